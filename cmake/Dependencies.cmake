@@ -1,0 +1,31 @@
+# Imported targets of the Debian packages that scripts/install-deps installs.
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)
+find_package(Boost 1.74 REQUIRED COMPONENTS system thread filesystem regex date_time)
+if(TAVLIN_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(TAVLIN_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# SimpleIni is header-only; Debian's copy needs SI_NO_CONVERSION without ICU.
+add_library(tavlin_simpleini INTERFACE)
+target_compile_definitions(tavlin_simpleini INTERFACE SI_NO_CONVERSION)
+
+pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswresample libswscale)
+pkg_check_modules(GD REQUIRED IMPORTED_TARGET gdlib)
+pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
+pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2 fontconfig)
+pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrender xext)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
+
+find_library(TINYXML_LIBRARY tinyxml REQUIRED)
+add_library(tavlin_tinyxml INTERFACE)
+target_link_libraries(tavlin_tinyxml INTERFACE ${TINYXML_LIBRARY})
+target_compile_definitions(tavlin_tinyxml INTERFACE TIXML_USE_STL)
+
+find_library(CPP_HTTPLIB_LIBRARY cpp-httplib REQUIRED)
+add_library(tavlin_httplib INTERFACE)
+target_link_libraries(tavlin_httplib INTERFACE ${CPP_HTTPLIB_LIBRARY} Threads::Threads)

@@ -1,0 +1,35 @@
+# tavlin_add_library(<target> [DEPS <libs>...])
+#   A static library of every .cpp/.c file in the calling folder and its subfolders.
+#   Includes are written from the project root: #include "library/common/Logger.h".
+function(tavlin_add_library target)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# tavlin_add_tests(<target> [DEPS <libs>...])
+#   One GoogleTest executable of every .cpp file in the calling folder, registered with CTest.
+#   Tests run with TAVLIN_SOURCE_DIR set, so fixtures are found under tests/fixtures.
+function(tavlin_add_tests target)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  add_executable(${target} ${srcs})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "TAVLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAVLIN_DISPLAY=headless"
+    TEST_PREFIX "${target}.")
+endfunction()
+
+# tavlin_add_bench(<target> [DEPS <libs>...]): one Google Benchmark executable.
+function(tavlin_add_bench target)
+  cmake_parse_arguments(A "" "" "DEPS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${target}*.cpp)
+  add_executable(${target} ${srcs})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${target} PRIVATE ${A_DEPS} benchmark::benchmark_main)
+endfunction()
