@@ -9,9 +9,10 @@ if(TAVLIN_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# SimpleIni is header-only; Debian's copy needs SI_NO_CONVERSION without ICU.
+# SimpleIni is used header-only; Debian's copy needs SI_NO_CONVERSION without ICU and keeps its
+# template bodies behind SI_IMPLEMENTATION.
 add_library(tavlin_simpleini INTERFACE)
-target_compile_definitions(tavlin_simpleini INTERFACE SI_NO_CONVERSION)
+target_compile_definitions(tavlin_simpleini INTERFACE SI_NO_CONVERSION SI_IMPLEMENTATION)
 
 pkg_check_modules(ACE REQUIRED IMPORTED_TARGET ACE)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavcodec libavformat libavutil libswresample libswscale)

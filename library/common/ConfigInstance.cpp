@@ -1,0 +1,50 @@
+#include "library/common/ConfigInstance.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+namespace tavlin {
+
+namespace {
+
+std::mutex gInstanceMutex;
+ConfigInstance* gInstance = nullptr;
+
+std::string ProgramFolder() {
+    std::string folder;
+    if (const char* home = std::getenv("TAVLIN_HOME"); home && *home) {
+        folder = home;
+    } else {
+        char path[4096] = {};
+        const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
+        if (n > 0) folder.assign(path, static_cast<size_t>(n));
+        const size_t slash = folder.rfind('/');
+        folder.resize(slash == std::string::npos ? 0 : slash);
+    }
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
+
+}  // namespace
+
+ConfigInstance* ConfigInstance::GetInstance() {
+    std::lock_guard lock(gInstanceMutex);
+    if (!gInstance) gInstance = new ConfigInstance();
+    return gInstance;
+}
+
+void ConfigInstance::DestroyInstance() {
+    std::lock_guard lock(gInstanceMutex);
+    delete gInstance;
+    gInstance = nullptr;
+}
+
+ConfigInstance::ConfigInstance()
+    : mAppDirectory(ProgramFolder()),
+      mSystemConfig(std::make_unique<IniConfig>(mAppDirectory + "common/system.ini")) {}
+
+ConfigInstance::~ConfigInstance() = default;
+
+}  // namespace tavlin
