@@ -1,0 +1,67 @@
+#include "platform/sys/Process.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace sys {
+namespace {
+
+std::vector<char*> ToPointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    pointers.reserve(texts.size() + 1);
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+}  // namespace
+
+pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv) {
+    if (argv.empty() || argv[0].empty()) return -1;
+    std::vector<std::string> args = argv;
+    std::vector<std::string> env;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        bool replaced = false;
+        for (const std::string& extra : extraEnv) {
+            size_t eq = extra.find('=');
+            if (eq != std::string::npos && text.size() > eq && text.compare(0, eq + 1, extra, 0, eq + 1) == 0)
+                replaced = true;
+        }
+        if (!replaced) env.emplace_back(text);
+    }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> argPointers = ToPointers(args);
+    std::vector<char*> envPointers = ToPointers(env);
+    pid_t pid = -1;
+    int rc = ::posix_spawnp(&pid, args[0].c_str(), nullptr, nullptr, argPointers.data(), envPointers.data());
+    return rc == 0 ? pid : -1;
+}
+
+int WaitProcess(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ShellOpen(const std::string& target) {
+    if (target.empty() || target[0] == '-') return false;
+    return StartProcess({"xdg-open", target}) > 0;
+}
+
+std::string GetProgramPath() {
+    char buffer[PATH_MAX];
+    ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0) return {};
+    return std::string(buffer, static_cast<size_t>(length));
+}
+
+}  // namespace sys
