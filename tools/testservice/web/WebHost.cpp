@@ -1,0 +1,147 @@
+#include "tools/testservice/web/WebHost.h"
+
+#include <httplib.h>
+
+#include <chrono>
+
+namespace tavlin::testservice {
+namespace {
+
+const char* kOctetStream = "application/octet-stream";
+
+void ServeFailure(const Failure& failure, httplib::Response& response) {
+    switch (failure.kind) {
+        case Failure::NotFound:
+            response.status = 404;
+            response.set_content("not found", "text/plain");
+            return;
+        case Failure::Truncated: {
+            // Declares twice the bytes it sends, then drops the connection.
+            const std::string body = failure.body;
+            response.set_content_provider(body.size() * 2, kOctetStream,
+                                          [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                              if (offset == 0 && !body.empty()) {
+                                                  sink.write(body.data(), body.size());
+                                              }
+                                              return false;
+                                          });
+            return;
+        }
+        case Failure::NoLength:
+        case Failure::Slow: {
+            const std::string body = failure.body;
+            const int32_t delayMs = failure.kind == Failure::Slow ? failure.pieceDelayMs : 0;
+            const size_t piece = failure.kind == Failure::Slow ? 1 : body.size();
+            response.set_chunked_content_provider(
+                kOctetStream, [body, delayMs, piece](size_t offset, httplib::DataSink& sink) {
+                    if (offset >= body.size()) {
+                        sink.done();
+                        return true;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                    const size_t size = std::min(piece, body.size() - offset);
+                    return sink.write(body.data() + offset, size);
+                });
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+WebHost::WebHost(std::string staticFolder)
+    : mStaticFolder(std::move(staticFolder)), mServer(std::make_unique<httplib::Server>()) {
+    InstallHandlers();
+}
+
+WebHost::~WebHost() { Stop(); }
+
+bool WebHost::Start(int32_t port) {
+    if (port == 0) {
+        mPort = mServer->bind_to_any_port("127.0.0.1");
+    } else {
+        mPort = mServer->bind_to_port("127.0.0.1", port) ? port : -1;
+    }
+    if (mPort <= 0) {
+        mPort = 0;
+        return false;
+    }
+    mThread = std::thread([this] { mServer->listen_after_bind(); });
+    return true;
+}
+
+void WebHost::Stop() {
+    if (mThread.joinable()) {
+        mServer->stop();
+        mThread.join();
+    }
+}
+
+std::string WebHost::GetHostOption() const { return "127.0.0.1:" + std::to_string(mPort); }
+
+void WebHost::SetFailure(const std::string& path, const Failure& failure) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFailures[path] = failure;
+}
+
+void WebHost::SetReply(const std::string& reply) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mReply = reply;
+}
+
+std::vector<RecordedUpload> WebHost::GetUploads() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mUploads;
+}
+
+void WebHost::InstallHandlers() {
+    mServer->set_mount_point("/", mStaticFolder);
+    mServer->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (request.method != "GET") {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mFailures.find(request.path);
+        if (found == mFailures.end()) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        ServeFailure(found->second, response);
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    mServer->Post("/client/.*", [this](const httplib::Request& request, httplib::Response& response,
+                                       const httplib::ContentReader& reader) {
+        RecordedUpload upload;
+        upload.path = request.path;
+        upload.contentType = request.get_header_value("Content-Type");
+        if (request.has_header("Content-Length")) {
+            upload.contentLength = std::stoll(request.get_header_value("Content-Length"));
+        }
+        bool complete = false;
+        if (request.is_multipart_form_data()) {
+            complete = reader(
+                [&upload](const httplib::MultipartFormData& part) {
+                    upload.parts.push_back({part.name, part.filename, part.content_type, ""});
+                    return true;
+                },
+                [&upload](const char* data, size_t size) {
+                    upload.parts.back().content.append(data, size);
+                    return true;
+                });
+        } else {
+            upload.parts.emplace_back();
+            complete = reader([&upload](const char* data, size_t size) {
+                upload.parts.back().content.append(data, size);
+                return true;
+            });
+        }
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (!complete) {
+            response.status = 400;
+            return;
+        }
+        mUploads.push_back(std::move(upload));
+        response.set_content(mReply, "text/plain");
+    });
+}
+
+}  // namespace tavlin::testservice

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+}
+
+namespace tavlin::testservice {
+
+// One part of a recorded multipart upload.
+struct UploadedPart {
+    std::string name;
+    std::string filename;
+    std::string contentType;
+    std::string content;
+};
+
+// One POST the web host received.
+struct RecordedUpload {
+    std::string path;
+    std::string contentType;  // the request's Content-Type header as sent
+    int64_t contentLength = -1;
+    std::vector<UploadedPart> parts;
+};
+
+// How a GET of one path misbehaves.
+struct Failure {
+    enum Kind { NotFound, Truncated, NoLength, Slow };
+    Kind kind = NotFound;
+    std::string body;          // for Truncated (the declared length is twice its size), NoLength and Slow
+    int32_t pieceDelayMs = 0;  // for Slow: the pause before each byte
+};
+
+// The web side of the stand-in service on loopback: GET serves files under a folder, POST under
+// "/client/" records the upload and answers with a fixed reply; chosen paths fail on purpose.
+class WebHost {
+public:
+    explicit WebHost(std::string staticFolder);
+    ~WebHost();
+    WebHost(const WebHost&) = delete;
+    WebHost& operator=(const WebHost&) = delete;
+
+    // Listens on 127.0.0.1 at the port (0: any free port); false when it cannot bind.
+    bool Start(int32_t port = 0);
+    void Stop();
+    int32_t GetPort() const { return mPort; }
+    // "127.0.0.1:<port>", the form of the client's "WebHost" option.
+    std::string GetHostOption() const;
+
+    void SetFailure(const std::string& path, const Failure& failure);
+    void SetReply(const std::string& reply);
+    std::vector<RecordedUpload> GetUploads() const;
+
+private:
+    void InstallHandlers();
+
+    std::string mStaticFolder;
+    std::unique_ptr<httplib::Server> mServer;
+    std::thread mThread;
+    int32_t mPort = 0;
+    mutable std::mutex mMutex;
+    std::map<std::string, Failure> mFailures;
+    std::string mReply = "ok";
+    std::vector<RecordedUpload> mUploads;
+};
+
+}  // namespace tavlin::testservice
