@@ -1,0 +1,204 @@
+#include "library/client/net/DownloadCommand.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "library/common/Logger.h"
+
+namespace tavlin {
+
+// Writes the body to a temporary file beside the target and renames it into place when complete.
+class DownloadFileSink : public sys::http::ResponseSink {
+public:
+    DownloadFileSink(DownloadCommand& command, std::string target) : mCommand(command), mTarget(std::move(target)) {}
+
+    ~DownloadFileSink() override { Discard(); }
+
+    bool OnResponse(const sys::http::Response& response) override {
+        TV_LOG_DEBUG(TV_NV(response.status));
+        if (response.status < 200 || response.status > 299) {
+            mResult = DownloadCommand::NotFoundInServer;
+            return false;
+        }
+        mLength = response.contentLength;
+        if (mLength < 0) {
+            TV_LOG_ERROR("no Content-Length " << TV_NV(mTarget));
+        }
+        if (!OpenTemporary()) {
+            mResult = DownloadCommand::NotFoundInLocal;
+            return false;
+        }
+        mCommand.OnBeforeDownload(mLength < 0 ? 0 : mLength);
+        return true;
+    }
+
+    bool OnBody(const char* data, size_t size) override {
+        size_t written = 0;
+        while (written < size) {
+            const ssize_t n = ::write(mFile, data + written, size - written);
+            if (n < 0) {
+                TV_LOG_ERROR("cannot write " << TV_NV(mTemporary));
+                mResult = DownloadCommand::NotFoundInLocal;
+                return false;
+            }
+            written += static_cast<size_t>(n);
+        }
+        mReceived += static_cast<int64_t>(size);
+        mCommand.OnDownloading(static_cast<int64_t>(size));
+        return true;
+    }
+
+    DownloadCommand::Result Finish(sys::http::Outcome outcome) {
+        if (outcome == sys::http::Outcome::ConnectFailed) {
+            return DownloadCommand::ConnectFailed;
+        }
+        if (mResult != DownloadCommand::AllSucceed) {
+            return mResult;
+        }
+        if (outcome != sys::http::Outcome::Completed || mFile < 0 || (mLength >= 0 && mReceived != mLength)) {
+            TV_LOG_ERROR("download cut short " << TV_NV(mTarget) << TV_NV(mReceived) << TV_NV(mLength));
+            return DownloadCommand::TransferBroken;
+        }
+        const bool closed = ::close(mFile) == 0;
+        mFile = -1;
+        if (!closed || std::rename(mTemporary.c_str(), mTarget.c_str()) != 0) {
+            TV_LOG_ERROR("cannot put the file in place " << TV_NV(mTarget));
+            return DownloadCommand::NotFoundInLocal;
+        }
+        mTemporary.clear();
+        return DownloadCommand::AllSucceed;
+    }
+
+private:
+    bool OpenTemporary() {
+        std::error_code error;
+        const std::filesystem::path folder = std::filesystem::path(mTarget).parent_path();
+        if (!folder.empty()) {
+            std::filesystem::create_directories(folder, error);
+        }
+        std::string pattern = mTarget + ".XXXXXX";
+        mFile = ::mkstemp(pattern.data());
+        if (mFile < 0) {
+            TV_LOG_ERROR("cannot create " << TV_NV(pattern));
+            return false;
+        }
+        ::fchmod(mFile, 0644);
+        mTemporary = pattern;
+        return true;
+    }
+
+    void Discard() {
+        if (mFile >= 0) {
+            ::close(mFile);
+        }
+        if (!mTemporary.empty()) {
+            ::unlink(mTemporary.c_str());
+        }
+    }
+
+    DownloadCommand& mCommand;
+    std::string mTarget;
+    std::string mTemporary;
+    int mFile = -1;
+    int64_t mLength = -1;
+    int64_t mReceived = 0;
+    DownloadCommand::Result mResult = DownloadCommand::AllSucceed;
+};
+
+DownloadCommand::DownloadCommand(std::string remotePath, Target target, std::string host,
+                                 DownloadCallback& callback, DownloadCallback::Requester requester,
+                                 sys::http::Timeouts timeouts)
+    : mRemotePath(std::move(remotePath)),
+      mTarget(std::move(target)),
+      mHost(std::move(host)),
+      mCallback(callback),
+      mRequester(std::move(requester)),
+      mTimeouts(timeouts) {}
+
+void DownloadCommand::Execute() { OnDownloadResult(Download()); }
+
+DownloadCommand::Result DownloadCommand::Download() {
+    std::string target;
+    if (!ResolveLocalPath(mTarget.folder, mTarget.localPath, target)) {
+        TV_LOG_ERROR("local path refused " << TV_NV(mTarget.localPath));
+        return NotFoundInLocal;
+    }
+    sys::http::Request request;
+    request.url = MakeUrl(mHost, mRemotePath);
+    request.timeouts = mTimeouts;
+    DownloadFileSink sink(*this, target);
+    std::string error;
+    const sys::http::Outcome outcome = sys::http::Get(request, sink, &error);
+    if (outcome != sys::http::Outcome::Completed) {
+        TV_LOG_INFO(TV_NV(request.url) << "outcome=" << sys::http::OutcomeText(outcome) << ' ' << TV_NV(error));
+    }
+    return sink.Finish(outcome);
+}
+
+const char* DownloadCommand::ResultText(int32_t result) {
+    switch (result) {
+        case AllSucceed:
+            return "all succeed";
+        case ConnectFailed:
+            return "connect server failed";
+        case NotFoundInServer:
+            return "file not found in server";
+        case NotFoundInLocal:
+            return "file not found in local";
+        case TransferBroken:
+            return "transfer broken off";
+    }
+    return "";
+}
+
+std::string DownloadCommand::MakeUrl(const std::string& host, const std::string& remotePath) {
+    const bool hasScheme = host.starts_with("http://") || host.starts_with("https://");
+    return (hasScheme ? host : "http://" + host) + "/" + remotePath;
+}
+
+bool DownloadCommand::ResolveLocalPath(const std::string& folder, const std::string& localPath, std::string& out) {
+    if (localPath.empty() || localPath.front() == '/') {
+        return false;
+    }
+    for (const char c : localPath) {
+        if (c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) {
+            return false;
+        }
+    }
+    size_t start = 0;
+    while (start <= localPath.size()) {
+        size_t end = localPath.find('/', start);
+        if (end == std::string::npos) {
+            end = localPath.size();
+        }
+        const std::string_view segment(localPath.data() + start, end - start);
+        if (segment.empty() || segment == "." || segment == "..") {
+            return false;
+        }
+        start = end + 1;
+    }
+    out = folder.empty() || folder.back() == '/' ? folder + localPath : folder + "/" + localPath;
+    return true;
+}
+
+void DownloadCommand::OnBeforeDownload(int64_t length) {
+    TV_LOG_DEBUG(TV_NV(length));
+    mCallback.Report(mRequester, DownloadCallback::LengthKnown, length, mTarget.localPath);
+}
+
+void DownloadCommand::OnDownloading(int64_t bytes) {
+    mCallback.Report(mRequester, DownloadCallback::Progress, bytes, mTarget.localPath);
+}
+
+void DownloadCommand::OnDownloadResult(Result result) {
+    TV_LOG_DEBUG(ResultText(result));
+    const auto state = result == AllSucceed ? DownloadCallback::Succeeded : DownloadCallback::Failed;
+    mCallback.Report(mRequester, state, result, mTarget.localPath);
+}
+
+}  // namespace tavlin

@@ -1,0 +1,10 @@
+#include "library/client/net/ProducerKey.h"
+
+namespace tavlin {
+namespace {
+int32_t gLastProducerId = 0;
+}
+
+ProducerKey::ProducerKey() : mId(++gLastProducerId) {}
+
+}  // namespace tavlin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
+#include "library/client/net/ThreadSafePipeLine.h"
+
+namespace tavlin {
+
+class ThreadCommand;
+class ThreadConsumer;
+
+// One worker pipeline with its worker thread. While interrupted the worker takes no command and
+// sleeps until resumed or stopped.
+class ThreadProducer {
+public:
+    using PipeLine = ThreadSafePipeLine<ThreadCommand*, 1>;
+
+    ThreadProducer();
+    ~ThreadProducer();
+    ThreadProducer(const ThreadProducer&) = delete;
+    ThreadProducer& operator=(const ThreadProducer&) = delete;
+
+    // Starts the worker.
+    void Initialize();
+    // Stops the worker: closes the pipeline, releases the commands still queued without running them,
+    // and waits for the command being run to end.
+    void Finalize();
+
+    bool Push(ThreadCommand* command) { return mPipeLine.Push(command); }
+    void Interrupt();
+    void Resume();
+    bool IsInterrupted() const;
+    bool IsRunning() const { return mRunning.load(); }
+
+    PipeLine& GetPipeLine() { return mPipeLine; }
+    // Worker side: blocks while interrupted; false once the producer is stopped.
+    bool WaitWhileInterrupted();
+
+private:
+    PipeLine mPipeLine;
+    std::unique_ptr<ThreadConsumer> mConsumer;
+    std::atomic<bool> mRunning{false};
+    bool mInterrupted = false;
+    mutable std::mutex mFlagMutex;
+    std::condition_variable mResumed;
+};
+
+}  // namespace tavlin
