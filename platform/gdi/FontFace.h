@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/Font.h"
+
+namespace gdi {
+
+// One rasterised glyph: coverage bytes (0..255) of a box placed at (pen x + left, baseline - top).
+struct Glyph {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t rows = 0;
+    int32_t advance = 0;
+    std::vector<uint8_t> coverage;
+};
+
+// A logical font resolved to installed faces through fontconfig and rasterised by FreeType.
+// Characters missing from the best face come from the next face of fontconfig's sorted list that has them.
+// Glyphs are cached per character. Safe to use from several threads.
+class FontFace {
+public:
+    // Shared face for a logical font (one per distinct record); null when no face is installed.
+    static std::shared_ptr<FontFace> ForLogFont(const LogFont& logFont);
+    ~FontFace();
+
+    int32_t Ascent() const { return mAscent; }
+    int32_t Descent() const { return mDescent; }
+    int32_t Height() const { return mAscent + mDescent; }
+    bool Underline() const { return mUnderline; }
+    bool StrikeOut() const { return mStrikeOut; }
+
+    // Returns a copy-free reference valid for the face's life.
+    const Glyph& GetGlyph(char32_t ch);
+    int32_t Advance(char32_t ch) { return GetGlyph(ch).advance; }
+
+    struct Impl;
+
+private:
+    explicit FontFace(std::unique_ptr<Impl> impl);
+    Glyph Render(char32_t ch);
+
+    std::unique_ptr<Impl> mImpl;
+    std::mutex mMutex;
+    std::unordered_map<char32_t, std::unique_ptr<Glyph>> mGlyphs;
+    int32_t mAscent = 0;
+    int32_t mDescent = 0;
+    bool mUnderline = false;
+    bool mStrikeOut = false;
+};
+
+}  // namespace gdi
