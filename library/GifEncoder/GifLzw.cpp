@@ -1,0 +1,120 @@
+#include "library/GifEncoder/GifLzw.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr uint32_t kEndOfInput = 0xFFFFFFFF;
+
+int32_t MaxCodeOf(int32_t bits) { return (1 << bits) - 1; }
+
+// 8 minus the doublings that take the table size to 65536 or more.
+constexpr int32_t HashShift() {
+    int32_t shift = 0;
+    for (int64_t size = GifLzwState::kHashSize; size < 65536; size *= 2) ++shift;
+    return 8 - shift;
+}
+
+}  // namespace
+
+GifLzwState::GifLzwState(std::string& out, int32_t initBits)
+    : mBits(initBits),
+      mMaxCode(MaxCodeOf(initBits)),
+      mInitBits(initBits),
+      mFreeCode((1 << (initBits - 1)) + 2),
+      mClearCode(1 << (initBits - 1)),
+      mEndCode((1 << (initBits - 1)) + 1),
+      mOut(out) {}
+
+void GifLzwState::Compress(const uint32_t* indices, size_t count) {
+    constexpr int32_t shift = HashShift();
+    if (count == 0) return;
+    int32_t prefix = static_cast<int32_t>(indices[0] & 0xFFFF);
+    ClearHash();
+    Output(mClearCode);
+    for (size_t n = 1; n < count; ++n) {
+        if (indices[n] == kEndOfInput) break;
+        const int32_t c = static_cast<int32_t>(indices[n]);
+        const int32_t key = (c << kMaxBits) + prefix;
+        int32_t slot = (c << shift) ^ prefix;
+        if (mHashTable[slot] == key) {
+            prefix = mCodeTable[slot];
+            continue;
+        }
+        if (mHashTable[slot] >= 0) {
+            const int32_t step = slot == 0 ? 1 : kHashSize - slot;
+            bool found = false;
+            do {
+                slot -= step;
+                if (slot < 0) slot += kHashSize;
+                if (mHashTable[slot] == key) {
+                    found = true;
+                    break;
+                }
+            } while (mHashTable[slot] > 0);
+            if (found) {
+                prefix = mCodeTable[slot];
+                continue;
+            }
+        }
+        Output(prefix);
+        prefix = c;
+        if (mFreeCode < kMaxMaxCode) {
+            mCodeTable[slot] = static_cast<uint16_t>(mFreeCode++);
+            mHashTable[slot] = key;
+        } else {
+            ClearBlock();
+        }
+    }
+    Output(prefix);
+    Output(mEndCode);
+}
+
+void GifLzwState::ClearHash() { mHashTable.fill(-1); }
+
+void GifLzwState::ClearBlock() {
+    ClearHash();
+    mFreeCode = mClearCode + 2;
+    mClearFlag = true;
+    Output(mClearCode);
+}
+
+void GifLzwState::Output(int32_t code) {
+    mAccumulator &= (1u << mAccumulatedBits) - 1;
+    mAccumulator |= static_cast<uint32_t>(code) << mAccumulatedBits;
+    mAccumulatedBits += mBits;
+    while (mAccumulatedBits >= 8) {
+        mBlock[mBlockLength++] = static_cast<uint8_t>(mAccumulator & 0xFF);
+        if (mBlockLength >= kBlockLimit) FlushBlock();
+        mAccumulator >>= 8;
+        mAccumulatedBits -= 8;
+    }
+    if (mFreeCode > mMaxCode || mClearFlag) {
+        if (mClearFlag) {
+            mBits = mInitBits;
+            mMaxCode = MaxCodeOf(mBits);
+            mClearFlag = false;
+        } else {
+            ++mBits;
+            mMaxCode = mBits == kMaxBits ? kMaxMaxCode : MaxCodeOf(mBits);
+        }
+    }
+    if (code == mEndCode) {
+        while (mAccumulatedBits > 0) {
+            mBlock[mBlockLength++] = static_cast<uint8_t>(mAccumulator & 0xFF);
+            if (mBlockLength >= kBlockLimit) FlushBlock();
+            mAccumulator >>= 8;
+            mAccumulatedBits -= 8;
+        }
+        FlushBlock();
+    }
+}
+
+void GifLzwState::FlushBlock() {
+    if (mBlockLength == 0) return;
+    mOut.push_back(static_cast<char>(mBlockLength));
+    mOut.append(reinterpret_cast<const char*>(mBlock.data()), mBlockLength);
+    mBlockLength = 0;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,165 @@
+#include "library/GifEncoder/Octree.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "library/common/Logger.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr uint64_t kReserveLimit = 1 << 16;
+constexpr uint32_t kRootLevel = 7;
+
+}  // namespace
+
+Octree::Octree(uint64_t capacity) {
+    mNodes.reserve(static_cast<size_t>(std::min<uint64_t>(capacity + 1, kReserveLimit)));
+    for (uint32_t i = 0; i < 8; ++i) mLists[i].reserve(256);
+    NewNode(kRootLevel);
+    ListNode(kRoot);
+}
+
+uint32_t Octree::NewNode(uint32_t level) {
+    const uint32_t index = static_cast<uint32_t>(mNodes.size());
+    OctreeNode& node = mNodes.emplace_back();
+    std::memset(&node, 0, sizeof node);
+    node.mChildren.fill(kNoNode);
+    node.mLevel = static_cast<uint8_t>(level);
+    node.mLeaf = level == 0;
+    return index;
+}
+
+void Octree::SetUseLevelLists(bool useLevelLists) {
+    mUseLevelLists = useLevelLists;
+    std::vector<uint32_t> listed;
+    for (std::vector<uint32_t>& list : mLists) {
+        listed.insert(listed.end(), list.begin(), list.end());
+        list.clear();
+    }
+    for (uint32_t node : listed) ListNode(node);
+}
+
+void Octree::ListNode(uint32_t node) { mLists[mUseLevelLists ? mNodes[node].mLevel : 0].push_back(node); }
+
+uint32_t Octree::AddColorWeighted(uint32_t colour, uint32_t weight) {
+    uint32_t current = kRoot;
+    for (;;) {
+        OctreeNode* node = &mNodes[current];
+        node->mPixelCount += weight;
+        if (node->mLeaf) {
+            node->mRedSum += uint64_t{RedOf(colour)} * weight;
+            node->mGreenSum += uint64_t{GreenOf(colour)} * weight;
+            node->mBlueSum += uint64_t{BlueOf(colour)} * weight;
+            return current;
+        }
+        const uint32_t childIndex = OctreeChildIndex(colour, node->mLevel);
+        uint32_t child = node->mChildren[childIndex];
+        if (child == kNoNode) {
+            const uint32_t level = node->mLevel - 1u;
+            child = NewNode(level);  // may move the pool
+            node = &mNodes[current];
+            if (level == 0) {
+                ++mLeafCount;
+            } else {
+                ListNode(child);
+            }
+            node->mChildren[childIndex] = child;
+            node->mChildOrder[node->mChildCount++] = static_cast<uint8_t>(childIndex);
+        }
+        current = child;
+    }
+}
+
+void Octree::Fold(uint32_t index) {
+    OctreeNode& node = mNodes[index];
+    for (uint32_t i = 0; i < node.mChildCount; ++i) {
+        const OctreeNode& child = mNodes[node.mChildren[node.mChildOrder[i]]];
+        node.mRedSum += child.mRedSum;
+        node.mGreenSum += child.mGreenSum;
+        node.mBlueSum += child.mBlueSum;
+    }
+    mLeafCount = mLeafCount + 1 - node.mChildCount;
+    node.mLeaf = true;
+}
+
+void Octree::FoldList(std::vector<uint32_t>& list, uint32_t maxLeaf) {
+    while (!list.empty() && mLeafCount > maxLeaf) {
+        Fold(list.back());
+        list.pop_back();
+    }
+}
+
+void Octree::Quantized(uint32_t maxLeaf) {
+    if (mUseLevelLists) {
+        QuantizedLevelLists(maxLeaf);
+    } else {
+        QuantizedSingleList(maxLeaf);
+    }
+}
+
+void Octree::QuantizedSingleList(uint32_t maxLeaf) {
+    if (mLeafCount <= maxLeaf) return;
+    std::vector<uint32_t>& list = mLists[0];
+    // Most pixels first; on a tie the higher level, so a node folds after its descendants.
+    std::sort(list.begin(), list.end(), [this](uint32_t a, uint32_t b) {
+        const OctreeNode& x = mNodes[a];
+        const OctreeNode& y = mNodes[b];
+        if (x.mPixelCount != y.mPixelCount) return x.mPixelCount > y.mPixelCount;
+        if (x.mLevel != y.mLevel) return x.mLevel > y.mLevel;
+        return a < b;
+    });
+    FoldList(list, maxLeaf);
+}
+
+void Octree::QuantizedLevelLists(uint32_t maxLeaf) {
+    for (uint32_t level = 1; level <= kRootLevel && mLeafCount > maxLeaf; ++level) {
+        std::vector<uint32_t>& list = mLists[level];
+        if (mLeafCount < maxLeaf + list.size()) {
+            std::sort(list.begin(), list.end(), [this](uint32_t a, uint32_t b) {
+                const OctreeNode& x = mNodes[a];
+                const OctreeNode& y = mNodes[b];
+                if (x.mPixelCount != y.mPixelCount) return x.mPixelCount > y.mPixelCount;
+                return a < b;
+            });
+        }
+        FoldList(list, maxLeaf);
+    }
+    if (mLeafCount > maxLeaf) {
+        TV_LOG_ERROR(FormatNameValue("mTotalLeaf", mLeafCount) << ">" << FormatNameValue("maxLeaf", maxLeaf));
+    }
+}
+
+uint32_t Octree::MakeColorTable(ColorTable& table, uint32_t firstIndex) {
+    mTable = &table;
+    mNextIndex = firstIndex;
+    VisitForTable(kRoot);
+    mTable = nullptr;
+    return mNextIndex;
+}
+
+void Octree::VisitForTable(uint32_t index) {
+    const OctreeNode& node = mNodes[index];
+    if (node.mLeaf) {
+        // A palette has 256 entries: leaves beyond it share the last one.
+        const uint32_t paletteIndex = std::min(mNextIndex, kPaletteSize - 1);
+        if (mNextIndex < kPaletteSize && node.mPixelCount > 0) {
+            SetTableColor(*mTable, paletteIndex, static_cast<uint32_t>(node.mRedSum / node.mPixelCount),
+                          static_cast<uint32_t>(node.mGreenSum / node.mPixelCount),
+                          static_cast<uint32_t>(node.mBlueSum / node.mPixelCount));
+        }
+        GiveIndexBelow(index, paletteIndex);
+        ++mNextIndex;
+        return;
+    }
+    for (uint32_t i = 0; i < node.mChildCount; ++i) VisitForTable(node.mChildren[node.mChildOrder[i]]);
+}
+
+void Octree::GiveIndexBelow(uint32_t index, uint32_t paletteIndex) {
+    OctreeNode& node = mNodes[index];
+    node.mPaletteIndex = paletteIndex;
+    for (uint32_t i = 0; i < node.mChildCount; ++i) GiveIndexBelow(node.mChildren[node.mChildOrder[i]], paletteIndex);
+}
+
+}  // namespace tavlin

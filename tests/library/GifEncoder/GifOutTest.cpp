@@ -1,0 +1,178 @@
+#include "library/GifEncoder/GifOut.h"
+
+#include <gd.h>
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace tavlin {
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// Packs codes of one width least significant bit first, as the sub-block data carries them.
+std::vector<uint8_t> PackCodes(const std::vector<uint32_t>& codes, uint32_t width) {
+    std::vector<uint8_t> out;
+    uint64_t acc = 0;
+    uint32_t bits = 0;
+    for (uint32_t code : codes) {
+        acc |= uint64_t{code} << bits;
+        bits += width;
+        while (bits >= 8) {
+            out.push_back(static_cast<uint8_t>(acc));
+            acc >>= 8;
+            bits -= 8;
+        }
+    }
+    if (bits > 0) out.push_back(static_cast<uint8_t>(acc));
+    return out;
+}
+
+std::vector<uint8_t> FrameHead(uint8_t packed, uint16_t delay, uint16_t width, uint16_t height) {
+    return {0x21, 0xF9, 0x04, packed, uint8_t(delay), uint8_t(delay >> 8), 0xFF, 0x00, 0x2C, 0, 0, 0, 0,
+            uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 0x00, 0x08};
+}
+
+TEST(GifOutTest, HeaderWithTableAndLoop) {
+    ColorTable table{};
+    SetTableColor(table, 0, 1, 2, 3);
+    SetTableColor(table, 255, 4, 5, 6);
+    GifImage first;
+    first.Init(nullptr, 0x0140, 0x00F0);
+    std::string out;
+    EXPECT_TRUE(GifOut().WriteHeader(first, out, &table, 0));
+    const std::vector<uint8_t> bytes = Bytes(out);
+    ASSERT_EQ(bytes.size(), 13u + 768u + 19u);
+    const std::vector<uint8_t> head{'G', 'I', 'F', '8', '9', 'a', 0x40, 0x01, 0xF0, 0x00, 0xE7, 0x00, 0x00};
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 13), head);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 13, bytes.begin() + 16), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 778, bytes.begin() + 781), (std::vector<uint8_t>{4, 5, 6}));
+    const std::vector<uint8_t> loop{0x21, 0xFF, 0x0B, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0',
+                                    0x03, 0x01, 0x00, 0x00, 0x00};
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 781, bytes.end()), loop);
+}
+
+TEST(GifOutTest, HeaderWithoutTableOrLoop) {
+    GifImage first;
+    first.Init(nullptr, 3, 2);
+    std::string out;
+    GifOut().WriteHeader(first, out, nullptr, -1);
+    EXPECT_EQ(Bytes(out), (std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 3, 0, 2, 0, 0x00, 0, 0}));
+}
+
+TEST(GifOutTest, TrailerIsOneByte) {
+    std::string out;
+    GifOut().WriteTrailer(out);
+    EXPECT_EQ(Bytes(out), std::vector<uint8_t>{0x3B});
+}
+
+TEST(GifOutTest, AllZeroFrameBytes) {
+    std::vector<uint32_t> indices(4, 0);
+    GifImage frame;
+    frame.Init(indices.data(), 4, 1);
+    frame.mIndices = indices.data();
+    std::string out;
+    GifOut().Add(frame, out, nullptr, 16, 1);
+    std::vector<uint8_t> expected = FrameHead(0x04, 16, 4, 1);
+    // clear 256, 0, 258 ("00"), 0, end 257 at 9 bits.
+    const std::vector<uint8_t> data{0x06, 0x00, 0x01, 0x08, 0x04, 0x10, 0x10, 0x00};
+    expected.insert(expected.end(), data.begin(), data.end());
+    EXPECT_EQ(Bytes(out), expected);
+}
+
+TEST(GifOutTest, ZeroRunCodesGrowByOne) {
+    std::vector<uint32_t> indices(10, 0);
+    GifImage frame;
+    frame.Init(indices.data(), 10, 1);
+    frame.mIndices = indices.data();
+    std::string out;
+    GifOut().Add(frame, out, nullptr, 0, 1);
+    const std::vector<uint8_t> codes = PackCodes({256, 0, 258, 259, 260, 257}, 9);
+    std::vector<uint8_t> expected = FrameHead(0x04, 0, 10, 1);
+    expected.push_back(static_cast<uint8_t>(codes.size()));
+    expected.insert(expected.end(), codes.begin(), codes.end());
+    expected.push_back(0x00);
+    EXPECT_EQ(Bytes(out), expected);
+}
+
+TEST(GifOutTest, DelayAndDisposalFields) {
+    struct Case {
+        int32_t delay;
+        int32_t disposal;
+        uint8_t packed;
+        uint16_t written;
+    };
+    const Case cases[] = {{-1, -1, 0x04, 100}, {65636, 1, 0x04, 100}, {65535, 2, 0x08, 65535}, {17, 0, 0x00, 17}};
+    std::vector<uint32_t> indices(1, 0);
+    for (const Case& c : cases) {
+        GifImage frame;
+        frame.Init(indices.data(), 1, 1);
+        frame.mIndices = indices.data();
+        std::string out;
+        GifOut().Add(frame, out, nullptr, c.delay, c.disposal);
+        const std::vector<uint8_t> bytes = Bytes(out);
+        const std::vector<uint8_t> head = FrameHead(c.packed, c.written, 1, 1);
+        EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + head.size()), head) << c.delay;
+    }
+}
+
+TEST(GifOutTest, LocalTableFollowsDescriptor) {
+    ColorTable table{};
+    SetTableColor(table, 0, 9, 8, 7);
+    std::vector<uint32_t> indices(1, 0);
+    GifImage frame;
+    frame.Init(indices.data(), 1, 1);
+    frame.mIndices = indices.data();
+    std::string out;
+    GifOut().Add(frame, out, &table, 5, 1);
+    const std::vector<uint8_t> bytes = Bytes(out);
+    EXPECT_EQ(bytes[17], 0x87);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 18, bytes.begin() + 21), (std::vector<uint8_t>{9, 8, 7}));
+    EXPECT_EQ(bytes[18 + 768], 0x08);
+}
+
+// A noisy frame fills the code space several times; it must decode back to the same indices,
+// and no sub-block may carry more than 254 bytes.
+TEST(GifOutTest, NoisyFrameRoundTripsAndKeepsSubBlockLimit) {
+    const int32_t width = 211, height = 97;
+    std::mt19937 random(7);
+    std::vector<uint32_t> indices(width * height);
+    for (uint32_t& index : indices) index = random() % 7 == 0 ? 3 : random() % 256;
+    ColorTable table{};
+    for (uint32_t i = 0; i < 256; ++i) SetTableColor(table, i, i, 255 - i, (i * 7) & 0xFF);
+    GifImage frame;
+    frame.Init(indices.data(), width, height);
+    frame.mIndices = indices.data();
+    std::string out;
+    GifOut writer;
+    writer.WriteHeader(frame, out, &table, 0);
+    const size_t dataStart = out.size() + 19;
+    writer.Add(frame, out, nullptr, 10, 1);
+    writer.WriteTrailer(out);
+
+    size_t pos = dataStart;
+    size_t blocks = 0;
+    while (static_cast<uint8_t>(out[pos]) != 0) {
+        const uint8_t length = static_cast<uint8_t>(out[pos]);
+        ASSERT_LE(length, 254);
+        pos += length + 1;
+        ++blocks;
+    }
+    EXPECT_GT(blocks, 10u);
+    EXPECT_EQ(pos + 2, out.size());
+
+    gdImagePtr image = gdImageCreateFromGifPtr(static_cast<int>(out.size()), out.data());
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(gdImageSX(image), width);
+    EXPECT_EQ(gdImageSY(image), height);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            ASSERT_EQ(static_cast<uint32_t>(gdImageGetPixel(image, x, y)), indices[y * width + x]) << x << "," << y;
+        }
+    }
+    gdImageDestroy(image);
+}
+
+}  // namespace
+}  // namespace tavlin
