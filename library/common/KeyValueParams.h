@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace tavlin {
+
+// Short parameter texts of key, separator, value pairs joined by a delimiter, with double quotes
+// and an escape character protecting the special characters. Keys compare exactly.
+class KeyValueParams {
+public:
+    // Adds the pairs of text (read up to its end or a zero byte); a key met again takes the new
+    // value. False for a malformed text; the pairs read before the fault stay.
+    bool Parse(std::string_view text, char separator, char delimiter, char escape);
+
+    // The value, or a shared empty text when the key is absent.
+    const std::string& GetString(const std::string& key) const;
+    // The value converted as atoi does; 0 when the key is absent.
+    int32_t GetInt(const std::string& key) const;
+    void SetString(const std::string& key, const std::string& value);
+    void SetInt(const std::string& key, int32_t value);
+
+    // Every pair in key order, escaped so that Parse with the same characters reads them back.
+    void ToString(std::string& out, char separator, char delimiter, char escape);
+
+    const std::map<std::string, std::string>& GetParams() const { return mParams; }
+
+private:
+    enum class State { Start, Key, AfterSeparator, Value, Escape };
+
+    void ChangeState(State state);
+    // Handles one character; false when it makes the text malformed.
+    bool Feed(char c);
+    bool FeedQuoted(char c);
+    bool Finish();
+    // Stores the trimmed token as the key; false when it is empty.
+    bool TakeKey();
+    void StorePair(const std::string& value);
+    std::string Escaped(const std::string& text) const;
+
+    std::map<std::string, std::string> mParams;
+    char mSeparator = '=';
+    char mDelimiter = ',';
+    char mEscape = '\\';
+    bool mInQuotes = false;
+    State mState = State::Start;
+    State mPrevState = State::Start;
+    std::string mToken;
+    std::string mKey;
+};
+
+}  // namespace tavlin
