@@ -139,6 +139,7 @@ void Logger::Destroy() {
 }
 
 bool Logger::AddAppender(Appender* appender) {
+    if (!appender) return false;
     MutexLock lock(mMutex);
     for (const auto& existing : mAppenders) {
         if (existing.get() == appender) return false;

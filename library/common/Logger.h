@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -84,6 +85,7 @@ public:
     static Logger* GetInstance() { return sInstance; }
     static void Destroy();
 
+    // Takes ownership; false (ownership stays with the caller) for null or an appender already added.
     bool AddAppender(Appender* appender);
     void Log(int32_t level, std::string_view text, std::string_view function, std::string_view file,
              int32_t line);
@@ -99,9 +101,9 @@ public:
     void LogFunc(std::string_view function, std::string_view file, int32_t line) {
         Log(LogLevel::Func, "", function, file, line);
     }
-    bool IsLevelEnabled(int32_t level) const { return mLevel >= level; }
-    void SetLevel(int32_t level) { mLevel = level; }
-    int32_t GetLevel() const { return mLevel; }
+    bool IsLevelEnabled(int32_t level) const { return mLevel.load(std::memory_order_relaxed) >= level; }
+    void SetLevel(int32_t level) { mLevel.store(level, std::memory_order_relaxed); }
+    int32_t GetLevel() const { return mLevel.load(std::memory_order_relaxed); }
     void Broadcast(std::string_view text);
 
 private:
@@ -110,10 +112,11 @@ private:
 
     static Logger* sInstance;
 
-    std::vector<std::unique_ptr<Appender>> mAppenders;
-    std::unique_ptr<Outputer> mOutputer;
-    int32_t mLevel = 10;
+    // Destroyed in reverse: the appenders in list order, then the shared outputer, then the mutex.
     Mutex mMutex;
+    std::atomic<int32_t> mLevel{10};
+    std::unique_ptr<Outputer> mOutputer;
+    std::vector<std::unique_ptr<Appender>> mAppenders;
 };
 
 // "ns::Class::Method(): " from a compiler's __PRETTY_FUNCTION__ text.

@@ -74,6 +74,7 @@ TEST(LoggerTest, WritesRegardlessOfThresholdButNotAboveOutputerLevel) {
     auto* recorder = new RecordingAppender();
     ASSERT_TRUE(logger->AddAppender(recorder));
     EXPECT_FALSE(logger->AddAppender(recorder));
+    EXPECT_FALSE(logger->AddAppender(nullptr));
 
     logger->Log(LogLevel::Debug, "written ", "f(): ", "a.cpp", 3);
     logger->Log(11, "dropped ", "f(): ", "a.cpp", 4);
