@@ -1,0 +1,67 @@
+#include "platform/sys/PeriodicTimer.h"
+
+#include <sys/timerfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace sys {
+
+namespace {
+
+timespec FromMilliseconds(uint64_t milliseconds) {
+    timespec t{};
+    t.tv_sec = static_cast<time_t>(milliseconds / 1000);
+    t.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000;
+    return t;
+}
+
+}  // namespace
+
+PeriodicTimer::PeriodicTimer() : mFd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {}
+
+PeriodicTimer::~PeriodicTimer() {
+    if (mFd >= 0) close(mFd);
+}
+
+bool PeriodicTimer::Set(uint32_t dueMilliseconds, uint32_t periodMilliseconds) {
+    if (mFd < 0) return false;
+    Cancel();
+    // An absolute first deadline: a zero relative value would disarm the timer.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    timespec due = FromMilliseconds(dueMilliseconds);
+    itimerspec spec{};
+    spec.it_value.tv_sec = now.tv_sec + due.tv_sec;
+    spec.it_value.tv_nsec = now.tv_nsec + due.tv_nsec;
+    if (spec.it_value.tv_nsec >= 1000000000) {
+        spec.it_value.tv_nsec -= 1000000000;
+        ++spec.it_value.tv_sec;
+    }
+    spec.it_interval = FromMilliseconds(periodMilliseconds);
+    mArmed = timerfd_settime(mFd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+    mPeriodic = periodMilliseconds != 0;
+    return mArmed;
+}
+
+void PeriodicTimer::Cancel() {
+    if (mFd < 0) return;
+    itimerspec off{};
+    timerfd_settime(mFd, 0, &off, nullptr);
+    mArmed = false;
+}
+
+bool PeriodicTimer::Wait() {
+    if (!mArmed) return false;
+    uint64_t expirations = 0;  // several expirations count as one signal
+    ssize_t got;
+    do {
+        got = read(mFd, &expirations, sizeof expirations);
+    } while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof expirations)) return false;
+    if (!mPeriodic) mArmed = false;
+    return true;
+}
+
+}  // namespace sys

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+
+namespace sys {
+
+// An auto-reset periodic waitable timer. Deadlines lie on a fixed grid of absolute monotonic times
+// (first due time + k * period), so waiting late never shifts later ticks. Expirations that pass
+// while nobody waits collapse into one signal: after an overrun the next Wait returns at once and
+// the one after that waits for the next grid point; missed periods are not made up.
+class PeriodicTimer {
+public:
+    PeriodicTimer();
+    ~PeriodicTimer();
+    PeriodicTimer(const PeriodicTimer&) = delete;
+    PeriodicTimer& operator=(const PeriodicTimer&) = delete;
+
+    // Arms the timer: first signal after dueMilliseconds (0: at once), then every periodMilliseconds
+    // (0: once only). Returns false when the timer cannot be armed.
+    bool Set(uint32_t dueMilliseconds, uint32_t periodMilliseconds);
+    // Disarms the timer and drops a pending signal.
+    void Cancel();
+    // Blocks until the timer is signalled and resets it. Returns false at once when the timer is
+    // not armed (it would never be signalled) or cannot be read.
+    bool Wait();
+    bool IsSet() const { return mArmed; }
+
+private:
+    int mFd = -1;
+    bool mArmed = false;
+    bool mPeriodic = false;
+};
+
+}  // namespace sys
