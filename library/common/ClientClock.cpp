@@ -1,0 +1,46 @@
+#include "library/common/ClientClock.h"
+
+#include "library/common/ConfigInstance.h"
+#include "platform/sys/Time.h"
+
+namespace tavlin {
+
+ClientClock::~ClientClock() { Stop(); }
+
+bool ClientClock::Start() {
+    if (mStarted) return true;
+    Clock::Start();
+    if (mPeriod != 0) mStarted = mTimer.Set(0, mPeriod);
+    return mStarted;
+}
+
+void ClientClock::Stop() {
+    if (!mStarted) return;
+    if (mPeriod != 0) mTimer.Cancel();
+    mStarted = false;
+}
+
+void ClientClock::Wait() { mTimer.Wait(); }
+
+uint32_t ClientClock::GetSystemTime() {
+    uint32_t now = ReadSystemTimer();
+    if (!mIntervalRead) {
+        mDebugBreakMinInterval = ReadDebugBreakMinInterval();
+        mIntervalRead = true;
+        mLastSystemTime = now;  // the first call compares with itself
+    }
+    uint32_t previous = mLastSystemTime;
+    mLastSystemTime = now;
+    if (mDebugBreakMinInterval != 0 && now - previous > mDebugBreakMinInterval) {
+        return mPreviousTime + mStartTime + mPeriod;
+    }
+    return now;
+}
+
+uint32_t ClientClock::ReadSystemTimer() { return sys::TimeGetTime(); }
+
+uint32_t ClientClock::ReadDebugBreakMinInterval() {
+    return static_cast<uint32_t>(gSysCfg->GetInt("DebugOption", "DebugBreakMinInterval", 0));
+}
+
+}  // namespace tavlin

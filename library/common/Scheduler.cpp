@@ -1,0 +1,186 @@
+#include "library/common/Scheduler.h"
+
+#include "library/common/Logger.h"
+
+namespace tavlin {
+
+namespace {
+
+bool RunsBefore(const TaskInfo& a, const TaskInfo& b) {
+    return a.mNextRun < b.mNextRun || (a.mNextRun == b.mNextRun && a.mPriority > b.mPriority);
+}
+
+}  // namespace
+
+Scheduler::~Scheduler() {
+    for (TaskList* list : {&mFrameList, &mTimeList}) {
+        while (!list->empty()) {
+            std::unique_ptr<TaskInfo> record = std::move(list->front());
+            list->pop_front();
+            Drop(std::move(record));
+        }
+    }
+}
+
+bool Scheduler::ScheduleTask(int32_t type, ITask* task, int32_t priority, uint32_t begin, uint32_t duration,
+                             uint32_t period, int32_t userParam, int32_t* id, bool owned, bool notify) {
+    uint32_t now = type == TaskInfo::Type::Time ? mClock.GetCurrentTime() : mClock.GetFrames();
+    if (!task || (duration != 0 && begin + duration < now)) {
+        TV_LOG_ERROR(TV_NV(type) << TV_NV(task) << TV_NV(priority) << TV_NV(begin) << TV_NV(duration)
+                                 << TV_NV(period) << TV_NV(mClock.GetCurrentTime()) << TV_NV(mClock.GetFrames()));
+        return false;
+    }
+    auto record = std::make_unique<TaskInfo>();
+    record->mTask = task;
+    record->mType = type;
+    record->mPriority = priority;
+    record->mUserParam = userParam;
+    record->mOwned = owned;
+    record->mNotify = notify;
+    record->mScheduled = true;
+    record->mBegin = begin;
+    record->mEnd = duration == 0 ? 0 : begin + duration - 1;
+    record->mPeriod = period == 0 ? 1 : period;
+    record->mLastRun = begin;
+    record->mNextRun = begin;
+    if (IsPresetTask(type)) {
+        RemovePresetTask(type);
+        record->mId = GetPresetTaskId(type);
+        record->mPriority = GetPresetTaskPriority(type);
+    } else {
+        record->mId = mIdCounter + kFirstTaskId;
+        mIdCounter = (mIdCounter + 1) % kTaskIdCount;
+    }
+    int32_t newId = record->mId;
+    Insert(std::move(record));
+    if (id) *id = newId;
+    return true;
+}
+
+void Scheduler::Insert(std::unique_ptr<TaskInfo> record) {
+    TaskList& list = record->mType == TaskInfo::Type::Time ? mTimeList : mFrameList;
+    auto where = list.begin();
+    while (where != list.end() && !RunsBefore(*record, **where)) ++where;
+    list.insert(where, std::move(record));
+}
+
+void Scheduler::ExecuteTick() {
+    uint32_t time = mClock.GetCurrentTime();
+    uint32_t frames = mClock.GetFrames();
+    if (mClock.IsPaused()) {
+        ExecuteTickWhenClockPaused(time, frames);
+        return;
+    }
+    RunList(mTimeList, time, frames);
+    RunList(mFrameList, time, frames);
+}
+
+void Scheduler::RunList(TaskList& list, uint32_t time, uint32_t frames) {
+    while (!list.empty()) {
+        TaskInfo& front = *list.front();
+        if (front.mState == TaskInfo::State::Terminated) {
+            DropRecord(list, list.begin());
+            continue;
+        }
+        uint32_t now = front.mType == TaskInfo::Type::Time ? time : frames;
+        if (front.mNextRun > now) break;
+
+        std::unique_ptr<TaskInfo> record = std::move(list.front());
+        list.pop_front();
+        TaskInfo* info = record.get();
+        info->mLastRun = now;
+        info->mNextRun = now + info->mPeriod;
+        bool expired = info->mEnd != 0 && info->mNextRun > info->mEnd;
+        if (!expired) Insert(std::move(record));  // back in place before it runs
+        RunRecord(*info, time, frames);
+        if (expired) {
+            ScheduleFollowOn(*info);
+            info->mState = TaskInfo::State::Terminated;
+            Drop(std::move(record));
+        }
+    }
+}
+
+void Scheduler::RunRecord(TaskInfo& info, uint32_t time, uint32_t frames) {
+    if (info.mState != TaskInfo::State::Active) return;
+    const TaskInfo* outer = mRunning;
+    mRunning = &info;
+    info.mTask->Execute(info.mId, time, frames, info.mUserParam);
+    mRunning = outer;
+}
+
+void Scheduler::ScheduleFollowOn(const TaskInfo& expired) {
+    TaskInfo* next = expired.mTask->GetNextTask();
+    if (!next) return;
+    next->mScheduled = ScheduleTask(next->mType, next->mTask, next->mPriority, next->mBegin + expired.mLastRun,
+                                    next->mEnd - next->mBegin + 1, next->mPeriod, next->mUserParam, nullptr,
+                                    next->mOwned, false);
+}
+
+void Scheduler::DropRecord(TaskList& list, TaskList::iterator where) {
+    if (where->get() == mRunning) {
+        (*where)->mState = TaskInfo::State::Terminated;
+        return;
+    }
+    std::unique_ptr<TaskInfo> record = std::move(*where);
+    list.erase(where);
+    Drop(std::move(record));
+}
+
+void Scheduler::Drop(std::unique_ptr<TaskInfo> record) {
+    ITask* task = record->mTask;
+    if (!task) return;
+    if (record->mNotify) task->OnTaskRemoved(record->mUserParam);
+    // A task that goes on in a follow-on record (or is scheduled twice) stays alive for it.
+    if (record->mOwned && !IsHeldByAnotherRecord(*record)) delete task;
+}
+
+bool Scheduler::IsHeldByAnotherRecord(const TaskInfo& record) const {
+    for (const TaskList* list : {&mTimeList, &mFrameList}) {
+        for (const auto& other : *list) {
+            if (other.get() != &record && other->mTask == record.mTask) return true;
+        }
+    }
+    return false;
+}
+
+TaskInfo* Scheduler::TerminateTask(int32_t id) {
+    TaskInfo* info = GetTaskInfo(id);
+    if (info) info->mState = TaskInfo::State::Terminated;
+    return info;
+}
+
+TaskInfo* Scheduler::TerminateTask(const ITask* task) {
+    TaskInfo* info = GetTaskInfo(task);
+    if (info) info->mState = TaskInfo::State::Terminated;
+    return info;
+}
+
+void Scheduler::TerminateAllTasks(bool includePreset) {
+    for (auto& record : mTimeList) record->mState = TaskInfo::State::Terminated;
+    for (auto& record : mFrameList) {
+        if (includePreset || !IsPresetTask(record->mType)) record->mState = TaskInfo::State::Terminated;
+    }
+}
+
+TaskInfo* Scheduler::GetTaskInfo(int32_t id) {
+    for (TaskList* list : {&mTimeList, &mFrameList}) {
+        for (auto& record : *list) {
+            if (record->mId == id) return record.get();
+        }
+    }
+    return nullptr;
+}
+
+TaskInfo* Scheduler::GetTaskInfo(const ITask* task) {
+    for (TaskList* list : {&mTimeList, &mFrameList}) {
+        for (auto& record : *list) {
+            if (record->mTask == task) return record.get();
+        }
+    }
+    return nullptr;
+}
+
+void Scheduler::ExecuteTickWhenClockPaused(uint32_t, uint32_t) { TV_LOG_FUNC(); }
+
+}  // namespace tavlin

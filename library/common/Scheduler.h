@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "library/common/Clock.h"
+#include "library/common/Task.h"
+
+namespace tavlin {
+
+// Runs tasks by clock milliseconds (type 0) or by frames (every other type), once per tick. Each
+// list is kept in run order: ascending next run, then descending priority, then insertion order.
+// A late task runs once per tick and is not made up for missed periods. Main thread only; tasks
+// may schedule, terminate and look up tasks from inside Execute.
+class Scheduler {
+public:
+    explicit Scheduler(Clock& clock) : mClock(clock) {}
+    // Drops every record of the frame list, then of the time list.
+    virtual ~Scheduler();
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+
+    // Refused (false, logged, id left as it was) when the task is null or when duration is not 0 and
+    // begin + duration lies before the clock's now. A preset type replaces the given priority and
+    // any earlier task of that type. A period of 0 counts as 1.
+    bool ScheduleTask(int32_t type, ITask* task, int32_t priority, uint32_t begin, uint32_t duration,
+                      uint32_t period, int32_t userParam, int32_t* id, bool owned, bool notify);
+    // Runs the due time tasks, then the due frame tasks; a paused clock runs
+    // ExecuteTickWhenClockPaused instead.
+    void ExecuteTick();
+
+    // Mark the task terminated; it is dropped unrun when its list next reaches it. Null when none.
+    TaskInfo* TerminateTask(int32_t id);
+    TaskInfo* TerminateTask(const ITask* task);
+    // Every time task, every non-preset frame task, and the preset ones when asked.
+    void TerminateAllTasks(bool includePreset);
+    // The first matching record of the time list, then of the frame list, or null.
+    TaskInfo* GetTaskInfo(int32_t id);
+    TaskInfo* GetTaskInfo(const ITask* task);
+
+    virtual void ExecuteTickWhenClockPaused(uint32_t time, uint32_t frames);
+    virtual bool IsPresetTask(int32_t type) = 0;
+    virtual int32_t GetPresetTaskId(int32_t type) = 0;
+    virtual int32_t GetPresetTaskPriority(int32_t type) = 0;
+    virtual TaskInfo* GetPresetTaskInfo(int32_t type) = 0;
+    virtual void RemovePresetTask(int32_t type) = 0;
+
+protected:
+    using TaskList = std::list<std::unique_ptr<TaskInfo>>;
+
+    // Calls OnTaskRemoved when asked and deletes an owned task that no other record holds. A record
+    // whose task is running is only marked terminated, and dropped when its list reaches it.
+    void DropRecord(TaskList& list, TaskList::iterator where);
+    // Runs the task of a record if it is active.
+    void RunRecord(TaskInfo& info, uint32_t time, uint32_t frames);
+
+    Clock& mClock;
+    TaskList mTimeList;
+    TaskList mFrameList;
+
+private:
+    static constexpr int32_t kFirstTaskId = 6;
+    static constexpr int32_t kTaskIdCount = 1000000;
+
+    void Insert(std::unique_ptr<TaskInfo> record);
+    void RunList(TaskList& list, uint32_t time, uint32_t frames);
+    void Drop(std::unique_ptr<TaskInfo> record);
+    void ScheduleFollowOn(const TaskInfo& expired);
+    bool IsHeldByAnotherRecord(const TaskInfo& record) const;
+
+    int32_t mIdCounter = 0;
+    const TaskInfo* mRunning = nullptr;  // the record whose task is executing
+};
+
+}  // namespace tavlin
