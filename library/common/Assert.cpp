@@ -25,9 +25,13 @@ bool Assertion::IsEnabled() {
     return enabled == 1;
 }
 
-void Assertion::SetEnabled(bool enabled) { gEnabled.store(enabled ? 1 : 0, std::memory_order_release); }
+void Assertion::SetEnabled(bool enabled) {
+    gEnabled.store(enabled ? 1 : 0, std::memory_order_release);
+}
 
-void Assertion::SetPromptHook(PromptHook hook) { gPromptHook.store(hook, std::memory_order_release); }
+void Assertion::SetPromptHook(PromptHook hook) {
+    gPromptHook.store(hook, std::memory_order_release);
+}
 
 std::string Assertion::FormatText(const char* condition, const char* file, int line) {
     std::string text = "Assert:mark bug:";

@@ -24,9 +24,9 @@ public:
 
 }  // namespace tavlin
 
-#define TV_ASSERT(condition)                                                   \
-    do {                                                                       \
-        if (::tavlin::Assertion::IsEnabled() && !(condition)) {                \
-            ::tavlin::Assertion::Fail(#condition, __FILE__, __LINE__);         \
-        }                                                                      \
+#define TV_ASSERT(condition)                                           \
+    do {                                                               \
+        if (::tavlin::Assertion::IsEnabled() && !(condition)) {        \
+            ::tavlin::Assertion::Fail(#condition, __FILE__, __LINE__); \
+        }                                                              \
     } while (0)

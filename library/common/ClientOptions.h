@@ -49,8 +49,8 @@ struct ClientOptions {
     int32_t MS_PER_SECOND = 1000;
     float ANIMATION_SPEED = 4.8f;  // positive
     int32_t MAX_BUBBLE_TEXT_LENGTH = 40;
-    int32_t OUTPUT_FPS = 25;      // positive
-    int32_t OUTPUT_GIF_FPS = 6;   // positive
+    int32_t OUTPUT_FPS = 25;     // positive
+    int32_t OUTPUT_GIF_FPS = 6;  // positive
     int32_t MAX_ANIMATION_SEQUENCE_LENGTH = 80;
     float OUTPUT_GIF_DELAY_RATIO = 1.0f;
     std::string WebHost = "127.0.0.1";  // section "ServerOption"
@@ -60,14 +60,14 @@ struct ClientOptions {
     int32_t BLEND_DURATION = 500;
     // Default: one tick of the main loop in milliseconds, from GAME_FPS as read.
     int32_t OUTPUT_MAX_FRAME_TIME = 0;
-    int32_t PREIVEW_SAMPLE_GAP = 20;            // SOUND_SEC, positive
-    int32_t MAX_RECORD_TIME = 600000;           // SOUND_SEC
-    int32_t RECORD_SAMPLE_BIT = 16;             // SOUND_SEC, positive
-    int32_t RECORD_SAMPLE_CHANNEL = 2;          // SOUND_SEC, positive
-    int32_t RECORD_SAMPLE_FREQUENCY = 44100;    // SOUND_SEC, positive
-    int32_t BASE_SOUND_BIT = 16;                // positive
-    int32_t BASE_SOUND_CHANNEL = 2;             // positive
-    int32_t BASE_SOUND_FREQUENCY = 44100;       // positive
+    int32_t PREIVEW_SAMPLE_GAP = 20;          // SOUND_SEC, positive
+    int32_t MAX_RECORD_TIME = 600000;         // SOUND_SEC
+    int32_t RECORD_SAMPLE_BIT = 16;           // SOUND_SEC, positive
+    int32_t RECORD_SAMPLE_CHANNEL = 2;        // SOUND_SEC, positive
+    int32_t RECORD_SAMPLE_FREQUENCY = 44100;  // SOUND_SEC, positive
+    int32_t BASE_SOUND_BIT = 16;              // positive
+    int32_t BASE_SOUND_CHANNEL = 2;           // positive
+    int32_t BASE_SOUND_FREQUENCY = 44100;     // positive
     const char* MAIN_WND_TITLE = "tavlin client";
     int32_t INVALID_SEQ_ID = 0;
     std::string SUBTITLE_BACKGROUND_IMG = "res\\local\\text_bg.dds";

@@ -97,7 +97,9 @@ IniConfig::IniConfig(std::string path) : mDocument(std::make_unique<Document>())
     if (mDocument->ini.LoadData(text.data(), text.size()) < 0) mDocument->ini.Reset();
 }
 
-IniConfig::~IniConfig() { Save(); }
+IniConfig::~IniConfig() {
+    Save();
+}
 
 void IniConfig::GetKeys(const char* section, std::vector<std::string>& keys) const {
     keys.clear();

@@ -15,12 +15,18 @@ Logger* Logger::sInstance = nullptr;
 
 std::string_view LogLevel::Word(int32_t level) {
     switch (level) {
-        case Error: return "ERROR  ";
-        case Notice: return "NOTICE ";
-        case Info: return "INFO   ";
-        case Debug: return "DEBUG  ";
-        case Func: return "FUNC   ";
-        default: return {};
+        case Error:
+            return "ERROR  ";
+        case Notice:
+            return "NOTICE ";
+        case Info:
+            return "INFO   ";
+        case Debug:
+            return "DEBUG  ";
+        case Func:
+            return "FUNC   ";
+        default:
+            return {};
     }
 }
 
@@ -71,9 +77,13 @@ void Outputer::AppendThreadId(std::string& out) {
     out += ' ';
 }
 
-void Outputer::AppendLevel(int32_t level, std::string& out) { out += LogLevel::Word(level); }
+void Outputer::AppendLevel(int32_t level, std::string& out) {
+    out += LogLevel::Word(level);
+}
 
-void Outputer::AppendFunction(std::string_view function, std::string& out) { out += function; }
+void Outputer::AppendFunction(std::string_view function, std::string& out) {
+    out += function;
+}
 
 void Outputer::AppendPosition(std::string_view file, int32_t line, std::string& out) {
     out += file;
@@ -82,16 +92,22 @@ void Outputer::AppendPosition(std::string_view file, int32_t line, std::string& 
     out += "): ";
 }
 
-void Outputer::AppendHeaderBreak(std::string& out) { out += '\n'; }
+void Outputer::AppendHeaderBreak(std::string& out) {
+    out += '\n';
+}
 
 void Outputer::AppendLineTag(int32_t line, std::string& out) {
     out += "L:";
     out += std::to_string(line);
 }
 
-void Outputer::AppendLineEnd(std::string& out) { out += '\n'; }
+void Outputer::AppendLineEnd(std::string& out) {
+    out += '\n';
+}
 
-uint64_t Outputer::CurrentThreadId() { return static_cast<uint64_t>(::syscall(SYS_gettid)); }
+uint64_t Outputer::CurrentThreadId() {
+    return static_cast<uint64_t>(::syscall(SYS_gettid));
+}
 
 Outputer::LocalTime Outputer::CurrentLocalTime() {
     const auto now = std::chrono::system_clock::now();
@@ -117,7 +133,9 @@ void FileAppender::Write(std::string_view text) {
     std::fclose(file);
 }
 
-void WindowsConsoleAppender::Write(std::string_view text) { sys::OutputDebugString(text); }
+void WindowsConsoleAppender::Write(std::string_view text) {
+    sys::OutputDebugString(text);
+}
 
 Logger::Logger() : mOutputer(std::make_unique<Outputer>()) {}
 
@@ -178,8 +196,10 @@ std::string QualifiedFunctionName(std::string_view pretty) {
     size_t open = std::string_view::npos;
     for (size_t i = 0; i < pretty.size(); ++i) {
         const char c = pretty[i];
-        if (c == '<') ++depth;
-        else if (c == '>' && depth > 0) --depth;
+        if (c == '<')
+            ++depth;
+        else if (c == '>' && depth > 0)
+            --depth;
         else if (c == '(' && depth == 0) {
             if (i >= 8 && pretty.substr(i - 8, 8) == "operator" && pretty.substr(i, 2) == "()") {
                 ++i;
@@ -194,8 +214,10 @@ std::string QualifiedFunctionName(std::string_view pretty) {
     size_t start = 0;
     for (size_t i = head.size(); i-- > 0;) {
         const char c = head[i];
-        if (c == '>') ++depth;
-        else if (c == '<' && depth > 0) --depth;
+        if (c == '>')
+            ++depth;
+        else if (c == '<' && depth > 0)
+            --depth;
         else if ((c == ' ' || c == '*' || c == '&') && depth == 0) {
             start = i + 1;
             break;

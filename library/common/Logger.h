@@ -133,15 +133,15 @@ std::string FormatNameValue(std::string_view name, const T& value) {
 }  // namespace tavlin
 
 // TV_LOG(level, a << b ...): builds and writes the text only when the level is enabled.
-#define TV_LOG(level, streamed)                                                                   \
-    do {                                                                                          \
-        ::tavlin::Logger* tvLogger_ = ::tavlin::Logger::GetInstance();                            \
-        if (tvLogger_ && tvLogger_->IsLevelEnabled(level)) {                                      \
-            std::ostringstream tvText_;                                                           \
-            tvText_ << streamed;                                                                  \
+#define TV_LOG(level, streamed)                                                                        \
+    do {                                                                                               \
+        ::tavlin::Logger* tvLogger_ = ::tavlin::Logger::GetInstance();                                 \
+        if (tvLogger_ && tvLogger_->IsLevelEnabled(level)) {                                           \
+            std::ostringstream tvText_;                                                                \
+            tvText_ << streamed;                                                                       \
             tvLogger_->Log(level, tvText_.str(), ::tavlin::QualifiedFunctionName(__PRETTY_FUNCTION__), \
-                           __FILE__, __LINE__);                                                   \
-        }                                                                                         \
+                           __FILE__, __LINE__);                                                        \
+        }                                                                                              \
     } while (0)
 #define TV_LOG_ERROR(streamed) TV_LOG(::tavlin::LogLevel::Error, streamed)
 #define TV_LOG_NOTICE(streamed) TV_LOG(::tavlin::LogLevel::Notice, streamed)

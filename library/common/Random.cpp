@@ -17,8 +17,12 @@ int32_t Random::NextInt() {
     return static_cast<int32_t>(r);
 }
 
-double Random::NextReal() { return NextInt() / 32768.0; }
+double Random::NextReal() {
+    return NextInt() / 32768.0;
+}
 
-int32_t Random::Next(int32_t n) { return static_cast<int32_t>(std::floor(NextReal() * n)); }
+int32_t Random::Next(int32_t n) {
+    return static_cast<int32_t>(std::floor(NextReal() * n));
+}
 
 }  // namespace tavlin

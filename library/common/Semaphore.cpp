@@ -12,9 +12,13 @@ Semaphore::Semaphore(int32_t initialCount) {
     mOpen = initialCount >= 0 && sem_init(&mHandle, 0, static_cast<unsigned>(initialCount)) == 0;
 }
 
-Semaphore::~Semaphore() { Close(); }
+Semaphore::~Semaphore() {
+    Close();
+}
 
-bool Semaphore::Post() { return mOpen && sem_post(&mHandle) == 0; }
+bool Semaphore::Post() {
+    return mOpen && sem_post(&mHandle) == 0;
+}
 
 int32_t Semaphore::Wait(uint32_t milliseconds) {
     if (!mOpen) return kFailed;

@@ -12,6 +12,8 @@ void Version::Parse(const std::string& text) {
     mThird = text.substr(second + 1);
 }
 
-std::string Version::ToString() const { return mFirst + kSeparator + mSecond + kSeparator + mThird; }
+std::string Version::ToString() const {
+    return mFirst + kSeparator + mSecond + kSeparator + mThird;
+}
 
 }  // namespace tavlin

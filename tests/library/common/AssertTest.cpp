@@ -7,7 +7,9 @@ namespace {
 
 std::vector<std::string> gPrompts;
 
-void RecordPrompt(const std::string& text) { gPrompts.push_back(text); }
+void RecordPrompt(const std::string& text) {
+    gPrompts.push_back(text);
+}
 
 class AssertTest : public ::testing::Test {
 protected:

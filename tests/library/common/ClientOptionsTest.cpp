@@ -13,8 +13,8 @@ namespace {
 
 // Options read from a system file with the given text.
 ClientOptions OptionsFrom(const std::string& text) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tavlin_options_" + std::to_string(::getpid()) + ".ini");
+    const auto path =
+        std::filesystem::temp_directory_path() / ("tavlin_options_" + std::to_string(::getpid()) + ".ini");
     std::ofstream(path, std::ios::binary) << text;
     IniConfig ini(path.string());
     std::filesystem::remove(path);

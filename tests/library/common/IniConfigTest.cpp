@@ -44,15 +44,16 @@ protected:
 };
 
 TEST_F(IniConfigTest, RectanglesSplitIntoExactlyFourParts) {
-    IniConfig ini(Write("[UIOption]\nr1=10, 20,30,40\nr2=10,20,30\nr3=10,20,30,40,50\nr4=1,,2,3\nr5=\n"
-                        "r6=a,-7x,+3, 9\n"));
+    IniConfig ini(
+        Write("[UIOption]\nr1=10, 20,30,40\nr2=10,20,30\nr3=10,20,30,40,50\nr4=1,,2,3\nr5=\n"
+              "r6=a,-7x,+3, 9\n"));
     const Rect def{-1, -2, -3, -4};
     struct Case {
         const char* key;
         Rect expected;
     } cases[] = {
-        {"r1", {10, 20, 30, 40}}, {"r2", def},           {"r3", def},          {"r4", {1, 0, 2, 3}},
-        {"r5", def},              {"r6", {0, -7, 3, 9}}, {"missing", def},
+        {"r1", {10, 20, 30, 40}}, {"r2", def},      {"r3", def}, {"r4", {1, 0, 2, 3}}, {"r5", def},
+        {"r6", {0, -7, 3, 9}},    {"missing", def},
     };
     for (const auto& c : cases) EXPECT_EQ(ini.GetRect("UIOption", c.key, def), c.expected) << c.key;
 
@@ -68,10 +69,8 @@ TEST_F(IniConfigTest, ColoursKeepTheLowEightBitsOfEachComponent) {
         uint32_t color;
         uint32_t dxColor;
     } cases[] = {
-        {"red", 0x000000FFu, 0xFFFF0000u},
-        {"letters", 0x00000000u, 0xFF000000u},
-        {"wrap", 0x0000FF2Cu, 0xFF2CFF00u},
-        {"short", 0x123u, 0x456u},
+        {"red", 0x000000FFu, 0xFFFF0000u},  {"letters", 0x00000000u, 0xFF000000u},
+        {"wrap", 0x0000FF2Cu, 0xFF2CFF00u}, {"short", 0x123u, 0x456u},
         {"missing", 0x123u, 0x456u},
     };
     for (const auto& c : cases) {
@@ -81,8 +80,9 @@ TEST_F(IniConfigTest, ColoursKeepTheLowEightBitsOfEachComponent) {
 }
 
 TEST_F(IniConfigTest, SingleValuesConvertAsAtoiAndAtof) {
-    IniConfig ini(Write("[v]\nlist=12,5\nempty=\nzero=0\nfalse=false\ndouble0=00\nfloat= 4.8e1x\n"
-                        "huge=99999999999\n"));
+    IniConfig ini(
+        Write("[v]\nlist=12,5\nempty=\nzero=0\nfalse=false\ndouble0=00\nfloat= 4.8e1x\n"
+              "huge=99999999999\n"));
     EXPECT_EQ(ini.GetInt("v", "list", 7), 12);
     EXPECT_FLOAT_EQ(ini.GetFloat("v", "list", 7.f), 12.f);
     EXPECT_EQ(ini.GetInt("v", "empty", 7), 0);
