@@ -1,0 +1,94 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "library/client/net/DownloadCallback.h"
+#include "library/client/net/ProducerKey.h"
+#include "library/client/net/ThreadProducerPool.h"
+#include "library/client/net/UploadCallback.h"
+#include "library/client/net/UploadFaceoff.h"
+#include "library/client/net/UploadMovieCmd.h"
+#include "platform/sys/http/HttpClient.h"
+
+namespace tavlin {
+
+// What the transfers take from the application.
+struct TransferSettings {
+    std::function<std::string()> webHost;  // the option "WebHost" of section "ServerOption"
+    std::function<int32_t()> nextRandom;   // the application generator's next raw value
+    std::string localFolder;               // downloads are written under this folder
+    sys::http::Timeouts timeouts;
+};
+
+// Front end of the HTTP transfers. Factories run on the main thread and only queue; each kind of
+// transfer has its own worker, started on the kind's first request. DeliverResults, once a frame on
+// the main thread, hands every kind's results to the listeners of the requests that produced them.
+class TvThreadManager {
+public:
+    enum Kind : int32_t {
+        ResourceKind = 0,
+        UpdateKind,
+        ScriptFileKind,
+        ImageKind,
+        SkinKind,
+        MovieKind,
+        FaceoffKind,
+        SnapshotKind,
+        FirstOpenKind,
+        KindCount,
+    };
+    static constexpr int32_t kDownloadKinds = MovieKind;
+
+    explicit TvThreadManager(TransferSettings settings);
+    ~TvThreadManager();
+    TvThreadManager(const TvThreadManager&) = delete;
+    TvThreadManager& operator=(const TvThreadManager&) = delete;
+
+    // Local paths are relative to the settings' local folder.
+    ProducerKey DownloadResource(const std::string& remotePath, const std::string& localPath,
+                                 DownloadCallbackListener* listener);
+    ProducerKey DownloadUpdate(const std::string& remotePath, const std::string& localPath,
+                               DownloadCallbackListener* listener);
+    ProducerKey DownloadScriptFile(const std::string& remotePath, const std::string& localPath,
+                                   DownloadCallbackListener* listener);
+    ProducerKey DownloadImage(const std::string& remotePath, const std::string& localPath,
+                              DownloadCallbackListener* listener);
+    ProducerKey DownloadSkin(const std::string& remotePath, const std::string& localPath,
+                             DownloadCallbackListener* listener);
+
+    ProducerKey UploadMovie(const UploadMovieData& data, UploadCallbackListener* listener);
+    ProducerKey UploadFaceoff(const FaceoffData& data, UploadCallbackListener* listener);
+    ProducerKey UploadSnapshot(const std::string& bigImagePath, const std::string& smallImagePath,
+                               UploadCallbackListener* listener);
+    ProducerKey UploadFirstOpen(const std::string& id, UploadCallbackListener* listener);
+
+    // A running movie upload stops before its next chunk; the movie worker takes no upload until resumed.
+    void InterruptUploadMovie();
+    void ResumeUploadMovie();
+
+    // Main thread, once a frame.
+    void DeliverResults();
+
+    const ThreadProducerPool& GetPool() const { return *mPool; }
+
+private:
+    ProducerKey Download(Kind kind, const std::string& remotePath, const std::string& localPath,
+                         DownloadCallbackListener* listener);
+    std::string MakeResourceUrl(const std::string& remotePath) const;
+    DownloadCallback& GetDownloadCallback(Kind kind);
+    UploadCallback& GetUploadCallback(Kind kind);
+    template <class Command, class... Args>
+    ProducerKey Upload(Kind kind, UploadCallbackListener* listener, Args&&... args);
+
+    TransferSettings mSettings;
+    std::unique_ptr<ThreadProducerPool> mPool;
+    std::array<ProducerKey, KindCount> mKeys;
+    std::array<std::unique_ptr<DownloadCallback>, kDownloadKinds> mDownloadCallbacks;
+    std::array<std::unique_ptr<UploadCallback>, KindCount - kDownloadKinds> mUploadCallbacks;
+};
+
+}  // namespace tavlin
