@@ -1,9 +1,9 @@
 #include "library/common/ConfigInstance.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <mutex>
+
+#include "platform/sys/Process.h"
 
 namespace tavlin {
 
@@ -17,9 +17,7 @@ std::string ProgramFolder() {
     if (const char* home = std::getenv("TAVLIN_HOME"); home && *home) {
         folder = home;
     } else {
-        char path[4096] = {};
-        const ssize_t n = ::readlink("/proc/self/exe", path, sizeof(path) - 1);
-        if (n > 0) folder.assign(path, static_cast<size_t>(n));
+        folder = sys::GetProgramPath();
         const size_t slash = folder.rfind('/');
         folder.resize(slash == std::string::npos ? 0 : slash);
     }
