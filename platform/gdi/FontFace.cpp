@@ -45,6 +45,7 @@ private:
         for (auto& [key, face] : mFaces)
             if (face) FT_Done_Face(face);
         if (mLibrary) FT_Done_FreeType(mLibrary);
+        FcFini();
     }
 
     std::mutex mMutex;
