@@ -1,0 +1,20 @@
+#pragma once
+
+#include "library/common/EventCodeTable.h"
+
+// Requests from windows and panels (channel 5).
+#define TAVLIN_UEC_CODES(X)         \
+    X(TurnPreviewRole, 2)           \
+    X(PreviewYaw, 2)                \
+    X(ChatMessageWndActivity, 119)  \
+    X(PetNotifyMsgClick, 127)
+
+namespace tavlin {
+
+struct UEC {
+    enum Enum : int32_t { TAVLIN_UEC_CODES(TAVLIN_EVENT_CODE_ENUMERATOR) };
+    // The enumerator's name without prefix, or null for an unknown code.
+    static const char* Name(int32_t code);
+};
+
+}  // namespace tavlin
