@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace tavlin {
+
+// The process-wide writer of a whole byte buffer to a file. The bytes go to a temporary file
+// beside the target, which is renamed into place only when every byte reached the disk, so a
+// failed or short write never leaves a partial file.
+class FileWriter {
+public:
+    static FileWriter* Create();
+    static void Destroy();
+    // Null before Create and after Destroy.
+    static FileWriter* GetInstance() { return sInstance; }
+
+    virtual ~FileWriter() = default;
+
+    // Logs "create <path> fail" when the file cannot be made, "write <path> fail" when the bytes
+    // cannot all be written; "Write <path> succeed" at debug level.
+    bool Write(const std::string& path, const void* bytes, size_t length);
+    // True when the file at path is not empty and the last Write succeeded.
+    bool CheckLastWrite(const std::string& path) const;
+
+private:
+    static FileWriter* sInstance;
+    bool mLastWriteSucceeded = true;
+};
+
+}  // namespace tavlin

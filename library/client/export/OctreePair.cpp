@@ -1,0 +1,24 @@
+#include "library/client/export/OctreePair.h"
+
+#include "library/client/export/GifSettings.h"
+
+namespace tavlin {
+
+OctreePair::OctreePair(uint64_t capacity, const GifSettings& settings)
+    : mBackground(capacity), mForeground(capacity), mBackgroundColors(static_cast<uint32_t>(settings.mBackgroundColors)) {
+    mBackground.SetUseLevelLists(settings.mUseLevelLeaf);
+    mForeground.SetUseLevelLists(settings.mUseLevelLeaf);
+}
+
+void OctreePair::Quantize() {
+    mBackground.Quantized(mBackgroundColors);
+    mForeground.Quantized(kPaletteSize - mBackgroundColors);
+}
+
+void OctreePair::FillColorTable(ColorTable& table) {
+    table.fill(0);
+    const uint32_t next = mBackground.MakeColorTable(table, 0);
+    mForeground.MakeColorTable(table, next);
+}
+
+}  // namespace tavlin

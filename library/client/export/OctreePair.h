@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+
+#include "library/GifEncoder/ColorTable.h"
+#include "library/GifEncoder/Octree.h"
+
+namespace tavlin {
+
+struct GifSettings;
+
+// Background pixels (alpha byte zero) and the others quantised in two octrees that share one
+// palette: the background tree gets its fixed share first, the foreground tree the rest. A
+// pixel slot holds a 32-bit leaf reference: the node index, with the top bit for the foreground.
+class OctreePair {
+public:
+    static constexpr uint32_t kNoLeaf = 0xFFFFFFFF;
+
+    OctreePair(uint64_t capacity, const GifSettings& settings);
+
+    uint32_t Add(uint32_t colour, uint32_t weight) {
+        if (AlphaOf(colour) == 0) return mBackground.AddColorWeighted(colour, weight);
+        return mForeground.AddColorWeighted(colour, weight) | kForegroundBit;
+    }
+    // Folds each tree to its share of the palette.
+    void Quantize();
+    // Zeroes the table and writes the background colours from 0, then the foreground colours.
+    void FillColorTable(ColorTable& table);
+    // Valid after FillColorTable.
+    uint32_t PaletteIndex(uint32_t leaf) const {
+        return leaf & kForegroundBit ? mForeground.GetPaletteIndex(leaf & ~kForegroundBit)
+                                     : mBackground.GetPaletteIndex(leaf);
+    }
+
+private:
+    static constexpr uint32_t kForegroundBit = 0x80000000;
+
+    Octree mBackground;
+    Octree mForeground;
+    uint32_t mBackgroundColors;
+};
+
+}  // namespace tavlin
