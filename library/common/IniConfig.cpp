@@ -65,6 +65,7 @@ bool WriteWholeFile(const std::string& path, const std::string& data) {
         ok = n > 0;
         if (ok) done += static_cast<size_t>(n);
     }
+    ok = ok && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) ::unlink(temporary.c_str());
