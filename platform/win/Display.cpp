@@ -1,0 +1,63 @@
+#include "platform/win/Display.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/win/Window.h"
+
+namespace win {
+namespace {
+
+class HeadlessBackend : public DisplayBackend {
+public:
+    HeadlessBackend(int32_t width, int32_t height) : mSize{width, height} {}
+    std::string Name() const override { return "headless"; }
+    SIZE ScreenSize() const override { return mSize; }
+
+private:
+    SIZE mSize;
+};
+
+std::mutex gBackendMutex;
+std::unique_ptr<DisplayBackend> gBackend;
+
+std::unique_ptr<DisplayBackend> ChooseBackend() {
+    const char* chosen = std::getenv("TAVLIN_DISPLAY");
+    std::string name = chosen ? chosen : "";
+    if (name != "headless") {
+        const char* display = std::getenv("DISPLAY");
+        if (name == "x11" || (name.empty() && display && *display)) {
+            if (auto x11 = CreateX11Backend(display ? display : "")) return x11;
+        }
+    }
+    return CreateHeadlessBackend();
+}
+
+}  // namespace
+
+std::unique_ptr<DisplayBackend> CreateHeadlessBackend(int32_t width, int32_t height) {
+    return std::make_unique<HeadlessBackend>(width, height);
+}
+
+bool UseDisplayBackend(std::unique_ptr<DisplayBackend> backend) {
+    if (!backend || !GetTopLevelWindows().empty()) return false;
+    std::lock_guard<std::mutex> lock(gBackendMutex);
+    gBackend = std::move(backend);
+    return true;
+}
+
+DisplayBackend& GetDisplayBackend() {
+    std::lock_guard<std::mutex> lock(gBackendMutex);
+    if (!gBackend) gBackend = ChooseBackend();
+    return *gBackend;
+}
+
+int32_t GetSystemMetrics(int32_t index) {
+    SIZE size = GetDisplayBackend().ScreenSize();
+    if (index == SM_CXSCREEN) return size.cx;
+    if (index == SM_CYSCREEN) return size.cy;
+    return 0;
+}
+
+}  // namespace win

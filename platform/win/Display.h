@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/Types.h"
+
+// Display backends. The backend is chosen on first use: TAVLIN_DISPLAY=headless|x11, otherwise x11
+// when $DISPLAY is set and can be opened, otherwise headless.
+namespace win {
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+    virtual std::string Name() const = 0;
+    virtual SIZE ScreenSize() const = 0;
+    // A top-level window was created, changed (shown, hidden, moved, resized, restacked, restyled) or destroyed.
+    virtual void WindowCreated(HWND) {}
+    virtual void WindowChanged(HWND) {}
+    virtual void WindowDestroyed(HWND) {}
+    // New pixels of a top-level window (window coordinates).
+    virtual void Present(HWND, const RECT&) {}
+    virtual void CursorChanged(HCURSOR) {}
+    // Turns pending device input into injected input; called by PeekMessage and GetMessage.
+    virtual void Poll() {}
+    // A file descriptor that becomes readable when device input arrives, or -1.
+    virtual int WaitDescriptor() const { return -1; }
+};
+
+// Replaces the backend (only while no window exists); returns false otherwise.
+bool UseDisplayBackend(std::unique_ptr<DisplayBackend> backend);
+DisplayBackend& GetDisplayBackend();
+std::unique_ptr<DisplayBackend> CreateHeadlessBackend(int32_t width = 1024, int32_t height = 768);
+// Null when the display cannot be opened.
+std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName);
+
+// A top-level window as it looks: premultiplied BGRA of its size (region, colour key and
+// constant alpha applied; plain windows opaque).
+struct WindowImage {
+    RECT screenRect;
+    std::vector<uint32_t> pixels;
+};
+bool GetWindowImage(HWND hwnd, WindowImage* image);
+// The virtual screen: every visible top-level window blended bottom to top over an opaque black desktop.
+std::vector<uint32_t> ComposeScreen(SIZE size);
+
+// Device input as a backend (or a test) feeds it: screen coordinates, routed like Win32
+// (capture, hit test, WM_NCHITTEST/WM_SETCURSOR, activation, double clicks, hover and leave tracking).
+enum class MouseButton { Left, Right, Middle };
+void InjectMouseMove(POINT screenPoint);
+void InjectMouseButton(MouseButton button, bool down);
+void InjectMouseWheel(int32_t delta);
+// A key press or release; `character` (a code point, 0 for none) becomes WM_CHAR through TranslateMessage.
+void InjectKey(UINT virtualKey, bool down, char32_t character = 0);
+
+}  // namespace win

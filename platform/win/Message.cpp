@@ -1,0 +1,258 @@
+#include <algorithm>
+#include <chrono>
+
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "platform/win/detail/Remote.h"
+#include "platform/win/detail/State.h"
+
+namespace win {
+using namespace detail;
+
+namespace {
+
+WNDPROC ProcOf(HWND hwnd) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = Find(state, hwnd);
+    return window ? window->proc : nullptr;
+}
+
+LRESULT CallProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    WNDPROC proc = ProcOf(hwnd);
+    return proc ? proc(hwnd, message, wParam, lParam) : 0;
+}
+
+void HandleSent(const std::shared_ptr<ThreadQueue>& own, const std::shared_ptr<SentMessage>& sent) {
+    {
+        std::lock_guard<std::mutex> lock(own->mutex);
+        ++own->handlingSent;
+    }
+    LRESULT result = CallProc(sent->msg.hwnd, sent->msg.message, sent->msg.wParam, sent->msg.lParam);
+    {
+        std::lock_guard<std::mutex> lock(own->mutex);
+        --own->handlingSent;
+    }
+    std::lock_guard<std::mutex> lock(sent->sender->mutex);
+    sent->result = result;
+    sent->done = true;
+    sent->sender->wake.notify_all();
+}
+
+// Runs every message that other threads sent to this thread.
+void ProcessSent(const std::shared_ptr<ThreadQueue>& own) {
+    for (;;) {
+        std::shared_ptr<SentMessage> sent;
+        {
+            std::lock_guard<std::mutex> lock(own->mutex);
+            if (own->sent.empty()) return;
+            sent = own->sent.front();
+            own->sent.pop_front();
+        }
+        HandleSent(own, sent);
+    }
+}
+
+bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    if (hwnd && msg.hwnd != hwnd && !IsChild(hwnd, msg.hwnd)) return false;
+    if (filterMin == 0 && filterMax == 0) return true;
+    return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+MSG MakeMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    MSG msg;
+    msg.hwnd = hwnd;
+    msg.message = message;
+    msg.wParam = wParam;
+    msg.lParam = lParam;
+    msg.time = Now();
+    GetCursorPos(&msg.pt);
+    return msg;
+}
+
+bool TakeTimer(ThreadQueue& queue, HWND hwnd, DWORD now, MSG* msg, bool remove) {
+    for (Timer& timer : queue.timers) {
+        if (hwnd && timer.hwnd != hwnd) continue;
+        if (static_cast<int32_t>(now - timer.due) < 0) continue;
+        *msg = MSG{timer.hwnd, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), now, {}};
+        if (remove) timer.due = now + timer.elapse;
+        return true;
+    }
+    return false;
+}
+
+bool PeekOnce(const std::shared_ptr<ThreadQueue>& queue, MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax,
+              bool remove) {
+    ProcessSent(queue);
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        for (auto it = queue->posted.begin(); it != queue->posted.end(); ++it) {
+            if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
+            *msg = *it;
+            if (remove) queue->posted.erase(it);
+            return true;
+        }
+        if (queue->quit && !hwnd && filterMin == 0 && filterMax == 0) {
+            *msg = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(queue->exitCode), 0, Now(), {}};
+            if (remove) queue->quit = false;
+            return true;
+        }
+    }
+    if (TakeHoverMessage(queue->threadId, msg, remove) && Matches(*msg, hwnd, filterMin, filterMax)) return true;
+    if (HWND paint = FindPaintWindow(queue->threadId)) {
+        MSG candidate{paint, WM_PAINT, 0, 0, Now(), {}};
+        if (Matches(candidate, hwnd, filterMin, filterMax)) {
+            *msg = candidate;
+            return true;
+        }
+    }
+    if (filterMin == 0 || (WM_TIMER >= filterMin && WM_TIMER <= filterMax)) {
+        DWORD now = Now();
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        if (TakeTimer(*queue, hwnd, now, msg, remove)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+DWORD GetCurrentThreadId() { return CurrentQueue()->threadId; }
+
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsRemoteHandle(hwnd)) return RemoteSend(hwnd, message, wParam, lParam, false) != 0;
+    std::shared_ptr<ThreadQueue> queue = hwnd ? QueueOf(ThreadOf(hwnd)) : CurrentQueue();
+    if (!queue) return false;
+    MSG msg = MakeMessage(hwnd, message, wParam, lParam);
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    queue->posted.push_back(msg);
+    queue->wake.notify_all();
+    return true;
+}
+
+bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
+    std::shared_ptr<ThreadQueue> queue = QueueOf(threadId);
+    if (!queue) return false;
+    MSG msg = MakeMessage(nullptr, message, wParam, lParam);
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    queue->posted.push_back(msg);
+    queue->wake.notify_all();
+    return true;
+}
+
+LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsRemoteHandle(hwnd)) return RemoteSend(hwnd, message, wParam, lParam, true);
+    std::shared_ptr<ThreadQueue> own = CurrentQueue();
+    DWORD target = ThreadOf(hwnd);
+    if (target == 0) return 0;
+    if (target == own->threadId) return CallProc(hwnd, message, wParam, lParam);
+    std::shared_ptr<ThreadQueue> queue = QueueOf(target);
+    if (!queue) return 0;
+    auto sent = std::make_shared<SentMessage>();
+    sent->msg = MakeMessage(hwnd, message, wParam, lParam);
+    sent->sender = own;
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        queue->sent.push_back(sent);
+        queue->wake.notify_all();
+    }
+    for (;;) {
+        std::shared_ptr<SentMessage> incoming;
+        {
+            std::unique_lock<std::mutex> lock(own->mutex);
+            own->wake.wait(lock, [&] { return sent->done || !own->sent.empty(); });
+            if (sent->done) return sent->result;
+            incoming = own->sent.front();
+            own->sent.pop_front();
+        }
+        HandleSent(own, incoming);
+    }
+}
+
+bool InSendMessage() {
+    std::shared_ptr<ThreadQueue> own = CurrentQueue();
+    std::lock_guard<std::mutex> lock(own->mutex);
+    return own->handlingSent > 0;
+}
+
+void PostQuitMessage(int32_t exitCode) {
+    std::shared_ptr<ThreadQueue> own = CurrentQueue();
+    std::lock_guard<std::mutex> lock(own->mutex);
+    own->quit = true;
+    own->exitCode = exitCode;
+    own->wake.notify_all();
+}
+
+bool PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    GetDisplayBackend().Poll();
+    return PeekOnce(CurrentQueue(), msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
+}
+
+int32_t GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+    for (;;) {
+        GetDisplayBackend().Poll();
+        if (PeekOnce(queue, msg, hwnd, filterMin, filterMax, true)) return msg->message == WM_QUIT ? 0 : 1;
+        // Timers, hover and device input are checked again after a short wait; posts wake at once.
+        std::unique_lock<std::mutex> lock(queue->mutex);
+        queue->wake.wait_for(lock, std::chrono::milliseconds(10),
+                             [&] { return !queue->posted.empty() || !queue->sent.empty() || queue->quit; });
+    }
+}
+
+bool TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+    std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+    char32_t character = 0;
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        auto it = std::find_if(queue->chars.begin(), queue->chars.end(), [&](const PendingChar& c) {
+            return c.hwnd == msg->hwnd && c.virtualKey == msg->wParam;
+        });
+        if (it == queue->chars.end()) return false;
+        character = it->character;
+        queue->chars.erase(it);
+    }
+    UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
+    return PostMessage(msg->hwnd, charMessage, static_cast<WPARAM>(character), msg->lParam);
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg || !msg->hwnd) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {
+        reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
+        return 0;
+    }
+    if (ThreadOf(msg->hwnd) != CurrentQueue()->threadId) return 0;
+    return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapseMs, TIMERPROC proc) {
+    std::shared_ptr<ThreadQueue> queue = hwnd ? QueueOf(ThreadOf(hwnd)) : CurrentQueue();
+    if (!queue) return 0;
+    static std::atomic<uintptr_t> nextThreadTimer{0x7FFF};
+    if (!hwnd && id == 0) id = ++nextThreadTimer;
+    DWORD now = Now();
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    std::erase_if(queue->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    UINT elapse = std::max<UINT>(elapseMs, 10);
+    queue->timers.push_back(Timer{hwnd, id, elapse, now + elapse, proc});
+    queue->wake.notify_all();
+    return id == 0 ? 1 : id;
+}
+
+bool KillTimer(HWND hwnd, uintptr_t id) {
+    std::shared_ptr<ThreadQueue> queue = hwnd ? QueueOf(ThreadOf(hwnd)) : CurrentQueue();
+    if (!queue) return false;
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    return std::erase_if(queue->timers, [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; }) > 0;
+}
+
+void SetTimeSource(std::function<DWORD()> source) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.timeSource = std::move(source);
+}
+
+DWORD GetTickTime() { return Now(); }
+
+}  // namespace win

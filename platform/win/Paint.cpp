@@ -1,0 +1,341 @@
+#include <algorithm>
+
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "platform/win/detail/Geometry.h"
+#include "platform/win/detail/Pixels.h"
+#include "platform/win/detail/State.h"
+
+namespace win {
+using namespace detail;
+
+namespace {
+
+void InvalidateLocked(State& state, Window& window, const RECT& area, bool erase, bool children,
+                      std::vector<DWORD>& threads) {
+    RECT client{0, 0, window.rect.Width(), window.rect.Height()};
+    RECT r = Intersect(area, client);
+    if (r.IsEmpty()) return;
+    window.update = window.hasUpdate ? Union(window.update, r) : r;
+    window.hasUpdate = true;
+    window.erase = window.erase || erase;
+    threads.push_back(window.thread);
+    if (!children) return;
+    for (HWND childHandle : window.children) {
+        Window* child = Find(state, childHandle);
+        if (!child || !child->Visible()) continue;
+        RECT inner = Offset(r, -child->rect.left, -child->rect.top);
+        InvalidateLocked(state, *child, inner, erase, !(child->style & WS_CLIPCHILDREN), threads);
+    }
+}
+
+bool Invalidate(HWND hwnd, const RECT* rect, bool erase, bool children) {
+    State& state = GetState();
+    std::vector<DWORD> threads;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, hwnd);
+        if (!window) return false;
+        RECT area = rect ? *rect : RECT{0, 0, window->rect.Width(), window->rect.Height()};
+        InvalidateLocked(state, *window, area, erase, children, threads);
+    }
+    std::sort(threads.begin(), threads.end());
+    threads.erase(std::unique(threads.begin(), threads.end()), threads.end());
+    for (DWORD thread : threads) WakeThread(thread);
+    return true;
+}
+
+HWND FindPaintLocked(State& state, HWND hwnd, DWORD threadId) {
+    Window* window = Find(state, hwnd);
+    if (!window || !window->Visible()) return nullptr;
+    if (window->hasUpdate && window->thread == threadId) return hwnd;
+    for (HWND child : window->children)
+        if (HWND found = FindPaintLocked(state, child, threadId)) return found;
+    return nullptr;
+}
+
+// The window's pixel at a window point as it appears (premultiplied), before the region.
+uint32_t AppearanceAt(const Window& window, int32_t x, int32_t y) {
+    size_t index = static_cast<size_t>(y) * window.rect.Width() + x;
+    if (!(window.exStyle & WS_EX_LAYERED)) return window.surface[index] | 0xFF000000u;
+    const LayeredState& layered = window.layered;
+    if (layered.pushed) {
+        uint32_t pixel = layered.pixels[index];
+        if (layered.colorKeyOn && MatchesColorKey(pixel, layered.colorKey)) return 0;
+        if (!layered.perPixelAlpha) pixel |= 0xFF000000u;
+        return ScalePremultiplied(pixel, layered.constantAlpha);
+    }
+    if (layered.attributes) {
+        uint32_t pixel = window.surface[index] | 0xFF000000u;
+        if ((layered.attributeFlags & LWA_COLORKEY) && MatchesColorKey(pixel, layered.attributeKey)) return 0;
+        if (layered.attributeFlags & LWA_ALPHA) pixel = ScalePremultiplied(pixel, layered.attributeAlpha);
+        return pixel;
+    }
+    return 0;  // a layered window shows nothing until it is given pixels or attributes
+}
+
+}  // namespace
+
+HWND detail::FindPaintWindow(DWORD threadId) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    for (HWND top : state.topLevels)
+        if (HWND found = FindPaintLocked(state, top, threadId)) return found;
+    return nullptr;
+}
+
+bool detail::InRegionLocked(const Window& window, POINT point) {
+    if (!window.hasRegion) return true;
+    return std::any_of(window.region.begin(), window.region.end(), [&](const RECT& r) { return r.Contains(point); });
+}
+
+uint8_t detail::AlphaAtLocked(const Window& window, POINT point) {
+    if (window.IsChild() || !(window.exStyle & WS_EX_LAYERED)) return 255;
+    RECT client{0, 0, window.rect.Width(), window.rect.Height()};
+    if (!client.Contains(point)) return 0;
+    return static_cast<uint8_t>(AppearanceAt(window, point.x, point.y) >> 24);
+}
+
+bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase) {
+    State& state = GetState();
+    bool children = false;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, hwnd);
+        if (!window) return false;
+        children = !(window->style & WS_CLIPCHILDREN);
+    }
+    return Invalidate(hwnd, rect, erase, children);
+}
+
+bool ValidateRect(HWND hwnd, const RECT* rect) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = Find(state, hwnd);
+    if (!window) return false;
+    if (!rect || Union(*rect, window->update) == *rect) {
+        window->hasUpdate = false;
+        window->erase = false;
+        window->update = RECT{};
+    }
+    return true;
+}
+
+bool GetUpdateRect(HWND hwnd, RECT* rect) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = Find(state, hwnd);
+    if (!window) return false;
+    if (rect) *rect = window->hasUpdate ? window->update : RECT{};
+    return window->hasUpdate;
+}
+
+bool UpdateWindow(HWND hwnd) {
+    if (!GetUpdateRect(hwnd, nullptr)) return IsWindow(hwnd);
+    SendMessage(hwnd, WM_PAINT, 0, 0);
+    return true;
+}
+
+bool RedrawWindow(HWND hwnd, const RECT* rect, UINT flags) {
+    if (flags & RDW_INVALIDATE) {
+        bool children = (flags & RDW_ALLCHILDREN) ||
+                        (!(flags & RDW_NOCHILDREN) && !(GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CLIPCHILDREN));
+        if (!Invalidate(hwnd, rect, (flags & RDW_ERASE) != 0, children)) return false;
+    }
+    if (flags & RDW_VALIDATE) ValidateRect(hwnd, rect);
+    if (flags & RDW_UPDATENOW) UpdateWindow(hwnd);
+    return true;
+}
+
+bool BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+    if (!paint) return false;
+    State& state = GetState();
+    DcHooks hooks;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, hwnd);
+        if (!window) return false;
+        paint->rcPaint = window->hasUpdate ? window->update : RECT{};
+        paint->fErase = window->erase;
+        window->hasUpdate = false;
+        window->erase = false;
+        window->update = RECT{};
+        hooks = state.dcHooks;
+    }
+    if (paint->fErase) {
+        WPARAM dc = hooks.acquire ? hooks.acquire(hwnd) : 0;
+        LRESULT erased = SendMessage(hwnd, WM_ERASEBKGND, dc, 0);
+        if (hooks.release) hooks.release(hwnd, dc);
+        paint->fErase = erased == 0;
+    }
+    return true;
+}
+
+bool EndPaint(HWND hwnd, const PAINTSTRUCT* paint) { return PresentWindow(hwnd, paint ? &paint->rcPaint : nullptr); }
+
+bool GetWindowSurface(HWND hwnd, SurfaceView* view) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = Find(state, hwnd);
+    Window* root = window ? Find(state, RootLocked(state, hwnd)) : nullptr;
+    if (!window || !root || !view) return false;
+    RECT screen = ScreenRectLocked(state, *window);
+    RECT clip = Offset(screen, -root->rect.left, -root->rect.top);
+    for (Window* w = window; w && w->parent; w = Find(state, w->parent)) {
+        Window* parent = Find(state, w->parent);
+        if (!parent) break;
+        RECT parentScreen = ScreenRectLocked(state, *parent);
+        clip = Intersect(clip, Offset(parentScreen, -root->rect.left, -root->rect.top));
+    }
+    view->pixels = root->surface.data();
+    view->width = root->rect.Width();
+    view->height = root->rect.Height();
+    view->stride = root->rect.Width();
+    view->origin = POINT{screen.left - root->rect.left, screen.top - root->rect.top};
+    view->clip = Intersect(clip, RECT{0, 0, view->width, view->height});
+    return true;
+}
+
+bool PresentWindow(HWND hwnd, const RECT* rect) {
+    State& state = GetState();
+    HWND root = nullptr;
+    RECT dirty;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, hwnd);
+        if (!window) return false;
+        root = RootLocked(state, hwnd);
+        Window* top = Find(state, root);
+        RECT screen = ScreenRectLocked(state, *window);
+        RECT local = rect ? *rect : RECT{0, 0, window->rect.Width(), window->rect.Height()};
+        dirty = Offset(local, screen.left - top->rect.left, screen.top - top->rect.top);
+        dirty = Intersect(dirty, RECT{0, 0, top->rect.Width(), top->rect.Height()});
+    }
+    if (!dirty.IsEmpty()) NotifyPresent(root, dirty);
+    return true;
+}
+
+void SetDcHooks(DcHooks hooks) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    state.dcHooks = std::move(hooks);
+}
+
+bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, const BitmapBits* source,
+                         const POINT* sourcePoint, COLORREF colorKey, const BLENDFUNCTION* blend, DWORD flags) {
+    RECT rect;
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, hwnd);
+        if (!window || window->IsChild() || !(window->exStyle & WS_EX_LAYERED) || window->layered.attributes)
+            return false;
+        rect = window->rect;
+        SIZE newSize = size ? *size : SIZE{rect.Width(), rect.Height()};
+        if (newSize.cx < 0 || newSize.cy < 0) return false;
+        if (source) {
+            POINT from = sourcePoint ? *sourcePoint : POINT{};
+            if (!source->pixels || from.x < 0 || from.y < 0 || from.x + newSize.cx > source->width ||
+                from.y + newSize.cy > source->height || source->stride < source->width)
+                return false;
+        }
+    }
+    POINT position = destination ? *destination : POINT{rect.left, rect.top};
+    SIZE newSize = size ? *size : SIZE{rect.Width(), rect.Height()};
+    if (position.x != rect.left || position.y != rect.top || newSize.cx != rect.Width() || newSize.cy != rect.Height())
+        SetWindowPos(hwnd, nullptr, position.x, position.y, newSize.cx, newSize.cy,
+                     SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    State& state = GetState();
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, hwnd);
+        if (!window) return false;
+        LayeredState& layered = window->layered;
+        if (source) {
+            POINT from = sourcePoint ? *sourcePoint : POINT{};
+            layered.pixels.assign(static_cast<size_t>(newSize.cx) * newSize.cy, 0);
+            for (int32_t row = 0; row < newSize.cy; ++row)
+                std::copy_n(source->pixels + static_cast<std::ptrdiff_t>(from.y + row) * source->stride + from.x,
+                            newSize.cx, layered.pixels.begin() + static_cast<std::ptrdiff_t>(row) * newSize.cx);
+            layered.pushed = true;
+        } else if (!layered.pushed) {
+            return false;
+        }
+        layered.constantAlpha = (flags & ULW_ALPHA) && blend ? blend->SourceConstantAlpha : 255;
+        layered.perPixelAlpha = !(flags & ULW_OPAQUE) && (flags & ULW_ALPHA) && blend &&
+                                (blend->AlphaFormat & AC_SRC_ALPHA);
+        layered.colorKeyOn = (flags & ULW_COLORKEY) != 0;
+        layered.colorKey = colorKey;
+    }
+    NotifyPresent(hwnd, RECT{0, 0, newSize.cx, newSize.cy});
+    return true;
+}
+
+bool SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, uint8_t alpha, DWORD flags) {
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, hwnd);
+        if (!window || window->IsChild() || !(window->exStyle & WS_EX_LAYERED)) return false;
+        LayeredState& layered = window->layered;
+        layered = LayeredState{};
+        layered.attributes = true;
+        layered.attributeAlpha = alpha;
+        layered.attributeFlags = flags;
+        layered.attributeKey = colorKey;
+    }
+    PresentWindow(hwnd, nullptr);
+    return true;
+}
+
+bool SetWindowRgn(HWND hwnd, const std::vector<RECT>& rects, bool clear, bool redraw) {
+    HWND root;
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, hwnd);
+        if (!window) return false;
+        window->hasRegion = !clear;
+        window->region = clear ? std::vector<RECT>{} : rects;
+        root = RootLocked(state, hwnd);
+    }
+    if (redraw) InvalidateRect(hwnd, nullptr, true);
+    NotifyChanged(root);
+    return true;
+}
+
+bool GetWindowImage(HWND hwnd, WindowImage* image) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = Find(state, hwnd);
+    if (!window || window->IsChild() || !image) return false;
+    image->screenRect = window->rect;
+    int32_t width = window->rect.Width();
+    int32_t height = window->rect.Height();
+    image->pixels.assign(static_cast<size_t>(width) * height, 0);
+    if (window->layered.pushed && window->layered.pixels.size() != image->pixels.size()) return true;
+    for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x)
+            if (InRegionLocked(*window, POINT{x, y}))
+                image->pixels[static_cast<size_t>(y) * width + x] = AppearanceAt(*window, x, y);
+    return true;
+}
+
+std::vector<uint32_t> ComposeScreen(SIZE size) {
+    std::vector<uint32_t> screen(static_cast<size_t>(std::max(size.cx, 0)) * std::max(size.cy, 0), 0xFF000000u);
+    std::vector<HWND> order = GetTopLevelWindows();
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+        if (!IsWindowVisible(*it)) continue;
+        WindowImage image;
+        if (!GetWindowImage(*it, &image)) continue;
+        const RECT& r = image.screenRect;
+        for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, size.cy); ++y)
+            for (int32_t x = std::max(r.left, 0); x < std::min(r.right, size.cx); ++x) {
+                uint32_t& out = screen[static_cast<size_t>(y) * size.cx + x];
+                out = BlendOver(image.pixels[static_cast<size_t>(y - r.top) * r.Width() + (x - r.left)], out);
+            }
+    }
+    return screen;
+}
+
+}  // namespace win
