@@ -136,18 +136,24 @@ DecodedImage DecodeDds(const uint8_t* data, size_t size) {
     if (width == 0 || height == 0 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide)) return out;
     const uint8_t* pf = data + 76;
     const uint32_t pfFlags = Read32(pf + 4), fourCc = Read32(pf + 8);
+    const bool blocks = (pfFlags & kPixelFormatFourCc) &&
+                        (fourCc == FourCc('D', 'X', 'T', '1') || fourCc == FourCc('D', 'X', 'T', '3') ||
+                         fourCc == FourCc('D', 'X', 'T', '5'));
+    const bool masked = !(pfFlags & kPixelFormatFourCc) && (pfFlags & kPixelFormatRgb);
+    const uint32_t bitCount = Read32(pf + 12);
+    if (masked && bitCount != 16 && bitCount != 24 && bitCount != 32) return out;
+    if (!blocks && !masked) return out;
+    // The data must hold every pixel before anything is allocated.
+    const uint64_t needed = blocks ? ((uint64_t(width) + 3) / 4) * ((uint64_t(height) + 3) / 4) *
+                                         (fourCc == FourCc('D', 'X', 'T', '1') ? 8u : 16u)
+                                   : uint64_t(width) * height * (bitCount / 8);
+    if (size - kHeaderBytes < needed) return out;
     auto bm = Bitmap::Create(int32_t(width), int32_t(height), true);
     if (!bm) return out;
     const uint8_t* pixels = data + kHeaderBytes;
     const size_t rest = size - kHeaderBytes;
-    bool ok = false;
-    if (pfFlags & kPixelFormatFourCc) {
-        if (fourCc == FourCc('D', 'X', 'T', '1') || fourCc == FourCc('D', 'X', 'T', '3') ||
-            fourCc == FourCc('D', 'X', 'T', '5'))
-            ok = DecodeBlocks(pixels, rest, fourCc, *bm);
-    } else if (pfFlags & kPixelFormatRgb) {
-        ok = DecodeMasked(pixels, rest, pf, (pfFlags & kPixelFormatAlpha) != 0, *bm);
-    }
+    const bool ok = blocks ? DecodeBlocks(pixels, rest, fourCc, *bm)
+                           : DecodeMasked(pixels, rest, pf, (pfFlags & kPixelFormatAlpha) != 0, *bm);
     if (!ok) return out;
     for (int32_t y = 0; y < bm->Height() && !out.hasAlpha; ++y)
         for (int32_t x = 0; x < bm->Width(); ++x)

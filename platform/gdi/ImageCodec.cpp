@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -34,6 +35,27 @@ std::string LowerExtension(const std::string& path) {
     std::string ext = path.substr(dot);
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return ext;
+}
+
+// A palette picture with the bitmap's exact colours when it has at most 256 of them, else a quantised one.
+GdImagePtr PaletteImage(const Bitmap& bitmap, gdImage* trueColour) {
+    GdImagePtr im(gdImageCreate(bitmap.Width(), bitmap.Height()));
+    if (!im) return im;
+    std::map<uint32_t, int> index;
+    for (int y = 0; y < bitmap.Height(); ++y) {
+        const uint32_t* row = bitmap.Row(y);
+        for (int x = 0; x < bitmap.Width(); ++x) {
+            const uint32_t rgb = row[x] & 0x00FFFFFF;
+            auto it = index.find(rgb);
+            if (it == index.end()) {
+                if (index.size() == 256) return GdImagePtr(gdImageCreatePaletteFromTrueColor(trueColour, 0, 256));
+                const int c = gdImageColorAllocate(im.get(), int(rgb >> 16), int(rgb >> 8 & 0xFF), int(rgb & 0xFF));
+                it = index.emplace(rgb, c).first;
+            }
+            gdImageSetPixel(im.get(), x, y, it->second);
+        }
+    }
+    return im;
 }
 
 }  // namespace
@@ -108,7 +130,11 @@ bool EncodeImage(const Bitmap& bitmap, ImageFormat format, std::vector<uint8_t>&
     switch (format) {
         case ImageFormat::Png: bytes = gdImagePngPtr(im.get(), &size); break;
         case ImageFormat::Jpeg: bytes = gdImageJpegPtr(im.get(), &size, std::clamp(jpegQuality, 0, 100)); break;
-        case ImageFormat::Gif: bytes = gdImageGifPtr(im.get(), &size); break;
+        case ImageFormat::Gif: {
+            GdImagePtr palette = PaletteImage(bitmap, im.get());
+            if (palette) bytes = gdImageGifPtr(palette.get(), &size);
+            break;
+        }
         case ImageFormat::Bmp: bytes = gdImageBmpPtr(im.get(), &size, 0); break;
         default: return false;
     }

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "platform/gdi/Dc.h"
+
+namespace gdi {
+namespace {
+
+// Bounding box of the pixels that differ from the background.
+Rect InkBox(const Bitmap& bm, uint32_t background) {
+    Rect box;
+    for (int32_t y = 0; y < bm.Height(); ++y)
+        for (int32_t x = 0; x < bm.Width(); ++x)
+            if (bm.Pixel(x, y) != background) box = box.Union({x, y, x + 1, y + 1});
+    return box;
+}
+
+Font SimSun(int32_t height, uint8_t quality = DEFAULT_QUALITY) {
+    LogFont lf;
+    lf.lfHeight = height;
+    lf.lfWeight = 500;
+    lf.lfCharSet = DEFAULT_CHARSET;
+    lf.lfQuality = quality;
+    lf.lfFaceName = "宋体";
+    Font f;
+    EXPECT_TRUE(f.CreateFontIndirect(lf));
+    return f;
+}
+
+TEST(FontTest, PointFontHeightAndLogFont) {
+    struct Case {
+        int32_t tenths;
+        int32_t height;
+    };
+    for (auto c : {Case{90, -12}, Case{-90, -12}, Case{85, -11}, Case{80, -11}}) {
+        Font f;
+        ASSERT_TRUE(f.CreatePointFont(c.tenths, "MS Sans Serif"));
+        LogFont lf;
+        ASSERT_TRUE(f.GetLogFont(lf));
+        EXPECT_EQ(lf.lfHeight, c.height) << c.tenths;
+        EXPECT_EQ(lf.lfFaceName, "MS Sans Serif");
+    }
+    EXPECT_FALSE(Font().GetLogFont(*std::make_unique<LogFont>()));
+}
+
+class TextTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(TextTest, InkLiesWithinCalcRect) {
+    Dc dc(Bitmap::Create(200, 40, true));
+    dc.SelectFont(SimSun(-12));
+    Rect calc{5, 6, 5, 6};
+    const int32_t height = dc.DrawText(GetParam(), calc, DT_CALCRECT | DT_SINGLELINE);
+    EXPECT_GT(calc.Width(), 0);
+    EXPECT_EQ(calc.Height(), height);
+    EXPECT_EQ(dc.GetTextExtent(GetParam()), (Size{calc.Width(), calc.Height()}));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(Rgb(255, 255, 255));
+    EXPECT_EQ(dc.DrawText(GetParam(), calc, DT_SINGLELINE), height);
+    const Rect ink = InkBox(*dc.GetBitmap(), 0);
+    ASSERT_FALSE(ink.IsEmpty());
+    EXPECT_EQ(ink.Intersect(calc), ink) << ink.left << "," << ink.top << "," << ink.right << "," << ink.bottom;
+    // Text leaves the alpha byte 0.
+    EXPECT_EQ(dc.GetBitmap()->Pixel(ink.left, ink.top) >> 24, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, TextTest, ::testing::Values("积分不足", "Loading", "Loading 积分"));
+
+TEST(TextAlignTest, CentredAndRightAlignedInk) {
+    const char* text = "积分不足";
+    Dc dc(Bitmap::Create(120, 40, true));
+    dc.SelectFont(SimSun(-12, NONANTIALIASED_QUALITY));
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(Rgb(255, 255, 255));
+    const Size extent = dc.GetTextExtent(text);
+    const Rect box{0, 0, 120, 40};
+    const int32_t offset = dc.DrawText(text, box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+    EXPECT_EQ(offset, (40 - extent.cy) / 2 + extent.cy);
+    const Rect centred = InkBox(*dc.GetBitmap(), 0);
+    const int32_t left = (120 - extent.cx) / 2, top = (40 - extent.cy) / 2;
+    EXPECT_GE(centred.left, left);
+    EXPECT_LE(centred.right, left + extent.cx);
+    EXPECT_GE(centred.top, top);
+    EXPECT_LE(centred.bottom, top + extent.cy);
+    EXPECT_LE(std::abs((centred.left + centred.right) - 120), 4);
+
+    // A non-antialiased font writes only whole pixels of the text colour.
+    for (int32_t y = 0; y < 40; ++y)
+        for (int32_t x = 0; x < 120; ++x) {
+            const uint32_t v = dc.GetBitmap()->Pixel(x, y);
+            EXPECT_TRUE(v == 0 || v == PixelOf(Rgb(255, 255, 255))) << x << "," << y;
+        }
+
+    Dc right(Bitmap::Create(120, 40, true));
+    right.SelectFont(dc.GetFont());
+    right.SetBkMode(TRANSPARENT);
+    right.SetTextColor(Rgb(255, 255, 255));
+    right.DrawText(text, box, DT_RIGHT | DT_SINGLELINE);
+    const Rect ink = InkBox(*right.GetBitmap(), 0);
+    EXPECT_LE(ink.right, 120);
+    EXPECT_GE(ink.left, 120 - extent.cx);
+}
+
+TEST(TextLayoutTest, PrefixLinesAndClipping) {
+    Dc dc(Bitmap::Create(100, 100, true));
+    dc.SelectFont(SimSun(-12));
+    TextMetrics tm;
+    ASSERT_TRUE(dc.GetTextMetrics(tm));
+    Rect plain{0, 0, 0, 0}, prefixed{0, 0, 0, 0}, literal{0, 0, 0, 0};
+    dc.DrawText("Save", plain, DT_CALCRECT | DT_SINGLELINE);
+    dc.DrawText("&Save", prefixed, DT_CALCRECT | DT_SINGLELINE);
+    dc.DrawText("&Save", literal, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+    EXPECT_EQ(plain, prefixed);
+    EXPECT_GT(literal.Width(), plain.Width());
+
+    Rect lines{0, 0, 100, 0};
+    EXPECT_EQ(dc.DrawText("a\nb\nc", lines, DT_CALCRECT), 3 * tm.tmHeight);
+    Rect single{0, 0, 100, 0};
+    EXPECT_EQ(dc.DrawText("a\nb", single, DT_CALCRECT | DT_SINGLELINE), tm.tmHeight);
+    Rect wrapped{0, 0, 40, 0};
+    dc.DrawText("积分不足积分不足", wrapped, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_GE(wrapped.Height(), 2 * tm.tmHeight);
+    EXPECT_LE(wrapped.Width(), 40);
+
+    Rect empty{3, 4, 50, 50};
+    EXPECT_EQ(dc.DrawText("", empty, DT_CALCRECT | DT_SINGLELINE), 0);
+    EXPECT_EQ(empty, (Rect{3, 4, 3, 4}));
+
+    // Drawing is clipped to the rectangle unless DT_NOCLIP; an opaque background fills behind the text.
+    dc.SetBkColor(Rgb(0, 0, 255));
+    dc.DrawText("积分不足", Rect{10, 10, 20, 30}, DT_SINGLELINE);
+    EXPECT_EQ(InkBox(*dc.GetBitmap(), 0).Intersect({10, 10, 20, 30}), InkBox(*dc.GetBitmap(), 0));
+}
+
+}  // namespace
+}  // namespace gdi
