@@ -112,9 +112,10 @@ void Scheduler::RunRecord(TaskInfo& info, uint32_t time, uint32_t frames) {
 void Scheduler::ScheduleFollowOn(const TaskInfo& expired) {
     TaskInfo* next = expired.mTask->GetNextTask();
     if (!next) return;
+    // End 0 marks an endless record, as in the scheduler's own records.
+    uint32_t duration = next->mEnd == 0 ? 0 : next->mEnd - next->mBegin + 1;
     next->mScheduled = ScheduleTask(next->mType, next->mTask, next->mPriority, next->mBegin + expired.mLastRun,
-                                    next->mEnd - next->mBegin + 1, next->mPeriod, next->mUserParam, nullptr,
-                                    next->mOwned, false);
+                                    duration, next->mPeriod, next->mUserParam, nullptr, next->mOwned, false);
 }
 
 void Scheduler::DropRecord(TaskList& list, TaskList::iterator where) {

@@ -212,6 +212,18 @@ TEST_F(SchedulerTest, FollowOnTaskStartsRelativeToTheExpiry) {
     EXPECT_EQ(all, (Runs{"first@1", "second@3", "second@4", "second@5"}));
 }
 
+TEST_F(SchedulerTest, FollowOnWithoutEndIsEndless) {
+    auto* first = Frame("first", TaskInfo::Type::Frame, 1, 1);
+    auto* second = new RecordingTask("second", runs);
+    first->next = {.mTask = second, .mType = TaskInfo::Type::Frame, .mPriority = 25, .mOwned = true, .mBegin = 0,
+                   .mEnd = 0, .mPeriod = 2};
+    Runs all;
+    for (int i = 0; i < 6; ++i) {
+        for (const auto& run : Tick()) all.push_back(run);
+    }
+    EXPECT_EQ(all, (Runs{"first@1", "second@1", "second@3", "second@5"}));
+}
+
 TEST_F(SchedulerTest, FollowOnMayContinueWithTheSameTask) {
     auto* task = Frame("same", TaskInfo::Type::Frame, 1, 1);
     task->next = {.mTask = task, .mType = TaskInfo::Type::Frame, .mPriority = 25, .mOwned = true, .mBegin = 1,
