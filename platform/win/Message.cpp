@@ -212,8 +212,12 @@ bool TranslateMessage(const MSG* msg) {
         character = it->character;
         queue->chars.erase(it);
     }
+    // The character is the next message read, ahead of anything already queued (Win32 behaves so).
     UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
-    return PostMessage(msg->hwnd, charMessage, static_cast<WPARAM>(character), msg->lParam);
+    MSG charMsg = MakeMessage(msg->hwnd, charMessage, static_cast<WPARAM>(character), msg->lParam);
+    std::lock_guard<std::mutex> lock(queue->mutex);
+    queue->posted.push_front(charMsg);
+    return true;
 }
 
 LRESULT DispatchMessage(const MSG* msg) {

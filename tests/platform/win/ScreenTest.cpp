@@ -1,0 +1,127 @@
+#include "tests/platform/win/WindowTestSupport.h"
+
+namespace {
+
+using win::HWND;
+
+uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[static_cast<size_t>(y) * 200 + x]; }
+
+TEST_F(WindowTest, LayeredWindowPixelsAreBlendedOnTheScreen) {
+    HWND below = Create("plain", 0, {0, 0, 40, 40});
+    HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST, {10, 10, 14, 12});
+    Pump();
+    // Nothing is shown for a layered window before its first push.
+    EXPECT_EQ(At(win::ComposeScreen({200, 100}), 11, 11), 0xFF000000u);
+
+    std::vector<uint32_t> pixels = {0x80800000, 0xFF0000FF, 0x00000000, 0x40404040,
+                                    0x80800000, 0xFF0000FF, 0x00000000, 0x40404040};
+    win::BitmapBits bits{pixels.data(), 4, 2, 4};
+    win::POINT to{20, 30};
+    win::SIZE size{4, 2};
+    win::POINT from{0, 0};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    ASSERT_TRUE(win::UpdateLayeredWindow(layered, &to, &size, &bits, &from, 0, &blend, win::ULW_ALPHA));
+    auto screen = win::ComposeScreen({200, 100});
+    EXPECT_EQ(At(screen, 20, 30), 0xFF800000u);  // half red over black
+    EXPECT_EQ(At(screen, 21, 30), 0xFF0000FFu);
+    EXPECT_EQ(At(screen, 22, 30), 0xFF000000u);  // fully transparent
+    EXPECT_EQ(At(screen, 23, 31), 0xFF404040u);
+    // Over the plain window (opaque black surface) the same; the constant alpha halves everything.
+    blend.SourceConstantAlpha = 128;
+    ASSERT_TRUE(win::UpdateLayeredWindow(layered, nullptr, nullptr, nullptr, nullptr, 0, &blend, win::ULW_ALPHA));
+    EXPECT_EQ(At(win::ComposeScreen({200, 100}), 21, 30), 0xFF000080u);
+
+    // The mouse passes through transparent pixels to the window below.
+    EXPECT_EQ(win::WindowFromPoint({21, 30}), layered);
+    EXPECT_EQ(win::WindowFromPoint({22, 30}), below);
+
+    // A source smaller than the requested size is refused.
+    win::SIZE tooBig{5, 2};
+    EXPECT_FALSE(win::UpdateLayeredWindow(layered, nullptr, &tooBig, &bits, &from, 0, &blend, win::ULW_ALPHA));
+}
+
+TEST_F(WindowTest, AttributesGiveColourKeyAndConstantAlpha) {
+    HWND w = Create("plain", win::WS_EX_LAYERED, {0, 0, 2, 1});
+    Pump();
+    win::SurfaceView view;
+    ASSERT_TRUE(win::GetWindowSurface(w, &view));
+    view.pixels[0] = 0xFFFF00FF;  // magenta: the key
+    view.pixels[1] = 0xFF0000FF;
+    ASSERT_TRUE(win::SetLayeredWindowAttributes(w, win::RGB(255, 0, 255), 255, win::LWA_COLORKEY));
+    auto screen = win::ComposeScreen({200, 100});
+    EXPECT_EQ(At(screen, 0, 0), 0xFF000000u);
+    EXPECT_EQ(At(screen, 1, 0), 0xFF0000FFu);
+    ASSERT_TRUE(win::SetLayeredWindowAttributes(w, 0, 0, win::LWA_ALPHA));
+    EXPECT_EQ(At(win::ComposeScreen({200, 100}), 1, 0), 0xFF000000u);
+}
+
+TEST_F(WindowTest, PaintErasesAndDrawsChildrenOverParents) {
+    win::WNDCLASS filled;
+    filled.lpszClassName = "filled";
+    filled.lpfnWndProc = &RecordingProc;
+    filled.hasBackground = true;
+    filled.background = 0xFF00FF00;
+    win::RegisterClass(filled);
+    HWND parent = Create("filled", 0, {0, 0, 20, 20});
+    win::WNDCLASS red = filled;
+    red.lpszClassName = "redchild";
+    red.background = 0xFFFF0000;
+    win::RegisterClass(red);
+    HWND child = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD | win::WS_VISIBLE, 5, 5, 4, 4, parent, 1, nullptr);
+    ASSERT_TRUE(child);
+    Pump();
+    auto order = Take({win::WM_ERASEBKGND, win::WM_PAINT});
+    ASSERT_GE(order.size(), 4u);
+    EXPECT_EQ(order[0], std::make_pair(parent, win::WM_PAINT));
+    auto screen = win::ComposeScreen({200, 100});
+    EXPECT_EQ(At(screen, 1, 1), 0xFF00FF00u);
+    EXPECT_EQ(At(screen, 6, 6), 0xFFFF0000u);
+    win::RECT update;
+    EXPECT_FALSE(win::GetUpdateRect(parent, &update));
+
+    win::RECT part{0, 0, 2, 2};
+    win::InvalidateRect(parent, &part, false);
+    EXPECT_TRUE(win::GetUpdateRect(parent, &update));
+    EXPECT_EQ(update, part);
+    EXPECT_FALSE(win::GetUpdateRect(child, &update));
+}
+
+TEST_F(WindowTest, ZOrderKeepsTopmostBand) {
+    HWND a = Create("plain", 0, {0, 0, 5, 5});
+    HWND b = Create("plain", win::WS_EX_TOPMOST, {0, 0, 5, 5});
+    HWND c = Create("plain", 0, {0, 0, 5, 5});
+    using V = std::vector<HWND>;
+    EXPECT_EQ(win::GetTopLevelWindows(), (V{b, c, a}));
+    constexpr win::UINT kKeep = win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE;
+    win::SetWindowPos(a, win::HWND_TOP, 0, 0, 0, 0, kKeep);
+    EXPECT_EQ(win::GetTopLevelWindows(), (V{b, a, c}));
+    win::SetWindowPos(c, win::HWND_TOPMOST, 0, 0, 0, 0, kKeep);
+    EXPECT_EQ(win::GetTopLevelWindows(), (V{c, b, a}));
+    EXPECT_TRUE(win::GetWindowLongPtr(c, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
+    win::SetWindowPos(c, win::HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);
+    EXPECT_EQ(win::GetTopLevelWindows(), (V{b, c, a}));
+    win::SetWindowPos(a, win::HWND_NOTOPMOST, 0, 0, 0, 0, kKeep);  // not topmost: no change
+    EXPECT_EQ(win::GetTopLevelWindows(), (V{b, c, a}));
+    win::SetWindowPos(a, b, 0, 0, 0, 0, kKeep);  // after a topmost window: joins the band
+    EXPECT_EQ(win::GetTopLevelWindows(), (V{b, a, c}));
+    EXPECT_TRUE(win::GetWindowLongPtr(a, win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
+    EXPECT_EQ(win::GetWindow(a, win::GW_HWNDPREV), b);
+    EXPECT_EQ(win::GetWindow(a, win::GW_HWNDNEXT), c);
+    EXPECT_EQ(win::WindowFromPoint({1, 1}), b);
+}
+
+TEST_F(WindowTest, FindWindowByTitleAndDestroyOrder) {
+    HWND main = win::CreateWindowEx(0, "rec", "tavlin client", win::WS_POPUP, 0, 0, 1, 1, nullptr, 0, nullptr);
+    HWND child = win::CreateWindowEx(0, "rec", "", win::WS_CHILD, 0, 0, 1, 1, main, 2, nullptr);
+    EXPECT_EQ(win::FindWindow(nullptr, "tavlin client"), main);
+    EXPECT_EQ(win::FindWindow("REC", "tavlin client"), main);
+    EXPECT_EQ(win::FindWindow("plain", "tavlin client"), nullptr);
+    Recorder::Get().Take();
+    win::DestroyWindow(main);
+    EXPECT_EQ(Take({win::WM_DESTROY, win::WM_NCDESTROY}),
+              (std::vector<std::pair<HWND, win::UINT>>{{main, win::WM_DESTROY}, {child, win::WM_DESTROY},
+                                                       {child, win::WM_NCDESTROY}, {main, win::WM_NCDESTROY}}));
+    EXPECT_FALSE(win::IsWindow(child));
+}
+
+}  // namespace
