@@ -46,8 +46,9 @@ void BM_TickLateness(benchmark::State& state) {
         const int64_t periodNs = static_cast<int64_t>(clock.GetPeriod()) * 1000000;
         std::vector<double> lateUs;
         for (std::size_t k = 0; k < task.stamps.size(); ++k) {
-            lateUs.push_back(static_cast<double>(task.stamps[k] - task.stamps[0] - periodNs * static_cast<int64_t>(k)) /
-                             1000.0);
+            lateUs.push_back(
+                static_cast<double>(task.stamps[k] - task.stamps[0] - periodNs * static_cast<int64_t>(k)) /
+                1000.0);
         }
         std::sort(lateUs.begin(), lateUs.end());
         state.counters["ticks"] = static_cast<double>(lateUs.size());

@@ -44,10 +44,10 @@ int main(int argc, char** argv) {
     bool running = true;
     TickCounter counter;
     StopTask stop(running);
-    scheduler.ScheduleTask(TaskInfo::Type::Frame, &counter, ClientScheduler::kDefaultPriority, 0, 0, 1, 0, nullptr,
-                           false, false);
-    scheduler.ScheduleTask(TaskInfo::Type::Time, &stop, ClientScheduler::kDefaultPriority, kRunMilliseconds, 1, 1, 0,
+    scheduler.ScheduleTask(TaskInfo::Type::Frame, &counter, ClientScheduler::kDefaultPriority, 0, 0, 1, 0,
                            nullptr, false, false);
+    scheduler.ScheduleTask(TaskInfo::Type::Time, &stop, ClientScheduler::kDefaultPriority, kRunMilliseconds,
+                           1, 1, 0, nullptr, false, false);
     if (!clock.Start()) {
         std::fprintf(stderr, "tavlin: the clock could not be started\n");
         return 1;

@@ -5,7 +5,9 @@
 
 namespace tavlin {
 
-ClientClock::~ClientClock() { Stop(); }
+ClientClock::~ClientClock() {
+    Stop();
+}
 
 bool ClientClock::Start() {
     if (mStarted) return true;
@@ -20,7 +22,9 @@ void ClientClock::Stop() {
     mStarted = false;
 }
 
-void ClientClock::Wait() { mTimer.Wait(); }
+void ClientClock::Wait() {
+    mTimer.Wait();
+}
 
 uint32_t ClientClock::GetSystemTime() {
     uint32_t now = ReadSystemTimer();
@@ -37,7 +41,9 @@ uint32_t ClientClock::GetSystemTime() {
     return now;
 }
 
-uint32_t ClientClock::ReadSystemTimer() { return sys::TimeGetTime(); }
+uint32_t ClientClock::ReadSystemTimer() {
+    return sys::TimeGetTime();
+}
 
 uint32_t ClientClock::ReadDebugBreakMinInterval() {
     return static_cast<uint32_t>(gSysCfg->GetInt("DebugOption", "DebugBreakMinInterval", 0));

@@ -12,7 +12,9 @@ bool Clock::Start() {
     return true;
 }
 
-void Clock::Stop() { mStarted = false; }
+void Clock::Stop() {
+    mStarted = false;
+}
 
 void Clock::SetPeriod(uint32_t milliseconds) {
     if (!mStarted) mPeriod = milliseconds;

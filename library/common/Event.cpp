@@ -56,13 +56,21 @@ Event::Event() {
     mPayload3.mOwner = this;
 }
 
-Event* Event::Acquire() { return EventPool::Instance().Take(); }
+Event* Event::Acquire() {
+    return EventPool::Instance().Take();
+}
 
-int32_t Event::PoolSize() { return EventPool::Instance().Size(); }
+int32_t Event::PoolSize() {
+    return EventPool::Instance().Size();
+}
 
-int32_t Event::FreeCount() { return EventPool::Instance().FreeCount(); }
+int32_t Event::FreeCount() {
+    return EventPool::Instance().FreeCount();
+}
 
-void Event::Release() { EventPool::Instance().Give(this); }
+void Event::Release() {
+    EventPool::Instance().Give(this);
+}
 
 void Event::Reset() {
     mType = static_cast<EventType::Enum>(0);

@@ -3,8 +3,7 @@
 #include "library/common/EventCodeTable.h"
 
 // Replies and notices of the presence and chat links (channel 1).
-#define TAVLIN_NEC_CODES(X) \
-    X(UpdateList, 221)
+#define TAVLIN_NEC_CODES(X) X(UpdateList, 221)
 
 namespace tavlin {
 

@@ -27,7 +27,8 @@ bool Scheduler::ScheduleTask(int32_t type, ITask* task, int32_t priority, uint32
     uint32_t now = type == TaskInfo::Type::Time ? mClock.GetCurrentTime() : mClock.GetFrames();
     if (!task || (duration != 0 && begin + duration < now)) {
         TV_LOG_ERROR(TV_NV(type) << TV_NV(task) << TV_NV(priority) << TV_NV(begin) << TV_NV(duration)
-                                 << TV_NV(period) << TV_NV(mClock.GetCurrentTime()) << TV_NV(mClock.GetFrames()));
+                                 << TV_NV(period) << TV_NV(mClock.GetCurrentTime())
+                                 << TV_NV(mClock.GetFrames()));
         return false;
     }
     auto record = std::make_unique<TaskInfo>();
@@ -114,8 +115,9 @@ void Scheduler::ScheduleFollowOn(const TaskInfo& expired) {
     if (!next) return;
     // End 0 marks an endless record, as in the scheduler's own records.
     uint32_t duration = next->mEnd == 0 ? 0 : next->mEnd - next->mBegin + 1;
-    next->mScheduled = ScheduleTask(next->mType, next->mTask, next->mPriority, next->mBegin + expired.mLastRun,
-                                    duration, next->mPeriod, next->mUserParam, nullptr, next->mOwned, false);
+    next->mScheduled =
+        ScheduleTask(next->mType, next->mTask, next->mPriority, next->mBegin + expired.mLastRun, duration,
+                     next->mPeriod, next->mUserParam, nullptr, next->mOwned, false);
 }
 
 void Scheduler::DropRecord(TaskList& list, TaskList::iterator where) {
@@ -182,6 +184,8 @@ TaskInfo* Scheduler::GetTaskInfo(const ITask* task) {
     return nullptr;
 }
 
-void Scheduler::ExecuteTickWhenClockPaused(uint32_t, uint32_t) { TV_LOG_FUNC(); }
+void Scheduler::ExecuteTickWhenClockPaused(uint32_t, uint32_t) {
+    TV_LOG_FUNC();
+}
 
 }  // namespace tavlin

@@ -22,9 +22,9 @@ struct TaskInfo {
     int32_t mPriority = 0;  // higher runs first among tasks due at the same moment
     int32_t mId = 0;
     int32_t mUserParam = 0;
-    bool mOwned = false;       // the scheduler deletes the task when it drops the record
-    bool mNotify = false;      // the scheduler calls OnTaskRemoved when it drops the record
-    bool mScheduled = false;   // in a follow-on record: whether scheduling it succeeded
+    bool mOwned = false;      // the scheduler deletes the task when it drops the record
+    bool mNotify = false;     // the scheduler calls OnTaskRemoved when it drops the record
+    bool mScheduled = false;  // in a follow-on record: whether scheduling it succeeded
     uint32_t mBegin = 0;
     uint32_t mEnd = 0;  // begin + duration - 1; 0 for an endless task
     uint32_t mPeriod = 0;

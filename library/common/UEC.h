@@ -3,10 +3,10 @@
 #include "library/common/EventCodeTable.h"
 
 // Requests from windows and panels (channel 5).
-#define TAVLIN_UEC_CODES(X)         \
-    X(TurnPreviewRole, 2)           \
-    X(PreviewYaw, 2)                \
-    X(ChatMessageWndActivity, 119)  \
+#define TAVLIN_UEC_CODES(X)        \
+    X(TurnPreviewRole, 2)          \
+    X(PreviewYaw, 2)               \
+    X(ChatMessageWndActivity, 119) \
     X(PetNotifyMsgClick, 127)
 
 namespace tavlin {

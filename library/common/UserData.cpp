@@ -11,8 +11,9 @@ namespace tavlin {
 void UserData::ReportTypeMismatch([[maybe_unused]] const std::type_info& wanted) const {
 #ifdef TAVLIN_TEST_BUILD
     std::string event = mOwner ? EventName(mOwner->GetType(), mOwner->GetCode()) : std::string("no event");
-    TV_LOG_ERROR("payload type mismatch in " << event << ": read as " << boost::core::demangle(wanted.name()) << ", holds "
-                                             << boost::core::demangle(mValue.type().name()) << ' ');
+    TV_LOG_ERROR("payload type mismatch in " << event << ": read as " << boost::core::demangle(wanted.name())
+                                             << ", holds " << boost::core::demangle(mValue.type().name())
+                                             << ' ');
 #endif
 }
 

@@ -16,8 +16,7 @@ class UserData {
 public:
     UserData() = default;
     template <class T>
-        requires(!std::same_as<std::decay_t<T>, UserData>)
-    UserData(T&& value) : mValue(std::forward<T>(value)) {}
+    requires(!std::same_as<std::decay_t<T>, UserData>) UserData(T&& value) : mValue(std::forward<T>(value)) {}
 
     // Copying a payload copies the value only; the slot stays part of its own event.
     UserData(const UserData& other) : mValue(other.mValue) {}

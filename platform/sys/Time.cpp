@@ -14,10 +14,16 @@ int64_t MonotonicNanoseconds() {
 
 }  // namespace
 
-uint32_t TimeGetTime() { return WrapMilliseconds(static_cast<uint64_t>(MonotonicNanoseconds() / 1000000)); }
+uint32_t TimeGetTime() {
+    return WrapMilliseconds(static_cast<uint64_t>(MonotonicNanoseconds() / 1000000));
+}
 
-int64_t QueryPerformanceCounter() { return MonotonicNanoseconds(); }
+int64_t QueryPerformanceCounter() {
+    return MonotonicNanoseconds();
+}
 
-int64_t QueryPerformanceFrequency() { return 1000000000; }
+int64_t QueryPerformanceFrequency() {
+    return 1000000000;
+}
 
 }  // namespace sys

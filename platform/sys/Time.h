@@ -13,6 +13,8 @@ int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 
 // The low 32 bits of a millisecond count: the wrap of TimeGetTime.
-constexpr uint32_t WrapMilliseconds(uint64_t milliseconds) { return static_cast<uint32_t>(milliseconds); }
+constexpr uint32_t WrapMilliseconds(uint64_t milliseconds) {
+    return static_cast<uint32_t>(milliseconds);
+}
 
 }  // namespace sys

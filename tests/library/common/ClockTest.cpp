@@ -59,9 +59,9 @@ TEST(ClientClockTest, LongStopCountsAsOnePeriod) {
         uint32_t jump;
         uint32_t expected;
     } cases[] = {
-        {0, 10000, 15000},  // off: the real time
-        {1000, 500, 5500},  // a jump within the interval
-        {1000, 1001, 5033}, // a longer one: start time + previous time 0 + one period
+        {0, 10000, 15000},   // off: the real time
+        {1000, 500, 5500},   // a jump within the interval
+        {1000, 1001, 5033},  // a longer one: start time + previous time 0 + one period
     };
     for (const Case& c : cases) {
         ScriptedClientClock clock;

@@ -12,7 +12,8 @@ namespace {
 // Writes "name:code" for every event it receives; an optional reaction runs inside Handle.
 class RecordingHandler : public IEventHandler {
 public:
-    RecordingHandler(std::string name, std::vector<std::string>& seen) : mName(std::move(name)), mSeen(seen) {}
+    RecordingHandler(std::string name, std::vector<std::string>& seen)
+        : mName(std::move(name)), mSeen(seen) {}
     void Handle(Event* event) override {
         mSeen.push_back(mName + ":" + std::to_string(event->GetCode()));
         if (react) react(event);
@@ -72,18 +73,19 @@ TEST_F(EventDispatcherTest, ChangesDuringDelivery) {
          [](EventDispatcherTest& t) {
              t.a.react = [&t](Event*) { t.dispatcher.Unregister(EventType::Logic, &t.a); };
          },
-         {"a:1", "b:1", "c:1"}, {"b:2", "c:2"}},
+         {"a:1", "b:1", "c:1"},
+         {"b:2", "c:2"}},
         {"a handler unregisters the next one",
-         [](EventDispatcherTest& t) {
-             t.a.react = [&t](Event*) { t.dispatcher.UnregisterAll(&t.b); };
-         },
-         {"a:1", "c:1"}, {"a:2", "c:2"}},
+         [](EventDispatcherTest& t) { t.a.react = [&t](Event*) { t.dispatcher.UnregisterAll(&t.b); }; },
+         {"a:1", "c:1"},
+         {"a:2", "c:2"}},
         {"a handler registers another, which gets the same event",
          [](EventDispatcherTest& t) {
              t.dispatcher.Unregister(EventType::Logic, &t.c);
              t.a.react = [&t](Event*) { t.dispatcher.Register(EventType::Logic, &t.c); };
          },
-         {"a:1", "b:1", "c:1"}, {"a:2", "b:2", "c:2"}},
+         {"a:1", "b:1", "c:1"},
+         {"a:2", "b:2", "c:2"}},
         {"a nested send removes a slot the outer delivery stands on",
          [](EventDispatcherTest& t) {
              t.a.react = [&t](Event* e) {
@@ -93,7 +95,8 @@ TEST_F(EventDispatcherTest, ChangesDuringDelivery) {
                  if (e->GetCode() == 5) t.dispatcher.Unregister(EventType::Logic, &t.a);
              };
          },
-         {"a:1", "a:5", "b:5", "c:5", "b:1", "c:1"}, {"b:2", "c:2"}},
+         {"a:1", "a:5", "b:5", "c:5", "b:1", "c:1"},
+         {"b:2", "c:2"}},
     };
     for (Case& test : cases) {
         for (RecordingHandler* h : {&a, &b, &c}) {

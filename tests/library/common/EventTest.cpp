@@ -105,9 +105,9 @@ TEST(EventNameTest, PrefixedNamesOfEveryChannel) {
         int32_t channel, code;
         const char* name;
     } cases[] = {
-        {1, 221, "NEC::UpdateList"},      {2, 56, "LEC::GetUpdateList"},
-        {2, 138, "LEC::GetItemInfoList"}, {2, 188, "LEC::FilmEnded"},
-        {4, 6, "AEC::AfterResetDevice"},  {5, 2, "UEC::TurnPreviewRole"},
+        {1, 221, "NEC::UpdateList"},        {2, 56, "LEC::GetUpdateList"},
+        {2, 138, "LEC::GetItemInfoList"},   {2, 188, "LEC::FilmEnded"},
+        {4, 6, "AEC::AfterResetDevice"},    {5, 2, "UEC::TurnPreviewRole"},
         {5, 127, "UEC::PetNotifyMsgClick"}, {4, 99, "AEC::99"},
         {3, 7, "channel 3 code 7"},
     };
@@ -118,12 +118,23 @@ TEST(EventNameTest, CodesKeepTheirNumbers) {
     struct Case {
         int32_t code, number;
     } cases[] = {
-        {AEC::StopApp, 1},        {AEC::AppStarted, 2},         {AEC::AppStopped, 3},
-        {AEC::AfterResetDevice, 6}, {LEC::ItemInfoList, 16},    {LEC::GetUpdateList, 56},
-        {LEC::GetItemInfoList, 138}, {LEC::PlayerPreloadDone, 185}, {LEC::PlayerPreloadFailed, 186},
-        {LEC::FilmStarted, 187},  {LEC::FilmEnded, 188},        {LEC::FilmFinish, 188},
-        {NEC::UpdateList, 221},   {UEC::TurnPreviewRole, 2},    {UEC::PreviewYaw, 2},
-        {UEC::ChatMessageWndActivity, 119}, {UEC::PetNotifyMsgClick, 127},
+        {AEC::StopApp, 1},
+        {AEC::AppStarted, 2},
+        {AEC::AppStopped, 3},
+        {AEC::AfterResetDevice, 6},
+        {LEC::ItemInfoList, 16},
+        {LEC::GetUpdateList, 56},
+        {LEC::GetItemInfoList, 138},
+        {LEC::PlayerPreloadDone, 185},
+        {LEC::PlayerPreloadFailed, 186},
+        {LEC::FilmStarted, 187},
+        {LEC::FilmEnded, 188},
+        {LEC::FilmFinish, 188},
+        {NEC::UpdateList, 221},
+        {UEC::TurnPreviewRole, 2},
+        {UEC::PreviewYaw, 2},
+        {UEC::ChatMessageWndActivity, 119},
+        {UEC::PetNotifyMsgClick, 127},
     };
     for (const Case& c : cases) EXPECT_EQ(c.code, c.number);
 }

@@ -51,7 +51,8 @@ protected:
     RecordingTask* Frame(const std::string& name, int32_t type = TaskInfo::Type::Frame, uint32_t begin = 0,
                          uint32_t duration = 0, uint32_t period = 1, int32_t priority = 25) {
         auto* task = new RecordingTask(name, runs);
-        EXPECT_TRUE(scheduler.ScheduleTask(type, task, priority, begin, duration, period, 0, nullptr, true, false));
+        EXPECT_TRUE(
+            scheduler.ScheduleTask(type, task, priority, begin, duration, period, 0, nullptr, true, false));
         return task;
     }
     // One tick of the given milliseconds; returns what ran in it.
@@ -117,8 +118,8 @@ TEST_F(SchedulerTest, OnceTasksRunExactlyOnceThenDrop) {
         localClock.Start();
         std::vector<std::string> localRuns;
         int32_t id = 0;
-        ASSERT_TRUE(local.ScheduleTask(c.type, new RecordingTask("once", localRuns), 25, c.begin, 1, 1, 0, &id,
-                                       true, false));
+        ASSERT_TRUE(local.ScheduleTask(c.type, new RecordingTask("once", localRuns), 25, c.begin, 1, 1, 0,
+                                       &id, true, false));
         for (const Runs& expected : c.perTick) {
             localRuns.clear();
             localClock.Tick(33);
@@ -157,16 +158,16 @@ TEST_F(SchedulerTest, RefusesAWindowThatHasPassed) {
     };
     RecordingTask task("t", runs);
     Case cases[] = {
-        {&task, 10, 5, true},    // 10 + 5 is not below frame 15
-        {&task, 10, 4, false},   // 14 is below 15
-        {&task, 3, 0, true},     // endless is never refused
-        {nullptr, 20, 0, false}, // no task
+        {&task, 10, 5, true},     // 10 + 5 is not below frame 15
+        {&task, 10, 4, false},    // 14 is below 15
+        {&task, 3, 0, true},      // endless is never refused
+        {nullptr, 20, 0, false},  // no task
     };
     for (const Case& c : cases) {
         test::LogCapture log;
         int32_t id = -7;
-        bool accepted =
-            scheduler.ScheduleTask(TaskInfo::Type::Frame, c.task, 25, c.begin, c.duration, 1, 0, &id, false, false);
+        bool accepted = scheduler.ScheduleTask(TaskInfo::Type::Frame, c.task, 25, c.begin, c.duration, 1, 0,
+                                               &id, false, false);
         EXPECT_EQ(accepted, c.accepted) << c.begin << '+' << c.duration;
         EXPECT_EQ(id == -7, !c.accepted);
         EXPECT_EQ(log.Has(LogLevel::Error, "mClock.GetFrames()=15 "), !c.accepted);
@@ -175,9 +176,10 @@ TEST_F(SchedulerTest, RefusesAWindowThatHasPassed) {
     scheduler.ScheduleTask(TaskInfo::Type::Frame, &task, 30, 10, 4, 2, 0, nullptr, false, false);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_NE(log.Lines()[0].text.find("type=1 task="), std::string::npos);
-    EXPECT_NE(log.Lines()[0].text.find(
-                  " priority=30 begin=10 duration=4 period=2 mClock.GetCurrentTime()=495 mClock.GetFrames()=15 "),
-              std::string::npos);
+    EXPECT_NE(
+        log.Lines()[0].text.find(
+            " priority=30 begin=10 duration=4 period=2 mClock.GetCurrentTime()=495 mClock.GetFrames()=15 "),
+        std::string::npos);
     scheduler.TerminateAllTasks(true);
     Tick();  // drops the records of the task on the stack
 }
@@ -215,8 +217,13 @@ TEST_F(SchedulerTest, FollowOnTaskStartsRelativeToTheExpiry) {
 TEST_F(SchedulerTest, FollowOnWithoutEndIsEndless) {
     auto* first = Frame("first", TaskInfo::Type::Frame, 1, 1);
     auto* second = new RecordingTask("second", runs);
-    first->next = {.mTask = second, .mType = TaskInfo::Type::Frame, .mPriority = 25, .mOwned = true, .mBegin = 0,
-                   .mEnd = 0, .mPeriod = 2};
+    first->next = {.mTask = second,
+                   .mType = TaskInfo::Type::Frame,
+                   .mPriority = 25,
+                   .mOwned = true,
+                   .mBegin = 0,
+                   .mEnd = 0,
+                   .mPeriod = 2};
     Runs all;
     for (int i = 0; i < 6; ++i) {
         for (const auto& run : Tick()) all.push_back(run);
@@ -226,8 +233,13 @@ TEST_F(SchedulerTest, FollowOnWithoutEndIsEndless) {
 
 TEST_F(SchedulerTest, FollowOnMayContinueWithTheSameTask) {
     auto* task = Frame("same", TaskInfo::Type::Frame, 1, 1);
-    task->next = {.mTask = task, .mType = TaskInfo::Type::Frame, .mPriority = 25, .mOwned = true, .mBegin = 1,
-                  .mEnd = 1, .mPeriod = 1};
+    task->next = {.mTask = task,
+                  .mType = TaskInfo::Type::Frame,
+                  .mPriority = 25,
+                  .mOwned = true,
+                  .mBegin = 1,
+                  .mEnd = 1,
+                  .mPeriod = 1};
     EXPECT_EQ(Tick(), Runs{"same@1"});
     EXPECT_TRUE(task->next.mScheduled);
     task->next.mTask = nullptr;  // stops after its next run and is deleted then
@@ -254,8 +266,8 @@ TEST_F(SchedulerTest, PausedClockRunsOnlyPumpAndRendering) {
 
 TEST_F(SchedulerTest, SchedulingAPresetAgainReplacesIt) {
     bool firstDeleted = false;
-    scheduler.ScheduleTask(Type::WinMsg, new RecordingTask("old", runs, &firstDeleted), 25, 0, 0, 1, 0, nullptr,
-                           true, false);
+    scheduler.ScheduleTask(Type::WinMsg, new RecordingTask("old", runs, &firstDeleted), 25, 0, 0, 1, 0,
+                           nullptr, true, false);
     Frame("new", Type::WinMsg);
     EXPECT_TRUE(firstDeleted);
     EXPECT_EQ(Tick(), Runs{"new@1"});

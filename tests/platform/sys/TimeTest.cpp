@@ -23,7 +23,7 @@ TEST(PeriodicTimerTest, WaitsOnlyWhileArmed) {
     PeriodicTimer timer;
     EXPECT_FALSE(timer.Wait());  // never armed: would never be signalled
     ASSERT_TRUE(timer.Set(0, 3600000));
-    EXPECT_TRUE(timer.Wait());   // due at once
+    EXPECT_TRUE(timer.Wait());  // due at once
     timer.Cancel();
     EXPECT_FALSE(timer.IsSet());
     EXPECT_FALSE(timer.Wait());
