@@ -13,15 +13,25 @@ constexpr int32_t kMaxSide = 1 << 15;
 std::shared_ptr<Bitmap> Bitmap::Create(int32_t width, int32_t height, bool topDown) {
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return nullptr;
     try {
-        return std::shared_ptr<Bitmap>(new Bitmap(width, height, topDown));
+        return std::shared_ptr<Bitmap>(new Bitmap(width, height, topDown, nullptr, width));
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
 }
 
-Bitmap::Bitmap(int32_t width, int32_t height, bool topDown)
-    : mWidth(width), mHeight(height), mTopDown(topDown), mPixels(size_t(width) * size_t(height), 0u) {}
+std::shared_ptr<Bitmap> Bitmap::Wrap(uint32_t* pixels, int32_t width, int32_t height, int32_t stride) {
+    if (pixels == nullptr || width <= 0 || height <= 0 || stride < width) return nullptr;
+    return std::shared_ptr<Bitmap>(new Bitmap(width, height, true, pixels, stride));
+}
 
-void Bitmap::Fill(uint32_t value) { std::fill(mPixels.begin(), mPixels.end(), value); }
+Bitmap::Bitmap(int32_t width, int32_t height, bool topDown, uint32_t* external, int32_t stride)
+    : mWidth(width), mHeight(height), mTopDown(topDown), mStride(stride) {
+    if (external == nullptr) mPixels.assign(size_t(width) * size_t(height), 0u);
+    mBase = external ? external : mPixels.data();
+}
+
+void Bitmap::Fill(uint32_t value) {
+    for (int32_t y = 0; y < mHeight; ++y) std::fill(Row(y), Row(y) + mWidth, value);
+}
 
 }  // namespace gdi
