@@ -93,6 +93,15 @@ void TcpService::Run() {
             if (mStopping) {
                 return;
             }
+            // Closed here, not by the asking thread: a socket this thread polls would not go yet.
+            for (auto it = mConnections.begin(); it != mConnections.end();) {
+                if (it->resetAsked) {
+                    ::close(it->fd);
+                    it = mConnections.erase(it);
+                } else {
+                    ++it;
+                }
+            }
             fds.push_back({mWakePipe[0], POLLIN, 0});
             fds.push_back({mListenFd, static_cast<short>(mAccepting ? POLLIN : 0), 0});
             for (const Connection& connection : mConnections) {
@@ -222,9 +231,9 @@ void TcpService::ResetClient() {
     if (!mConnections.empty()) {
         linger reset{1, 0};
         ::setsockopt(mConnections.back().fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-        ::close(mConnections.back().fd);
-        mConnections.pop_back();
+        mConnections.back().resetAsked = true;
     }
+    Wake();
 }
 
 bool TcpService::WaitFor(const std::function<bool()>& done, uint32_t milliseconds) {

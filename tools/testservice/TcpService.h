@@ -55,6 +55,7 @@ private:
         int fd = -1;
         std::string pending;
         bool readOpen = true;
+        bool resetAsked = false;
     };
 
     void Run();

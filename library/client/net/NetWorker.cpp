@@ -96,6 +96,7 @@ void NetWorker::SetListener(NetListener* listener) {
 void NetWorker::Fini() {
     if (mActor) {
         mActor->SetListener(nullptr);
+        CloseConnection();
         if (mWaitOnClose && !mActor->WaitWhileConnected(mCloseWaitMs)) {
             TV_LOG_ERROR("connection not closed after " << mCloseWaitMs << " ms: cutting it");
         }

@@ -37,7 +37,7 @@ public:
     int32_t Send(const ACE_Message_Block* body);
     // The next queued block and 0, or null and -1.
     int32_t TryReceive(ACE_Message_Block*& block);
-    // Takes the worker down: waits (bounded) for an open connection to close, then cuts whatever
+    // Takes the worker down: closes an open connection and waits (bounded) for the close, then cuts whatever
     // is left (connection, half-closed channel, pending connect) on the network thread.
     void Fini();
 
