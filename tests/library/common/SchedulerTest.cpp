@@ -305,6 +305,44 @@ TEST_F(SchedulerTest, TerminationDropsUnrunAndNotifies) {
     EXPECT_EQ(scheduler.TerminateTask(12345), nullptr);
 }
 
+TEST_F(SchedulerTest, TerminatingAllFromATaskEndsTheTick) {
+    Frame("pump", Type::WinMsg);
+    auto* stopper = Frame("stop");
+    Frame("render", Type::Render);
+    stopper->action = [&] { scheduler.TerminateAllTasks(true); };
+    EXPECT_EQ(Tick(), (Runs{"pump@1", "stop@1"}));
+    EXPECT_EQ(Tick(), Runs{});
+}
+
+TEST_F(SchedulerTest, DelayZeroTimeTaskFromATimeTaskRunsInTheSameTick) {
+    struct Case {
+        int32_t schedulerType;
+        Runs firstTick, secondTick;
+    } cases[] = {
+        {TaskInfo::Type::Time, {"outer@1", "inner@1"}, {}},
+        {TaskInfo::Type::Frame, {"outer@1"}, {"inner@2"}},
+    };
+    for (const Case& c : cases) {
+        test::FakeClock localClock;
+        ClientScheduler local(localClock);
+        localClock.Start();
+        std::vector<std::string> localRuns;
+        auto* inner = new RecordingTask("inner", localRuns);
+        auto* outer = new RecordingTask("outer", localRuns);
+        outer->action = [&] {
+            local.ScheduleTask(TaskInfo::Type::Time, inner, 25, localClock.GetCurrentTime(), 1, 1, 0, nullptr,
+                               true, false);
+        };
+        local.ScheduleTask(c.schedulerType, outer, 25, 1, 1, 1, 0, nullptr, true, false);
+        for (const Runs& expected : {c.firstTick, c.secondTick}) {
+            localRuns.clear();
+            localClock.Tick(33);
+            local.ExecuteTick();
+            EXPECT_EQ(localRuns, expected);
+        }
+    }
+}
+
 TEST_F(SchedulerTest, NotifyPassesTheUserParameter) {
     RecordingTask task("t", runs);
     scheduler.ScheduleTask(TaskInfo::Type::Frame, &task, 25, 1, 1, 1, 42, nullptr, false, true);
