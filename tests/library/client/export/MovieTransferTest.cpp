@@ -131,7 +131,7 @@ TEST_F(MovieTransferTest, OrderAndFailureTable) {
         EXPECT_EQ(names("Start"), c.started);
         EXPECT_EQ(names("Video"), c.fed);
         EXPECT_EQ(names("End"), c.ended);
-        EXPECT_EQ(ended, c.ended.size() == 4 && c.failing.count("gif.End") == 0);
+        EXPECT_EQ(ended, c.failing.count("gif.End") == 0 && c.failing.count("flv.End") == 0);
         EXPECT_EQ(transfer.GetFailedFormats(), c.failedFormats);
         // Every encoder that was made is closed, also one that failed.
         EXPECT_EQ(names("Close").size(), 4u);
