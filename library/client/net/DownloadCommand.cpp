@@ -120,7 +120,10 @@ DownloadCommand::DownloadCommand(std::string remotePath, Target target, std::str
       mRequester(std::move(requester)),
       mTimeouts(timeouts) {}
 
-void DownloadCommand::Execute() { OnDownloadResult(Download()); }
+void DownloadCommand::Execute() {
+    mResult = Download();
+    OnDownloadResult(mResult);
+}
 
 DownloadCommand::Result DownloadCommand::Download() {
     std::string target;

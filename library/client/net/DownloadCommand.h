@@ -30,7 +30,8 @@ public:
                     DownloadCallback::Requester requester, sys::http::Timeouts timeouts = {});
 
     void Execute() override;
-    Result Download();
+    // The result of the last Execute.
+    Result GetResult() const { return mResult; }
 
     static const char* ResultText(int32_t result);
     // The full URL of a remote path: "http://" + host + "/" + path; a host that names its scheme keeps it.
@@ -40,6 +41,7 @@ public:
     static bool ResolveLocalPath(const std::string& folder, const std::string& localPath, std::string& out);
 
 private:
+    Result Download();
     void OnBeforeDownload(int64_t length);
     void OnDownloading(int64_t bytes);
     void OnDownloadResult(Result result);
@@ -52,6 +54,7 @@ private:
     DownloadCallback& mCallback;
     DownloadCallback::Requester mRequester;
     sys::http::Timeouts mTimeouts;
+    Result mResult = AllSucceed;
 };
 
 }  // namespace tavlin

@@ -67,7 +67,11 @@ bool WebHost::Start(int32_t port) {
         return false;
     }
     mThread = std::thread([this] { mServer->listen_after_bind(); });
-    return true;
+    // A stop before the server runs would be lost, so Start returns only once it runs.
+    for (int i = 0; i < 5000 && !mServer->is_running(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return mServer->is_running();
 }
 
 void WebHost::Stop() {

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "library/client/net/DownloadCommand.h"
+#include "library/client/net/TvThreadManager.h"
+#include "tests/library/client/net/TransferTestHost.h"
+
+namespace tavlin::test {
+namespace {
+
+// Records what a download listener hears, in order.
+class RecordingDownloadListener : public DownloadCallbackListener {
+public:
+    void OnBeforeDownload(int32_t length) override { events.push_back("length " + std::to_string(length)); }
+    void OnDownloading(int32_t bytes) override { received += bytes; }
+    void OnSucceed(const std::string& localPath) override { events.push_back("succeed " + localPath); }
+    void OnFailed(const std::string& localPath) override { events.push_back("failed " + localPath); }
+
+    std::vector<std::string> events;
+    int64_t received = 0;
+};
+
+class DownloadTest : public TransferTestHost {
+protected:
+    // Runs one download on this thread and delivers its results over a few frames.
+    DownloadCommand::Result Run(const std::string& remotePath, const std::string& localPath) {
+        DownloadCommand command(remotePath, {Local(), localPath}, mHost->GetHostOption(), mCallback,
+                                mListener.AddRequest());
+        command.Execute();
+        for (int frame = 0; frame < 8; ++frame) {
+            mCallback.Execute();
+        }
+        return command.GetResult();
+    }
+
+    DownloadCallback mCallback;
+    RecordingDownloadListener mListener;
+};
+
+TEST_F(DownloadTest, WritesTheBodyAndReportsLengthProgressAndSuccess) {
+    WriteFile(Www() + "/res/a.bin", std::string(5000, 'x'));
+    EXPECT_EQ(Run("res/a.bin", "a.bin"), DownloadCommand::AllSucceed);
+    EXPECT_EQ(ReadFile(Local() + "/a.bin"), std::string(5000, 'x'));
+    EXPECT_EQ(ListFiles(Local()), std::vector<std::string>{"a.bin"});
+    ASSERT_GE(mListener.events.size(), 2u);
+    EXPECT_EQ(mListener.events.front(), "length 5000");
+    EXPECT_EQ(mListener.events.back(), "succeed a.bin");
+    EXPECT_EQ(mListener.received, 5000);
+}
+
+TEST_F(DownloadTest, NotFoundLeavesNoFileAndNoFolder) {
+    mHost->SetFailure("/res/missing.png", {testservice::Failure::NotFound, {}, 0});
+    EXPECT_EQ(Run("res/missing.png", "res/texture/missing.png"), DownloadCommand::NotFoundInServer);
+    EXPECT_FALSE(std::filesystem::exists(Local() + "/res"));
+    EXPECT_EQ(mListener.events.back(), "failed res/texture/missing.png");
+}
+
+TEST_F(DownloadTest, MissingContentLengthGivesLengthZeroAndSucceeds) {
+    mHost->SetFailure("/res/chunked.cfg", {testservice::Failure::NoLength, "chunked body", 0});
+    EXPECT_EQ(Run("res/chunked.cfg", "chunked.cfg"), DownloadCommand::AllSucceed);
+    EXPECT_EQ(ReadFile(Local() + "/chunked.cfg"), "chunked body");
+    EXPECT_EQ(mListener.events.front(), "length 0");
+}
+
+TEST_F(DownloadTest, CreatesNestedFoldersAndAcceptsAnEmptyBody) {
+    WriteFile(Www() + "/empty.png", "");
+    EXPECT_EQ(Run("empty.png", "res/texture/a/b.png"), DownloadCommand::AllSucceed);
+    EXPECT_TRUE(std::filesystem::is_regular_file(Local() + "/res/texture/a/b.png"));
+    EXPECT_EQ(std::filesystem::file_size(Local() + "/res/texture/a/b.png"), 0u);
+}
+
+TEST_F(DownloadTest, TruncatedBodyFailsAndLeavesNoFile) {
+    mHost->SetFailure("/res/cut.bin", {testservice::Failure::Truncated, std::string(3000, 'c'), 0});
+    EXPECT_EQ(Run("res/cut.bin", "res/cut.bin"), DownloadCommand::TransferBroken);
+    EXPECT_TRUE(ListFiles(Local()).empty());
+    EXPECT_EQ(mListener.events.back(), "failed res/cut.bin");
+}
+
+TEST_F(DownloadTest, UnreachableHostIsAConnectFailure) {
+    DownloadCommand command("a.bin", {Local(), "a.bin"}, "127.0.0.1:1", mCallback, mListener.AddRequest());
+    command.Execute();
+    EXPECT_EQ(command.GetResult(), DownloadCommand::ConnectFailed);
+}
+
+TEST_F(DownloadTest, HostilePathsAreRefusedBeforeAnythingIsWritten) {
+    WriteFile(Www() + "/a.bin", "secret");
+    const char* hostile[] = {"/tmp/a.bin", "../a.bin", "res/../../a.bin", "res\\a.bin", "res/a\n.bin",
+                             "",           "res//a.bin", "./a.bin",       "res/..",     "a\x7f"};
+    for (const char* path : hostile) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Run("a.bin", path), DownloadCommand::NotFoundInLocal);
+    }
+    EXPECT_TRUE(ListFiles(mRoot + "/local").empty());
+    EXPECT_FALSE(std::filesystem::exists(mRoot + "/a.bin"));
+}
+
+TEST(DownloadUrlTest, HostWithoutSchemeIsPlainHttp) {
+    EXPECT_EQ(DownloadCommand::MakeUrl("web.test:8080", "res/a.png?7"), "http://web.test:8080/res/a.png?7");
+    EXPECT_EQ(DownloadCommand::MakeUrl("https://web.test", "a"), "https://web.test/a");
+}
+
+class DownloadManagerTest : public TransferTestHost {
+protected:
+    TransferSettings Settings() {
+        TransferSettings settings;
+        settings.webHost = [this] { return mHost->GetHostOption(); };
+        settings.nextRandom = [this] { return ++mRandom; };
+        settings.localFolder = Local();
+        return settings;
+    }
+
+    // Delivers frames until the predicate holds, a bounded number of times.
+    template <class Predicate>
+    static bool DeliverUntil(TvThreadManager& manager, Predicate done) {
+        for (int frame = 0; frame < 5000 && !done(); ++frame) {
+            manager.DeliverResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    int32_t mRandom = 0;
+};
+
+TEST_F(DownloadManagerTest, TwoRequestersOfOneKindEachGetTheirOwnResult) {
+    WriteFile(Www() + "/res/one.png", "one");
+    mHost->SetFailure("/res/two.png", {testservice::Failure::NotFound, {}, 0});
+    RecordingDownloadListener first;
+    RecordingDownloadListener second;
+    TvThreadManager manager(Settings());
+    manager.DownloadResource("res/one.png", "one.png", &first);
+    manager.DownloadResource("res/two.png", "two.png", &second);
+    ASSERT_TRUE(DeliverUntil(manager, [&] { return !first.events.empty() && !second.events.empty() &&
+                                                   first.events.back().starts_with("succeed") &&
+                                                   second.events.back().starts_with("failed"); }));
+    EXPECT_EQ(first.events, (std::vector<std::string>{"length 3", "succeed one.png"}));
+    EXPECT_EQ(second.events, std::vector<std::string>{"failed two.png"});
+    EXPECT_EQ(mRandom, 2);  // each resource URL took its own random suffix
+}
+
+TEST_F(DownloadManagerTest, ResultsOfADestroyedRequesterAreDropped) {
+    WriteFile(Www() + "/res/one.png", "one");
+    RecordingDownloadListener survivor;
+    TvThreadManager manager(Settings());
+    {
+        RecordingDownloadListener gone;
+        manager.DownloadImage("res/one.png", "gone.png", &gone);
+    }
+    manager.DownloadImage("res/one.png", "kept.png", &survivor);
+    ASSERT_TRUE(DeliverUntil(manager, [&] { return !survivor.events.empty() &&
+                                                   survivor.events.back().starts_with("succeed"); }));
+    EXPECT_EQ(survivor.events.back(), "succeed kept.png");
+}
+
+TEST_F(DownloadManagerTest, FirstRequestStartsOneWorkerAndASixthKindGrowsThePool) {
+    TvThreadManager manager(Settings());
+    EXPECT_EQ(manager.GetPool().GetTotal(), 5u);
+    manager.DownloadScriptFile("none", "none", nullptr);
+    EXPECT_EQ(manager.GetPool().GetFreeCount(), 4u);
+    manager.DownloadResource("none", "none", nullptr);
+    manager.DownloadUpdate("none", "none", nullptr);
+    manager.DownloadImage("none", "none", nullptr);
+    manager.DownloadSkin("none", "none", nullptr);
+    EXPECT_EQ(manager.GetPool().GetTotal(), 5u);
+    manager.UploadFirstOpen("id", nullptr);
+    EXPECT_EQ(manager.GetPool().GetTotal(), 10u);
+    EXPECT_EQ(manager.GetPool().GetFreeCount(), 4u);
+}
+
+}  // namespace
+}  // namespace tavlin::test
