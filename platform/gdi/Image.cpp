@@ -104,8 +104,17 @@ bool Image::LoadFromMemory(const uint8_t* data, size_t size) {
 bool Image::Save(const std::string& path) const { return Save(path, FormatOfPath(path)); }
 
 bool Image::Save(const std::string& path, ImageFormat format) const {
+    if (!mBitmap) return false;
+    // A picture without the alpha-channel flag is opaque whatever its alpha bytes hold.
+    BitmapPtr pixels = mBitmap;
+    if (!mHasAlpha) {
+        pixels = Bitmap::Create(mBitmap->Width(), mBitmap->Height(), true);
+        if (!pixels) return false;
+        for (int32_t y = 0; y < pixels->Height(); ++y)
+            for (int32_t x = 0; x < pixels->Width(); ++x) pixels->SetPixel(x, y, mBitmap->Pixel(x, y) | 0xFF000000u);
+    }
     std::vector<uint8_t> bytes;
-    if (!mBitmap || !EncodeImage(*mBitmap, format, bytes)) return false;
+    if (!EncodeImage(*pixels, format, bytes)) return false;
     return WriteFileAtomic(path, bytes);
 }
 

@@ -66,7 +66,8 @@ public:
     // when a pixel is not opaque. Pixels are not premultiplied.
     bool Load(const std::string& path);
     bool LoadFromMemory(const uint8_t* data, size_t size);
-    // Writes by the path's extension (or the given format): PNG, JPEG, GIF, BMP.
+    // Writes by the path's extension (or the given format): PNG, JPEG, GIF, BMP. Without the
+    // alpha-channel flag the picture is written opaque.
     bool Save(const std::string& path) const;
     bool Save(const std::string& path, ImageFormat format) const;
 
