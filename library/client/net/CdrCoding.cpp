@@ -79,7 +79,7 @@ void CdrReadShort(ACE_InputCDR& in, uint16_t& value) {
 
 bool CdrWriteString(ACE_OutputCDR& out, const std::string& value) {
     std::string gbk;
-    Utf8ToGbk(value, gbk);
+    EncodeGbk(value, gbk);
     if (gbk.size() > kCdrMaxCount) {
         return false;
     }
@@ -102,7 +102,7 @@ bool CdrReadString(ACE_InputCDR& in, std::string& value) {
     }
     std::string_view gbk(in.rd_ptr(), static_cast<size_t>(length));
     std::string utf8;
-    GbkToUtf8(gbk, utf8);
+    DecodeGbk(gbk, utf8);
     in.skip_bytes(static_cast<size_t>(length));
     value += utf8;
     return in.good_bit();

@@ -74,12 +74,12 @@ private:
 
 }  // namespace
 
-void Utf8ToGbk(std::string_view utf8, std::string& gbk) {
+void EncodeGbk(std::string_view utf8, std::string& gbk) {
     thread_local Converter converter("GBK", "UTF-8");
     converter.Run(utf8, gbk, true);
 }
 
-void GbkToUtf8(std::string_view gbk, std::string& utf8) {
+void DecodeGbk(std::string_view gbk, std::string& utf8) {
     thread_local Converter converter("UTF-8", "GBK");
     converter.Run(gbk, utf8, false);
 }
