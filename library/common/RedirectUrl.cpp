@@ -1,0 +1,37 @@
+#include "library/common/RedirectUrl.h"
+
+#include <boost/format.hpp>
+#include <utility>
+
+#include "library/common/ClientOptions.h"
+#include "library/common/Logger.h"
+#include "library/common/UserInfo.h"
+
+namespace tavlin::Helper {
+namespace {
+
+StringResourceSource& Source() {
+    static StringResourceSource source;
+    return source;
+}
+
+std::string LoadString(int32_t id) { return Source() ? Source()(id) : std::string(); }
+
+}  // namespace
+
+void SetStringResourceSource(StringResourceSource source) { Source() = std::move(source); }
+
+std::string MakeRedirectUrl(const std::string& target) {
+    const std::string pattern = LoadString(kRedirectUrlStringId);
+    const UserInfo& user = UserInfo::GetInstance();
+    try {
+        return (boost::format(pattern) % gClientConst.WebHost % user.mAccountId % user.mSessionId % target).str();
+    } catch (const boost::io::format_error& error) {
+        TV_LOG_ERROR("bad redirect pattern " << TV_NV(pattern) << TV_NV(error.what()));
+        return std::string();
+    }
+}
+
+std::string MakeRedirectUrlById(int32_t stringId) { return MakeRedirectUrl(LoadString(stringId)); }
+
+}  // namespace tavlin::Helper
