@@ -134,11 +134,41 @@ TEST_F(GifEncoderTest, SeriesWritesOneGlobalTable) {
     EXPECT_TRUE(blocks.globalTable);
     ASSERT_EQ(blocks.frames.size(), 2u);
     EXPECT_FALSE(blocks.frames[0].localTable);
-    // The only colour is palette entry 0 after the background share (1 entry, unused: entry 0
-    // belongs to the foreground when the background tree is empty).
+    // Without background pixels the foreground's colours start at entry 0.
     EXPECT_EQ(static_cast<uint8_t>(bytes[13]), 0x11);
     EXPECT_EQ(static_cast<uint8_t>(bytes[14]), 0x22);
     EXPECT_EQ(static_cast<uint8_t>(bytes[15]), 0x33);
+}
+
+// With few colours the palette encoders are exact: every decoded frame equals its source.
+TEST_F(GifEncoderTest, PaletteEncodersReproduceEveryFrame) {
+    GifSettings fast;
+    fast.mFastEncodeGif = true;
+    // Room for the three background colours beside the foreground's.
+    GifSettings wholeSeries;
+    wholeSeries.mBackgroundColors = 16;
+    GifSettings grouped = wholeSeries;
+    grouped.mNumFrameQuantize = 4;
+    SeriesGifEncode series(wholeSeries);
+    OctreeGifEncode perFrame(fast);
+    OctreeGifEncode inGroups(grouped);
+    EncodecBase* encoders[] = {&series, &perFrame, &inGroups};
+    for (size_t e = 0; e < 3; ++e) {
+        std::vector<std::vector<uint32_t>> frames = MakeFrames(16, 10, 7);
+        // A pixel that alternates between two colours and one that keeps its colour for a run.
+        for (size_t k = 0; k < frames.size(); ++k) {
+            frames[k][0] = k % 2 ? 0xFF0000FE : 0xFF00FE00;
+            frames[k][159] = k < 4 ? 0x00FEFEFE : 0x00020202;
+        }
+        const std::vector<std::vector<uint32_t>> expected = frames;
+        const EncodecParam param = Param(16, 10, "exact" + std::to_string(e));
+        ASSERT_TRUE(Encode(*encoders[e], param, frames));
+        const std::vector<std::vector<uint32_t>> decoded = test::DecodeGifFrames(param.outputName + ".gif", 16, 10);
+        ASSERT_EQ(decoded.size(), expected.size()) << e;
+        for (size_t k = 0; k < expected.size(); ++k)
+            for (size_t p = 0; p < expected[k].size(); ++p)
+                ASSERT_EQ(decoded[k][p], expected[k][p] & 0xFFFFFF) << e << " frame " << k << " pixel " << p;
+    }
 }
 
 TEST_F(GifEncoderTest, OctreeGroupsShareTheDelayOfTheirLastFrame) {

@@ -32,6 +32,22 @@ ProbedGif ProbeGif(const std::string& path) {
     return probed;
 }
 
+std::vector<std::vector<uint32_t>> DecodeGifFrames(const std::string& path, int32_t width, int32_t height) {
+    std::vector<std::vector<uint32_t>> frames;
+    const std::string command = "ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return frames;
+    std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+    while (std::fread(rgb.data(), 1, rgb.size(), pipe) == rgb.size()) {
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (uint32_t{rgb[3 * i]} << 16) | (uint32_t{rgb[3 * i + 1]} << 8) | rgb[3 * i + 2];
+        frames.push_back(std::move(pixels));
+    }
+    ::pclose(pipe);
+    return frames;
+}
+
 GifBlocks ReadGifBlocks(const std::string& bytes) {
     GifBlocks blocks;
     const auto byte = [&](size_t at) -> uint32_t { return at < bytes.size() ? static_cast<uint8_t>(bytes[at]) : 0; };

@@ -16,6 +16,9 @@ struct ProbedGif {
 };
 ProbedGif ProbeGif(const std::string& path);
 
+// Every frame as a standard decoder (ffmpeg) shows it, 0xRRGGBB per pixel.
+std::vector<std::vector<uint32_t>> DecodeGifFrames(const std::string& path, int32_t width, int32_t height);
+
 // The frames of a GIF as its blocks say: the graphic control delay and whether a local colour
 // table follows the image descriptor.
 struct GifBlockFrame {
