@@ -1,0 +1,69 @@
+#include "library/common/SingleInstance.h"
+
+#include <memory>
+
+#include "library/common/CommandLine.h"
+#include "library/common/ForwardedAction.h"
+#include "library/common/IniConfig.h"
+#include "library/common/Logger.h"
+#include "platform/sys/NamedMutex.h"
+#include "platform/win/Window.h"
+
+namespace tavlin {
+namespace {
+
+const CommandLine* gProcessCommandLine = nullptr;
+
+// Created on first use; keeps the handle and the error code of its creation.
+struct MutexHolder {
+    std::unique_ptr<sys::NamedMutex> handle;
+    int32_t error = 0;
+    const char* name = "single.tavlin";
+
+    MutexHolder() {
+        sys::NamedMutex::CreateResult created = sys::NamedMutex::Create(name);
+        handle = std::move(created.handle);
+        error = created.error;
+    }
+};
+
+MutexHolder& Holder() {
+    static MutexHolder holder;
+    return holder;
+}
+
+}  // namespace
+
+bool SingleInstance::Check(CommandLine& commandLine, int argc, const char* const* argv,
+                           const IniConfig* systemStore, const std::string& mainWndTitle) {
+    commandLine.Parse(argc, argv, false);
+    gProcessCommandLine = &commandLine;
+    bool singleClient = systemStore ? systemStore->GetBool("DebugOption", "SingleClient", true) : true;
+    if (!singleClient) return true;
+    MutexHolder& holder = Holder();
+    if (!holder.handle || holder.error != sys::kErrorAlreadyExists) return true;
+    if (commandLine.HasOption("action")) Forward(commandLine, mainWndTitle);
+    return false;
+}
+
+bool SingleInstance::Forward(const CommandLine& commandLine, const std::string& mainWndTitle) {
+    win::HWND window = win::FindWindow(nullptr, mainWndTitle.c_str());
+    if (!window) return false;
+    ForwardedAction::Bytes record;
+    if (!ForwardedAction::Build(commandLine, record)) {
+        TV_LOG_ERROR("params or session_id too long to forward");
+        return false;
+    }
+    win::COPYDATASTRUCT copy{0, static_cast<win::DWORD>(record.size()), record.data()};
+    win::SendMessage(window, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&copy));
+    return true;
+}
+
+void SingleInstance::CloseMutex() {
+    MutexHolder& holder = Holder();
+    if (holder.handle && holder.error == 0) holder.handle.reset();
+}
+
+const CommandLine* SingleInstance::GetCommandLine() { return gProcessCommandLine; }
+
+}  // namespace tavlin

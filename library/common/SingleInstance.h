@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace tavlin {
+
+class CommandLine;
+class IniConfig;
+
+// Makes sure only one client runs: the named mutex "single.tavlin" marks a running client, and a
+// second start hands its action to the running client's main window.
+class SingleInstance {
+public:
+    // Parses the arguments into `commandLine` (dashes removed) and makes it the process's command line.
+    // With "SingleClient" of section "DebugOption" off (default on; a null store counts as default) the
+    // process goes on. Otherwise true when this is the only client; false when another runs, after
+    // forwarding this start's action (when the command line has one) to the window titled `mainWndTitle`.
+    static bool Check(CommandLine& commandLine, int argc, const char* const* argv, const IniConfig* systemStore,
+                      const std::string& mainWndTitle);
+
+    // Sends the command line's action to the running client's main window; false when no such window
+    // exists or the record cannot be built (nothing is sent then).
+    static bool Forward(const CommandLine& commandLine, const std::string& mainWndTitle);
+
+    // Closes the mutex when this process created it (at exit, and before the updater starts).
+    static void CloseMutex();
+
+    // The command line set by Check; null before.
+    static const CommandLine* GetCommandLine();
+};
+
+}  // namespace tavlin
