@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "library/client/net/ProducerKey.h"
+#include "library/client/net/ThreadCommand.h"
+#include "library/client/net/ThreadProducer.h"
+#include "library/client/net/ThreadProducerPool.h"
+#include "library/client/net/ThreadSafePipeLine.h"
+#include "library/client/net/TransferResults.h"
+
+namespace tavlin::test {
+namespace {
+
+// What the commands of one test did, in order, with a way to wait for a count of entries.
+class Journal {
+public:
+    void Add(const std::string& entry) {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mEntries.push_back(entry);
+        }
+        mChanged.notify_all();
+    }
+    bool WaitFor(size_t count) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mEntries.size() >= count; });
+    }
+    std::vector<std::string> Entries() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mEntries;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    std::vector<std::string> mEntries;
+};
+
+class JournalCommand : public ThreadCommand {
+public:
+    JournalCommand(Journal& journal, std::string name, std::promise<void>* onRelease = nullptr)
+        : mJournal(journal), mName(std::move(name)), mOnRelease(onRelease) {}
+    ~JournalCommand() override {
+        mJournal.Add("released " + mName);
+        if (mOnRelease) {
+            mOnRelease->set_value();
+        }
+    }
+    void Execute() override { mJournal.Add("ran " + mName); }
+
+private:
+    Journal& mJournal;
+    std::string mName;
+    std::promise<void>* mOnRelease;
+};
+
+// Holds the worker inside Execute until the gate opens.
+class GateCommand : public ThreadCommand {
+public:
+    GateCommand(Journal& journal, std::shared_future<void> gate) : mJournal(journal), mGate(std::move(gate)) {}
+    void Execute() override {
+        mJournal.Add("gate");
+        mGate.wait();
+    }
+
+private:
+    Journal& mJournal;
+    std::shared_future<void> mGate;
+};
+
+TEST(TransferPipeLineTest, PollingPopsInOrderAndClosedRefusesPushes) {
+    ThreadSafePipeLine<int, 0> pipeline;
+    int value = 0;
+    EXPECT_FALSE(pipeline.Pop(value));
+    EXPECT_TRUE(pipeline.Push(1));
+    EXPECT_TRUE(pipeline.Push(2));
+    EXPECT_TRUE(pipeline.Pop(value));
+    EXPECT_EQ(value, 1);
+    pipeline.Close();
+    EXPECT_FALSE(pipeline.Push(3));
+    EXPECT_FALSE(pipeline.Pop(value));
+}
+
+TEST(TransferPipeLineTest, CloseWakesABlockedPop) {
+    ThreadSafePipeLine<int, 1> pipeline;
+    auto popped = std::async(std::launch::async, [&] {
+        int value = 0;
+        return pipeline.Pop(value);
+    });
+    pipeline.Close();
+    EXPECT_FALSE(popped.get());
+}
+
+TEST(TransferCommandTest, ReleaseDeletesAtZeroAndCountsDownAbove) {
+    Journal journal;
+    auto* command = new JournalCommand(journal, "a");
+    command->mRef = 2;
+    command->Release();
+    EXPECT_EQ(command->mRef, 1);
+    EXPECT_TRUE(journal.Entries().empty());
+    command->mRef = 0;
+    command->Release();
+    EXPECT_EQ(journal.Entries(), std::vector<std::string>{"released a"});
+}
+
+TEST(TransferKeyTest, KeysAreDistinctAndOrderedByCreation) {
+    ProducerKey first;
+    ProducerKey second;
+    EXPECT_EQ(second.GetId(), first.GetId() + 1);
+    EXPECT_TRUE(first < second);
+    ProducerKey copy = first;
+    EXPECT_TRUE(copy == first);
+}
+
+TEST(TransferProducerTest, RunsCommandsOneAtATimeInQueueOrder) {
+    Journal journal;
+    ThreadProducer producer;
+    producer.Initialize();
+    for (const char* name : {"1", "2", "3"}) {
+        producer.Push(new JournalCommand(journal, name));
+    }
+    ASSERT_TRUE(journal.WaitFor(6));
+    producer.Finalize();
+    EXPECT_EQ(journal.Entries(),
+              (std::vector<std::string>{"ran 1", "released 1", "ran 2", "released 2", "ran 3", "released 3"}));
+}
+
+TEST(TransferProducerTest, StoppingReleasesQueuedCommandsWithoutRunningThem) {
+    Journal journal;
+    std::promise<void> gate;
+    ThreadProducer producer;
+    producer.Initialize();
+    producer.Push(new GateCommand(journal, gate.get_future().share()));
+    ASSERT_TRUE(journal.WaitFor(1));
+    producer.Push(new JournalCommand(journal, "1"));
+    producer.Push(new JournalCommand(journal, "2"));
+    producer.Push(new JournalCommand(journal, "3", &gate));  // its release lets the gate command end
+    producer.Finalize();
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"gate", "released 1", "released 2", "released 3"}));
+    EXPECT_FALSE(producer.IsRunning());
+}
+
+TEST(TransferProducerTest, InterruptedWorkerTakesNothingUntilResumed) {
+    Journal journal;
+    std::promise<void> gate;
+    ThreadProducer producer;
+    producer.Initialize();
+    producer.Push(new GateCommand(journal, gate.get_future().share()));
+    ASSERT_TRUE(journal.WaitFor(1));
+    producer.Interrupt();
+    producer.Push(new JournalCommand(journal, "queued"));
+    gate.set_value();
+    // The gate command is released by the worker, which then waits for the resume.
+    producer.Resume();
+    ASSERT_TRUE(journal.WaitFor(3));
+    producer.Finalize();
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"gate", "ran queued", "released queued"}));
+}
+
+TEST(TransferPoolTest, AKindKeepsItsProducerAndThePoolGrowsByFive) {
+    Journal journal;
+    ThreadProducerPool pool;
+    std::vector<ProducerKey> keys(6);
+    EXPECT_EQ(pool.GetTotal(), 5u);
+    ThreadProducer& first = pool.GetProducer(keys[0]);
+    EXPECT_EQ(&pool.GetProducer(keys[0]), &first);
+    EXPECT_TRUE(first.IsRunning());
+    for (size_t i = 1; i < keys.size(); ++i) {
+        pool.Push(keys[i], new JournalCommand(journal, std::to_string(i)));
+    }
+    EXPECT_EQ(pool.GetTotal(), 10u);
+    EXPECT_EQ(pool.GetFreeCount(), 4u);
+    ASSERT_TRUE(journal.WaitFor(10));
+}
+
+struct Listener {};
+
+TEST(TransferResultsTest, SumsProgressOfOneRequesterThenHandsOutOneOtherRecordPerFrame) {
+    TransferRequesters<Listener> requesters;
+    Listener first;
+    Listener second;
+    auto a = requesters.Add(&first);
+    auto b = requesters.Add(&second);
+    TransferResults<Listener, 1> results;
+    results.Push({a, 0, 300, {}});
+    results.Push({a, 1, 100, {}});
+    results.Push({a, 1, 200, {}});
+    results.Push({a, 2, 0, "a done"});
+    results.Push({b, 2, 0, "b done"});
+    std::vector<std::string> seen;
+    const auto frame = [&] {
+        results.DeliverFrame([&](Listener& listener, const auto& record) {
+            seen.push_back((&listener == &first ? "a " : "b ") + std::to_string(record.state) + " " +
+                           std::to_string(record.value) + record.text);
+        });
+        seen.push_back("|");
+    };
+    frame();
+    frame();
+    frame();
+    frame();
+    EXPECT_EQ(seen, (std::vector<std::string>{"a 0 300", "|", "a 1 300", "a 2 0a done", "|", "b 2 0b done", "|", "|"}));
+}
+
+}  // namespace
+}  // namespace tavlin::test
