@@ -113,3 +113,18 @@ TEST(OctreeTest, LaterColoursStopAtFoldedNodes) {
 
 }  // namespace
 }  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST(OctreeTest, LeavesBeyondThePaletteShareTheLastEntry) {
+    Octree tree(0);
+    std::vector<uint32_t> leaves;
+    for (uint32_t i = 0; i < 300; ++i) leaves.push_back(tree.AddColor(((i & 0x7F) << 1) | ((i >> 7) << 9)));
+    ColorTable table{};
+    EXPECT_EQ(tree.MakeColorTable(table, 0), 300u);
+    for (uint32_t leaf : leaves) EXPECT_LT(tree.GetPaletteIndex(leaf), kPaletteSize);
+}
+
+}  // namespace
+}  // namespace tavlin
