@@ -1,0 +1,94 @@
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/sys/Process.h"
+#include "tests/platform/win/WindowTestSupport.h"
+
+// Xlib's macros clash with GoogleTest's names: included last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// A private Xvfb on a display number it picks itself (-displayfd reports it once it is ready).
+class Xvfb {
+public:
+    Xvfb() {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+        mPid = sys::StartProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                  "320x240x24", "-nolisten", "tcp"});
+        ::close(ready[1]);
+        // The read end stays open while the server runs: it may write the number in pieces.
+        mReady = ready[0];
+        std::string text;
+        char c = 0;
+        while (mPid > 0 && text.size() < 16 && ::read(mReady, &c, 1) == 1 && c != '\n') text += c;
+        if (!text.empty()) mName = ":" + std::to_string(std::atoi(text.c_str()));
+    }
+    ~Xvfb() {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            sys::WaitProcess(mPid);
+        }
+        if (mReady >= 0) ::close(mReady);
+    }
+    const std::string& Name() const { return mName; }
+
+private:
+    pid_t mPid = -1;
+    int mReady = -1;
+    std::string mName;
+};
+
+uint32_t ScreenPixel(::Display* display, int x, int y) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0x00FFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+TEST_F(WindowTest, X11WindowWithPaintedBitmapAppearsOnScreen) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    auto backend = win::CreateX11Backend(server.Name());
+    ASSERT_TRUE(backend);
+    ASSERT_TRUE(win::UseDisplayBackend(std::move(backend)));
+    EXPECT_EQ(win::GetSystemMetrics(win::SM_CXSCREEN), 320);
+
+    // A plain window painted through its surface: left half red, right half green.
+    win::HWND plain = Create("plain", 0, {10, 20, 50, 50}, win::WS_POPUP);
+    win::SurfaceView view;
+    ASSERT_TRUE(win::GetWindowSurface(plain, &view));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x) view.pixels[y * view.stride + x] = x < 20 ? 0xFFFF0000 : 0xFF00FF00;
+    win::ValidateRect(plain, nullptr);
+    win::ShowWindow(plain, win::SW_SHOWNA);
+    win::ValidateRect(plain, nullptr);
+    // A layered window with a pushed opaque blue bitmap.
+    win::HWND layered = Create("plain", win::WS_EX_LAYERED | win::WS_EX_TOPMOST, {100, 100, 110, 110}, win::WS_POPUP);
+    std::vector<uint32_t> blue(100, 0xFF0000FF);
+    win::BitmapBits bits{blue.data(), 10, 10, 10};
+    win::SIZE size{10, 10};
+    win::POINT origin{0, 0};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    ASSERT_TRUE(win::UpdateLayeredWindow(layered, nullptr, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
+    win::ShowWindow(layered, win::SW_SHOWNOACTIVATE);
+
+    ::Display* viewer = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(ScreenPixel(viewer, 15, 25), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(viewer, 45, 45), 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(viewer, 105, 105), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(viewer, 5, 5), 0x000000u);
+    XCloseDisplay(viewer);
+
+    win::DestroyWindow(plain);
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
+}  // namespace
