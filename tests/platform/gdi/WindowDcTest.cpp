@@ -2,6 +2,7 @@
 
 #include "platform/gdi/LayeredWindow.h"
 #include "platform/gdi/WindowDc.h"
+#include "platform/gdi/WindowRegion.h"
 #include "platform/win/Display.h"
 
 namespace gdi {
@@ -96,6 +97,19 @@ TEST_F(WindowDcTest, UpdateLayeredWindowFromMemoryDc) {
         EXPECT_EQ(image.pixels[0], Bgra(64, 0, 0, 128)) << topDown;
         EXPECT_EQ(image.pixels[1], 0u);
     }
+}
+
+TEST_F(WindowDcTest, RoundRectWindowRegionHidesCorners) {
+    win::HWND top = win::CreateWindowEx(0, "gdi_plain", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 12, 10, nullptr, 0,
+                                        nullptr);
+    ASSERT_TRUE(top);
+    { WindowDc(top).FillSolidRect(Rect{0, 0, 12, 10}, Rgb(255, 255, 255)); }
+    const Region round = Region::RoundRect(0, 0, 13, 11, 4, 4);
+    ASSERT_TRUE(SetWindowRgn(top, &round, true));
+    EXPECT_EQ(At(top, 0, 0), 0u);
+    EXPECT_EQ(At(top, 6, 5) & 0xFFFFFF, 0xFFFFFFu);
+    ASSERT_TRUE(SetWindowRgn(top, nullptr, true));
+    EXPECT_NE(At(top, 0, 0), 0u);
 }
 
 }  // namespace
