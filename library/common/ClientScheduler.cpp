@@ -1,7 +1,13 @@
 #include "library/common/ClientScheduler.h"
 
 #include <algorithm>
+#include <string>
+#include <typeinfo>
 #include <vector>
+
+#include <boost/core/demangle.hpp>
+
+#include "library/common/PerformanceMonitor.h"
 
 namespace tavlin {
 
@@ -56,7 +62,10 @@ void ClientScheduler::ExecuteTickWhenClockPaused(uint32_t time, uint32_t frames)
     }
     // Looked up again before each run: the first task may have changed the list.
     for (int32_t id : due) {
-        if (TaskInfo* info = GetTaskInfo(id)) RunRecord(*info, time, frames);
+        TaskInfo* info = GetTaskInfo(id);
+        if (!info) continue;
+        TV_PROFILE_NAMED(boost::core::demangle(typeid(*info->mTask).name()) + "Execute");
+        RunRecord(*info, time, frames);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "library/common/Clock.h"
 
+#include "library/common/PerformanceMonitor.h"
+
 namespace tavlin {
 
 bool Clock::Start() {
@@ -27,6 +29,7 @@ void Clock::Resume() {
 }
 
 uint32_t Clock::WaitForNextTick() {
+    TV_PROFILE();
     if (!mStarted) return mCurrentTime;
     // A paused clock still waits, so the paused loop keeps its pace instead of spinning.
     if (mPeriod != 0) Wait();

@@ -1,6 +1,7 @@
 #include "library/common/Scheduler.h"
 
 #include "library/common/Logger.h"
+#include "library/common/PerformanceMonitor.h"
 
 namespace tavlin {
 
@@ -59,6 +60,7 @@ bool Scheduler::ScheduleTask(int32_t type, ITask* task, int32_t priority, uint32
 }
 
 void Scheduler::Insert(std::unique_ptr<TaskInfo> record) {
+    TV_PROFILE();
     TaskList& list = record->mType == TaskInfo::Type::Time ? mTimeList : mFrameList;
     auto where = list.begin();
     while (where != list.end() && !RunsBefore(*record, **where)) ++where;
@@ -66,6 +68,7 @@ void Scheduler::Insert(std::unique_ptr<TaskInfo> record) {
 }
 
 void Scheduler::ExecuteTick() {
+    TV_PROFILE();
     uint32_t time = mClock.GetCurrentTime();
     uint32_t frames = mClock.GetFrames();
     if (mClock.IsPaused()) {
@@ -77,6 +80,7 @@ void Scheduler::ExecuteTick() {
 }
 
 void Scheduler::RunList(TaskList& list, uint32_t time, uint32_t frames) {
+    TV_PROFILE();
     while (!list.empty()) {
         TaskInfo& front = *list.front();
         if (front.mState == TaskInfo::State::Terminated) {
