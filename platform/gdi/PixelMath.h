@@ -25,6 +25,10 @@ constexpr uint32_t BlendPixel(uint32_t src, uint32_t dst, uint32_t constantAlpha
         }
         return out;
     }
+    if (constantAlpha == 255) {
+        if ((src >> 24) == 255) return src;
+        if (src == 0) return dst;
+    }
     uint32_t s = src;
     if (constantAlpha != 255) {
         s = 0;

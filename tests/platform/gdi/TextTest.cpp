@@ -64,6 +64,23 @@ TEST_P(TextTest, InkLiesWithinCalcRect) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, TextTest, ::testing::Values("积分不足", "Loading", "Loading 积分"));
 
+TEST(TextGlyphTest, ChineseCharactersHaveTheirOwnGlyphs) {
+    // Each character drawn alone: distinct pictures, so none is a missing-glyph box.
+    std::vector<std::vector<uint32_t>> pictures;
+    for (const char* ch : {"积", "分", "不", "足"}) {
+        Dc dc(Bitmap::Create(20, 20, true));
+        dc.SelectFont(SimSun(-12));
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(Rgb(255, 255, 255));
+        dc.DrawText(ch, Rect{0, 0, 20, 20}, DT_SINGLELINE | DT_NOPREFIX);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < 20; ++y) pixels.insert(pixels.end(), dc.GetBitmap()->Row(y), dc.GetBitmap()->Row(y) + 20);
+        pictures.push_back(std::move(pixels));
+    }
+    for (size_t i = 0; i < pictures.size(); ++i)
+        for (size_t j = i + 1; j < pictures.size(); ++j) EXPECT_NE(pictures[i], pictures[j]) << i << " " << j;
+}
+
 TEST(TextAlignTest, CentredAndRightAlignedInk) {
     const char* text = "积分不足";
     Dc dc(Bitmap::Create(120, 40, true));
