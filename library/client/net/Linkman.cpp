@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "library/client/net/CdrStreams.h"
+#include "library/client/net/CommandWalk.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/PerformanceMonitor.h"
@@ -78,18 +79,7 @@ void Linkman::Execute() {
 
 void Linkman::ExecuteCommand(ACE_Message_Block*& body) {
     TV_LOG_DEBUG(TV_NV(static_cast<int>(body->length())));
-    {
-        CdrInput in(body);
-        while (in.length() > 0) {
-            uint16_t cmd = 0;
-            CdrReadShort(in, cmd);
-            if (!CdrGood(in)) {
-                TV_LOG_ERROR("extract data error " << TV_NV(cmd));
-                break;
-            }
-            DoExecuteCommand(cmd, in);
-        }
-    }
+    WalkCommands(*body, [this](uint16_t code, ACE_InputCDR& in) { DoExecuteCommand(code, in); });
     body->release();
     body = nullptr;
 }
