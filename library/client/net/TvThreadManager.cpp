@@ -4,8 +4,19 @@
 #include "library/client/net/ThreadProducer.h"
 #include "library/client/net/UploadFirstOpen.h"
 #include "library/client/net/UploadSnapshotCmd.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/Random.h"
 
 namespace tavlin {
+
+TransferSettings TransferSettings::ForClient(Random& random) {
+    TransferSettings settings;
+    settings.webHost = [] { return gClientConst.WebHost; };
+    settings.nextRandom = [&random] { return random.NextInt(); };
+    settings.localFolder = ConfigInstance::GetInstance()->GetAppDirectory();
+    return settings;
+}
 
 TvThreadManager::TvThreadManager(TransferSettings settings)
     : mSettings(std::move(settings)), mPool(std::make_unique<ThreadProducerPool>()) {}
@@ -72,6 +83,11 @@ void TvThreadManager::DeliverResults() {
             callback->Execute();
         }
     }
+}
+
+int32_t TvThreadManager::Execute(int32_t, uint32_t, uint32_t, int32_t) {
+    DeliverResults();
+    return 0;
 }
 
 ProducerKey TvThreadManager::Download(Kind kind, const std::string& remotePath, const std::string& localPath,

@@ -12,9 +12,12 @@
 #include "library/client/net/UploadCallback.h"
 #include "library/client/net/UploadFaceoff.h"
 #include "library/client/net/UploadMovieCmd.h"
+#include "library/common/Task.h"
 #include "platform/sys/http/HttpClient.h"
 
 namespace tavlin {
+
+class Random;
 
 // What the transfers take from the application.
 struct TransferSettings {
@@ -22,12 +25,16 @@ struct TransferSettings {
     std::function<int32_t()> nextRandom;   // the application generator's next raw value
     std::string localFolder;               // downloads are written under this folder
     sys::http::Timeouts timeouts;
+
+    // The client's settings: the option "WebHost", the generator's NextInt, the program folder.
+    static TransferSettings ForClient(Random& random);
 };
 
 // Front end of the HTTP transfers. Factories run on the main thread and only queue; each kind of
 // transfer has its own worker, started on the kind's first request. DeliverResults, once a frame on
-// the main thread, hands every kind's results to the listeners of the requests that produced them.
-class TvThreadManager {
+// the main thread, hands every kind's results to the listeners of the requests that produced them;
+// the application schedules the manager as a frame task of period 1, whose Execute does that.
+class TvThreadManager : public ITask {
 public:
     enum Kind : int32_t {
         ResourceKind = 0,
@@ -44,7 +51,7 @@ public:
     static constexpr int32_t kDownloadKinds = MovieKind;
 
     explicit TvThreadManager(TransferSettings settings);
-    ~TvThreadManager();
+    ~TvThreadManager() override;
     TvThreadManager(const TvThreadManager&) = delete;
     TvThreadManager& operator=(const TvThreadManager&) = delete;
 
@@ -72,6 +79,7 @@ public:
 
     // Main thread, once a frame.
     void DeliverResults();
+    int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
 
     const ThreadProducerPool& GetPool() const { return *mPool; }
 

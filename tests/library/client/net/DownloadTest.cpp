@@ -5,6 +5,8 @@
 
 #include "library/client/net/DownloadCommand.h"
 #include "library/client/net/TvThreadManager.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/Random.h"
 #include "tests/library/client/net/TransferTestHost.h"
 
 namespace tavlin::test {
@@ -64,6 +66,12 @@ TEST_F(DownloadTest, MissingContentLengthGivesLengthZeroAndSucceeds) {
     EXPECT_EQ(mListener.events.front(), "length 0");
 }
 
+TEST_F(DownloadTest, SlowBodyArrivesWhole) {
+    mHost->SetFailure("/res/slow.cfg", {testservice::Failure::Slow, "slow but whole", 1});
+    EXPECT_EQ(Run("res/slow.cfg", "slow.cfg"), DownloadCommand::AllSucceed);
+    EXPECT_EQ(ReadFile(Local() + "/slow.cfg"), "slow but whole");
+}
+
 TEST_F(DownloadTest, CreatesNestedFoldersAndAcceptsAnEmptyBody) {
     WriteFile(Www() + "/empty.png", "");
     EXPECT_EQ(Run("empty.png", "res/texture/a/b.png"), DownloadCommand::AllSucceed);
@@ -115,7 +123,7 @@ protected:
     template <class Predicate>
     static bool DeliverUntil(TvThreadManager& manager, Predicate done) {
         for (int frame = 0; frame < 5000 && !done(); ++frame) {
-            manager.DeliverResults();
+            manager.Execute(0, 0, static_cast<uint32_t>(frame), 0);  // as the scheduler runs it
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return done();
@@ -167,6 +175,15 @@ TEST_F(DownloadManagerTest, FirstRequestStartsOneWorkerAndASixthKindGrowsThePool
     manager.UploadFirstOpen("id", nullptr);
     EXPECT_EQ(manager.GetPool().GetTotal(), 10u);
     EXPECT_EQ(manager.GetPool().GetFreeCount(), 4u);
+}
+
+TEST(DownloadSettingsTest, ClientSettingsTakeTheOptionAndTheGenerator) {
+    Random random(77);
+    Random same(77);
+    const TransferSettings settings = TransferSettings::ForClient(random);
+    EXPECT_EQ(settings.webHost(), gClientConst.WebHost);
+    EXPECT_EQ(settings.nextRandom(), same.NextInt());
+    EXPECT_EQ(settings.nextRandom(), same.NextInt());
 }
 
 }  // namespace
