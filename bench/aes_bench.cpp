@@ -18,16 +18,22 @@ void Run(benchmark::State& state, bool encrypt) {
     std::vector<uint8_t> data(kBlocks * tavlin::Aes::kBlockSize, 0x5A);
     for (auto _ : state) {
         for (size_t at = 0; at < data.size(); at += tavlin::Aes::kBlockSize) {
-            if (encrypt) aes.EncryptBlock(data.data() + at, data.data() + at);
-            else aes.DecryptBlock(data.data() + at, data.data() + at);
+            if (encrypt)
+                aes.EncryptBlock(data.data() + at, data.data() + at);
+            else
+                aes.DecryptBlock(data.data() + at, data.data() + at);
         }
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(data.size()));
 }
 
-void AesEncrypt(benchmark::State& state) { Run(state, true); }
-void AesDecrypt(benchmark::State& state) { Run(state, false); }
+void AesEncrypt(benchmark::State& state) {
+    Run(state, true);
+}
+void AesDecrypt(benchmark::State& state) {
+    Run(state, false);
+}
 
 BENCHMARK(AesEncrypt)->Arg(128)->Arg(192)->Arg(256);
 BENCHMARK(AesDecrypt)->Arg(128)->Arg(192)->Arg(256);

@@ -77,8 +77,8 @@ int main(int argc, char** argv) {
     const double own = reporter.Time("OwnMd5");
     const double openssl = reporter.Time("OpenSslMd5");
     if (own > 0.0 && openssl > 0.0) {
-        std::printf("MD5 on 16 MiB: own %.2f ms, OpenSSL %.2f ms, own/OpenSSL time ratio %.2f\n", own, openssl,
-                    own / openssl);
+        std::printf("MD5 on 16 MiB: own %.2f ms, OpenSSL %.2f ms, own/OpenSSL time ratio %.2f\n", own,
+                    openssl, own / openssl);
     }
     benchmark::Shutdown();
     return 0;

@@ -17,7 +17,9 @@ struct Tables {
 Tables gTables;
 std::once_flag gTablesOnce;
 
-inline uint32_t RotateRight(uint32_t v, int n) { return (v >> n) | (v << ((32 - n) & 31)); }
+inline uint32_t RotateRight(uint32_t v, int n) {
+    return (v >> n) | (v << ((32 - n) & 31));
+}
 
 inline uint32_t LoadBig(const uint8_t* p) {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -30,9 +32,13 @@ inline void StoreBig(uint32_t v, uint8_t* p) {
     p[3] = uint8_t(v);
 }
 
-inline uint8_t Byte(uint32_t word, int index) { return uint8_t(word >> (24 - 8 * index)); }
+inline uint8_t Byte(uint32_t word, int index) {
+    return uint8_t(word >> (24 - 8 * index));
+}
 
-uint8_t XTime(uint8_t x) { return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1B : 0x00)); }
+uint8_t XTime(uint8_t x) {
+    return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1B : 0x00));
+}
 
 void FillTables() {
     Tables& t = gTables;
@@ -71,7 +77,8 @@ void FillTables() {
 
     for (int i = 0; i < 256; ++i) {
         const uint8_t s = t.forwardSbox[i];
-        const uint32_t f = uint32_t(multiply(2, s)) << 24 | uint32_t(s) << 16 | uint32_t(s) << 8 | multiply(3, s);
+        const uint32_t f =
+            uint32_t(multiply(2, s)) << 24 | uint32_t(s) << 16 | uint32_t(s) << 8 | multiply(3, s);
         const uint8_t r = t.reverseSbox[i];
         const uint32_t v = uint32_t(multiply(14, r)) << 24 | uint32_t(multiply(9, r)) << 16 |
                            uint32_t(multiply(13, r)) << 8 | multiply(11, r);
@@ -98,7 +105,9 @@ uint32_t InverseMixColumn(uint32_t w) {
 
 }  // namespace
 
-void Aes::GenerateTables() { std::call_once(gTablesOnce, FillTables); }
+void Aes::GenerateTables() {
+    std::call_once(gTablesOnce, FillTables);
+}
 
 int32_t Aes::SetKey(const uint8_t* key, int32_t bits) {
     if (bits != 128 && bits != 192 && bits != 256) return 1;
@@ -135,16 +144,21 @@ void Aes::EncryptBlock(const uint8_t* input, uint8_t* output) const {
     uint32_t s2 = LoadBig(input + 8) ^ rk[2], s3 = LoadBig(input + 12) ^ rk[3];
     for (int round = 1; round < mRounds; ++round) {
         rk += 4;
-        const uint32_t t0 = f[0][Byte(s0, 0)] ^ f[1][Byte(s1, 1)] ^ f[2][Byte(s2, 2)] ^ f[3][Byte(s3, 3)] ^ rk[0];
-        const uint32_t t1 = f[0][Byte(s1, 0)] ^ f[1][Byte(s2, 1)] ^ f[2][Byte(s3, 2)] ^ f[3][Byte(s0, 3)] ^ rk[1];
-        const uint32_t t2 = f[0][Byte(s2, 0)] ^ f[1][Byte(s3, 1)] ^ f[2][Byte(s0, 2)] ^ f[3][Byte(s1, 3)] ^ rk[2];
-        const uint32_t t3 = f[0][Byte(s3, 0)] ^ f[1][Byte(s0, 1)] ^ f[2][Byte(s1, 2)] ^ f[3][Byte(s2, 3)] ^ rk[3];
+        const uint32_t t0 =
+            f[0][Byte(s0, 0)] ^ f[1][Byte(s1, 1)] ^ f[2][Byte(s2, 2)] ^ f[3][Byte(s3, 3)] ^ rk[0];
+        const uint32_t t1 =
+            f[0][Byte(s1, 0)] ^ f[1][Byte(s2, 1)] ^ f[2][Byte(s3, 2)] ^ f[3][Byte(s0, 3)] ^ rk[1];
+        const uint32_t t2 =
+            f[0][Byte(s2, 0)] ^ f[1][Byte(s3, 1)] ^ f[2][Byte(s0, 2)] ^ f[3][Byte(s1, 3)] ^ rk[2];
+        const uint32_t t3 =
+            f[0][Byte(s3, 0)] ^ f[1][Byte(s0, 1)] ^ f[2][Byte(s1, 2)] ^ f[3][Byte(s2, 3)] ^ rk[3];
         s0 = t0, s1 = t1, s2 = t2, s3 = t3;
     }
     rk += 4;
     auto last = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t key) {
         return (uint32_t(sbox[Byte(a, 0)]) << 24 | uint32_t(sbox[Byte(b, 1)]) << 16 |
-                uint32_t(sbox[Byte(c, 2)]) << 8 | sbox[Byte(d, 3)]) ^ key;
+                uint32_t(sbox[Byte(c, 2)]) << 8 | sbox[Byte(d, 3)]) ^
+               key;
     };
     StoreBig(last(s0, s1, s2, s3, rk[0]), output);
     StoreBig(last(s1, s2, s3, s0, rk[1]), output + 4);
@@ -160,16 +174,21 @@ void Aes::DecryptBlock(const uint8_t* input, uint8_t* output) const {
     uint32_t s2 = LoadBig(input + 8) ^ rk[2], s3 = LoadBig(input + 12) ^ rk[3];
     for (int round = 1; round < mRounds; ++round) {
         rk += 4;
-        const uint32_t t0 = r[0][Byte(s0, 0)] ^ r[1][Byte(s3, 1)] ^ r[2][Byte(s2, 2)] ^ r[3][Byte(s1, 3)] ^ rk[0];
-        const uint32_t t1 = r[0][Byte(s1, 0)] ^ r[1][Byte(s0, 1)] ^ r[2][Byte(s3, 2)] ^ r[3][Byte(s2, 3)] ^ rk[1];
-        const uint32_t t2 = r[0][Byte(s2, 0)] ^ r[1][Byte(s1, 1)] ^ r[2][Byte(s0, 2)] ^ r[3][Byte(s3, 3)] ^ rk[2];
-        const uint32_t t3 = r[0][Byte(s3, 0)] ^ r[1][Byte(s2, 1)] ^ r[2][Byte(s1, 2)] ^ r[3][Byte(s0, 3)] ^ rk[3];
+        const uint32_t t0 =
+            r[0][Byte(s0, 0)] ^ r[1][Byte(s3, 1)] ^ r[2][Byte(s2, 2)] ^ r[3][Byte(s1, 3)] ^ rk[0];
+        const uint32_t t1 =
+            r[0][Byte(s1, 0)] ^ r[1][Byte(s0, 1)] ^ r[2][Byte(s3, 2)] ^ r[3][Byte(s2, 3)] ^ rk[1];
+        const uint32_t t2 =
+            r[0][Byte(s2, 0)] ^ r[1][Byte(s1, 1)] ^ r[2][Byte(s0, 2)] ^ r[3][Byte(s3, 3)] ^ rk[2];
+        const uint32_t t3 =
+            r[0][Byte(s3, 0)] ^ r[1][Byte(s2, 1)] ^ r[2][Byte(s1, 2)] ^ r[3][Byte(s0, 3)] ^ rk[3];
         s0 = t0, s1 = t1, s2 = t2, s3 = t3;
     }
     rk += 4;
     auto last = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t key) {
         return (uint32_t(sbox[Byte(a, 0)]) << 24 | uint32_t(sbox[Byte(b, 1)]) << 16 |
-                uint32_t(sbox[Byte(c, 2)]) << 8 | sbox[Byte(d, 3)]) ^ key;
+                uint32_t(sbox[Byte(c, 2)]) << 8 | sbox[Byte(d, 3)]) ^
+               key;
     };
     StoreBig(last(s0, s3, s2, s1, rk[0]), output);
     StoreBig(last(s1, s0, s3, s2, rk[1]), output + 4);

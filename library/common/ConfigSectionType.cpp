@@ -5,9 +5,12 @@
 namespace tavlin {
 
 ConfigSectionType::ConfigSectionType()
-    : mTypes{{0, "Bone"}, {1, "Mesh"}, {2, "Animation"}, {3, "Texture"}, {4, "Bounding"}, {5, "Cfg"}, {6, "Camera"}} {}
+    : mTypes{{0, "Bone"},     {1, "Mesh"}, {2, "Animation"}, {3, "Texture"},
+             {4, "Bounding"}, {5, "Cfg"},  {6, "Camera"}} {}
 
-void ConfigSectionType::AddType(int32_t value, const std::string& word) { mTypes.emplace(value, word); }
+void ConfigSectionType::AddType(int32_t value, const std::string& word) {
+    mTypes.emplace(value, word);
+}
 
 int32_t ConfigSectionType::GetType(const std::string& word) const {
     for (const auto& [value, text] : mTypes) {

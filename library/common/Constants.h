@@ -101,8 +101,10 @@ inline constexpr const char* kMultipartBoundary = "Varnue";
 // the command word) and each name=value pair (groups 1 and 2, to be trimmed). POSIX classes of
 // Boost.Regex; see RoleLinkRegex.h for the compiled forms.
 inline constexpr const char* kRoleLinkPattern =
-    "^role://([[:word:]]+)/($|([[:space:]]*[[:word:]]+[[:space:]]*=[[:space:]]*[[:word:]]+[[:space:]]*(&|$))+)";
-inline constexpr const char* kRolePairPattern = "([[:space:]]*[[:word:]]+[[:space:]]*)=([[:space:]]*[[:word:]]+[[:space:]]*)";
+    "^role://([[:word:]]+)/"
+    "($|([[:space:]]*[[:word:]]+[[:space:]]*=[[:space:]]*[[:word:]]+[[:space:]]*(&|$))+)";
+inline constexpr const char* kRolePairPattern =
+    "([[:space:]]*[[:word:]]+[[:space:]]*)=([[:space:]]*[[:word:]]+[[:space:]]*)";
 
 // Media file types of the export, in table order.
 struct MediaFileType {
@@ -115,7 +117,8 @@ inline constexpr MediaFileType kMediaFileTypes[] = {
 };
 
 // Section names of an item configuration, the words of ConfigSectionType in value order.
-inline constexpr const char* kItemConfigSections[] = {"Bone", "Mesh", "Animation", "Texture", "Bounding", "Cfg", "Camera"};
+inline constexpr const char* kItemConfigSections[] = {"Bone",     "Mesh", "Animation", "Texture",
+                                                      "Bounding", "Cfg",  "Camera"};
 
 // The program's own X-file template, registered with the X-file reader before it parses a file.
 inline constexpr const char* kReferenceFrameTemplate =

@@ -7,9 +7,13 @@ void FileKey::FromString(const std::string&) {}
 
 void FileKey::Compute(const std::string&) {}
 
-std::string FileKey::ToString() const { return std::string(); }
+std::string FileKey::ToString() const {
+    return std::string();
+}
 
-bool FileKey::Equals(const FileKey&) const { return false; }
+bool FileKey::Equals(const FileKey&) const {
+    return false;
+}
 
 namespace {
 
@@ -27,9 +31,12 @@ void MD5FileKey::FromString(const std::string& text) {
     for (size_t i = 0; i < mDigest.size(); ++i) {
         const int high = HexValue(text[2 * i]);
         const int low = HexValue(text[2 * i + 1]);
-        if (high < 0) mDigest[i] = 0;
-        else if (low < 0) mDigest[i] = static_cast<uint8_t>(high);
-        else mDigest[i] = static_cast<uint8_t>(high << 4 | low);
+        if (high < 0)
+            mDigest[i] = 0;
+        else if (low < 0)
+            mDigest[i] = static_cast<uint8_t>(high);
+        else
+            mDigest[i] = static_cast<uint8_t>(high << 4 | low);
     }
 }
 

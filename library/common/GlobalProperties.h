@@ -18,12 +18,28 @@ bool ConvertPropertyText(const std::string& text, float& out);
 bool ConvertPropertyText(const std::string& text, double& out);
 bool ConvertPropertyText(const std::string& text, std::string& out);
 
-template <class T> struct PropertyTypeName;
-template <> struct PropertyTypeName<int32_t> { static constexpr const char* kName = "int"; };
-template <> struct PropertyTypeName<bool> { static constexpr const char* kName = "bool"; };
-template <> struct PropertyTypeName<float> { static constexpr const char* kName = "float"; };
-template <> struct PropertyTypeName<double> { static constexpr const char* kName = "double"; };
-template <> struct PropertyTypeName<std::string> { static constexpr const char* kName = "string"; };
+template <class T>
+struct PropertyTypeName;
+template <>
+struct PropertyTypeName<int32_t> {
+    static constexpr const char* kName = "int";
+};
+template <>
+struct PropertyTypeName<bool> {
+    static constexpr const char* kName = "bool";
+};
+template <>
+struct PropertyTypeName<float> {
+    static constexpr const char* kName = "float";
+};
+template <>
+struct PropertyTypeName<double> {
+    static constexpr const char* kName = "double";
+};
+template <>
+struct PropertyTypeName<std::string> {
+    static constexpr const char* kName = "string";
+};
 
 // Every key of section "ConstOption" with its value text, read once, with typed reads.
 // Keys compare exactly: call Get with the key spelled as in the file.

@@ -53,57 +53,57 @@ bool KeyValueParams::FeedQuoted(char c) {
 
 bool KeyValueParams::Feed(char c) {
     switch (mState) {
-    case State::Start:
-    case State::AfterSeparator: {
-        const bool afterSeparator = mState == State::AfterSeparator;
-        ChangeState(afterSeparator ? State::Value : State::Key);
-        if (c == mSeparator) return false;
-        if (c == mDelimiter) {
-            if (!afterSeparator) return false;
-            StorePair(std::string());
-            ChangeState(State::Start);
-        } else if (c == mEscape) {
-            ChangeState(State::Escape);
-        } else if (c == '"') {
-            mInQuotes = true;
-        } else {
-            mToken += c;
+        case State::Start:
+        case State::AfterSeparator: {
+            const bool afterSeparator = mState == State::AfterSeparator;
+            ChangeState(afterSeparator ? State::Value : State::Key);
+            if (c == mSeparator) return false;
+            if (c == mDelimiter) {
+                if (!afterSeparator) return false;
+                StorePair(std::string());
+                ChangeState(State::Start);
+            } else if (c == mEscape) {
+                ChangeState(State::Escape);
+            } else if (c == '"') {
+                mInQuotes = true;
+            } else {
+                mToken += c;
+            }
+            return true;
         }
-        return true;
-    }
-    case State::Key:
-        if (c == mSeparator) {
-            if (!TakeKey()) return false;
-            ChangeState(State::AfterSeparator);
-        } else if (c == mDelimiter) {
-            if (!TakeKey()) return false;
-            StorePair(std::string());
-        } else if (c == mEscape) {
-            ChangeState(State::Escape);
-        } else if (c == '"') {
-            mInQuotes = true;
-        } else {
+        case State::Key:
+            if (c == mSeparator) {
+                if (!TakeKey()) return false;
+                ChangeState(State::AfterSeparator);
+            } else if (c == mDelimiter) {
+                if (!TakeKey()) return false;
+                StorePair(std::string());
+            } else if (c == mEscape) {
+                ChangeState(State::Escape);
+            } else if (c == '"') {
+                mInQuotes = true;
+            } else {
+                mToken += c;
+            }
+            return true;
+        case State::Value:
+            if (c == mSeparator) return false;
+            if (c == mDelimiter) {
+                StorePair(Trimmed(mToken));
+                mToken.clear();
+                ChangeState(State::Start);
+            } else if (c == mEscape) {
+                ChangeState(State::Escape);
+            } else if (c == '"') {
+                mInQuotes = true;
+            } else {
+                mToken += c;
+            }
+            return true;
+        case State::Escape:
+            ChangeState(mPrevState);
             mToken += c;
-        }
-        return true;
-    case State::Value:
-        if (c == mSeparator) return false;
-        if (c == mDelimiter) {
-            StorePair(Trimmed(mToken));
-            mToken.clear();
-            ChangeState(State::Start);
-        } else if (c == mEscape) {
-            ChangeState(State::Escape);
-        } else if (c == '"') {
-            mInQuotes = true;
-        } else {
-            mToken += c;
-        }
-        return true;
-    case State::Escape:
-        ChangeState(mPrevState);
-        mToken += c;
-        return true;
+            return true;
     }
     return false;
 }
@@ -134,7 +134,9 @@ bool KeyValueParams::TakeKey() {
     return !mKey.empty();
 }
 
-void KeyValueParams::StorePair(const std::string& value) { mParams[mKey] = value; }
+void KeyValueParams::StorePair(const std::string& value) {
+    mParams[mKey] = value;
+}
 
 const std::string& KeyValueParams::GetString(const std::string& key) const {
     auto it = mParams.find(key);
@@ -146,9 +148,13 @@ int32_t KeyValueParams::GetInt(const std::string& key) const {
     return it == mParams.end() ? 0 : std::atoi(it->second.c_str());
 }
 
-void KeyValueParams::SetString(const std::string& key, const std::string& value) { mParams[key] = value; }
+void KeyValueParams::SetString(const std::string& key, const std::string& value) {
+    mParams[key] = value;
+}
 
-void KeyValueParams::SetInt(const std::string& key, int32_t value) { mParams[key] = std::to_string(value); }
+void KeyValueParams::SetInt(const std::string& key, int32_t value) {
+    mParams[key] = std::to_string(value);
+}
 
 std::string KeyValueParams::Escaped(const std::string& text) const {
     std::string out;

@@ -14,20 +14,34 @@ constexpr const char* UIDebug = "UIDebug";
 constexpr const char* UIOptions = "UIOptions";
 }  // namespace section
 
-int32_t W(const win::RECT& r) { return r.right - r.left; }
-int32_t H(const win::RECT& r) { return r.bottom - r.top; }
+int32_t W(const win::RECT& r) {
+    return r.right - r.left;
+}
+int32_t H(const win::RECT& r) {
+    return r.bottom - r.top;
+}
 
-win::RECT Read(const IniConfig& ini, const char* s, const char* key, const win::RECT& d) { return ini.GetRect(s, key, d); }
-int32_t Read(const IniConfig& ini, const char* s, const char* key, int32_t d) { return ini.GetInt(s, key, d); }
-float Read(const IniConfig& ini, const char* s, const char* key, float d) { return ini.GetFloat(s, key, d); }
-uint32_t Read(const IniConfig& ini, const char* s, const char* key, uint32_t d) { return ini.GetColor(s, key, d); }
+win::RECT Read(const IniConfig& ini, const char* s, const char* key, const win::RECT& d) {
+    return ini.GetRect(s, key, d);
+}
+int32_t Read(const IniConfig& ini, const char* s, const char* key, int32_t d) {
+    return ini.GetInt(s, key, d);
+}
+float Read(const IniConfig& ini, const char* s, const char* key, float d) {
+    return ini.GetFloat(s, key, d);
+}
+uint32_t Read(const IniConfig& ini, const char* s, const char* key, uint32_t d) {
+    return ini.GetColor(s, key, d);
+}
 win::POINT Read(const IniConfig& ini, const char* s, const char* key, const win::POINT& d) {
     return ini.GetPoint(s, key, d);
 }
 dx::D3DXVECTOR2 Read(const IniConfig& ini, const char* s, const char* key, const dx::D3DXVECTOR2& d) {
     return ini.GetVector2(s, key, d);
 }
-bool Read(const IniConfig& ini, const char* s, const char* key, bool d) { return ini.GetBool(s, key, d); }
+bool Read(const IniConfig& ini, const char* s, const char* key, bool d) {
+    return ini.GetBool(s, key, d);
+}
 
 }  // namespace
 

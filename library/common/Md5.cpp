@@ -16,13 +16,23 @@ inline void StoreLittle(uint32_t v, uint8_t* p) {
     p[3] = uint8_t(v >> 24);
 }
 
-inline uint32_t RotateLeft(uint32_t v, int n) { return (v << n) | (v >> (32 - n)); }
+inline uint32_t RotateLeft(uint32_t v, int n) {
+    return (v << n) | (v >> (32 - n));
+}
 
 // The four auxiliary functions, in forms with fewer operations than the textbook ones.
-inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) { return ((y ^ z) & x) ^ z; }
-inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) { return ((x ^ y) & z) ^ y; }
-inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) { return x ^ y ^ z; }
-inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) { return y ^ (x | ~z); }
+inline uint32_t F(uint32_t x, uint32_t y, uint32_t z) {
+    return ((y ^ z) & x) ^ z;
+}
+inline uint32_t G(uint32_t x, uint32_t y, uint32_t z) {
+    return ((x ^ y) & z) ^ y;
+}
+inline uint32_t H(uint32_t x, uint32_t y, uint32_t z) {
+    return x ^ y ^ z;
+}
+inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
+    return y ^ (x | ~z);
+}
 
 #define TV_MD5_STEP(f, a, b, c, d, x, s, t) (a) = RotateLeft((a) + f((b), (c), (d)) + (x) + (t), (s)) + (b)
 

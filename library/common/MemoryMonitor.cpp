@@ -28,8 +28,9 @@ std::string MemoryMonitor::FormatTime() {
     const auto milliseconds =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     char text[32];
-    std::snprintf(text, sizeof text, "%02d%02d%02d %02d:%02d:%02d.%03d ", local.tm_year % 100, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(milliseconds));
+    std::snprintf(text, sizeof text, "%02d%02d%02d %02d:%02d:%02d.%03d ", local.tm_year % 100,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(milliseconds));
     return text;
 }
 

@@ -22,7 +22,9 @@ std::atomic<uint32_t> PerformanceMonitor::sGeneration{0};
 
 namespace {
 
-uint32_t CurrentThreadId() { return static_cast<uint32_t>(::gettid()); }
+uint32_t CurrentThreadId() {
+    return static_cast<uint32_t>(::gettid());
+}
 
 // The calling thread's profile of the current generation, found without the lock.
 struct CachedProfile {
@@ -32,7 +34,8 @@ struct CachedProfile {
 thread_local CachedProfile tCachedProfile;
 
 // Pre-order search of a list of nodes and their descendants.
-ProfileNode* FindInTree(const std::vector<std::unique_ptr<ProfileNode>>& nodes, const char* file, int32_t line) {
+ProfileNode* FindInTree(const std::vector<std::unique_ptr<ProfileNode>>& nodes, const char* file,
+                        int32_t line) {
     for (const auto& node : nodes) {
         if (node->mFile == file && node->mLine == line) return node.get();
         if (ProfileNode* found = FindInTree(node->mChildren, file, line)) return found;
@@ -61,7 +64,9 @@ ProfileNode* ProfileNode::AppendChild(const char* file, int32_t line, std::strin
 
 ThreadProfile::ThreadProfile() = default;
 
-ThreadProfile::~ThreadProfile() { mRootScope.reset(); }
+ThreadProfile::~ThreadProfile() {
+    mRootScope.reset();
+}
 
 void PerformanceMonitor::SetCounter(Counter counter, int64_t ticksPerSecond) {
     sCounter = counter;

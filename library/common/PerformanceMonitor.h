@@ -105,8 +105,8 @@ std::string ProfileFunctionName(std::string_view prettyFunction);
 }  // namespace tavlin
 
 // Opens a profiling scope named after the enclosing function for the rest of the block.
-#define TV_PROFILE()                                                                                   \
-    static const std::string tvProfileName_ = ::tavlin::ProfileFunctionName(__PRETTY_FUNCTION__);      \
+#define TV_PROFILE()                                                                              \
+    static const std::string tvProfileName_ = ::tavlin::ProfileFunctionName(__PRETTY_FUNCTION__); \
     ::tavlin::PerformanceScope tvProfileScope_(__FILE__, __LINE__, tvProfileName_)
 // The same with a name of the caller's choice.
 #define TV_PROFILE_NAMED(name) ::tavlin::PerformanceScope tvProfileScope_(__FILE__, __LINE__, (name))

@@ -25,7 +25,9 @@ void AppendNumber(std::string& out, double value) {
 }
 
 // Percentages are single-precision values.
-void AppendPercent(std::string& out, float value) { AppendNumber(out, static_cast<double>(value)); }
+void AppendPercent(std::string& out, float value) {
+    AppendNumber(out, static_cast<double>(value));
+}
 
 float Ratio(int64_t part, int64_t whole) {
     return whole == 0 ? 0.0f : static_cast<float>(static_cast<double>(part) / static_cast<double>(whole));
@@ -33,7 +35,8 @@ float Ratio(int64_t part, int64_t whole) {
 
 class ThreadReport {
 public:
-    ThreadReport(std::string& out, double ticksPerMicrosecond) : mOut(out), mTicksPerMicrosecond(ticksPerMicrosecond) {}
+    ThreadReport(std::string& out, double ticksPerMicrosecond)
+        : mOut(out), mTicksPerMicrosecond(ticksPerMicrosecond) {}
 
     void WriteTree(std::vector<std::unique_ptr<ProfileNode>>& tree) {
         for (auto& node : tree) AddRemainNodes(*node);
@@ -47,7 +50,8 @@ public:
         };
         std::map<std::string, Entry> entries;
         Gather(tree, [&entries](const ProfileNode& node) {
-            auto [it, created] = entries.try_emplace(node.mName, Entry{node.mMin, node.mMax, node.mTotal, node.mCount});
+            auto [it, created] =
+                entries.try_emplace(node.mName, Entry{node.mMin, node.mMax, node.mTotal, node.mCount});
             if (created) return;
             Entry& e = it->second;
             if (node.mMin < e.min) e.min = node.mMin;
@@ -116,8 +120,10 @@ private:
         mOut += ", ";
         AppendNumber(mOut, Micro(node.mTotal));
         mOut += ", ";
-        if (!node.mParent) mOut += "N/A";
-        else AppendNumber(mOut, Average(node.mTotal, node.mCount));
+        if (!node.mParent)
+            mOut += "N/A";
+        else
+            AppendNumber(mOut, Average(node.mTotal, node.mCount));
         mOut += ", ";
         AppendNumber(mOut, Micro(node.mMin));
         mOut += ", ";
@@ -171,8 +177,8 @@ void PerformanceMonitor::WriteReport(const std::string& folder) {
     std::tm local{};
     localtime_r(&now, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "/%4d%02d%02d_%02d%02d%02d_report.csv", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(name, sizeof name, "/%4d%02d%02d_%02d%02d%02d_report.csv", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     std::FILE* file = std::fopen((folder + name).c_str(), "a");
     if (!file) {
         sMemoryMonitor.reset();
@@ -180,8 +186,8 @@ void PerformanceMonitor::WriteReport(const std::string& folder) {
     }
 
     std::string out = "ProcessId:" + std::to_string(sMemoryMonitor->GetProcessId()) + sTag +
-                      "PeakMemory:" + std::to_string(sMemoryMonitor->GetPeakMemory()) + " time:" +
-                      MemoryMonitor::FormatTime() + "\n";
+                      "PeakMemory:" + std::to_string(sMemoryMonitor->GetPeakMemory()) +
+                      " time:" + MemoryMonitor::FormatTime() + "\n";
     WriteProfiles(out);
     std::fwrite(out.data(), 1, out.size(), file);
     std::fclose(file);

@@ -15,23 +15,30 @@ StringResourceSource& Source() {
     return source;
 }
 
-std::string LoadString(int32_t id) { return Source() ? Source()(id) : std::string(); }
+std::string LoadString(int32_t id) {
+    return Source() ? Source()(id) : std::string();
+}
 
 }  // namespace
 
-void SetStringResourceSource(StringResourceSource source) { Source() = std::move(source); }
+void SetStringResourceSource(StringResourceSource source) {
+    Source() = std::move(source);
+}
 
 std::string MakeRedirectUrl(const std::string& target) {
     const std::string pattern = LoadString(kRedirectUrlStringId);
     const UserInfo& user = UserInfo::GetInstance();
     try {
-        return (boost::format(pattern) % gClientConst.WebHost % user.mAccountId % user.mSessionId % target).str();
+        return (boost::format(pattern) % gClientConst.WebHost % user.mAccountId % user.mSessionId % target)
+            .str();
     } catch (const boost::io::format_error& error) {
         TV_LOG_ERROR("bad redirect pattern " << TV_NV(pattern) << TV_NV(error.what()));
         return std::string();
     }
 }
 
-std::string MakeRedirectUrlById(int32_t stringId) { return MakeRedirectUrl(LoadString(stringId)); }
+std::string MakeRedirectUrlById(int32_t stringId) {
+    return MakeRedirectUrl(LoadString(stringId));
+}
 
 }  // namespace tavlin::Helper

@@ -7,9 +7,12 @@ namespace {
 size_t CharLength(std::string_view text) {
     const auto lead = static_cast<uint8_t>(text[0]);
     size_t length = 1;
-    if (lead >= 0xF0 && lead <= 0xF7) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    if (lead >= 0xF0 && lead <= 0xF7)
+        length = 4;
+    else if (lead >= 0xE0)
+        length = 3;
+    else if (lead >= 0xC0)
+        length = 2;
     if (lead > 0xF7 || length > text.size()) return 1;
     for (size_t i = 1; i < length; ++i) {
         if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) return 1;
@@ -17,7 +20,9 @@ size_t CharLength(std::string_view text) {
     return length;
 }
 
-size_t CharWidth(size_t length, char lead) { return length == 1 && static_cast<uint8_t>(lead) < 0x80 ? 1 : 2; }
+size_t CharWidth(size_t length, char lead) {
+    return length == 1 && static_cast<uint8_t>(lead) < 0x80 ? 1 : 2;
+}
 
 constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
 

@@ -29,7 +29,9 @@ bool UserInfo::IsDefaultBodyCard(int32_t itemId) const {
     return itemId == gClientConst.FEMALE_BODY_CARD || itemId == gClientConst.MALE_BODY_CARD;
 }
 
-void UserInfo::MakeUserDirectory() { MakeUserFolder(mAccountId, mUserFolder); }
+void UserInfo::MakeUserDirectory() {
+    MakeUserFolder(mAccountId, mUserFolder);
+}
 
 void MakeUserFolder(int32_t accountId, std::string& out) {
     char number[16];

@@ -79,7 +79,9 @@ void VectorBuff::Reset() {
     mBuff.clear();
 }
 
-uint8_t* VectorBuff::Ptr() { return mBuff.empty() ? nullptr : mBuff.data(); }
+uint8_t* VectorBuff::Ptr() {
+    return mBuff.empty() ? nullptr : mBuff.data();
+}
 
 uint8_t* VectorBuff::GetReadData() {
     if (mBuff.empty() || mReadPos >= mBuff.size()) return nullptr;

@@ -55,7 +55,9 @@ private:
 
     class Recorder : public Appender {
     public:
-        explicit Recorder(std::vector<Line>& lines) { mOutputer = std::make_unique<RecordingOutputer>(lines); }
+        explicit Recorder(std::vector<Line>& lines) {
+            mOutputer = std::make_unique<RecordingOutputer>(lines);
+        }
         void Write(std::string_view) override {}
     };
 

@@ -71,8 +71,8 @@ protected:
         std::ofstream(mPath, std::ios::binary) << content;
         return mPath.string();
     }
-    std::filesystem::path mPath = std::filesystem::temp_directory_path() /
-                                  ("tavlin_md5_" + std::to_string(::getpid()) + ".bin");
+    std::filesystem::path mPath =
+        std::filesystem::temp_directory_path() / ("tavlin_md5_" + std::to_string(::getpid()) + ".bin");
 };
 
 TEST_F(MD5FileKeyTest, ComputesFromFilesOfEverySize) {

@@ -15,7 +15,9 @@ namespace tavlin {
 namespace {
 
 int64_t gTicks = 0;
-int64_t FakeCounter() { return gTicks; }
+int64_t FakeCounter() {
+    return gTicks;
+}
 
 const char kFileA[] = "a.cpp";
 const char kFileB[] = "b.cpp";
@@ -104,22 +106,21 @@ TEST_F(PerformanceMonitorTest, ReportOfAKnownTree) {
 
     const std::string root = "root thread:" + std::to_string(::gettid());
     const std::string expected =
-        std::string(kColumns) +
-        " 0 " + root + ", 100, 100, 1, " + N(1000) + ", N/A, " + N(1000) + ", " + N(1000) + ", \n" +
-        "  1 A, " + N(50) + ", " + N(50) + ", 1, " + N(500) + ", " + N(500) + ", " + N(500) + ", " + N(500) + ", \n" +
-        "   2 B, " + N(25) + ", " + N(50) + ", 2, " + N(250) + ", " + N(125) + ", " + N(100) + ", " + N(150) + ", \n" +
-        "   2 -------remain, " + N(25) + ", " + N(50) + ", 1, " + N(250) + ", " + N(250) + ", " + N(0) + ", " + N(0) + ", \n" +
-        "  1 C_x, " + N(25) + ", " + N(25) + ", 1, " + N(250) + ", " + N(250) + ", " + N(250) + ", " + N(250) + ", \n" +
-        "   2 B, " + N(12.5) + ", " + N(50) + ", 1, " + N(125) + ", " + N(125) + ", " + N(125) + ", " + N(125) + ", \n" +
-        "   2 -------remain, " + N(12.5) + ", " + N(50) + ", 1, " + N(125) + ", " + N(125) + ", " + N(0) + ", " + N(0) + ", \n" +
-        "  1 -------remain, " + N(25) + ", " + N(25) + ", 1, " + N(250) + ", " + N(250) + ", " + N(0) + ", " + N(0) + ", \n" +
-        "\n\n" + kColumns +
-        "-------remain," + N(62.5) + ",0,3," + N(625) + "," + N(625.0 / 3) + "," + N(0) + "," + N(0) + ",\n" +
-        "A," + N(50) + ",0,1," + N(500) + "," + N(500) + "," + N(500) + "," + N(500) + ",\n" +
-        "B," + N(37.5) + ",0,3," + N(375) + "," + N(125) + "," + N(100) + "," + N(150) + ",\n" +
-        "C_x," + N(25) + ",0,1," + N(250) + "," + N(250) + "," + N(250) + "," + N(250) + ",\n" +
-        root + "," + N(100) + ",0,1," + N(1000) + "," + N(1000) + "," + N(1000) + "," + N(1000) + ",\n" +
-        "tavlin::\n\n";
+        std::string(kColumns) + " 0 " + root + ", 100, 100, 1, " + N(1000) + ", N/A, " + N(1000) + ", " +
+        N(1000) + ", \n" + "  1 A, " + N(50) + ", " + N(50) + ", 1, " + N(500) + ", " + N(500) + ", " +
+        N(500) + ", " + N(500) + ", \n" + "   2 B, " + N(25) + ", " + N(50) + ", 2, " + N(250) + ", " +
+        N(125) + ", " + N(100) + ", " + N(150) + ", \n" + "   2 -------remain, " + N(25) + ", " + N(50) +
+        ", 1, " + N(250) + ", " + N(250) + ", " + N(0) + ", " + N(0) + ", \n" + "  1 C_x, " + N(25) + ", " +
+        N(25) + ", 1, " + N(250) + ", " + N(250) + ", " + N(250) + ", " + N(250) + ", \n" + "   2 B, " +
+        N(12.5) + ", " + N(50) + ", 1, " + N(125) + ", " + N(125) + ", " + N(125) + ", " + N(125) + ", \n" +
+        "   2 -------remain, " + N(12.5) + ", " + N(50) + ", 1, " + N(125) + ", " + N(125) + ", " + N(0) +
+        ", " + N(0) + ", \n" + "  1 -------remain, " + N(25) + ", " + N(25) + ", 1, " + N(250) + ", " +
+        N(250) + ", " + N(0) + ", " + N(0) + ", \n" + "\n\n" + kColumns + "-------remain," + N(62.5) +
+        ",0,3," + N(625) + "," + N(625.0 / 3) + "," + N(0) + "," + N(0) + ",\n" + "A," + N(50) + ",0,1," +
+        N(500) + "," + N(500) + "," + N(500) + "," + N(500) + ",\n" + "B," + N(37.5) + ",0,3," + N(375) +
+        "," + N(125) + "," + N(100) + "," + N(150) + ",\n" + "C_x," + N(25) + ",0,1," + N(250) + "," +
+        N(250) + "," + N(250) + "," + N(250) + ",\n" + root + "," + N(100) + ",0,1," + N(1000) + "," +
+        N(1000) + "," + N(1000) + "," + N(1000) + ",\n" + "tavlin::\n\n";
     EXPECT_EQ(text.substr(headerEnd + 1), expected);
     EXPECT_FALSE(PerformanceMonitor::IsEnabled());
 }
@@ -132,7 +133,8 @@ TEST_F(PerformanceMonitorTest, EveryThreadGetsItsOwnSections) {
 
     const std::string text = ReadReport();
     size_t columnLines = 0;
-    for (size_t at = text.find(kColumns); at != std::string::npos; at = text.find(kColumns, at + 1)) ++columnLines;
+    for (size_t at = text.find(kColumns); at != std::string::npos; at = text.find(kColumns, at + 1))
+        ++columnLines;
     EXPECT_EQ(columnLines, 4u);
     EXPECT_NE(text.find("  1 A, "), std::string::npos);
     EXPECT_NE(text.find("  1 Worker, "), std::string::npos);
@@ -164,7 +166,8 @@ TEST_F(PerformanceMonitorTest, AFolderThatIsAFileGivesNoReportAndKeepsTheProfile
 }
 
 TEST(ProfileFunctionNameTest, StripsTheParameterList) {
-    EXPECT_EQ(ProfileFunctionName("uint32_t tavlin::Clock::WaitForNextTick()"), "tavlin::Clock::WaitForNextTick");
+    EXPECT_EQ(ProfileFunctionName("uint32_t tavlin::Clock::WaitForNextTick()"),
+              "tavlin::Clock::WaitForNextTick");
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ TEST(TextHelpersTest, CutText) {
         {"ab" + kZhong + kWen, 6, "ab" + kZhong + kWen},
         {kZhong + kWen, 1, "..."},
     };
-    for (const Case& c : cases) EXPECT_EQ(Helper::CutText(c.text, c.limit), c.expected) << c.text << " " << c.limit;
+    for (const Case& c : cases)
+        EXPECT_EQ(Helper::CutText(c.text, c.limit), c.expected) << c.text << " " << c.limit;
 }
 
 TEST(TextHelpersTest, IsBlankText) {
