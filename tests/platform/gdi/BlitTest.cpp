@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/PixelMath.h"
 
@@ -160,6 +162,30 @@ TEST(BlitTest, AlphaBlendConstantAndPerPixel) {
         ASSERT_TRUE(to.AlphaBlend(0, 0, 1, 1, from, 0, 0, 1, 1, bf));
         EXPECT_EQ(to.GetBitmap()->Pixel(0, 0), c.expected) << std::hex << c.src << " over " << c.dst;
         EXPECT_EQ(BlendPixel(c.src, c.dst, c.constant, c.perPixel), c.expected);
+    }
+}
+
+// The blend written channel by channel, as the formula reads.
+uint32_t ReferenceBlend(uint32_t src, uint32_t dst, uint32_t k, bool perPixel) {
+    uint32_t out = 0;
+    const uint32_t scaledAlpha = perPixel ? (k == 255 ? src >> 24 : Mul255(src >> 24, k)) : 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t s = Channel(src, shift), d = Channel(dst, shift);
+        const uint32_t v = perPixel ? (k == 255 ? s : Mul255(s, k)) + Mul255(d, 255 - scaledAlpha)
+                                    : Mul255(s, k) + Mul255(d, 255 - k);
+        out |= std::min<uint32_t>(v, 255) << shift;
+    }
+    return out;
+}
+
+TEST(BlitTest, BlendPixelMatchesTheFormulaOnASample) {
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 200000; ++i) {
+        const uint32_t src = next(), dst = next(), k = next() >> 24;
+        const uint32_t kk = (i % 3 == 0) ? 255 : k;
+        ASSERT_EQ(BlendPixel(src, dst, kk, true), ReferenceBlend(src, dst, kk, true)) << std::hex << src << " " << dst << " " << kk;
+        ASSERT_EQ(BlendPixel(src, dst, kk, false), ReferenceBlend(src, dst, kk, false)) << std::hex << src << " " << dst << " " << kk;
     }
 }
 
