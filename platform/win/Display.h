@@ -25,8 +25,6 @@ public:
     virtual void CursorChanged(HCURSOR) {}
     // Turns pending device input into injected input; called by PeekMessage and GetMessage.
     virtual void Poll() {}
-    // A file descriptor that becomes readable when device input arrives, or -1.
-    virtual int WaitDescriptor() const { return -1; }
 };
 
 // Replaces the backend (only while no window exists); returns false otherwise.

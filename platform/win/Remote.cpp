@@ -112,7 +112,12 @@ struct Publication {
 };
 
 std::mutex gPublishedMutex;
-std::map<HWND, std::unique_ptr<Publication>> gPublished;
+
+// Never destroyed: a window still published at exit keeps its listener thread to the end.
+std::map<HWND, std::unique_ptr<Publication>>& Published() {
+    static auto* published = new std::map<HWND, std::unique_ptr<Publication>>();
+    return *published;
+}
 
 LRESULT Deliver(const Publication& publication, const RemoteRequest& request, bool wantsReply) {
     if (request.message == WM_COPYDATA) {
@@ -241,7 +246,7 @@ bool PublishWindow(HWND hwnd, const RemotePolicy& policy) {
     }
     publication->thread = std::thread(&ListenLoop, publication.get());
     std::lock_guard<std::mutex> lock(gPublishedMutex);
-    gPublished[hwnd] = std::move(publication);
+    Published()[hwnd] = std::move(publication);
     return true;
 }
 
@@ -249,10 +254,10 @@ void UnpublishWindow(HWND hwnd) {
     std::unique_ptr<Publication> publication;
     {
         std::lock_guard<std::mutex> lock(gPublishedMutex);
-        auto found = gPublished.find(hwnd);
-        if (found == gPublished.end()) return;
+        auto found = Published().find(hwnd);
+        if (found == Published().end()) return;
         publication = std::move(found->second);
-        gPublished.erase(found);
+        Published().erase(found);
     }
     Stop(std::move(publication));
 }

@@ -178,8 +178,6 @@ public:
         for (XEvent& event : events) Translate(event);
     }
 
-    int WaitDescriptor() const override { return ConnectionNumber(mDisplay); }
-
 private:
     void Translate(XEvent& event) {
         switch (event.type) {
