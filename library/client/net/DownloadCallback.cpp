@@ -11,7 +11,8 @@ int32_t Clamp(int64_t value) {
 
 }  // namespace
 
-void DownloadCallback::Report(const Requester& requester, State state, int64_t value, const std::string& localPath) {
+void DownloadCallback::Report(const Requester& requester, State state, int64_t value,
+                              const std::string& localPath) {
     mResults.Push({requester, state, value, localPath});
 }
 

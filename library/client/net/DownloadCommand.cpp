@@ -15,7 +15,8 @@ namespace tavlin {
 // Writes the body to a temporary file beside the target and renames it into place when complete.
 class DownloadFileSink : public sys::http::ResponseSink {
 public:
-    DownloadFileSink(DownloadCommand& command, std::string target) : mCommand(command), mTarget(std::move(target)) {}
+    DownloadFileSink(DownloadCommand& command, std::string target)
+        : mCommand(command), mTarget(std::move(target)) {}
 
     ~DownloadFileSink() override { Discard(); }
 
@@ -138,7 +139,8 @@ DownloadCommand::Result DownloadCommand::Download() {
     std::string error;
     const sys::http::Outcome outcome = sys::http::Get(request, sink, &error);
     if (outcome != sys::http::Outcome::Completed) {
-        TV_LOG_INFO(TV_NV(request.url) << "outcome=" << sys::http::OutcomeText(outcome) << ' ' << TV_NV(error));
+        TV_LOG_INFO(TV_NV(request.url)
+                    << "outcome=" << sys::http::OutcomeText(outcome) << ' ' << TV_NV(error));
     }
     return sink.Finish(outcome);
 }
@@ -164,7 +166,8 @@ std::string DownloadCommand::MakeUrl(const std::string& host, const std::string&
     return (hasScheme ? host : "http://" + host) + "/" + remotePath;
 }
 
-bool DownloadCommand::ResolveLocalPath(const std::string& folder, const std::string& localPath, std::string& out) {
+bool DownloadCommand::ResolveLocalPath(const std::string& folder, const std::string& localPath,
+                                       std::string& out) {
     if (localPath.empty() || localPath.front() == '/') {
         return false;
     }

@@ -19,8 +19,7 @@ namespace {
 constexpr size_t kInstallIdLength = 32;
 
 bool IsInstallId(const std::string& text) {
-    return text.size() == kInstallIdLength &&
-           text.find_first_not_of("0123456789abcdef") == std::string::npos;
+    return text.size() == kInstallIdLength && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
 
 std::string MakeInstallId() {
@@ -65,7 +64,9 @@ void FirstOpen::Mark() {
     }
 }
 
-bool FirstOpen::IsFirstOpen() const { return sys::Registry::GetDword(kKey, kValue).value_or(0) == 0; }
+bool FirstOpen::IsFirstOpen() const {
+    return sys::Registry::GetDword(kKey, kValue).value_or(0) == 0;
+}
 
 std::string FirstOpen::GetInstallId() const {
     const std::string path = mUserDataFolder + "/" + kInstallIdFile;

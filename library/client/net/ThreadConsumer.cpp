@@ -8,7 +8,9 @@
 
 namespace tavlin {
 
-void ThreadConsumer::Activate() { mThread = std::thread([this] { Svc(); }); }
+void ThreadConsumer::Activate() {
+    mThread = std::thread([this] { Svc(); });
+}
 
 void ThreadConsumer::Wait() {
     if (mThread.joinable()) {

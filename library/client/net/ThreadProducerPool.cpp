@@ -5,7 +5,9 @@
 
 namespace tavlin {
 
-ThreadProducerPool::ThreadProducerPool() { Grow(kGrowStep); }
+ThreadProducerPool::ThreadProducerPool() {
+    Grow(kGrowStep);
+}
 
 ThreadProducerPool::~ThreadProducerPool() {
     for (auto& [key, producer] : mMapped) {

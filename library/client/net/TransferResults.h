@@ -24,6 +24,9 @@ using TransferRequesterPtr = std::shared_ptr<TransferRequester<Listener>>;
 template <class Listener>
 class TransferRequesters {
 public:
+    TransferRequesters() = default;
+    TransferRequesters(const TransferRequesters&) = delete;
+    TransferRequesters& operator=(const TransferRequesters&) = delete;
     ~TransferRequesters() {
         for (auto& requester : mRequesters) {
             requester->listener = nullptr;
@@ -32,7 +35,8 @@ public:
 
     TransferRequesterPtr<Listener> Add(Listener* listener) {
         std::erase_if(mRequesters, [](const auto& requester) { return requester.use_count() == 1; });
-        mRequesters.push_back(std::make_shared<TransferRequester<Listener>>(TransferRequester<Listener>{listener}));
+        mRequesters.push_back(
+            std::make_shared<TransferRequester<Listener>>(TransferRequester<Listener>{listener}));
         return mRequesters.back();
     }
 

@@ -59,7 +59,8 @@ ProducerKey TvThreadManager::UploadFaceoff(const FaceoffData& data, UploadCallba
     return Upload<tavlin::UploadFaceoff>(FaceoffKind, listener, data);
 }
 
-ProducerKey TvThreadManager::UploadSnapshot(const std::string& bigImagePath, const std::string& smallImagePath,
+ProducerKey TvThreadManager::UploadSnapshot(const std::string& bigImagePath,
+                                            const std::string& smallImagePath,
                                             UploadCallbackListener* listener) {
     return Upload<UploadSnapshotCmd>(SnapshotKind, listener, bigImagePath, smallImagePath);
 }
@@ -68,9 +69,13 @@ ProducerKey TvThreadManager::UploadFirstOpen(const std::string& id, UploadCallba
     return Upload<tavlin::UploadFirstOpen>(FirstOpenKind, listener, id);
 }
 
-void TvThreadManager::InterruptUploadMovie() { mPool->Interrupt(mKeys[MovieKind]); }
+void TvThreadManager::InterruptUploadMovie() {
+    mPool->Interrupt(mKeys[MovieKind]);
+}
 
-void TvThreadManager::ResumeUploadMovie() { mPool->Resume(mKeys[MovieKind]); }
+void TvThreadManager::ResumeUploadMovie() {
+    mPool->Resume(mKeys[MovieKind]);
+}
 
 void TvThreadManager::DeliverResults() {
     for (auto& callback : mDownloadCallbacks) {
@@ -93,8 +98,9 @@ int32_t TvThreadManager::Execute(int32_t, uint32_t, uint32_t, int32_t) {
 ProducerKey TvThreadManager::Download(Kind kind, const std::string& remotePath, const std::string& localPath,
                                       DownloadCallbackListener* listener) {
     DownloadCallback& callback = GetDownloadCallback(kind);
-    auto* command = new DownloadCommand(remotePath, {mSettings.localFolder, localPath}, mSettings.webHost(), callback,
-                                        listener ? listener->AddRequest() : nullptr, mSettings.timeouts);
+    auto* command =
+        new DownloadCommand(remotePath, {mSettings.localFolder, localPath}, mSettings.webHost(), callback,
+                            listener ? listener->AddRequest() : nullptr, mSettings.timeouts);
     return mPool->Push(mKeys[kind], command);
 }
 

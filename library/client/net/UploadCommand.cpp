@@ -12,7 +12,9 @@ namespace {
 const char* kCrLf = "\r\n";
 
 // Form names and file names go inside a quoted header parameter.
-bool IsSafeParameter(const std::string& text) { return text.find_first_of("\r\n\"") == std::string::npos; }
+bool IsSafeParameter(const std::string& text) {
+    return text.find_first_of("\r\n\"") == std::string::npos;
+}
 
 std::string BaseName(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -87,7 +89,8 @@ void UploadCommand::SetHost(const std::string& hostOption) {
     }
     const size_t colon = rest.find(':');
     mHost = rest.substr(0, colon);
-    mPort = colon == std::string::npos ? (mScheme == "https" ? 443 : 80) : std::atoi(rest.c_str() + colon + 1);
+    mPort =
+        colon == std::string::npos ? (mScheme == "https" ? 443 : 80) : std::atoi(rest.c_str() + colon + 1);
 }
 
 std::string UploadCommand::BuildHeader() {
@@ -158,7 +161,9 @@ bool UploadCommand::Refuse(const std::string& reason) {
     return false;
 }
 
-bool UploadCommand::IsInterrupted() const { return mProducer && mProducer->IsInterrupted(); }
+bool UploadCommand::IsInterrupted() const {
+    return mProducer && mProducer->IsInterrupted();
+}
 
 void UploadCommand::Execute() {
     std::string body;
@@ -183,8 +188,10 @@ void UploadCommand::Execute() {
     if (chunks.mInterrupted) {
         mCallback.Report(mRequester, UploadCallback::Interrupted);
     } else if (outcome != sys::http::Outcome::Completed) {
-        TV_LOG_ERROR(TV_NV(request.url) << "outcome=" << sys::http::OutcomeText(outcome) << ' ' << TV_NV(error));
-        mCallback.Report(mRequester, UploadCallback::Failed, 0, std::string(sys::http::OutcomeText(outcome)) + ": " + error);
+        TV_LOG_ERROR(TV_NV(request.url)
+                     << "outcome=" << sys::http::OutcomeText(outcome) << ' ' << TV_NV(error));
+        mCallback.Report(mRequester, UploadCallback::Failed, 0,
+                         std::string(sys::http::OutcomeText(outcome)) + ": " + error);
     } else if (reply.mStatus < 200 || reply.mStatus > 299) {
         TV_LOG_ERROR(TV_NV(request.url) << TV_NV(reply.mStatus));
         mCallback.Report(mRequester, UploadCallback::Failed, 0, "status=" + std::to_string(reply.mStatus));

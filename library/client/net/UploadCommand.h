@@ -21,7 +21,8 @@ public:
     // hostOption: the "WebHost" option, a host optionally followed by ":" and a port (80 without);
     // path: the request's object name without the leading "/".
     UploadCommand(const std::string& hostOption, std::string path, UploadCallback& callback,
-                  UploadCallback::Requester requester, ThreadProducer* producer, sys::http::Timeouts timeouts);
+                  UploadCallback::Requester requester, ThreadProducer* producer,
+                  sys::http::Timeouts timeouts);
 
     void Execute() override;
 

@@ -5,7 +5,8 @@ namespace tavlin {
 UploadFaceoff::UploadFaceoff(const std::string& hostOption, FaceoffData data, UploadCallback& callback,
                              UploadCallback::Requester requester, ThreadProducer* producer,
                              sys::http::Timeouts timeouts)
-    : UploadCommand(hostOption, "client/user/save_face_texture", callback, std::move(requester), producer, timeouts),
+    : UploadCommand(hostOption, "client/user/save_face_texture", callback, std::move(requester), producer,
+                    timeouts),
       mData(std::move(data)) {}
 
 bool UploadFaceoff::AddFormFields() {

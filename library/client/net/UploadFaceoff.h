@@ -21,7 +21,8 @@ struct FaceoffData {
 class UploadFaceoff : public UploadCommand {
 public:
     UploadFaceoff(const std::string& hostOption, FaceoffData data, UploadCallback& callback,
-                  UploadCallback::Requester requester, ThreadProducer* producer, sys::http::Timeouts timeouts = {});
+                  UploadCallback::Requester requester, ThreadProducer* producer,
+                  sys::http::Timeouts timeouts = {});
 
 protected:
     bool AddFormFields() override;

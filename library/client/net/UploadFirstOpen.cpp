@@ -8,6 +8,8 @@ UploadFirstOpen::UploadFirstOpen(const std::string& hostOption, std::string id, 
     : UploadCommand(hostOption, "client/user/first_open", callback, std::move(requester), producer, timeouts),
       mId(std::move(id)) {}
 
-bool UploadFirstOpen::AddFormFields() { return AddTextField("id", mId); }
+bool UploadFirstOpen::AddFormFields() {
+    return AddTextField("id", mId);
+}
 
 }  // namespace tavlin

@@ -10,7 +10,8 @@ namespace tavlin {
 class UploadFirstOpen : public UploadCommand {
 public:
     UploadFirstOpen(const std::string& hostOption, std::string id, UploadCallback& callback,
-                    UploadCallback::Requester requester, ThreadProducer* producer, sys::http::Timeouts timeouts = {});
+                    UploadCallback::Requester requester, ThreadProducer* producer,
+                    sys::http::Timeouts timeouts = {});
 
 protected:
     bool AddFormFields() override;

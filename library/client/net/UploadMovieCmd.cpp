@@ -17,9 +17,11 @@ bool UploadMovieCmd::AddFormFields() {
     std::error_code error;
     const bool hasThumbnail = std::filesystem::exists(thumbnail, error);
     return AddTextField("media[title]", mData.title) && AddTextField("media[desc]", mData.description) &&
-           AddIntField("media[category_id]", mData.categoryId) && AddTextField("media[media_tags]", mData.tags) &&
+           AddIntField("media[category_id]", mData.categoryId) &&
+           AddTextField("media[media_tags]", mData.tags) &&
            AddTextField("media[security]", mData.security ? "1" : "0") &&
-           AddTextField("body_card_id", mData.bodyCardId) && AddTextField("item_template_ids", mData.itemTemplateIds) &&
+           AddTextField("body_card_id", mData.bodyCardId) &&
+           AddTextField("item_template_ids", mData.itemTemplateIds) &&
            AddTextField("session_id", mData.sessionId) && AddIntField("account_id", mData.accountId) &&
            AddFileField(base + ".flv", "flv") && AddFileField(base + ".3gp", "gp3") &&
            AddFileField(base + ".tvs", "tvs") &&

@@ -25,7 +25,8 @@ struct UploadMovieData {
 class UploadMovieCmd : public UploadCommand {
 public:
     UploadMovieCmd(const std::string& hostOption, UploadMovieData data, UploadCallback& callback,
-                   UploadCallback::Requester requester, ThreadProducer* producer, sys::http::Timeouts timeouts = {});
+                   UploadCallback::Requester requester, ThreadProducer* producer,
+                   sys::http::Timeouts timeouts = {});
 
 protected:
     bool AddFormFields() override;

@@ -6,7 +6,8 @@ UploadSnapshotCmd::UploadSnapshotCmd(const std::string& hostOption, std::string 
                                      std::string smallImagePath, UploadCallback& callback,
                                      UploadCallback::Requester requester, ThreadProducer* producer,
                                      sys::http::Timeouts timeouts)
-    : UploadCommand(hostOption, "client/user/save_snapshot", callback, std::move(requester), producer, timeouts),
+    : UploadCommand(hostOption, "client/user/save_snapshot", callback, std::move(requester), producer,
+                    timeouts),
       mBigImagePath(std::move(bigImagePath)),
       mSmallImagePath(std::move(smallImagePath)) {}
 

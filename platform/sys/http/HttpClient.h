@@ -31,7 +31,7 @@ enum class Outcome : int32_t {
     ConnectFailed,  // no connection (bad host, refused, bad URL)
     Aborted,        // a callback asked to stop
     TimedOut,
-    Broken,         // the connection failed during the exchange (a body cut short, a reset)
+    Broken,  // the connection failed during the exchange (a body cut short, a reset)
 };
 
 const char* OutcomeText(Outcome outcome);

@@ -54,7 +54,9 @@ WebHost::WebHost(std::string staticFolder)
     InstallHandlers();
 }
 
-WebHost::~WebHost() { Stop(); }
+WebHost::~WebHost() {
+    Stop();
+}
 
 bool WebHost::Start(int32_t port) {
     if (port == 0) {
@@ -81,7 +83,9 @@ void WebHost::Stop() {
     }
 }
 
-std::string WebHost::GetHostOption() const { return "127.0.0.1:" + std::to_string(mPort); }
+std::string WebHost::GetHostOption() const {
+    return "127.0.0.1:" + std::to_string(mPort);
+}
 
 void WebHost::SetFailure(const std::string& path, const Failure& failure) {
     std::lock_guard<std::mutex> lock(mMutex);

@@ -94,8 +94,8 @@ TEST_F(DownloadTest, UnreachableHostIsAConnectFailure) {
 
 TEST_F(DownloadTest, HostilePathsAreRefusedBeforeAnythingIsWritten) {
     WriteFile(Www() + "/a.bin", "secret");
-    const char* hostile[] = {"/tmp/a.bin", "../a.bin", "res/../../a.bin", "res\\a.bin", "res/a\n.bin",
-                             "",           "res//a.bin", "./a.bin",       "res/..",     "a\x7f"};
+    const char* hostile[] = {"/tmp/a.bin", "../a.bin",   "res/../../a.bin", "res\\a.bin", "res/a\n.bin",
+                             "",           "res//a.bin", "./a.bin",         "res/..",     "a\x7f"};
     for (const char* path : hostile) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Run("a.bin", path), DownloadCommand::NotFoundInLocal);
@@ -140,9 +140,10 @@ TEST_F(DownloadManagerTest, TwoRequestersOfOneKindEachGetTheirOwnResult) {
     TvThreadManager manager(Settings());
     manager.DownloadResource("res/one.png", "one.png", &first);
     manager.DownloadResource("res/two.png", "two.png", &second);
-    ASSERT_TRUE(DeliverUntil(manager, [&] { return !first.events.empty() && !second.events.empty() &&
-                                                   first.events.back().starts_with("succeed") &&
-                                                   second.events.back().starts_with("failed"); }));
+    ASSERT_TRUE(DeliverUntil(manager, [&] {
+        return !first.events.empty() && !second.events.empty() &&
+               first.events.back().starts_with("succeed") && second.events.back().starts_with("failed");
+    }));
     EXPECT_EQ(first.events, (std::vector<std::string>{"length 3", "succeed one.png"}));
     EXPECT_EQ(second.events, std::vector<std::string>{"failed two.png"});
     EXPECT_EQ(mRandom, 2);  // each resource URL took its own random suffix
@@ -157,8 +158,8 @@ TEST_F(DownloadManagerTest, ResultsOfADestroyedRequesterAreDropped) {
         manager.DownloadImage("res/one.png", "gone.png", &gone);
     }
     manager.DownloadImage("res/one.png", "kept.png", &survivor);
-    ASSERT_TRUE(DeliverUntil(manager, [&] { return !survivor.events.empty() &&
-                                                   survivor.events.back().starts_with("succeed"); }));
+    ASSERT_TRUE(DeliverUntil(
+        manager, [&] { return !survivor.events.empty() && survivor.events.back().starts_with("succeed"); }));
     EXPECT_EQ(survivor.events.back(), "succeed kept.png");
 }
 

@@ -62,7 +62,8 @@ private:
 // Holds the worker inside Execute until the gate opens.
 class GateCommand : public ThreadCommand {
 public:
-    GateCommand(Journal& journal, std::shared_future<void> gate) : mJournal(journal), mGate(std::move(gate)) {}
+    GateCommand(Journal& journal, std::shared_future<void> gate)
+        : mJournal(journal), mGate(std::move(gate)) {}
     void Execute() override {
         mJournal.Add("gate");
         mGate.wait();
@@ -126,8 +127,8 @@ TEST(TransferProducerTest, RunsCommandsOneAtATimeInQueueOrder) {
     }
     ASSERT_TRUE(journal.WaitFor(6));
     producer.Finalize();
-    EXPECT_EQ(journal.Entries(),
-              (std::vector<std::string>{"ran 1", "released 1", "ran 2", "released 2", "ran 3", "released 3"}));
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"ran 1", "released 1", "ran 2", "released 2",
+                                                           "ran 3", "released 3"}));
 }
 
 TEST(TransferProducerTest, StoppingReleasesQueuedCommandsWithoutRunningThem) {
@@ -141,7 +142,8 @@ TEST(TransferProducerTest, StoppingReleasesQueuedCommandsWithoutRunningThem) {
     producer.Push(new JournalCommand(journal, "2"));
     producer.Push(new JournalCommand(journal, "3", &gate));  // its release lets the gate command end
     producer.Finalize();
-    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"gate", "released 1", "released 2", "released 3"}));
+    EXPECT_EQ(journal.Entries(),
+              (std::vector<std::string>{"gate", "released 1", "released 2", "released 3"}));
     EXPECT_FALSE(producer.IsRunning());
 }
 
@@ -204,7 +206,8 @@ TEST(TransferResultsTest, SumsProgressOfOneRequesterThenHandsOutOneOtherRecordPe
     frame();
     frame();
     frame();
-    EXPECT_EQ(seen, (std::vector<std::string>{"a 0 300", "|", "a 1 300", "a 2 0a done", "|", "b 2 0b done", "|", "|"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"a 0 300", "|", "a 1 300", "a 2 0a done", "|", "b 2 0b done",
+                                              "|", "|"}));
 }
 
 }  // namespace

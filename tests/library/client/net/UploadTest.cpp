@@ -60,8 +60,10 @@ protected:
         }
     }
 
-    UploadSnapshotCmd Snapshot(const std::string& big, const std::string& small, ThreadProducer* producer = nullptr) {
-        return UploadSnapshotCmd(mHost->GetHostOption(), big, small, mCallback, mListener.AddRequest(), producer);
+    UploadSnapshotCmd Snapshot(const std::string& big, const std::string& small,
+                               ThreadProducer* producer = nullptr) {
+        return UploadSnapshotCmd(mHost->GetHostOption(), big, small, mCallback, mListener.AddRequest(),
+                                 producer);
     }
 
     UploadCallback mCallback;
@@ -72,24 +74,25 @@ TEST_F(UploadTest, SnapshotBodyHoldsTwoFilePartsUnderTheirBaseNames) {
     WriteFile(mRoot + "/shots/big.png", std::string(10, 'B'));
     WriteFile(mRoot + "/shots/small.png", std::string(20, 's'));
     auto command = Snapshot(mRoot + "/shots/big.png", mRoot + "/shots/small.png");
-    EXPECT_EQ(Body(command), "--Varnue\r\n"
-                             "Content-Disposition: form-data; name=\"snapshot\"; filename=\"big.png\"\r\n"
-                             "Content-Type: application/octet-stream\r\n"
-                             "\r\n"
-                             "BBBBBBBBBB\r\n"
-                             "--Varnue\r\n"
-                             "Content-Disposition: form-data; name=\"snapshot_small\"; filename=\"small.png\"\r\n"
-                             "Content-Type: application/octet-stream\r\n"
-                             "\r\n"
-                             "ssssssssssssssssssss\r\n"
-                             "--Varnue--\r\n");
+    EXPECT_EQ(Body(command),
+              "--Varnue\r\n"
+              "Content-Disposition: form-data; name=\"snapshot\"; filename=\"big.png\"\r\n"
+              "Content-Type: application/octet-stream\r\n"
+              "\r\n"
+              "BBBBBBBBBB\r\n"
+              "--Varnue\r\n"
+              "Content-Disposition: form-data; name=\"snapshot_small\"; filename=\"small.png\"\r\n"
+              "Content-Type: application/octet-stream\r\n"
+              "\r\n"
+              "ssssssssssssssssssss\r\n"
+              "--Varnue--\r\n");
     EXPECT_EQ(UploadCommand::BuildHeader(), "Content-type: multipart/form-data, boundary=Varnue\r\n");
 }
 
 TEST_F(UploadTest, FaceBodyWithoutTextureHoldsOnlyTheFourFields) {
     UploadFaceoff command(mHost->GetHostOption(), {7, 99, -3, "", "sess", 42}, mCallback, nullptr, nullptr);
-    EXPECT_EQ(Body(command), TextPart("head_id", "7") + TextPart("body_card_id", "-3") + TextPart("session_id", "sess") +
-                                 TextPart("account_id", "42") + kEnd);
+    EXPECT_EQ(Body(command), TextPart("head_id", "7") + TextPart("body_card_id", "-3") +
+                                 TextPart("session_id", "sess") + TextPart("account_id", "42") + kEnd);
     EXPECT_EQ(command.GetPath(), "client/user/save_face_texture");
 }
 
@@ -100,7 +103,8 @@ TEST_F(UploadTest, MovieBodyFollowsTheFormAndSendsAnEmptyThumbnailWhenItIsMissin
     WriteFile(base + ".tvs", "TVS");
     UploadMovieData data{"Title", "Line one\r\nline two", "tag", -5, "bc", "1,2", true, "sess", 42, base};
     UploadMovieCmd command(mHost->GetHostOption(), data, mCallback, nullptr, nullptr);
-    EXPECT_EQ(Body(command), TextPart("media[title]", "Title") + TextPart("media[desc]", "Line one\r\nline two") +
+    EXPECT_EQ(Body(command), TextPart("media[title]", "Title") +
+                                 TextPart("media[desc]", "Line one\r\nline two") +
                                  TextPart("media[category_id]", "-5") + TextPart("media[media_tags]", "tag") +
                                  TextPart("media[security]", "1") + TextPart("body_card_id", "bc") +
                                  TextPart("item_template_ids", "1,2") + TextPart("session_id", "sess") +
@@ -114,11 +118,12 @@ TEST_F(UploadTest, MovieBodyFollowsTheFormAndSendsAnEmptyThumbnailWhenItIsMissin
 
 TEST_F(UploadTest, FirstOpenBodyHoldsTheId) {
     UploadFirstOpen command(mHost->GetHostOption(), "001a2b3c4d5e", mCallback, nullptr, nullptr);
-    EXPECT_EQ(Body(command), "--Varnue\r\n"
-                             "Content-Disposition: form-data; name=\"id\"\r\n"
-                             "\r\n"
-                             "001a2b3c4d5e\r\n"
-                             "--Varnue--\r\n");
+    EXPECT_EQ(Body(command),
+              "--Varnue\r\n"
+              "Content-Disposition: form-data; name=\"id\"\r\n"
+              "\r\n"
+              "001a2b3c4d5e\r\n"
+              "--Varnue--\r\n");
 }
 
 TEST_F(UploadTest, RefusesUnsafeNamesBoundaryInsidePartsAndMissingFiles) {
@@ -156,7 +161,9 @@ TEST_F(UploadTest, HostOptionGivesHostAndPort) {
         const char* option;
         const char* host;
         int32_t port;
-    } cases[] = {{"web.test", "web.test", 80}, {"web.test:8080", "web.test", 8080}, {"https://web.test", "web.test", 443}};
+    } cases[] = {{"web.test", "web.test", 80},
+                 {"web.test:8080", "web.test", 8080},
+                 {"https://web.test", "web.test", 443}};
     for (const Case& item : cases) {
         UploadFirstOpen command(item.option, "id", mCallback, nullptr, nullptr);
         EXPECT_EQ(command.GetHost(), item.host);
