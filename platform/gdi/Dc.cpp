@@ -9,6 +9,7 @@ Dc::Dc(BitmapPtr target) : mBitmap(std::move(target)), mFont(Font::Default()) {}
 
 BitmapPtr Dc::SelectBitmap(BitmapPtr bitmap) {
     mClip.reset();
+    mBaseClip.reset();
     return std::exchange(mBitmap, std::move(bitmap));
 }
 
@@ -45,11 +46,16 @@ int32_t Dc::IntersectClipRect(const Rect& r) {
 
 int32_t Dc::SelectClipRgn(const Region* region) {
     if (region == nullptr) {
-        mClip.reset();
-        return SIMPLEREGION;
+        mClip = mBaseClip;
+        return mClip ? mClip->Kind() : SIMPLEREGION;
     }
-    mClip = *region;
+    mClip = mBaseClip ? Region::Combine(*region, *mBaseClip, RGN_AND) : *region;
     return mClip->Kind();
+}
+
+void Dc::SetBaseClip(const Region& deviceRegion) {
+    mBaseClip = deviceRegion;
+    mClip = deviceRegion;
 }
 
 int32_t Dc::GetClipBox(Rect& out) const {

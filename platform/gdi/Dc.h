@@ -52,7 +52,7 @@ public:
     Point GetViewportOrg() const { return mViewportOrg; }
 
     // Clipping; rectangles are logical, the region passed to SelectClipRgn is in device coordinates
-    // (null: no clipping). Each returns the new region's kind (NULLREGION, SIMPLEREGION, COMPLEXREGION).
+    // (null: back to the default, the whole bitmap or a window's visible part). Each returns the new region's kind (NULLREGION, SIMPLEREGION, COMPLEXREGION).
     int32_t ExcludeClipRect(const Rect& r);
     int32_t IntersectClipRect(const Rect& r);
     int32_t SelectClipRgn(const Region* region);
@@ -101,6 +101,9 @@ public:
     Rect ToDevice(const Rect& r) const;
 
 protected:
+    // The device area that every clip region stays within (a window's visible part).
+    void SetBaseClip(const Region& deviceRegion);
+
     // The device rectangles that may be drawn within a device rectangle: its intersection with the
     // bitmap and the clip region, one callback per piece (x0, y0, x1, y1).
     template <typename F>
@@ -114,6 +117,7 @@ private:
 
     BitmapPtr mBitmap;
     std::optional<Region> mClip;
+    std::optional<Region> mBaseClip;
     Font mFont;
     Pen mPen;
     Brush mBrush;

@@ -10,7 +10,7 @@ WindowDc::WindowDc(win::HWND hwnd) : mWindow(hwnd) {
     SelectBitmap(std::move(surface));
     SetViewportOrg(view.origin.x, view.origin.y);
     const Region visible = Region::FromRect({view.clip.left, view.clip.top, view.clip.right, view.clip.bottom});
-    SelectClipRgn(&visible);
+    SetBaseClip(visible);
 }
 
 WindowDc::~WindowDc() {

@@ -52,6 +52,7 @@ TEST_F(WindowDcTest, ChildDcDrawsAtItsOriginAndClipsToItself) {
         top0.FillSolidRect(Rect{0, 0, 40, 30}, Rgb(0, 0, 0));
         WindowDc dc(child);
         ASSERT_TRUE(dc.IsValid());
+        dc.SelectClipRgn(nullptr);  // back to the window's visible part, not the whole surface
         dc.FillSolidRect(Rect{-5, -5, 50, 50}, Rgb(255, 0, 0));
     }
     EXPECT_EQ(At(top, 5, 6) & 0xFFFFFF, 0xFF0000u);
