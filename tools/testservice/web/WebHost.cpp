@@ -15,6 +15,9 @@ void ServeFailure(const Failure& failure, httplib::Response& response) {
             response.status = 404;
             response.set_content("not found", "text/plain");
             return;
+        case Failure::Redirect:
+            response.set_redirect(failure.body);
+            return;
         case Failure::Truncated: {
             // Declares twice the bytes it sends, then drops the connection.
             const std::string body = failure.body;

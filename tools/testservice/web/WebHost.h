@@ -32,9 +32,10 @@ struct RecordedUpload {
 
 // How a GET of one path misbehaves.
 struct Failure {
-    enum Kind { NotFound, Truncated, NoLength, Slow };
+    enum Kind { NotFound, Truncated, NoLength, Slow, Redirect };
     Kind kind = NotFound;
-    std::string body;          // for Truncated (the declared length is twice its size), NoLength and Slow
+    std::string body;          // for Truncated (the declared length is twice its size), NoLength and Slow;
+                               // the target for Redirect
     int32_t pieceDelayMs = 0;  // for Slow: the pause before each byte
 };
 

@@ -72,6 +72,17 @@ TEST_F(DownloadTest, SlowBodyArrivesWhole) {
     EXPECT_EQ(ReadFile(Local() + "/slow.cfg"), "slow but whole");
 }
 
+TEST_F(DownloadTest, FollowsRedirectsOnlyToHttp) {
+    WriteFile(Www() + "/res/real.png", "real");
+    mHost->SetFailure("/res/moved.png", {testservice::Failure::Redirect, "/res/real.png", 0});
+    mHost->SetFailure("/res/local.png",
+                      {testservice::Failure::Redirect, "file://" + Www() + "/res/real.png", 0});
+    EXPECT_EQ(Run("res/moved.png", "moved.png"), DownloadCommand::AllSucceed);
+    EXPECT_EQ(ReadFile(Local() + "/moved.png"), "real");
+    EXPECT_EQ(Run("res/local.png", "local.png"), DownloadCommand::ConnectFailed);
+    EXPECT_FALSE(std::filesystem::exists(Local() + "/local.png"));
+}
+
 TEST_F(DownloadTest, CreatesNestedFoldersAndAcceptsAnEmptyBody) {
     WriteFile(Www() + "/empty.png", "");
     EXPECT_EQ(Run("empty.png", "res/texture/a/b.png"), DownloadCommand::AllSucceed);
