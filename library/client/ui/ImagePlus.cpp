@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "library/client/ui/Premultiply.h"
-#include "library/client/ui/TgaCodec.h"
+#include "platform/gdi/TgaCodec.h"
 
 std::string ImagePlus::Extension(const std::string& path) {
     const auto last = path.find_last_of(".\\:");
@@ -32,7 +32,7 @@ int32_t ImagePlus::Load(const std::string& path, bool asTga) {
     }
     std::vector<uint8_t> bytes;
     if (!gdi::ReadWholeFile(path, bytes)) return E_FAIL;
-    gdi::BitmapPtr bitmap = tavlin::DecodeTga(bytes.data(), bytes.size());
+    gdi::BitmapPtr bitmap = gdi::DecodeTga(bytes.data(), bytes.size());
     if (!bitmap) return E_FAIL;
     tavlin::Premultiply(*bitmap);
     Attach(std::move(bitmap), true);
@@ -63,7 +63,7 @@ int32_t ImagePlus::SaveTga(const std::string& path, bool runLength) const {
     if (IsNull()) return E_FAIL;
     gdi::BitmapPtr straight = StraightCopy();
     std::vector<uint8_t> bytes;
-    if (!straight || !tavlin::EncodeTga(*straight, runLength, bytes)) return E_FAIL;
+    if (!straight || !gdi::EncodeTga(*straight, runLength, bytes)) return E_FAIL;
     return gdi::WriteFileAtomic(path, bytes) ? S_OK : E_FAIL;
 }
 

@@ -6,7 +6,7 @@
 
 #include "library/client/ui/ImagePlus.h"
 #include "library/client/ui/Premultiply.h"
-#include "library/client/ui/TgaCodec.h"
+#include "platform/gdi/TgaCodec.h"
 
 namespace {
 
@@ -98,8 +98,8 @@ TEST_F(ImagePlusTest, RunLengthPacketsNeverCrossRowsAndCapAt128) {
     bm->Fill(kA);
     bm->SetPixel(299, 0, kB);
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(tavlin::EncodeTga(*bm, true, bytes));
-    auto back = tavlin::DecodeTga(bytes.data(), bytes.size());
+    ASSERT_TRUE(gdi::EncodeTga(*bm, true, bytes));
+    auto back = gdi::DecodeTga(bytes.data(), bytes.size());
     ASSERT_TRUE(back);
     for (int32_t y = 0; y < 2; ++y)
         for (int32_t x = 0; x < 300; ++x) ASSERT_EQ(back->Pixel(x, y), bm->Pixel(x, y));
@@ -136,7 +136,7 @@ TEST_F(ImagePlusTest, HostileTgaFilesFailCleanly) {
         {"missing packets", withRle({0x80, 1, 2, 3, 4, 0x00}, 2, 2)},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(tavlin::DecodeTga(c.bytes.data(), c.bytes.size())) << c.what;
+        EXPECT_FALSE(gdi::DecodeTga(c.bytes.data(), c.bytes.size())) << c.what;
         ImagePlus image;
         EXPECT_EQ(image.Load(Write("bad.tga", c.bytes)), ImagePlus::E_FAIL) << c.what;
         EXPECT_TRUE(image.IsNull());

@@ -1,8 +1,8 @@
-#include "library/client/ui/TgaCodec.h"
+#include "platform/gdi/TgaCodec.h"
 
 #include <cstring>
 
-namespace tavlin {
+namespace gdi {
 
 namespace {
 
@@ -18,7 +18,7 @@ void AppendPixel(std::vector<uint8_t>& out, uint32_t v) {
     for (int s = 0; s < 32; s += 8) out.push_back(uint8_t(v >> s));
 }
 
-bool DecodeRunLength(const uint8_t* data, size_t size, gdi::Bitmap& bm) {
+bool DecodeRunLength(const uint8_t* data, size_t size, Bitmap& bm) {
     size_t pos = 0;
     for (int32_t fileRow = 0; fileRow < bm.Height(); ++fileRow) {
         uint32_t* row = bm.Row(bm.Height() - 1 - fileRow);
@@ -66,7 +66,7 @@ void EncodeRow(const uint32_t* row, int32_t width, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-gdi::BitmapPtr DecodeTga(const uint8_t* data, size_t size) {
+BitmapPtr DecodeTga(const uint8_t* data, size_t size) {
     if (data == nullptr || size < kHeaderBytes || data[16] != 32) return nullptr;
     const int32_t width = data[12] | data[13] << 8;
     const int32_t height = data[14] | data[15] << 8;
@@ -80,7 +80,7 @@ gdi::BitmapPtr DecodeTga(const uint8_t* data, size_t size) {
                                  ? rawBytes
                                  : uint64_t(height) * ((uint64_t(width) + kMaxPacketPixels - 1) / kMaxPacketPixels) * 5;
     if (available < minimum) return nullptr;
-    auto bm = gdi::Bitmap::Create(width, height, true);
+    auto bm = Bitmap::Create(width, height, true);
     if (!bm) return nullptr;
     if (data[2] == kTypeRaw) {
         const bool topLeft = (data[17] & kTopLeftOrigin) != 0;
@@ -91,7 +91,7 @@ gdi::BitmapPtr DecodeTga(const uint8_t* data, size_t size) {
     return DecodeRunLength(pixels, available, *bm) ? bm : nullptr;
 }
 
-bool EncodeTga(const gdi::Bitmap& bitmap, bool runLength, std::vector<uint8_t>& out) {
+bool EncodeTga(const Bitmap& bitmap, bool runLength, std::vector<uint8_t>& out) {
     if (bitmap.Width() > 0xFFFF || bitmap.Height() > 0xFFFF) return false;
     out.assign(kHeaderBytes, 0);
     out[2] = runLength ? kTypeRunLength : kTypeRaw;
@@ -112,4 +112,4 @@ bool EncodeTga(const gdi::Bitmap& bitmap, bool runLength, std::vector<uint8_t>& 
     return true;
 }
 
-}  // namespace tavlin
+}  // namespace gdi
