@@ -5,6 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+#include <memory>
+
 #include "library/client/net/CdrCoding.h"
 #include "library/client/net/CdrStreams.h"
 #include "library/client/net/FrameReader.h"
@@ -151,6 +154,44 @@ TEST_F(LoopbackTest, ExitReturnsWithConnectPending) {
     worker.Fini();
     ::close(filler);
     full.Stop();
+}
+
+}  // namespace
+}  // namespace tavlin
+
+namespace tavlin {
+namespace {
+
+TEST_F(LoopbackTest, ManyConnectionsEchoEveryFrameInOrder) {
+    constexpr int kWorkers = 16;
+    constexpr int kFrames = 50;
+    mService.Expect(7, [](const std::string& body) { return std::vector<std::string>{body}; });
+    std::vector<std::unique_ptr<NetWorker>> workers;
+    for (int i = 0; i < kWorkers; ++i) {
+        workers.push_back(std::make_unique<NetWorker>());
+        ASSERT_TRUE(workers.back()->Init(nullptr));
+        ASSERT_TRUE(workers.back()->OpenConnection("127.0.0.1", mService.Port()));
+    }
+    for (auto& worker : workers) ASSERT_EQ(Next(*worker).type, ACE_Message_Block::MB_START);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (int i = 0; i < kWorkers; ++i) {
+            CdrOutput body;
+            CdrWriteShort(body, 7);
+            CdrWriteInt(body, i * 1000 + frame);
+            ASSERT_EQ(workers[i]->Send(body.begin()), 0);
+        }
+    }
+    for (int i = 0; i < kWorkers; ++i) {
+        for (int frame = 0; frame < kFrames; ++frame) {
+            Received received = Next(*workers[i]);
+            ASSERT_EQ(received.body.size(), 8u);
+            int32_t value = 0;
+            std::memcpy(&value, received.body.data() + 4, 4);
+            EXPECT_EQ(value, i * 1000 + frame);
+        }
+    }
+    for (auto& worker : workers) worker->Fini();
+    EXPECT_TRUE(mService.WaitForClientCloses(kWorkers, kWaitMs));
 }
 
 }  // namespace
