@@ -1,0 +1,513 @@
+#include "platform/d3d/Rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace d3d {
+namespace {
+
+constexpr int kSubPixelBits = 4;
+constexpr int kSubPixels = 1 << kSubPixelBits;
+constexpr float kMaxPretransformed = 16384.0f;
+constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
+
+int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+
+// a x b / 255, rounded.
+inline int Mul255(int a, int b) {
+    const int x = a * b + 128;
+    return (x + (x >> 8)) >> 8;
+}
+
+inline int Clamp255(float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<int>(v); }
+
+inline bool Compare(DWORD func, int value, int reference) {
+    switch (func) {
+        case D3DCMP_NEVER: return false;
+        case D3DCMP_LESS: return value < reference;
+        case D3DCMP_EQUAL: return value == reference;
+        case D3DCMP_LESSEQUAL: return value <= reference;
+        case D3DCMP_GREATER: return value > reference;
+        case D3DCMP_NOTEQUAL: return value != reference;
+        case D3DCMP_GREATEREQUAL: return value >= reference;
+        default: return true;
+    }
+}
+
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t t) {  // t in 0..256, per byte
+    const uint32_t rb = ((a & 0xFF00FF) * (256 - t) + (b & 0xFF00FF) * t) >> 8 & 0xFF00FF;
+    const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t) & 0xFF00FF00;
+    return rb | ag;
+}
+
+inline int Address(int i, int size, bool wrap) {
+    if (wrap) {
+        if ((size & (size - 1)) == 0) return i & (size - 1);
+        const int m = i % size;
+        return m < 0 ? m + size : m;
+    }
+    return i < 0 ? 0 : i >= size ? size - 1 : i;
+}
+
+inline void Unpack(uint32_t c, int out[4]) {
+    out[0] = (c >> 16) & 0xFF;
+    out[1] = (c >> 8) & 0xFF;
+    out[2] = c & 0xFF;
+    out[3] = c >> 24;
+}
+
+inline uint32_t Pack(const int c[4]) {
+    return static_cast<uint32_t>(c[3]) << 24 | static_cast<uint32_t>(c[0]) << 16 |
+           static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]);
+}
+
+ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, float t) {
+    const float* pa = &a.x;
+    const float* pb = &b.x;
+    ClipVertex r;
+    float* pr = &r.x;
+    for (size_t i = 0; i < sizeof(ClipVertex) / sizeof(float); ++i) pr[i] = pa[i] + (pb[i] - pa[i]) * t;
+    return r;
+}
+
+}  // namespace
+
+struct Rasterizer::Gradients {
+    float base[kAttributes];  // value at pixel (0, 0)
+    float dx[kAttributes];
+    float dy[kAttributes];
+};
+
+bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
+    mTarget = state.renderTarget;
+    if (!mTarget || !mTarget->IsColor()) return false;
+    const auto rs = [&](D3DRENDERSTATETYPE s) { return state.renderStates[s]; };
+    mViewport = state.viewport;
+    mClipLeft = std::min<int>(mViewport.X, mTarget->Width());
+    mClipTop = std::min<int>(mViewport.Y, mTarget->Height());
+    mClipRight = std::min<int>(mViewport.X + mViewport.Width, mTarget->Width());
+    mClipBottom = std::min<int>(mViewport.Y + mViewport.Height, mTarget->Height());
+    if (mClipLeft >= mClipRight || mClipTop >= mClipBottom) return false;
+    mPretransformed = pretransformed;
+    mGuardBand = std::max(1.0f, 4096.0f / static_cast<float>(std::max(mViewport.Width, mViewport.Height)));
+
+    mDepth = state.depthStencil;
+    if (mDepth && (mDepth->Format() != D3DFMT_D16 || mDepth->Width() < mTarget->Width() ||
+                   mDepth->Height() < mTarget->Height()))
+        mDepth = nullptr;
+    mZTest = mDepth && rs(D3DRS_ZENABLE) != D3DZB_FALSE;
+    mZWrite = mZTest && rs(D3DRS_ZWRITEENABLE) != 0;
+    mZFunc = rs(D3DRS_ZFUNC);
+    mCull = rs(D3DRS_CULLMODE);
+    mFlat = rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT;
+    mAlphaTest = rs(D3DRS_ALPHATESTENABLE) != 0;
+    mAlphaFunc = rs(D3DRS_ALPHAFUNC);
+    mAlphaRef = static_cast<int>(rs(D3DRS_ALPHAREF) & 0xFF);
+    mBlend = rs(D3DRS_ALPHABLENDENABLE) != 0;
+    mSrcBlend = rs(D3DRS_SRCBLEND);
+    mDestBlend = rs(D3DRS_DESTBLEND);
+    mBlendOp = rs(D3DRS_BLENDOP);
+    mSeparateAlpha = rs(D3DRS_SEPARATEALPHABLENDENABLE) != 0;
+    mSrcBlendAlpha = mSeparateAlpha ? rs(D3DRS_SRCBLENDALPHA) : mSrcBlend;
+    mDestBlendAlpha = mSeparateAlpha ? rs(D3DRS_DESTBLENDALPHA) : mDestBlend;
+    mBlendOpAlpha = mSeparateAlpha ? rs(D3DRS_BLENDOPALPHA) : mBlendOp;
+    mBlendFactor = rs(D3DRS_BLENDFACTOR);
+    mTextureFactor = rs(D3DRS_TEXTUREFACTOR);
+    mPointSprite = rs(D3DRS_POINTSPRITEENABLE) != 0;
+
+    const auto& stage = state.stageStates[0];
+    mColorOp = stage[D3DTSS_COLOROP];
+    mColorArg1 = stage[D3DTSS_COLORARG1];
+    mColorArg2 = stage[D3DTSS_COLORARG2];
+    mAlphaOp = stage[D3DTSS_ALPHAOP];
+    mAlphaArg1 = stage[D3DTSS_ALPHAARG1];
+    mAlphaArg2 = stage[D3DTSS_ALPHAARG2];
+
+    mTextured = false;
+    const IDirect3DTexture9* texture = state.textures[0];
+    if (texture && mColorOp != D3DTOP_DISABLE) {
+        const IDirect3DSurface9* level = texture->Level(0);
+        if (level->IsColor() && level->Width() > 0 && level->Height() > 0) {
+            const auto& sampler = state.samplerStates[0];
+            mTexture.texels = level->Row32(0);
+            mTexture.width = static_cast<int>(level->Width());
+            mTexture.height = static_cast<int>(level->Height());
+            mTexture.pitch = level->Pitch() / 4;
+            mTexture.wrapU = sampler[D3DSAMP_ADDRESSU] != D3DTADDRESS_CLAMP;
+            mTexture.wrapV = sampler[D3DSAMP_ADDRESSV] != D3DTADDRESS_CLAMP;
+            mTexture.linearMag = sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+            mTexture.linearMin = sampler[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+            mTextured = true;
+        }
+    }
+    return true;
+}
+
+ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
+    ScreenVertex s;
+    const float invW = 1.0f / v.w;
+    if (mPretransformed) {
+        s.x = v.x;
+        s.y = v.y;
+        s.z = v.z;
+    } else {
+        s.x = mViewport.X + (v.x * invW + 1.0f) * 0.5f * mViewport.Width;
+        s.y = mViewport.Y + (1.0f - v.y * invW) * 0.5f * mViewport.Height;
+        s.z = mViewport.MinZ + v.z * invW * (mViewport.MaxZ - mViewport.MinZ);
+    }
+    s.invW = invW;
+    s.r = v.r * invW;
+    s.g = v.g * invW;
+    s.b = v.b * invW;
+    s.a = v.a * invW;
+    s.u = v.u * invW;
+    s.v = v.v * invW;
+    return s;
+}
+
+void Rasterizer::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
+    const ClipVertex triangle[3] = {a, b, c};
+    if (mPretransformed) {
+        for (const ClipVertex& v : triangle)
+            if (!(v.w > 0.0f) || std::fabs(v.x) > kMaxPretransformed || std::fabs(v.y) > kMaxPretransformed) return;
+        Fill(Project(a), Project(b), Project(c), false);
+        return;
+    }
+    ClipAndFill(triangle, 3);
+}
+
+void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
+    // Outcodes against near, far and the guard band; clip only what needs it.
+    const auto outcode = [&](const ClipVertex& v) {
+        const float band = mGuardBand * v.w;
+        return (v.z < 0.0f ? 1 : 0) | (v.z > v.w ? 2 : 0) | (v.x < -band ? 4 : 0) | (v.x > band ? 8 : 0) |
+               (v.y < -band ? 16 : 0) | (v.y > band ? 32 : 0);
+    };
+    int all = 0x3F, any = 0;
+    for (int i = 0; i < count; ++i) {
+        const int code = outcode(input[i]);
+        all &= code;
+        any |= code;
+    }
+    if (all) return;
+    ClipVertex buffers[2][16];
+    const ClipVertex* polygon = input;
+    int n = count;
+    if (any) {
+        int which = 0;
+        for (int plane = 0; plane < 6 && n >= 3; ++plane) {
+            if (!(any & (1 << plane))) continue;
+            const auto distance = [&](const ClipVertex& v) {
+                const float band = mGuardBand * v.w;
+                switch (plane) {
+                    case 0: return v.z;
+                    case 1: return v.w - v.z;
+                    case 2: return v.x + band;
+                    case 3: return band - v.x;
+                    case 4: return v.y + band;
+                    default: return band - v.y;
+                }
+            };
+            ClipVertex* out = buffers[which];
+            int m = 0;
+            for (int i = 0; i < n && m < 14; ++i) {
+                const ClipVertex& p = polygon[i];
+                const ClipVertex& q = polygon[(i + 1) % n];
+                const float dp = distance(p), dq = distance(q);
+                if (dp >= 0.0f) out[m++] = p;
+                if ((dp >= 0.0f) != (dq >= 0.0f)) out[m++] = LerpVertex(p, q, dp / (dp - dq));
+            }
+            polygon = out;
+            n = m;
+            which ^= 1;
+        }
+        for (int i = 0; i < n; ++i)
+            if (!(polygon[i].w > 0.0f)) return;
+    }
+    if (n < 3) return;
+    const ScreenVertex first = Project(polygon[0]);
+    ScreenVertex previous = Project(polygon[1]);
+    for (int i = 2; i < n; ++i) {
+        const ScreenVertex next = Project(polygon[i]);
+        Fill(first, previous, next, false);
+        previous = next;
+    }
+}
+
+void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, bool noCull) {
+    const ScreenVertex* v[3] = {&a, &b, &c};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround(v[i]->x * kSubPixels);
+        Y[i] = std::llround(v[i]->y * kSubPixels);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    // Positive area: clockwise on the screen (y grows downwards).
+    if (!noCull && ((mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0))) return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const int xMin = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kSubPixels), mClipLeft));
+    const int xMax = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kSubPixels), mClipRight - 1));
+    const int yBegin = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kSubPixels), mClipTop));
+    const int yEnd = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kSubPixels), mClipBottom - 1)) + 1;
+    if (xMin > xMax || yBegin >= yEnd) return;
+
+    // Edge a->b: E = A*px + B*py + C >= 0 inside, A = -(Yb - Ya), B = Xb - Xa; bias -1 off top-left edges.
+    int64_t edges[3][3];
+    for (int e = 0; e < 3; ++e) {
+        const int i = e, j = (e + 1) % 3;
+        const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+        const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+        const int64_t A = -dy, B = dx;
+        edges[e][0] = A * kSubPixels;
+        edges[e][1] = B * kSubPixels;
+        edges[e][2] = -A * X[i] - B * Y[i] + (topLeft ? 0 : -1);
+    }
+
+    // Attribute planes from the snapped positions.
+    Gradients g;
+    const float x0 = X[0] / float(kSubPixels), y0 = Y[0] / float(kSubPixels);
+    const float x1 = X[1] / float(kSubPixels) - x0, y1 = Y[1] / float(kSubPixels) - y0;
+    const float x2 = X[2] / float(kSubPixels) - x0, y2 = Y[2] / float(kSubPixels) - y0;
+    const float inverseArea = 1.0f / (x1 * y2 - x2 * y1);
+    const bool perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
+    for (int k = 0; k < kAttributes; ++k) {
+        const float* p0 = &v[0]->z;
+        const float* p1 = &v[1]->z;
+        const float* p2 = &v[2]->z;
+        float a0 = p0[k], a1 = p1[k], a2 = p2[k];
+        if (mFlat && k >= 2 && k <= 5) {
+            // Flat shading: the first vertex's colour everywhere (the planes carry colour times 1/w).
+            const float* first = &a.z;
+            a0 = first[k] / a.invW * v[0]->invW;
+            a1 = first[k] / a.invW * v[1]->invW;
+            a2 = first[k] / a.invW * v[2]->invW;
+        }
+        const float d1 = a1 - a0, d2 = a2 - a0;
+        g.dx[k] = (d1 * y2 - d2 * y1) * inverseArea;
+        g.dy[k] = (d2 * x1 - d1 * x2) * inverseArea;
+        g.base[k] = a0 - g.dx[k] * x0 - g.dy[k] * y0;
+    }
+
+    bool linear = false;
+    if (mTextured) {
+        // Texels per pixel decides between the magnification and minification filters.
+        const float w = 1.0f / ((v[0]->invW + v[1]->invW + v[2]->invW) / 3.0f);
+        const float du = std::hypot(g.dx[6] * w * mTexture.width, g.dx[7] * w * mTexture.height);
+        const float dv = std::hypot(g.dy[6] * w * mTexture.width, g.dy[7] * w * mTexture.height);
+        linear = std::max(du, dv) > 1.0f ? mTexture.linearMin : mTexture.linearMag;
+    }
+    if (mTextured) {
+        if (perspective)
+            FillSpans<true, true>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        else
+            FillSpans<true, false>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+    } else {
+        if (perspective)
+            FillSpans<false, true>(g, edges, yBegin, yEnd, xMin, xMax, false);
+        else
+            FillSpans<false, false>(g, edges, yBegin, yEnd, xMin, xMax, false);
+    }
+}
+
+template <bool kTextured, bool kPerspective>
+void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
+                           bool linear) {
+    const float constantW = kPerspective ? 1.0f : 1.0f / g.base[1];
+    for (int y = yBegin; y < yEnd; ++y) {
+        int64_t left = xMin, right = xMax;
+        for (int e = 0; e < 3; ++e) {
+            const int64_t A = edges[e][0];
+            const int64_t K = edges[e][1] * y + edges[e][2];
+            if (A > 0) {
+                left = std::max(left, CeilDiv(-K, A));
+            } else if (A < 0) {
+                right = std::min(right, FloorDiv(K, -A));
+            } else if (K < 0) {
+                right = left - 1;
+            }
+        }
+        if (left > right) continue;
+        float attr[kAttributes];
+        for (int k = 0; k < kAttributes; ++k) attr[k] = g.base[k] + g.dx[k] * left + g.dy[k] * y;
+        uint32_t* color = mTarget->Row32(static_cast<UINT>(y)) + left;
+        uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + left : nullptr;
+        for (int64_t x = left; x <= right; ++x) {
+            const float w = kPerspective ? 1.0f / attr[1] : constantW;
+            ShadePixel<kTextured>(color, depth, attr[0], attr[2] * w, attr[3] * w, attr[4] * w, attr[5] * w,
+                                  attr[6] * w, attr[7] * w, linear);
+            ++color;
+            if (depth) ++depth;
+            for (int k = 0; k < kAttributes; ++k) attr[k] += g.dx[k];
+        }
+    }
+}
+
+template <bool kTextured>
+inline void Rasterizer::ShadePixel(uint32_t* color, uint16_t* depth, float z, float r, float g, float b, float a,
+                                   float u, float v, bool linear) {
+    int zValue = 0;
+    if (mZTest) {
+        zValue = z <= 0.0f ? 0 : z >= 1.0f ? 65535 : static_cast<int>(z * 65535.0f + 0.5f);
+        if (!Compare(mZFunc, zValue, *depth)) return;
+    }
+    int diffuse[4] = {Clamp255(r), Clamp255(g), Clamp255(b), Clamp255(a)};
+    int out[4];
+    Combine(kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu, diffuse, out);
+    if (mAlphaTest && !Compare(mAlphaFunc, out[3], mAlphaRef)) return;
+    if (mBlend)
+        Blend(out, *color);
+    else
+        *color = Pack(out);
+    if (mZWrite) *depth = static_cast<uint16_t>(zValue);
+}
+
+uint32_t Rasterizer::Sample(float u, float v, bool linear) const {
+    const Texture& t = mTexture;
+    if (!linear) {
+        const int x = Address(static_cast<int>(std::floor(u * t.width)), t.width, t.wrapU);
+        const int y = Address(static_cast<int>(std::floor(v * t.height)), t.height, t.wrapV);
+        return t.texels[y * t.pitch + x];
+    }
+    const float fu = u * t.width - 0.5f, fv = v * t.height - 0.5f;
+    const float iu = std::floor(fu), iv = std::floor(fv);
+    const uint32_t wu = static_cast<uint32_t>((fu - iu) * 256.0f), wv = static_cast<uint32_t>((fv - iv) * 256.0f);
+    const int x0 = Address(static_cast<int>(iu), t.width, t.wrapU);
+    const int x1 = Address(static_cast<int>(iu) + 1, t.width, t.wrapU);
+    const int y0 = Address(static_cast<int>(iv), t.height, t.wrapV);
+    const int y1 = Address(static_cast<int>(iv) + 1, t.height, t.wrapV);
+    const uint32_t* row0 = t.texels + y0 * t.pitch;
+    const uint32_t* row1 = t.texels + y1 * t.pitch;
+    return Lerp(Lerp(row0[x0], row0[x1], wu), Lerp(row1[x0], row1[x1], wu), wv);
+}
+
+void Rasterizer::Combine(uint32_t texel, int diffuse[4], int out[4]) const {
+    int tex[4], factor[4];
+    Unpack(texel, tex);
+    const auto argument = [&](DWORD arg, int channel) {
+        int value;
+        const int c = (arg & D3DTA_ALPHAREPLICATE) ? 3 : channel;
+        switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_TEXTURE: value = tex[c]; break;
+            case D3DTA_TFACTOR:
+                Unpack(mTextureFactor, factor);
+                value = factor[c];
+                break;
+            case D3DTA_SPECULAR: value = 0; break;
+            default: value = diffuse[c]; break;  // diffuse and current are one at stage 0
+        }
+        return (arg & D3DTA_COMPLEMENT) ? 255 - value : value;
+    };
+    const auto apply = [&](DWORD op, DWORD arg1, DWORD arg2, int channel) {
+        switch (op) {
+            case D3DTOP_SELECTARG1: return argument(arg1, channel);
+            case D3DTOP_SELECTARG2: return argument(arg2, channel);
+            case D3DTOP_MODULATE: return Mul255(argument(arg1, channel), argument(arg2, channel));
+            case D3DTOP_MODULATE2X: return std::min(255, 2 * Mul255(argument(arg1, channel), argument(arg2, channel)));
+            case D3DTOP_MODULATE4X: return std::min(255, 4 * Mul255(argument(arg1, channel), argument(arg2, channel)));
+            case D3DTOP_ADD: return std::min(255, argument(arg1, channel) + argument(arg2, channel));
+            default: return diffuse[channel];
+        }
+    };
+    for (int c = 0; c < 3; ++c) out[c] = apply(mColorOp, mColorArg1, mColorArg2, c);
+    out[3] = apply(mAlphaOp, mAlphaArg1, mAlphaArg2, 3);
+}
+
+void Rasterizer::Blend(const int src[4], uint32_t& dstPixel) const {
+    int dst[4], blendFactor[4];
+    Unpack(dstPixel, dst);
+    Unpack(mBlendFactor, blendFactor);
+    const auto factor = [&](DWORD type, int channel) {
+        switch (type) {
+            case D3DBLEND_ZERO: return 0;
+            case D3DBLEND_ONE: return 255;
+            case D3DBLEND_SRCCOLOR: return src[channel];
+            case D3DBLEND_INVSRCCOLOR: return 255 - src[channel];
+            case D3DBLEND_SRCALPHA: return src[3];
+            case D3DBLEND_INVSRCALPHA: return 255 - src[3];
+            case D3DBLEND_DESTALPHA: return dst[3];
+            case D3DBLEND_INVDESTALPHA: return 255 - dst[3];
+            case D3DBLEND_DESTCOLOR: return dst[channel];
+            case D3DBLEND_INVDESTCOLOR: return 255 - dst[channel];
+            case D3DBLEND_SRCALPHASAT: return channel == 3 ? 255 : std::min(src[3], 255 - dst[3]);
+            case D3DBLEND_BLENDFACTOR: return blendFactor[channel];
+            case D3DBLEND_INVBLENDFACTOR: return 255 - blendFactor[channel];
+            default: return 255;
+        }
+    };
+    const auto combine = [](DWORD op, int s, int d) {
+        switch (op) {
+            case D3DBLENDOP_SUBTRACT: return std::max(0, s - d);
+            case D3DBLENDOP_REVSUBTRACT: return std::max(0, d - s);
+            case D3DBLENDOP_MIN: return std::min(s, d);
+            case D3DBLENDOP_MAX: return std::max(s, d);
+            default: return std::min(255, s + d);
+        }
+    };
+    int result[4];
+    for (int c = 0; c < 3; ++c)
+        result[c] = combine(mBlendOp, Mul255(src[c], factor(mSrcBlend, c)), Mul255(dst[c], factor(mDestBlend, c)));
+    result[3] =
+        combine(mBlendOpAlpha, Mul255(src[3], factor(mSrcBlendAlpha, 3)), Mul255(dst[3], factor(mDestBlendAlpha, 3)));
+    dstPixel = Pack(result);
+}
+
+void Rasterizer::Line(const ClipVertex& a, const ClipVertex& b) {
+    if (!mPretransformed) {
+        const auto inside = [&](const ClipVertex& v) {
+            const float band = mGuardBand * v.w;
+            return v.w > 0.0f && v.z >= 0.0f && v.z <= v.w && std::fabs(v.x) <= band && std::fabs(v.y) <= band;
+        };
+        if (!inside(a) || !inside(b)) return;  // lines are short overlays: drawn whole or not at all
+    }
+    const ScreenVertex p = Project(a), q = Project(b);
+    const float dx = q.x - p.x, dy = q.y - p.y;
+    const int steps = static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    for (int i = 0; i < steps; ++i) {  // the last pixel is left out, as D3DRS_LASTPIXEL's default has it
+        const float t = static_cast<float>(i) / static_cast<float>(steps);
+        const int x = static_cast<int>(std::lround(p.x + dx * t)), y = static_cast<int>(std::lround(p.y + dy * t));
+        if (x < mClipLeft || x >= mClipRight || y < mClipTop || y >= mClipBottom) continue;
+        const float invW = p.invW + (q.invW - p.invW) * t, w = 1.0f / invW;
+        const auto at = [&](float from, float to) { return (from + (to - from) * t) * w; };
+        uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + x : nullptr;
+        uint32_t* color = mTarget->Row32(static_cast<UINT>(y)) + x;
+        const float z = p.z + (q.z - p.z) * t;
+        if (mTextured)
+            ShadePixel<true>(color, depth, z, at(p.r, q.r), at(p.g, q.g), at(p.b, q.b), at(p.a, q.a), at(p.u, q.u),
+                             at(p.v, q.v), mTexture.linearMag);
+        else
+            ShadePixel<false>(color, depth, z, at(p.r, q.r), at(p.g, q.g), at(p.b, q.b), at(p.a, q.a), 0, 0, false);
+    }
+}
+
+void Rasterizer::Point(const ClipVertex& p) {
+    if (!mPretransformed && (!(p.w > 0.0f) || p.z < 0.0f || p.z > p.w)) return;
+    const ScreenVertex centre = Project(p);
+    const float half = std::max(p.pointSize, 1.0f) * 0.5f;
+    // A screen-aligned square; sprites spread the texture over it, plain points keep their coordinates.
+    ScreenVertex corners[4];
+    const float xs[4] = {-half, half, half, -half}, ys[4] = {-half, -half, half, half};
+    const float us[4] = {0, 1, 1, 0}, vs[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        corners[i] = centre;
+        corners[i].x += xs[i];
+        corners[i].y += ys[i];
+        if (mPointSprite) {
+            corners[i].u = us[i] * centre.invW;
+            corners[i].v = vs[i] * centre.invW;
+        }
+    }
+    Fill(corners[0], corners[1], corners[2], true);
+    Fill(corners[0], corners[2], corners[3], true);
+}
+
+}  // namespace d3d

@@ -1,0 +1,221 @@
+#include "platform/d3d/VertexProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3d {
+namespace {
+
+float ReadFloat(const uint8_t* p) {
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+DWORD ReadDword(const uint8_t* p) {
+    DWORD d;
+    std::memcpy(&d, p, 4);
+    return d;
+}
+
+D3DCOLORVALUE ColorValue(DWORD argb) {
+    return {((argb >> 16) & 0xFF) / 255.0f, ((argb >> 8) & 0xFF) / 255.0f, (argb & 0xFF) / 255.0f,
+            (argb >> 24) / 255.0f};
+}
+
+}  // namespace
+
+float FloatFromBits(DWORD bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+DWORD BitsFromFloat(float value) {
+    DWORD d;
+    std::memcpy(&d, &value, 4);
+    return d;
+}
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            r.m[i][j] = a.m[i][0] * b.m[0][j] + a.m[i][1] * b.m[1][j] + a.m[i][2] * b.m[2][j] + a.m[i][3] * b.m[3][j];
+    return r;
+}
+
+D3DMATRIX IdentityMatrix() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& layout)
+    : mState(state), mLayout(layout) {
+    const auto rs = [&](D3DRENDERSTATETYPE s) { return state.renderStates[s]; };
+    const DWORD blend = rs(D3DRS_VERTEXBLEND);
+    mIndexed = rs(D3DRS_INDEXEDVERTEXBLENDENABLE) != 0 && layout.blendIndices >= 0;
+    if (blend == D3DVBF_0WEIGHTS) {
+        mMatrices = 1;
+    } else if (blend >= D3DVBF_1WEIGHTS && blend <= D3DVBF_3WEIGHTS) {
+        mMatrices = static_cast<int>(blend) + 1;
+    }
+    const size_t worldCount = mIndexed ? kWorldMatrixCount : static_cast<size_t>(mMatrices);
+    mWorldView.resize(worldCount);
+    for (size_t i = 0; i < worldCount; ++i) mWorldView[i] = Multiply(state.world[i], state.view);
+    mProjection = state.projection;
+
+    mLighting = rs(D3DRS_LIGHTING) != 0 && layout.normal >= 0;
+    mNormalize = rs(D3DRS_NORMALIZENORMALS) != 0;
+    const D3DCOLORVALUE global = ColorValue(rs(D3DRS_AMBIENT));
+    mAmbient = global;
+    for (const auto& [index, slot] : state.lights) {
+        if (!slot.enabled) continue;
+        mAmbient.r += slot.light.Ambient.r;
+        mAmbient.g += slot.light.Ambient.g;
+        mAmbient.b += slot.light.Ambient.b;
+        const D3DVECTOR& d = slot.light.Direction;
+        const D3DMATRIX& v = state.view;
+        float dir[3] = {-(d.x * v._11 + d.y * v._21 + d.z * v._31), -(d.x * v._12 + d.y * v._22 + d.z * v._32),
+                        -(d.x * v._13 + d.y * v._23 + d.z * v._33)};
+        const float length = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+        if (length > 0.0f)
+            for (float& c : dir) c /= length;
+        mLights.push_back({{dir[0], dir[1], dir[2]}, slot.light.Diffuse});
+    }
+    if (rs(D3DRS_COLORVERTEX) && layout.diffuse >= 0) {
+        mDiffuseSource = rs(D3DRS_DIFFUSEMATERIALSOURCE);
+        mAmbientSource = rs(D3DRS_AMBIENTMATERIALSOURCE);
+        mEmissiveSource = rs(D3DRS_EMISSIVEMATERIALSOURCE);
+    }
+    mTexTransform = state.stageStates[0][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
+    mTexSet = static_cast<int>(state.stageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+    mPointSize = FloatFromBits(rs(D3DRS_POINTSIZE));
+    mPointScale = rs(D3DRS_POINTSCALEENABLE) != 0;
+    mPointScaleA = FloatFromBits(rs(D3DRS_POINTSCALE_A));
+    mPointScaleB = FloatFromBits(rs(D3DRS_POINTSCALE_B));
+    mPointScaleC = FloatFromBits(rs(D3DRS_POINTSCALE_C));
+    mPointMin = FloatFromBits(rs(D3DRS_POINTSIZE_MIN));
+    mPointMax = FloatFromBits(rs(D3DRS_POINTSIZE_MAX));
+}
+
+void VertexProcessor::Transform(const uint8_t* vertex, float position[3], float normal[3]) const {
+    const float in[3] = {ReadFloat(vertex), ReadFloat(vertex + 4), ReadFloat(vertex + 8)};
+    float n[3] = {0, 0, 0};
+    if (mLayout.normal >= 0)
+        for (int i = 0; i < 3; ++i) n[i] = ReadFloat(vertex + mLayout.normal + 4 * i);
+
+    float weights[4] = {1, 0, 0, 0};
+    if (mMatrices > 1) {
+        float last = 1.0f;
+        for (int i = 0; i < mMatrices - 1; ++i) {
+            weights[i] = i < mLayout.blendWeights ? ReadFloat(vertex + 12 + 4 * i) : 0.0f;
+            last -= weights[i];
+        }
+        weights[mMatrices - 1] = last;
+    }
+    const DWORD packed = mIndexed ? ReadDword(vertex + mLayout.blendIndices) : 0x03020100u;
+
+    for (int i = 0; i < 3; ++i) position[i] = normal[i] = 0.0f;
+    for (int k = 0; k < mMatrices; ++k) {
+        const float w = weights[k];
+        if (w == 0.0f && mMatrices > 1) continue;
+        const D3DMATRIX& m = mWorldView[(packed >> (8 * k)) & 0xFF];
+        for (int j = 0; j < 3; ++j) {
+            position[j] += w * (in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + m.m[3][j]);
+            normal[j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
+        }
+    }
+    if (mNormalize) {
+        const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+        if (length > 0.0f)
+            for (int j = 0; j < 3; ++j) normal[j] /= length;
+    }
+}
+
+void VertexProcessor::Light(const uint8_t* vertex, const float normal[3], ClipVertex& out) const {
+    const D3DCOLORVALUE vertexColor = mLayout.diffuse >= 0 ? ColorValue(ReadDword(vertex + mLayout.diffuse))
+                                                           : D3DCOLORVALUE{1, 1, 1, 1};
+    if (!mLighting) {
+        out.r = vertexColor.r * 255.0f;
+        out.g = vertexColor.g * 255.0f;
+        out.b = vertexColor.b * 255.0f;
+        out.a = vertexColor.a * 255.0f;
+        return;
+    }
+    const D3DMATERIAL9& material = mState.material;
+    const auto pick = [&](DWORD source, const D3DCOLORVALUE& fromMaterial) {
+        return source == D3DMCS_COLOR1 ? vertexColor : fromMaterial;
+    };
+    const D3DCOLORVALUE diffuse = pick(mDiffuseSource, material.Diffuse);
+    const D3DCOLORVALUE ambient = pick(mAmbientSource, material.Ambient);
+    const D3DCOLORVALUE emissive = pick(mEmissiveSource, material.Emissive);
+    float r = emissive.r + mAmbient.r * ambient.r;
+    float g = emissive.g + mAmbient.g * ambient.g;
+    float b = emissive.b + mAmbient.b * ambient.b;
+    for (const DirectionalLight& light : mLights) {
+        const float lambert = normal[0] * light.dir[0] + normal[1] * light.dir[1] + normal[2] * light.dir[2];
+        if (lambert <= 0.0f) continue;
+        r += lambert * light.diffuse.r * diffuse.r;
+        g += lambert * light.diffuse.g * diffuse.g;
+        b += lambert * light.diffuse.b * diffuse.b;
+    }
+    out.r = std::clamp(r, 0.0f, 1.0f) * 255.0f;
+    out.g = std::clamp(g, 0.0f, 1.0f) * 255.0f;
+    out.b = std::clamp(b, 0.0f, 1.0f) * 255.0f;
+    out.a = std::clamp(diffuse.a, 0.0f, 1.0f) * 255.0f;
+}
+
+void VertexProcessor::TexCoords(const uint8_t* vertex, ClipVertex& out) const {
+    out.u = out.v = 0.0f;
+    if (mTexSet >= mLayout.texCount) return;
+    const uint8_t* tex = vertex + mLayout.tex[mTexSet];
+    const float u = ReadFloat(tex), v = ReadFloat(tex + 4);
+    if (mTexTransform == D3DTTFF_DISABLE) {
+        out.u = u;
+        out.v = v;
+        return;
+    }
+    // Two coordinates enter the matrix as (u, v, 1, 0).
+    const D3DMATRIX& m = mState.textureTransforms[0];
+    out.u = u * m._11 + v * m._21 + m._31;
+    out.v = u * m._12 + v * m._22 + m._32;
+}
+
+void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, std::vector<ClipVertex>& out) const {
+    out.resize(count);
+    for (UINT i = 0; i < count; ++i) {
+        const uint8_t* vertex = data + static_cast<size_t>(i) * stride;
+        ClipVertex& v = out[i];
+        float normal[3] = {0, 0, 0};
+        float eyeDistance = 0.0f;
+        if (mLayout.pretransformed) {
+            v.x = ReadFloat(vertex);
+            v.y = ReadFloat(vertex + 4);
+            v.z = ReadFloat(vertex + 8);
+            const float rhw = ReadFloat(vertex + 12);
+            v.w = rhw != 0.0f ? 1.0f / rhw : 1.0f;
+        } else {
+            float p[3];
+            Transform(vertex, p, normal);
+            const D3DMATRIX& m = mProjection;
+            v.x = p[0] * m._11 + p[1] * m._21 + p[2] * m._31 + m._41;
+            v.y = p[0] * m._12 + p[1] * m._22 + p[2] * m._32 + m._42;
+            v.z = p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + m._43;
+            v.w = p[0] * m._14 + p[1] * m._24 + p[2] * m._34 + m._44;
+            eyeDistance = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        }
+        Light(vertex, normal, v);
+        TexCoords(vertex, v);
+        float size = mLayout.pointSize >= 0 ? ReadFloat(vertex + mLayout.pointSize) : mPointSize;
+        if (mPointScale && !mLayout.pretransformed) {
+            const float d = mPointScaleA + mPointScaleB * eyeDistance + mPointScaleC * eyeDistance * eyeDistance;
+            size = d > 0.0f ? static_cast<float>(mState.viewport.Height) * size * std::sqrt(1.0f / d) : mPointMax;
+        }
+        v.pointSize = std::clamp(size, mPointMin, std::max(mPointMin, mPointMax));
+    }
+}
+
+}  // namespace d3d

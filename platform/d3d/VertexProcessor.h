@@ -1,0 +1,61 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/d3d/Device.h"
+#include "platform/d3d/Fvf.h"
+
+namespace d3d {
+
+// A vertex after transform and lighting: clip-space position (or pixels for pretransformed vertices),
+// colour as 0..255 floats, first texture coordinates, point size in pixels.
+struct ClipVertex {
+    float x, y, z, w;
+    float r, g, b, a;
+    float u, v;
+    float pointSize;
+};
+
+// Fixed-function transform and lighting with vertex blending, per draw call.
+class VertexProcessor {
+public:
+    VertexProcessor(const DeviceState& state, const VertexLayout& layout);
+    // Processes count vertices starting at data (stride bytes apart) into out (resized).
+    void Process(const uint8_t* data, UINT count, UINT stride, std::vector<ClipVertex>& out) const;
+
+private:
+    struct DirectionalLight {
+        float dir[3];  // towards the light, view space, unit length
+        D3DCOLORVALUE diffuse;
+    };
+    void Transform(const uint8_t* vertex, float position[3], float normal[3]) const;
+    void Light(const uint8_t* vertex, const float normal[3], ClipVertex& out) const;
+    void TexCoords(const uint8_t* vertex, ClipVertex& out) const;
+
+    const DeviceState& mState;
+    VertexLayout mLayout;
+    int mMatrices = 1;      // blend matrices per vertex
+    bool mIndexed = false;  // matrix palette by vertex indices
+    std::vector<D3DMATRIX> mWorldView;
+    D3DMATRIX mProjection;
+    bool mLighting = false;
+    bool mNormalize = false;
+    std::vector<DirectionalLight> mLights;
+    D3DCOLORVALUE mAmbient;  // global ambient plus every light's ambient
+    DWORD mDiffuseSource = D3DMCS_MATERIAL;
+    DWORD mAmbientSource = D3DMCS_MATERIAL;
+    DWORD mEmissiveSource = D3DMCS_MATERIAL;
+    DWORD mTexTransform = D3DTTFF_DISABLE;
+    int mTexSet = 0;
+    float mPointSize = 1.0f;
+    bool mPointScale = false;
+    float mPointScaleA = 1.0f, mPointScaleB = 0.0f, mPointScaleC = 0.0f;
+    float mPointMin = 1.0f, mPointMax = 64.0f;
+};
+
+float FloatFromBits(DWORD bits);
+DWORD BitsFromFloat(float value);
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b);
+D3DMATRIX IdentityMatrix();
+
+}  // namespace d3d
