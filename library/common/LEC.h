@@ -3,14 +3,69 @@
 #include "library/common/EventCodeTable.h"
 
 // Requests and notices between logic modules and to the server links (channel 2).
-#define TAVLIN_LEC_CODES(X)     \
-    X(ItemInfoList, 16)         \
-    X(GetUpdateList, 56)        \
-    X(GetItemInfoList, 138)     \
-    X(PlayerPreloadDone, 185)   \
-    X(PlayerPreloadFailed, 186) \
-    X(FilmStarted, 187)         \
-    X(FilmEnded, 188)           \
+#define TAVLIN_LEC_CODES(X)        \
+    X(ConnectPresenceServer, 1)    \
+    X(DisconnectPresenceServer, 2) \
+    X(ConnectChatServer, 3)        \
+    X(DisconnectChatServer, 4)     \
+    X(LoginOut, 6)                 \
+    X(LoginPresence, 8)            \
+    X(DomainReq, 9)                \
+    X(RoleInfoReq, 10)             \
+    X(GetDefaultBody, 11)          \
+    X(GetToken, 12)                \
+    X(ItemInfoList, 16)            \
+    X(PresenceSurvivalInf, 23)     \
+    X(ChatSurvivalInf, 24)         \
+    X(ReqUsingItems, 25)           \
+    X(ReqIdleAnimation, 26)        \
+    X(ReqPlayIdleAnimation, 27)    \
+    X(GetUpdateList, 56)           \
+    X(GetScriptCategories, 68)     \
+    X(GetAnimationCategories, 69)  \
+    X(GetExpressionCategories, 70) \
+    X(GetBackgroundCategories, 71) \
+    X(GetAspectCategories, 72)     \
+    X(GetBodycardCategories, 73)   \
+    X(GetScriptList, 83)           \
+    X(GetAnimationList, 84)        \
+    X(GetExpressionList, 85)       \
+    X(GetBackgroundList, 86)       \
+    X(GetAspectList, 87)           \
+    X(GetBodyCardList, 88)         \
+    X(GetFaceList, 89)             \
+    X(GetPackAspectList, 90)       \
+    X(GetPackBodyCardList, 91)     \
+    X(UseScriptReq, 112)           \
+    X(BuyItemReq, 120)             \
+    X(GetUserItem, 121)            \
+    X(GetBodycardContent, 122)     \
+    X(UseAspectReq, 124)           \
+    X(UseSuitReq, 125)             \
+    X(UseBodyCardReq, 126)         \
+    X(GetPurchaseCar, 128)         \
+    X(RestoreAspectInf, 130)       \
+    X(RestoreBodyCardReq, 131)     \
+    X(RestoreFaceReq, 132)         \
+    X(GetChatAnimation, 137)       \
+    X(GetItemInfoList, 138)        \
+    X(GetIntroInfo, 139)           \
+    X(QueryChatReq, 158)           \
+    X(QueryChatRsp, 159)           \
+    X(CancelQueryChat, 160)        \
+    X(LoginChat, 161)              \
+    X(LogoutChat, 163)             \
+    X(GetPlayerInfoList, 164)      \
+    X(GetPlayerUsingItem, 165)     \
+    X(SendChatInf, 166)            \
+    X(PlayerChangeAppearance, 167) \
+    X(ClientModifySignature, 171)  \
+    X(PetMessageRead, 175)         \
+    X(PetMessageReply, 176)        \
+    X(PlayerPreloadDone, 185)      \
+    X(PlayerPreloadFailed, 186)    \
+    X(FilmStarted, 187)            \
+    X(FilmEnded, 188)              \
     X(FilmFinish, 188)
 
 namespace tavlin {
