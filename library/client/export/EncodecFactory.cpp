@@ -1,5 +1,6 @@
 #include "library/client/export/EncodecFactory.h"
 
+#include "library/client/export/FFMpegEncode.h"
 #include "library/client/export/GifEncode.h"
 #include "library/client/export/OctreeGifEncode.h"
 #include "library/client/export/SeriesGifEncode.h"
@@ -8,6 +9,8 @@
 namespace tavlin {
 
 std::unique_ptr<EncodecBase> DefaultEncodecFactory::Create(RenderFormat::Enum format) {
+    if (format == RenderFormat::Mpg || format == RenderFormat::Flv || format == RenderFormat::Gp3)
+        return std::make_unique<FFMpegEncode>();
     if (format != RenderFormat::Gif) return nullptr;
     switch (mSettings.mEncoder) {
         case GifEncoderKind::Libgd:

@@ -17,8 +17,8 @@ public:
     virtual std::unique_ptr<EncodecBase> Create(RenderFormat::Enum format) = 0;
 };
 
-// The GIF encoder chosen by the settings (0 libgd, 1 octree, 2 series); the video formats
-// have no encoder yet.
+// The FFmpeg encoder for mpg, flv and 3gp; for gif the encoder chosen by the settings (0 libgd,
+// 1 octree, 2 series).
 class DefaultEncodecFactory : public EncodecFactory {
 public:
     explicit DefaultEncodecFactory(const GifSettings& settings) : mSettings(settings) {}

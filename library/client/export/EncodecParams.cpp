@@ -1,5 +1,9 @@
 #include "library/client/export/EncodecParams.h"
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+}
+
 #include "library/common/ClientOptions.h"
 
 namespace tavlin {
@@ -32,6 +36,8 @@ FormatOptions OptionsOf(RenderFormat::Enum format, const ClientOptions& o) {
 
 }  // namespace
 
+int32_t ExportPixelFormat() { return AV_PIX_FMT_BGRA; }
+
 EncodecParam MakeEncodecParam(RenderFormat::Enum format, const VideoFormat* video, const AudioFormat* audio,
                               const std::string& outputName, const ClientOptions& options) {
     const FormatOptions formatOptions = OptionsOf(format, options);
@@ -41,12 +47,11 @@ EncodecParam MakeEncodecParam(RenderFormat::Enum format, const VideoFormat* vide
     param.videoBitRate = formatOptions.videoBitRate;
     param.audioBitRate = formatOptions.audioBitRate;
     if (video) {
-        constexpr int32_t kYuv420p = 0;
         param.hasVideo = 1;
         param.inVideo = *video;
         param.outVideo.width = format == RenderFormat::Gp3 ? options.GP3_VIDEO_WIDTH : video->width;
         param.outVideo.height = format == RenderFormat::Gp3 ? options.GP3_VIDEO_HEIGHT : video->height;
-        param.outVideo.pixelFormat = kYuv420p;
+        param.outVideo.pixelFormat = AV_PIX_FMT_YUV420P;
         param.outVideo.frameRate = formatOptions.frameRate;
     }
     if (audio && format != RenderFormat::Gif) {

@@ -9,6 +9,9 @@ namespace tavlin {
 
 struct ClientOptions;
 
+// The FFmpeg pixel format of rendered export frames, AV_PIX_FMT_BGRA (bytes B, G, R, A).
+int32_t ExportPixelFormat();
+
 // The parameters of one format's encoder from the export's formats and the options record.
 // Without a video (audio) format the video (audio) fields keep their initial values; GIF never
 // has audio.
