@@ -3,6 +3,7 @@
 #include <ace/Message_Block.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
