@@ -1,0 +1,323 @@
+#include "platform/dx/xfile/XDocument.h"
+
+#include <cstring>
+#include <map>
+
+#include "platform/dx/xfile/XTokenizer.h"
+
+namespace dx {
+
+namespace {
+
+constexpr int kMaxObjectDepth = 64;
+constexpr int kMaxMemberDepth = 16;
+constexpr size_t kHeaderSize = 16;
+
+using Scalars = std::vector<std::pair<std::string, int64_t>>;
+
+}  // namespace
+
+class XDocument::Reader {
+public:
+    Reader(XDocument& document, std::string_view body, bool binary, bool doubles)
+        : mDoc(document), mTokens(body, binary, doubles), mWorkLimit(16 * body.size() + 4096) {}
+
+    bool ReadAll(bool templatesOnly) {
+        XToken token;
+        while (mTokens.Peek(&token)) {
+            if (token.IsSeparator()) {
+                mTokens.Next(&token);
+            } else if (token.kind == XToken::Name && token.text == "template") {
+                mTokens.Next(&token);
+                if (!ReadTemplate()) return false;
+            } else if (token.kind == XToken::Name && !templatesOnly) {
+                mTokens.Next(&token);
+                std::unique_ptr<XDataNode> node;
+                if (!ReadObject(token.text, 0, &node)) return false;
+                mDoc.mObjects.push_back(std::move(node));
+            } else {
+                return Fail(D3DXFERR_PARSEERROR, "unexpected token at top level");
+            }
+        }
+        if (mTokens.Failed()) return Fail(D3DXFERR_PARSEERROR, "");
+        return true;
+    }
+
+private:
+    bool Fail(HRESULT code, const std::string& what) {
+        if (mDoc.mError.empty()) {
+            mDoc.mErrorCode = code;
+            mDoc.mError = mTokens.Failed() ? mTokens.Error() : mTokens.Where() + ": " + what;
+        }
+        return false;
+    }
+
+    // The next token that is not a , or ; separator.
+    bool NextData(XToken* token) {
+        do {
+            if (!mTokens.Next(token)) return Fail(D3DXFERR_PARSEERROR, "unexpected end of file");
+        } while (token->IsSeparator());
+        return true;
+    }
+
+    bool Expect(char punct) {
+        XToken token;
+        if (!NextData(&token)) return false;
+        if (!token.IsPunct(punct)) return Fail(D3DXFERR_PARSEERROR, std::string("expected '") + punct + "'");
+        return true;
+    }
+
+    bool ReadTemplate() {
+        XTemplate definition;
+        XToken token;
+        if (!NextData(&token) || token.kind != XToken::Name) return Fail(D3DXFERR_PARSEERROR, "template without name");
+        definition.name = token.text;
+        if (!Expect('{')) return false;
+        if (!NextData(&token) || token.kind != XToken::Guid) return Fail(D3DXFERR_PARSEERROR, "template without GUID");
+        definition.guid = token.guid;
+        for (;;) {
+            if (!NextData(&token)) return false;
+            if (token.IsPunct('}')) break;
+            if (token.IsPunct('[')) {
+                definition.open = true;
+                if (!SkipRestriction()) return false;
+                continue;
+            }
+            if (token.kind != XToken::Name) return Fail(D3DXFERR_PARSEERROR, "malformed template member");
+            XMember member;
+            if (token.text == "array") {
+                member.isArray = true;
+                if (!NextData(&token) || token.kind != XToken::Name) return Fail(D3DXFERR_PARSEERROR, "array without type");
+            }
+            member.primitive = PrimitiveFromName(token.text);
+            member.typeName = token.text;
+            if (member.primitive == XPrimitive::None && !mDoc.mTemplates.Find(token.text) &&
+                token.text != definition.name)
+                return Fail(D3DXFERR_BADTYPE, "unknown member type " + token.text);
+            if (!NextData(&token) || token.kind != XToken::Name) return Fail(D3DXFERR_PARSEERROR, "member without name");
+            member.name = token.text;
+            while (member.isArray && mTokens.Peek(&token) && token.IsPunct('[')) {
+                mTokens.Next(&token);
+                XDimension dimension;
+                if (!NextData(&token)) return false;
+                if (token.kind == XToken::Integer && token.integer >= 0) {
+                    dimension.fixed = static_cast<uint32_t>(token.integer);
+                } else if (token.kind == XToken::Name) {
+                    dimension.member = token.text;
+                } else {
+                    return Fail(D3DXFERR_BADARRAYSIZE, "malformed array size");
+                }
+                if (!Expect(']')) return false;
+                member.dimensions.push_back(dimension);
+            }
+            if (member.isArray && member.dimensions.empty()) return Fail(D3DXFERR_BADARRAYSIZE, "array without size");
+            definition.members.push_back(std::move(member));
+        }
+        mDoc.mTemplates.Add(std::move(definition));
+        return true;
+    }
+
+    // "[...]" or "[Name <guid>, Name]" after the opening bracket.
+    bool SkipRestriction() {
+        XToken token;
+        for (;;) {
+            if (!mTokens.Next(&token)) return Fail(D3DXFERR_PARSEERROR, "unterminated restriction");
+            if (token.IsPunct(']')) return true;
+            if (token.kind != XToken::Name && token.kind != XToken::Guid && !token.IsPunct('.') && !token.IsSeparator())
+                return Fail(D3DXFERR_PARSEERROR, "malformed restriction");
+        }
+    }
+
+    bool ReadObject(const std::string& typeName, int depth, std::unique_ptr<XDataNode>* out) {
+        if (depth > kMaxObjectDepth) return Fail(D3DXFERR_BADOBJECT, "objects nested too deep");
+        auto node = std::make_unique<XDataNode>();
+        node->definition = mDoc.mTemplates.Find(typeName);
+        if (!node->definition) return Fail(D3DXFERR_BADTYPE, "unknown template " + typeName);
+        XToken token;
+        if (!NextData(&token)) return false;
+        if (token.kind == XToken::Name) {
+            node->name = token.text;
+            if (!NextData(&token)) return false;
+        }
+        if (!token.IsPunct('{')) return Fail(D3DXFERR_PARSEERROR, "expected '{' after " + typeName);
+        if (mTokens.Peek(&token) && token.kind == XToken::Guid) {
+            mTokens.Next(&token);
+            node->id = token.guid;
+        }
+        Scalars scalars;
+        for (const XMember& member : node->definition->members) {
+            if (!ReadMember(member, *node, scalars, 0)) return false;
+        }
+        for (;;) {
+            if (!NextData(&token)) return false;
+            if (token.IsPunct('}')) break;
+            XChildLink link;
+            if (token.IsPunct('{')) {
+                if (!ReadReference(&link)) return false;
+            } else if (token.kind == XToken::Name) {
+                if (!ReadObject(token.text, depth + 1, &link.object)) return false;
+            } else {
+                return Fail(D3DXFERR_PARSEERROR, "unexpected data in " + typeName);
+            }
+            node->children.push_back(std::move(link));
+        }
+        *out = std::move(node);
+        return true;
+    }
+
+    bool ReadReference(XChildLink* link) {
+        XToken token;
+        for (;;) {
+            if (!NextData(&token)) return false;
+            if (token.IsPunct('}')) break;
+            if (token.kind == XToken::Name && link->referenceName.empty()) {
+                link->referenceName = token.text;
+            } else if (token.kind == XToken::Guid) {
+                link->referenceGuid = token.guid;
+                link->hasReferenceGuid = true;
+            } else {
+                return Fail(D3DXFERR_BADDATAREFERENCE, "malformed reference");
+            }
+        }
+        if (link->referenceName.empty() && !link->hasReferenceGuid)
+            return Fail(D3DXFERR_BADDATAREFERENCE, "empty reference");
+        return true;
+    }
+
+    bool ElementCount(const XMember& member, const Scalars& scalars, uint64_t* count) {
+        uint64_t total = 1;
+        for (const XDimension& dimension : member.dimensions) {
+            int64_t size = dimension.fixed;
+            if (!dimension.member.empty()) {
+                auto found = scalars.rbegin();
+                while (found != scalars.rend() && found->first != dimension.member) ++found;
+                if (found == scalars.rend()) return Fail(D3DXFERR_BADARRAYSIZE, "array size " + dimension.member + " not found");
+                size = found->second;
+            }
+            if (size < 0) return Fail(D3DXFERR_BADARRAYSIZE, "negative array size");
+            total *= static_cast<uint64_t>(size);
+            // Every element takes at least one byte of the file: a larger count cannot be real.
+            if (total > mTokens.Remaining() + 1) return Fail(D3DXFERR_BADARRAYSIZE, "array larger than the file");
+        }
+        *count = total;
+        return true;
+    }
+
+    bool ReadMember(const XMember& member, XDataNode& node, Scalars& scalars, int depth) {
+        if (depth > kMaxMemberDepth) return Fail(D3DXFERR_BADTYPE, "template members nested too deep");
+        uint64_t count = 1;
+        if (member.isArray && !ElementCount(member, scalars, &count)) return false;
+        const XTemplate* structure = nullptr;
+        if (member.primitive == XPrimitive::None) {
+            structure = mDoc.mTemplates.Find(member.typeName);
+            if (!structure) return Fail(D3DXFERR_BADTYPE, "unknown member type " + member.typeName);
+        }
+        for (uint64_t i = 0; i < count; ++i) {
+            // Elements of empty structures take no bytes: bound the work by the file's size.
+            if (++mWork > mWorkLimit) return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
+            if (structure) {
+                Scalars inner;
+                for (const XMember& part : structure->members) {
+                    if (!ReadMember(part, node, inner, depth + 1)) return false;
+                }
+            } else {
+                int64_t value = 0;
+                if (!ReadPrimitive(member.primitive, node, &value)) return false;
+                if (!member.isArray) scalars.emplace_back(member.name, value);
+            }
+        }
+        return true;
+    }
+
+    bool ReadPrimitive(XPrimitive primitive, XDataNode& node, int64_t* value) {
+        XToken token;
+        if (!NextData(&token)) return false;
+        uint8_t bytes[8] = {};
+        const size_t size = PrimitiveSize(primitive);
+        if (primitive == XPrimitive::String) {
+            if (token.kind != XToken::String) return Fail(D3DXFERR_BADVALUE, "expected a string");
+            node.texts.push_back(token.text);
+            const char* text = node.texts.back().c_str();
+            std::memcpy(bytes, &text, sizeof text);
+        } else if (primitive == XPrimitive::Float || primitive == XPrimitive::Double) {
+            if (token.kind != XToken::Integer && token.kind != XToken::Float)
+                return Fail(D3DXFERR_BADVALUE, "expected a number");
+            const double number = token.kind == XToken::Integer ? static_cast<double>(token.integer) : token.number;
+            if (primitive == XPrimitive::Float) {
+                const float f = static_cast<float>(number);
+                std::memcpy(bytes, &f, 4);
+            } else {
+                std::memcpy(bytes, &number, 8);
+            }
+        } else {
+            if (token.kind != XToken::Integer) return Fail(D3DXFERR_BADVALUE, "expected an integer");
+            *value = token.integer;
+            const uint32_t v = static_cast<uint32_t>(token.integer);
+            std::memcpy(bytes, &v, size);  // little-endian: the low bytes
+        }
+        node.data.insert(node.data.end(), bytes, bytes + size);
+        return true;
+    }
+
+    XDocument& mDoc;
+    XTokenizer mTokens;
+    uint64_t mWork = 0;
+    uint64_t mWorkLimit;
+};
+
+bool XDocument::Read(std::string_view bytes, bool templatesOnly) {
+    mObjects.clear();
+    mError.clear();
+    auto fail = [this](HRESULT code, const char* what) {
+        mErrorCode = code;
+        mError = what;
+        return false;
+    };
+    if (bytes.size() < kHeaderSize || bytes.substr(0, 4) != "xof ") return fail(D3DXFERR_BADFILETYPE, "not an X file");
+    const std::string_view format = bytes.substr(8, 4);
+    const std::string_view floatSize = bytes.substr(12, 4);
+    for (char c : bytes.substr(4, 4)) {
+        if (c < '0' || c > '9') return fail(D3DXFERR_BADFILEVERSION, "bad version");
+    }
+    if (floatSize != "0032" && floatSize != "0064") return fail(D3DXFERR_BADFILEFLOATSIZE, "bad float size");
+    if (format != "txt " && format != "bin ") return fail(D3DXFERR_BADFILETYPE, "unsupported format (compressed?)");
+    Reader reader(*this, bytes.substr(kHeaderSize), format == "bin ", floatSize == "0064");
+    if (!reader.ReadAll(templatesOnly)) {
+        mObjects.clear();
+        return false;
+    }
+    ResolveReferences();
+    return true;
+}
+
+void XDocument::ResolveReferences() {
+    std::map<std::string, const XDataNode*> byName;
+    std::map<GUID, const XDataNode*> byId;
+    std::vector<XDataNode*> pending;
+    std::vector<XDataNode*> stack;
+    for (auto it = mObjects.rbegin(); it != mObjects.rend(); ++it) stack.push_back(it->get());
+    while (!stack.empty()) {
+        XDataNode* node = stack.back();
+        stack.pop_back();
+        if (!node->name.empty()) byName.emplace(node->name, node);
+        if (node->id != GUID{}) byId.emplace(node->id, node);
+        pending.push_back(node);
+        for (auto it = node->children.rbegin(); it != node->children.rend(); ++it) {
+            if (it->object) stack.push_back(it->object.get());
+        }
+    }
+    for (XDataNode* node : pending) {
+        for (XChildLink& link : node->children) {
+            if (link.object) continue;
+            if (!link.referenceName.empty()) {
+                const auto found = byName.find(link.referenceName);
+                if (found != byName.end()) link.resolved = found->second;
+            } else {
+                const auto found = byId.find(link.referenceGuid);
+                if (found != byId.end()) link.resolved = found->second;
+            }
+        }
+    }
+}
+
+}  // namespace dx
