@@ -152,9 +152,15 @@ bool MovieTransfer::End() {
 }
 
 bool MovieTransfer::Close() {
-    for (Entry& entry : mEncodecList) entry.encoder->Close();
+    bool closed = true;
+    for (Entry& entry : mEncodecList) {
+        if (!entry.encoder->Close()) {
+            Fail(entry, "Close");
+            closed = false;
+        }
+    }
     mEncodecList.clear();
-    return true;
+    return closed;
 }
 
 }  // namespace tavlin

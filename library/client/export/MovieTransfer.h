@@ -51,10 +51,11 @@ public:
     void WriteAudioChannel(int32_t channel);
     // Ends every started encoder; false when any file was not completed.
     bool End();
-    // Closes and deletes every encoder.
+    // Closes and deletes every encoder; false when any of them failed to close (the video
+    // encoder writes its file there).
     bool Close();
 
-    // The flags of the formats that failed so far (creation, start, a write or the end).
+    // The flags of the formats that failed so far (creation, start, a write, the end or the close).
     int32_t GetFailedFormats() const { return mFailedFormats; }
 
 private:

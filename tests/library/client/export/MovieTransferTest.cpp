@@ -110,6 +110,7 @@ TEST_F(MovieTransferTest, OrderAndFailureTable) {
         {{"mpg.Start"}, {"mpg", "3gp", "flv", "gif"}, {"3gp", "flv", "gif"}, {"3gp", "flv", "gif"}, true, 1},
         {{"3gp.Video"}, {"mpg", "3gp", "flv", "gif"}, {"mpg", "3gp", "flv", "gif"}, {"mpg", "3gp", "flv", "gif"}, true, 4},
         {{"gif.End", "flv.End"}, {"mpg", "3gp", "flv", "gif"}, {"mpg", "3gp", "flv", "gif"}, {"mpg", "3gp", "flv", "gif"}, true, 10},
+        {{"3gp.Close"}, {"mpg", "3gp", "flv", "gif"}, {"mpg", "3gp", "flv", "gif"}, {"mpg", "3gp", "flv", "gif"}, true, 4},
     };
     for (const Case& c : cases) {
         mJournal = Journal{};
@@ -127,7 +128,7 @@ TEST_F(MovieTransferTest, OrderAndFailureTable) {
         ByteBuff frame(pixels.data(), 16);
         transfer.WriteVideoFrame(frame);
         const bool ended = transfer.End();
-        transfer.Close();
+        EXPECT_EQ(transfer.Close(), c.failing.count("3gp.Close") == 0);
         EXPECT_EQ(names("Start"), c.started);
         EXPECT_EQ(names("Video"), c.fed);
         EXPECT_EQ(names("End"), c.ended);
