@@ -107,13 +107,6 @@ void IDirect3DDevice9::ReleaseImplicitObjects() {
     if (mSwapChain) std::exchange(mSwapChain, nullptr)->Release();
 }
 
-template <typename T>
-void IDirect3DDevice9::Bind(T*& slot, T* object) {
-    if (object) object->AddRef();
-    if (slot) slot->Release();
-    slot = object;
-}
-
 void IDirect3DDevice9::ReleaseBoundObjects() {
     for (IDirect3DTexture9*& texture : mState.textures) Bind<IDirect3DTexture9>(texture, nullptr);
     Bind<IDirect3DVertexBuffer9>(mState.stream.buffer, nullptr);

@@ -156,8 +156,13 @@ private:
     void CreateImplicitObjects();
     void ReleaseImplicitObjects();
     void ReleaseBoundObjects();
+    // Holds a reference to the object in the slot, releasing what was there.
     template <typename T>
-    void Bind(T*& slot, T* object);
+    static void Bind(T*& slot, T* object) {
+        if (object) object->AddRef();
+        if (slot) slot->Release();
+        slot = object;
+    }
     HRESULT Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, UINT vertexCount, UINT stride,
                  const void* indices, bool indices32, UINT indexCount, int32_t baseVertex);
 

@@ -1,0 +1,252 @@
+// A frame of about 5,000 textured, lit, depth-tested triangles filling most of 480x360: the program's
+// software device against Mesa's llvmpipe through OSMesa (one thread), in one run, with the time ratio.
+#include <GL/osmesa.h>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/d3d/Device.h"
+#include "platform/dx/Math.h"
+
+namespace {
+
+constexpr int kWidth = 480, kHeight = 360;
+constexpr int kCells = 50;  // 50 x 50 cells, two triangles each
+constexpr int kTextureSize = 64;
+
+struct Vertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+// A wavy sheet facing the camera at the origin, which looks along +z.
+struct Scene {
+    std::vector<Vertex> vertices;
+    std::vector<uint16_t> indices;
+    std::vector<uint32_t> texture;  // 0xAARRGGBB
+};
+
+const Scene& TheScene() {
+    static const Scene scene = [] {
+        Scene s;
+        for (int j = 0; j <= kCells; ++j) {
+            for (int i = 0; i <= kCells; ++i) {
+                const float x = -5.0f + 10.0f * i / kCells, y = -3.8f + 7.6f * j / kCells;
+                const float wave = 0.3f * std::sin(x * 1.3f) * std::cos(y * 1.1f);
+                const float dzdx = 0.3f * 1.3f * std::cos(x * 1.3f) * std::cos(y * 1.1f);
+                const float dzdy = -0.3f * 1.1f * std::sin(x * 1.3f) * std::sin(y * 1.1f);
+                const float length = std::sqrt(dzdx * dzdx + dzdy * dzdy + 1.0f);
+                s.vertices.push_back({x, y, 6.0f + wave, dzdx / length, dzdy / length, -1.0f / length,
+                                      2.0f * i / kCells, 2.0f * j / kCells});
+            }
+        }
+        for (int j = 0; j < kCells; ++j) {
+            for (int i = 0; i < kCells; ++i) {
+                const uint16_t a = uint16_t(j * (kCells + 1) + i), b = uint16_t(a + 1), c = uint16_t(a + kCells + 1),
+                               d = uint16_t(c + 1);
+                for (uint16_t index : {a, c, b, b, c, d}) s.indices.push_back(index);
+            }
+        }
+        for (int y = 0; y < kTextureSize; ++y)
+            for (int x = 0; x < kTextureSize; ++x)
+                s.texture.push_back(((x / 8 + y / 8) % 2) ? 0xFFF0E0C0u : 0xFF4060A0u | uint32_t(x * 2) << 8);
+        return s;
+    }();
+    return scene;
+}
+
+// ---- the program's device ----
+struct OwnRenderer {
+    d3d::IDirect3D9* d3d = nullptr;
+    d3d::IDirect3DDevice9* device = nullptr;
+    d3d::IDirect3DVertexBuffer9* vb = nullptr;
+    d3d::IDirect3DIndexBuffer9* ib = nullptr;
+    d3d::IDirect3DTexture9* texture = nullptr;
+
+    OwnRenderer() {
+        using namespace d3d;
+        const Scene& scene = TheScene();
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS parameters;
+        parameters.BackBufferWidth = kWidth;
+        parameters.BackBufferHeight = kHeight;
+        parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
+        parameters.EnableAutoDepthStencil = TRUE;
+        parameters.AutoDepthStencilFormat = D3DFMT_D16;
+        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &parameters,
+                          &device);
+        const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+        device->CreateVertexBuffer(UINT(scene.vertices.size() * sizeof(Vertex)), 0, fvf, D3DPOOL_DEFAULT, &vb,
+                                   nullptr);
+        device->CreateIndexBuffer(UINT(scene.indices.size() * 2), 0, D3DFMT_INDEX16, D3DPOOL_DEFAULT, &ib, nullptr);
+        device->CreateTexture(kTextureSize, kTextureSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr);
+        void* data = nullptr;
+        vb->Lock(0, 0, &data, 0);
+        std::memcpy(data, scene.vertices.data(), scene.vertices.size() * sizeof(Vertex));
+        vb->Unlock();
+        ib->Lock(0, 0, &data, 0);
+        std::memcpy(data, scene.indices.data(), scene.indices.size() * 2);
+        ib->Unlock();
+        D3DLOCKED_RECT locked;
+        texture->LockRect(0, &locked, nullptr, 0);
+        for (int y = 0; y < kTextureSize; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch, &scene.texture[y * kTextureSize],
+                        kTextureSize * 4);
+        texture->UnlockRect(0);
+
+        dx::D3DXMATRIX projection;
+        dx::D3DXMatrixPerspectiveFovLH(&projection, dx::D3DX_PI / 3, float(kWidth) / kHeight, 1.0f, 100.0f);
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        D3DLIGHT9 light;
+        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
+        light.Direction = {0.4f, -0.3f, 1.0f};
+        device->SetLight(0, &light);
+        device->LightEnable(0, TRUE);
+        device->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+        D3DMATERIAL9 material;
+        material.Diffuse = material.Ambient = {1, 1, 1, 1};
+        device->SetMaterial(&material);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        device->SetTexture(0, texture);
+        device->SetFVF(fvf);
+        device->SetStreamSource(0, vb, 0, sizeof(Vertex));
+        device->SetIndices(ib);
+    }
+
+    ~OwnRenderer() {
+        device->SetTexture(0, nullptr);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+        texture->Release();
+        ib->Release();
+        vb->Release();
+        device->Release();
+        d3d->Release();
+    }
+
+    void Frame() {
+        const Scene& scene = TheScene();
+        device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        device->DrawIndexedPrimitive(d3d::D3DPT_TRIANGLELIST, 0, 0, d3d::UINT(scene.vertices.size()), 0,
+                                     d3d::UINT(scene.indices.size() / 3));
+        device->EndScene();
+    }
+};
+
+// ---- llvmpipe through OSMesa, fixed-function OpenGL ----
+struct MesaRenderer {
+    OSMesaContext context = nullptr;
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(kWidth * kHeight);
+    std::vector<Vertex> vertices;  // z and normals mirrored: OpenGL looks along -z
+    GLuint texture = 0;
+
+    MesaRenderer() {
+        setenv("LP_NUM_THREADS", "0", 1);
+        context = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
+        if (!context || !OSMesaMakeCurrent(context, pixels.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) {
+            std::fprintf(stderr, "OSMesa context failed\n");
+            std::exit(1);
+        }
+        const Scene& scene = TheScene();
+        vertices = scene.vertices;
+        for (Vertex& v : vertices) {
+            v.z = -v.z;
+            v.nz = -v.nz;
+        }
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        const double top = std::tan(M_PI / 6.0), right = top * kWidth / kHeight;
+        glFrustum(-right, right, -top, top, 1.0, 100.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        const GLfloat direction[4] = {-0.4f, 0.3f, 1.0f, 0.0f};  // towards the light, mirrored
+        const GLfloat white[4] = {1, 1, 1, 1}, ambient[4] = {0.25f, 0.25f, 0.25f, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, direction);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, white);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSize, kTextureSize, 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                     scene.texture.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_TEXTURE_2D);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &vertices[0].x);
+        glNormalPointer(GL_FLOAT, sizeof(Vertex), &vertices[0].nx);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &vertices[0].u);
+    }
+
+    ~MesaRenderer() { OSMesaDestroyContext(context); }
+
+    void Frame() {
+        const Scene& scene = TheScene();
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDrawElements(GL_TRIANGLES, GLsizei(scene.indices.size()), GL_UNSIGNED_SHORT, scene.indices.data());
+        glFinish();
+    }
+};
+
+void OwnDevice(benchmark::State& state) {
+    OwnRenderer renderer;
+    for (auto _ : state) renderer.Frame();
+    state.counters["triangles"] = double(TheScene().indices.size() / 3);
+}
+
+void MesaLlvmpipe(benchmark::State& state) {
+    MesaRenderer renderer;
+    for (auto _ : state) renderer.Frame();
+    state.counters["triangles"] = double(TheScene().indices.size() / 3);
+}
+
+BENCHMARK(OwnDevice)->Unit(benchmark::kMillisecond);
+BENCHMARK(MesaLlvmpipe)->Unit(benchmark::kMillisecond);
+
+// Keeps the time per iteration of every run so the two can be compared at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration) mMilliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double Time(const std::string& name) const {
+        const auto it = mMilliseconds.find(name);
+        return it == mMilliseconds.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> mMilliseconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double own = reporter.Time("OwnDevice"), mesa = reporter.Time("MesaLlvmpipe");
+    if (own > 0.0 && mesa > 0.0)
+        std::printf("%zu triangles at %dx%d: own %.2f ms, llvmpipe (1 thread) %.2f ms, own/llvmpipe time ratio %.2f\n",
+                    TheScene().indices.size() / 3, kWidth, kHeight, own, mesa, own / mesa);
+    return 0;
+}
