@@ -83,5 +83,14 @@ TEST(FrameBuffCacheTest, TakeWaitsForAnotherThread) {
     EXPECT_EQ(taken->GetSize(), 8u);
 }
 
+TEST(FrameBuffCacheTest, CloseWakesAWaitingTaker) {
+    FrameBuffCache cache;
+    std::unique_ptr<ByteBuff> taken = std::make_unique<ByteBuff>(1);
+    std::thread taker([&] { taken = cache.Take(); });
+    cache.Close();
+    taker.join();
+    EXPECT_EQ(taken, nullptr);
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -24,9 +24,12 @@ using test::ProbeMedia;
 
 constexpr int32_t kSampleRate = 44100;
 
-// A moving bright square on a dark background, bytes B, G, R, A.
+// Red 0xC0, green 0x40, blue 0x20 as 32-bit pixels (bytes B, G, R, A in memory).
+constexpr uint32_t kBackground = 0xFFC04020u;
+
+// A moving bright square on a reddish background.
 std::vector<uint32_t> MovieFrame(int32_t width, int32_t height, int32_t index) {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, 0xFF202040u);
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, kBackground);
     const int32_t side = height / 3;
     const int32_t left = (index * 4) % (width - side);
     for (int32_t y = side; y < 2 * side; ++y)
@@ -134,6 +137,13 @@ TEST_F(FFMpegEncodeTest, TwoSecondMovieWithSoundInEachFormat) {
         // Containers measure from their own start offsets, so the duration is checked loosely; the
         // frame counts above are exact.
         EXPECT_NEAR(video.duration > 0 ? video.duration : media.duration, c.seconds, 0.2);
+        // The picture keeps its colours through the conversion to the codec's format.
+        const std::vector<std::vector<uint32_t>> decoded = test::DecodeGifFrames(Name(c.file), c.width, c.height);
+        ASSERT_FALSE(decoded.empty());
+        const uint32_t corner = decoded[0][2 * c.width + 2];
+        for (int32_t shift : {16, 8, 0})
+            EXPECT_NEAR(static_cast<int32_t>((corner >> shift) & 0xFF), static_cast<int32_t>((kBackground >> shift) & 0xFF), 12)
+                << shift;
     }
 }
 
