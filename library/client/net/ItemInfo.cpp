@@ -1,0 +1,141 @@
+#include "library/client/net/ItemInfo.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "library/client/net/CdrRecord.h"
+
+namespace tavlin {
+
+namespace {
+
+// The key of a figure: its number with at least 3 digits, then "=".
+std::string PartKey(int32_t figure) {
+    char key[16];
+    std::snprintf(key, sizeof(key), "%03d=", figure);
+    return key;
+}
+
+// Position just after the key where it stands at the start or after a ",", or npos.
+size_t FindAnchoredKey(const std::string& key, const std::string& text) {
+    for (size_t at = text.find(key); at != std::string::npos; at = text.find(key, at + 1)) {
+        if (at == 0 || text[at - 1] == ',') {
+            return at + key.size();
+        }
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+bool ItemInfo::Encode(ACE_OutputCDR& out) const { return CdrWrite<ItemInfo>(out, *this); }
+
+bool ItemInfo::Decode(ACE_InputCDR& in) { return CdrRead<ItemInfo>(in, *this); }
+
+bool CdrWrite(ACE_OutputCDR& out, const ItemInfo& item) { return item.Encode(out); }
+
+bool CdrRead(ACE_InputCDR& in, ItemInfo& item) { return item.Decode(in); }
+
+void ItemInfo::SetType1Extra(int32_t value) {
+    if (itemType == 1 && part == 10) {
+        extra = value;
+    }
+}
+
+int32_t ItemInfo::GetTypeValue() const {
+    switch (itemType) {
+        case 1: return GetType1Extra();
+        case 3: return extra;
+        case 6:
+        case 12: return part;
+        default: return 0;
+    }
+}
+
+void ItemInfo::SetTypeValue(int32_t value) {
+    switch (itemType) {
+        case 1: SetType1Extra(value); break;
+        case 3: extra = value; break;
+        case 6:
+        case 12: part = value; break;
+        default: break;
+    }
+}
+
+void ItemInfo::GetPartList(std::vector<int32_t>& parts) const {
+    if (itemType == 1 && part == 13 && !partsText.empty()) {
+        ParseEntryList(partsText, "part=", parts);
+    }
+}
+
+void ItemInfo::GetSuitItemIds(std::vector<int32_t>& ids) const {
+    if (itemType == ItemType::Aspect && part == AspectPart::Suit) {
+        ParseNumberList(partsText, ids);
+    }
+}
+
+void ItemInfo::GetTakePartList(std::vector<int32_t>& parts) const {
+    if (itemType == ItemType::Aspect && part != AspectPart::Suit && !partsText.empty()) {
+        ParseEntryList(partsText, "takepart=", parts);
+    }
+}
+
+void ItemInfo::GetType12IntList(std::vector<int32_t>& values) const {
+    if (IsType12WithExtra() && !partsText.empty()) {
+        ParseNumberList(partsText, values);
+    }
+}
+
+void ParseNumberList(const std::string& text, std::vector<int32_t>& values) {
+    if (text.empty()) {
+        return;
+    }
+    size_t begin = 0;
+    while (true) {
+        const size_t end = text.find(',', begin);
+        const std::string piece = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        values.push_back(static_cast<int32_t>(std::strtol(piece.c_str(), nullptr, 10)));
+        if (end == std::string::npos) {
+            return;
+        }
+        begin = end + 1;
+    }
+}
+
+void ParseEntryList(const std::string& text, const std::string& prefix, std::vector<int32_t>& values) {
+    size_t begin = 0;
+    while (true) {
+        const size_t end = text.find(';', begin);
+        const std::string piece = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        if (piece.starts_with(prefix)) {
+            ParseNumberList(piece.substr(prefix.size()), values);
+            return;
+        }
+        if (end == std::string::npos) {
+            return;
+        }
+        begin = end + 1;
+    }
+}
+
+void MakePartResName(int32_t figure, const std::string& name, std::string& out) {
+    char number[16];
+    std::snprintf(number, sizeof(number), "%03d", figure);
+    out = std::string(number) + "_" + name;
+}
+
+void FindPartValue(int32_t figure, const std::string& text, std::string& out) {
+    const size_t at = FindAnchoredKey(PartKey(figure), text);
+    if (at == std::string::npos) {
+        out.clear();
+        return;
+    }
+    const size_t end = text.find(',', at);
+    out = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+bool HasPartValue(int32_t figure, const std::string& text) {
+    return FindAnchoredKey(PartKey(figure), text) != std::string::npos;
+}
+
+}  // namespace tavlin
