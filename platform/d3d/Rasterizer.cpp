@@ -14,54 +14,6 @@ constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-// a x b / 255, rounded.
-inline int Mul255(int a, int b) {
-    const int x = a * b + 128;
-    return (x + (x >> 8)) >> 8;
-}
-
-inline int Clamp255(float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<int>(v); }
-
-inline bool Compare(DWORD func, int value, int reference) {
-    switch (func) {
-        case D3DCMP_NEVER: return false;
-        case D3DCMP_LESS: return value < reference;
-        case D3DCMP_EQUAL: return value == reference;
-        case D3DCMP_LESSEQUAL: return value <= reference;
-        case D3DCMP_GREATER: return value > reference;
-        case D3DCMP_NOTEQUAL: return value != reference;
-        case D3DCMP_GREATEREQUAL: return value >= reference;
-        default: return true;
-    }
-}
-
-inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t t) {  // t in 0..256, per byte
-    const uint32_t rb = ((a & 0xFF00FF) * (256 - t) + (b & 0xFF00FF) * t) >> 8 & 0xFF00FF;
-    const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t) & 0xFF00FF00;
-    return rb | ag;
-}
-
-inline int Address(int i, int size, bool wrap) {
-    if (wrap) {
-        if ((size & (size - 1)) == 0) return i & (size - 1);
-        const int m = i % size;
-        return m < 0 ? m + size : m;
-    }
-    return i < 0 ? 0 : i >= size ? size - 1 : i;
-}
-
-inline void Unpack(uint32_t c, int out[4]) {
-    out[0] = (c >> 16) & 0xFF;
-    out[1] = (c >> 8) & 0xFF;
-    out[2] = c & 0xFF;
-    out[3] = c >> 24;
-}
-
-inline uint32_t Pack(const int c[4]) {
-    return static_cast<uint32_t>(c[3]) << 24 | static_cast<uint32_t>(c[0]) << 16 |
-           static_cast<uint32_t>(c[1]) << 8 | static_cast<uint32_t>(c[2]);
-}
-
 ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, float t) {
     const float* pa = &a.x;
     const float* pb = &b.x;
@@ -96,51 +48,58 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     if (mDepth && (mDepth->Format() != D3DFMT_D16 || mDepth->Width() < mTarget->Width() ||
                    mDepth->Height() < mTarget->Height()))
         mDepth = nullptr;
-    mZTest = mDepth && rs(D3DRS_ZENABLE) != D3DZB_FALSE;
-    mZWrite = mZTest && rs(D3DRS_ZWRITEENABLE) != 0;
-    mZFunc = rs(D3DRS_ZFUNC);
     mCull = rs(D3DRS_CULLMODE);
     mFlat = rs(D3DRS_SHADEMODE) == D3DSHADE_FLAT;
-    mAlphaTest = rs(D3DRS_ALPHATESTENABLE) != 0;
-    mAlphaFunc = rs(D3DRS_ALPHAFUNC);
-    mAlphaRef = static_cast<int>(rs(D3DRS_ALPHAREF) & 0xFF);
-    mBlend = rs(D3DRS_ALPHABLENDENABLE) != 0;
-    mSrcBlend = rs(D3DRS_SRCBLEND);
-    mDestBlend = rs(D3DRS_DESTBLEND);
-    mBlendOp = rs(D3DRS_BLENDOP);
-    mSeparateAlpha = rs(D3DRS_SEPARATEALPHABLENDENABLE) != 0;
-    mSrcBlendAlpha = mSeparateAlpha ? rs(D3DRS_SRCBLENDALPHA) : mSrcBlend;
-    mDestBlendAlpha = mSeparateAlpha ? rs(D3DRS_DESTBLENDALPHA) : mDestBlend;
-    mBlendOpAlpha = mSeparateAlpha ? rs(D3DRS_BLENDOPALPHA) : mBlendOp;
-    mBlendFactor = rs(D3DRS_BLENDFACTOR);
-    mTextureFactor = rs(D3DRS_TEXTUREFACTOR);
     mPointSprite = rs(D3DRS_POINTSPRITEENABLE) != 0;
 
+    PixelPipe& p = mPipe;
+    p.zTest = mDepth && rs(D3DRS_ZENABLE) != D3DZB_FALSE;
+    p.zWrite = p.zTest && rs(D3DRS_ZWRITEENABLE) != 0;
+    p.zFunc = rs(D3DRS_ZFUNC);
+    p.alphaTest = rs(D3DRS_ALPHATESTENABLE) != 0;
+    p.alphaFunc = rs(D3DRS_ALPHAFUNC);
+    p.alphaRef = static_cast<int>(rs(D3DRS_ALPHAREF) & 0xFF);
+    p.blend = rs(D3DRS_ALPHABLENDENABLE) != 0;
+    p.srcBlend = rs(D3DRS_SRCBLEND);
+    p.destBlend = rs(D3DRS_DESTBLEND);
+    p.blendOp = rs(D3DRS_BLENDOP);
+    const bool separateAlpha = rs(D3DRS_SEPARATEALPHABLENDENABLE) != 0;
+    p.srcBlendAlpha = separateAlpha ? rs(D3DRS_SRCBLENDALPHA) : p.srcBlend;
+    p.destBlendAlpha = separateAlpha ? rs(D3DRS_DESTBLENDALPHA) : p.destBlend;
+    p.blendOpAlpha = separateAlpha ? rs(D3DRS_BLENDOPALPHA) : p.blendOp;
+    p.blendFactor = rs(D3DRS_BLENDFACTOR);
+    p.textureFactor = rs(D3DRS_TEXTUREFACTOR);
+
     const auto& stage = state.stageStates[0];
-    mColorOp = stage[D3DTSS_COLOROP];
-    mColorArg1 = stage[D3DTSS_COLORARG1];
-    mColorArg2 = stage[D3DTSS_COLORARG2];
-    mAlphaOp = stage[D3DTSS_ALPHAOP];
-    mAlphaArg1 = stage[D3DTSS_ALPHAARG1];
-    mAlphaArg2 = stage[D3DTSS_ALPHAARG2];
+    p.colorOp = stage[D3DTSS_COLOROP];
+    p.colorArg1 = stage[D3DTSS_COLORARG1];
+    p.colorArg2 = stage[D3DTSS_COLORARG2];
+    p.alphaOp = stage[D3DTSS_ALPHAOP];
+    p.alphaArg1 = stage[D3DTSS_ALPHAARG1];
+    p.alphaArg2 = stage[D3DTSS_ALPHAARG2];
 
     mTextured = false;
     const IDirect3DTexture9* texture = state.textures[0];
-    if (texture && mColorOp != D3DTOP_DISABLE) {
+    if (texture && p.colorOp != D3DTOP_DISABLE) {
         const IDirect3DSurface9* level = texture->Level(0);
         if (level->IsColor() && level->Width() > 0 && level->Height() > 0) {
             const auto& sampler = state.samplerStates[0];
-            mTexture.texels = level->Row32(0);
-            mTexture.width = static_cast<int>(level->Width());
-            mTexture.height = static_cast<int>(level->Height());
-            mTexture.pitch = level->Pitch() / 4;
-            mTexture.wrapU = sampler[D3DSAMP_ADDRESSU] != D3DTADDRESS_CLAMP;
-            mTexture.wrapV = sampler[D3DSAMP_ADDRESSV] != D3DTADDRESS_CLAMP;
-            mTexture.linearMag = sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
-            mTexture.linearMin = sampler[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
+            PixelPipe::Texture& t = p.texture;
+            t.texels = level->Row32(0);
+            t.width = static_cast<int>(level->Width());
+            t.height = static_cast<int>(level->Height());
+            t.pitch = level->Pitch() / 4;
+            t.wrapU = sampler[D3DSAMP_ADDRESSU] != D3DTADDRESS_CLAMP;
+            t.wrapV = sampler[D3DSAMP_ADDRESSV] != D3DTADDRESS_CLAMP;
+            const auto mask = [](int size, bool wrap) { return wrap && (size & (size - 1)) == 0 ? size - 1 : -1; };
+            t.maskU = mask(t.width, t.wrapU);
+            t.maskV = mask(t.height, t.wrapV);
+            t.linearMag = sampler[D3DSAMP_MAGFILTER] >= D3DTEXF_LINEAR;
+            t.linearMin = sampler[D3DSAMP_MINFILTER] >= D3DTEXF_LINEAR;
             mTextured = true;
         }
     }
+    p.ChooseStageModes();
     return true;
 }
 
@@ -302,9 +261,9 @@ void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const Screen
     if (mTextured) {
         // Texels per pixel decides between the magnification and minification filters.
         const float w = 1.0f / ((v[0]->invW + v[1]->invW + v[2]->invW) / 3.0f);
-        const float du = std::hypot(g.dx[6] * w * mTexture.width, g.dx[7] * w * mTexture.height);
-        const float dv = std::hypot(g.dy[6] * w * mTexture.width, g.dy[7] * w * mTexture.height);
-        linear = std::max(du, dv) > 1.0f ? mTexture.linearMin : mTexture.linearMag;
+        const float du = std::hypot(g.dx[6] * w * mPipe.texture.width, g.dx[7] * w * mPipe.texture.height);
+        const float dv = std::hypot(g.dy[6] * w * mPipe.texture.width, g.dy[7] * w * mPipe.texture.height);
+        linear = std::max(du, dv) > 1.0f ? mPipe.texture.linearMin : mPipe.texture.linearMag;
     }
     if (mTextured) {
         if (perspective)
@@ -323,6 +282,7 @@ template <bool kTextured, bool kPerspective>
 void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                            bool linear) {
     const float constantW = kPerspective ? 1.0f : 1.0f / g.base[1];
+    const PixelPipe pipe = mPipe;
     for (int y = yBegin; y < yEnd; ++y) {
         int64_t left = xMin, right = xMax;
         for (int e = 0; e < 3; ++e) {
@@ -343,122 +303,13 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
         uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + left : nullptr;
         for (int64_t x = left; x <= right; ++x) {
             const float w = kPerspective ? 1.0f / attr[1] : constantW;
-            ShadePixel<kTextured>(color, depth, attr[0], attr[2] * w, attr[3] * w, attr[4] * w, attr[5] * w,
+            pipe.Shade<kTextured>(color, depth, attr[0], attr[2] * w, attr[3] * w, attr[4] * w, attr[5] * w,
                                   attr[6] * w, attr[7] * w, linear);
             ++color;
             if (depth) ++depth;
             for (int k = 0; k < kAttributes; ++k) attr[k] += g.dx[k];
         }
     }
-}
-
-template <bool kTextured>
-inline void Rasterizer::ShadePixel(uint32_t* color, uint16_t* depth, float z, float r, float g, float b, float a,
-                                   float u, float v, bool linear) {
-    int zValue = 0;
-    if (mZTest) {
-        zValue = z <= 0.0f ? 0 : z >= 1.0f ? 65535 : static_cast<int>(z * 65535.0f + 0.5f);
-        if (!Compare(mZFunc, zValue, *depth)) return;
-    }
-    int diffuse[4] = {Clamp255(r), Clamp255(g), Clamp255(b), Clamp255(a)};
-    int out[4];
-    Combine(kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu, diffuse, out);
-    if (mAlphaTest && !Compare(mAlphaFunc, out[3], mAlphaRef)) return;
-    if (mBlend)
-        Blend(out, *color);
-    else
-        *color = Pack(out);
-    if (mZWrite) *depth = static_cast<uint16_t>(zValue);
-}
-
-uint32_t Rasterizer::Sample(float u, float v, bool linear) const {
-    const Texture& t = mTexture;
-    if (!linear) {
-        const int x = Address(static_cast<int>(std::floor(u * t.width)), t.width, t.wrapU);
-        const int y = Address(static_cast<int>(std::floor(v * t.height)), t.height, t.wrapV);
-        return t.texels[y * t.pitch + x];
-    }
-    const float fu = u * t.width - 0.5f, fv = v * t.height - 0.5f;
-    const float iu = std::floor(fu), iv = std::floor(fv);
-    const uint32_t wu = static_cast<uint32_t>((fu - iu) * 256.0f), wv = static_cast<uint32_t>((fv - iv) * 256.0f);
-    const int x0 = Address(static_cast<int>(iu), t.width, t.wrapU);
-    const int x1 = Address(static_cast<int>(iu) + 1, t.width, t.wrapU);
-    const int y0 = Address(static_cast<int>(iv), t.height, t.wrapV);
-    const int y1 = Address(static_cast<int>(iv) + 1, t.height, t.wrapV);
-    const uint32_t* row0 = t.texels + y0 * t.pitch;
-    const uint32_t* row1 = t.texels + y1 * t.pitch;
-    return Lerp(Lerp(row0[x0], row0[x1], wu), Lerp(row1[x0], row1[x1], wu), wv);
-}
-
-void Rasterizer::Combine(uint32_t texel, int diffuse[4], int out[4]) const {
-    int tex[4], factor[4];
-    Unpack(texel, tex);
-    const auto argument = [&](DWORD arg, int channel) {
-        int value;
-        const int c = (arg & D3DTA_ALPHAREPLICATE) ? 3 : channel;
-        switch (arg & D3DTA_SELECTMASK) {
-            case D3DTA_TEXTURE: value = tex[c]; break;
-            case D3DTA_TFACTOR:
-                Unpack(mTextureFactor, factor);
-                value = factor[c];
-                break;
-            case D3DTA_SPECULAR: value = 0; break;
-            default: value = diffuse[c]; break;  // diffuse and current are one at stage 0
-        }
-        return (arg & D3DTA_COMPLEMENT) ? 255 - value : value;
-    };
-    const auto apply = [&](DWORD op, DWORD arg1, DWORD arg2, int channel) {
-        switch (op) {
-            case D3DTOP_SELECTARG1: return argument(arg1, channel);
-            case D3DTOP_SELECTARG2: return argument(arg2, channel);
-            case D3DTOP_MODULATE: return Mul255(argument(arg1, channel), argument(arg2, channel));
-            case D3DTOP_MODULATE2X: return std::min(255, 2 * Mul255(argument(arg1, channel), argument(arg2, channel)));
-            case D3DTOP_MODULATE4X: return std::min(255, 4 * Mul255(argument(arg1, channel), argument(arg2, channel)));
-            case D3DTOP_ADD: return std::min(255, argument(arg1, channel) + argument(arg2, channel));
-            default: return diffuse[channel];
-        }
-    };
-    for (int c = 0; c < 3; ++c) out[c] = apply(mColorOp, mColorArg1, mColorArg2, c);
-    out[3] = apply(mAlphaOp, mAlphaArg1, mAlphaArg2, 3);
-}
-
-void Rasterizer::Blend(const int src[4], uint32_t& dstPixel) const {
-    int dst[4], blendFactor[4];
-    Unpack(dstPixel, dst);
-    Unpack(mBlendFactor, blendFactor);
-    const auto factor = [&](DWORD type, int channel) {
-        switch (type) {
-            case D3DBLEND_ZERO: return 0;
-            case D3DBLEND_ONE: return 255;
-            case D3DBLEND_SRCCOLOR: return src[channel];
-            case D3DBLEND_INVSRCCOLOR: return 255 - src[channel];
-            case D3DBLEND_SRCALPHA: return src[3];
-            case D3DBLEND_INVSRCALPHA: return 255 - src[3];
-            case D3DBLEND_DESTALPHA: return dst[3];
-            case D3DBLEND_INVDESTALPHA: return 255 - dst[3];
-            case D3DBLEND_DESTCOLOR: return dst[channel];
-            case D3DBLEND_INVDESTCOLOR: return 255 - dst[channel];
-            case D3DBLEND_SRCALPHASAT: return channel == 3 ? 255 : std::min(src[3], 255 - dst[3]);
-            case D3DBLEND_BLENDFACTOR: return blendFactor[channel];
-            case D3DBLEND_INVBLENDFACTOR: return 255 - blendFactor[channel];
-            default: return 255;
-        }
-    };
-    const auto combine = [](DWORD op, int s, int d) {
-        switch (op) {
-            case D3DBLENDOP_SUBTRACT: return std::max(0, s - d);
-            case D3DBLENDOP_REVSUBTRACT: return std::max(0, d - s);
-            case D3DBLENDOP_MIN: return std::min(s, d);
-            case D3DBLENDOP_MAX: return std::max(s, d);
-            default: return std::min(255, s + d);
-        }
-    };
-    int result[4];
-    for (int c = 0; c < 3; ++c)
-        result[c] = combine(mBlendOp, Mul255(src[c], factor(mSrcBlend, c)), Mul255(dst[c], factor(mDestBlend, c)));
-    result[3] =
-        combine(mBlendOpAlpha, Mul255(src[3], factor(mSrcBlendAlpha, 3)), Mul255(dst[3], factor(mDestBlendAlpha, 3)));
-    dstPixel = Pack(result);
 }
 
 void Rasterizer::Line(const ClipVertex& a, const ClipVertex& b) {
@@ -482,10 +333,10 @@ void Rasterizer::Line(const ClipVertex& a, const ClipVertex& b) {
         uint32_t* color = mTarget->Row32(static_cast<UINT>(y)) + x;
         const float z = p.z + (q.z - p.z) * t;
         if (mTextured)
-            ShadePixel<true>(color, depth, z, at(p.r, q.r), at(p.g, q.g), at(p.b, q.b), at(p.a, q.a), at(p.u, q.u),
-                             at(p.v, q.v), mTexture.linearMag);
+            mPipe.Shade<true>(color, depth, z, at(p.r, q.r), at(p.g, q.g), at(p.b, q.b), at(p.a, q.a), at(p.u, q.u),
+                             at(p.v, q.v), mPipe.texture.linearMag);
         else
-            ShadePixel<false>(color, depth, z, at(p.r, q.r), at(p.g, q.g), at(p.b, q.b), at(p.a, q.a), 0, 0, false);
+            mPipe.Shade<false>(color, depth, z, at(p.r, q.r), at(p.g, q.g), at(p.b, q.b), at(p.a, q.a), 0, 0, false);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/d3d/Device.h"
+#include "platform/d3d/PixelPipe.h"
 #include "platform/d3d/VertexProcessor.h"
 
 namespace d3d {
@@ -25,12 +26,6 @@ public:
     void Point(const ClipVertex& p);
 
 private:
-    struct Texture {
-        const uint32_t* texels = nullptr;
-        int width = 0, height = 0, pitch = 0;  // pitch in texels
-        bool wrapU = true, wrapV = true;
-        bool linearMag = false, linearMin = false;
-    };
     struct Gradients;
 
     ScreenVertex Project(const ClipVertex& v) const;
@@ -39,12 +34,6 @@ private:
     template <bool kTextured, bool kPerspective>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
     // Shades one pixel and writes it; colour channels 0..255.
-    template <bool kTextured>
-    void ShadePixel(uint32_t* color, uint16_t* depth, float z, float r, float g, float b, float a, float u, float v,
-                    bool linear);
-    uint32_t Sample(float u, float v, bool linear) const;
-    void Combine(uint32_t texel, int diffuse[4], int out[4]) const;
-    void Blend(const int src[4], uint32_t& dst) const;
 
     IDirect3DSurface9* mTarget = nullptr;
     IDirect3DSurface9* mDepth = nullptr;
@@ -54,21 +43,8 @@ private:
     float mGuardBand = 1.0f;
     DWORD mCull = D3DCULL_CCW;
     bool mFlat = false;
-    bool mZTest = false, mZWrite = false;
-    DWORD mZFunc = D3DCMP_LESSEQUAL;
-    bool mAlphaTest = false;
-    DWORD mAlphaFunc = D3DCMP_ALWAYS;
-    int mAlphaRef = 0;
-    bool mBlend = false;
-    bool mSeparateAlpha = false;
-    DWORD mSrcBlend = D3DBLEND_ONE, mDestBlend = D3DBLEND_ZERO, mBlendOp = D3DBLENDOP_ADD;
-    DWORD mSrcBlendAlpha = D3DBLEND_ONE, mDestBlendAlpha = D3DBLEND_ZERO, mBlendOpAlpha = D3DBLENDOP_ADD;
-    uint32_t mBlendFactor = 0xFFFFFFFF;
-    uint32_t mTextureFactor = 0xFFFFFFFF;
-    DWORD mColorOp = D3DTOP_MODULATE, mColorArg1 = D3DTA_TEXTURE, mColorArg2 = D3DTA_CURRENT;
-    DWORD mAlphaOp = D3DTOP_SELECTARG1, mAlphaArg1 = D3DTA_TEXTURE, mAlphaArg2 = D3DTA_CURRENT;
     bool mPointSprite = false;
-    Texture mTexture;
+    PixelPipe mPipe;
     bool mTextured = false;
 };
 

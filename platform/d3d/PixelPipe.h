@@ -1,0 +1,139 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/d3d/Types.h"
+
+namespace d3d {
+
+// The per-pixel half of the pipeline for one draw call: texture sampling, the first texture stage,
+// alpha test, depth test and blending. Copied into a local by the span loop so that pixel writes
+// cannot alias it.
+struct PixelPipe {
+    // How the first stage combines texture and diffuse; the common cases have their own path.
+    enum class StageMode { kTexture, kDiffuse, kModulate, kGeneric };
+
+    struct Texture {
+        const uint32_t* texels = nullptr;
+        int width = 0, height = 0, pitch = 0;  // pitch in texels
+        int maskU = -1, maskV = -1;            // size - 1 for wrapped power-of-two sizes, else -1
+        bool wrapU = true, wrapV = true;
+        bool linearMag = false, linearMin = false;
+    };
+
+    bool zTest = false, zWrite = false;
+    DWORD zFunc = D3DCMP_LESSEQUAL;
+    bool alphaTest = false;
+    DWORD alphaFunc = D3DCMP_ALWAYS;
+    int alphaRef = 0;
+    bool blend = false;
+    DWORD srcBlend = D3DBLEND_ONE, destBlend = D3DBLEND_ZERO, blendOp = D3DBLENDOP_ADD;
+    DWORD srcBlendAlpha = D3DBLEND_ONE, destBlendAlpha = D3DBLEND_ZERO, blendOpAlpha = D3DBLENDOP_ADD;
+    uint32_t blendFactor = 0xFFFFFFFF;
+    uint32_t textureFactor = 0xFFFFFFFF;
+    DWORD colorOp = D3DTOP_MODULATE, colorArg1 = D3DTA_TEXTURE, colorArg2 = D3DTA_CURRENT;
+    DWORD alphaOp = D3DTOP_SELECTARG1, alphaArg1 = D3DTA_TEXTURE, alphaArg2 = D3DTA_CURRENT;
+    StageMode colorMode = StageMode::kGeneric, alphaMode = StageMode::kGeneric;
+    Texture texture;
+
+    // Sets the stage modes from the ops and arguments.
+    void ChooseStageModes();
+
+    // a x b / 255, rounded.
+    static int Mul255(int a, int b) {
+        const int x = a * b + 128;
+        return (x + (x >> 8)) >> 8;
+    }
+    static int Clamp255(float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<int>(v); }
+    static int Floor(float v) {
+        const int i = static_cast<int>(v);
+        return i - (v < static_cast<float>(i) ? 1 : 0);
+    }
+    static bool Compare(DWORD func, int value, int reference) {
+        switch (func) {
+            case D3DCMP_NEVER: return false;
+            case D3DCMP_LESS: return value < reference;
+            case D3DCMP_EQUAL: return value == reference;
+            case D3DCMP_LESSEQUAL: return value <= reference;
+            case D3DCMP_GREATER: return value > reference;
+            case D3DCMP_NOTEQUAL: return value != reference;
+            case D3DCMP_GREATEREQUAL: return value >= reference;
+            default: return true;
+        }
+    }
+    static uint32_t Lerp(uint32_t a, uint32_t b, uint32_t t) {  // t in 0..256, per byte
+        const uint32_t rb = ((a & 0xFF00FF) * (256 - t) + (b & 0xFF00FF) * t) >> 8 & 0xFF00FF;
+        const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t) & 0xFF00FF00;
+        return rb | ag;
+    }
+    static int Address(int i, int size, int mask, bool wrap) {
+        if (mask >= 0) return i & mask;
+        if (wrap) {
+            const int m = i % size;
+            return m < 0 ? m + size : m;
+        }
+        return i < 0 ? 0 : i >= size ? size - 1 : i;
+    }
+
+    [[gnu::always_inline]] uint32_t Sample(float u, float v, bool linear) const {
+        const Texture& t = texture;
+        if (!linear) {
+            const int x = Address(Floor(u * t.width), t.width, t.maskU, t.wrapU);
+            const int y = Address(Floor(v * t.height), t.height, t.maskV, t.wrapV);
+            return t.texels[y * t.pitch + x];
+        }
+        const int fu = Floor(u * (t.width * 256.0f) - 128.0f), fv = Floor(v * (t.height * 256.0f) - 128.0f);
+        const int iu = fu >> 8, iv = fv >> 8;
+        const uint32_t wu = static_cast<uint32_t>(fu & 255), wv = static_cast<uint32_t>(fv & 255);
+        const int x0 = Address(iu, t.width, t.maskU, t.wrapU), x1 = Address(iu + 1, t.width, t.maskU, t.wrapU);
+        const int y0 = Address(iv, t.height, t.maskV, t.wrapV), y1 = Address(iv + 1, t.height, t.maskV, t.wrapV);
+        const uint32_t* row0 = t.texels + y0 * t.pitch;
+        const uint32_t* row1 = t.texels + y1 * t.pitch;
+        return Lerp(Lerp(row0[x0], row0[x1], wu), Lerp(row1[x0], row1[x1], wu), wv);
+    }
+
+    // Any stage set-up, argument by argument.
+    int Argument(DWORD arg, int channel, const int tex[4], const int diffuse[4]) const;
+    int Generic(DWORD op, DWORD arg1, DWORD arg2, int channel, const int tex[4], const int diffuse[4]) const;
+    void Blend(const int src[4], uint32_t& dst) const;
+
+    // Shades one pixel and writes colour and depth; colour channels 0..255, z 0..1.
+    template <bool kTextured>
+    [[gnu::always_inline]] void Shade(uint32_t* color, uint16_t* depth, float z, float r, float g, float b, float a, float u, float v,
+               bool linear) const {
+        int zValue = 0;
+        if (zTest) {
+            zValue = z <= 0.0f ? 0 : z >= 1.0f ? 65535 : static_cast<int>(z * 65535.0f + 0.5f);
+            if (!Compare(zFunc, zValue, *depth)) return;
+        }
+        const int diffuse[4] = {Clamp255(r), Clamp255(g), Clamp255(b), Clamp255(a)};
+        const uint32_t texel = kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu;
+        const int tex[4] = {int(texel >> 16) & 0xFF, int(texel >> 8) & 0xFF, int(texel) & 0xFF, int(texel >> 24)};
+        int out[4];
+        switch (colorMode) {
+            case StageMode::kTexture: out[0] = tex[0], out[1] = tex[1], out[2] = tex[2]; break;
+            case StageMode::kDiffuse: out[0] = diffuse[0], out[1] = diffuse[1], out[2] = diffuse[2]; break;
+            case StageMode::kModulate:
+                for (int c = 0; c < 3; ++c) out[c] = Mul255(tex[c], diffuse[c]);
+                break;
+            default:
+                for (int c = 0; c < 3; ++c) out[c] = Generic(colorOp, colorArg1, colorArg2, c, tex, diffuse);
+        }
+        switch (alphaMode) {
+            case StageMode::kTexture: out[3] = tex[3]; break;
+            case StageMode::kDiffuse: out[3] = diffuse[3]; break;
+            case StageMode::kModulate: out[3] = Mul255(tex[3], diffuse[3]); break;
+            default: out[3] = Generic(alphaOp, alphaArg1, alphaArg2, 3, tex, diffuse);
+        }
+        if (alphaTest && !Compare(alphaFunc, out[3], alphaRef)) return;
+        if (blend)
+            Blend(out, *color);
+        else
+            *color = static_cast<uint32_t>(out[3]) << 24 | static_cast<uint32_t>(out[0]) << 16 |
+                     static_cast<uint32_t>(out[1]) << 8 | static_cast<uint32_t>(out[2]);
+        if (zWrite) *depth = static_cast<uint16_t>(zValue);
+    }
+};
+
+}  // namespace d3d
