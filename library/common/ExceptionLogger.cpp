@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <strings.h>
 #include <ctime>
 #include <sstream>
 
@@ -14,6 +13,7 @@
 
 #include "library/common/ConfigInstance.h"
 #include "library/common/Logger.h"
+#include "library/common/SecretText.h"
 #include "platform/sys/CrashHandler.h"
 #include "platform/sys/Process.h"
 
@@ -154,31 +154,15 @@ void CExceptionLogger::WriteReport(const sys::CrashContext& context) {
 }
 
 std::string CExceptionLogger::RedactCommandLine(const std::string& commandLine) {
-    static constexpr const char* kSecretKeys[] = {"session_id", "password", "passwd"};
-    auto isSecret = [](std::string key) {
-        key.erase(0, key.find_first_not_of('-'));
-        for (const char* secret : kSecretKeys) {
-            if (strcasecmp(key.c_str(), secret) == 0) return true;
-        }
-        return false;
-    };
     std::istringstream words(commandLine);
-    std::string word, result;
-    bool hideNext = false;
-    while (words >> word) {
-        const size_t equals = word.find('=');
-        if (hideNext) {
-            word = "***";
-            hideNext = false;
-        } else if (equals != std::string::npos && isSecret(word.substr(0, equals))) {
-            word = word.substr(0, equals + 1) + "***";
-        } else {
-            hideNext = isSecret(word);
-        }
-        if (!result.empty()) result += ' ';
-        result += word;
+    std::vector<std::string> arguments;
+    for (std::string word; words >> word;) arguments.push_back(word);
+    std::string line;
+    for (const std::string& argument : RedactArguments(arguments)) {
+        if (!line.empty()) line += ' ';
+        line += argument;
     }
-    return result;
+    return line;
 }
 
 }  // namespace tavlin
