@@ -87,6 +87,15 @@ void EncodeMovie(benchmark::State& state, tavlin::RenderFormat::Enum format) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(EncodeMovie, mpg, tavlin::RenderFormat::Mpg)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(EncodeMovie, flv, tavlin::RenderFormat::Flv)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
-BENCHMARK_CAPTURE(EncodeMovie, 3gp, tavlin::RenderFormat::Gp3)->Unit(benchmark::kSecond)->Iterations(3)->UseRealTime();
+BENCHMARK_CAPTURE(EncodeMovie, mpg, tavlin::RenderFormat::Mpg)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EncodeMovie, flv, tavlin::RenderFormat::Flv)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(EncodeMovie, 3gp, tavlin::RenderFormat::Gp3)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(3)
+    ->UseRealTime();

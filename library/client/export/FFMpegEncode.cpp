@@ -170,8 +170,8 @@ bool FFMpegEncode::AddAudioStream(const AVCodec* codec) {
     if (mOutputCtx->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     mAudioStream->time_base = c->time_base;
     if (!SameAudioFormat(mParam.inAudio, mParam.outAudio)) {
-        auto resampler = std::make_unique<ResamplerImpl>(mParam.inAudio, AudioFormat{mParam.outAudio.channels,
-                                                                                     mParam.outAudio.sampleRate, 16});
+        auto resampler = std::make_unique<ResamplerImpl>(
+            mParam.inAudio, AudioFormat{mParam.outAudio.channels, mParam.outAudio.sampleRate, 16});
         if (!resampler->IsValid()) return false;
         mResampler = std::move(resampler);
     }
@@ -313,7 +313,8 @@ bool FFMpegEncode::WriteAudioFrame(ByteBuff& block) {
     }
     const uint32_t offset = pcm == &block ? block.GetReadPos() : 0;
     const auto count = static_cast<int32_t>(pcm->GetSize() - offset);
-    if (!mAudioFifo.Realloc(mAudioFifo.Size() + count + 1) || !mAudioFifo.Write(pcm->GetData() + offset, count))
+    if (!mAudioFifo.Realloc(mAudioFifo.Size() + count + 1) ||
+        !mAudioFifo.Write(pcm->GetData() + offset, count))
         return Fail();
     return EncodeQueuedAudio();
 }
@@ -344,7 +345,8 @@ bool FFMpegEncode::EncodeAudioSamples(const uint8_t* s16, int32_t samples) {
 bool FFMpegEncode::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* frame) {
     const int sent = avcodec_send_frame(codec, frame);
     if (sent < 0) {
-        TV_LOG_ERROR("avcodec_send_frame fail " << FormatNameValue("codec", codec->codec->name) << ErrorText(sent));
+        TV_LOG_ERROR("avcodec_send_frame fail " << FormatNameValue("codec", codec->codec->name)
+                                                << ErrorText(sent));
         return Fail();
     }
     for (;;) {
@@ -352,7 +354,7 @@ bool FFMpegEncode::Encode(AVCodecContext* codec, AVStream* stream, AVFrame* fram
         if (received == AVERROR(EAGAIN) || received == AVERROR_EOF) return true;
         if (received < 0) {
             TV_LOG_ERROR("Error while writing avcodec_encode_video " << FormatNameValue("outSize", received)
-                                                                      << ErrorText(received));
+                                                                     << ErrorText(received));
             return Fail();
         }
         if (!WritePacket(codec, stream)) return false;
@@ -409,7 +411,8 @@ bool FFMpegEncode::Close() {
         if (mTrailerWritten && !mFailed) {
             written = mOutput->Close();
         } else {
-            TV_LOG_ERROR("file not written, the export did not complete " << FormatNameValue("file", mOutput->GetPath()));
+            TV_LOG_ERROR("file not written, the export did not complete "
+                         << FormatNameValue("file", mOutput->GetPath()));
         }
         if (mOutputCtx) mOutputCtx->pb = nullptr;
         mOutput.reset();

@@ -89,7 +89,8 @@ int64_t FFmpegIOWrapper::Seek(int64_t offset, int32_t whence) {
             return -1;
     }
     int64_t target = 0;
-    if (__builtin_add_overflow(base, offset, &target) || target < 0 || target > static_cast<int64_t>(mBytes.size())) {
+    if (__builtin_add_overflow(base, offset, &target) || target < 0 ||
+        target > static_cast<int64_t>(mBytes.size())) {
         TV_LOG_ERROR("write failed " << TV_NV(offset) << TV_NV(whence));
         return -1;
     }

@@ -41,8 +41,8 @@ SwrContext* MakeContext(const AudioFormat& in, const AudioFormat& out) {
     av_channel_layout_default(&inLayout, in.channels);
     av_channel_layout_default(&outLayout, out.channels);
     SwrContext* context = nullptr;
-    const int made = swr_alloc_set_opts2(&context, &outLayout, SampleFormatOf(out.bits), out.sampleRate, &inLayout,
-                                         SampleFormatOf(in.bits), in.sampleRate, 0, nullptr);
+    const int made = swr_alloc_set_opts2(&context, &outLayout, SampleFormatOf(out.bits), out.sampleRate,
+                                         &inLayout, SampleFormatOf(in.bits), in.sampleRate, 0, nullptr);
     av_channel_layout_uninit(&inLayout);
     av_channel_layout_uninit(&outLayout);
     if (made < 0 || swr_init(context) < 0) swr_free(&context);
@@ -59,18 +59,19 @@ std::unique_ptr<Resampler> CreateResampler(const SoundFormatInfo& source, const 
 ResamplerImpl::ResamplerImpl(const AudioFormat& in, const AudioFormat& out)
     : mIn(in), mOut(out), mResampleContext(MakeContext(in, out)) {
     if (!mResampleContext) {
-        TV_LOG_ERROR("mResampleContext is null " << FormatNameValue("in.channels", in.channels)
-                                                 << FormatNameValue("in.sampleRate", in.sampleRate)
-                                                 << FormatNameValue("in.bits", in.bits)
-                                                 << FormatNameValue("out.channels", out.channels)
-                                                 << FormatNameValue("out.sampleRate", out.sampleRate)
-                                                 << FormatNameValue("out.bits", out.bits));
+        TV_LOG_ERROR(
+            "mResampleContext is null "
+            << FormatNameValue("in.channels", in.channels) << FormatNameValue("in.sampleRate", in.sampleRate)
+            << FormatNameValue("in.bits", in.bits) << FormatNameValue("out.channels", out.channels)
+            << FormatNameValue("out.sampleRate", out.sampleRate) << FormatNameValue("out.bits", out.bits));
         return;
     }
     mWorkBuffer.resize(kWorkBufferSize);
 }
 
-ResamplerImpl::~ResamplerImpl() { swr_free(&mResampleContext); }
+ResamplerImpl::~ResamplerImpl() {
+    swr_free(&mResampleContext);
+}
 
 int64_t ResamplerImpl::Convert(const uint8_t* bytes, uint64_t count) {
     if (!mResampleContext) {
@@ -91,8 +92,7 @@ int64_t ResamplerImpl::Convert(const uint8_t* bytes, uint64_t count) {
     }
     if (capacity * outFrameBytes > mWorkBuffer.size()) mWorkBuffer.resize(capacity * outFrameBytes);
     uint8_t* output = mWorkBuffer.data();
-    const int converted =
-        swr_convert(mResampleContext, &output, capacity, &bytes, static_cast<int>(samples));
+    const int converted = swr_convert(mResampleContext, &output, capacity, &bytes, static_cast<int>(samples));
     if (converted < 0) {
         TV_LOG_ERROR("audio_resample error " << TV_NV(converted));
         return -1;

@@ -19,13 +19,14 @@ bool SampleFormatConverter::Init(const AVFrame& frame) {
     AVChannelLayout layout{};
     SwrContext* context = nullptr;
     const bool made = av_channel_layout_copy(&layout, &frame.ch_layout) == 0 &&
-                      swr_alloc_set_opts2(&context, &layout, format, frame.sample_rate, &layout, AV_SAMPLE_FMT_S16,
-                                          frame.sample_rate, 0, nullptr) == 0 &&
+                      swr_alloc_set_opts2(&context, &layout, format, frame.sample_rate, &layout,
+                                          AV_SAMPLE_FMT_S16, frame.sample_rate, 0, nullptr) == 0 &&
                       swr_init(context) == 0;
     av_channel_layout_uninit(&layout);
     if (!made) {
         swr_free(&context);
-        TV_LOG_ERROR("sample format conversion fail " << FormatNameValue("format", av_get_sample_fmt_name(format)));
+        TV_LOG_ERROR("sample format conversion fail "
+                     << FormatNameValue("format", av_get_sample_fmt_name(format)));
         return false;
     }
     mContext.reset(context);

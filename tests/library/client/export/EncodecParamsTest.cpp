@@ -8,7 +8,8 @@ namespace tavlin {
 namespace {
 
 bool operator==(const VideoFormat& a, const VideoFormat& b) {
-    return a.width == b.width && a.height == b.height && a.pixelFormat == b.pixelFormat && a.frameRate == b.frameRate;
+    return a.width == b.width && a.height == b.height && a.pixelFormat == b.pixelFormat &&
+           a.frameRate == b.frameRate;
 }
 
 bool operator==(const AudioFormat& a, const AudioFormat& b) {
@@ -77,7 +78,8 @@ TEST_F(EncodecParamsTest, OptionsOverrideTheDefaults) {
     mOptions.MPG_FPS = 30;
     EXPECT_EQ(MakeEncodecParam(RenderFormat::Gp3, &mVideo, &mAudio, "m", mOptions).outVideo.width, 352);
     EXPECT_EQ(MakeEncodecParam(RenderFormat::Gp3, &mVideo, &mAudio, "m", mOptions).outVideo.height, 288);
-    EXPECT_EQ(MakeEncodecParam(RenderFormat::Flv, &mVideo, &mAudio, "m", mOptions).outAudio.sampleRate, 44100);
+    EXPECT_EQ(MakeEncodecParam(RenderFormat::Flv, &mVideo, &mAudio, "m", mOptions).outAudio.sampleRate,
+              44100);
     EXPECT_EQ(MakeEncodecParam(RenderFormat::Mpg, &mVideo, &mAudio, "m", mOptions).outVideo.frameRate, 30);
 }
 

@@ -70,7 +70,8 @@ protected:
         EXPECT_TRUE(transfer.Start());
         for (int32_t i = 0; i < frames; ++i) {
             std::vector<uint32_t> pixels = MovieFrame(kWidth, kHeight, i);
-            ByteBuff frame(reinterpret_cast<uint8_t*>(pixels.data()), static_cast<uint32_t>(pixels.size() * 4));
+            ByteBuff frame(reinterpret_cast<uint8_t*>(pixels.data()),
+                           static_cast<uint32_t>(pixels.size() * 4));
             EXPECT_TRUE(transfer.WriteVideoFrame(frame));
             transfer.SetAudioChannelData(ToneBlock(frameRate, i), 0);
             transfer.ComposeAndWriteAudioFrame();
@@ -138,11 +139,13 @@ TEST_F(FFMpegEncodeTest, TwoSecondMovieWithSoundInEachFormat) {
         // frame counts above are exact.
         EXPECT_NEAR(video.duration > 0 ? video.duration : media.duration, c.seconds, 0.2);
         // The picture keeps its colours through the conversion to the codec's format.
-        const std::vector<std::vector<uint32_t>> decoded = test::DecodeGifFrames(Name(c.file), c.width, c.height);
+        const std::vector<std::vector<uint32_t>> decoded =
+            test::DecodeGifFrames(Name(c.file), c.width, c.height);
         ASSERT_FALSE(decoded.empty());
         const uint32_t corner = decoded[0][2 * c.width + 2];
         for (int32_t shift : {16, 8, 0})
-            EXPECT_NEAR(static_cast<int32_t>((corner >> shift) & 0xFF), static_cast<int32_t>((kBackground >> shift) & 0xFF), 12)
+            EXPECT_NEAR(static_cast<int32_t>((corner >> shift) & 0xFF),
+                        static_cast<int32_t>((kBackground >> shift) & 0xFF), 12)
                 << shift;
     }
 }

@@ -13,7 +13,9 @@ namespace {
 using test::FileExists;
 using test::ReadFile;
 
-const uint8_t* Bytes(const char* text) { return reinterpret_cast<const uint8_t*>(text); }
+const uint8_t* Bytes(const char* text) {
+    return reinterpret_cast<const uint8_t*>(text);
+}
 
 class FFmpegIOWrapperTest : public ::testing::Test {
 protected:

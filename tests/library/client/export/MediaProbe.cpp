@@ -34,7 +34,8 @@ ProbedMedia ProbeMedia(const std::string& path) {
     const std::string command =
         "ffprobe -v error -count_frames -show_entries "
         "format=format_name,duration:stream=codec_type,codec_name,width,height,sample_rate,channels,"
-        "nb_read_frames,duration -of compact=p=0:nk=0 '" + path + "' 2>/dev/null";
+        "nb_read_frames,duration -of compact=p=0:nk=0 '" +
+        path + "' 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return probed;
     char line[1024];

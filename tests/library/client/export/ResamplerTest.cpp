@@ -46,7 +46,8 @@ TEST(ResamplerTest, ByteCountsOfOneSecondInFramePeriods) {
         size_t total = 0;
         for (int32_t frame = 0; frame < 25; ++frame) {
             VectorBuff out;
-            ASSERT_TRUE(resampler.Resample(Tone(c.in.channels, c.in.sampleRate, frame * period, period), out));
+            ASSERT_TRUE(
+                resampler.Resample(Tone(c.in.channels, c.in.sampleRate, frame * period, period), out));
             EXPECT_EQ(out.mBuff.size() % (c.out.channels * 2), 0u);
             EXPECT_EQ(out.mWritePos, out.mBuff.size());
             total += out.mBuff.size();
@@ -101,7 +102,8 @@ TEST(ResamplerTest, EmptyInputAndUnusableFormatsFail) {
     EXPECT_FALSE(resampler.Resample(none, converted));
     EXPECT_EQ(converted, nullptr);
 
-    for (const AudioFormat& bad : {AudioFormat{0, 44100, 16}, AudioFormat{2, 0, 16}, AudioFormat{2, 44100, 12}}) {
+    for (const AudioFormat& bad :
+         {AudioFormat{0, 44100, 16}, AudioFormat{2, 0, 16}, AudioFormat{2, 44100, 12}}) {
         ResamplerImpl broken(bad, {1, 8000, 16});
         EXPECT_FALSE(broken.IsValid());
         EXPECT_FALSE(broken.Resample(Tone(2, 44100, 0, 100), out));
