@@ -1,0 +1,61 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/dx/xfile/XFile.h"
+
+namespace d3d {
+class IDirect3DDevice9;
+}
+
+namespace XP {
+
+class Bone;
+class AnimationSet;
+class BoneAnimation;
+struct XContent;
+
+// What a decoder sees of one data object and of the objects around it. A child's context is a copy of
+// its parent's, taken after the parent was decoded.
+struct DecodeContext {
+    d3d::ComPtr<dx::ID3DXFileData> mDataObject;
+    Bone* mParentBone = nullptr;
+    XContent* mTarget = nullptr;
+    AnimationSet* mCurrentSet = nullptr;
+    BoneAnimation* mCurrentBoneAnimation = nullptr;
+    bool mIsReference = false;
+    d3d::IDirect3DDevice9* mDevice = nullptr;  // meshes remember it; never dereferenced here
+};
+
+// The template GUID; all zero for a null object.
+dx::GUID GetDataType(dx::ID3DXFileData* object);
+// The name; empty for a null or unnamed object.
+std::string GetDataName(dx::ID3DXFileData* object);
+// The object's bytes (null for a null object), read between Lock and Unlock.
+const void* GetDataBytes(dx::ID3DXFileData* object, size_t* size = nullptr);
+
+// Base of the decoders, chosen by template GUID.
+class XCodec {
+public:
+    virtual ~XCodec() = default;
+    virtual void Decode(DecodeContext& context);
+    virtual void DecodeChildren(DecodeContext& context);
+    virtual bool ShouldDescend(DecodeContext& context);
+
+    // Runs the codec of the context's object; an object without one is skipped with all below it.
+    static void Dispatch(DecodeContext& context);
+
+    struct GuidLess {
+        bool operator()(const dx::GUID& a, const dx::GUID& b) const { return a < b; }
+    };
+    using Registry = std::map<dx::GUID, std::unique_ptr<XCodec>, GuidLess>;
+    static Registry& GetRegistry();
+
+protected:
+    // Dispatches one child with a copy of this context.
+    static void DispatchChild(const DecodeContext& context, dx::ID3DXFileData* child);
+};
+
+}  // namespace XP

@@ -1,0 +1,56 @@
+#include "library/xparser/XParser.h"
+
+#include <cstring>
+
+#include "library/common/Logger.h"
+#include "library/xparser/XCodec.h"
+#include "platform/dx/xfile/XTemplateIds.h"
+
+namespace XP {
+
+namespace {
+
+constexpr char kOwnTemplates[] =
+    "xof 0303txt 0032template ReferenceFrameName{ <1994FD9A-7F0F-4a2a-A8EC-9CE546314409> STRING frameName;}";
+
+}  // namespace
+
+bool XParser::Parse(const std::string& filePath, XContent* target, d3d::IDirect3DDevice9* device) {
+    return Run(filePath.c_str(), dx::D3DXF_FILELOAD_FROMFILE, filePath, target, device);
+}
+
+bool XParser::ParseMemory(const void* data, size_t size, XContent* target, d3d::IDirect3DDevice9* device) {
+    dx::D3DXF_FILELOADMEMORY memory{data, size};
+    return Run(&memory, dx::D3DXF_FILELOAD_FROMMEMORY, "(memory)", target, device);
+}
+
+bool XParser::Run(const void* source, unsigned long loadOptions, const std::string& label, XContent* target,
+                  d3d::IDirect3DDevice9* device) {
+    dx::ID3DXFile* file = nullptr;
+    if (d3d::FAILED(dx::D3DXFileCreate(&file))) return false;
+    const auto fileHolder = d3d::ComPtr<dx::ID3DXFile>::Adopt(file);
+    if (d3d::FAILED(file->RegisterTemplates(dx::D3DRM_XTEMPLATES, dx::D3DRM_XTEMPLATE_BYTES)) ||
+        d3d::FAILED(file->RegisterTemplates(kOwnTemplates, std::strlen(kOwnTemplates))))
+        return false;
+    dx::ID3DXFileEnumObject* enumObject = nullptr;
+    if (d3d::FAILED(file->CreateEnumObject(source, static_cast<dx::DWORD>(loadOptions), &enumObject))) {
+        TV_LOG_ERROR("openfile fail " << label);
+        TV_LOG_NOTICE(label << ": " << dx::GetLastXFileError());
+        return false;
+    }
+    const auto enumHolder = d3d::ComPtr<dx::ID3DXFileEnumObject>::Adopt(enumObject);
+    dx::SIZE_T count = 0;
+    if (d3d::FAILED(enumObject->GetChildren(&count))) count = 0;
+    for (dx::SIZE_T i = 0; i < count; ++i) {
+        dx::ID3DXFileData* object = nullptr;
+        if (d3d::FAILED(enumObject->GetChild(i, &object))) object = nullptr;
+        DecodeContext context;
+        context.mDataObject = d3d::ComPtr<dx::ID3DXFileData>::Adopt(object);
+        context.mTarget = target;
+        context.mDevice = device;
+        XCodec::Dispatch(context);
+    }
+    return true;
+}
+
+}  // namespace XP

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace d3d {
+class IDirect3DDevice9;
+}
+
+namespace XP {
+
+struct XContent;
+
+// Reads one X file (text or binary) into a content: bone trees, skin meshes and animation sets.
+class XParser {
+public:
+    // True when the file was opened and enumerated; single objects that fail to decode are logged and
+    // left out. Meshes are decoded only with a device.
+    bool Parse(const std::string& filePath, XContent* target, d3d::IDirect3DDevice9* device);
+    // The same for a file image in memory.
+    bool ParseMemory(const void* data, size_t size, XContent* target, d3d::IDirect3DDevice9* device);
+
+private:
+    bool Run(const void* source, unsigned long loadOptions, const std::string& label, XContent* target,
+             d3d::IDirect3DDevice9* device);
+};
+
+}  // namespace XP
