@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "platform/d3d/Device.h"
+#include "platform/d3d/PixelPipe.h"
 #include "platform/d3d/Script.h"
 
 namespace d3d {
@@ -14,12 +15,6 @@ RECT WholeOf(const IDirect3DSurface9* surface) {
 bool Inside(const RECT& r, const IDirect3DSurface9* surface) {
     return r.left >= 0 && r.top >= 0 && r.right <= static_cast<int32_t>(surface->Width()) &&
            r.bottom <= static_cast<int32_t>(surface->Height()) && r.left < r.right && r.top < r.bottom;
-}
-
-uint32_t LerpChannelwise(uint32_t a, uint32_t b, uint32_t t) {  // t in 0..256
-    const uint32_t rb = ((a & 0xFF00FF) * (256 - t) + (b & 0xFF00FF) * t) >> 8 & 0xFF00FF;
-    const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t) & 0xFF00FF00;
-    return rb | ag;
 }
 
 }  // namespace
@@ -77,7 +72,7 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
             const float fx = std::clamp((x + 0.5f) * scaleX - 0.5f, 0.0f, static_cast<float>(from.Width() - 1));
             const int32_t x0 = static_cast<int32_t>(fx), x1 = std::min(x0 + 1, from.Width() - 1);
             const uint32_t wx = static_cast<uint32_t>((fx - x0) * 256.0f);
-            out[x] = LerpChannelwise(LerpChannelwise(row0[x0], row0[x1], wx), LerpChannelwise(row1[x0], row1[x1], wx),
+            out[x] = PixelPipe::Lerp(PixelPipe::Lerp(row0[x0], row0[x1], wx), PixelPipe::Lerp(row1[x0], row1[x1], wx),
                                      wy);
         }
     }

@@ -62,9 +62,9 @@ struct PixelPipe {
             default: return true;
         }
     }
-    static uint32_t Lerp(uint32_t a, uint32_t b, uint32_t t) {  // t in 0..256, per byte
-        const uint32_t rb = ((a & 0xFF00FF) * (256 - t) + (b & 0xFF00FF) * t) >> 8 & 0xFF00FF;
-        const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t) & 0xFF00FF00;
+    static uint32_t Lerp(uint32_t a, uint32_t b, uint32_t t) {  // t in 0..256, per byte, rounded
+        const uint32_t rb = ((a & 0xFF00FF) * (256 - t) + (b & 0xFF00FF) * t + 0x800080) >> 8 & 0xFF00FF;
+        const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t + 0x800080) & 0xFF00FF00;
         return rb | ag;
     }
     static int Address(int i, int size, int mask, bool wrap) {

@@ -1,0 +1,255 @@
+#include <cstring>
+
+#include "platform/d3d/Fvf.h"
+#include "platform/win/Constants.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/platform/d3d/DeviceFixture.h"
+
+namespace d3d::test {
+namespace {
+
+UINT RefCount(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+TEST_F(DeviceTest, ObjectsHoldTheDeviceAndCountReferences) {
+    CreateDevice(16, 16);
+    EXPECT_EQ(RefCount(mDevice), 1u);
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(mDevice->CreateTexture(8, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr), S_OK);
+    EXPECT_EQ(texture->GetLevelCount(), 4u);  // 8x4, 4x2, 2x1, 1x1
+    EXPECT_EQ(RefCount(mDevice), 2u);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(texture->GetSurfaceLevel(2, &level), S_OK);
+    D3DSURFACE_DESC desc;
+    level->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 2u);
+    EXPECT_EQ(desc.Height, 1u);
+    EXPECT_EQ(level->Release(), 1u);
+    mDevice->SetTexture(0, texture);
+    EXPECT_EQ(RefCount(texture), 2u);
+    mDevice->SetTexture(0, nullptr);
+    EXPECT_EQ(texture->Release(), 0u);
+    EXPECT_EQ(RefCount(mDevice), 1u);
+}
+
+TEST_F(DeviceTest, LockGivesPitchAndOneLockAtATime) {
+    CreateDevice(16, 16);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(mDevice->CreateDepthStencilSurface(10, 6, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              S_OK);
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(depth->LockRect(&locked, nullptr, 0), S_OK);
+    EXPECT_EQ(locked.Pitch, 20);
+    EXPECT_EQ(depth->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    depth->UnlockRect();
+    const RECT part{2, 3, 5, 6};
+    uint8_t* base = nullptr;
+    depth->LockRect(&locked, nullptr, 0);
+    base = static_cast<uint8_t*>(locked.pBits);
+    depth->UnlockRect();
+    ASSERT_EQ(depth->LockRect(&locked, &part, 0), S_OK);
+    EXPECT_EQ(static_cast<uint8_t*>(locked.pBits), base + 3 * 20 + 2 * 2);
+    depth->UnlockRect();
+    const RECT outside{8, 0, 11, 2};
+    EXPECT_EQ(depth->LockRect(&locked, &outside, 0), D3DERR_INVALIDCALL);
+    depth->Release();
+
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexBuffer(96, 0, D3DFVF_XYZRHW | D3DFVF_TEX1, D3DPOOL_DEFAULT, &vb, nullptr), S_OK);
+    void* data = nullptr;
+    EXPECT_EQ(vb->Lock(90, 8, &data, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(vb->Lock(24, 0, &data, D3DLOCK_DISCARD), S_OK);
+    EXPECT_EQ(vb->Unlock(), S_OK);
+    EXPECT_EQ(vb->Unlock(), D3DERR_INVALIDCALL);
+    vb->Release();
+}
+
+TEST_F(DeviceTest, ScriptedCapsCreationAndCallLog) {
+    Script().caps.MaxVertexBlendMatrices = 2;
+    Script().caps.MaxVertexBlendMatrixIndex = 0;
+    Script().adapterDescriptions = {"first", "GeForce FX 5200"};
+    Script().logCalls = true;
+    CreateDevice(8, 8);
+    D3DCAPS9 caps;
+    ASSERT_EQ(mDevice->GetDeviceCaps(&caps), S_OK);
+    EXPECT_EQ(caps.MaxVertexBlendMatrices, 2u);
+    EXPECT_EQ(caps.MaxVertexBlendMatrixIndex, 0u);
+    EXPECT_EQ(mD3d->GetAdapterCount(), 2u);
+    D3DADAPTER_IDENTIFIER9 identifier;
+    ASSERT_EQ(mD3d->GetAdapterIdentifier(1, 0, &identifier), S_OK);
+    EXPECT_STREQ(identifier.Description, "GeForce FX 5200");
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    EXPECT_EQ(Script().callLog.back(), "SetRenderState(27, 1)");
+
+    Script().failCreateDirect3D = true;
+    EXPECT_EQ(Direct3DCreate9(D3D_SDK_VERSION), nullptr);
+    Script().failCreateDirect3D = false;
+    Script().createDeviceResult = D3DERR_NOTAVAILABLE;
+    D3DPRESENT_PARAMETERS parameters;
+    parameters.BackBufferWidth = parameters.BackBufferHeight = 4;
+    IDirect3DDevice9* second = nullptr;
+    EXPECT_EQ(mD3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &second), D3DERR_NOTAVAILABLE);
+    EXPECT_EQ(second, nullptr);
+}
+
+TEST(DeviceValues, NumbersThatCrossBoundaries) {
+    const std::pair<uint64_t, uint64_t> values[] = {
+        {D3DRS_ZENABLE, 7},          {D3DRS_ZWRITEENABLE, 14},       {D3DRS_CULLMODE, 22},
+        {D3DRS_ALPHABLENDENABLE, 27}, {D3DRS_LIGHTING, 137},          {D3DRS_AMBIENT, 139},
+        {D3DRS_VERTEXBLEND, 151},    {D3DRS_POINTSPRITEENABLE, 156}, {D3DRS_INDEXEDVERTEXBLENDENABLE, 167},
+        {D3DRS_BLENDFACTOR, 193},    {D3DRS_SEPARATEALPHABLENDENABLE, 206}, {D3DRS_DESTBLENDALPHA, 208},
+        {D3DTS_WORLDMATRIX(9), 265}, {D3DTS_TEXTURE0, 16},           {D3DBLEND_BLENDFACTOR, 14},
+        {D3DVBF_0WEIGHTS, 256},      {D3DCREATE_MIXED_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, 0x84},
+        {D3DLOCK_READONLY | D3DLOCK_NOSYSLOCK | D3DLOCK_NO_DIRTY_UPDATE, 0x8810},
+        {D3DFVF_XYZRHW | D3DFVF_TEX1, 0x104}, {uint32_t(D3DERR_DEVICELOST), 0x88760868},
+    };
+    for (const auto& [actual, expected] : values) EXPECT_EQ(actual, expected);
+    EXPECT_STREQ(DXGetErrorString(D3DERR_DEVICENOTRESET), "D3DERR_DEVICENOTRESET");
+    EXPECT_STREQ(DXGetErrorString(E_FAIL), "E_FAIL");
+    EXPECT_STREQ(DXGetErrorString(0x12345), "Unknown");
+}
+
+TEST(DeviceValues, VertexSizesOfFormats) {
+    const std::pair<DWORD, UINT> sizes[] = {
+        {D3DFVF_XYZRHW | D3DFVF_TEX1, 24},
+        {D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, 32},
+        {D3DFVF_XYZ | D3DFVF_DIFFUSE, 16},
+        {D3DFVF_XYZB4 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL | D3DFVF_TEX1, 48},
+        {D3DFVF_XYZB1 | D3DFVF_NORMAL | D3DFVF_TEX1, 36},
+    };
+    for (const auto& [fvf, size] : sizes) EXPECT_EQ(D3DXGetFVFVertexSize(fvf), size) << std::hex << fvf;
+    const VertexLayout layout = DecodeFvf(D3DFVF_XYZB4 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL | D3DFVF_TEX1);
+    EXPECT_EQ(layout.blendWeights, 3);
+    EXPECT_EQ(layout.blendIndices, 24);
+    EXPECT_EQ(layout.normal, 28);
+    EXPECT_EQ(layout.tex[0], 40);
+}
+
+struct RhwColorVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+};
+
+TEST_F(DeviceTest, SharedEdgesAreFilledOnceAndQuadsCoverWholePixels) {
+    CreateDevice(16, 16);
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    // A fan of triangles round an off-centre point, edges at odd slopes; then a quad on whole pixels.
+    const D3DCOLOR c = 0xFF202020;
+    const RhwColorVertex star[] = {{5.3f, 6.7f, 0, 1, c},  {0.0f, 0.0f, 0, 1, c},   {9.7f, 0.2f, 0, 1, c},
+                                   {12.5f, 8.5f, 0, 1, c}, {6.1f, 13.9f, 0, 1, c}, {0.0f, 11.0f, 0, 1, c},
+                                   {0.0f, 0.0f, 0, 1, c}};
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 5, star, sizeof(RhwColorVertex)), S_OK);
+    const std::vector<uint32_t> pixels = ReadBack();
+    for (uint32_t p : pixels) EXPECT_TRUE((p & 0xFF) == 0 || (p & 0xFF) == 0x20) << std::hex << p;
+
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    const RhwColorVertex quad[] = {{2, 3, 0, 1, c}, {10, 3, 0, 1, c}, {10, 7, 0, 1, c}, {2, 7, 0, 1, c}};
+    mDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(RhwColorVertex));
+    const std::vector<uint32_t> covered = ReadBack();
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            EXPECT_EQ(covered[y * 16 + x] & 0xFF, (x >= 2 && x < 10 && y >= 3 && y < 7) ? 0x20u : 0u) << x << "," << y;
+}
+
+TEST_F(DeviceTest, CullingFollowsTheScreenWinding) {
+    CreateDevice(8, 8);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    const RhwColorVertex clockwise[] = {{0, 0, 0, 1, 0xFFFFFFFF}, {8, 0, 0, 1, 0xFFFFFFFF}, {0, 8, 0, 1, 0xFFFFFFFF}};
+    const RhwColorVertex counter[] = {clockwise[0], clockwise[2], clockwise[1]};
+    const struct {
+        DWORD cull;
+        const RhwColorVertex* vertices;
+        bool drawn;
+    } cases[] = {{D3DCULL_CCW, clockwise, true},  {D3DCULL_CCW, counter, false}, {D3DCULL_CW, clockwise, false},
+                 {D3DCULL_CW, counter, true},     {D3DCULL_NONE, counter, true}};
+    for (const auto& c : cases) {
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        mDevice->SetRenderState(D3DRS_CULLMODE, c.cull);
+        mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, c.vertices, sizeof(RhwColorVertex));
+        EXPECT_EQ(ReadBack()[1 * 8 + 1], c.drawn ? 0xFFFFFFFFu : 0xFF000000u) << c.cull;
+    }
+}
+
+TEST_F(DeviceTest, StretchRectAndReadBackCopies) {
+    CreateDevice(8, 8);
+    IDirect3DSurface9* source = nullptr;
+    ASSERT_EQ(mDevice->CreateRenderTarget(2, 2, D3DFMT_A8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &source, nullptr), S_OK);
+    const uint32_t texels[4] = {0xFF000000, 0xFFFFFFFF, 0xFF808080, 0xFF000080};
+    D3DLOCKED_RECT locked;
+    source->LockRect(&locked, nullptr, 0);
+    std::memcpy(locked.pBits, texels, 8);
+    std::memcpy(static_cast<uint8_t*>(locked.pBits) + locked.Pitch, texels + 2, 8);
+    source->UnlockRect();
+    IDirect3DSurface9* target = nullptr;
+    mDevice->GetRenderTarget(0, &target);
+    const RECT dest{0, 0, 4, 4};
+    ASSERT_EQ(mDevice->StretchRect(source, nullptr, target, &dest, D3DTEXF_POINT), S_OK);
+    std::vector<uint32_t> pixels = ReadBack();
+    EXPECT_EQ(pixels[0], texels[0]);
+    EXPECT_EQ(pixels[3], texels[1]);
+    EXPECT_EQ(pixels[3 * 8 + 1], texels[2]);
+    // Linear halving to one pixel averages the four.
+    const RECT one{5, 5, 6, 6};
+    ASSERT_EQ(mDevice->StretchRect(source, nullptr, target, &one, D3DTEXF_LINEAR), S_OK);
+    pixels = ReadBack();
+    EXPECT_EQ(pixels[5 * 8 + 5], 0xFF606080u);
+    const RECT outside{6, 6, 9, 9};
+    EXPECT_EQ(mDevice->StretchRect(source, nullptr, target, &outside, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    // Read-back needs a system-memory surface of the same size.
+    IDirect3DSurface9* wrongSize = nullptr;
+    mDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &wrongSize, nullptr);
+    EXPECT_EQ(mDevice->GetRenderTargetData(target, wrongSize), D3DERR_INVALIDCALL);
+    wrongSize->Release();
+    target->Release();
+    source->Release();
+}
+
+TEST_F(DeviceTest, AdditionalSwapChainPresentsIntoAWindow) {
+    win::UseDisplayBackend(win::CreateHeadlessBackend(100, 100));
+    win::WNDCLASS plain;
+    plain.lpszClassName = "d3d_plain";
+    plain.lpfnWndProc = &win::DefWindowProc;
+    win::RegisterClass(plain);
+    win::HWND window = win::CreateWindowEx(0, "d3d_plain", "view", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 8, 6,
+                                           nullptr, 0, nullptr);
+    ASSERT_TRUE(window);
+    CreateDevice(4, 4);
+    D3DPRESENT_PARAMETERS parameters;
+    parameters.hDeviceWindow = window;
+    parameters.SwapEffect = D3DSWAPEFFECT_COPY;
+    IDirect3DSwapChain9* chain = nullptr;
+    ASSERT_EQ(mDevice->CreateAdditionalSwapChain(&parameters, &chain), S_OK);
+    IDirect3DSurface9* back = nullptr;
+    chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &back);
+    D3DSURFACE_DESC desc;
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, 8u);  // the window's client size
+    EXPECT_EQ(desc.Height, 6u);
+    mDevice->SetRenderTarget(0, back);
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0);
+    ASSERT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr, 0), S_OK);
+    win::WindowImage image;
+    ASSERT_TRUE(win::GetWindowImage(window, &image));
+    EXPECT_EQ(image.pixels[0] & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(image.pixels[5 * 8 + 7] & 0xFFFFFF, 0x123456u);
+    IDirect3DSurface9* implicit = nullptr;
+    mDevice->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &implicit);
+    mDevice->SetRenderTarget(0, implicit);
+    implicit->Release();
+    back->Release();
+    chain->Release();
+    win::DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace d3d::test
