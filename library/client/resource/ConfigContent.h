@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tavlin {
+
+class ConfigSectionType;
+class IniConfig;
+
+// What one configuration resource yields: the file as INI and the resources it lists under the
+// item-part words, in the order of the words ("Bone", "Mesh", "Animation", "Texture", "Bounding",
+// "Cfg", "Camera") and within a section in the store's key order.
+class ConfigContent {
+public:
+    struct Entry {
+        int32_t sectionType = 0;  // the ConfigSectionType value of the section word
+        std::string name;         // the key: a listed resource
+        std::string checksum;     // the key's value
+    };
+
+    // Reads the file; null when it cannot be read.
+    static std::shared_ptr<ConfigContent> Read(const std::string& name, const std::string& path,
+                                               const ConfigSectionType& words);
+
+    ConfigContent(std::string name, std::unique_ptr<IniConfig> store);
+    ~ConfigContent();
+    ConfigContent(const ConfigContent&) = delete;
+    ConfigContent& operator=(const ConfigContent&) = delete;
+
+    const std::string& GetName() const { return mName; }
+    IniConfig* GetStore() const { return mStore.get(); }
+    const std::vector<Entry>& GetEntries() const { return mEntries; }
+
+private:
+    void ReadEntries(const ConfigSectionType& words);
+
+    std::unique_ptr<IniConfig> mStore;
+    std::string mName;
+    std::vector<Entry> mEntries;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,50 @@
+#include "library/client/resource/ConfigLoader.h"
+
+#include "library/client/resource/ConfigContent.h"
+#include "library/client/resource/ResourceBuf.h"
+#include "library/client/resource/ResourceNode.h"
+#include "library/client/resource/ResourceNodeFactory.h"
+#include "library/client/resource/ResourcePaths.h"
+#include "library/common/Logger.h"
+
+namespace tavlin {
+
+bool ConfigLoader::Promised(const std::string& localPath, const std::string& checksum, const std::string& dateStamp) {
+    return PermitByExist(localPath) && PermitByChecksum(localPath, checksum) && PermitByDate(localPath, dateStamp);
+}
+
+std::string ConfigLoader::GetLocalPath(const std::string& name) { return MakeNetResPath(kFolder, name); }
+
+void ConfigLoader::GetWebPath(const std::string& localPath, std::string& webPath) { webPath = ToWebPath(localPath); }
+
+void ConfigLoader::GetNameOfPath(const std::string& localPath, std::string& name) {
+    name = NameAfterLastSlash(localPath);
+}
+
+void ConfigLoader::Dup(const ResourceNode& source, ResourceNode& destination) {
+    if (!source.GetConfigContent()) {
+        TV_LOG_ERROR("invalid arg");
+        return;
+    }
+    destination.SetConfigContent(source.GetSharedConfigContent());
+}
+
+void ConfigLoader::ReleaseResource(ResourceNode& node) { node.SetConfigContent(nullptr); }
+
+ResourceNode* ConfigLoader::LoadResource(const std::string& name) {
+    ResourceNode* node = mNodeFactory->NewResource(name);
+    if (std::shared_ptr<ConfigContent> cached = mResourceBuf->FindConfig(name)) {
+        node->SetConfigContent(std::move(cached));
+        return node;
+    }
+    std::shared_ptr<ConfigContent> content = ConfigContent::Read(name, GetFullPath(GetLocalPath(name)), mSectionWords);
+    if (!content) {
+        mNodeFactory->Recycle(node);
+        return nullptr;
+    }
+    node->SetConfigContent(content);
+    mResourceBuf->AddConfig(name, std::move(content));
+    return node;
+}
+
+}  // namespace tavlin

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <string>
+
+#include "library/client/resource/FilePromiser.h"
+
+namespace tavlin {
+
+class FilePromisee;
+class ResourceBuf;
+class ResourceManager;
+class ResourceNode;
+class ResourceNodeFactory;
+
+// Base of every loader kind. One load goes: Promise (the promisee tests the local file and
+// downloads it when it may not be used), Load, LoadResource, then OnLoaded or the manager's
+// OnLoadFailed. Everything about one load travels in the arguments. Main thread only.
+class ResourceLoader : public FilePromiser {
+public:
+    ResourceLoader(FilePromisee& promisee, ResourceManager& manager);
+
+    // Hands the request to the promisee.
+    void Promise(const std::string& name, const std::string& checksum, const std::string& dateStamp) override;
+    // LoadResource; a node goes to OnLoaded, none to the manager's OnLoadFailed.
+    void Load(const std::string& name) override;
+    // Gives the destination the source's payload.
+    virtual void Dup(const ResourceNode& source, ResourceNode& destination) = 0;
+    // Takes this kind's payload off a node that is being recycled.
+    virtual void ReleaseResource(ResourceNode& node) = 0;
+    // Binds the manager's node factory and resource cache.
+    virtual void Init();
+    virtual void Uninit() {}
+    // The node of a name from the local file or the cache, or null.
+    virtual ResourceNode* LoadResource(const std::string& name) = 0;
+    // Reports the node to the manager's OnLoadDone.
+    virtual void OnLoaded(const std::string& name, ResourceNode* node);
+    // Whether a name may be asked of this kind; a network kind takes relative names that stay
+    // under its folder.
+    virtual bool AcceptsName(const std::string& name) const;
+
+    // The local path (relative to the program folder) as a path to open.
+    std::string GetFullPath(const std::string& localPath) const;
+
+protected:
+    // The file can be opened.
+    bool PermitByExist(const std::string& localPath) const;
+    // Checksums are off, or the file's MD5 digest equals the checksum (either letter case).
+    bool PermitByChecksum(const std::string& localPath, const std::string& checksum) const;
+    // Dates are off, the stamp is empty, or the file is newer than the stamp.
+    bool PermitByDate(const std::string& localPath, const std::string& dateStamp) const;
+
+    FilePromisee& mPromisee;
+    ResourceManager& mManager;
+    ResourceNodeFactory* mNodeFactory = nullptr;
+    ResourceBuf* mResourceBuf = nullptr;
+};
+
+// A date stamp "YYYY?MM?DD?hh?mm?ss" in local time as seconds since the epoch; false when it is
+// shorter, not made of digits where they belong, or out of range.
+bool ParseDateStamp(const std::string& dateStamp, long long& seconds);
+
+}  // namespace tavlin
