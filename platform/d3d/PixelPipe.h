@@ -98,14 +98,29 @@ struct PixelPipe {
     int Generic(DWORD op, DWORD arg1, DWORD arg2, int channel, const int tex[4], const int diffuse[4]) const;
     void Blend(const int src[4], uint32_t& dst) const;
 
+    // The most common opaque set-up: depth test LESSEQUAL with writes, no alpha test, no blending,
+    // texture times diffuse with the texture's alpha. Shade<..., true> hard-wires it.
+    bool IsOpaqueDefault() const {
+        return zTest && zWrite && zFunc == D3DCMP_LESSEQUAL && !alphaTest && !blend &&
+               colorMode == StageMode::kModulate && alphaMode == StageMode::kTexture;
+    }
+
     // Shades one pixel and writes colour and depth; colour channels 0..255, z 0..1.
-    template <bool kTextured>
-    [[gnu::always_inline]] void Shade(uint32_t* color, uint16_t* depth, float z, float r, float g, float b, float a, float u, float v,
-               bool linear) const {
+    template <bool kTextured, bool kOpaqueDefault = false>
+    [[gnu::always_inline]] void Shade(uint32_t* color, uint16_t* depth, float z, float r, float g, float b, float a,
+                                      float u, float v, bool linear) const {
         int zValue = 0;
-        if (zTest) {
+        if (kOpaqueDefault || zTest) {
             zValue = z <= 0.0f ? 0 : z >= 1.0f ? 65535 : static_cast<int>(z * 65535.0f + 0.5f);
-            if (!Compare(zFunc, zValue, *depth)) return;
+            if (!Compare(kOpaqueDefault ? D3DCMP_LESSEQUAL : zFunc, zValue, *depth)) return;
+        }
+        if (kOpaqueDefault) {
+            const uint32_t texel = kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu;
+            *color = (texel & 0xFF000000u) | static_cast<uint32_t>(Mul255(int(texel >> 16) & 0xFF, Clamp255(r))) << 16 |
+                     static_cast<uint32_t>(Mul255(int(texel >> 8) & 0xFF, Clamp255(g))) << 8 |
+                     static_cast<uint32_t>(Mul255(int(texel) & 0xFF, Clamp255(b)));
+            *depth = static_cast<uint16_t>(zValue);
+            return;
         }
         const int diffuse[4] = {Clamp255(r), Clamp255(g), Clamp255(b), Clamp255(a)};
         const uint32_t texel = kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu;
