@@ -32,7 +32,12 @@ TEST(BonePoolTest, ReleasingATreeReturnsEveryBoneWithoutChildren) {
     EXPECT_EQ(pool.FreeCount(), 6u);
     pool.Release(tree);
     EXPECT_EQ(pool.FreeCount(), 10u);
-    for (int i = 0; i < 10; ++i) EXPECT_TRUE(pool.Acquire()->mChildren.empty());
+    std::vector<Bone*> again;
+    for (int i = 0; i < 10; ++i) {
+        again.push_back(pool.Acquire());
+        EXPECT_TRUE(again.back()->mChildren.empty());
+    }
+    for (Bone* bone : again) pool.Release(bone);
 }
 
 TEST(BoneTest, FindBoneAndTheRootIndexKeepTheFirstOfAName) {
