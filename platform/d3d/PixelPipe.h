@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstdint>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "platform/d3d/Types.h"
 
 namespace d3d {
@@ -45,10 +49,19 @@ struct PixelPipe {
         const int x = a * b + 128;
         return (x + (x >> 8)) >> 8;
     }
-    static int Clamp255(float v) { return v <= 0.0f ? 0 : v >= 255.0f ? 255 : static_cast<int>(v); }
+    // NaN gives 0.
+    static int Clamp255(float v) { return static_cast<int>(std::min(std::max(0.0f, v), 255.0f)); }
     static int Floor(float v) {
         const int i = static_cast<int>(v);
         return i - (v < static_cast<float>(i) ? 1 : 0);
+    }
+    // Floor of v for sub-texel fixed point, in one conversion; exact integers may come out one lower.
+    static int FloorFixed(float v) {
+#if defined(__SSE__)
+        return _mm_cvt_ss2si(_mm_set_ss(v - 0.5f));
+#else
+        return Floor(v);
+#endif
     }
     static bool Compare(DWORD func, int value, int reference) {
         switch (func) {
@@ -83,7 +96,7 @@ struct PixelPipe {
             const int y = Address(Floor(v * t.height), t.height, t.maskV, t.wrapV);
             return t.texels[y * t.pitch + x];
         }
-        const int fu = Floor(u * (t.width * 256.0f) - 128.0f), fv = Floor(v * (t.height * 256.0f) - 128.0f);
+        const int fu = FloorFixed(u * (t.width * 256.0f) - 128.0f), fv = FloorFixed(v * (t.height * 256.0f) - 128.0f);
         const int iu = fu >> 8, iv = fv >> 8;
         const uint32_t wu = static_cast<uint32_t>(fu & 255), wv = static_cast<uint32_t>(fv & 255);
         const int x0 = Address(iu, t.width, t.maskU, t.wrapU), x1 = Address(iu + 1, t.width, t.maskU, t.wrapU);
@@ -111,7 +124,7 @@ struct PixelPipe {
                                       float u, float v, bool linear) const {
         int zValue = 0;
         if (kOpaqueDefault || zTest) {
-            zValue = z <= 0.0f ? 0 : z >= 1.0f ? 65535 : static_cast<int>(z * 65535.0f + 0.5f);
+            zValue = static_cast<int>(std::min(std::max(0.0f, z), 1.0f) * 65535.0f + 0.5f);
             if (!Compare(kOpaqueDefault ? D3DCMP_LESSEQUAL : zFunc, zValue, *depth)) return;
         }
         if (kOpaqueDefault) {
