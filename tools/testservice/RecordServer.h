@@ -1,0 +1,62 @@
+#pragma once
+
+// A stand-in server that speaks records: it decodes the client's requests and answers with records,
+// coded by the client's own CDR coders. Header-only, so that only programs that link the network
+// library use it.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/client/net/CdrRecord.h"
+#include "library/client/net/CdrStreams.h"
+#include "tools/testservice/TcpService.h"
+
+namespace tavlin::testservice {
+
+// One frame body of commands back to back, alignment counted from its start.
+class CommandBody {
+public:
+    template <class R>
+    CommandBody& Add(uint16_t code, const R& record) {
+        CdrWriteShort(mOut, code);
+        CdrWrite(mOut, record);
+        return *this;
+    }
+    CommandBody& Add(uint16_t code) {
+        CdrWriteShort(mOut, code);
+        return *this;
+    }
+    std::string Bytes() const { return CdrBytes(mOut); }
+
+private:
+    CdrOutput mOut;
+};
+
+class RecordServer : public TcpService {
+public:
+    // Answers every request of this code whose record reads as Req with the bodies reply gives;
+    // an unreadable request gets no answer. reply runs on the server's thread.
+    template <class Req>
+    void Answer(uint16_t request, std::function<std::vector<std::string>(const Req&)> reply) {
+        Expect(request, [reply](const std::string& body) -> std::vector<std::string> {
+            CdrInput in(body.data(), body.size());
+            uint16_t code = 0;
+            CdrReadShort(in, code);
+            Req record{};
+            if (!CdrRead(in, record) || in.length() != 0) {
+                return {};
+            }
+            return reply(record);
+        });
+    }
+
+    // Sends one command to the newest connection.
+    template <class R>
+    bool Notify(uint16_t code, const R& record) {
+        return SendFrame(CommandBody().Add(code, record).Bytes());
+    }
+};
+
+}  // namespace tavlin::testservice
