@@ -103,13 +103,11 @@ bool FindFileSection(const std::string& path, uintptr_t relative, SectionInfo& i
 bool InstallCrashHandler(CrashCallback callback) {
     gCallback = callback;
     if (gInstalled) return true;
+    alignas(16) static char altStack[kAltStackSize];
     stack_t stack{};
-    stack.ss_sp = std::malloc(kAltStackSize);
+    stack.ss_sp = altStack;
     stack.ss_size = kAltStackSize;
-    if (!stack.ss_sp || sigaltstack(&stack, nullptr) != 0) {
-        std::free(stack.ss_sp);
-        return false;
-    }
+    if (sigaltstack(&stack, nullptr) != 0) return false;
     struct sigaction action {};
     action.sa_sigaction = OnSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

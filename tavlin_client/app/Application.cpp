@@ -1,0 +1,207 @@
+#include "tavlin_client/app/Application.h"
+
+#include <climits>
+#include <string>
+
+#include <ace/Init_ACE.h>
+
+#include "library/client/export/FileWriter.h"
+#include "library/client/net/FirstOpen.h"
+#include "library/client/net/TvThreadManager.h"
+#include "library/client/resource/DirectoryManager.h"
+#include "library/common/AEC.h"
+#include "library/common/ClientClock.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/ClientScheduler.h"
+#include "library/common/CommandLine.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/EventDispatchTask.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/Helper.h"
+#include "library/common/InputManager.h"
+#include "library/common/Logger.h"
+#include "library/common/PerformanceMonitor.h"
+#include "library/common/PositionSwapper.h"
+#include "library/common/Random.h"
+#include "library/common/SecretText.h"
+#include "library/common/SingleInstance.h"
+#include "library/common/UpdateTask.h"
+#include "tavlin_client/app/ClientUpdater.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr uint32_t kDefaultProfileInterval = 0x7FFFFFFF;
+
+// Tasks of the scheduler: the preset frame tasks, then the others.
+void Schedule(ClientScheduler& scheduler, int32_t type, ITask* task, uint32_t begin, uint32_t duration, bool owned) {
+    scheduler.ScheduleTask(type, task, ClientScheduler::kDefaultPriority, begin, duration, 1, 0, nullptr, owned, false);
+}
+
+}  // namespace
+
+// Creation order of the modules (a module of a later library goes to its row):
+//  1 Random, 2 ClientClock, 3 ClientScheduler, 4 RenderEngine, 5 SoundEngine, 6 InputManager,
+//  7 SpriteManager, 8 ResourceManager, 9 EventDispatcher, 10 NetworkTask, 11 TvThreadManager,
+//  12 QueryChatManager, 13 PresenceHandler, 14 ChatHandler, 15 SkinManager, 16 ClientUpdater,
+//  17 FirstOpen, 18 BubbbleWndManager, 19 PetUserLogic, 20 WndZOrderManager, 21 UploadSnapshotLogic,
+//  then the DxResetManger singleton.
+Application::Application() : Application(std::make_unique<ClientClock>()) {}
+
+Application::Application(std::unique_ptr<ClientClock> clock) {
+    TV_LOG_FUNC();
+    ACE::init();
+    SetInstance(this);
+    mRandom = std::make_unique<Random>();
+    mClock = std::move(clock);
+    mScheduler = std::make_unique<ClientScheduler>(*mClock);
+    mInputManager = std::make_unique<InputManager>();
+    mEventDispatcher = std::make_unique<EventDispatcher>();
+    mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
+    mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
+    mFirstOpen = std::make_unique<FirstOpen>(*mThreadManager, ConfigInstance::GetInstance()->GetAppDirectory());
+    Helper::Hooks().clientUpdate = [](ClientUpdater& updater, const std::string& clientVersion,
+                                      const std::string& serverVersion) {
+        updater.StartUpdate(clientVersion, serverVersion);
+    };
+}
+
+// Release order: z-order manager, skin manager, resource manager, sprite manager, chat-invitation
+// manager, first-start reporter, transfers, scheduler, clock, input manager, presence handler, chat
+// handler, event dispatcher, update task, network task, sound engine, render engine, updater,
+// random generator, bubble window manager, pet logic, DxResetManger.
+Application::~Application() {
+    TV_LOG_FUNC();
+    mFirstOpen.reset();
+    mThreadManager.reset();
+    mScheduler.reset();
+    mClock.reset();
+    mInputManager.reset();
+    mEventDispatcher.reset();
+    mUpdateTask.reset();
+    mClientUpdater.reset();
+    mRandom.reset();
+    Helper::Hooks().clientUpdate = nullptr;
+    ACE::fini();
+    SetInstance(nullptr);
+}
+
+void Application::Start(int argc, const char* const* argv) {
+    TV_LOG_INFO(TV_NV(argc));
+    const std::vector<std::string> arguments = RedactArguments(std::vector<std::string>(argv, argv + argc));
+    for (int i = 0; i < argc; ++i) {
+        TV_LOG_DEBUG(TV_NV(i) << FormatNameValue("argv[i]", arguments[static_cast<size_t>(i)]));
+    }
+    if (mRunning) {
+        TV_LOG_ERROR("app has been started.");
+        return;
+    }
+    if (!OnInit(argc, argv)) {
+        TV_LOG_ERROR("unable to init.");
+    } else {
+        mRunning = true;
+        Event* started = Event::Acquire();
+        started->SetType(EventType::Application);
+        started->SetCode(AEC::AppStarted);
+        mEventDispatcher->Post(started);
+        OnLoop();
+    }
+    OnExit();
+}
+
+void Application::Stop() {
+    TV_LOG_FUNC();
+    if (!mRunning) return;
+    Helper::SendEvent(EventType::Application, AEC::AppStopped);
+    mScheduler->TerminateAllTasks(true);
+    mClock->Stop();
+    mRunning = false;
+}
+
+bool Application::OnInit(int, const char* const*) {
+    TV_LOG_FUNC();
+    DirectoryManager::Create();
+    mClock->SetPeriod(gClientConst.GAME_FPS > 1000 ? 0 : static_cast<uint32_t>(1000 / gClientConst.GAME_FPS));
+    SchedulePresetTasks();
+    CreateModuleRelationship();
+    // The skin manager loads its skin here.
+    if (mMainWindow.Create()) SetThreadMainWindow(mMainWindow.GetHandle());
+    // The chat-bubble window manager, the Direct3D device, the resource manager and the preload
+    // registry start here.
+    MoviePositionSwapper::Create();
+    // The sound engine, the presence and chat handlers and the desktop-figure logic start here, then
+    // the chat-log singleton is created.
+    if (const CommandLine* commandLine = SingleInstance::GetCommandLine(); commandLine && commandLine->HasOption("action")) {
+        mMainWindow.CarryOut(MainWindowHost::FromCommandLine(*commandLine));
+    }
+    // The pet logic starts here.
+    FileWriter::Create();
+    // The frame cache is created here.
+    return true;
+}
+
+void Application::SchedulePresetTasks() {
+    TV_LOG_FUNC();
+    auto* pump = new WinMsgTask();
+    pump->AddListener(mInputManager.get());
+    Schedule(*mScheduler, ClientScheduler::PresetType::WinMsg, pump, 0, 0, true);
+    // The network task (preset type 3) is scheduled here.
+    Schedule(*mScheduler, ClientScheduler::PresetType::EventDispatch, new EventDispatchTask(*mEventDispatcher), 0, 0,
+             true);
+    mUpdateTask = std::make_unique<UpdateTask>();
+    Schedule(*mScheduler, ClientScheduler::PresetType::Update, mUpdateTask.get(), 0, 0, false);
+    // The render task (preset type 6) is scheduled here.
+    Schedule(*mScheduler, TaskInfo::Type::Frame, mThreadManager.get(), 0, 0, false);
+    Schedule(*mScheduler, TaskInfo::Type::Frame, new InitedTask(mSignInActions), 1, 1, true);
+}
+
+void Application::CreateModuleRelationship() {
+    TV_LOG_FUNC();
+    // The network task registers on channel 2 here.
+}
+
+void Application::OnLoop() {
+    TV_LOG_FUNC();
+    mClock->Start();
+    mRunning = true;
+    do {
+        Tick();
+    } while (mRunning);
+}
+
+void Application::Tick() {
+    if (mProfileInterval == 0) {
+        const IniConfig* store = gSysCfg;
+        const int32_t interval =
+            store ? store->GetInt("DebugOption", "TtickProfilInterval", static_cast<int32_t>(kDefaultProfileInterval))
+                  : static_cast<int32_t>(kDefaultProfileInterval);
+        mProfileInterval = interval > 0 ? static_cast<uint32_t>(interval) : kDefaultProfileInterval;
+    }
+    const uint32_t bucket = mTickCount / mProfileInterval;
+    const std::string scopeName = "Application::Tick " + std::to_string(mProfileInterval * bucket) + " -" +
+                                  std::to_string(mProfileInterval * (bucket + 1)) + " ";
+    TV_PROFILE_NAMED(scopeName);
+    mNow = mClock->WaitForNextTick();
+    mScheduler->ExecuteTick();
+    ++mTickCount;
+    if (mNow - mCountStart >= 1000) {
+        mCountStart = mNow;
+        mTickCount = 0;
+    }
+}
+
+// Release steps in order: frame cache, snapshot-upload logic, chat-invitation manager, network task,
+// presence handler, chat handler, chat log, desktop figures, sound engine, main window, dialogs,
+// sprite manager, bubble windows, skin manager, pet logic, resource manager, render engine, per-account
+// settings, then the directory, position-swapper and file-writer singletons.
+void Application::OnExit() {
+    TV_LOG_FUNC();
+    mMainWindow.Destroy();
+    SetThreadMainWindow(nullptr);
+    DirectoryManager::Destroy();
+    MoviePositionSwapper::Destroy();
+    FileWriter::Destroy();
+}
+
+}  // namespace tavlin

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "library/common/ApplicationBase.h"
+#include "tavlin_client/app/InitedTask.h"
+#include "tavlin_client/app/MainWindowHost.h"
+
+namespace tavlin {
+
+// The client's modules, created, started and released in fixed orders, and the fixed-rate tick
+// loop. Modules whose libraries do not exist yet are absent and their getters return null; a
+// library that arrives adds its module at its place in each order (see the comments in the .cpp).
+class Application : public ApplicationBase {
+public:
+    Application();
+    // With another clock (tests).
+    explicit Application(std::unique_ptr<ClientClock> clock);
+    ~Application() override;
+
+    TvThreadManager* GetThreadManager() override { return mThreadManager.get(); }
+    EventDispatcher* GetEventDispatcher() override { return mEventDispatcher.get(); }
+    ClientClock* GetClock() override { return mClock.get(); }
+    FirstOpen* GetFirstOpen() override { return mFirstOpen.get(); }
+    UpdateTask* GetUpdateTask() override { return mUpdateTask.get(); }
+    InputManager* GetInputManager() override { return mInputManager.get(); }
+    ClientUpdater* GetClientUpdater() override { return mClientUpdater.get(); }
+    Random* GetRandom() override { return mRandom.get(); }
+    ClientScheduler* GetScheduler() override { return mScheduler.get(); }
+
+    void Start(int argc, const char* const* argv) override;
+    void Stop() override;
+    bool IsRunning() override { return mRunning; }
+    int32_t NewSeqId() override { return mNextSeqId++; }
+
+    MainWindowHost& GetMainWindowHost() { return mMainWindow; }
+    // How the start-up task signs in; set before Start.
+    void SetSignInActions(SignInActions actions) { mSignInActions = std::move(actions); }
+    uint32_t GetTickCount() const { return mTickCount; }
+
+protected:
+    virtual bool OnInit(int argc, const char* const* argv);
+    virtual void OnLoop();
+    virtual void OnExit();
+
+private:
+    void Tick();
+    void SchedulePresetTasks();
+    void CreateModuleRelationship();
+
+    bool mRunning = false;
+    uint32_t mNow = 0;
+    uint32_t mCountStart = 0;
+    uint32_t mTickCount = 0;
+    int32_t mNextSeqId = 1;
+    uint32_t mProfileInterval = 0;  // 0 until the first tick reads it
+
+    // In the order of creation.
+    std::unique_ptr<Random> mRandom;
+    std::unique_ptr<ClientClock> mClock;
+    std::unique_ptr<ClientScheduler> mScheduler;
+    std::unique_ptr<InputManager> mInputManager;
+    std::unique_ptr<EventDispatcher> mEventDispatcher;
+    std::unique_ptr<TvThreadManager> mThreadManager;
+    std::unique_ptr<ClientUpdater> mClientUpdater;
+    std::unique_ptr<FirstOpen> mFirstOpen;
+    // Created by SchedulePresetTasks.
+    std::unique_ptr<UpdateTask> mUpdateTask;
+
+    MainWindowHost mMainWindow;
+    SignInActions mSignInActions;
+};
+
+}  // namespace tavlin

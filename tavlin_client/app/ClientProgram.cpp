@@ -1,0 +1,116 @@
+#include "tavlin_client/app/ClientProgram.h"
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+#include <thread>
+
+#include <unistd.h>
+
+#include "library/common/ClientOptions.h"
+#include "library/common/CommandLine.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/ExceptionLogger.h"
+#include "library/common/Logger.h"
+#include "library/common/PerformanceMonitor.h"
+#include "library/common/SingleInstance.h"
+#include "platform/sys/Time.h"
+#include "platform/win/Window.h"
+#include "tavlin_client/app/Application.h"
+
+namespace tavlin {
+
+namespace {
+
+void NewHandler() {
+    if (Logger* logger = Logger::GetInstance(); logger && logger->IsLevelEnabled(LogLevel::Error)) {
+        logger->Log(LogLevel::Error, "memory no enough", "newhandler(): ", __FILE__, __LINE__);
+    }
+    throw std::bad_alloc();
+}
+
+// Turns SIGINT, SIGTERM and the optional run time into WM_QUIT for the main thread. The signals are
+// blocked in every thread and taken here, so no handler runs inside the loop.
+class ShutdownWatch {
+public:
+    explicit ShutdownWatch(win::DWORD mainThread) {
+        sigemptyset(&mSignals);
+        sigaddset(&mSignals, SIGINT);
+        sigaddset(&mSignals, SIGTERM);
+        sigaddset(&mSignals, SIGUSR1);  // ends the watch itself
+        pthread_sigmask(SIG_BLOCK, &mSignals, nullptr);
+        const char* seconds = std::getenv("TAVLIN_RUN_SECONDS");
+        const long runSeconds = seconds ? std::strtol(seconds, nullptr, 10) : 0;
+        mThread = std::thread([this, mainThread, runSeconds] { Watch(mainThread, runSeconds); });
+    }
+    ~ShutdownWatch() {
+        pthread_kill(mThread.native_handle(), SIGUSR1);
+        mThread.join();
+    }
+
+private:
+    void Watch(win::DWORD mainThread, long runSeconds) {
+        timespec timeout{runSeconds, 0};
+        int signal = 0;
+        do {
+            signal = runSeconds > 0 ? sigtimedwait(&mSignals, nullptr, &timeout) : sigwaitinfo(&mSignals, nullptr);
+        } while (signal < 0 && errno == EINTR);
+        if (signal != SIGUSR1) win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0);
+    }
+
+    sigset_t mSignals{};
+    std::thread mThread;
+};
+
+void Say(const char* text) {
+    std::printf("tavlin: %s\n", text);
+    std::fflush(stdout);
+}
+
+void RunApplication(int argc, char** argv) {
+    const uint32_t start = sys::TimeGetTime();
+    TV_LOG_DEBUG(TV_NV(start));
+    PerformanceMonitor::Init();
+    const IniConfig* store = gSysCfg;
+    PerformanceMonitor::SetTag(store ? store->GetString("DebugOption", "PerformanceTag", "") : "");
+    PerformanceMonitor::SetPrefix("tavlin::");
+    {
+        win::MSG probe;  // the main thread's queue exists before anyone posts to it
+        win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
+        ShutdownWatch watch(win::GetCurrentThreadId());
+        Application application;
+        application.SetSignInActions({[] { Say("signing in is not built yet; the client runs its loop"); },
+                                      [](const CommandLineSession&) {
+                                          Say("signing in is not built yet; the session is not used");
+                                      }});
+        application.Start(argc, argv);
+    }
+    PerformanceMonitor::WriteReport();
+    TV_LOG_DEBUG(FormatNameValue("timeGetTime() - start", sys::TimeGetTime() - start));
+}
+
+}  // namespace
+
+int RunClient(int argc, char** argv) {
+    for (int category : {LC_CTYPE, LC_COLLATE, LC_MONETARY, LC_TIME}) std::setlocale(category, "");
+    CExceptionLogger::Install();
+    static CommandLine commandLine;
+    if (SingleInstance::Check(commandLine, argc, argv, gSysCfg, gClientConst.MAIN_WND_TITLE)) {
+        const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
+        if (chdir(home.c_str()) != 0) std::fprintf(stderr, "tavlin: cannot enter the program folder %s\n", home.c_str());
+        Logger::Create(home + "client.log", true)->SetLevel(gClientConst.LOG_PRIORITY);
+        std::set_new_handler(&NewHandler);
+        RunApplication(argc, argv);
+        ConfigInstance::DestroyInstance();
+        Logger::Destroy();
+        SingleInstance::CloseMutex();
+    }
+    CExceptionLogger::Restore();
+    return 0;
+}
+
+}  // namespace tavlin

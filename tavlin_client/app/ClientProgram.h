@@ -1,0 +1,12 @@
+#pragma once
+
+namespace tavlin {
+
+// The whole program: locale, crash handler, single instance, program folder, log, profiler, the
+// Application's run and the teardown. Returns the process's exit status.
+//
+// SIGINT and SIGTERM end the run cleanly (as WM_QUIT does); so does the environment variable
+// TAVLIN_RUN_SECONDS after that many seconds.
+int RunClient(int argc, char** argv);
+
+}  // namespace tavlin

@@ -1,0 +1,179 @@
+#include "tavlin_client/app/ClientUpdater.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
+#include "library/client/net/TvThreadManager.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/Helper.h"
+#include "library/common/LEC.h"
+#include "library/common/Md5.h"
+#include "library/common/NEC.h"
+#include "library/common/SingleInstance.h"
+#include "platform/sys/Process.h"
+#include "platform/sys/TempFile.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr size_t kChecksumLength = 32;
+
+bool IsNameCharacter(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' || c == '/';
+}
+
+std::string FileMd5(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return {};
+    Md5 md5;
+    char block[65536];
+    while (file.read(block, sizeof block) || file.gcount() > 0) md5.Update(block, static_cast<size_t>(file.gcount()));
+    uint8_t digest[Md5::kDigestSize];
+    md5.Final(digest);
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+    }
+    return hex;
+}
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+ClientUpdater::~ClientUpdater() {
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
+}
+
+void ClientUpdater::StartUpdate(const std::string& clientVersion, const std::string& serverVersion) {
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Network, this);
+    mClientVersion = clientVersion;
+    mServerVersion = serverVersion;
+    Helper::SendEvent(EventType::Logic, LEC::GetUpdateList, UserData(), UserData(&mServerVersion),
+                      UserData(&mClientVersion));
+}
+
+void ClientUpdater::Handle(Event* event) {
+    if (event->GetCode() != NEC::UpdateList) return;
+    std::vector<std::string>* const* list = event->GetUserData().Get<std::vector<std::string>*>();
+    mUpdateList = list && *list ? **list : std::vector<std::string>();
+    if (!IsValidVersion(mClientVersion) ||
+        !std::all_of(mUpdateList.begin(), mUpdateList.end(), &ClientUpdater::IsValidEntry)) {
+        Refuse("update refused: the update list or the version is malformed");
+        return;
+    }
+    if (!mTransfers) {
+        Refuse("update refused: no transfers");
+        return;
+    }
+    mTransfers->DownloadUpdate(kProgramName, kProgramName, this);
+}
+
+void ClientUpdater::OnSucceed(const std::string& localPath) {
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Unregister(EventType::Network, this);
+    const std::string downloaded = std::filesystem::path(localPath).is_absolute()
+                                       ? localPath
+                                       : ConfigInstance::GetInstance()->GetAppDirectory() + localPath;
+    const std::string program = CopyToPrivateFolder(downloaded);
+    if (program.empty()) {
+        Refuse("update refused: the update program cannot be put into a private folder");
+        return;
+    }
+    const std::string expected = ExpectedChecksum();
+    if (!expected.empty() && FileMd5(program) != Lower(expected)) {
+        std::error_code ignored;
+        std::filesystem::remove_all(std::filesystem::path(program).parent_path(), ignored);
+        Refuse("update refused: the update program's checksum does not match");
+        return;
+    }
+    std::vector<std::string> argv{program};
+    for (std::string& argument : BuildArguments(mClientVersion, mUpdateList, gClientConst.WebHost)) {
+        argv.push_back(std::move(argument));
+    }
+    SingleInstance::CloseMutex();
+    if (!StartProgram(argv)) {
+        Refuse("update failed: the update program cannot be started");
+        return;
+    }
+    Helper::StopApp();
+}
+
+void ClientUpdater::OnFailed(const std::string& localPath) {
+    const std::string text = "download failed " + FormatNameValue("filepath", localPath);
+    TV_LOG_ERROR(text);
+    Helper::ShowMessageBox(text, "download failed");
+    Helper::StopApp();
+}
+
+std::vector<std::string> ClientUpdater::BuildArguments(const std::string& clientVersion,
+                                                       const std::vector<std::string>& updateList,
+                                                       const std::string& webHost) {
+    std::string files = "update_list=";
+    for (const std::string& entry : updateList) files += entry + ",";
+    return {"client_version=" + clientVersion, files, "web_host=" + webHost};
+}
+
+bool ClientUpdater::IsValidEntry(const std::string& entry) {
+    const size_t equals = entry.find('=');
+    const std::string name = entry.substr(0, equals);
+    if (name.empty() || name[0] == '/' || name[0] == '-' || !std::all_of(name.begin(), name.end(), IsNameCharacter)) {
+        return false;
+    }
+    for (const auto& part : std::filesystem::path(name)) {
+        if (part == "..") return false;
+    }
+    if (equals == std::string::npos) return true;
+    const std::string checksum = entry.substr(equals + 1);
+    return checksum.size() == kChecksumLength &&
+           std::all_of(checksum.begin(), checksum.end(), [](unsigned char c) { return std::isxdigit(c); });
+}
+
+bool ClientUpdater::IsValidVersion(const std::string& version) {
+    return !version.empty() && version[0] != '-' && std::all_of(version.begin(), version.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
+    });
+}
+
+bool ClientUpdater::StartProgram(const std::vector<std::string>& argv) { return sys::StartProcess(argv) > 0; }
+
+std::string ClientUpdater::ExpectedChecksum() const {
+    const std::string prefix = std::string(kProgramName) + "=";
+    for (const std::string& entry : mUpdateList) {
+        if (entry.rfind(prefix, 0) == 0) return entry.substr(prefix.size());
+    }
+    return {};
+}
+
+std::string ClientUpdater::CopyToPrivateFolder(const std::string& downloaded) const {
+    const std::string temp = sys::GetTempPath();
+    if (temp.empty()) return {};
+    std::string pattern = temp + "update-XXXXXX";
+    if (!mkdtemp(pattern.data())) return {};
+    const std::string program = pattern + "/" + kProgramName;
+    std::error_code error;
+    std::filesystem::copy_file(downloaded, program, error);
+    if (error || ::chmod(program.c_str(), 0700) != 0) {
+        std::filesystem::remove_all(pattern, error);
+        return {};
+    }
+    return program;
+}
+
+void ClientUpdater::Refuse(const std::string& reason) {
+    TV_LOG_ERROR(reason);
+    Helper::ShowMessageBox(reason, "update failed");
+}
+
+}  // namespace tavlin

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "library/client/net/DownloadCallback.h"
+#include "library/common/IEventHandler.h"
+
+namespace tavlin {
+
+class TvThreadManager;
+
+// Updates the client when the server reports a newer version: asks for the update list, downloads
+// the update program, checks it, starts it from a private folder with the versions, files and web
+// host as its arguments, and stops the client. Entries of the update list are file names, each
+// optionally followed by "=" and the file's MD5; the entry of the update program itself gives the
+// checksum the download must have.
+class ClientUpdater : public IEventHandler, public DownloadCallbackListener {
+public:
+    static constexpr const char* kProgramName = "updater.exe";
+
+    explicit ClientUpdater(TvThreadManager* transfers) : mTransfers(transfers) {}
+    ~ClientUpdater() override;
+
+    // Registers on channel 1 and asks the server for the update list (LEC::GetUpdateList).
+    void StartUpdate(const std::string& clientVersion, const std::string& serverVersion);
+    // NEC::UpdateList: keeps the list and downloads the update program.
+    void Handle(Event* event) override;
+
+    void OnBeforeDownload(int32_t) override {}
+    void OnDownloading(int32_t) override {}
+    // Checks and starts the update program, then stops the client; a refused or failed start is
+    // reported and the client keeps running.
+    void OnSucceed(const std::string& localPath) override;
+    // Reported; the client stops.
+    void OnFailed(const std::string& localPath) override;
+
+    // "client_version=<v>", "update_list=<each entry followed by ,>", "web_host=<host>".
+    static std::vector<std::string> BuildArguments(const std::string& clientVersion,
+                                                   const std::vector<std::string>& updateList,
+                                                   const std::string& webHost);
+    // A relative file name of letters, digits, ".", "_", "-" and "/", optionally "=" and 32 hex digits.
+    static bool IsValidEntry(const std::string& entry);
+    static bool IsValidVersion(const std::string& version);
+
+    const std::vector<std::string>& GetUpdateList() const { return mUpdateList; }
+
+protected:
+    // Starts the program without a shell; false when it cannot be started.
+    virtual bool StartProgram(const std::vector<std::string>& argv);
+
+private:
+    // The checksum the update list gives for the update program, or empty.
+    std::string ExpectedChecksum() const;
+    // A copy of the download in a new private folder, or empty.
+    std::string CopyToPrivateFolder(const std::string& downloaded) const;
+    void Refuse(const std::string& reason);
+
+    TvThreadManager* mTransfers;
+    std::string mClientVersion;
+    std::string mServerVersion;
+    std::vector<std::string> mUpdateList;
+};
+
+}  // namespace tavlin
