@@ -1,0 +1,102 @@
+#include "platform/snd/SdlDevice.h"
+
+#include <SDL2/SDL.h>
+
+#include <mutex>
+
+namespace snd {
+
+namespace {
+
+std::mutex gFactoryMutex;
+DeviceFactory gFactory;
+
+SDL_AudioSpec SpecOf(const PcmFormat& format, SDL_AudioCallback callback, void* self) {
+    SDL_AudioSpec spec{};
+    spec.freq = format.rate;
+    spec.format = AUDIO_S16SYS;
+    spec.channels = static_cast<uint8_t>(format.channels);
+    spec.samples = 1024;
+    spec.callback = callback;
+    spec.userdata = self;
+    return spec;
+}
+
+}  // namespace
+
+void SetDefaultDeviceFactory(DeviceFactory factory) {
+    std::lock_guard lock(gFactoryMutex);
+    gFactory = std::move(factory);
+}
+
+std::unique_ptr<Device> CreateDefaultDevice() {
+    {
+        std::lock_guard lock(gFactoryMutex);
+        if (gFactory) return gFactory();
+    }
+    return std::make_unique<SdlDevice>();
+}
+
+SdlDevice::SdlDevice() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
+        mAudioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 || SDL_AudioInit("dummy") == 0;
+    } else {
+        mAudioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+}
+
+SdlDevice::~SdlDevice() {
+    StopCapture();
+    CloseOutput();
+    if (mAudioInit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlDevice::OpenOutput(const PcmFormat& format, Render render) {
+    if (!mAudioInit) return false;
+    mRender = std::move(render);
+    mOutputChannels = format.channels;
+    const SDL_AudioSpec wanted = SpecOf(format, &SdlDevice::OutputCallback, this);
+    mOutput = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    if (mOutput == 0 && SDL_AudioInit("dummy") == 0) {
+        mOutput = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
+    }
+    if (mOutput == 0) return false;
+    SDL_PauseAudioDevice(mOutput, 0);
+    return true;
+}
+
+void SdlDevice::CloseOutput() {
+    if (mOutput != 0) SDL_CloseAudioDevice(mOutput);
+    mOutput = 0;
+}
+
+bool SdlDevice::StartCapture(const PcmFormat& format, Capture capture) {
+    if (!mAudioInit) return false;
+    StopCapture();
+    mCapture = std::move(capture);
+    mCaptureChannels = format.channels;
+    const SDL_AudioSpec wanted = SpecOf(format, &SdlDevice::CaptureCallback, this);
+    mCaptureDevice = SDL_OpenAudioDevice(nullptr, 1, &wanted, nullptr, 0);
+    if (mCaptureDevice == 0) return false;
+    SDL_PauseAudioDevice(mCaptureDevice, 0);
+    return true;
+}
+
+void SdlDevice::StopCapture() {
+    if (mCaptureDevice != 0) SDL_CloseAudioDevice(mCaptureDevice);
+    mCaptureDevice = 0;
+}
+
+void SdlDevice::OutputCallback(void* self, uint8_t* stream, int length) {
+    auto* device = static_cast<SdlDevice*>(self);
+    const auto frames = static_cast<uint32_t>(length) / (2u * static_cast<uint32_t>(device->mOutputChannels));
+    device->mRender(reinterpret_cast<int16_t*>(stream), frames);
+}
+
+void SdlDevice::CaptureCallback(void* self, uint8_t* stream, int length) {
+    auto* device = static_cast<SdlDevice*>(self);
+    const auto frames = static_cast<uint32_t>(length) / (2u * static_cast<uint32_t>(device->mCaptureChannels));
+    device->mCapture(reinterpret_cast<const int16_t*>(stream), frames);
+}
+
+}  // namespace snd

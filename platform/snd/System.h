@@ -1,0 +1,168 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/snd/Decoder.h"
+#include "platform/snd/Device.h"
+#include "platform/snd/PcmFormat.h"
+#include "platform/snd/Types.h"
+
+namespace snd {
+
+class Channel;
+class Sound;
+class System;
+
+// A new, uninitialised system on the default device (see SetDefaultDeviceFactory) or on the given one.
+Result System_Create(System** system);
+Result System_Create(System** system, std::unique_ptr<Device> device);
+
+// The sound system: loads sounds, mixes the playing channels into the device's output and records
+// from its input into a user sound. Calls come from the main thread; the device's callbacks may
+// run on its own thread and are guarded.
+class System {
+public:
+    static constexpr uint32_t kVersion = 0x00010000;
+
+    System(const System&) = delete;
+    System& operator=(const System&) = delete;
+
+    Result getVersion(uint32_t* version);
+    Result init(int32_t maxChannels, uint32_t flags, void* extraDriverData);
+    // Lets the device do its periodic work; finished channels stop playing.
+    Result update();
+    // Stops every channel, the recording and the device; sounds stay until release.
+    Result close();
+    // Closes and deletes the system with every sound it made.
+    Result release();
+
+    // From a file, from a file image in memory (OPENMEMORY, exinfo->length bytes, copied), or an
+    // empty user sound (OPENUSER, shaped by exinfo). CREATESTREAM decodes while playing or reading;
+    // otherwise the whole sound is decoded at once.
+    Result createSound(const char* nameOrData, Mode mode, const CreateSoundExInfo* exinfo, Sound** sound);
+    Result createStream(const char* nameOrData, Mode mode, const CreateSoundExInfo* exinfo, Sound** sound);
+    Result playSound(int32_t channelId, Sound* sound, bool paused, Channel** channel);
+
+    // Records the input device into a 16-bit user sound from its start, wrapping when loop is set.
+    Result recordStart(Sound* sound, bool loop);
+    Result recordStop();
+    // The sample frame of the record sound that the next recorded frame goes to.
+    Result getRecordPosition(uint32_t* position);
+    Result isRecording(bool* recording);
+
+    // The format in which the channels are mixed for the device.
+    static constexpr PcmFormat kOutputFormat{2, 44100, 16};
+
+private:
+    friend class Sound;
+    friend class Channel;
+    friend Result System_Create(System**, std::unique_ptr<Device>);
+
+    explicit System(std::unique_ptr<Device> device);
+    ~System();
+
+    void Render(int16_t* out, uint32_t frames);
+    void Capture(const int16_t* in, uint32_t frames);
+    void ForgetSound(Sound* sound);
+    int32_t PlayingChannels() const;
+
+    std::recursive_mutex mMutex;
+    std::unique_ptr<Device> mDevice;
+    bool mInitialised = false;
+    int32_t mMaxChannels = 0;
+    std::list<std::unique_ptr<Sound>> mSounds;
+    std::vector<int32_t> mMix;
+    Sound* mRecordSound = nullptr;
+    bool mRecordLoop = false;
+    uint64_t mRecordPosition = 0;
+};
+
+// A loaded sound. Lengths and positions are in whole sample frames.
+class Sound {
+public:
+    Sound(const Sound&) = delete;
+    Sound& operator=(const Sound&) = delete;
+    ~Sound();
+
+    // Stops its channels (their handles die with it) and deletes the sound.
+    Result release();
+    // type and format may be null; channels and bits as decoded.
+    Result getFormat(int32_t* type, int32_t* format, int32_t* channels, int32_t* bits);
+    Result getDefaults(float* frequency, float* volume, float* pan, int32_t* priority);
+    Result getLength(uint32_t* length, TimeUnit unit);
+    // How often a LOOP_NORMAL sound repeats after its first pass; -1 for ever (the default).
+    Result setLoopCount(int32_t loopCount);
+    Result getLoopCount(int32_t* loopCount);
+    Result getMode(Mode* mode);
+
+    // Reads PCM bytes (whole frames) from the read position on; ERR_FILE_EOF when nothing is left.
+    Result readData(void* buffer, uint32_t length, uint32_t* read);
+    // Moves the read position to a sample frame.
+    Result seekData(uint32_t pcm);
+
+    // Byte access to the PCM of a sound held in memory, as one or two pieces wrapping at its end.
+    Result lock(uint32_t offset, uint32_t length, void** ptr1, void** ptr2, uint32_t* len1, uint32_t* len2);
+    Result unlock(void* ptr1, void* ptr2, uint32_t len1, uint32_t len2);
+
+private:
+    friend class System;
+    friend class Channel;
+
+    Sound(System* system, Mode mode);
+    // PCM frames from frame on into out (at most frames); for a stream the read position moves.
+    uint32_t ReadFrames(uint64_t frame, uint8_t* out, uint32_t frames);
+    bool IsStream() const { return mStream != nullptr; }
+
+    System* mSystem;
+    Mode mMode;
+    PcmFormat mFormat;
+    uint64_t mLengthFrames = 0;
+    std::vector<uint8_t> mPcm;
+    std::unique_ptr<Decoder> mStream;
+    uint64_t mReadFrame = 0;
+    int32_t mLoopCount = -1;
+    std::list<std::unique_ptr<Channel>> mChannels;
+};
+
+// One playing of a sound. The handle stays valid until its sound is released; once the sound has
+// ended, the calls answer ERR_INVALID_HANDLE.
+class Channel {
+public:
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
+    ~Channel();
+
+    Result setPaused(bool paused);
+    Result getPaused(bool* paused);
+    Result setPosition(uint32_t position, TimeUnit unit);
+    Result getPosition(uint32_t* position, TimeUnit unit);
+    Result stop();
+    Result isPlaying(bool* playing);
+
+private:
+    friend class System;
+    friend class Sound;
+    struct Converter;
+
+    explicit Channel(Sound* sound);
+    Result Begin();
+    // Adds up to frames of output to mix; false once the sound has ended.
+    bool Render(int32_t* mix, uint32_t frames);
+    uint64_t PositionFrames() const;
+    Result SeekFrame(uint64_t frame);
+
+    Sound* mSound;
+    bool mPlaying = false;
+    bool mPaused = false;
+    uint64_t mFrame = 0;
+    int32_t mLoopsLeft = 0;
+    std::unique_ptr<Converter> mConverter;
+    std::vector<uint8_t> mInput;
+    std::vector<int16_t> mOutput;
+};
+
+}  // namespace snd
