@@ -1,6 +1,7 @@
 #include "library/client/resource/ConfigLoader.h"
 
 #include "library/client/resource/ConfigContent.h"
+#include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/ResourceBuf.h"
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/ResourceNodeFactory.h"
@@ -13,9 +14,9 @@ bool ConfigLoader::Promised(const std::string& localPath, const std::string& che
     return PermitByExist(localPath) && PermitByChecksum(localPath, checksum) && PermitByDate(localPath, dateStamp);
 }
 
-std::string ConfigLoader::GetLocalPath(const std::string& name) { return MakeNetResPath(kFolder, name); }
+std::string ConfigLoader::GetLocalPath(const std::string& name) { return GetDirectories().GetNetResPath(ResourceDirType::Cfg, name); }
 
-void ConfigLoader::GetWebPath(const std::string& localPath, std::string& webPath) { webPath = ToWebPath(localPath); }
+void ConfigLoader::GetWebPath(const std::string& localPath, std::string& webPath) { webPath = GetDirectories().ConverToWebDirectory(localPath); }
 
 void ConfigLoader::GetNameOfPath(const std::string& localPath, std::string& name) {
     name = NameAfterLastSlash(localPath);

@@ -9,8 +9,6 @@ namespace tavlin {
 // INI into a ConfigContent that the resource cache keeps by name and every node of the name shares.
 class ConfigLoader : public ResourceLoader {
 public:
-    static constexpr const char* kFolder = "res/cfg";
-
     using ResourceLoader::ResourceLoader;
 
     bool Promised(const std::string& localPath, const std::string& checksum, const std::string& dateStamp) override;

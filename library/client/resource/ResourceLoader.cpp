@@ -6,6 +6,7 @@
 #include <ctime>
 #include <fstream>
 
+#include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/FilePromisee.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceServices.h"
@@ -76,6 +77,12 @@ void ResourceLoader::Init() {
 void ResourceLoader::OnLoaded(const std::string& name, ResourceNode* node) { mManager.OnLoadDone(name, node, this); }
 
 bool ResourceLoader::AcceptsName(const std::string& name) const { return IsSafeResourceName(name); }
+
+DirectoryManager& ResourceLoader::GetDirectories() {
+    if (DirectoryManager* directories = DirectoryManager::GetInstance()) return *directories;
+    static DirectoryManager own;
+    return own;
+}
 
 std::string ResourceLoader::GetFullPath(const std::string& localPath) const {
     if (!localPath.empty() && localPath.front() == '/') return localPath;

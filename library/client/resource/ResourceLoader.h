@@ -6,6 +6,7 @@
 
 namespace tavlin {
 
+class DirectoryManager;
 class FilePromisee;
 class ResourceBuf;
 class ResourceManager;
@@ -40,6 +41,8 @@ public:
 
     // The local path (relative to the program folder) as a path to open.
     std::string GetFullPath(const std::string& localPath) const;
+    // The process's resource folders, or a table of the loaders' own before the Application made one.
+    static DirectoryManager& GetDirectories();
 
 protected:
     // The file can be opened.

@@ -27,14 +27,6 @@ bool IsSafeResourceName(const std::string& name) {
     return true;
 }
 
-std::string MakeNetResPath(const std::string& folder, const std::string& name) { return folder + "/" + name; }
-
-std::string ToWebPath(const std::string& localPath) {
-    std::string web = localPath;
-    std::replace(web.begin(), web.end(), '_', '/');
-    return web;
-}
-
 std::string NameAfterLastSlash(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);

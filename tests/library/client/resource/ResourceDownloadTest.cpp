@@ -8,7 +8,7 @@
 
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/resource/ConfigContent.h"
-#include "library/client/resource/ResourcePaths.h"
+#include "library/client/resource/DirectoryManager.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tools/testservice/web/WebHost.h"
 
@@ -37,7 +37,7 @@ protected:
     // Serves a file of the project's sample tree under the web path of its local path.
     void Serve(const std::string& localPath) { Serve(localPath, ReadFile(AssetsFolder() + localPath)); }
     void Serve(const std::string& localPath, const std::string& content) {
-        www.Write(ToWebPath(localPath), content);
+        www.Write(DirectoryManager().ConverToWebDirectory(localPath), content);
     }
 
     TransferSettings Settings() {
