@@ -7,6 +7,7 @@
 
 #include "library/client/export/FileWriter.h"
 #include "library/client/net/FirstOpen.h"
+#include "library/client/net/NetworkTask.h"
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/resource/DirectoryManager.h"
 #include "library/common/AEC.h"
@@ -58,6 +59,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mScheduler = std::make_unique<ClientScheduler>(*mClock);
     mInputManager = std::make_unique<InputManager>();
     mEventDispatcher = std::make_unique<EventDispatcher>();
+    mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
     mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
     mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
     mFirstOpen = std::make_unique<FirstOpen>(*mThreadManager, ConfigInstance::GetInstance()->GetAppDirectory());
@@ -78,6 +80,8 @@ Application::~Application() {
     mScheduler.reset();
     mClock.reset();
     mInputManager.reset();
+    // The network task's links unregister from the dispatcher when they are deleted.
+    mNetworkTask.reset();
     mEventDispatcher.reset();
     mUpdateTask.reset();
     mClientUpdater.reset();
@@ -146,7 +150,8 @@ void Application::SchedulePresetTasks() {
     auto* pump = new WinMsgTask();
     pump->AddListener(mInputManager.get());
     Schedule(*mScheduler, ClientScheduler::PresetType::WinMsg, pump, 0, 0, true);
-    // The network task (preset type 3) is scheduled here.
+    mNetworkTask->Setup();
+    Schedule(*mScheduler, ClientScheduler::PresetType::Network, mNetworkTask.get(), 0, 0, false);
     Schedule(*mScheduler, ClientScheduler::PresetType::EventDispatch, new EventDispatchTask(*mEventDispatcher), 0, 0,
              true);
     mUpdateTask = std::make_unique<UpdateTask>();
@@ -158,7 +163,7 @@ void Application::SchedulePresetTasks() {
 
 void Application::CreateModuleRelationship() {
     TV_LOG_FUNC();
-    // The network task registers on channel 2 here.
+    mEventDispatcher->Register(EventType::Logic, mNetworkTask.get());
 }
 
 void Application::OnLoop() {
@@ -197,6 +202,7 @@ void Application::Tick() {
 // settings, then the directory, position-swapper and file-writer singletons.
 void Application::OnExit() {
     TV_LOG_FUNC();
+    mNetworkTask->Release();
     mMainWindow.Destroy();
     SetThreadMainWindow(nullptr);
     DirectoryManager::Destroy();

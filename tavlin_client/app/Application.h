@@ -9,6 +9,8 @@
 
 namespace tavlin {
 
+class NetworkTask;
+
 // The client's modules, created, started and released in fixed orders, and the fixed-rate tick
 // loop. Modules whose libraries do not exist yet are absent and their getters return null; a
 // library that arrives adds its module at its place in each order (see the comments in the .cpp).
@@ -62,6 +64,7 @@ private:
     std::unique_ptr<ClientScheduler> mScheduler;
     std::unique_ptr<InputManager> mInputManager;
     std::unique_ptr<EventDispatcher> mEventDispatcher;
+    std::unique_ptr<NetworkTask> mNetworkTask;
     std::unique_ptr<TvThreadManager> mThreadManager;
     std::unique_ptr<ClientUpdater> mClientUpdater;
     std::unique_ptr<FirstOpen> mFirstOpen;
