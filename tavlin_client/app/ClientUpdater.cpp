@@ -74,6 +74,10 @@ void ClientUpdater::Handle(Event* event) {
         Refuse("update refused: the update list or the version is malformed");
         return;
     }
+    Download();
+}
+
+void ClientUpdater::Download() {
     if (!mTransfers) {
         Refuse("update refused: no transfers");
         return;

@@ -46,6 +46,8 @@ public:
     const std::vector<std::string>& GetUpdateList() const { return mUpdateList; }
 
 protected:
+    // Asks the transfers for the update program.
+    virtual void Download();
     // Starts the program without a shell; false when it cannot be started.
     virtual bool StartProgram(const std::vector<std::string>& argv);
 

@@ -1,0 +1,200 @@
+#include "tavlin_client/app/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/client/export/FileWriter.h"
+#include "library/client/resource/DirectoryManager.h"
+#include "library/common/AEC.h"
+#include "library/common/ClientClock.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/Helper.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/PositionSwapper.h"
+#include "platform/win/Window.h"
+#include "tests/library/common/LogCapture.h"
+#include "tests/library/common/TestApplication.h"
+#include "tests/tavlin_client/TestHome.h"
+
+namespace tavlin {
+namespace {
+
+// Each wait moves the time on by one period.
+class SteppingClock : public test::ManualClientClock {
+public:
+    void Wait() override { systemTime += GetPeriod(); }
+};
+
+class StopAfter : public ITask {
+public:
+    explicit StopAfter(int runs) : mRuns(runs) {}
+    int32_t Execute(int32_t, uint32_t time, uint32_t frames, int32_t) override {
+        seen.push_back({time, frames});
+        if (static_cast<int>(seen.size()) == mRuns) Helper::StopApp();
+        return 0;
+    }
+    std::vector<std::pair<uint32_t, uint32_t>> seen;
+
+private:
+    int mRuns;
+};
+
+class AppEvents : public IEventHandler {
+public:
+    void Handle(Event* event) override { codes.push_back(event->GetCode()); }
+    std::vector<int32_t> codes;
+};
+
+// The Application with a stepping clock; its start also schedules the test's task and handler.
+class RunnableApplication : public Application {
+public:
+    explicit RunnableApplication(ITask* task) : Application(std::make_unique<SteppingClock>()), mTask(task) {}
+    AppEvents events;
+
+protected:
+    bool OnInit(int argc, const char* const* argv) override {
+        const bool ok = Application::OnInit(argc, argv);
+        Helper::GetEventDispatcher()->Register(EventType::Application, &events);
+        if (mTask) Helper::ScheduleFrameTask(mTask, 0, 1);
+        return ok;
+    }
+
+private:
+    ITask* mTask;
+};
+
+std::vector<std::string> Functions(const test::LogCapture& log) {
+    std::vector<std::string> functions;
+    for (const auto& line : log.Lines()) {
+        if (line.level == LogLevel::Func && line.function.rfind("tavlin::Application::", 0) == 0) {
+            functions.push_back(line.function.substr(std::string("tavlin::Application::").size()));
+        }
+    }
+    return functions;
+}
+
+const char* const kArgv[] = {"tavlin"};
+
+TEST(Application, RunsItsTickLoopForNTicksAtTheGamePace) {
+    test::TestHome();
+    test::LogCapture log;
+    StopAfter stopper(10);
+    {
+        RunnableApplication app(&stopper);
+        app.Start(1, kArgv);
+        EXPECT_FALSE(app.IsRunning());
+        EXPECT_EQ(app.GetClock()->GetPeriod(), 33u);
+        EXPECT_EQ(app.events.codes, (std::vector<int32_t>{AEC::AppStarted, AEC::AppStopped}));
+    }
+    ASSERT_EQ(stopper.seen.size(), 10u);
+    EXPECT_EQ(stopper.seen.back().second - stopper.seen.front().second, 9u);
+    EXPECT_EQ(stopper.seen.back().first - stopper.seen.front().first, 9u * 33u);
+    EXPECT_EQ(Functions(log), (std::vector<std::string>{"Application(): ", "OnInit(): ", "SchedulePresetTasks(): ",
+                                                        "CreateModuleRelationship(): ", "OnLoop(): ", "Stop(): ",
+                                                        "OnExit(): ", "~Application(): "}));
+    EXPECT_TRUE(log.Has(LogLevel::Info, "argc=1 "));
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "i=0 argv[i]=tavlin "));
+}
+
+TEST(Application, QuitMessageStopsTheFirstTickBeforeItsOtherTasks) {
+    test::TestHome();
+    bool loginShown = false;
+    StopAfter counter(1000);
+    RunnableApplication app(&counter);
+    app.SetSignInActions({[&loginShown] { loginShown = true; }, nullptr});
+    win::MSG probe;
+    win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
+    win::PostQuitMessage(0);
+    app.Start(1, kArgv);
+    EXPECT_FALSE(app.IsRunning());
+    EXPECT_TRUE(counter.seen.empty());
+    EXPECT_FALSE(loginShown);
+    EXPECT_EQ(app.events.codes, (std::vector<int32_t>{AEC::AppStopped}));  // the start event was never delivered
+}
+
+TEST(Application, StartUpTaskShowsTheLoginWithoutASession) {
+    test::TestHome();
+    int loginShown = 0;
+    StopAfter stopper(3);
+    RunnableApplication app(&stopper);
+    app.SetSignInActions({[&loginShown] { ++loginShown; }, nullptr});
+    app.Start(1, kArgv);
+    EXPECT_EQ(loginShown, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(test::TestHome() + "res/cfg"));
+}
+
+TEST(Application, StopWhenNotRunningDoesNothing) {
+    test::TestHome();
+    RunnableApplication app(nullptr);
+    AppEvents events;
+    app.GetEventDispatcher()->Register(EventType::Application, &events);
+    app.Stop();
+    EXPECT_TRUE(events.codes.empty());
+}
+
+TEST(Application, ASecondStartWhileRunningIsRefused) {
+    test::TestHome();
+    struct StartAgain : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            ApplicationBase::Instance()->Start(1, kArgv);
+            Helper::StopApp();
+            return 0;
+        }
+    } again;
+    test::LogCapture log;
+    RunnableApplication app(&again);
+    app.Start(1, kArgv);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "app has been started."));
+    const std::vector<std::string> functions = Functions(log);
+    EXPECT_EQ(std::count(functions.begin(), functions.end(), "OnExit(): "), 1);
+}
+
+TEST(Application, ModulesExistOnlyWithTheApplication) {
+    test::TestHome();
+    {
+        StopAfter stopper(1);
+        RunnableApplication app(&stopper);
+        EXPECT_EQ(Helper::GetScheduler(), app.GetScheduler());
+        EXPECT_NE(Helper::GetThreadManager(), nullptr);
+        EXPECT_NE(Helper::GetFirstOpen(), nullptr);
+        EXPECT_NE(Helper::GetRandom(), nullptr);
+        EXPECT_EQ(Helper::GetRenderEngine(), nullptr);  // its library does not exist yet
+        EXPECT_EQ(Helper::NewSeqId(), 1);
+        EXPECT_EQ(Helper::NewSeqId(), 2);
+        app.Start(1, kArgv);
+        EXPECT_EQ(DirectoryManager::GetInstance(), nullptr);
+        EXPECT_EQ(MoviePositionSwapper::GetInstance(), nullptr);
+        EXPECT_EQ(FileWriter::GetInstance(), nullptr);
+    }
+    EXPECT_EQ(ApplicationBase::Instance(), nullptr);
+    EXPECT_EQ(Helper::GetScheduler(), nullptr);
+}
+
+TEST(Application, MainWindowIsHiddenAndCarriesTheTitle) {
+    test::TestHome();
+    struct Look : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            hwnd = Helper::GetMainWindowHandle();
+            title = win::GetWindowText(hwnd);
+            visible = win::IsWindowVisible(hwnd);
+            Helper::StopApp();
+            return 0;
+        }
+        win::HWND hwnd = nullptr;
+        std::string title;
+        bool visible = true;
+    } look;
+    RunnableApplication app(&look);
+    app.Start(1, kArgv);
+    EXPECT_NE(look.hwnd, nullptr);
+    EXPECT_EQ(look.title, "tavlin client");
+    EXPECT_FALSE(look.visible);
+    EXPECT_EQ(Helper::GetMainWindowHandle(), nullptr);
+}
+
+}  // namespace
+}  // namespace tavlin

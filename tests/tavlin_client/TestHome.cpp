@@ -1,0 +1,53 @@
+#include "tests/tavlin_client/TestHome.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace tavlin::test {
+
+namespace {
+
+std::string MakeTempFolder(const char* prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern + "/" : std::string();
+}
+
+const std::string gHome = [] {
+    const std::string home = MakeTempFolder("tavlin-app-home");
+    setenv("TAVLIN_HOME", home.c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", MakeTempFolder("tavlin-app-run").c_str(), 1);
+    return home;
+}();
+
+}  // namespace
+
+const std::string& TestHome() { return gHome; }
+
+std::string MakeProgramFolder(const std::string& name, const std::string& systemIni) {
+    const std::string folder = gHome + name + "/";
+    std::filesystem::create_directories(folder + "common");
+    std::ofstream(folder + "common/system.ini") << systemIni;
+    return folder;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+bool WaitForText(const std::string& path, const std::string& text, int timeoutMilliseconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (ReadFile(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+}  // namespace tavlin::test

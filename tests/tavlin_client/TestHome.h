@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavlin::test {
+
+// This test process's private folders, made before any test runs: the program folder (also
+// $TAVLIN_HOME) and the runtime folder ($XDG_RUNTIME_DIR), so parallel test processes never meet.
+const std::string& TestHome();
+
+// A new program folder with "common/system.ini" holding the given text.
+std::string MakeProgramFolder(const std::string& name, const std::string& systemIni);
+std::string ReadFile(const std::string& path);
+// Waits (polling) until the file holds the text; false after the time-out.
+bool WaitForText(const std::string& path, const std::string& text, int timeoutMilliseconds = 30000);
+
+}  // namespace tavlin::test
