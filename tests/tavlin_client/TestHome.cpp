@@ -16,12 +16,23 @@ std::string MakeTempFolder(const char* prefix) {
     return mkdtemp(pattern.data()) ? pattern + "/" : std::string();
 }
 
-const std::string gHome = [] {
-    const std::string home = MakeTempFolder("tavlin-app-home");
-    setenv("TAVLIN_HOME", home.c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", MakeTempFolder("tavlin-app-run").c_str(), 1);
-    return home;
-}();
+// Made at start, removed at exit.
+struct Folders {
+    Folders() : home(MakeTempFolder("tavlin-app-home")), runtime(MakeTempFolder("tavlin-app-run")) {
+        setenv("TAVLIN_HOME", home.c_str(), 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    ~Folders() {
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+        std::filesystem::remove_all(runtime, ignored);
+    }
+    std::string home;
+    std::string runtime;
+};
+
+const Folders gFolders;
+const std::string& gHome = gFolders.home;
 
 }  // namespace
 
