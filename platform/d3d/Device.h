@@ -163,8 +163,9 @@ private:
         if (slot) slot->Release();
         slot = object;
     }
+    // Draws vertexCount vertices, in order or through indices into them (null: in order).
     HRESULT Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, UINT vertexCount, UINT stride,
-                 const void* indices, bool indices32, UINT indexCount, int32_t baseVertex);
+                 const uint32_t* indices, UINT indexCount);
 
     IDirect3D9* mD3d;
     HWND mWindow;

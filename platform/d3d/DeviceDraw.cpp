@@ -24,7 +24,7 @@ UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
 }  // namespace
 
 HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, UINT vertexCount, UINT stride,
-                               const void* indices, bool indices32, UINT indexCount, int32_t) {
+                               const uint32_t* indices, UINT indexCount) {
     const VertexLayout layout = DecodeFvf(mState.fvf);
     if (layout.stride == 0 || stride < layout.stride) return D3DERR_INVALIDCALL;
     if (!mRasterizer->Begin(mState, layout.pretransformed)) return S_OK;
@@ -34,9 +34,7 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
 
     const UINT count = indices ? indexCount : vertexCount;
     const auto at = [&](UINT i) -> const ClipVertex* {
-        const UINT index = !indices ? i
-                           : indices32 ? static_cast<const uint32_t*>(indices)[i]
-                                       : static_cast<const uint16_t*>(indices)[i];
+        const UINT index = indices ? indices[i] : i;
         return index < processed.size() ? &processed[index] : nullptr;
     };
     const auto triangle = [&](UINT i0, UINT i1, UINT i2) {
@@ -84,7 +82,7 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     const uint64_t end = stream.offset + uint64_t(startVertex + vertexCount) * stream.stride;
     if (end > stream.buffer->Size()) return D3DERR_INVALIDCALL;
     return Draw(type, stream.buffer->Data() + stream.offset + size_t(startVertex) * stream.stride, vertexCount,
-                stream.stride, nullptr, false, 0, 0);
+                stream.stride, nullptr, 0);
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex, UINT minVertexIndex,
@@ -110,7 +108,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t ba
         local[i] = index - minVertexIndex;  // out of range wraps high and is skipped
     }
     return Draw(type, stream.buffer->Data() + stream.offset + size_t(first) * stream.stride, numVertices,
-                stream.stride, local.data(), true, indexCount, 0);
+                stream.stride, local.data(), indexCount);
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
@@ -119,7 +117,7 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
     const UINT vertexCount = VertexCount(type, primitiveCount);
     if (!vertices || vertexCount == 0) return D3DERR_INVALIDCALL;
     Bind<IDirect3DVertexBuffer9>(mState.stream.buffer, nullptr);  // as the original: the stream is unset after
-    return Draw(type, static_cast<const uint8_t*>(vertices), vertexCount, stride, nullptr, false, 0, 0);
+    return Draw(type, static_cast<const uint8_t*>(vertices), vertexCount, stride, nullptr, 0);
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
@@ -137,7 +135,7 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT min
         local[i] = index - minVertexIndex;
     }
     return Draw(type, static_cast<const uint8_t*>(vertices) + size_t(minVertexIndex) * stride, numVertices, stride,
-                local.data(), true, indexCount, 0);
+                local.data(), indexCount);
 }
 
 }  // namespace d3d

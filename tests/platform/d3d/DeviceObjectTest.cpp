@@ -253,3 +253,50 @@ TEST_F(DeviceTest, AdditionalSwapChainPresentsIntoAWindow) {
 
 }  // namespace
 }  // namespace d3d::test
+
+namespace d3d::test {
+namespace {
+
+TEST_F(DeviceTest, StripsFansListsAndLinesFromAVertexBuffer) {
+    CreateDevice(8, 8);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    const D3DCOLOR c = 0xFF00FF00;
+    // Quad (1,1)-(5,4) as a strip, then as a list; a horizontal line on row 6 from x 1 to 6.
+    const RhwColorVertex vertices[] = {{1, 1, 0, 1, c}, {5, 1, 0, 1, c}, {1, 4, 0, 1, c}, {5, 4, 0, 1, c},
+                                       {1, 1, 0, 1, c}, {5, 1, 0, 1, c}, {1, 4, 0, 1, c}, {5, 1, 0, 1, c},
+                                       {5, 4, 0, 1, c}, {1, 4, 0, 1, c}, {1, 6, 0, 1, c}, {6, 6, 0, 1, c}};
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(mDevice->CreateVertexBuffer(sizeof(vertices), D3DUSAGE_WRITEONLY, D3DFVF_XYZRHW | D3DFVF_DIFFUSE,
+                                          D3DPOOL_DEFAULT, &vb, nullptr),
+              S_OK);
+    void* data = nullptr;
+    vb->Lock(0, 0, &data, 0);
+    std::memcpy(data, vertices, sizeof(vertices));
+    vb->Unlock();
+    mDevice->SetStreamSource(0, vb, 0, sizeof(RhwColorVertex));
+
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), S_OK);
+    const std::vector<uint32_t> strip = ReadBack();
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 4, 2), S_OK);
+    EXPECT_EQ(ReadBack(), strip);
+    int covered = 0;
+    for (uint32_t p : strip) covered += p == c;
+    EXPECT_EQ(covered, 12);
+
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(mDevice->DrawPrimitive(D3DPT_LINELIST, 10, 1), S_OK);
+    const std::vector<uint32_t> line = ReadBack();
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(line[6 * 8 + x], (x >= 1 && x < 6) ? c : 0xFF000000u) << x;
+
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_LINELIST, 0, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 10, 1), D3DERR_INVALIDCALL);  // past the buffer's end
+    mDevice->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
+}  // namespace
+}  // namespace d3d::test
