@@ -12,12 +12,13 @@ namespace {
 
 class ChatLinkmanTest : public LoopbackTest {
 protected:
-    void Connect() {
+    // connections: how many the service has accepted once this one is in.
+    void Connect(size_t connections = 1) {
         int32_t port = mService.Port();
         std::string host = "127.0.0.1";
         SendLogic(mDispatcher, LEC::ConnectChatServer, &port, {}, &host);
         ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
-        ASSERT_TRUE(mService.WaitForConnections(1, kWaitMs));
+        ASSERT_TRUE(mService.WaitForConnections(connections, kWaitMs));
     }
     void Feed(const std::string& body) {
         ACE_Message_Block* block = BodyBlock(body);
@@ -133,7 +134,7 @@ TEST_F(ChatLinkmanTest, DisconnectionCarriesWhoEndedIt) {
     SendLogic(mDispatcher, LEC::DisconnectChatServer);
     ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
     mDispatcher.DispatchAll();
-    Connect();
+    Connect(2);
     mService.CloseClient();
     ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
     mDispatcher.DispatchAll();
