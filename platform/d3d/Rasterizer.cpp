@@ -14,6 +14,22 @@ constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
+// The first x with A*x + K >= 0 for A > 0, and the last one for A < 0: a double-precision estimate
+// corrected exactly in integers (the estimate is almost always right; integer division is slow).
+int64_t FirstInside(int64_t A, int64_t K) {
+    int64_t x = static_cast<int64_t>(std::ceil(static_cast<double>(-K) / static_cast<double>(A)));
+    while (A * x + K < 0) ++x;
+    while (A * (x - 1) + K >= 0) --x;
+    return x;
+}
+
+int64_t LastInside(int64_t A, int64_t K) {
+    int64_t x = static_cast<int64_t>(std::floor(static_cast<double>(K) / static_cast<double>(-A)));
+    while (A * x + K < 0) --x;
+    while (A * (x + 1) + K >= 0) ++x;
+    return x;
+}
+
 ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, float t) {
     const float* pa = &a.x;
     const float* pb = &b.x;
@@ -289,9 +305,9 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
             const int64_t A = edges[e][0];
             const int64_t K = edges[e][1] * y + edges[e][2];
             if (A > 0) {
-                left = std::max(left, CeilDiv(-K, A));
+                left = std::max(left, FirstInside(A, K));
             } else if (A < 0) {
-                right = std::min(right, FloorDiv(K, -A));
+                right = std::min(right, LastInside(A, K));
             } else if (K < 0) {
                 right = left - 1;
             }
