@@ -10,9 +10,13 @@ namespace {
 constexpr uint32_t kChecksumPromptMilliseconds = 10000;
 }
 
-int32_t ClientResourceServices::ScheduleFrameTask(ITask& task) { return Helper::ScheduleFrameTask(&task, 0, 1); }
+int32_t ClientResourceServices::ScheduleFrameTask(ITask& task) {
+    return Helper::ScheduleFrameTask(&task, 0, 1);
+}
 
-void ClientResourceServices::TerminateTask(int32_t& id) { Helper::TerminateTask(id); }
+void ClientResourceServices::TerminateTask(int32_t& id) {
+    Helper::TerminateTask(id);
+}
 
 bool ClientResourceServices::DownloadResource(const std::string& webPath, const std::string& localPath,
                                               DownloadCallbackListener& listener) {
@@ -22,7 +26,9 @@ bool ClientResourceServices::DownloadResource(const std::string& webPath, const 
     return true;
 }
 
-std::string ClientResourceServices::GetAppDirectory() { return ConfigInstance::GetInstance()->GetAppDirectory(); }
+std::string ClientResourceServices::GetAppDirectory() {
+    return ConfigInstance::GetInstance()->GetAppDirectory();
+}
 
 void ClientResourceServices::ShowChecksumError(const std::string& text) {
     if (gSysCfg->GetBool("DebugOption", "ShowChecksumError", false)) {

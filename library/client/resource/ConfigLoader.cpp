@@ -10,13 +10,19 @@
 
 namespace tavlin {
 
-bool ConfigLoader::Promised(const std::string& localPath, const std::string& checksum, const std::string& dateStamp) {
-    return PermitByExist(localPath) && PermitByChecksum(localPath, checksum) && PermitByDate(localPath, dateStamp);
+bool ConfigLoader::Promised(const std::string& localPath, const std::string& checksum,
+                            const std::string& dateStamp) {
+    return PermitByExist(localPath) && PermitByChecksum(localPath, checksum) &&
+           PermitByDate(localPath, dateStamp);
 }
 
-std::string ConfigLoader::GetLocalPath(const std::string& name) { return GetDirectories().GetNetResPath(ResourceDirType::Cfg, name); }
+std::string ConfigLoader::GetLocalPath(const std::string& name) {
+    return GetDirectories().GetNetResPath(ResourceDirType::Cfg, name);
+}
 
-void ConfigLoader::GetWebPath(const std::string& localPath, std::string& webPath) { webPath = GetDirectories().ConverToWebDirectory(localPath); }
+void ConfigLoader::GetWebPath(const std::string& localPath, std::string& webPath) {
+    webPath = GetDirectories().ConverToWebDirectory(localPath);
+}
 
 void ConfigLoader::GetNameOfPath(const std::string& localPath, std::string& name) {
     name = NameAfterLastSlash(localPath);
@@ -30,7 +36,9 @@ void ConfigLoader::Dup(const ResourceNode& source, ResourceNode& destination) {
     destination.SetConfigContent(source.GetSharedConfigContent());
 }
 
-void ConfigLoader::ReleaseResource(ResourceNode& node) { node.SetConfigContent(nullptr); }
+void ConfigLoader::ReleaseResource(ResourceNode& node) {
+    node.SetConfigContent(nullptr);
+}
 
 ResourceNode* ConfigLoader::LoadResource(const std::string& name) {
     ResourceNode* node = mNodeFactory->NewResource(name);
@@ -38,7 +46,8 @@ ResourceNode* ConfigLoader::LoadResource(const std::string& name) {
         node->SetConfigContent(std::move(cached));
         return node;
     }
-    std::shared_ptr<ConfigContent> content = ConfigContent::Read(name, GetFullPath(GetLocalPath(name)), mSectionWords);
+    std::shared_ptr<ConfigContent> content =
+        ConfigContent::Read(name, GetFullPath(GetLocalPath(name)), mSectionWords);
     if (!content) {
         mNodeFactory->Recycle(node);
         return nullptr;

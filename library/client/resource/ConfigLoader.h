@@ -11,7 +11,8 @@ class ConfigLoader : public ResourceLoader {
 public:
     using ResourceLoader::ResourceLoader;
 
-    bool Promised(const std::string& localPath, const std::string& checksum, const std::string& dateStamp) override;
+    bool Promised(const std::string& localPath, const std::string& checksum,
+                  const std::string& dateStamp) override;
     std::string GetLocalPath(const std::string& name) override;
     void GetWebPath(const std::string& localPath, std::string& webPath) override;
     void GetNameOfPath(const std::string& localPath, std::string& name) override;

@@ -19,8 +19,8 @@ void FilePromisee::Promise(const std::string& name, const std::string& checksum,
     Download(path, name, checksum, loader);
 }
 
-void FilePromisee::Download(const std::string& localPath, const std::string& name, const std::string& checksum,
-                            ResourceLoader& loader) {
+void FilePromisee::Download(const std::string& localPath, const std::string& name,
+                            const std::string& checksum, ResourceLoader& loader) {
     TV_LOG_DEBUG(FormatNameValue("filename", localPath));
     std::string webPath;
     loader.GetWebPath(localPath, webPath);

@@ -28,8 +28,6 @@ public:
     void OnSucceed(const std::string& localPath) override;
     void OnFailed(const std::string& localPath) override;
 
-    size_t GetRunningCount() const { return mDownloads.size(); }
-
 private:
     struct Running {
         ResourceLoader* loader = nullptr;

@@ -9,7 +9,8 @@ namespace tavlin {
 class FilePromiser {
 public:
     virtual ~FilePromiser() = default;
-    virtual void Promise(const std::string& name, const std::string& checksum, const std::string& dateStamp) = 0;
+    virtual void Promise(const std::string& name, const std::string& checksum,
+                         const std::string& dateStamp) = 0;
     virtual void Load(const std::string& name) = 0;
     // True when the local file may be used without a download.
     virtual bool Promised(const std::string& localPath, const std::string& checksum,

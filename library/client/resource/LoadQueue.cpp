@@ -10,7 +10,9 @@ namespace tavlin {
 LoadQueue::LoadQueue(ResourceServices& services, std::function<void(const std::string& name)> unloadable)
     : mServices(services), mUnloadable(std::move(unloadable)) {}
 
-LoadQueue::~LoadQueue() { mServices.TerminateTask(mTaskId); }
+LoadQueue::~LoadQueue() {
+    mServices.TerminateTask(mTaskId);
+}
 
 void LoadQueue::Enqueue(const std::string& name, const std::string& checksum, const std::string& dateStamp,
                         ResourceLoader* loader) {

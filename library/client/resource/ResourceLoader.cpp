@@ -9,8 +9,8 @@
 #include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/FilePromisee.h"
 #include "library/client/resource/ResourceManager.h"
-#include "library/client/resource/ResourceServices.h"
 #include "library/client/resource/ResourcePaths.h"
+#include "library/client/resource/ResourceServices.h"
 #include "library/common/FileKey.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
@@ -37,7 +37,8 @@ bool ParseDateStamp(const std::string& dateStamp, long long& seconds) {
         !ReadField(dateStamp, 14, 2, minute) || !ReadField(dateStamp, 17, 2, second)) {
         return false;
     }
-    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 59) {
+    if (year < 1900 || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 ||
+        second > 59) {
         return false;
     }
     std::tm local{};
@@ -57,7 +58,8 @@ bool ParseDateStamp(const std::string& dateStamp, long long& seconds) {
 ResourceLoader::ResourceLoader(FilePromisee& promisee, ResourceManager& manager)
     : mPromisee(promisee), mManager(manager) {}
 
-void ResourceLoader::Promise(const std::string& name, const std::string& checksum, const std::string& dateStamp) {
+void ResourceLoader::Promise(const std::string& name, const std::string& checksum,
+                             const std::string& dateStamp) {
     mPromisee.Promise(name, checksum, dateStamp, *this);
 }
 
@@ -74,9 +76,13 @@ void ResourceLoader::Init() {
     mResourceBuf = &mManager.GetResourceBuf();
 }
 
-void ResourceLoader::OnLoaded(const std::string& name, ResourceNode* node) { mManager.OnLoadDone(name, node, this); }
+void ResourceLoader::OnLoaded(const std::string& name, ResourceNode* node) {
+    mManager.OnLoadDone(name, node, this);
+}
 
-bool ResourceLoader::AcceptsName(const std::string& name) const { return IsSafeResourceName(name); }
+bool ResourceLoader::AcceptsName(const std::string& name) const {
+    return IsSafeResourceName(name);
+}
 
 DirectoryManager& ResourceLoader::GetDirectories() {
     if (DirectoryManager* directories = DirectoryManager::GetInstance()) return *directories;
@@ -93,7 +99,8 @@ bool ResourceLoader::PermitByExist(const std::string& localPath) const {
     TV_PROFILE_NAMED("tavlin::ResourceLoader::PermitByExist");
     struct stat info {};
     const std::string path = GetFullPath(localPath);
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && std::ifstream(path, std::ios::binary).good();
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+           std::ifstream(path, std::ios::binary).good();
 }
 
 bool ResourceLoader::PermitByChecksum(const std::string& localPath, const std::string& checksum) const {
@@ -103,9 +110,9 @@ bool ResourceLoader::PermitByChecksum(const std::string& localPath, const std::s
     MD5FileKey givenKey;
     givenKey.FromString(checksum);
     if (fileKey.Equals(givenKey) && checksum.size() == 32) return true;
-    mManager.GetServices().ShowChecksumError("checksum error database " + FormatNameValue("checksum", checksum) +
-                                             FormatNameValue("filename", localPath) +
-                                             FormatNameValue("filekey.ToString()", fileKey.ToString()));
+    mManager.GetServices().ShowChecksumError(
+        "checksum error database " + FormatNameValue("checksum", checksum) +
+        FormatNameValue("filename", localPath) + FormatNameValue("filekey.ToString()", fileKey.ToString()));
     return false;
 }
 

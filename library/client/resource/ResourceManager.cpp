@@ -25,7 +25,8 @@ ResourceManager::ResourceManager(ResourceServices& services, const ResourceSetti
       mNodeFactory(std::make_unique<ResourceNodeFactory>()),
       mResourceBuf(std::make_unique<ResourceBuf>(mSettings)) {
     SetLoader(LoaderKind::Config, std::make_unique<ConfigLoader>(*mPromisee, *this));
-    mLoadQueue = std::make_unique<LoadQueue>(services, [this](const std::string& name) { OnLoadFailed(name); });
+    mLoadQueue =
+        std::make_unique<LoadQueue>(services, [this](const std::string& name) { OnLoadFailed(name); });
 }
 
 ResourceManager::~ResourceManager() {
@@ -63,11 +64,13 @@ void ResourceManager::Exit() {
     mInitialized = false;
 }
 
-void ResourceManager::Load(const std::string& rawName, const std::string& checksum, const std::string& dateStamp,
-                           IResourceManagerListener* listener, ResourceLoader* loader) {
+void ResourceManager::Load(const std::string& rawName, const std::string& checksum,
+                           const std::string& dateStamp, IResourceManagerListener* listener,
+                           ResourceLoader* loader) {
     const std::string name = NormalizeResourceName(rawName);
-    TV_LOG_DEBUG(FormatNameValue("filename", name) << FormatNameValue("checksum", checksum)
-                                                   << FormatNameValue("listener", static_cast<void*>(listener)));
+    TV_LOG_DEBUG(FormatNameValue("filename", name)
+                 << FormatNameValue("checksum", checksum)
+                 << FormatNameValue("listener", static_cast<void*>(listener)));
     Remember(listener);
     const auto pending = mPending.find(name);
     if (pending != mPending.end()) {
@@ -95,20 +98,20 @@ void ResourceManager::LoadWith(LoaderKind::Enum kind, const std::string& name, c
     Load(name, checksum, dateStamp, listener, GetLoader(kind));
 }
 
-void ResourceManager::LoadConfig(const std::string& name, const std::string& checksum, const std::string& dateStamp,
-                                 IResourceManagerListener* listener) {
+void ResourceManager::LoadConfig(const std::string& name, const std::string& checksum,
+                                 const std::string& dateStamp, IResourceManagerListener* listener) {
     TV_PROFILE();
     LoadWith(LoaderKind::Config, name, checksum, dateStamp, listener);
 }
 
-void ResourceManager::LoadBone(const std::string& name, const std::string& checksum, const std::string& dateStamp,
-                               IResourceManagerListener* listener) {
+void ResourceManager::LoadBone(const std::string& name, const std::string& checksum,
+                               const std::string& dateStamp, IResourceManagerListener* listener) {
     TV_PROFILE();
     LoadWith(LoaderKind::Bone, name, checksum, dateStamp, listener);
 }
 
-void ResourceManager::LoadMesh(const std::string& name, const std::string& checksum, const std::string& dateStamp,
-                               IResourceManagerListener* listener) {
+void ResourceManager::LoadMesh(const std::string& name, const std::string& checksum,
+                               const std::string& dateStamp, IResourceManagerListener* listener) {
     TV_PROFILE();
     LoadWith(LoaderKind::Mesh, name, checksum, dateStamp, listener);
 }
@@ -125,8 +128,8 @@ void ResourceManager::LoadAnimation(const std::string& name, const std::string& 
     LoadWith(LoaderKind::Animation, name, checksum, dateStamp, listener);
 }
 
-void ResourceManager::LoadCamera(const std::string& name, const std::string& checksum, const std::string& dateStamp,
-                                 IResourceManagerListener* listener) {
+void ResourceManager::LoadCamera(const std::string& name, const std::string& checksum,
+                                 const std::string& dateStamp, IResourceManagerListener* listener) {
     TV_PROFILE();
     LoadWith(LoaderKind::Camera, name, checksum, dateStamp, listener);
 }
@@ -159,9 +162,44 @@ void ResourceManager::LoadImageA(const std::string& path, const std::string& dat
     LoadWith(LoaderKind::Image, path, "", dateStamp, listener);
 }
 
-void ResourceManager::Preload(LoaderKind::Enum preloadKind, const std::string& name, const std::string& checksum,
-                              const std::string& dateStamp, IResourceManagerListener* listener) {
-    Load(name, checksum, dateStamp, listener, preloadKind >= LoaderKind::PreloadBone ? GetLoader(preloadKind) : nullptr);
+void ResourceManager::PreloadBone(const std::string& name, const std::string& checksum,
+                                  const std::string& dateStamp, IResourceManagerListener* listener) {
+    LoadWith(LoaderKind::PreloadBone, name, checksum, dateStamp, listener);
+}
+
+void ResourceManager::PreloadMesh(const std::string& name, const std::string& checksum,
+                                  const std::string& dateStamp, IResourceManagerListener* listener) {
+    LoadWith(LoaderKind::PreloadMesh, name, checksum, dateStamp, listener);
+}
+
+void ResourceManager::PreloadBounding(const std::string& name, const std::string& checksum,
+                                      const std::string& dateStamp, IResourceManagerListener* listener) {
+    LoadWith(LoaderKind::PreloadBoundingMesh, name, checksum, dateStamp, listener);
+}
+
+void ResourceManager::PreloadAnimation(const std::string& name, const std::string& checksum,
+                                       const std::string& dateStamp, IResourceManagerListener* listener) {
+    LoadWith(LoaderKind::PreloadAnimation, name, checksum, dateStamp, listener);
+}
+
+void ResourceManager::PreloadCamera(const std::string& name, const std::string& checksum,
+                                    const std::string& dateStamp, IResourceManagerListener* listener) {
+    LoadWith(LoaderKind::PreloadCamera, name, checksum, dateStamp, listener);
+}
+
+void ResourceManager::PreloadTexture(const std::string& name, const std::string& checksum,
+                                     const std::string& dateStamp, IResourceManagerListener* listener) {
+    LoadWith(LoaderKind::PreloadNetTexture, name, checksum, dateStamp, listener);
+}
+
+void ResourceManager::PreloadModel2d(const std::string& name, const std::string& checksum,
+                                     const std::string& dateStamp, IResourceManagerListener* listener) {
+    LoadWith(LoaderKind::PreloadNetModel2d, name, checksum, dateStamp, listener);
+}
+
+void ResourceManager::PreloadSound(const std::string& name, const std::string& checksum,
+                                   const std::string& dateStamp, IResourceManagerListener* listener) {
+    LoadWith(LoaderKind::PreloadNetSound, name, checksum, dateStamp, listener);
 }
 
 void ResourceManager::OnLoadDone(const std::string& name, ResourceNode* node, ResourceLoader* loader) {
@@ -227,9 +265,13 @@ void ResourceManager::ClearDeviceCaches() {
     mResourceBuf->ClearModel2ds();
 }
 
-void ResourceManager::TrimTextureCache() { mResourceBuf->TrimTextures(); }
+void ResourceManager::TrimTextureCache() {
+    mResourceBuf->TrimTextures();
+}
 
-void ResourceManager::TrimImageCache() { mResourceBuf->TrimImages(true); }
+void ResourceManager::TrimImageCache() {
+    mResourceBuf->TrimImages(true);
+}
 
 void ResourceManager::Remember(IResourceManagerListener* listener) {
     if (listener) listener->mManager = weak_from_this();

@@ -29,7 +29,8 @@ class ResourceServices;
 class ResourceManager : public std::enable_shared_from_this<ResourceManager> {
 public:
     // The manager is held by a shared pointer so that listeners can detach from it safely.
-    static std::shared_ptr<ResourceManager> Create(ResourceServices& services, const ResourceSettings& settings);
+    static std::shared_ptr<ResourceManager> Create(ResourceServices& services,
+                                                   const ResourceSettings& settings);
     ~ResourceManager();
     ResourceManager(const ResourceManager&) = delete;
     ResourceManager& operator=(const ResourceManager&) = delete;
@@ -44,8 +45,8 @@ public:
 
     void Load(const std::string& name, const std::string& checksum, const std::string& dateStamp,
               IResourceManagerListener* listener, ResourceLoader* loader);
-    void LoadNoChecksum(const std::string& name, const std::string& dateStamp, IResourceManagerListener* listener,
-                        ResourceLoader* loader);
+    void LoadNoChecksum(const std::string& name, const std::string& dateStamp,
+                        IResourceManagerListener* listener, ResourceLoader* loader);
     void LoadConfig(const std::string& name, const std::string& checksum, const std::string& dateStamp,
                     IResourceManagerListener* listener);
     void LoadBone(const std::string& name, const std::string& checksum, const std::string& dateStamp,
@@ -64,10 +65,25 @@ public:
     void LoadModel2d(const std::string& name, const std::string& checksum, const std::string& dateStamp,
                      IResourceManagerListener* listener);
     void LoadModel2d(const std::string& path, IResourceManagerListener* listener);
-    void LoadImageA(const std::string& path, const std::string& dateStamp, IResourceManagerListener* listener);
-    // The loads of the preloaders: the listener receives an empty node once the file is at hand.
-    void Preload(LoaderKind::Enum preloadKind, const std::string& name, const std::string& checksum,
-                 const std::string& dateStamp, IResourceManagerListener* listener);
+    void LoadImageA(const std::string& path, const std::string& dateStamp,
+                    IResourceManagerListener* listener);
+    // The loads of the preloaders: the listener receives a node once the file is at hand.
+    void PreloadBone(const std::string& name, const std::string& checksum, const std::string& dateStamp,
+                     IResourceManagerListener* listener);
+    void PreloadMesh(const std::string& name, const std::string& checksum, const std::string& dateStamp,
+                     IResourceManagerListener* listener);
+    void PreloadBounding(const std::string& name, const std::string& checksum, const std::string& dateStamp,
+                         IResourceManagerListener* listener);
+    void PreloadAnimation(const std::string& name, const std::string& checksum, const std::string& dateStamp,
+                          IResourceManagerListener* listener);
+    void PreloadCamera(const std::string& name, const std::string& checksum, const std::string& dateStamp,
+                       IResourceManagerListener* listener);
+    void PreloadTexture(const std::string& name, const std::string& checksum, const std::string& dateStamp,
+                        IResourceManagerListener* listener);
+    void PreloadModel2d(const std::string& name, const std::string& checksum, const std::string& dateStamp,
+                        IResourceManagerListener* listener);
+    void PreloadSound(const std::string& name, const std::string& checksum, const std::string& dateStamp,
+                      IResourceManagerListener* listener);
 
     // Results, from the loaders and the promisee.
     void OnLoadDone(const std::string& name, ResourceNode* node, ResourceLoader* loader);

@@ -6,10 +6,6 @@
 
 namespace tavlin {
 
-RefCounter* ResourceNode::TakeModel3d() { return std::exchange(mModel3d, nullptr); }
-
-RefCounter* ResourceNode::TakeCameraModel() { return std::exchange(mCameraModel, nullptr); }
-
 void ResourceNode::Clear() {
     mName.clear();
     mConfigContent.reset();
@@ -19,11 +15,6 @@ void ResourceNode::Clear() {
     mModel2d.reset();
     mImageNode.reset();
     mSoundRecord.reset();
-}
-
-bool ResourceNode::IsEmpty() const {
-    return mName.empty() && !mConfigContent && !mTextureNode && !mModel3d && !mCameraModel && !mModel2d &&
-           !mImageNode && !mSoundRecord;
 }
 
 void ResourceNode::Replace(RefCounter*& slot, RefCounter* model) {

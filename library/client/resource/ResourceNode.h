@@ -36,9 +36,6 @@ public:
     void SetModel3d(RefCounter* model) { Replace(mModel3d, model); }
     RefCounter* GetCameraModel() const { return mCameraModel; }
     void SetCameraModel(RefCounter* model) { Replace(mCameraModel, model); }
-    // Gives the model and its reference to the caller; the slot becomes empty.
-    RefCounter* TakeModel3d();
-    RefCounter* TakeCameraModel();
 
     std::shared_ptr<RhwModel> GetModel2d() const { return mModel2d; }
     void SetModel2d(std::shared_ptr<RhwModel> model) { mModel2d = std::move(model); }
@@ -51,7 +48,6 @@ public:
 
     // Empties the name and every slot.
     void Clear();
-    bool IsEmpty() const;
 
 private:
     static void Replace(RefCounter*& slot, RefCounter* model);

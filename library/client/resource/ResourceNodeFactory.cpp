@@ -4,7 +4,9 @@
 
 namespace tavlin {
 
-ResourceNodeFactory::ResourceNodeFactory() { Grow(kInitialCount); }
+ResourceNodeFactory::ResourceNodeFactory() {
+    Grow(kInitialCount);
+}
 
 ResourceNode* ResourceNodeFactory::NewResource(const std::string& name) {
     TV_PROFILE_NAMED("tavlin::ResourceNodeFactory::NewResource");

@@ -8,7 +8,8 @@ ResourceSettings ResourceSettings::FromGlobalProperties(const GlobalProperties& 
     ResourceSettings settings;
     settings.useCheckSum = properties.Get<bool>("use_check_sum", settings.useCheckSum);
     settings.useCheckDate = properties.Get<bool>("use_check_date", settings.useCheckDate);
-    settings.textureCacheLimit = properties.Get<int32_t>("resource_texture_cache_num", settings.textureCacheLimit);
+    settings.textureCacheLimit =
+        properties.Get<int32_t>("resource_texture_cache_num", settings.textureCacheLimit);
     settings.imageNodeCacheLimit =
         properties.Get<int32_t>("resource_imagenode_cache_num", settings.imageNodeCacheLimit);
     return settings;

@@ -8,10 +8,10 @@ class GlobalProperties;
 
 // The switches and cache limits of the resources, read once.
 struct ResourceSettings {
-    bool useCheckSum = true;          // "use_check_sum"
-    bool useCheckDate = true;         // "use_check_date"
-    int32_t textureCacheLimit = 5;    // "resource_texture_cache_num"
-    int32_t imageNodeCacheLimit = 40; // "resource_imagenode_cache_num": 2D models and pictures
+    bool useCheckSum = true;           // "use_check_sum"
+    bool useCheckDate = true;          // "use_check_date"
+    int32_t textureCacheLimit = 5;     // "resource_texture_cache_num"
+    int32_t imageNodeCacheLimit = 40;  // "resource_imagenode_cache_num": 2D models and pictures
 
     static ResourceSettings FromGlobalProperties(const GlobalProperties& properties);
 };

@@ -14,7 +14,8 @@ public:
     PromiseRecorder(ResourceManager& manager, std::vector<std::string>& promised)
         : ResourceLoader(manager.GetPromisee(), manager), mPromised(promised) {}
 
-    void Promise(const std::string& name, const std::string& checksum, const std::string& dateStamp) override {
+    void Promise(const std::string& name, const std::string& checksum,
+                 const std::string& dateStamp) override {
         mPromised.push_back(name + "|" + checksum + "|" + dateStamp);
     }
     bool Promised(const std::string&, const std::string&, const std::string&) override { return true; }

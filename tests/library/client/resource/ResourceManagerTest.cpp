@@ -256,8 +256,9 @@ TEST_F(ResourceManagerTest, AFailedDownloadReachesEveryListener) {
 TEST_F(ResourceManagerTest, HostileNamesFailWithoutTouchingTheFileSystem) {
     folder.Write("secret.ini", kHatConfig);
     folder.Write("res/cfg/sub/ok.ini", kHatConfig);
-    const char* hostile[] = {"../../secret.ini", "/etc/passwd", "..\\secret.ini", "c:/x.ini",
-                             "a/../../b.ini",    "a\nb.ini",    "",                   "sub//ok.ini"};
+    const char* hostile[] = {
+        "../../secret.ini", "/etc/passwd", "..\\secret.ini", "c:/x.ini", "a/../../b.ini", "a\nb.ini", "",
+        "sub//ok.ini"};
     RecordingListener listener(manager.get());
     for (const char* name : hostile) manager->LoadConfig(name, "", "", &listener);
     EXPECT_TRUE(listener.failed.empty());
@@ -272,12 +273,25 @@ TEST_F(ResourceManagerTest, HostileNamesFailWithoutTouchingTheFileSystem) {
     EXPECT_EQ(services.downloads[0].localPath, "res/cfg/sub/ok.ini");
 }
 
+TEST_F(ResourceManagerTest, AGbkConfigurationListsItsNamesInUtf8) {
+    const std::string gbk = "[Texture]\n\xd6\xd0.tga=1\n";  // the GBK bytes of U+4E2D
+    folder.Write("res/cfg/gbk.ini", gbk);
+    RecordingListener listener(manager.get());
+    manager->LoadConfig("gbk.ini", Md5Hex(gbk), "", &listener);
+    Ticks();
+    ASSERT_EQ(listener.nodes.size(), 1u);
+    const auto& entries = listener.nodes[0]->GetConfigContent()->GetEntries();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "\xe4\xb8\xad.tga");
+}
+
 TEST_F(ResourceManagerTest, AKindWithoutLoaderFailsOnTheNextTick) {
     RecordingListener listener(manager.get());
     manager->LoadBone("body.x", "", "", &listener);
+    manager->PreloadSound("song.mp3", "", "", &listener);
     EXPECT_TRUE(listener.failed.empty());
     Ticks();
-    EXPECT_EQ(listener.failed, std::vector<std::string>{"body.x"});
+    EXPECT_EQ(listener.failed, (std::vector<std::string>{"body.x", "song.mp3"}));
 }
 
 TEST_F(ResourceManagerTest, AnUnreadableFileFailsAndIsNotCached) {

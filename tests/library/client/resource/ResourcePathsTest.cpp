@@ -8,10 +8,10 @@ namespace {
 
 TEST(ResourcePathsTest, SafeNamesStayUnderTheirFolder) {
     const std::pair<const char*, bool> cases[] = {
-        {"hat.ini", true},     {"sub/hat_01.x", true}, {"", false},          {"/etc/passwd", false},
-        {"../a", false},       {"a/../b", false},      {"a/./b", false},     {"a//b", false},
-        {"a/", false},         {"c:a.ini", false},     {"a\tb", false},      {"a\x7f", false},
-        {"a\\b", false},       {"..", false},          {"...ini", true},     {"\xe5\xb8\xbd.ini", true},
+        {"hat.ini", true}, {"sub/hat_01.x", true}, {"", false},      {"/etc/passwd", false},
+        {"../a", false},   {"a/../b", false},      {"a/./b", false}, {"a//b", false},
+        {"a/", false},     {"c:a.ini", false},     {"a\tb", false},  {"a\x7f", false},
+        {"a\\b", false},   {"..", false},          {"...ini", true}, {"\xe5\xb8\xbd.ini", true},
     };
     for (const auto& [name, safe] : cases) {
         SCOPED_TRACE(name);
@@ -29,7 +29,8 @@ TEST(DateStampTest, ReadsFixedPlacesAndRefusesMalformedStamps) {
     long long seconds = 0;
     EXPECT_TRUE(ParseDateStamp("2009-03-04 05:06:07", seconds));
     EXPECT_TRUE(ParseDateStamp("2009/03/04T05-06-07", seconds));
-    for (const char* bad : {"2009-03-04", "2009-13-04 05:06:07", "20x9-03-04 05:06:07", "2009-03-04 24:00:00"}) {
+    for (const char* bad :
+         {"2009-03-04", "2009-13-04 05:06:07", "20x9-03-04 05:06:07", "2009-03-04 24:00:00"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(ParseDateStamp(bad, seconds));
     }

@@ -38,8 +38,8 @@ public:
 
     int32_t ScheduleFrameTask(ITask& task) override {
         int32_t id = 0;
-        scheduler.ScheduleTask(TaskInfo::Type::Frame, &task, ClientScheduler::kDefaultPriority, clock.GetFrames() + 1,
-                               0, 1, 0, &id, false, false);
+        scheduler.ScheduleTask(TaskInfo::Type::Frame, &task, ClientScheduler::kDefaultPriority,
+                               clock.GetFrames() + 1, 0, 1, 0, &id, false, false);
         ++scheduled;
         return id;
     }
