@@ -12,6 +12,7 @@ namespace {
 
 constexpr DWORD kMaxVertexInfluences = 4;
 constexpr DWORD kMaxBlendedSlots = 6;  // five weights in a vertex
+constexpr DWORD kMaxPaletteSize = 256;  // palette slots are bytes
 
 struct Group {
     DWORD attribute = 0;
@@ -82,7 +83,8 @@ HRESULT Convert(const ID3DXSkinInfo& skin, const ID3DXMesh* mesh, const Request&
     }
     DWORD slots = 0;
     if (request.indexed) {
-        if (request.paletteSize == 0 || faceInfluences > request.paletteSize) return d3d::D3DERR_INVALIDCALL;
+        if (request.paletteSize == 0 || request.paletteSize > kMaxPaletteSize || faceInfluences > request.paletteSize)
+            return d3d::D3DERR_INVALIDCALL;
         slots = request.paletteSize;
     } else {
         if (faceInfluences > kMaxBlendedSlots) return d3d::D3DXERR_TOOMANYINFLUENCES;

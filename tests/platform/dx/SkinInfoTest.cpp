@@ -109,6 +109,7 @@ TEST(SkinInfoTest, PaletteGroupsTable) {
         {2, d3d::S_OK, 2, {{0, 1}, {1, 2}}, 6},  // vertex 2 is copied into the second group
         {4, d3d::S_OK, 1, {{0, 1, 2, 0xFFFFFFFF}}, 5},
         {1, d3d::D3DERR_INVALIDCALL, 0, {}, 0},
+        {257, d3d::D3DERR_INVALIDCALL, 0, {}, 0},
     };
     Fixture f;
     for (const Case& c : cases) {
