@@ -37,9 +37,19 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
         const UINT index = indices ? indices[i] : i;
         return index < processed.size() ? &processed[index] : nullptr;
     };
+    const DWORD fill = mState.renderStates[D3DRS_FILLMODE];
     const auto triangle = [&](UINT i0, UINT i1, UINT i2) {
         const ClipVertex *a = at(i0), *b = at(i1), *c = at(i2);
-        if (a && b && c) mRasterizer->Triangle(*a, *b, *c);
+        if (!a || !b || !c) return;
+        if (fill == D3DFILL_WIREFRAME) {
+            mRasterizer->Line(*a, *b);
+            mRasterizer->Line(*b, *c);
+            mRasterizer->Line(*c, *a);
+        } else if (fill == D3DFILL_POINT) {
+            for (const ClipVertex* p : {a, b, c}) mRasterizer->Point(*p);
+        } else {
+            mRasterizer->Triangle(*a, *b, *c);
+        }
     };
     switch (type) {
         case D3DPT_POINTLIST:

@@ -292,6 +292,17 @@ TEST_F(DeviceTest, StripsFansListsAndLinesFromAVertexBuffer) {
     const std::vector<uint32_t> line = ReadBack();
     for (int x = 0; x < 8; ++x) EXPECT_EQ(line[6 * 8 + x], (x >= 1 && x < 6) ? c : 0xFF000000u) << x;
 
+    // Wireframe draws the quad's outline and leaves its inside alone.
+    mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    mDevice->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+    ASSERT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 4, 2), S_OK);
+    mDevice->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    const std::vector<uint32_t> outline = ReadBack();
+    EXPECT_EQ(outline[1 * 8 + 1], c);
+    EXPECT_EQ(outline[1 * 8 + 4], c);
+    EXPECT_EQ(outline[3 * 8 + 1], c);
+    EXPECT_EQ(outline[2 * 8 + 2], 0xFF000000u);
+
     EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_LINELIST, 0, 0), D3DERR_INVALIDCALL);
     EXPECT_EQ(mDevice->DrawPrimitive(D3DPT_TRIANGLELIST, 10, 1), D3DERR_INVALIDCALL);  // past the buffer's end
     mDevice->SetStreamSource(0, nullptr, 0, 0);
