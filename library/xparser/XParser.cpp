@@ -16,28 +16,31 @@ constexpr char kOwnTemplates[] =
 }  // namespace
 
 bool XParser::Parse(const std::string& filePath, XContent* target, d3d::IDirect3DDevice9* device) {
-    return Run(filePath.c_str(), dx::D3DXF_FILELOAD_FROMFILE, filePath, target, device);
+    const Result result = Run(filePath.c_str(), dx::D3DXF_FILELOAD_FROMFILE, target, device);
+    if (result == Result::NotOpened) {
+        TV_LOG_ERROR("openfile fail " << filePath);
+        TV_LOG_NOTICE(filePath << ": " << dx::GetLastXFileError());
+    }
+    return result == Result::Done;
 }
 
 bool XParser::ParseMemory(const void* data, size_t size, XContent* target, d3d::IDirect3DDevice9* device) {
     dx::D3DXF_FILELOADMEMORY memory{data, size};
-    return Run(&memory, dx::D3DXF_FILELOAD_FROMMEMORY, "(memory)", target, device);
+    const Result result = Run(&memory, dx::D3DXF_FILELOAD_FROMMEMORY, target, device);
+    if (result == Result::NotOpened) TV_LOG_ERROR("openfile fail (memory) " << dx::GetLastXFileError());
+    return result == Result::Done;
 }
 
-bool XParser::Run(const void* source, unsigned long loadOptions, const std::string& label, XContent* target,
-                  d3d::IDirect3DDevice9* device) {
+XParser::Result XParser::Run(const void* source, uint32_t loadOptions, XContent* target,
+                             d3d::IDirect3DDevice9* device) {
     dx::ID3DXFile* file = nullptr;
-    if (d3d::FAILED(dx::D3DXFileCreate(&file))) return false;
+    if (d3d::FAILED(dx::D3DXFileCreate(&file))) return Result::NoFileObject;
     const auto fileHolder = d3d::ComPtr<dx::ID3DXFile>::Adopt(file);
     if (d3d::FAILED(file->RegisterTemplates(dx::D3DRM_XTEMPLATES, dx::D3DRM_XTEMPLATE_BYTES)) ||
         d3d::FAILED(file->RegisterTemplates(kOwnTemplates, std::strlen(kOwnTemplates))))
-        return false;
+        return Result::NoFileObject;
     dx::ID3DXFileEnumObject* enumObject = nullptr;
-    if (d3d::FAILED(file->CreateEnumObject(source, static_cast<dx::DWORD>(loadOptions), &enumObject))) {
-        TV_LOG_ERROR("openfile fail " << label);
-        TV_LOG_NOTICE(label << ": " << dx::GetLastXFileError());
-        return false;
-    }
+    if (d3d::FAILED(file->CreateEnumObject(source, loadOptions, &enumObject))) return Result::NotOpened;
     const auto enumHolder = d3d::ComPtr<dx::ID3DXFileEnumObject>::Adopt(enumObject);
     dx::SIZE_T count = 0;
     if (d3d::FAILED(enumObject->GetChildren(&count))) count = 0;
@@ -50,7 +53,7 @@ bool XParser::Run(const void* source, unsigned long loadOptions, const std::stri
         context.mDevice = device;
         XCodec::Dispatch(context);
     }
-    return true;
+    return Result::Done;
 }
 
 }  // namespace XP

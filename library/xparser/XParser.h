@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace d3d {
@@ -21,8 +22,8 @@ public:
     bool ParseMemory(const void* data, size_t size, XContent* target, d3d::IDirect3DDevice9* device);
 
 private:
-    bool Run(const void* source, unsigned long loadOptions, const std::string& label, XContent* target,
-             d3d::IDirect3DDevice9* device);
+    enum class Result { Done, NoFileObject, NotOpened };
+    Result Run(const void* source, uint32_t loadOptions, XContent* target, d3d::IDirect3DDevice9* device);
 };
 
 }  // namespace XP
