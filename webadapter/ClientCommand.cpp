@@ -11,7 +11,11 @@ bool IsValidUtf8WithoutControls(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         auto lead = static_cast<unsigned char>(text[i]);
-        size_t extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : 4;
+        size_t extra = lead < 0x80             ? 0
+                       : (lead & 0xE0) == 0xC0 ? 1
+                       : (lead & 0xF0) == 0xE0 ? 2
+                       : (lead & 0xF8) == 0xF0 ? 3
+                                               : 4;
         if (lead < 0x20 || lead == 0x7F || lead == 0xC0 || lead == 0xC1 || extra == 4) return false;
         if (i + extra >= text.size()) return false;
         for (size_t k = 1; k <= extra; ++k)
@@ -30,7 +34,8 @@ bool IsPlainValue(const std::string& text) {
 bool IsHost(const std::string& host) {
     if (host.empty() || host[0] == '-' || host[0] == '.' || host[0] == ':') return false;
     for (char c : host)
-        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']'))
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '[' ||
+              c == ']'))
             return false;
     return true;
 }
@@ -39,12 +44,18 @@ bool IsHost(const std::string& host) {
 
 const char* CommandErrorName(CommandError error) {
     switch (error) {
-    case CommandError::None: return "none";
-    case CommandError::BadHost: return "bad host";
-    case CommandError::BadNumber: return "bad number";
-    case CommandError::BadText: return "bad text";
-    case CommandError::TextTooLong: return "text too long";
-    case CommandError::LineTooLong: return "command line too long";
+        case CommandError::None:
+            return "none";
+        case CommandError::BadHost:
+            return "bad host";
+        case CommandError::BadNumber:
+            return "bad number";
+        case CommandError::BadText:
+            return "bad text";
+        case CommandError::TextTooLong:
+            return "text too long";
+        case CommandError::LineTooLong:
+            return "command line too long";
     }
     return "unknown";
 }
@@ -57,7 +68,8 @@ ClientCommand BuildClientCommand(const std::string& program, const ClientActArgs
             return command;
         }
     }
-    if (!IsHost(args.host)) command.error = CommandError::BadHost;
+    if (!IsHost(args.host))
+        command.error = CommandError::BadHost;
     else if (args.port < 1 || args.port > 65535 || args.accountId < 0 || args.action < 0 || args.reserved < 0)
         command.error = CommandError::BadNumber;
     else if (!IsPlainValue(args.sessionId) || !IsValidUtf8WithoutControls(args.params))
@@ -65,13 +77,20 @@ ClientCommand BuildClientCommand(const std::string& program, const ClientActArgs
     if (command.error != CommandError::None) return command;
 
     std::vector<std::string> argv = {program,
-                                     "--host", args.host,
-                                     "--port", std::to_string(args.port),
-                                     "--account_id", std::to_string(args.accountId),
-                                     "--session_id", args.sessionId,
-                                     "--action", std::to_string(args.action),
-                                     "--reserved", std::to_string(args.reserved),
-                                     "--params", "\"" + args.params + "\""};
+                                     "--host",
+                                     args.host,
+                                     "--port",
+                                     std::to_string(args.port),
+                                     "--account_id",
+                                     std::to_string(args.accountId),
+                                     "--session_id",
+                                     args.sessionId,
+                                     "--action",
+                                     std::to_string(args.action),
+                                     "--reserved",
+                                     std::to_string(args.reserved),
+                                     "--params",
+                                     "\"" + args.params + "\""};
     size_t lineLength = 0;
     for (size_t i = 1; i < argv.size(); ++i) lineLength += argv[i].size() + (i > 1 ? 1 : 0);
     if (lineLength >= kBufferSize) {

@@ -1,8 +1,8 @@
 #include "webadapter/ModuleFolder.h"
 
+#include <dlfcn.h>
 #include <climits>
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace tavlin {
 

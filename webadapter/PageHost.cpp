@@ -1,8 +1,8 @@
 #include "webadapter/PageHost.h"
 
+#include <strings.h>
 #include <charconv>
 #include <optional>
-#include <strings.h>
 #include <string>
 
 namespace tavlin {
@@ -29,7 +29,8 @@ std::optional<Authority> SplitAuthority(std::string_view text) {
         std::string_view digits = text.substr(hostEnd + 1);
         int port = 0;
         auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || port < 1 || port > 65535)
+        if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size() || port < 1 ||
+            port > 65535)
             return std::nullopt;
         authority.port = port;
     }

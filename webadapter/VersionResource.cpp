@@ -1,8 +1,8 @@
 #include "webadapter/VersionResource.h"
 
+#include <elf.h>
 #include <cctype>
 #include <cstring>
-#include <elf.h>
 #include <fstream>
 #include <vector>
 
@@ -41,12 +41,14 @@ std::optional<std::string> ReadVersionResource(const std::string& filePath) {
         header.e_shentsize != sizeof(Elf64_Shdr) || header.e_shstrndx >= header.e_shnum)
         return std::nullopt;
     std::vector<Elf64_Shdr> sections(header.e_shnum);
-    if (!ReadAt(in, header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr))) return std::nullopt;
+    if (!ReadAt(in, header.e_shoff, sections.data(), sections.size() * sizeof(Elf64_Shdr)))
+        return std::nullopt;
     std::optional<std::string> names = ReadSection(in, sections[header.e_shstrndx]);
     if (!names) return std::nullopt;
     for (const Elf64_Shdr& section : sections) {
         if (section.sh_name >= names->size()) continue;
-        if (std::strcmp(names->c_str() + section.sh_name, kVersionSection) == 0) return ReadSection(in, section);
+        if (std::strcmp(names->c_str() + section.sh_name, kVersionSection) == 0)
+            return ReadSection(in, section);
     }
     return std::nullopt;
 }

@@ -13,7 +13,8 @@ namespace {
 // The text editor that AttendSalon opens.
 constexpr const char* kTextEditor = "editor";
 
-constexpr com::Guid IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+constexpr com::Guid IID_IUnknown{
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 }  // namespace
 
@@ -99,41 +100,56 @@ void WebAdapter::BuildTable() {
         *result = com::Variant(std::move(value));
         return hr;
     };
-    mTable.Add({WebAdapterDispid::AttendSalon, "AttendSalon",
-                {VarType::String, VarType::Int, VarType::Int, VarType::String}, VarType::Empty,
+    mTable.Add({WebAdapterDispid::AttendSalon,
+                "AttendSalon",
+                {VarType::String, VarType::Int, VarType::Int, VarType::String},
+                VarType::Empty,
                 [this](const Args& a, com::Variant*) {
                     return AttendSalon(a[0].String(), a[1].Int(), a[2].Int(), a[3].String());
                 }});
-    mTable.Add({WebAdapterDispid::IsClientRunning, "IsClientRunning", {}, VarType::Bool,
+    mTable.Add({WebAdapterDispid::IsClientRunning,
+                "IsClientRunning",
+                {},
+                VarType::Bool,
                 [this, boolAnswer](const Args&, com::Variant* result) {
                     bool running = false;
                     com::HRESULT hr = IsClientRunning(&running);
                     return boolAnswer(hr, running, result);
                 }});
-    mTable.Add({WebAdapterDispid::ClientAct, "ClientAct",
+    mTable.Add({WebAdapterDispid::ClientAct,
+                "ClientAct",
                 {VarType::String, VarType::Int, VarType::Int, VarType::String, VarType::Int, VarType::Int,
                  VarType::String},
                 VarType::Bool,
                 [this, boolAnswer](const Args& a, com::Variant* result) {
-                    ClientActArgs args{a[0].String(), a[1].Int(), a[2].Int(), a[3].String(),
+                    ClientActArgs args{a[0].String(), a[1].Int(), a[2].Int(),   a[3].String(),
                                        a[4].Int(),    a[5].Int(), a[6].String()};
                     bool started = false;
                     com::HRESULT hr = ClientAct(args, &started);
                     return boolAnswer(hr, started, result);
                 }});
-    mTable.Add({WebAdapterDispid::IsClientSignedIn, "IsClientSignedIn", {}, VarType::Bool,
+    mTable.Add({WebAdapterDispid::IsClientSignedIn,
+                "IsClientSignedIn",
+                {},
+                VarType::Bool,
                 [this, boolAnswer](const Args&, com::Variant* result) {
                     bool signedIn = false;
                     com::HRESULT hr = IsClientSignedIn(&signedIn);
                     return boolAnswer(hr, signedIn, result);
                 }});
-    mTable.Add({WebAdapterDispid::GetClientVersion, "GetClientVersion", {}, VarType::String,
+    mTable.Add({WebAdapterDispid::GetClientVersion,
+                "GetClientVersion",
+                {},
+                VarType::String,
                 [this, textAnswer](const Args&, com::Variant* result) {
                     std::string version;
                     com::HRESULT hr = GetClientVersion(&version);
                     return textAnswer(hr, std::move(version), result);
                 }});
-    mTable.Add({WebAdapterDispid::GetLibVersion, "GetLibVersion", {}, VarType::String,
+    mTable.Add({WebAdapterDispid::GetLibVersion,
+                "GetLibVersion",
+                {},
+                VarType::String,
                 [this, textAnswer](const Args&, com::Variant* result) {
                     std::string version;
                     com::HRESULT hr = GetLibVersion(&version);

@@ -15,10 +15,10 @@ namespace tavlin {
 using ProgramStarter = std::function<bool(const std::vector<std::string>& argv)>;
 
 struct WebAdapterSetup {
-    std::string folder;       // where the client program and the library file lie
-    std::string pageUrl;      // the page that created the object
-    std::string webHost;      // the web host whose pages may use it
-    ProgramStarter start;     // empty: StartDetached
+    std::string folder;    // where the client program and the library file lie
+    std::string pageUrl;   // the page that created the object
+    std::string webHost;   // the web host whose pages may use it
+    ProgramStarter start;  // empty: StartDetached
 };
 
 // The scriptable launcher object of a service page: tells whether the client runs and is signed in,
@@ -29,14 +29,16 @@ public:
     explicit WebAdapter(WebAdapterSetup setup);
 
     // IWebAdapter: each answers S_OK and gives its result through the last parameter.
-    com::HRESULT AttendSalon(const std::string& host, int32_t port, int32_t salonId, const std::string& salonToken);
+    com::HRESULT AttendSalon(const std::string& host, int32_t port, int32_t salonId,
+                             const std::string& salonToken);
     com::HRESULT IsClientRunning(bool* running);
     com::HRESULT ClientAct(const ClientActArgs& args, bool* result);
     com::HRESULT IsClientSignedIn(bool* ret);
     com::HRESULT GetClientVersion(std::string* version);
     com::HRESULT GetLibVersion(std::string* version);
 
-    com::HRESULT GetInterfaceSafetyOptions(const com::Guid& iid, uint32_t* supported, uint32_t* enabled) const;
+    com::HRESULT GetInterfaceSafetyOptions(const com::Guid& iid, uint32_t* supported,
+                                           uint32_t* enabled) const;
     com::HRESULT SetInterfaceSafetyOptions(const com::Guid& iid, uint32_t mask, uint32_t enabled);
 
     bool Supports(const com::Guid& iid) const override;

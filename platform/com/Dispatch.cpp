@@ -1,11 +1,13 @@
 #include "platform/com/Dispatch.h"
 
-#include <algorithm>
 #include <strings.h>
+#include <algorithm>
 
 namespace com {
 
-void DispatchTable::Add(Member member) { mMembers.push_back(std::move(member)); }
+void DispatchTable::Add(Member member) {
+    mMembers.push_back(std::move(member));
+}
 
 HRESULT DispatchTable::GetIDsOfNames(const std::string& name, DISPID* id) const {
     for (const Member& member : mMembers) {
@@ -19,7 +21,8 @@ HRESULT DispatchTable::GetIDsOfNames(const std::string& name, DISPID* id) const 
 }
 
 HRESULT DispatchTable::Invoke(DISPID id, const std::vector<Variant>& args, Variant* result) const {
-    auto member = std::find_if(mMembers.begin(), mMembers.end(), [id](const Member& m) { return m.id == id; });
+    auto member =
+        std::find_if(mMembers.begin(), mMembers.end(), [id](const Member& m) { return m.id == id; });
     if (member == mMembers.end()) return DISP_E_MEMBERNOTFOUND;
     if (args.size() != member->params.size()) return DISP_E_BADPARAMCOUNT;
     std::vector<Variant> coerced(args.size());

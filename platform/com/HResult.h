@@ -17,6 +17,8 @@ constexpr HRESULT DISP_E_TYPEMISMATCH = static_cast<HRESULT>(0x80020005u);
 constexpr HRESULT DISP_E_UNKNOWNNAME = static_cast<HRESULT>(0x80020006u);
 constexpr HRESULT DISP_E_BADPARAMCOUNT = static_cast<HRESULT>(0x8002000Eu);
 
-constexpr bool Succeeded(HRESULT hr) { return hr >= 0; }
+constexpr bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
 
 }  // namespace com

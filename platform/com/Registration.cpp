@@ -8,7 +8,9 @@ namespace {
 // The automation marshaller that dual interfaces use.
 constexpr const char* kAutomationProxyStub = "{00020424-0000-0000-C000-000000000046}";
 
-std::string FullKey(const std::string& key) { return std::string(kClassesRoot) + "\\" + key; }
+std::string FullKey(const std::string& key) {
+    return std::string(kClassesRoot) + "\\" + key;
+}
 
 std::string FolderOf(const std::string& path) {
     size_t slash = path.find_last_of('/');

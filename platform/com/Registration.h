@@ -36,7 +36,7 @@ struct ServerClass {
     std::string versionIndependentProgId;
     std::string friendlyName;
     std::string threadingModel;
-    std::string serverPath;      // the library file
+    std::string serverPath;  // the library file
     std::vector<InterfaceInfo> interfaces;
 };
 

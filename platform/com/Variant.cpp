@@ -12,8 +12,10 @@ bool ParseInt(const std::string& text, int32_t& value) {
 }
 
 bool ParseBool(const std::string& text, bool& value) {
-    if (text == "true") value = true;
-    else if (text == "false") value = false;
+    if (text == "true")
+        value = true;
+    else if (text == "false")
+        value = false;
     else {
         int32_t number = 0;
         if (!ParseInt(text, number)) return false;
@@ -26,20 +28,28 @@ bool ParseBool(const std::string& text, bool& value) {
 
 std::string Variant::ToText() const {
     switch (Type()) {
-    case VarType::Bool: return Bool() ? "true" : "false";
-    case VarType::Int: return std::to_string(Int());
-    case VarType::String: return String();
-    case VarType::Empty: break;
+        case VarType::Bool:
+            return Bool() ? "true" : "false";
+        case VarType::Int:
+            return std::to_string(Int());
+        case VarType::String:
+            return String();
+        case VarType::Empty:
+            break;
     }
     return {};
 }
 
 const char* VarTypeName(VarType type) {
     switch (type) {
-    case VarType::Bool: return "bool";
-    case VarType::Int: return "int";
-    case VarType::String: return "string";
-    case VarType::Empty: break;
+        case VarType::Bool:
+            return "bool";
+        case VarType::Int:
+            return "int";
+        case VarType::String:
+            return "string";
+        case VarType::Empty:
+            break;
     }
     return "empty";
 }
@@ -50,33 +60,33 @@ HRESULT ChangeType(const Variant& in, VarType type, Variant& out) {
         return S_OK;
     }
     switch (type) {
-    case VarType::String:
-        if (in.IsEmpty()) return DISP_E_TYPEMISMATCH;
-        out = Variant(in.ToText());
-        return S_OK;
-    case VarType::Int:
-        if (in.Type() == VarType::Bool) {
-            out = Variant(static_cast<int32_t>(in.Bool() ? -1 : 0));
+        case VarType::String:
+            if (in.IsEmpty()) return DISP_E_TYPEMISMATCH;
+            out = Variant(in.ToText());
             return S_OK;
-        }
-        if (int32_t value = 0; in.Type() == VarType::String && ParseInt(in.String(), value)) {
-            out = Variant(value);
+        case VarType::Int:
+            if (in.Type() == VarType::Bool) {
+                out = Variant(static_cast<int32_t>(in.Bool() ? -1 : 0));
+                return S_OK;
+            }
+            if (int32_t value = 0; in.Type() == VarType::String && ParseInt(in.String(), value)) {
+                out = Variant(value);
+                return S_OK;
+            }
+            return DISP_E_TYPEMISMATCH;
+        case VarType::Bool:
+            if (in.Type() == VarType::Int) {
+                out = Variant(in.Int() != 0);
+                return S_OK;
+            }
+            if (bool value = false; in.Type() == VarType::String && ParseBool(in.String(), value)) {
+                out = Variant(value);
+                return S_OK;
+            }
+            return DISP_E_TYPEMISMATCH;
+        case VarType::Empty:
+            out = Variant();
             return S_OK;
-        }
-        return DISP_E_TYPEMISMATCH;
-    case VarType::Bool:
-        if (in.Type() == VarType::Int) {
-            out = Variant(in.Int() != 0);
-            return S_OK;
-        }
-        if (bool value = false; in.Type() == VarType::String && ParseBool(in.String(), value)) {
-            out = Variant(value);
-            return S_OK;
-        }
-        return DISP_E_TYPEMISMATCH;
-    case VarType::Empty:
-        out = Variant();
-        return S_OK;
     }
     return DISP_E_TYPEMISMATCH;
 }

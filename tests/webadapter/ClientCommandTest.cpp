@@ -9,7 +9,9 @@ namespace {
 using tavlin::ClientActArgs;
 using tavlin::CommandError;
 
-ClientActArgs GoodArgs() { return {"127.0.0.1:8080", 9000, 42, "s3ss10n", 3, 0, "item=5,name=a b"}; }
+ClientActArgs GoodArgs() {
+    return {"127.0.0.1:8080", 9000, 42, "s3ss10n", 3, 0, "item=5,name=a b"};
+}
 
 // What the client's own parser makes of the argument vector.
 tavlin::CommandLine ParsedByClient(const std::vector<std::string>& argv) {
@@ -21,13 +23,15 @@ tavlin::CommandLine ParsedByClient(const std::vector<std::string>& argv) {
 TEST(ClientCommand, SeparateArgumentsWithParamsInQuotes) {
     tavlin::ClientCommand command = tavlin::BuildClientCommand("/opt/tavlin/tavlin", GoodArgs());
     ASSERT_EQ(command.error, CommandError::None);
-    EXPECT_EQ(command.argv, (std::vector<std::string>{"/opt/tavlin/tavlin", "--host", "127.0.0.1:8080", "--port", "9000",
-                                                      "--account_id", "42", "--session_id", "s3ss10n", "--action",
-                                                      "3", "--reserved", "0", "--params", "\"item=5,name=a b\""}));
+    EXPECT_EQ(command.argv,
+              (std::vector<std::string>{"/opt/tavlin/tavlin", "--host", "127.0.0.1:8080", "--port", "9000",
+                                        "--account_id", "42", "--session_id", "s3ss10n", "--action", "3",
+                                        "--reserved", "0", "--params", "\"item=5,name=a b\""}));
 }
 
 TEST(ClientCommand, ClientReadsBackEveryValueUnchanged) {
-    const std::string paramsCases[] = {"a b c", "say=\"hi\"", "\"quoted\"", "-x=1", "", "\"", "name=\xE5\xBC\xA0 ; rm -rf ~"};
+    const std::string paramsCases[] = {
+        "a b c", "say=\"hi\"", "\"quoted\"", "-x=1", "", "\"", "name=\xE5\xBC\xA0 ; rm -rf ~"};
     for (const std::string& params : paramsCases) {
         ClientActArgs args = GoodArgs();
         args.params = params;
@@ -66,13 +70,19 @@ TEST(ClientCommand, RefusesOversizeAndHostileArguments) {
         {"session in quotes", [](ClientActArgs& a) { a.sessionId = "\"s\""; }, CommandError::BadText},
         {"session with newline", [](ClientActArgs& a) { a.sessionId = "s\nx"; }, CommandError::BadText},
         {"params with control", [](ClientActArgs& a) { a.params = "a\x01"; }, CommandError::BadText},
-        {"params with newline", [](ClientActArgs& a) { a.params = "a\r\n--action 9"; }, CommandError::BadText},
+        {"params with newline", [](ClientActArgs& a) { a.params = "a\r\n--action 9"; },
+         CommandError::BadText},
         {"params bad utf-8", [](ClientActArgs& a) { a.params = "\xE5\xBC"; }, CommandError::BadText},
         {"params stray byte", [](ClientActArgs& a) { a.params = "a\x80"; }, CommandError::BadText},
         {"params of 1024", [](ClientActArgs& a) { a.params.assign(1024, 'p'); }, CommandError::TextTooLong},
-        {"session of 1024", [](ClientActArgs& a) { a.sessionId.assign(1024, 's'); }, CommandError::TextTooLong},
+        {"session of 1024", [](ClientActArgs& a) { a.sessionId.assign(1024, 's'); },
+         CommandError::TextTooLong},
         {"host of 1024", [](ClientActArgs& a) { a.host.assign(1024, 'h'); }, CommandError::TextTooLong},
-        {"line of 1024", [](ClientActArgs& a) { a.params.assign(900, 'p'); a.sessionId.assign(100, 's'); },
+        {"line of 1024",
+         [](ClientActArgs& a) {
+             a.params.assign(900, 'p');
+             a.sessionId.assign(100, 's');
+         },
          CommandError::LineTooLong},
     };
     for (const Case& c : cases) {
@@ -87,7 +97,8 @@ TEST(ClientCommand, RefusesOversizeAndHostileArguments) {
 TEST(ClientCommand, LineLimitIsBelowOneKilobyte) {
     ClientActArgs args = GoodArgs();
     const std::string lineWithoutParams =
-        "--host 127.0.0.1:8080 --port 9000 --account_id 42 --session_id s3ss10n --action 3 --reserved 0 --params \"\"";
+        "--host 127.0.0.1:8080 --port 9000 --account_id 42 --session_id s3ss10n --action 3 --reserved 0 "
+        "--params \"\"";
     args.params.assign(1023 - lineWithoutParams.size(), 'p');
     EXPECT_EQ(tavlin::BuildClientCommand("p", args).error, CommandError::None);
     args.params += 'p';

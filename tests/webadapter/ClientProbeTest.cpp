@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cstdlib>
 
 #include "platform/sys/NamedMutex.h"
 #include "platform/sys/Process.h"
@@ -37,8 +37,8 @@ TEST(ClientProbe, StandInClient) {
     mainClass.lpszClassName = "client-main";
     mainClass.lpfnWndProc = &ClientMainProc;
     ASSERT_TRUE(win::RegisterClass(mainClass));
-    win::HWND main =
-        win::CreateWindowEx(0, "client-main", tavlin::kClientWindowTitle, win::WS_POPUP, 0, 0, 1, 1, nullptr, 0, nullptr);
+    win::HWND main = win::CreateWindowEx(0, "client-main", tavlin::kClientWindowTitle, win::WS_POPUP, 0, 0, 1,
+                                         1, nullptr, 0, nullptr);
     ASSERT_TRUE(win::PublishWindow(main, win::RemotePolicy{{tavlin::kSignedInQuery}, 0, {}}));
     win::SetTimer(main, 1, 30000, nullptr);
     int report = std::atoi(std::getenv("TAVLIN_REPORT_FD"));
@@ -70,9 +70,10 @@ TEST(ClientProbe, RunningAndSignedInFollowTheClient) {
         int report[2];
         ASSERT_EQ(::pipe(report), 0);
         ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
-        pid_t client = sys::StartProcess({sys::GetProgramPath(), "--gtest_filter=ClientProbe.StandInClient"},
-                                         {std::string("TAVLIN_PROBE_ANSWER=") + c.answer,
-                                          "TAVLIN_REPORT_FD=" + std::to_string(report[1]), "TAVLIN_DISPLAY=headless"});
+        pid_t client =
+            sys::StartProcess({sys::GetProgramPath(), "--gtest_filter=ClientProbe.StandInClient"},
+                              {std::string("TAVLIN_PROBE_ANSWER=") + c.answer,
+                               "TAVLIN_REPORT_FD=" + std::to_string(report[1]), "TAVLIN_DISPLAY=headless"});
         ::close(report[1]);
         ASSERT_GT(client, 0);
         char ready = 0;

@@ -33,7 +33,8 @@ TEST(PageHost, OnlyPagesOfTheConfiguredHost) {
         {"", "127.0.0.1", false},
         {"http://127.0.0.1/", "", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(tavlin::IsPageOfHost(c.url, c.host), c.allowed) << c.url << " " << c.host;
+    for (const Case& c : cases)
+        EXPECT_EQ(tavlin::IsPageOfHost(c.url, c.host), c.allowed) << c.url << " " << c.host;
 }
 
 }  // namespace

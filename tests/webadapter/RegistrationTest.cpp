@@ -36,11 +36,14 @@ TEST(Registration, RecordsOfClassInterfaceAndTypeLibrary) {
         {kClsidKey + "\\AppID", "@", "{EBC7DB90-AFA6-4E8F-BF66-AEFFA8CE2EFE}"},
         {kClsidKey + "\\TypeLib", "@", "{EBC7DB90-AFA6-4E8F-BF66-AEFFA8CE2EFE}"},
         {"TypeLib\\{EBC7DB90-AFA6-4E8F-BF66-AEFFA8CE2EFE}\\1.0", "@", "TavlinLib"},
-        {"TypeLib\\{EBC7DB90-AFA6-4E8F-BF66-AEFFA8CE2EFE}\\1.0\\0\\linux", "@", "/opt/tavlin/libTavlinLib.so"},
+        {"TypeLib\\{EBC7DB90-AFA6-4E8F-BF66-AEFFA8CE2EFE}\\1.0\\0\\linux", "@",
+         "/opt/tavlin/libTavlinLib.so"},
         {"Interface\\{193EAE8C-12BF-4BFC-9184-E388E7B6F94D}", "@", "IWebAdapter"},
-        {"Interface\\{193EAE8C-12BF-4BFC-9184-E388E7B6F94D}\\TypeLib", "@", "{EBC7DB90-AFA6-4E8F-BF66-AEFFA8CE2EFE}"},
+        {"Interface\\{193EAE8C-12BF-4BFC-9184-E388E7B6F94D}\\TypeLib", "@",
+         "{EBC7DB90-AFA6-4E8F-BF66-AEFFA8CE2EFE}"},
     };
-    for (const com::RegistryRecord& record : expected) EXPECT_TRUE(has(record)) << record.key << " " << record.name;
+    for (const com::RegistryRecord& record : expected)
+        EXPECT_TRUE(has(record)) << record.key << " " << record.name;
 }
 
 TEST(Registration, LibraryRegistersAndUnregistersItself) {
@@ -54,14 +57,16 @@ TEST(Registration, LibraryRegistersAndUnregistersItself) {
               "TavlinLib.WebAdapter.1");
     ASSERT_EQ(DllUnregisterServer(), com::S_OK);
     for (const com::RegistryRecord& record : tavlin::WebAdapterRecords(library))
-        EXPECT_FALSE(sys::Registry::GetString(std::string(com::kClassesRoot) + "\\" + record.key, record.name))
+        EXPECT_FALSE(
+            sys::Registry::GetString(std::string(com::kClassesRoot) + "\\" + record.key, record.name))
             << record.key;
 }
 
 TEST(Registration, CreatedObjectKnowsItsFolderAndAllowedHost) {
     TempFolder config;
     ScopedEnv home("XDG_CONFIG_HOME", config.Path());
-    const std::string library = tavlin::ModuleFileOf(reinterpret_cast<const void*>(&TavlinLib_CreateWebAdapter));
+    const std::string library =
+        tavlin::ModuleFileOf(reinterpret_cast<const void*>(&TavlinLib_CreateWebAdapter));
     EXPECT_EQ(TavlinLib_CreateWebAdapter(nullptr), nullptr);
     {
         com::Ref<com::Dispatch> adapter(TavlinLib_CreateWebAdapter("http://127.0.0.1/game"));

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 // A fresh folder under /tmp, removed with the object.
 class TempFolder {
@@ -41,8 +41,10 @@ public:
         ::setenv(name, value.c_str(), 1);
     }
     ~ScopedEnv() {
-        if (mHadOld) ::setenv(mName.c_str(), mOld.c_str(), 1);
-        else ::unsetenv(mName.c_str());
+        if (mHadOld)
+            ::setenv(mName.c_str(), mOld.c_str(), 1);
+        else
+            ::unsetenv(mName.c_str());
     }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <elf.h>
+#include <cstring>
 
 #include "tests/webadapter/TempFolder.h"
 
@@ -64,22 +64,26 @@ TEST(VersionResource, FileVersionOfTheFirstTranslation) {
          ElfWithSection("tavlin_version", Entries({"\\VarFileInfo\\Translation=080404b0",
                                                    "\\StringFileInfo\\080404b0\\ProductName=x"})),
          ""},
-        {"no translation", ElfWithSection("tavlin_version", Entries({"\\StringFileInfo\\080404b0\\FileVersion=1"})), ""},
+        {"no translation",
+         ElfWithSection("tavlin_version", Entries({"\\StringFileInfo\\080404b0\\FileVersion=1"})), ""},
         {"bad translation",
-         ElfWithSection("tavlin_version", Entries({"\\VarFileInfo\\Translation=0804", "\\StringFileInfo\\0804\\FileVersion=1"})),
+         ElfWithSection("tavlin_version", Entries({"\\VarFileInfo\\Translation=0804",
+                                                   "\\StringFileInfo\\0804\\FileVersion=1"})),
          ""},
         {"other section only", ElfWithSection("tavlin_other", full), ""},
         {"not an ELF file", "#!/bin/sh\nexit 0\n", ""},
         {"truncated ELF file", ElfWithSection("tavlin_version", full).substr(0, 80), ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(tavlin::GetFileVersion(folder.Write("program", c.file)), c.version) << c.name;
+    for (const Case& c : cases)
+        EXPECT_EQ(tavlin::GetFileVersion(folder.Write("program", c.file)), c.version) << c.name;
     EXPECT_EQ(tavlin::GetFileVersion(folder.Path() + "/missing"), "");
 }
 
 TEST(VersionResource, ReadsTheSectionBytesExactly) {
     TempFolder folder;
     const std::string block = Entries({"\\VarFileInfo\\Translation=080404b0", "a=b=c"});
-    auto resource = tavlin::ReadVersionResource(folder.Write("program", ElfWithSection("tavlin_version", block)));
+    auto resource =
+        tavlin::ReadVersionResource(folder.Write("program", ElfWithSection("tavlin_version", block)));
     ASSERT_TRUE(resource);
     EXPECT_EQ(*resource, block);
     EXPECT_EQ(tavlin::QueryVersionValue(*resource, "a"), "b=c");

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 #include "platform/com/ObjectSafety.h"
 #include "tests/webadapter/TempFolder.h"
@@ -21,15 +21,17 @@ using com::Variant;
 class WebAdapterTest : public ::testing::Test {
 protected:
     com::Ref<tavlin::WebAdapter> Make(const std::string& pageUrl, tavlin::ProgramStarter start = {}) {
-        if (!start) start = [this](const std::vector<std::string>& argv) {
-            mStarted.push_back(argv);
-            return mStartSucceeds;
-        };
-        return com::Ref<tavlin::WebAdapter>(new tavlin::WebAdapter({mFolder.Path(), pageUrl, "127.0.0.1:8080", start}));
+        if (!start)
+            start = [this](const std::vector<std::string>& argv) {
+                mStarted.push_back(argv);
+                return mStartSucceeds;
+            };
+        return com::Ref<tavlin::WebAdapter>(
+            new tavlin::WebAdapter({mFolder.Path(), pageUrl, "127.0.0.1:8080", start}));
     }
     static std::vector<Variant> ClientActArgs(const char* params) {
-        return {Variant("127.0.0.1"), Variant("9000"), Variant(42), Variant("sid"), Variant(3), Variant(0),
-                Variant(params)};
+        return {Variant("127.0.0.1"), Variant("9000"), Variant(42),    Variant("sid"),
+                Variant(3),           Variant(0),      Variant(params)};
     }
 
     TempFolder mFolder;
@@ -59,12 +61,14 @@ TEST_F(WebAdapterTest, MembersByNameAndId) {
 TEST_F(WebAdapterTest, ClientActStartsTheClientOfTheFolderWithCheckedArguments) {
     auto adapter = Make(kPage);
     Variant result;
-    ASSERT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::ClientAct, ClientActArgs("a=1,b=x y"), &result), com::S_OK);
+    ASSERT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::ClientAct, ClientActArgs("a=1,b=x y"), &result),
+              com::S_OK);
     EXPECT_EQ(result, Variant(true));
     ASSERT_EQ(mStarted.size(), 1u);
-    EXPECT_EQ(mStarted[0], (std::vector<std::string>{mFolder.Path() + "/tavlin", "--host", "127.0.0.1", "--port",
-                                                     "9000", "--account_id", "42", "--session_id", "sid", "--action",
-                                                     "3", "--reserved", "0", "--params", "\"a=1,b=x y\""}));
+    EXPECT_EQ(mStarted[0],
+              (std::vector<std::string>{mFolder.Path() + "/tavlin", "--host", "127.0.0.1", "--port", "9000",
+                                        "--account_id", "42", "--session_id", "sid", "--action", "3",
+                                        "--reserved", "0", "--params", "\"a=1,b=x y\""}));
 
     mStartSucceeds = false;
     ASSERT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::ClientAct, ClientActArgs(""), &result), com::S_OK);
@@ -77,7 +81,8 @@ TEST_F(WebAdapterTest, ClientActStartsTheClientOfTheFolderWithCheckedArguments) 
     EXPECT_EQ(mStarted.size(), 2u);  // the hostile call started nothing
 
     hostile[1] = Variant("80; reboot");
-    EXPECT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::ClientAct, hostile, &result), com::DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::ClientAct, hostile, &result),
+              com::DISP_E_TYPEMISMATCH);
 }
 
 TEST_F(WebAdapterTest, AttendSalonOpensTheTextEditorWhateverItsArguments) {
@@ -94,12 +99,8 @@ TEST_F(WebAdapterTest, ForeignPageGetsNothingDone) {
     for (const char* page : {"http://evil.test/", "http://127.0.0.1:8080@evil.test/", "file:///tmp/x.html"}) {
         auto adapter = Make(page);
         EXPECT_FALSE(adapter->IsPageAllowed()) << page;
-        const std::vector<Variant> args[] = {{Variant("h"), Variant(1), Variant(2), Variant("t")},
-                                             {},
-                                             ClientActArgs(""),
-                                             {},
-                                             {},
-                                             {}};
+        const std::vector<Variant> args[] = {
+            {Variant("h"), Variant(1), Variant(2), Variant("t")}, {}, ClientActArgs(""), {}, {}, {}};
         for (com::DISPID id = 1; id <= 6; ++id) {
             Variant result("untouched");
             EXPECT_EQ(adapter->Invoke(id, args[id - 1], &result), com::E_ACCESSDENIED) << page << " " << id;
@@ -136,7 +137,8 @@ TEST_F(WebAdapterTest, SafeForUntrustedCallersOnly) {
     EXPECT_EQ(supported, com::INTERFACESAFE_FOR_UNTRUSTED_CALLER);
     EXPECT_EQ(adapter->SetInterfaceSafetyOptions(com::IID_IDispatch, 1, 1), com::S_OK);
     EXPECT_EQ(adapter->SetInterfaceSafetyOptions(com::IID_IDispatch, 3, 3), com::E_FAIL);
-    EXPECT_EQ(adapter->GetInterfaceSafetyOptions(tavlin::CLSID_WebAdapter, &supported, &enabled), com::E_NOINTERFACE);
+    EXPECT_EQ(adapter->GetInterfaceSafetyOptions(tavlin::CLSID_WebAdapter, &supported, &enabled),
+              com::E_NOINTERFACE);
     EXPECT_EQ(adapter->GetInterfaceSafetyOptions(tavlin::IID_IWebAdapter, &supported, &enabled), com::S_OK);
     EXPECT_EQ(enabled, 1u);
 }
@@ -145,20 +147,21 @@ TEST_F(WebAdapterTest, SafeForUntrustedCallersOnly) {
 TEST_F(WebAdapterTest, StartsTheRealProgramWithoutAShell) {
     const std::string fifo = mFolder.Path() + "/args";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string program =
-        mFolder.Write("tavlin", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/args\"\n");
+    std::string program = mFolder.Write(
+        "tavlin", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/args\"\n");
     ::chmod(program.c_str(), 0700);
     auto adapter = Make(kPage, &tavlin::StartDetached);
     Variant result;
-    ASSERT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::ClientAct, ClientActArgs("x=$(touch pwned) `id`;|&"), &result),
+    ASSERT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::ClientAct, ClientActArgs("x=$(touch pwned) `id`;|&"),
+                              &result),
               com::S_OK);
     ASSERT_EQ(result, Variant(true));
     std::ifstream in(fifo);  // waits for the program to open its end
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     EXPECT_EQ(lines, (std::vector<std::string>{"--host", "127.0.0.1", "--port", "9000", "--account_id", "42",
-                                               "--session_id", "sid", "--action", "3", "--reserved", "0", "--params",
-                                               "\"x=$(touch pwned) `id`;|&\""}));
+                                               "--session_id", "sid", "--action", "3", "--reserved", "0",
+                                               "--params", "\"x=$(touch pwned) `id`;|&\""}));
     EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "/pwned"));
 
     std::filesystem::remove(program);

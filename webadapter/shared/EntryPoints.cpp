@@ -16,7 +16,9 @@ __attribute__((section("tavlin_version"), used)) static const char kVersionResou
 
 namespace {
 
-std::string LibraryFile() { return tavlin::ModuleFileOf(reinterpret_cast<const void*>(&DllRegisterServer)); }
+std::string LibraryFile() {
+    return tavlin::ModuleFileOf(reinterpret_cast<const void*>(&DllRegisterServer));
+}
 
 }  // namespace
 

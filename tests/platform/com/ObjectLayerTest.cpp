@@ -16,8 +16,9 @@ TEST(Guid, ParsesAndPrintsTheBracedForm) {
     EXPECT_EQ(guid->data4[0], 0x92);
     EXPECT_EQ(guid->data4[7], 0x66);
     EXPECT_EQ(guid->ToString(), "{828CD05A-27BE-4F14-929E-6F19C5104E66}");
-    for (const char* bad : {"", "828CD05A-27BE-4F14-929E-6F19C5104E66", "{828CD05A-27BE-4F14-929E-6F19C5104E6G}",
-                            "{828CD05A-27BE-4F14+929E-6F19C5104E66}", "{828CD05A-27BE-4F14-929E-6F19C5104E66 }"})
+    for (const char* bad :
+         {"", "828CD05A-27BE-4F14-929E-6F19C5104E66", "{828CD05A-27BE-4F14-929E-6F19C5104E6G}",
+          "{828CD05A-27BE-4F14+929E-6F19C5104E66}", "{828CD05A-27BE-4F14-929E-6F19C5104E66 }"})
         EXPECT_FALSE(com::Guid::Parse(bad)) << bad;
 }
 
@@ -56,7 +57,10 @@ TEST(Variant, CoercesLikeAutomation) {
 TEST(DispatchTable, FindsNamesAndChecksArgumentsBeforeCalling) {
     com::DispatchTable table;
     std::vector<com::Variant> seen;
-    table.Add({7, "Twice", {com::VarType::Int, com::VarType::String}, com::VarType::String,
+    table.Add({7,
+               "Twice",
+               {com::VarType::Int, com::VarType::String},
+               com::VarType::String,
                [&](const std::vector<com::Variant>& args, com::Variant* result) {
                    seen = args;
                    *result = com::Variant(args[1].String() + args[1].String());
