@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 #include "platform/d3d/Types.h"
@@ -57,7 +57,7 @@ struct PixelPipe {
     }
     // Floor of v for sub-texel fixed point, in one conversion; exact integers may come out one lower.
     static int FloorFixed(float v) {
-#if defined(__SSE__)
+#if defined(__SSE2__)
         return _mm_cvt_ss2si(_mm_set_ss(v - 0.5f));
 #else
         return Floor(v);
@@ -79,6 +79,26 @@ struct PixelPipe {
         const uint32_t rb = ((a & 0xFF00FF) * (256 - t) + (b & 0xFF00FF) * t + 0x800080) >> 8 & 0xFF00FF;
         const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t + 0x800080) & 0xFF00FF00;
         return rb | ag;
+    }
+    // Bilinear blend of texels a b (top row) and c d (bottom row), weights 0..256 towards b/d and c/d.
+    static uint32_t Bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t wu, uint32_t wv) {
+#if defined(__SSE2__)
+        // Four channels of two texels in 16-bit lanes; weights cut to 7 bits so that products fit.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i top = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(b), int(a)), zero);
+        const __m128i bottom = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(d), int(c)), zero);
+        const __m128i half = _mm_set1_epi16(64);
+        const __m128i column = _mm_add_epi16(
+            top, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(bottom, top),
+                                                              _mm_set1_epi16(short(wv >> 1))), half), 7));
+        const __m128i right = _mm_srli_si128(column, 8);
+        const __m128i result = _mm_add_epi16(
+            column, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, column),
+                                                                 _mm_set1_epi16(short(wu >> 1))), half), 7));
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(result, result)));
+#else
+        return Lerp(Lerp(a, b, wu), Lerp(c, d, wu), wv);
+#endif
     }
     static int Address(int i, int size, int mask, bool wrap) {
         if (mask >= 0) return i & mask;
@@ -103,7 +123,7 @@ struct PixelPipe {
         const int y0 = Address(iv, t.height, t.maskV, t.wrapV), y1 = Address(iv + 1, t.height, t.maskV, t.wrapV);
         const uint32_t* row0 = t.texels + y0 * t.pitch;
         const uint32_t* row1 = t.texels + y1 * t.pitch;
-        return Lerp(Lerp(row0[x0], row0[x1], wu), Lerp(row1[x0], row1[x1], wu), wv);
+        return Bilinear(row0[x0], row0[x1], row1[x0], row1[x1], wu, wv);
     }
 
     // Any stage set-up, argument by argument.
