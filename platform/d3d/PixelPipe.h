@@ -80,6 +80,25 @@ struct PixelPipe {
         const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t + 0x800080) & 0xFF00FF00;
         return rb | ag;
     }
+    // Texture colour times diffuse (channels 0..255 as floats), the texture's alpha kept.
+    static uint32_t ModulateOpaque(uint32_t texel, float r, float g, float b) {
+#if defined(__SSE2__)
+        const __m128 diffuse = _mm_min_ps(_mm_max_ps(_mm_setzero_ps(), _mm_set_ps(255.0f, r, g, b)),
+                                          _mm_set1_ps(255.0f));  // lanes in texel byte order B, G, R, A
+        const __m128i wide = _mm_cvttps_epi32(diffuse);
+        const __m128i factor = _mm_packs_epi32(wide, wide);
+        const __m128i tex = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), _mm_setzero_si128());
+        // x = t * d + 128; (x + (x >> 8)) >> 8 is t * d / 255 rounded, in unsigned 16-bit lanes.
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(tex, factor), _mm_set1_epi16(128));
+        const __m128i product = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(product, product)));
+#else
+        return (texel & 0xFF000000u) | static_cast<uint32_t>(Mul255(int(texel >> 16) & 0xFF, Clamp255(r))) << 16 |
+               static_cast<uint32_t>(Mul255(int(texel >> 8) & 0xFF, Clamp255(g))) << 8 |
+               static_cast<uint32_t>(Mul255(int(texel) & 0xFF, Clamp255(b)));
+#endif
+    }
+
     // Bilinear blend of texels a b (top row) and c d (bottom row), weights 0..256 towards b/d and c/d.
     static uint32_t Bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t wu, uint32_t wv) {
 #if defined(__SSE2__)
@@ -149,9 +168,7 @@ struct PixelPipe {
         }
         if (kOpaqueDefault) {
             const uint32_t texel = kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu;
-            *color = (texel & 0xFF000000u) | static_cast<uint32_t>(Mul255(int(texel >> 16) & 0xFF, Clamp255(r))) << 16 |
-                     static_cast<uint32_t>(Mul255(int(texel >> 8) & 0xFF, Clamp255(g))) << 8 |
-                     static_cast<uint32_t>(Mul255(int(texel) & 0xFF, Clamp255(b)));
+            *color = ModulateOpaque(texel, r, g, b);
             *depth = static_cast<uint16_t>(zValue);
             return;
         }
