@@ -3,9 +3,11 @@
 // Records the presence server sends, coded by CdrRecord.h in their wire order. Where result
 // comes before seqId on the wire, the record keeps that order.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "library/client/net/CdrRecord.h"
@@ -652,6 +654,18 @@ struct ChatAnimationsRsp {
         return std::tie(s.result, s.seqId, s.animationItems, s.pairedItems);
     }
 };
+
+// Each chat animation with the item at its position in pairedItems. Lists of different lengths
+// pair only the positions both have.
+inline std::vector<std::pair<ItemInfo, ItemInfo>> PairChatAnimations(const ChatAnimationsRsp& reply) {
+    const size_t count = std::min(reply.animationItems.size(), reply.pairedItems.size());
+    std::vector<std::pair<ItemInfo, ItemInfo>> pairs;
+    pairs.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        pairs.emplace_back(reply.animationItems[i], reply.pairedItems[i]);
+    }
+    return pairs;
+}
 
 struct NotPlayPetMsgInf {
     int32_t value = 0;

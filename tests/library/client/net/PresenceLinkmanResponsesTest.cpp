@@ -264,6 +264,20 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
     }
 }
 
+TEST(ChatAnimationsRspTest, PairsOnlyThePositionsBothListsHave) {
+    ChatAnimationsRsp reply;
+    reply.animationItems.resize(3);
+    reply.pairedItems.resize(2);
+    for (int32_t i = 0; i < 3; ++i) reply.animationItems[i].id = 10 + i;
+    for (int32_t i = 0; i < 2; ++i) reply.pairedItems[i].id = 20 + i;
+    const auto pairs = PairChatAnimations(reply);
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[1].first.id, 11);
+    EXPECT_EQ(pairs[1].second.id, 21);
+    reply.pairedItems.resize(4);
+    EXPECT_EQ(PairChatAnimations(reply).size(), 3u);
+}
+
 TEST_F(PresenceLinkmanResponsesTest, CommandsWithoutEventConsumeTheirPayload) {
     using P = PresenceProtocol;
     Feed(WireBuilder()
