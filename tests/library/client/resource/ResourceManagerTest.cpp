@@ -269,8 +269,12 @@ TEST_F(ResourceManagerTest, HostileNamesFailWithoutTouchingTheFileSystem) {
     // Backslashes separate like slashes in a name that stays under its folder.
     manager->LoadConfig("sub\\ok.ini", "", "", &listener);
     Ticks();
-    EXPECT_EQ(services.downloads.size(), 1u);
+    ASSERT_EQ(services.downloads.size(), 1u);
     EXPECT_EQ(services.downloads[0].localPath, "res/cfg/sub/ok.ini");
+    // A fetched file in a subfolder is reported under the name it was asked by.
+    const std::string body = kHatConfig;
+    FinishDownload(0, &body);
+    EXPECT_EQ(listener.loaded, std::vector<std::string>{"sub/ok.ini"});
 }
 
 TEST_F(ResourceManagerTest, AGbkConfigurationListsItsNamesInUtf8) {
