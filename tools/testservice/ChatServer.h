@@ -38,14 +38,15 @@ public:
         Answer<ClientChatInf>(C::C_INF_CHAT, [this](const ClientChatInf& line) {
             std::string gbk;
             EncodeGbk(line.text, gbk);
-            const ServerChatInf echo{line.chatType,        mUserId.load(),
-                                     line.toUserId,        line.animationId,
-                                     line.secondAnimationId, static_cast<int32_t>(gbk.size()),
-                                     line.text,            line.animationName};
+            const ServerChatInf echo{
+                line.chatType,    mUserId.load(),         line.toUserId,
+                line.animationId, line.secondAnimationId, static_cast<int32_t>(gbk.size()),
+                line.text,        line.animationName};
             return std::vector<std::string>{CommandBody().Add(C::S_INF_CHAT, echo).Bytes()};
         });
         Answer<LogoutInf>(C::C_INF_LOGOUT_CHAT, [this](const LogoutInf&) {
-            return std::vector<std::string>{CommandBody().Add(C::S_INF_PLAYER_LEAVE, PlayerLeaveInf{mUserId.load()}).Bytes()};
+            return std::vector<std::string>{
+                CommandBody().Add(C::S_INF_PLAYER_LEAVE, PlayerLeaveInf{mUserId.load()}).Bytes()};
         });
     }
 

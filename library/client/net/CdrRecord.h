@@ -40,11 +40,14 @@ bool CdrRead(ACE_InputCDR& in, std::vector<T>& values) {
 }
 
 template <class R>
-concept CdrWireRecord = requires(R& record) { R::Wire(record); };
+concept CdrWireRecord = requires(R& record) {
+    R::Wire(record);
+};
 
 template <CdrWireRecord R>
 bool CdrWrite(ACE_OutputCDR& out, const R& record) {
-    return std::apply([&out](const auto&... field) { return (CdrWrite(out, field) && ...); }, R::Wire(record));
+    return std::apply([&out](const auto&... field) { return (CdrWrite(out, field) && ...); },
+                      R::Wire(record));
 }
 
 // The string reader appends: a field is emptied first so that reading replaces it.

@@ -54,12 +54,24 @@ void ChatLinkman::HandleLogicEvent(Event* event) {
     }
     TV_LOG_DEBUG("LEC::" << LEC::Name(code) << "Begin");
     switch (code) {
-        case LEC::ConnectChatServer: OnConnectChatServer(event); break;
-        case LEC::DisconnectChatServer: DisconnectByClient(); break;
-        case LEC::LoginChat: DirectSendMessage<LoginChatReq>(ChatProtocol::C_REQ_LOGIN_CHAT, event); break;
-        case LEC::LogoutChat: DirectSendMessage<LogoutInf>(ChatProtocol::C_INF_LOGOUT_CHAT, event); break;
-        case LEC::SendChatInf: DirectSendMessage<ClientChatInf>(ChatProtocol::C_INF_CHAT, event); break;
-        default: DirectSendMessage(ChatProtocol::C_INF_PLAYER_CHANGE_APPEARANCE); break;
+        case LEC::ConnectChatServer:
+            OnConnectChatServer(event);
+            break;
+        case LEC::DisconnectChatServer:
+            DisconnectByClient();
+            break;
+        case LEC::LoginChat:
+            DirectSendMessage<LoginChatReq>(ChatProtocol::C_REQ_LOGIN_CHAT, event);
+            break;
+        case LEC::LogoutChat:
+            DirectSendMessage<LogoutInf>(ChatProtocol::C_INF_LOGOUT_CHAT, event);
+            break;
+        case LEC::SendChatInf:
+            DirectSendMessage<ClientChatInf>(ChatProtocol::C_INF_CHAT, event);
+            break;
+        default:
+            DirectSendMessage(ChatProtocol::C_INF_PLAYER_CHANGE_APPEARANCE);
+            break;
     }
     TV_LOG_DEBUG("LEC::" << LEC::Name(code) << "End");
 }
@@ -80,9 +92,13 @@ void ChatLinkman::DisconnectByClient() {
     DisconnectServer();
 }
 
-void ChatLinkman::OnConnectError() { mDispatcher.Send(MakeNetworkEvent(NEC::ChatConnected, int32_t{0})); }
+void ChatLinkman::OnConnectError() {
+    mDispatcher.Send(MakeNetworkEvent(NEC::ChatConnected, int32_t{0}));
+}
 
-void ChatLinkman::OnConnected() { mDispatcher.Send(MakeNetworkEvent(NEC::ChatConnected, int32_t{1})); }
+void ChatLinkman::OnConnected() {
+    mDispatcher.Send(MakeNetworkEvent(NEC::ChatConnected, int32_t{1}));
+}
 
 void ChatLinkman::OnDisconnected() {
     if (IsClientTest()) {
@@ -118,13 +134,27 @@ void ChatLinkman::DoExecuteCommand(uint16_t code, ACE_InputCDR& in) {
     }
     TV_LOG_DEBUG(name << "Begin");
     switch (code) {
-        case ChatProtocol::S_RSP_LOGIN_CHAT: Deliver<LoginChatRsp>(NEC::LoginChat, in); break;
-        case ChatProtocol::S_INF_ROOM: Deliver<RoomInf>(NEC::RoomInfo, in); break;
-        case ChatProtocol::S_INF_PLAY_LIST: Deliver<PlayerListInf>(NEC::PlayerList, in); break;
-        case ChatProtocol::S_INF_PLAYER_LEAVE: Deliver<PlayerLeaveInf>(NEC::PlayerLeave, in); break;
-        case ChatProtocol::S_INF_CLEAR_ROOM: Deliver<ClearRoomInf>(NEC::ClearRoom, in); break;
-        case ChatProtocol::S_INF_CHAT: Deliver<ServerChatInf>(NEC::RecieveChatInf, in); break;
-        default: Deliver<PlayerChangeAppearanceInf>(NEC::PlayerChangeApperance, in); break;
+        case ChatProtocol::S_RSP_LOGIN_CHAT:
+            Deliver<LoginChatRsp>(NEC::LoginChat, in);
+            break;
+        case ChatProtocol::S_INF_ROOM:
+            Deliver<RoomInf>(NEC::RoomInfo, in);
+            break;
+        case ChatProtocol::S_INF_PLAY_LIST:
+            Deliver<PlayerListInf>(NEC::PlayerList, in);
+            break;
+        case ChatProtocol::S_INF_PLAYER_LEAVE:
+            Deliver<PlayerLeaveInf>(NEC::PlayerLeave, in);
+            break;
+        case ChatProtocol::S_INF_CLEAR_ROOM:
+            Deliver<ClearRoomInf>(NEC::ClearRoom, in);
+            break;
+        case ChatProtocol::S_INF_CHAT:
+            Deliver<ServerChatInf>(NEC::RecieveChatInf, in);
+            break;
+        default:
+            Deliver<PlayerChangeAppearanceInf>(NEC::PlayerChangeApperance, in);
+            break;
     }
     TV_LOG_DEBUG(name << "End");
 }

@@ -11,7 +11,8 @@ namespace tavlin {
 // chat server's commands into network events (channel 1) whose records live for the delivery only.
 class ChatLinkman : public Linkman {
 public:
-    explicit ChatLinkman(EventDispatcher& dispatcher, std::function<bool()> isAppRunning = [] { return true; });
+    explicit ChatLinkman(
+        EventDispatcher& dispatcher, std::function<bool()> isAppRunning = [] { return true; });
 
     // Logic event 3: port in parameter 1 (int32_t*), host in parameter 3 (std::string*).
     void OnConnectChatServer(Event* event);

@@ -139,8 +139,8 @@ struct ServerChatInf {
 
     template <class Self>
     static auto Wire(Self& s) {
-        return std::tie(s.chatType, s.fromUserId, s.toUserId, s.animationId, s.secondAnimationId, s.textLength,
-                        s.text, s.animationName);
+        return std::tie(s.chatType, s.fromUserId, s.toUserId, s.animationId, s.secondAnimationId,
+                        s.textLength, s.text, s.animationName);
     }
 };
 

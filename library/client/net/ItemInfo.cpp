@@ -28,13 +28,21 @@ size_t FindAnchoredKey(const std::string& key, const std::string& text) {
 
 }  // namespace
 
-bool ItemInfo::Encode(ACE_OutputCDR& out) const { return CdrWrite<ItemInfo>(out, *this); }
+bool ItemInfo::Encode(ACE_OutputCDR& out) const {
+    return CdrWrite<ItemInfo>(out, *this);
+}
 
-bool ItemInfo::Decode(ACE_InputCDR& in) { return CdrRead<ItemInfo>(in, *this); }
+bool ItemInfo::Decode(ACE_InputCDR& in) {
+    return CdrRead<ItemInfo>(in, *this);
+}
 
-bool CdrWrite(ACE_OutputCDR& out, const ItemInfo& item) { return item.Encode(out); }
+bool CdrWrite(ACE_OutputCDR& out, const ItemInfo& item) {
+    return item.Encode(out);
+}
 
-bool CdrRead(ACE_InputCDR& in, ItemInfo& item) { return item.Decode(in); }
+bool CdrRead(ACE_InputCDR& in, ItemInfo& item) {
+    return item.Decode(in);
+}
 
 void ItemInfo::SetType1Extra(int32_t value) {
     if (itemType == 1 && part == 10) {
@@ -44,21 +52,32 @@ void ItemInfo::SetType1Extra(int32_t value) {
 
 int32_t ItemInfo::GetTypeValue() const {
     switch (itemType) {
-        case 1: return GetType1Extra();
-        case 3: return extra;
+        case 1:
+            return GetType1Extra();
+        case 3:
+            return extra;
         case 6:
-        case 12: return part;
-        default: return 0;
+        case 12:
+            return part;
+        default:
+            return 0;
     }
 }
 
 void ItemInfo::SetTypeValue(int32_t value) {
     switch (itemType) {
-        case 1: SetType1Extra(value); break;
-        case 3: extra = value; break;
+        case 1:
+            SetType1Extra(value);
+            break;
+        case 3:
+            extra = value;
+            break;
         case 6:
-        case 12: part = value; break;
-        default: break;
+        case 12:
+            part = value;
+            break;
+        default:
+            break;
     }
 }
 
@@ -93,7 +112,8 @@ void ParseNumberList(const std::string& text, std::vector<int32_t>& values) {
     size_t begin = 0;
     while (true) {
         const size_t end = text.find(',', begin);
-        const std::string piece = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        const std::string piece =
+            text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         values.push_back(static_cast<int32_t>(std::strtol(piece.c_str(), nullptr, 10)));
         if (end == std::string::npos) {
             return;
@@ -106,7 +126,8 @@ void ParseEntryList(const std::string& text, const std::string& prefix, std::vec
     size_t begin = 0;
     while (true) {
         const size_t end = text.find(';', begin);
-        const std::string piece = text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+        const std::string piece =
+            text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
         if (piece.starts_with(prefix)) {
             ParseNumberList(piece.substr(prefix.size()), values);
             return;

@@ -45,9 +45,9 @@ public:
     // The wire order, which differs from the declaration order.
     template <class Self>
     static auto Wire(Self& s) {
-        return std::tie(s.id, s.templateId, s.itemType, s.part, s.extra, s.price, s.number3, s.number4, s.number1,
-                        s.number2, s.number5, s.name, s.string1, s.resName, s.checksum, s.partsText, s.imagePath,
-                        s.string2, s.string3);
+        return std::tie(s.id, s.templateId, s.itemType, s.part, s.extra, s.price, s.number3, s.number4,
+                        s.number1, s.number2, s.number5, s.name, s.string1, s.resName, s.checksum,
+                        s.partsText, s.imagePath, s.string2, s.string3);
     }
 
     // Appends the record in wire order; the stream's good bit.

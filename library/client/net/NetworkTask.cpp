@@ -62,7 +62,9 @@ void NetworkTask::Handle(Event* event) {
     }
 }
 
-void NetworkTask::OnInputEvents(Event* event) { TV_LOG_INFO(TV_NV(event->GetCode())); }
+void NetworkTask::OnInputEvents(Event* event) {
+    TV_LOG_INFO(TV_NV(event->GetCode()));
+}
 
 void NetworkTask::OnLogicEvents(Event*) {}
 

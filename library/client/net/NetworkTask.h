@@ -19,7 +19,8 @@ class Linkman;
 class NetworkTask : public ITask, public IEventHandler {
 public:
     // isAppRunning: handed to the links; while false they leave received blocks queued.
-    explicit NetworkTask(EventDispatcher& dispatcher, std::function<bool()> isAppRunning = [] { return true; });
+    explicit NetworkTask(
+        EventDispatcher& dispatcher, std::function<bool()> isAppRunning = [] { return true; });
     ~NetworkTask() override;
     NetworkTask(const NetworkTask&) = delete;
     NetworkTask& operator=(const NetworkTask&) = delete;

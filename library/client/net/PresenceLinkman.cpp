@@ -108,9 +108,13 @@ void PresenceLinkman::SendBare(Event*) {
     DirectSendMessage(Code);
 }
 
-void PresenceLinkman::OnSurvival(Event* event) { OnSurvivalInf(event); }
+void PresenceLinkman::OnSurvival(Event* event) {
+    OnSurvivalInf(event);
+}
 
-void PresenceLinkman::OnDisconnectRequest(Event*) { DisconnectServer(); }
+void PresenceLinkman::OnDisconnectRequest(Event*) {
+    DisconnectServer();
+}
 
 void PresenceLinkman::OnConnectPresenceServer(Event* event) {
     const int32_t* port = PointerParam<int32_t>(event->GetUserData());
@@ -132,7 +136,8 @@ void PresenceLinkman::OnGetUpdateList(Event* event) {
         return;
     }
     const UpdateListReq request{*clientVer, *serverVer};
-    SendCommand(PresenceProtocol::C_REQ_UPDATE_LIST, [&request](ACE_OutputCDR& out) { return CdrWrite(out, request); });
+    SendCommand(PresenceProtocol::C_REQ_UPDATE_LIST,
+                [&request](ACE_OutputCDR& out) { return CdrWrite(out, request); });
 }
 
 void PresenceLinkman::OnUseScriptReq(Event* event) {
@@ -142,7 +147,8 @@ void PresenceLinkman::OnUseScriptReq(Event* event) {
         return;
     }
     const UseScriptReq request{0, script->mediaId};
-    SendCommand(PresenceProtocol::C_REQ_USE_SCRIPT, [&request](ACE_OutputCDR& out) { return CdrWrite(out, request); });
+    SendCommand(PresenceProtocol::C_REQ_USE_SCRIPT,
+                [&request](ACE_OutputCDR& out) { return CdrWrite(out, request); });
 }
 
 void PresenceLinkman::OnBuyItemReq(Event* event) {
@@ -162,14 +168,17 @@ void PresenceLinkman::OnBuyItemReq(Event* event) {
             request.templateIds.push_back(item->GetTemplateId());
         }
     }
-    SendCommand(PresenceProtocol::C_REQ_BUY_ITEM, [&request](ACE_OutputCDR& out) { return CdrWrite(out, request); });
+    SendCommand(PresenceProtocol::C_REQ_BUY_ITEM,
+                [&request](ACE_OutputCDR& out) { return CdrWrite(out, request); });
 }
 
 void PresenceLinkman::OnRestoreBodyCardReq(Event* event) {
     SendSeqIdAlone(PresenceProtocol::C_REQ_RESTORE_BODYCARD, event);
 }
 
-void PresenceLinkman::OnRestoreFaceReq(Event* event) { SendSeqIdAlone(PresenceProtocol::C_REQ_RESTORE_FACE, event); }
+void PresenceLinkman::OnRestoreFaceReq(Event* event) {
+    SendSeqIdAlone(PresenceProtocol::C_REQ_RESTORE_FACE, event);
+}
 
 void PresenceLinkman::SendSeqIdAlone(uint16_t code, Event* event) {
     const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());

@@ -123,7 +123,8 @@ struct PresenceProtocol {
 // result in parameter 3.
 class PresenceLinkman : public Linkman {
 public:
-    explicit PresenceLinkman(EventDispatcher& dispatcher, std::function<bool()> isAppRunning = [] { return true; });
+    explicit PresenceLinkman(
+        EventDispatcher& dispatcher, std::function<bool()> isAppRunning = [] { return true; });
 
     // Sending operations of the rows that do not send a plain record.
     void OnConnectPresenceServer(Event* event);

@@ -35,8 +35,10 @@ const PresenceLinkman::ResponseRow* PresenceLinkman::FindResponse(uint16_t code)
         {P::S_RSP_GET_IDLE_ANIMATION, "PresenceProtocol::S_RSP_GET_IDLE_ANIMATION", &L::OnIdleAnimationRsp},
         {P::S_RSP_PLAYER_IDLE_ANIMATION, "PresenceProtocol::S_RSP_PLAYER_IDLE_ANIMATION",
          &L::OnRecord<PlayerIdleAnimationRsp, NEC::PlayIdleAnimation, Extra::SeqResult>},
-        {P::S_RSP_TOKEN, "PresenceProtocol::S_RSP_TOKEN", &L::OnRecord<TokenRsp, NEC::TokenInfo, Extra::SeqResult>},
-        {P::S_INF_UPDATE_COINS_TOKEN, "PresenceProtocol::S_INF_UPDATE_COINS_TOKEN", &L::OnUpdateCoinsTokenInf},
+        {P::S_RSP_TOKEN, "PresenceProtocol::S_RSP_TOKEN",
+         &L::OnRecord<TokenRsp, NEC::TokenInfo, Extra::SeqResult>},
+        {P::S_INF_UPDATE_COINS_TOKEN, "PresenceProtocol::S_INF_UPDATE_COINS_TOKEN",
+         &L::OnUpdateCoinsTokenInf},
         {P::S_RSP_PLAYER_INFO_LIST, "PresenceProtocol::S_RSP_PLAYER_INFO_LIST",
          &L::OnRecord<PlayerInfoListRsp, NEC::SetPlayerInfoList, Extra::SeqResult>},
         {P::S_RSP_SCRIPT_CATEGORIES, "PresenceProtocol::S_RSP_SCRIPT_CATEGORIES",
@@ -88,8 +90,10 @@ const PresenceLinkman::ResponseRow* PresenceLinkman::FindResponse(uint16_t code)
          &L::OnRecord<AspectPackRsp, NEC::PackAspectList, Extra::SeqResult>},
         {P::S_RSP_BODYCARD_PACK, "PresenceProtocol::S_RSP_BODYCARD_PACK",
          &L::OnRecord<BodycardPackRsp, NEC::PackBodyCardList, Extra::SeqResult>},
-        {P::S_RSP_INTRO, "PresenceProtocol::S_RSP_INTRO", &L::OnRecord<IntroRsp, NEC::IntroInfo, Extra::SeqResult>},
-        {P::S_RSP_DOMAIN, "PresenceProtocol::S_RSP_DOMAIN", &L::OnRecord<DomainRsp, NEC::DomainInf, Extra::None>},
+        {P::S_RSP_INTRO, "PresenceProtocol::S_RSP_INTRO",
+         &L::OnRecord<IntroRsp, NEC::IntroInfo, Extra::SeqResult>},
+        {P::S_RSP_DOMAIN, "PresenceProtocol::S_RSP_DOMAIN",
+         &L::OnRecord<DomainRsp, NEC::DomainInf, Extra::None>},
         {P::S_REQ_QUERY_CHAT, "PresenceProtocol::S_REQ_QUERY_CHAT", &L::OnServerQueryChatReq},
         {P::S_RSP_QUERY_CHAT, "PresenceProtocol::S_RSP_QUERY_CHAT",
          &L::OnRecord<ServerQueryChatRsp, NEC::QueryChatRsp, Extra::SeqResult>},
@@ -107,9 +111,12 @@ const PresenceLinkman::ResponseRow* PresenceLinkman::FindResponse(uint16_t code)
          &L::OnRecord<PetMessageItemInf, NEC::PlayPetItem, Extra::None>},
         {P::S_INF_NOT_PLAY_PET_MSG, "PresenceProtocol::S_INF_NOT_PLAY_PET_MSG",
          &L::OnRecord<NotPlayPetMsgInf, NEC::NotPlayPetMsg, Extra::None>},
-        {P::S_INF_PET_LIST, "PresenceProtocol::S_INF_PET_LIST", &L::OnRecord<PetListInf, NEC::PetList, Extra::None>},
-        {P::S_INF_BUY_PET, "PresenceProtocol::S_INF_BUY_PET", &L::OnRecord<BuyPetInf, NEC::BuyPet, Extra::None>},
-        {P::S_INF_LOST_PET, "PresenceProtocol::S_INF_LOST_PET", &L::OnRecord<LostPetInf, NEC::LostPet, Extra::None>},
+        {P::S_INF_PET_LIST, "PresenceProtocol::S_INF_PET_LIST",
+         &L::OnRecord<PetListInf, NEC::PetList, Extra::None>},
+        {P::S_INF_BUY_PET, "PresenceProtocol::S_INF_BUY_PET",
+         &L::OnRecord<BuyPetInf, NEC::BuyPet, Extra::None>},
+        {P::S_INF_LOST_PET, "PresenceProtocol::S_INF_LOST_PET",
+         &L::OnRecord<LostPetInf, NEC::LostPet, Extra::None>},
         {P::S_INF_PET_CHANGE_APPEARANCE, "PresenceProtocol::S_INF_PET_CHANGE_APPEARANCE",
          &L::OnRecord<PetChangeAppearanceInf, NEC::PetChangeAppearance, Extra::None>},
         {P::S_RSP_USE_SUIT, "PresenceProtocol::S_RSP_USE_SUIT",
@@ -208,7 +215,9 @@ void PresenceLinkman::OnRoleInf(ACE_InputCDR& in) {
     }
 }
 
-void PresenceLinkman::OnIdleAnimationRsp(ACE_InputCDR& in) { OnRecord<IdleAnimationRsp, NEC::IdleAnimation, Extra::None>(in); }
+void PresenceLinkman::OnIdleAnimationRsp(ACE_InputCDR& in) {
+    OnRecord<IdleAnimationRsp, NEC::IdleAnimation, Extra::None>(in);
+}
 
 void PresenceLinkman::OnUpdateCoinsTokenInf(ACE_InputCDR& in) {
     UpdateCoinsTokenInf record;
@@ -253,9 +262,13 @@ void PresenceLinkman::OnCancelQueryChatInf(ACE_InputCDR& in) {
     }
 }
 
-void PresenceLinkman::OnConnected() { mDispatcher.Send(MakeNetworkEvent(NEC::PresenceConnected, int32_t{1})); }
+void PresenceLinkman::OnConnected() {
+    mDispatcher.Send(MakeNetworkEvent(NEC::PresenceConnected, int32_t{1}));
+}
 
-void PresenceLinkman::OnConnectError() { mDispatcher.Send(MakeNetworkEvent(NEC::PresenceDisconnected, &mLogoutReason)); }
+void PresenceLinkman::OnConnectError() {
+    mDispatcher.Send(MakeNetworkEvent(NEC::PresenceDisconnected, &mLogoutReason));
+}
 
 void PresenceLinkman::OnDisconnected() {
     if (IsClientTest()) {

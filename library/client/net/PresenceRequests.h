@@ -352,7 +352,8 @@ struct PetMessageItemInf {
 
     template <class Self>
     static auto Wire(Self& s) {
-        return std::tie(s.value1, s.value2, s.text1, s.value3, s.value4, s.value5, s.value6, s.text2, s.value7);
+        return std::tie(s.value1, s.value2, s.text1, s.value3, s.value4, s.value5, s.value6, s.text2,
+                        s.value7);
     }
 };
 

@@ -162,7 +162,7 @@ struct ServerQueryChatRsp {
     int32_t reason = 0;
     int32_t seqId = 0;
     int32_t extraValue = 0;  // not on the wire
-    int32_t gender = 0;  // not on the wire
+    int32_t gender = 0;      // not on the wire
     std::string firstName;
     std::string secondName;
 

@@ -87,13 +87,26 @@ TEST_F(ChatLinkmanTest, EveryChatCommandDeliversItsEvent) {
          [](Event* e) { EXPECT_EQ(PointerParam<RoomInf>(e->GetUserData())->roomText, "r"); }},
         {WireBuilder().U16(C::S_INF_PLAY_LIST).Count(0).Bytes(), NEC::PlayerList,
          [](Event* e) { EXPECT_TRUE(PointerParam<PlayerListInf>(e->GetUserData())->players.empty()); }},
-        {WireBuilder().U16(C::S_INF_PLAY_LIST).Count(2).I32(1).Str("a").I32(2).Str("bb").Bytes(), NEC::PlayerList,
-         [](Event* e) { EXPECT_EQ(PointerParam<PlayerListInf>(e->GetUserData())->players.at(1).userName, "bb"); }},
+        {WireBuilder().U16(C::S_INF_PLAY_LIST).Count(2).I32(1).Str("a").I32(2).Str("bb").Bytes(),
+         NEC::PlayerList,
+         [](Event* e) {
+             EXPECT_EQ(PointerParam<PlayerListInf>(e->GetUserData())->players.at(1).userName, "bb");
+         }},
         {WireBuilder().U16(C::S_INF_PLAYER_LEAVE).I32(5).Bytes(), NEC::PlayerLeave,
          [](Event* e) { EXPECT_EQ(PointerParam<PlayerLeaveInf>(e->GetUserData())->userId, 5); }},
         {WireBuilder().U16(C::S_INF_CLEAR_ROOM).I32(4).Bytes(), NEC::ClearRoom,
          [](Event* e) { EXPECT_EQ(PointerParam<ClearRoomInf>(e->GetUserData())->roomId, 4); }},
-        {WireBuilder().U16(C::S_INF_CHAT).I32(1).I32(2).I32(3).I32(4).I32(5).I32(2).Str("hi").Str("w").Bytes(),
+        {WireBuilder()
+             .U16(C::S_INF_CHAT)
+             .I32(1)
+             .I32(2)
+             .I32(3)
+             .I32(4)
+             .I32(5)
+             .I32(2)
+             .Str("hi")
+             .Str("w")
+             .Bytes(),
          NEC::RecieveChatInf,
          [](Event* e) {
              const auto* r = PointerParam<ServerChatInf>(e->GetUserData());
@@ -105,7 +118,9 @@ TEST_F(ChatLinkmanTest, EveryChatCommandDeliversItsEvent) {
          }},
         {WireBuilder().U16(C::S_INF_PLAYER_CHANGE_APPEARANCE).I32(5).Count(1).Item(0, 8).Bytes(),
          NEC::PlayerChangeApperance,
-         [](Event* e) { EXPECT_EQ(PointerParam<PlayerChangeAppearanceInf>(e->GetUserData())->items.at(0).templateId, 8); }},
+         [](Event* e) {
+             EXPECT_EQ(PointerParam<PlayerChangeAppearanceInf>(e->GetUserData())->items.at(0).templateId, 8);
+         }},
     };
     for (const ChatCase& c : cases) {
         mCodes.clear();
@@ -119,7 +134,11 @@ TEST_F(ChatLinkmanTest, CodeThreeIsIgnoredAndUnknownCodesEndTheBody) {
     Feed(WireBuilder().U16(3).U16(ChatProtocol::S_INF_CLEAR_ROOM).I32(4).Bytes());
     EXPECT_EQ(mCodes, std::vector<int32_t>{NEC::ClearRoom});
     EXPECT_FALSE(mLog->Contains("there some thing no due"));
-    Feed(WireBuilder().U16(ChatProtocol::C_INF_LOGOUT_CHAT).U16(ChatProtocol::S_INF_CLEAR_ROOM).I32(4).Bytes());
+    Feed(WireBuilder()
+             .U16(ChatProtocol::C_INF_LOGOUT_CHAT)
+             .U16(ChatProtocol::S_INF_CLEAR_ROOM)
+             .I32(4)
+             .Bytes());
     EXPECT_EQ(mCodes, std::vector<int32_t>{NEC::ClearRoom});
     EXPECT_TRUE(mLog->Contains("there some thing no due cmd=20005 "));
 }
@@ -127,7 +146,8 @@ TEST_F(ChatLinkmanTest, CodeThreeIsIgnoredAndUnknownCodesEndTheBody) {
 TEST_F(ChatLinkmanTest, DisconnectionCarriesWhoEndedIt) {
     std::vector<int32_t> reasons;
     mCheck = [&](Event* e) {
-        if (e->GetCode() == NEC::ChatDisconnected) reasons.push_back(*PointerParam<int32_t>(e->GetUserData()));
+        if (e->GetCode() == NEC::ChatDisconnected)
+            reasons.push_back(*PointerParam<int32_t>(e->GetUserData()));
         if (e->GetCode() == NEC::ChatConnected) reasons.push_back(100 + *e->GetUserData().Get<int32_t>());
     };
     Connect();

@@ -26,41 +26,42 @@ protected:
     EventDispatcher mDispatcher;
     ChatLinkman mLink{mDispatcher};
     std::vector<std::string> mSeen;
-    EventProbe mProbe{mDispatcher, EventType::Network, [this](Event* e) {
-                          std::string seen = NEC::Name(e->GetCode());
-                          switch (e->GetCode()) {
-                              case NEC::ChatConnected:
-                                  seen += " " + std::to_string(*e->GetUserData().Get<int32_t>());
-                                  break;
-                              case NEC::LoginChat:
-                                  seen += " seq " + std::to_string(*PointerParam<int32_t>(e->GetPayload2())) + " result " +
-                                          std::to_string(*PointerParam<int32_t>(e->GetPayload3()));
-                                  break;
-                              case NEC::RoomInfo: {
-                                  const RoomInf* room = PointerParam<RoomInf>(e->GetUserData());
-                                  seen += " " + std::to_string(room->roomId) + " " + room->roomText;
-                                  break;
-                              }
-                              case NEC::PlayerList:
-                                  for (const ChatPlayer& player : PointerParam<PlayerListInf>(e->GetUserData())->players) {
-                                      seen += " " + player.userName;
-                                  }
-                                  break;
-                              case NEC::RecieveChatInf: {
-                                  const ServerChatInf* line = PointerParam<ServerChatInf>(e->GetUserData());
-                                  seen += " from " + std::to_string(line->fromUserId) + " " + line->text + " " +
-                                          std::to_string(line->textLength);
-                                  break;
-                              }
-                              case NEC::PlayerLeave:
-                                  seen += " " + std::to_string(PointerParam<PlayerLeaveInf>(e->GetUserData())->userId);
-                                  break;
-                              case NEC::ChatDisconnected:
-                                  seen += " " + std::to_string(*PointerParam<int32_t>(e->GetUserData()));
-                                  break;
-                          }
-                          mSeen.push_back(seen);
-                      }};
+    EventProbe mProbe{
+        mDispatcher, EventType::Network, [this](Event* e) {
+            std::string seen = NEC::Name(e->GetCode());
+            switch (e->GetCode()) {
+                case NEC::ChatConnected:
+                    seen += " " + std::to_string(*e->GetUserData().Get<int32_t>());
+                    break;
+                case NEC::LoginChat:
+                    seen += " seq " + std::to_string(*PointerParam<int32_t>(e->GetPayload2())) + " result " +
+                            std::to_string(*PointerParam<int32_t>(e->GetPayload3()));
+                    break;
+                case NEC::RoomInfo: {
+                    const RoomInf* room = PointerParam<RoomInf>(e->GetUserData());
+                    seen += " " + std::to_string(room->roomId) + " " + room->roomText;
+                    break;
+                }
+                case NEC::PlayerList:
+                    for (const ChatPlayer& player : PointerParam<PlayerListInf>(e->GetUserData())->players) {
+                        seen += " " + player.userName;
+                    }
+                    break;
+                case NEC::RecieveChatInf: {
+                    const ServerChatInf* line = PointerParam<ServerChatInf>(e->GetUserData());
+                    seen += " from " + std::to_string(line->fromUserId) + " " + line->text + " " +
+                            std::to_string(line->textLength);
+                    break;
+                }
+                case NEC::PlayerLeave:
+                    seen += " " + std::to_string(PointerParam<PlayerLeaveInf>(e->GetUserData())->userId);
+                    break;
+                case NEC::ChatDisconnected:
+                    seen += " " + std::to_string(*PointerParam<int32_t>(e->GetUserData()));
+                    break;
+            }
+            mSeen.push_back(seen);
+        }};
 };
 
 TEST_F(ChatServerTest, LoginRoomPlayersChatAndLogout) {
@@ -85,9 +86,10 @@ TEST_F(ChatServerTest, LoginRoomPlayersChatAndLogout) {
     ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
     mDispatcher.DispatchAll();
 
-    EXPECT_EQ(mSeen, (std::vector<std::string>{"ChatConnected 1", "LoginChat seq 5 result 0", "RoomInfo 9 room nine",
-                                               "PlayerList amy 小明", "RecieveChatInf from 2 你好 4", "PlayerLeave 2",
-                                               "ChatDisconnected 1"}));
+    EXPECT_EQ(mSeen,
+              (std::vector<std::string>{"ChatConnected 1", "LoginChat seq 5 result 0", "RoomInfo 9 room nine",
+                                        "PlayerList amy 小明", "RecieveChatInf from 2 你好 4",
+                                        "PlayerLeave 2", "ChatDisconnected 1"}));
 }
 
 TEST_F(ChatServerTest, LoginToAnotherRoomFails) {

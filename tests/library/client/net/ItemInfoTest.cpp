@@ -46,13 +46,25 @@ TEST(ItemInfoTest, DefaultRecordIsSixtyBytes) {
 
 TEST(ItemInfoTest, WireOrderDiffersFromDeclarationOrder) {
     const std::string expected = WireBuilder()
-                                     .I32(1).I32(2).I32(3)       // id, templateId, itemType
-                                     .I32(10).I32(11)            // part, extra
-                                     .I32(6).I32(7).I32(8)       // price, number3, number4
-                                     .I32(4).I32(5).I32(9)       // number1, number2, number5
-                                     .Str("n").Str("s1").Str("r").Str("c")
-                                     .Str("p").Str("i")          // partsText, imagePath
-                                     .Str("s2").Str("s3")
+                                     .I32(1)
+                                     .I32(2)
+                                     .I32(3)  // id, templateId, itemType
+                                     .I32(10)
+                                     .I32(11)  // part, extra
+                                     .I32(6)
+                                     .I32(7)
+                                     .I32(8)  // price, number3, number4
+                                     .I32(4)
+                                     .I32(5)
+                                     .I32(9)  // number1, number2, number5
+                                     .Str("n")
+                                     .Str("s1")
+                                     .Str("r")
+                                     .Str("c")
+                                     .Str("p")
+                                     .Str("i")  // partsText, imagePath
+                                     .Str("s2")
+                                     .Str("s3")
                                      .Bytes();
     EXPECT_EQ(Encoded(Numbered()), expected);
 
@@ -98,16 +110,16 @@ struct AccessorCase {
 
 TEST(ItemInfoTest, TypedGettersGiveTheFieldOnlyForTheirType) {
     const AccessorCase cases[] = {
-        {1, 5, &ItemInfo::GetType1Part, 5},      {2, 5, &ItemInfo::GetType1Part, 0},
-        {1, 10, &ItemInfo::GetType1Extra, 77},   {1, 11, &ItemInfo::GetType1Extra, 0},
-        {2, 33, &ItemInfo::GetAspectPart, 33},   {3, 33, &ItemInfo::GetAspectPart, 0},
-        {3, 4, &ItemInfo::GetType3Part, 4},      {3, 4, &ItemInfo::GetType3Extra, 77},
-        {2, 4, &ItemInfo::GetType3Extra, 0},     {6, 4, &ItemInfo::GetType6Part, 4},
-        {6, 4, &ItemInfo::GetType6Extra, 77},    {9, 4, &ItemInfo::GetType9Part, 4},
-        {12, 4, &ItemInfo::GetType12Part, 4},    {12, 4, &ItemInfo::GetType12Extra, 77},
-        {2, 4, &ItemInfo::GetType12Extra, -1},   {1, 10, &ItemInfo::GetTypeValue, 77},
-        {1, 11, &ItemInfo::GetTypeValue, 0},     {3, 4, &ItemInfo::GetTypeValue, 77},
-        {6, 4, &ItemInfo::GetTypeValue, 4},      {12, 4, &ItemInfo::GetTypeValue, 4},
+        {1, 5, &ItemInfo::GetType1Part, 5},    {2, 5, &ItemInfo::GetType1Part, 0},
+        {1, 10, &ItemInfo::GetType1Extra, 77}, {1, 11, &ItemInfo::GetType1Extra, 0},
+        {2, 33, &ItemInfo::GetAspectPart, 33}, {3, 33, &ItemInfo::GetAspectPart, 0},
+        {3, 4, &ItemInfo::GetType3Part, 4},    {3, 4, &ItemInfo::GetType3Extra, 77},
+        {2, 4, &ItemInfo::GetType3Extra, 0},   {6, 4, &ItemInfo::GetType6Part, 4},
+        {6, 4, &ItemInfo::GetType6Extra, 77},  {9, 4, &ItemInfo::GetType9Part, 4},
+        {12, 4, &ItemInfo::GetType12Part, 4},  {12, 4, &ItemInfo::GetType12Extra, 77},
+        {2, 4, &ItemInfo::GetType12Extra, -1}, {1, 10, &ItemInfo::GetTypeValue, 77},
+        {1, 11, &ItemInfo::GetTypeValue, 0},   {3, 4, &ItemInfo::GetTypeValue, 77},
+        {6, 4, &ItemInfo::GetTypeValue, 4},    {12, 4, &ItemInfo::GetTypeValue, 4},
         {7, 4, &ItemInfo::GetTypeValue, 0},
     };
     for (const AccessorCase& c : cases) {

@@ -17,8 +17,8 @@ namespace tavlin {
 inline std::string I(int32_t value) {
     char text[20];
     const auto bits = static_cast<uint32_t>(value);
-    std::snprintf(text, sizeof(text), " %02X %02X %02X %02X ", bits & 0xFF, (bits >> 8) & 0xFF, (bits >> 16) & 0xFF,
-                  bits >> 24);
+    std::snprintf(text, sizeof(text), " %02X %02X %02X %02X ", bits & 0xFF, (bits >> 8) & 0xFF,
+                  (bits >> 16) & 0xFF, bits >> 24);
     return text;
 }
 
@@ -38,8 +38,8 @@ private:
 };
 
 // A logic event (channel 2) with its three payloads, delivered at once.
-inline void SendLogic(EventDispatcher& dispatcher, int32_t code, const UserData& p1 = {}, const UserData& p2 = {},
-                      const UserData& p3 = {}) {
+inline void SendLogic(EventDispatcher& dispatcher, int32_t code, const UserData& p1 = {},
+                      const UserData& p2 = {}, const UserData& p3 = {}) {
     Event* event = Event::Acquire();
     event->SetType(EventType::Logic);
     event->SetCode(code);

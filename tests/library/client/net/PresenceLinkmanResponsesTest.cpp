@@ -17,8 +17,12 @@ constexpr int32_t kSeqId = 7;
 constexpr int32_t kResult = 3;
 
 // Reply head in the record's own order.
-WireBuilder SeqFirst(uint16_t code) { return std::move(WireBuilder().U16(code).I32(kSeqId).I32(kResult)); }
-WireBuilder ResultFirst(uint16_t code) { return std::move(WireBuilder().U16(code).I32(kResult).I32(kSeqId)); }
+WireBuilder SeqFirst(uint16_t code) {
+    return std::move(WireBuilder().U16(code).I32(kSeqId).I32(kResult));
+}
+WireBuilder ResultFirst(uint16_t code) {
+    return std::move(WireBuilder().U16(code).I32(kResult).I32(kSeqId));
+}
 
 template <class T>
 const T& Param(const UserData& slot) {
@@ -92,7 +96,8 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
         EXPECT_EQ(r.categories[0].introId, 5);
         EXPECT_EQ(r.categories[0].name, "ab");
     });
-    const std::string pet = WireBuilder().I32(1).I32(2).Str("abc").I32(3).I32(4).I32(5).I32(6).Str("").I32(7).Bytes();
+    const std::string pet =
+        WireBuilder().I32(1).I32(2).Str("abc").I32(3).I32(4).I32(5).I32(6).Str("").I32(7).Bytes();
     const auto petCheck = Record<PetMessageItemInf>([](const PetMessageItemInf& r) {
         EXPECT_EQ(r.text1, "abc");
         EXPECT_EQ(r.value7, 7);
@@ -109,14 +114,27 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
          [](Event* e) { EXPECT_EQ(*PointerParam<std::string>(e->GetUserData()), "2.0"); }},
         {WireBuilder().U16(P::S_RSP_UPDATE_LIST).I32(5).Count(2).Str("a").Str("bc").Bytes(), NEC::UpdateList,
          [](Event* e) {
-             EXPECT_EQ(*PointerParam<std::vector<std::string>>(e->GetUserData()), (std::vector<std::string>{"a", "bc"}));
+             EXPECT_EQ(*PointerParam<std::vector<std::string>>(e->GetUserData()),
+                       (std::vector<std::string>{"a", "bc"}));
          }},
         {WireBuilder().U16(P::S_INF_NOTIFY_USER).Str("hi").I32(4).Bytes(), NEC::NotifyUser,
          [](Event* e) {
              EXPECT_EQ(*PointerParam<std::string>(e->GetUserData()), "hi");
              EXPECT_EQ(*PointerParam<int32_t>(e->GetPayload2()), 4);
          }},
-        {WireBuilder().U16(P::S_INF_ROLE).I32(1).I32(2).I32(3).I32(4).I32(5).I32(6).I32(7).Str("nick").Str("role").Str("mood").Bytes(),
+        {WireBuilder()
+             .U16(P::S_INF_ROLE)
+             .I32(1)
+             .I32(2)
+             .I32(3)
+             .I32(4)
+             .I32(5)
+             .I32(6)
+             .I32(7)
+             .Str("nick")
+             .Str("role")
+             .Str("mood")
+             .Bytes(),
          NEC::RoleInf, Record<RoleInfo>([](const RoleInfo& r) {
              EXPECT_EQ(r.userId, 1);
              EXPECT_EQ(r.token, 6);
@@ -125,13 +143,15 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
              EXPECT_EQ(r.signature, "mood");
              EXPECT_EQ(r.extraText, "");
          })},
-        {WireBuilder().U16(P::S_RSP_GET_IDLE_ANIMATION).Item(1, 2).Count(1).Item(3, 4).Bytes(), NEC::IdleAnimation,
-         Record<IdleAnimationRsp>([&](const IdleAnimationRsp& r) {
+        {WireBuilder().U16(P::S_RSP_GET_IDLE_ANIMATION).Item(1, 2).Count(1).Item(3, 4).Bytes(),
+         NEC::IdleAnimation, Record<IdleAnimationRsp>([&](const IdleAnimationRsp& r) {
              EXPECT_EQ(r.animation.id, 1);
              items(r.itemInfos, 4);
          })},
-        {SeqFirst(P::S_RSP_PLAYER_IDLE_ANIMATION).I32(5).I32(6).Item(1, 2).Count(0).Bytes(), NEC::PlayIdleAnimation,
-         SeqResult<PlayerIdleAnimationRsp>([](const PlayerIdleAnimationRsp& r) { EXPECT_EQ(r.bodyCardId, 6); })},
+        {SeqFirst(P::S_RSP_PLAYER_IDLE_ANIMATION).I32(5).I32(6).Item(1, 2).Count(0).Bytes(),
+         NEC::PlayIdleAnimation, SeqResult<PlayerIdleAnimationRsp>([](const PlayerIdleAnimationRsp& r) {
+             EXPECT_EQ(r.bodyCardId, 6);
+         })},
         {SeqFirst(P::S_RSP_TOKEN).I32(99).Bytes(), NEC::TokenInfo,
          SeqResult<TokenRsp>([](const TokenRsp& r) { EXPECT_EQ(r.token, 99); })},
         {WireBuilder().U16(P::S_INF_UPDATE_COINS_TOKEN).I32(10).I32(20).Bytes(), NEC::UpdateCoinsToken,
@@ -141,26 +161,39 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
              EXPECT_EQ(Param<int32_t>(e->GetPayload3()), 0);
          }},
         {SeqFirst(P::S_RSP_PLAYER_INFO_LIST).Count(1).I32(5).Str("bob").Bytes(), NEC::SetPlayerInfoList,
-         SeqResult<PlayerInfoListRsp>([](const PlayerInfoListRsp& r) { EXPECT_EQ(r.players.at(0).name, "bob"); })},
+         SeqResult<PlayerInfoListRsp>(
+             [](const PlayerInfoListRsp& r) { EXPECT_EQ(r.players.at(0).name, "bob"); })},
         {category(P::S_RSP_SCRIPT_CATEGORIES), NEC::ScriptCategories, categoryCheck},
         {category(P::S_RSP_ANIMATION_CATEGORIES), NEC::AnimationCategories, categoryCheck},
         {category(P::S_RSP_ASPECT_CATEGORIES), NEC::AspectCategories, categoryCheck},
         {category(P::S_RSP_BODYCARD_CATEGORIES), NEC::BodycardCategories, categoryCheck},
         {category(P::S_RSP_BACKGROUND_CATEGORIES), NEC::BackgroundCategories, categoryCheck},
         {category(P::S_RSP_EXPRESSION_CATEGORIES), NEC::ExpressionCategories, categoryCheck},
-        {SeqFirst(P::S_RSP_SCRIPT_LIST).I32(1).I32(2).I32(3).Count(1).I32(77).I32(0).I32(0).I32(0).Str("").Str("t").Str("").Bytes(),
+        {SeqFirst(P::S_RSP_SCRIPT_LIST)
+             .I32(1)
+             .I32(2)
+             .I32(3)
+             .Count(1)
+             .I32(77)
+             .I32(0)
+             .I32(0)
+             .I32(0)
+             .Str("")
+             .Str("t")
+             .Str("")
+             .Bytes(),
          NEC::ScriptList, SeqResult<ScriptListRsp>([](const ScriptListRsp& r) {
              EXPECT_EQ(r.pageCount, 3);
              EXPECT_EQ(r.scripts.at(0).mediaId, 77);
              EXPECT_EQ(r.scripts.at(0).title, "t");
          })},
-        {SeqFirst(P::S_RSP_ANIMATION_LIST).I32(1).I32(2).I32(3).I32(4).I32(5).Count(1).Item(0, 8).Bytes(), NEC::AnimationList,
-         SeqResult<AnimationListRsp>([&](const AnimationListRsp& r) {
+        {SeqFirst(P::S_RSP_ANIMATION_LIST).I32(1).I32(2).I32(3).I32(4).I32(5).Count(1).Item(0, 8).Bytes(),
+         NEC::AnimationList, SeqResult<AnimationListRsp>([&](const AnimationListRsp& r) {
              EXPECT_EQ(r.bodyType, 3);
              items(r.itemInfos, 8);
          })},
-        {SeqFirst(P::S_RSP_ASPECT_LIST).I32(1).I32(2).I32(3).I32(4).I32(5).Count(1).Item(0, 8).Bytes(), NEC::AspectList,
-         SeqResult<AspectListRsp>([&](const AspectListRsp& r) {
+        {SeqFirst(P::S_RSP_ASPECT_LIST).I32(1).I32(2).I32(3).I32(4).I32(5).Count(1).Item(0, 8).Bytes(),
+         NEC::AspectList, SeqResult<AspectListRsp>([&](const AspectListRsp& r) {
              EXPECT_EQ(r.pageCount, 5);
              items(r.itemInfos, 8);
          })},
@@ -170,7 +203,8 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
          SeqResult<BackgroundListRsp>([](const BackgroundListRsp& r) { EXPECT_EQ(r.pageCount, 3); })},
         {ResultFirst(P::S_RSP_FACE_LIST).I32(1).I32(2).I32(3).Count(0).Bytes(), NEC::FaceList,
          SeqResult<FaceListRsp>([](const FaceListRsp& r) { EXPECT_EQ(r.pageCount, 3); })},
-        {WireBuilder().U16(P::S_RSP_ITEM_INFO_LIST).I32(kSeqId).Count(1).Item(0, 8).Bytes(), NEC::ItemInfoList,
+        {WireBuilder().U16(P::S_RSP_ITEM_INFO_LIST).I32(kSeqId).Count(1).Item(0, 8).Bytes(),
+         NEC::ItemInfoList,
          [&](Event* e) {
              const auto* r = PointerParam<ItemInfoListRsp>(e->GetUserData());
              ASSERT_NE(r, nullptr);
@@ -181,11 +215,16 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
         {SeqFirst(P::S_RSP_DEFAULT_BODY).Count(0).Bytes(), NEC::DefaultBodyRsp, SeqResult<DefaultBodyRsp>()},
         {SeqFirst(P::S_RSP_BUY_ITEM).Count(1).I32(5).I32(50).Bytes(), NEC::BuyItemRsp,
          SeqResult<BuyItemRsp>([](const BuyItemRsp& r) { EXPECT_EQ(r.itemsMapping.at(0).itemId, 50); })},
-        {SeqFirst(P::S_RSP_GET_PURCHASE_CAR).Count(0).Count(1).I32(1).I32(30).I32(0).Bytes(), NEC::GetPurchaseCar,
-         SeqResult<GetPurchaseCarRsp>([](const GetPurchaseCarRsp& r) { EXPECT_EQ(r.prices.at(0).price, 30); })},
-        {ResultFirst(P::S_RSP_USE_ASPECT).Count(0).Count(1).I32(4).Bytes(), NEC::UseAspect, SeqResult<UseAspectRsp>()},
-        {ResultFirst(P::S_RSP_USE_SUIT).Count(0).Count(1).I32(4).Bytes(), NEC::UseSuit, SeqResult<UseAspectRsp>()},
-        {WireBuilder().U16(P::S_RSP_USE_SCRIPT).I32(0).I32(1).I32(2).Str("f.tvs").Str("t").Bytes(), NEC::UseScript,
+        {SeqFirst(P::S_RSP_GET_PURCHASE_CAR).Count(0).Count(1).I32(1).I32(30).I32(0).Bytes(),
+         NEC::GetPurchaseCar, SeqResult<GetPurchaseCarRsp>([](const GetPurchaseCarRsp& r) {
+             EXPECT_EQ(r.prices.at(0).price, 30);
+         })},
+        {ResultFirst(P::S_RSP_USE_ASPECT).Count(0).Count(1).I32(4).Bytes(), NEC::UseAspect,
+         SeqResult<UseAspectRsp>()},
+        {ResultFirst(P::S_RSP_USE_SUIT).Count(0).Count(1).I32(4).Bytes(), NEC::UseSuit,
+         SeqResult<UseAspectRsp>()},
+        {WireBuilder().U16(P::S_RSP_USE_SCRIPT).I32(0).I32(1).I32(2).Str("f.tvs").Str("t").Bytes(),
+         NEC::UseScript,
          [](Event* e) {
              EXPECT_EQ(*PointerParam<std::string>(e->GetUserData()), "f.tvs");
              EXPECT_EQ(*PointerParam<std::string>(e->GetPayload2()), "t");
@@ -196,23 +235,42 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
          SeqResult<GetBodycardContentRsp>([&](const GetBodycardContentRsp& r) { items(r.itemInfos, 8); })},
         {SeqFirst(P::S_RSP_RESTORE_BODYCARD).Count(1).Item(0, 8).Bytes(), NEC::RestoreBodyCard,
          SeqResult<RestoreBodycardRsp>()},
-        {SeqFirst(P::S_RSP_RESTORE_FACE).Count(1).Item(0, 8).Bytes(), NEC::RestoreFace, SeqResult<RestoreFaceRsp>()},
+        {SeqFirst(P::S_RSP_RESTORE_FACE).Count(1).Item(0, 8).Bytes(), NEC::RestoreFace,
+         SeqResult<RestoreFaceRsp>()},
         {WireBuilder().U16(P::S_INF_USING_ITEMS).Count(1).Item(0, 8).Bytes(), NEC::UsingItemInf,
          [&](Event* e) { items(*PointerParam<std::vector<ItemInfo>>(e->GetUserData()), 8); }},
-        {SeqFirst(P::S_RSP_PLAYER_USING_ITEMS_LIST).Count(2).I32(1).Count(0).I32(2).Count(1).Item(0, 8).Bytes(),
+        {SeqFirst(P::S_RSP_PLAYER_USING_ITEMS_LIST)
+             .Count(2)
+             .I32(1)
+             .Count(0)
+             .I32(2)
+             .Count(1)
+             .Item(0, 8)
+             .Bytes(),
          NEC::SetPlayerUsingItem, SeqResult<PlayerUsingItemRsp>([&](const PlayerUsingItemRsp& r) {
              ASSERT_EQ(r.players.size(), 2u);
              EXPECT_TRUE(r.players[0].itemInfos.empty());
              items(r.players[1].itemInfos, 8);
          })},
-        {SeqFirst(P::S_RSP_ASPECT_PACK).I32(1).I32(2).I32(1).I32(4).Count(0).Count(3).I32(1).I32(2).I32(3).Bytes(),
+        {SeqFirst(P::S_RSP_ASPECT_PACK)
+             .I32(1)
+             .I32(2)
+             .I32(1)
+             .I32(4)
+             .Count(0)
+             .Count(3)
+             .I32(1)
+             .I32(2)
+             .I32(3)
+             .Bytes(),
          NEC::PackAspectList, SeqResult<AspectPackRsp>([](const AspectPackRsp& r) {
              EXPECT_EQ(r.bodyType, 4);
              EXPECT_EQ(r.values, (std::vector<int32_t>{1, 2, 3}));
          })},
-        {SeqFirst(P::S_RSP_BODYCARD_PACK).I32(1).I32(2).Count(0).Bytes(), NEC::PackBodyCardList, SeqResult<BodycardPackRsp>()},
-        {SeqFirst(P::S_RSP_INTRO).I32(12).Str("n").Str("d").Str("").Str("u").Str("http://x").Bytes(), NEC::IntroInfo,
-         SeqResult<IntroRsp>([](const IntroRsp& r) {
+        {SeqFirst(P::S_RSP_BODYCARD_PACK).I32(1).I32(2).Count(0).Bytes(), NEC::PackBodyCardList,
+         SeqResult<BodycardPackRsp>()},
+        {SeqFirst(P::S_RSP_INTRO).I32(12).Str("n").Str("d").Str("").Str("u").Str("http://x").Bytes(),
+         NEC::IntroInfo, SeqResult<IntroRsp>([](const IntroRsp& r) {
              EXPECT_EQ(r.introInfo.id, 12);
              EXPECT_EQ(r.introInfo.url, "http://x");
          })},
@@ -225,15 +283,24 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
              EXPECT_EQ(r->inviterName, "amy");
              EXPECT_EQ(*PointerParam<int32_t>(e->GetPayload2()), 8);
          }},
-        {WireBuilder().U16(P::S_RSP_QUERY_CHAT).I32(1).I32(kResult).I32(2).I32(kSeqId).Str("a").Str("b").Bytes(),
-         NEC::QueryChatRsp, SeqResult<ServerQueryChatRsp>([](const ServerQueryChatRsp& r) { EXPECT_EQ(r.secondName, "b"); })},
-        {WireBuilder().U16(P::S_INF_CHAT_HOST).Str("10.0.0.1").I32(5000).Str("room").I32(9).Bytes(), NEC::ChatHost,
-         Record<ChatHostInf>([](const ChatHostInf& r) {
+        {WireBuilder()
+             .U16(P::S_RSP_QUERY_CHAT)
+             .I32(1)
+             .I32(kResult)
+             .I32(2)
+             .I32(kSeqId)
+             .Str("a")
+             .Str("b")
+             .Bytes(),
+         NEC::QueryChatRsp,
+         SeqResult<ServerQueryChatRsp>([](const ServerQueryChatRsp& r) { EXPECT_EQ(r.secondName, "b"); })},
+        {WireBuilder().U16(P::S_INF_CHAT_HOST).Str("10.0.0.1").I32(5000).Str("room").I32(9).Bytes(),
+         NEC::ChatHost, Record<ChatHostInf>([](const ChatHostInf& r) {
              EXPECT_EQ(r.port, 5000);
              EXPECT_EQ(r.roomId, 9);
          })},
-        {ResultFirst(P::S_RSP_CHAT_ANIMATIONS).Count(1).Item(0, 8).Count(1).Item(0, 9).Bytes(), NEC::ChatAnimation,
-         SeqResult<ChatAnimationsRsp>([&](const ChatAnimationsRsp& r) {
+        {ResultFirst(P::S_RSP_CHAT_ANIMATIONS).Count(1).Item(0, 8).Count(1).Item(0, 9).Bytes(),
+         NEC::ChatAnimation, SeqResult<ChatAnimationsRsp>([&](const ChatAnimationsRsp& r) {
              items(r.animationItems, 8);
              items(r.pairedItems, 9);
          })},
@@ -243,9 +310,12 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
          [](Event* e) { EXPECT_EQ(*PointerParam<int32_t>(e->GetUserData()), 6); }},
         {WireBuilder().U16(P::S_INF_ONLINE_PARAM).I32(60).I32(5).I32(0).I32(0).Bytes(), NEC::OnlineParam,
          Record<OnlineParamInf>([](const OnlineParamInf& r) { EXPECT_EQ(r.rewardPoints, 5); })},
-        {WireBuilder().U16(P::S_INF_PET_MESSAGE_ITEM).Bytes() + std::string(2, '\0') + pet, NEC::PetMessage, petCheck},
-        {WireBuilder().U16(P::S_INF_PLAY_PET_ITEM).Bytes() + std::string(2, '\0') + pet, NEC::PlayPetItem, petCheck},
-        {WireBuilder().U16(P::S_INF_NOT_PLAY_PET_MSG).I32(3).Bytes(), NEC::NotPlayPetMsg, Record<NotPlayPetMsgInf>()},
+        {WireBuilder().U16(P::S_INF_PET_MESSAGE_ITEM).Bytes() + std::string(2, '\0') + pet, NEC::PetMessage,
+         petCheck},
+        {WireBuilder().U16(P::S_INF_PLAY_PET_ITEM).Bytes() + std::string(2, '\0') + pet, NEC::PlayPetItem,
+         petCheck},
+        {WireBuilder().U16(P::S_INF_NOT_PLAY_PET_MSG).I32(3).Bytes(), NEC::NotPlayPetMsg,
+         Record<NotPlayPetMsgInf>()},
         {WireBuilder().U16(P::S_INF_PET_LIST).Count(1).I32(4).Str("cat").Bytes(), NEC::PetList,
          Record<PetListInf>([](const PetListInf& r) { EXPECT_EQ(r.pets.at(0).name, "cat"); })},
         {WireBuilder().U16(P::S_INF_BUY_PET).I32(4).Str("cat").Bytes(), NEC::BuyPet, Record<BuyPetInf>()},
@@ -281,17 +351,27 @@ TEST(ChatAnimationsRspTest, PairsOnlyThePositionsBothListsHave) {
 TEST_F(PresenceLinkmanResponsesTest, CommandsWithoutEventConsumeTheirPayload) {
     using P = PresenceProtocol;
     Feed(WireBuilder()
-             .U16(P::S_RSP_ROLE).I32(1)
-             .U16(P::S_RSP_USING_ITEMS).I32(2)
-             .U16(P::S_RSP_CANCEL_QUERY_CHAT).I32(0).I32(0)
-             .U16(P::S_INF_NOT_PLAY_PET_MSG).I32(0)
+             .U16(P::S_RSP_ROLE)
+             .I32(1)
+             .U16(P::S_RSP_USING_ITEMS)
+             .I32(2)
+             .U16(P::S_RSP_CANCEL_QUERY_CHAT)
+             .I32(0)
+             .I32(0)
+             .U16(P::S_INF_NOT_PLAY_PET_MSG)
+             .I32(0)
              .Bytes());
     EXPECT_EQ(mCodes, std::vector<int32_t>{NEC::NotPlayPetMsg});
 }
 
 TEST_F(PresenceLinkmanResponsesTest, UnknownCodeEndsTheWalkOfItsBody) {
     // Without the stop, the bytes after 10003 would be read as a login response.
-    Feed(WireBuilder().U16(PresenceProtocol::C_REQ_ROLE).U16(PresenceProtocol::S_RSP_LOGIN_PRESENCE).I32(0).I32(0).Bytes());
+    Feed(WireBuilder()
+             .U16(PresenceProtocol::C_REQ_ROLE)
+             .U16(PresenceProtocol::S_RSP_LOGIN_PRESENCE)
+             .I32(0)
+             .I32(0)
+             .Bytes());
     EXPECT_TRUE(mCodes.empty());
     EXPECT_TRUE(mLog->Contains("there some thing no due cmd=10003 "));
     Feed(WireBuilder().U16(PresenceProtocol::S_INF_NOT_PLAY_PET_MSG).I32(0).Bytes());

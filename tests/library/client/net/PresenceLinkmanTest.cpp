@@ -79,7 +79,8 @@ TEST_F(PresenceLinkmanTest, EveryRequestRowSendsItsCommand) {
     PlayerUsingItemReq playerUsing{1, {2}};
     UpdateSignatureInf signature{""};
     PetMessageItemInf petMessage{1, 2, "abc", 3, 4, 5, 6, "", 7};
-    const std::string pet = I(1) + I(2) + "03 00 61 62 63 00 00 00" + I(3) + I(4) + I(5) + I(6) + "00 00 00 00" + I(7);
+    const std::string pet =
+        I(1) + I(2) + "03 00 61 62 63 00 00 00" + I(3) + I(4) + I(5) + I(6) + "00 00 00 00" + I(7);
 
     const RequestCase cases[] = {
         {LEC::LoginOut, &logout, {}, "01 00 00 00" + I(5) + "03 00 61 62 63"},
@@ -111,8 +112,14 @@ TEST_F(PresenceLinkmanTest, EveryRequestRowSendsItsCommand) {
         {LEC::BuyItemReq, &toBuy, &buySeqId, "3F 27 00 00" + I(41) + "02 00 00 00" + I(5) + I(5)},
         {LEC::GetUserItem, &userItems, {}, "77 27 00 00" + I(1) + "00 00 01 00" + I(8)},
         {LEC::GetBodycardContent, &bodycardContent, {}, "49 27 00 00" + I(1) + I(300)},
-        {LEC::UseAspectReq, &useAspect, {}, "43 27 00 00" + I(1) + "03 00 00 00" + I(4) + I(5) + I(6) + "00 00"},
-        {LEC::UseSuitReq, &useAspect, {}, "75 27 00 00" + I(1) + "03 00 00 00" + I(4) + I(5) + I(6) + "00 00"},
+        {LEC::UseAspectReq,
+         &useAspect,
+         {},
+         "43 27 00 00" + I(1) + "03 00 00 00" + I(4) + I(5) + I(6) + "00 00"},
+        {LEC::UseSuitReq,
+         &useAspect,
+         {},
+         "75 27 00 00" + I(1) + "03 00 00 00" + I(4) + I(5) + I(6) + "00 00"},
         {LEC::UseBodyCardReq, &useBodycard, {}, "47 27 00 00 03 00 00 00 FA 00 00 00"},
         {LEC::GetPurchaseCar, &purchaseCar, {}, "41 27 00 00" + I(1) + "01 00 00 00" + I(7)},
         {LEC::RestoreAspectInf, {}, {}, "4D 27"},
@@ -148,12 +155,12 @@ TEST_F(PresenceLinkmanTest, EveryRequestRowSendsItsCommand) {
 TEST_F(PresenceLinkmanTest, MissingRequestsAndForeignCodesSendNothing) {
     Connect();
     int32_t seqId = 3;
-    SendLogic(mDispatcher, LEC::GetToken);                      // record row without its record
-    SendLogic(mDispatcher, LEC::BuyItemReq, {}, &seqId);        // no item list
-    SendLogic(mDispatcher, LEC::RestoreFaceReq);                // no sequence id
-    SendLogic(mDispatcher, LEC::UseScriptReq);                  // no script
-    SendLogic(mDispatcher, LEC::GetUpdateList);                 // no versions
-    SendLogic(mDispatcher, LEC::GetToken, std::string("x"));    // a payload of another type
+    SendLogic(mDispatcher, LEC::GetToken);                    // record row without its record
+    SendLogic(mDispatcher, LEC::BuyItemReq, {}, &seqId);      // no item list
+    SendLogic(mDispatcher, LEC::RestoreFaceReq);              // no sequence id
+    SendLogic(mDispatcher, LEC::UseScriptReq);                // no script
+    SendLogic(mDispatcher, LEC::GetUpdateList);               // no versions
+    SendLogic(mDispatcher, LEC::GetToken, std::string("x"));  // a payload of another type
     for (int32_t foreign : {0, 3, 24, 177}) {
         SendLogic(mDispatcher, foreign);
     }

@@ -53,7 +53,8 @@ TEST_F(PresenceServerTest, ConnectSignInAndDomain) {
     DomainReq domain{1, 0};
     SendLogic(mDispatcher, LEC::DomainReq, &domain);
     ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
-    EXPECT_EQ(mSeen, (std::vector<std::string>{"PresenceConnected 1", "LoginPresence true", "DomainInf 2 skin/blue"}));
+    EXPECT_EQ(mSeen, (std::vector<std::string>{"PresenceConnected 1", "LoginPresence true",
+                                               "DomainInf 2 skin/blue"}));
 }
 
 TEST_F(PresenceServerTest, UnknownSessionIsRefused) {
