@@ -1,12 +1,16 @@
 #include "platform/dx/Texture.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
 #include "platform/d3d/Script.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/ImageCodec.h"
+#include "platform/gdi/TgaCodec.h"
 
 namespace dx {
 namespace {
@@ -69,6 +73,25 @@ D3DXIMAGE_FILEFORMAT FileFormatOf(gdi::ImageFormat format) {
     }
 }
 
+// Pictures the 2D layer reads by content, and Targa files (which carry no signature) by their name.
+gdi::BitmapPtr LoadPicture(const char* path, D3DXIMAGE_FILEFORMAT& fileFormat) {
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (!file.good() && !file.eof()) return nullptr;
+    const gdi::ImageFormat format = gdi::SniffImageFormat(bytes.data(), bytes.size());
+    if (format == gdi::ImageFormat::Unknown) {
+        std::string name(path);
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (!name.ends_with(".tga")) return nullptr;
+        fileFormat = D3DXIFF_TGA;
+        return gdi::DecodeTga(bytes.data(), bytes.size());
+    }
+    fileFormat = FileFormatOf(format);
+    gdi::Image image;
+    if (!image.LoadFromMemory(bytes.data(), bytes.size())) return nullptr;
+    return image.GetBitmap();
+}
+
 UINT ChooseSize(UINT asked, UINT fromFile) {
     if (asked == D3DX_DEFAULT || asked == 0) return NextPowerOfTwo(fromFile);
     if (asked == D3DX_DEFAULT_NONPOW2 || asked == D3DX_FROM_FILE) return fromFile;
@@ -111,17 +134,12 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
                                      IDirect3DTexture9** texture) {
     if (!device || !path || !texture) return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    gdi::Image image;
-    if (!image.Load(path)) return D3DXERR_INVALIDDATA;
-    const gdi::Bitmap& picture = *image.GetBitmap();
+    D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
+    const gdi::BitmapPtr loaded = LoadPicture(path, fileFormat);
+    if (!loaded) return D3DXERR_INVALIDDATA;
+    const gdi::Bitmap& picture = *loaded;
     const UINT pw = static_cast<UINT>(picture.Width()), ph = static_cast<UINT>(picture.Height());
-    if (info) {
-        uint8_t head[16] = {};
-        std::ifstream file(path, std::ios::binary);
-        file.read(reinterpret_cast<char*>(head), sizeof(head));
-        const auto format = gdi::SniffImageFormat(head, static_cast<size_t>(file.gcount()));
-        *info = D3DXIMAGE_INFO{pw, ph, 1, 1, D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, FileFormatOf(format)};
-    }
+    if (info) *info = D3DXIMAGE_INFO{pw, ph, 1, 1, D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, fileFormat};
     UINT w = ChooseSize(width, pw), h = ChooseSize(height, ph);
     UINT levels = mipLevels == D3DX_FROM_FILE ? 1 : mipLevels;
     D3DXCheckTextureRequirements(device, &w, &h, &levels, usage, &format, pool);

@@ -55,7 +55,7 @@ HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
 
-// Loads PNG, JPEG, GIF, BMP or DDS (by content). Sizes: D3DX_DEFAULT (or 0) rounds the picture's size up to
+// Loads PNG, JPEG, GIF, BMP or DDS (by content) and Targa (by the .tga name). Sizes: D3DX_DEFAULT (or 0) rounds the picture's size up to
 // powers of two, D3DX_DEFAULT_NONPOW2 and D3DX_FROM_FILE keep it. The picture is scaled to the texture
 // with the filter (D3DX_FILTER_NONE places it at the top left); colorKey (non-zero) pixels become
 // transparent black; lower mip levels are box-filtered. Fails with D3DXERR_INVALIDDATA for an unreadable file.

@@ -2,12 +2,14 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/d3d/Script.h"
 #include "platform/dx/Font.h"
 #include "platform/dx/Texture.h"
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Image.h"
+#include "platform/gdi/TgaCodec.h"
 
 namespace dx {
 namespace {
@@ -110,6 +112,34 @@ TEST_F(D3dxTest, TextureFromFileKeepsPixelsAtTheirSizeAndAppliesTheColourKey) {
     EXPECT_EQ(pixel(1, 2) & 0xFFFFFF, 0x0000FFu);
     EXPECT_NEAR(double(pixel(1, 2) >> 24), 0x80, 2);  // PNG through libgd keeps 7 bits of alpha
     EXPECT_EQ(pixel(2, 4), 0x00000000u);  // the colour key
+    texture->UnlockRect(0);
+    texture->Release();
+}
+
+TEST_F(D3dxTest, TargaFilesAreReadByTheirName) {
+    auto bitmap = gdi::Bitmap::Create(2, 2, true);
+    bitmap->SetPixel(0, 0, 0xFF102030);
+    bitmap->SetPixel(1, 0, 0x80405060);
+    bitmap->SetPixel(0, 1, 0x00000000);
+    bitmap->SetPixel(1, 1, 0xFFFFFFFF);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(gdi::EncodeTga(*bitmap, true, bytes));
+    const std::string path = (mFolder / "picture.TGA").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    IDirect3DTexture9* texture = nullptr;
+    D3DXIMAGE_INFO info;
+    ASSERT_EQ(D3DXCreateTextureFromFileExA(mDevice, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 1, 0, D3DFMT_FROM_FILE,
+                                           D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, &info, nullptr, &texture),
+              S_OK);
+    EXPECT_EQ(info.ImageFileFormat, D3DXIFF_TGA);
+    D3DLOCKED_RECT locked;
+    texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY);
+    const auto* row0 = static_cast<const uint32_t*>(locked.pBits);
+    const auto* row1 = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(locked.pBits) + locked.Pitch);
+    EXPECT_EQ(row0[0], 0xFF102030u);
+    EXPECT_EQ(row0[1], 0x80405060u);
+    EXPECT_EQ(row1[0], 0x00000000u);
+    EXPECT_EQ(row1[1], 0xFFFFFFFFu);
     texture->UnlockRect(0);
     texture->Release();
 }
