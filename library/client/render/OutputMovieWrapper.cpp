@@ -1,0 +1,76 @@
+#include "library/client/render/OutputMovieWrapper.h"
+
+#include <algorithm>
+#include <exception>
+
+#include "library/client/export/MovieTransfer.h"
+#include "library/common/ByteBuff.h"
+#include "library/common/Logger.h"
+#include "platform/gdi/Image.h"
+
+namespace tavlin {
+
+OutputMovieWrapper::OutputMovieWrapper(int width, int height, const RECT* rect) : BitmapWrapper(width, height, rect) {}
+
+OutputMovieWrapper::~OutputMovieWrapper() { mFrameImages.clear(); }
+
+void OutputMovieWrapper::SetMovieTransfer(MovieTransfer* transfer) {
+    if (transfer != mMovieTransfer) mFrameImages.clear();
+    mMovieTransfer = transfer;
+}
+
+void OutputMovieWrapper::CloseExport() {
+    mFrameImages.clear();
+    mMovieTransfer = nullptr;
+}
+
+bool OutputMovieWrapper::OnPresentEnd() { return BitmapWrapper::OnPresentEnd() && WriteBuff(); }
+
+bool OutputMovieWrapper::WriteFrame(ByteBuff& frame) {
+    if (!mMovieTransfer) {
+        TV_LOG_ERROR("no movie transfer, frame dropped");
+        return false;
+    }
+    try {
+        return mMovieTransfer->WriteVideoFrame(frame);
+    } catch (const std::exception& error) {
+        TV_LOG_ERROR("out put fail" << ' ' << error.what());
+        return false;
+    }
+}
+
+bool OutputMovieWrapper::WriteBuff() {
+    if (!mMovieTransfer) {
+        TV_LOG_ERROR("no movie transfer, frame dropped");
+        return false;
+    }
+    std::unique_ptr<CImage> image = CacheImage();
+    if (!image) return false;
+    uint8_t* pixels = image->GetBits();
+    mFrameImages.push_back(std::move(image));
+    ByteBuff frame(pixels, static_cast<uint32_t>(mSize.cy) * static_cast<uint32_t>(mSize.cx) * 4);
+    return WriteFrame(frame);
+}
+
+OutputGifWrapper::OutputGifWrapper(int width, int height, const RECT& clipRect)
+    : OutputMovieWrapper(width, height, nullptr),
+      mClipRect{std::clamp(clipRect.left, 0, width), std::clamp(clipRect.top, 0, height),
+                std::clamp(clipRect.right, 0, width), std::clamp(clipRect.bottom, 0, height)} {
+    mClipRect.right = std::max(mClipRect.right, mClipRect.left);
+    mClipRect.bottom = std::max(mClipRect.bottom, mClipRect.top);
+    mFrameBuff = std::make_unique<ByteBuff>(static_cast<uint32_t>(mClipRect.Height()) *
+                                            static_cast<uint32_t>(mClipRect.Width()) * 4);
+}
+
+OutputGifWrapper::~OutputGifWrapper() { mFrameBuff.reset(); }
+
+bool OutputGifWrapper::WriteBuff() {
+    if (!mImage) return false;
+    mFrameBuff->SetReadPos(0);
+    mFrameBuff->SetWritePos(0);
+    for (int r = mClipRect.top; r < mClipRect.bottom; ++r)
+        mFrameBuff->Write(mImage->GetPixelAddress(mClipRect.left, r), static_cast<uint32_t>(mClipRect.Width()) * 4);
+    return WriteFrame(*mFrameBuff);
+}
+
+}  // namespace tavlin

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "library/client/render/BitmapWrapper.h"
+
+namespace tavlin {
+
+class ByteBuff;
+class MovieTransfer;
+
+// The export target: every finished frame goes to the movie transfer. The frame images stay alive
+// until the export closes, since some encoders read them only when they write the file.
+class OutputMovieWrapper : public BitmapWrapper {
+public:
+    OutputMovieWrapper(int width, int height, const RECT* rect = nullptr);
+    ~OutputMovieWrapper() override;
+
+    // A transfer other than the current one starts a new export: the images of the last one are freed.
+    void SetMovieTransfer(MovieTransfer* transfer);
+    // The export has closed (its encoders have written their files): the kept images are freed.
+    void CloseExport();
+    size_t FrameImageCount() const { return mFrameImages.size(); }
+
+protected:
+    bool OnPresentEnd() override;
+    // True when the frame was accepted; without a transfer the frame is dropped (false).
+    virtual bool WriteBuff();
+    bool WriteFrame(ByteBuff& frame);
+
+    MovieTransfer* mMovieTransfer = nullptr;
+    std::vector<std::unique_ptr<CImage>> mFrameImages;
+};
+
+// The export target that writes only a rectangle of each frame, copied into a buffer of its own.
+class OutputGifWrapper : public OutputMovieWrapper {
+public:
+    OutputGifWrapper(int width, int height, const RECT& clipRect);
+    ~OutputGifWrapper() override;
+
+protected:
+    bool WriteBuff() override;
+
+private:
+    RECT mClipRect;
+    std::unique_ptr<ByteBuff> mFrameBuff;
+};
+
+}  // namespace tavlin
