@@ -126,13 +126,13 @@ bool Dc::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, const D
 
 bool Dc::AlphaBlend(int32_t x, int32_t y, int32_t width, int32_t height, const Dc& src, int32_t sx, int32_t sy,
                     int32_t sw, int32_t sh, const BlendFunction& blend) {
-    if (blend.blendOp != AC_SRC_OVER || !mBitmap || width <= 0 || height <= 0) return false;
+    if (blend.BlendOp != AC_SRC_OVER || !mBitmap || width <= 0 || height <= 0) return false;
     const Point s = src.ToDevice(Point{sx, sy});
     if (!SourceInside(src, {s.x, s.y, s.x + sw, s.y + sh})) return false;
     const Point d = ToDevice(Point{x, y});
     const Bitmap& from = *src.mBitmap;
-    const uint32_t k = blend.sourceConstantAlpha;
-    const bool perPixel = (blend.alphaFormat & AC_SRC_ALPHA) != 0;
+    const uint32_t k = blend.SourceConstantAlpha;
+    const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
     const bool scaled = sw != width || sh != height;
     ForEachDrawable({d.x, d.y, d.x + width, d.y + height}, [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         for (int32_t yy = y0; yy < y1; ++yy) {

@@ -6,16 +6,8 @@ namespace gdi {
 
 bool UpdateLayeredWindow(win::HWND hwnd, const Dc*, const Point* destination, const Size* size, const Dc* source,
                          const Point* sourcePoint, ColorRef colorKey, const BlendFunction* blend, uint32_t flags) {
-    win::POINT dst, from;
-    win::SIZE sz;
-    if (destination) dst = {destination->x, destination->y};
-    if (size) sz = {size->cx, size->cy};
-    if (sourcePoint && source) {
-        const Point d = source->ToDevice(*sourcePoint);
-        from = {d.x, d.y};
-    }
-    win::BLENDFUNCTION bf;
-    if (blend) bf = {blend->blendOp, blend->blendFlags, blend->sourceConstantAlpha, blend->alphaFormat};
+    Point from;
+    if (sourcePoint && source) from = source->ToDevice(*sourcePoint);
 
     win::BitmapBits bits;
     std::vector<uint32_t> topDown;
@@ -33,8 +25,7 @@ bool UpdateLayeredWindow(win::HWND hwnd, const Dc*, const Point* destination, co
             bits.stride = bm.Width();
         }
     }
-    return win::UpdateLayeredWindow(hwnd, destination ? &dst : nullptr, size ? &sz : nullptr,
-                                    source ? &bits : nullptr, &from, colorKey, blend ? &bf : nullptr, flags);
+    return win::UpdateLayeredWindow(hwnd, destination, size, source ? &bits : nullptr, &from, colorKey, blend, flags);
 }
 
 }  // namespace gdi

@@ -1,16 +1,20 @@
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
+
+#include "platform/win/Constants.h"
+#include "platform/win/Types.h"
 
 namespace gdi {
 
-// 0x00BBGGRR, as colours cross INI files and callers in this form.
-using ColorRef = uint32_t;
+// The window layer's types: colours 0x00BBGGRR, as they cross INI files and callers.
+using ColorRef = win::COLORREF;
+using Point = win::POINT;
+using Size = win::SIZE;
+using Rect = win::RECT;
+using BlendFunction = win::BLENDFUNCTION;
 
-constexpr ColorRef Rgb(uint8_t r, uint8_t g, uint8_t b) {
-    return ColorRef(r) | (ColorRef(g) << 8) | (ColorRef(b) << 16);
-}
+constexpr ColorRef Rgb(uint8_t r, uint8_t g, uint8_t b) { return win::RGB(r, g, b); }
 constexpr uint8_t RedOf(ColorRef c) { return uint8_t(c); }
 constexpr uint8_t GreenOf(ColorRef c) { return uint8_t(c >> 8); }
 constexpr uint8_t BlueOf(ColorRef c) { return uint8_t(c >> 16); }
@@ -21,43 +25,6 @@ constexpr uint32_t Bgra(uint8_t b, uint8_t g, uint8_t r, uint8_t a) {
 }
 // The pixel that GDI writes for a colour: alpha byte 0.
 constexpr uint32_t PixelOf(ColorRef c) { return Bgra(BlueOf(c), GreenOf(c), RedOf(c), 0); }
-
-struct Point {
-    int32_t x = 0;
-    int32_t y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
-
-struct Size {
-    int32_t cx = 0;
-    int32_t cy = 0;
-    friend bool operator==(const Size&, const Size&) = default;
-};
-
-// Right and bottom edges are exclusive.
-struct Rect {
-    int32_t left = 0;
-    int32_t top = 0;
-    int32_t right = 0;
-    int32_t bottom = 0;
-
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    bool IsEmpty() const { return right <= left || bottom <= top; }
-    bool Contains(Point p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
-    Rect Offset(int32_t dx, int32_t dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
-    Rect Intersect(const Rect& o) const {
-        Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
-        return r.IsEmpty() ? Rect{} : r;
-    }
-    // Union of the two; an empty rectangle adds nothing.
-    Rect Union(const Rect& o) const {
-        if (o.IsEmpty()) return IsEmpty() ? Rect{} : *this;
-        if (IsEmpty()) return o;
-        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
-    }
-    friend bool operator==(const Rect&, const Rect&) = default;
-};
 
 // DrawText flags.
 constexpr uint32_t DT_TOP = 0x0;
@@ -85,15 +52,8 @@ constexpr int32_t HALFTONE = 4;
 constexpr uint32_t SRCCOPY = 0x00CC0020;
 
 // Blend function of AlphaBlend.
-constexpr uint8_t AC_SRC_OVER = 0x00;
-constexpr uint8_t AC_SRC_ALPHA = 0x01;
-
-struct BlendFunction {
-    uint8_t blendOp = AC_SRC_OVER;
-    uint8_t blendFlags = 0;
-    uint8_t sourceConstantAlpha = 255;
-    uint8_t alphaFormat = 0;
-};
+using win::AC_SRC_ALPHA;
+using win::AC_SRC_OVER;
 
 // Region combine modes.
 constexpr int32_t RGN_AND = 1;

@@ -9,8 +9,7 @@ WindowDc::WindowDc(win::HWND hwnd) : mWindow(hwnd) {
     if (!surface) return;
     SelectBitmap(std::move(surface));
     SetViewportOrg(view.origin.x, view.origin.y);
-    const Region visible = Region::FromRect({view.clip.left, view.clip.top, view.clip.right, view.clip.bottom});
-    SetBaseClip(visible);
+    SetBaseClip(Region::FromRect(view.clip));
 }
 
 WindowDc::~WindowDc() {
@@ -24,8 +23,7 @@ void WindowDc::ClipToClient(const Rect& client) {
 PaintDc::PaintDc(win::HWND hwnd) : WindowDc(hwnd) {
     mPresentOnClose = false;
     mBegun = win::BeginPaint(hwnd, &mPaint);
-    const win::RECT& r = mPaint.rcPaint;
-    ClipToClient({r.left, r.top, r.right, r.bottom});
+    ClipToClient(mPaint.rcPaint);
 }
 
 PaintDc::~PaintDc() {

@@ -7,10 +7,7 @@
 namespace gdi {
 
 bool SetWindowRgn(win::HWND hwnd, const Region* region, bool redraw) {
-    std::vector<win::RECT> rects;
-    if (region)
-        for (const Rect& r : region->Rects()) rects.push_back({r.left, r.top, r.right, r.bottom});
-    return win::SetWindowRgn(hwnd, rects, region == nullptr, redraw);
+    return win::SetWindowRgn(hwnd, region ? region->Rects() : std::vector<Rect>{}, region == nullptr, redraw);
 }
 
 }  // namespace gdi
