@@ -97,9 +97,9 @@ IDirect3DDevice9::~IDirect3DDevice9() {
 void IDirect3DDevice9::CreateImplicitObjects() {
     mSwapChain = new IDirect3DSwapChain9(this, mParameters, true);
     if (mParameters.EnableAutoDepthStencil)
+        // Depth is kept in 16 bits whatever format was asked for.
         mAutoDepth = new IDirect3DSurface9(this, mParameters.BackBufferWidth, mParameters.BackBufferHeight,
-                                           mParameters.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL,
-                                           D3DPOOL_DEFAULT, true);
+                                           D3DFMT_D16, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, true);
 }
 
 void IDirect3DDevice9::ReleaseImplicitObjects() {
@@ -360,7 +360,7 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
     LogCall(Call("Clear", {count, flags, color}));
     IDirect3DSurface9* target = mState.renderTarget;
     IDirect3DSurface9* depth = mState.depthStencil;
-    if ((flags & D3DCLEAR_ZBUFFER) && !depth) return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_ZBUFFER) && (!depth || depth->Format() != D3DFMT_D16)) return D3DERR_INVALIDCALL;
     const D3DVIEWPORT9& vp = mState.viewport;
     const D3DRECT whole{static_cast<int32_t>(vp.X), static_cast<int32_t>(vp.Y), static_cast<int32_t>(vp.X + vp.Width),
                         static_cast<int32_t>(vp.Y + vp.Height)};
