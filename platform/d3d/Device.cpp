@@ -372,15 +372,18 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
         r.y1 = std::max(r.y1, whole.y1);
         r.x2 = std::min(r.x2, whole.x2);
         r.y2 = std::min(r.y2, whole.y2);
+        if (r.x1 >= r.x2 || r.y1 >= r.y2) continue;
         if ((flags & D3DCLEAR_TARGET) && target) {
             const int32_t x2 = std::min<int32_t>(r.x2, static_cast<int32_t>(target->Width()));
             const int32_t y2 = std::min<int32_t>(r.y2, static_cast<int32_t>(target->Height()));
-            for (int32_t y = r.y1; y < y2; ++y) std::fill(target->Row32(y) + r.x1, target->Row32(y) + x2, color);
+            for (int32_t y = r.y1; y < y2 && r.x1 < x2; ++y)
+                std::fill(target->Row32(y) + r.x1, target->Row32(y) + x2, color);
         }
         if (flags & D3DCLEAR_ZBUFFER) {
             const int32_t x2 = std::min<int32_t>(r.x2, static_cast<int32_t>(depth->Width()));
             const int32_t y2 = std::min<int32_t>(r.y2, static_cast<int32_t>(depth->Height()));
-            for (int32_t y = r.y1; y < y2; ++y) std::fill(depth->Row16(y) + r.x1, depth->Row16(y) + x2, depthValue);
+            for (int32_t y = r.y1; y < y2 && r.x1 < x2; ++y)
+                std::fill(depth->Row16(y) + r.x1, depth->Row16(y) + x2, depthValue);
         }
     }
     return S_OK;

@@ -217,6 +217,9 @@ HRESULT IDirect3DSwapChain9::Present(const RECT* sourceRect, const RECT* destRec
                                    : RECT{0, 0, static_cast<int32_t>(mBackBuffer->Width()),
                                           static_cast<int32_t>(mBackBuffer->Height())};
     const RECT dest = destRect ? *destRect : client;
+    if (source.left < 0 || source.top < 0 || source.right > static_cast<int32_t>(mBackBuffer->Width()) ||
+        source.bottom > static_cast<int32_t>(mBackBuffer->Height()))
+        return D3DERR_INVALIDCALL;
     if (source.IsEmpty() || dest.IsEmpty()) return S_OK;
     // Point-sampled scaling from source to dest, clipped to the window's visible part; alpha made opaque.
     for (int32_t y = dest.top; y < dest.bottom; ++y) {

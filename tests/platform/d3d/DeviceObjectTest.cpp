@@ -205,6 +205,12 @@ TEST_F(DeviceTest, StretchRectAndReadBackCopies) {
     EXPECT_EQ(pixels[5 * 8 + 5], 0xFF606080u);
     const RECT outside{6, 6, 9, 9};
     EXPECT_EQ(mDevice->StretchRect(source, nullptr, target, &outside, D3DTEXF_POINT), D3DERR_INVALIDCALL);
+    // Clear rectangles are cut to the viewport; one wholly outside changes nothing.
+    const D3DRECT clears[2] = {{-4, -4, 1, 1}, {20, 20, 30, 30}};
+    ASSERT_EQ(mDevice->Clear(2, clears, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFABCDEF, 1.0f, 0), S_OK);
+    pixels = ReadBack();
+    EXPECT_EQ(pixels[0], 0xFFABCDEFu);
+    EXPECT_EQ(pixels[1], texels[0]);
     // Read-back needs a system-memory surface of the same size.
     IDirect3DSurface9* wrongSize = nullptr;
     mDevice->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &wrongSize, nullptr);
