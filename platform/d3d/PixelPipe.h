@@ -80,22 +80,55 @@ struct PixelPipe {
         const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t + 0x800080) & 0xFF00FF00;
         return rb | ag;
     }
+#if defined(__SSE2__)
+    // a x b / 255 rounded in unsigned 16-bit lanes: x = a * b + 128, (x + (x >> 8)) >> 8.
+    static __m128i Mul255Lanes(__m128i a, __m128i b) {
+        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
+        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+    }
+    // Texel times diffuse (0..255 floats, clamped) in lanes of texel byte order B, G, R, A.
+    static __m128i ModulateLanes(uint32_t texel, float r, float g, float b, float a) {
+        const __m128 diffuse =
+            _mm_min_ps(_mm_max_ps(_mm_setzero_ps(), _mm_set_ps(a, r, g, b)), _mm_set1_ps(255.0f));
+        const __m128i wide = _mm_cvttps_epi32(diffuse);
+        const __m128i tex = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), _mm_setzero_si128());
+        return Mul255Lanes(tex, _mm_packs_epi32(wide, wide));
+    }
+#endif
+
     // Texture colour times diffuse (channels 0..255 as floats), the texture's alpha kept.
     static uint32_t ModulateOpaque(uint32_t texel, float r, float g, float b) {
 #if defined(__SSE2__)
-        const __m128 diffuse = _mm_min_ps(_mm_max_ps(_mm_setzero_ps(), _mm_set_ps(255.0f, r, g, b)),
-                                          _mm_set1_ps(255.0f));  // lanes in texel byte order B, G, R, A
-        const __m128i wide = _mm_cvttps_epi32(diffuse);
-        const __m128i factor = _mm_packs_epi32(wide, wide);
-        const __m128i tex = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), _mm_setzero_si128());
-        // x = t * d + 128; (x + (x >> 8)) >> 8 is t * d / 255 rounded, in unsigned 16-bit lanes.
-        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(tex, factor), _mm_set1_epi16(128));
-        const __m128i product = _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+        const __m128i product = ModulateLanes(texel, r, g, b, 255.0f);
         return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(product, product)));
 #else
         return (texel & 0xFF000000u) | static_cast<uint32_t>(Mul255(int(texel >> 16) & 0xFF, Clamp255(r))) << 16 |
                static_cast<uint32_t>(Mul255(int(texel >> 8) & 0xFF, Clamp255(g))) << 8 |
                static_cast<uint32_t>(Mul255(int(texel) & 0xFF, Clamp255(b)));
+#endif
+    }
+
+    // Texture times diffuse (alpha times diffuse alpha when modulateAlpha) blended over dst with
+    // source alpha and its inverse on all four channels.
+    static void BlendModulated(uint32_t texel, float r, float g, float b, float a, bool modulateAlpha,
+                               uint32_t& dst) {
+#if defined(__SSE2__)
+        const __m128i src = ModulateLanes(texel, r, g, b, modulateAlpha ? a : 255.0f);
+        const __m128i alpha = _mm_shufflelo_epi16(src, 0xFF);
+        const __m128i old = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), _mm_setzero_si128());
+        const __m128i sum = _mm_add_epi16(Mul255Lanes(src, alpha),
+                                          Mul255Lanes(old, _mm_sub_epi16(_mm_set1_epi16(255), alpha)));
+        dst = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
+#else
+        const int diffuse[4] = {Clamp255(b), Clamp255(g), Clamp255(r), modulateAlpha ? Clamp255(a) : 255};
+        int src[4];
+        for (int c = 0; c < 4; ++c) src[c] = Mul255(int(texel >> (8 * c)) & 0xFF, diffuse[c]);
+        uint32_t out = 0;
+        for (int c = 0; c < 4; ++c) {
+            const int d = int(dst >> (8 * c)) & 0xFF;
+            out |= static_cast<uint32_t>(std::min(255, Mul255(src[c], src[3]) + Mul255(d, 255 - src[3]))) << (8 * c);
+        }
+        dst = out;
 #endif
     }
 
@@ -150,26 +183,39 @@ struct PixelPipe {
     int Generic(DWORD op, DWORD arg1, DWORD arg2, int channel, const int tex[4], const int diffuse[4]) const;
     void Blend(const int src[4], uint32_t& dst) const;
 
-    // The most common opaque set-up: depth test LESSEQUAL with writes, no alpha test, no blending,
-    // texture times diffuse with the texture's alpha. Shade<..., true> hard-wires it.
-    bool IsOpaqueDefault() const {
-        return zTest && zWrite && zFunc == D3DCMP_LESSEQUAL && !alphaTest && !blend &&
-               colorMode == StageMode::kModulate && alphaMode == StageMode::kTexture;
+    // Set-ups with a hard-wired pixel path: depth test LESSEQUAL, no alpha test, texture times diffuse;
+    // kOpaque: depth writes, no blending, the texture's alpha; kBlended: blending by source alpha and
+    // its inverse on all channels, the texture's alpha or its product with the diffuse alpha.
+    enum class FastPath { kNone, kOpaque, kBlended };
+    FastPath ChooseFastPath() const {
+        if (!zTest || zFunc != D3DCMP_LESSEQUAL || alphaTest || colorMode != StageMode::kModulate) return FastPath::kNone;
+        if (!blend && zWrite && alphaMode == StageMode::kTexture) return FastPath::kOpaque;
+        const bool overBlend = srcBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
+                               blendOp == D3DBLENDOP_ADD && srcBlendAlpha == D3DBLEND_SRCALPHA &&
+                               destBlendAlpha == D3DBLEND_INVSRCALPHA && blendOpAlpha == D3DBLENDOP_ADD;
+        if (blend && overBlend && (alphaMode == StageMode::kTexture || alphaMode == StageMode::kModulate))
+            return FastPath::kBlended;
+        return FastPath::kNone;
     }
 
     // Shades one pixel and writes colour and depth; colour channels 0..255, z 0..1.
-    template <bool kTextured, bool kOpaqueDefault = false>
+    template <bool kTextured, FastPath kPath = FastPath::kNone>
     [[gnu::always_inline]] void Shade(uint32_t* color, uint16_t* depth, float z, float r, float g, float b, float a,
                                       float u, float v, bool linear) const {
         int zValue = 0;
-        if (kOpaqueDefault || zTest) {
+        if (kPath != FastPath::kNone || zTest) {
             zValue = static_cast<int>(std::min(std::max(0.0f, z), 1.0f) * 65535.0f + 0.5f);
-            if (!Compare(kOpaqueDefault ? D3DCMP_LESSEQUAL : zFunc, zValue, *depth)) return;
+            if (!Compare(kPath != FastPath::kNone ? D3DCMP_LESSEQUAL : zFunc, zValue, *depth)) return;
         }
-        if (kOpaqueDefault) {
-            const uint32_t texel = kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu;
-            *color = ModulateOpaque(texel, r, g, b);
+        if constexpr (kPath == FastPath::kOpaque) {
+            *color = ModulateOpaque(kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu, r, g, b);
             *depth = static_cast<uint16_t>(zValue);
+            return;
+        }
+        if constexpr (kPath == FastPath::kBlended) {
+            BlendModulated(kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu, r, g, b, a,
+                           alphaMode == StageMode::kModulate, *color);
+            if (zWrite) *depth = static_cast<uint16_t>(zValue);
             return;
         }
         const int diffuse[4] = {Clamp255(r), Clamp255(g), Clamp255(b), Clamp255(a)};

@@ -281,20 +281,27 @@ void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const Screen
         const float dv = std::hypot(g.dy[6] * w * mPipe.texture.width, g.dy[7] * w * mPipe.texture.height);
         linear = std::max(du, dv) > 1.0f ? mPipe.texture.linearMin : mPipe.texture.linearMag;
     }
-    const bool opaque = mPipe.IsOpaqueDefault();
-    if (mTextured && perspective && opaque)
-        FillSpans<true, true, true>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+    using Path = PixelPipe::FastPath;
+    const Path path = mPipe.ChooseFastPath();
+    if (mTextured && perspective && path == Path::kOpaque)
+        FillSpans<true, true, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+    else if (mTextured && perspective && path == Path::kBlended)
+        FillSpans<true, true, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (mTextured && perspective)
-        FillSpans<true, true, false>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+    else if (mTextured && path == Path::kOpaque)
+        FillSpans<true, false, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+    else if (mTextured && path == Path::kBlended)
+        FillSpans<true, false, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (mTextured)
-        FillSpans<true, false, false>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (perspective)
-        FillSpans<false, true, false>(g, edges, yBegin, yEnd, xMin, xMax, false);
+        FillSpans<false, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, false);
     else
-        FillSpans<false, false, false>(g, edges, yBegin, yEnd, xMin, xMax, false);
+        FillSpans<false, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, false);
 }
 
-template <bool kTextured, bool kPerspective, bool kOpaqueDefault>
+template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
 void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                            bool linear) {
     const float constantW = kPerspective ? 1.0f : 1.0f / g.base[1];
@@ -319,7 +326,7 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
         uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + left : nullptr;
         for (int64_t x = left; x <= right; ++x) {
             const float w = kPerspective ? 1.0f / attr[1] : constantW;
-            pipe.Shade<kTextured, kOpaqueDefault>(color, depth, attr[0], attr[2] * w, attr[3] * w, attr[4] * w, attr[5] * w,
+            pipe.Shade<kTextured, kPath>(color, depth, attr[0], attr[2] * w, attr[3] * w, attr[4] * w, attr[5] * w,
                                   attr[6] * w, attr[7] * w, linear);
             ++color;
             if (depth) ++depth;

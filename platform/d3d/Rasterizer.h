@@ -31,7 +31,7 @@ private:
     ScreenVertex Project(const ClipVertex& v) const;
     void ClipAndFill(const ClipVertex* polygon, int count);
     void Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, bool noCull);
-    template <bool kTextured, bool kPerspective, bool kOpaqueDefault>
+    template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
     // Shades one pixel and writes it; colour channels 0..255.
 

@@ -128,6 +128,67 @@ TEST(DeviceValues, VertexSizesOfFormats) {
     EXPECT_EQ(layout.tex[0], 40);
 }
 
+struct RhwTexturedVertex {
+    float x, y, z, rhw, u, v;
+};
+
+struct LitTexturedVertex {
+    float x, y, z;
+    D3DCOLOR color;
+    float u, v;
+};
+
+// Draws two overlapping textured triangles in perspective and flat, once on the hard-wired pixel paths
+// and once, with an alpha test that passes everything, on the general one: the pictures must agree.
+TEST_F(DeviceTest, HardWiredPixelPathsMatchTheGeneralOne) {
+    CreateDevice(32, 32);
+    IDirect3DTexture9* texture = MakeTexture(8, 8, [](UINT x, UINT y) {
+        return uint32_t(40 + 25 * x) << 24 | uint32_t(30 * y) << 16 | uint32_t(255 - 30 * x) << 8 | 0x40u;
+    });
+    D3DMATRIX projection{};
+    projection._11 = projection._22 = 1.0f;
+    projection._33 = 1.0f;
+    projection._34 = 1.0f;  // w = z: perspective
+    projection._43 = -0.5f;
+    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    mDevice->SetTexture(0, texture);
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const LitTexturedVertex slanted[] = {{-1.0f, -1.0f, 1.0f, 0xFFFFFFFF, 0, 1}, {1.0f, -1.0f, 3.0f, 0xC0FF8040, 1, 1},
+                                         {-1.0f, 1.0f, 1.5f, 0x80408020, 0, 0}, {1.0f, 1.0f, 2.0f, 0xFF20FF80, 1, 0}};
+    const RhwTexturedVertex flat[] = {{4, 4, 0.4f, 1, 0, 0}, {28, 6, 0.4f, 1, 1, 0}, {6, 26, 0.4f, 1, 0, 1}};
+    const auto draw = [&](bool general, DWORD alphaOp) {
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x80102030, 1.0f, 0);
+        mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, general ? TRUE : FALSE);
+        mDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_ALWAYS);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, slanted, sizeof(LitTexturedVertex)), S_OK);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        mDevice->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+        mDevice->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_SRCALPHA);
+        mDevice->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_INVSRCALPHA);
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, slanted, sizeof(LitTexturedVertex)), S_OK);
+        mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, flat, sizeof(RhwTexturedVertex)), S_OK);
+        return ReadBack();
+    };
+    for (DWORD alphaOp : {DWORD(D3DTOP_SELECTARG1), DWORD(D3DTOP_MODULATE)}) {
+        const std::vector<uint32_t> fast = draw(false, alphaOp);
+        EXPECT_EQ(fast, draw(true, alphaOp)) << alphaOp;
+        EXPECT_NE(fast[16 * 32 + 16], 0x80102030u);
+    }
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 struct RhwColorVertex {
     float x, y, z, rhw;
     D3DCOLOR color;
