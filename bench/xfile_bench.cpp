@@ -66,8 +66,7 @@ std::string FigureFile() {
     }
     out << "}\nMeshTextureCoords {\n" << vertices << ";\n";
     for (int v = 0; v < vertices; ++v) out << (v % kSegments) * 0.02f << ';' << (v / kSegments) * 0.016f << (v + 1 == vertices ? ";;\n" : ";,\n");
-    out << "}\nMeshMaterialList { 1; 1; 0;; Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; "
-           "TextureFilename { \"body.tga\"; } } }\n";
+    out << "}\nMeshMaterialList { 1; 1; 0;; Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n";
     out << "XSkinMeshHeader { 2; 4; " << kBones << "; }\n";
     // Each ring follows the two bones nearest to it.
     for (int b = 0; b < kBones; ++b) {
@@ -107,6 +106,7 @@ std::string FigureFile() {
     return out.str();
 }
 
+// Meshes only remember their device, and the file names no texture: a placeholder will do.
 d3d::IDirect3DDevice9* Device() {
     static char placeholder;
     return reinterpret_cast<d3d::IDirect3DDevice9*>(&placeholder);

@@ -1,7 +1,10 @@
+#include <algorithm>
+
 #include "library/common/Logger.h"
 #include "library/xparser/Codecs.h"
 #include "library/xparser/SkinMesh.h"
 #include "library/xparser/XContent.h"
+#include "platform/dx/Texture.h"
 #include "platform/dx/mesh/SkinMeshLoader.h"
 
 namespace XP {
@@ -11,6 +14,35 @@ namespace {
 template <typename T>
 d3d::ComPtr<T> Adopt(T* object) {
     return d3d::ComPtr<T>::Adopt(object);
+}
+
+// A texture name from a downloaded file opens only below the current folder: no absolute path, drive
+// letter, ".." part or control character. Backslashes separate folders.
+bool ToRelativePath(const char* name, std::string* path) {
+    *path = name;
+    for (char& c : *path) {
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (c == '\\') c = '/';
+    }
+    if (path->empty() || path->front() == '/' || path->find(':') != std::string::npos) return false;
+    size_t start = 0;
+    while (start <= path->size()) {
+        const size_t end = std::min(path->find('/', start), path->size());
+        if (path->compare(start, end - start, "..") == 0) return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+d3d::ComPtr<d3d::IDirect3DTexture9> LoadTexture(d3d::IDirect3DDevice9* device, const char* name) {
+    std::string path;
+    if (!ToRelativePath(name, &path)) {
+        TV_LOG_ERROR("texture name refused: " << name);
+        return {};
+    }
+    d3d::IDirect3DTexture9* texture = nullptr;
+    dx::D3DXCreateTextureFromFileA(device, path.c_str(), &texture);
+    return Adopt(texture);
 }
 
 }  // namespace
@@ -84,10 +116,12 @@ bool MeshCodec::SetMaterials(const dx::D3DXMATERIAL* materials, uint32_t count, 
         skinMesh->mTextures.push_back(nullptr);
         return true;
     }
+    d3d::IDirect3DDevice9* device = nullptr;
+    skinMesh->mMesh->GetDevice(&device);
     for (uint32_t i = 0; i < count; ++i) {
         skinMesh->AddMaterial(materials[i]);
-        // Textures are created by the render side once the device can load them from files.
-        skinMesh->mTextures.push_back(nullptr);
+        const char* name = materials[i].pTextureFilename;
+        skinMesh->mTextures.push_back(name ? LoadTexture(device, name) : nullptr);
     }
     return true;
 }

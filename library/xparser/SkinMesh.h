@@ -6,11 +6,8 @@
 #include <vector>
 
 #include "library/xparser/MathTypes.h"
+#include "platform/d3d/Resources.h"
 #include "platform/dx/mesh/SkinInfo.h"
-
-namespace d3d {
-class IDirect3DTexture9;
-}
 
 namespace XP {
 
@@ -37,7 +34,7 @@ public:
     d3d::ComPtr<dx::ID3DXSkinInfo> mSkinInfo;
     d3d::ComPtr<dx::ID3DXMesh> mSkinningWorkMesh;
     // One per material; null where the material names no texture or it could not be created.
-    std::vector<d3d::IDirect3DTexture9*> mTextures;
+    std::vector<d3d::ComPtr<d3d::IDirect3DTexture9>> mTextures;
     std::vector<D3DXMATRIX*> mBoneSlots;
     std::vector<D3DXMATRIX> mBoneOffsets;
     std::vector<D3DXMATRIX> mBoneWorkMatrices;  // empty when the skin has no bones

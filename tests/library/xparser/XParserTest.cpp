@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "library/xparser/AnimationSet.h"
 #include "library/xparser/Bone.h"
@@ -67,7 +68,7 @@ TEST_F(XParserTest, SkinnedMeshesCarryTheirFields) {
     EXPECT_EQ(body.mMesh->GetNumVertices(), 7u);  // two corners split for their other normal
     EXPECT_EQ(body.mMesh->GetFVF(), d3d::D3DFVF_XYZ | d3d::D3DFVF_NORMAL | d3d::D3DFVF_TEX1);
     ASSERT_EQ(body.mMaterials.size(), 2u);
-    EXPECT_STREQ(body.mMaterials[0].pTextureFilename, "skin.tga");
+    EXPECT_STREQ(body.mMaterials[0].pTextureFilename, "skin.bmp");
     EXPECT_EQ(body.mMaterials[1].pTextureFilename, nullptr);
     EXPECT_FLOAT_EQ(body.mMaterials[1].MatD3D.Diffuse.b, 0.9f);
     EXPECT_FLOAT_EQ(body.mMaterials[0].MatD3D.Power, 5.0f);
@@ -99,8 +100,39 @@ TEST_F(XParserTest, SkinnedMeshesCarryTheirFields) {
     EXPECT_EQ(plain.mMaterials[0].MatD3D.Diffuse, (d3d::D3DCOLORVALUE{1, 1, 1, 1}));
     EXPECT_EQ(plain.mMaterials[0].MatD3D.Ambient, (d3d::D3DCOLORVALUE{1, 1, 1, 1}));
     EXPECT_EQ(plain.mMaterials[0].MatD3D.Emissive, (d3d::D3DCOLORVALUE{0, 0, 0, 0}));
-    EXPECT_EQ(plain.mTextures, (std::vector<d3d::IDirect3DTexture9*>{nullptr}));
+    EXPECT_EQ(plain.mTextures, (std::vector<d3d::ComPtr<d3d::IDirect3DTexture9>>{nullptr}));
     EXPECT_TRUE(mLog.Has(tavlin::LogLevel::Error, "没有材质"));
+}
+
+// Texture names are opened below the current folder, as the program's folder is current at run time.
+TEST_F(XParserTest, TexturesLoadRelativeToTheCurrentFolderOnly) {
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(FixturePath("skinned.x")).parent_path());
+    const bool parsed = Parse("skinned.x");
+    const std::string refused = "xof 0303txt 0032\nMesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; "
+                                "MeshMaterialList { 4; 1; 0;; ";
+    std::string text = refused;
+    for (const char* name : {"../xfile/skin.bmp", "/etc/skin.bmp", "C:\\skin.bmp", "sub\\..\\skin.bmp"}) {
+        text += std::string("Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; TextureFilename { \"") +
+                name + "\"; } } ";
+    }
+    text += "} }";
+    const bool parsedRefused = ParseText(text);
+    std::filesystem::current_path(previous);
+    ASSERT_TRUE(parsed && parsedRefused);
+    ASSERT_EQ(mContent.mSkinMeshes.size(), 4u);
+    const SkinMesh& body = *mContent.mSkinMeshes[0];
+    ASSERT_TRUE(body.mTextures[0]);
+    d3d::D3DSURFACE_DESC desc;
+    body.mTextures[0]->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, 2u);
+    EXPECT_FALSE(body.mTextures[1]);
+    const SkinMesh& bad = *mContent.mSkinMeshes[3];
+    ASSERT_EQ(bad.mTextures.size(), 4u);
+    for (const auto& texture : bad.mTextures) EXPECT_FALSE(texture);
+    EXPECT_STREQ(bad.mMaterials[2].pTextureFilename, "C:\\skin.bmp");
+    EXPECT_TRUE(mLog.Has(tavlin::LogLevel::Error, "texture name refused: ../xfile/skin.bmp"));
+    EXPECT_TRUE(mLog.Has(tavlin::LogLevel::Error, "texture name refused: sub\\..\\skin.bmp"));
 }
 
 TEST_F(XParserTest, ACloneSharesTheMeshAndHasUnboundSlots) {
@@ -113,7 +145,7 @@ TEST_F(XParserTest, ACloneSharesTheMeshAndHasUnboundSlots) {
     EXPECT_EQ(clone->mSkinInfo.Get(), body.mSkinInfo.Get());
     EXPECT_EQ(clone->mBoneSlots, (std::vector<D3DXMATRIX*>{nullptr, nullptr}));
     EXPECT_EQ(clone->mBoneWorkMatrices.size(), 2u);
-    EXPECT_STREQ(clone->mMaterials[0].pTextureFilename, "skin.tga");
+    EXPECT_STREQ(clone->mMaterials[0].pTextureFilename, "skin.bmp");
     EXPECT_NE(clone->mMaterials[0].pTextureFilename, body.mMaterials[0].pTextureFilename);
 }
 

@@ -10,6 +10,7 @@
 #include "library/xparser/AnimationSet.h"
 #include "library/xparser/Bone.h"
 #include "library/xparser/SkinMesh.h"
+#include "platform/d3d/Device.h"
 #include "platform/dx/xfile/XTokenizer.h"
 
 namespace XP::test {
@@ -142,8 +143,25 @@ std::string Describe(const XContent& content) {
 }
 
 d3d::IDirect3DDevice9* TestDevice() {
-    static char placeholder;
-    return reinterpret_cast<d3d::IDirect3DDevice9*>(&placeholder);
+    struct Device {
+        Device() {
+            d3d = d3d::Direct3DCreate9(d3d::D3D_SDK_VERSION);
+            d3d::D3DPRESENT_PARAMETERS parameters;
+            parameters.BackBufferWidth = 16;
+            parameters.BackBufferHeight = 16;
+            parameters.BackBufferFormat = d3d::D3DFMT_A8R8G8B8;
+            parameters.Windowed = d3d::TRUE;
+            if (d3d) d3d->CreateDevice(d3d::D3DADAPTER_DEFAULT, d3d::D3DDEVTYPE_HAL, nullptr, 0, &parameters, &device);
+        }
+        ~Device() {
+            if (device) device->Release();
+            if (d3d) d3d->Release();
+        }
+        d3d::IDirect3D9* d3d = nullptr;
+        d3d::IDirect3DDevice9* device = nullptr;
+    };
+    static Device instance;
+    return instance.device;
 }
 
 }  // namespace XP::test

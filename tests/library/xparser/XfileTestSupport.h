@@ -17,7 +17,7 @@ std::string ReadFixture(const std::string& name);
 std::string BinaryTwin(const std::string& text);
 // Bone trees, meshes and sets as text, for comparing two parses.
 std::string Describe(const XContent& content);
-// Meshes only remember their device: any non-null pointer lets the mesh decoder run.
+// A software device for the whole test program.
 d3d::IDirect3DDevice9* TestDevice();
 
 }  // namespace XP::test
