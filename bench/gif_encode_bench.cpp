@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/export/GifEncode.h"
 #include "library/client/export/OctreeGifEncode.h"
@@ -132,29 +133,11 @@ BENCHMARK(OctreeGrouped)->Apply(Sizes);
 BENCHMARK(LibgdEncoder)->Apply(Sizes);
 BENCHMARK(LibgdOwnPath)->Apply(Sizes);
 
-// Keeps the time per iteration of every run so each encoder can be set beside libgd at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) mSeconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const {
-        auto it = mSeconds.find(name);
-        return it == mSeconds.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const char* size : {"320/240", "480/360"}) {
         const std::string suffix = std::string("/") + size + "/iterations:3/real_time";

@@ -3,10 +3,10 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "library/common/Md5.h"
 
 namespace {
@@ -50,29 +50,11 @@ void OpenSslMd5(benchmark::State& state) {
 BENCHMARK(OwnMd5)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenSslMd5)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run so the two can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) mSeconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const {
-        auto it = mSeconds.find(name);
-        return it == mSeconds.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mSeconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double own = reporter.Time("OwnMd5");
     const double openssl = reporter.Time("OpenSslMd5");
