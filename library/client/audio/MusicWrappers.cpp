@@ -29,6 +29,13 @@ bool MeasureStream(MusicChannel& channel, snd::Sound* sound) {
 
 }  // namespace
 
+uint32_t StepBytes(const SoundFormatInfo& format, int32_t ms) {
+    const auto frameBytes = static_cast<uint32_t>(format.bit / 8 * format.channel);
+    const uint32_t length = static_cast<uint32_t>(format.bit / 8) * static_cast<uint32_t>(format.frequency) *
+                            static_cast<uint32_t>(format.channel) * static_cast<uint32_t>(ms) / 1000;
+    return frameBytes > 0 ? length - length % frameBytes : 0;
+}
+
 snd::Sound* OpenMusicStream(const MusicChannel& channel, uint32_t mode) {
     SoundEngine* engine = Helper::GetSoundEngine();
     snd::System* system = engine ? engine->GetFmodSystem() : nullptr;
@@ -139,11 +146,7 @@ void MusicOutputWrapper::Update(int32_t ms) {
     }
     if (mMusicChannel.CheckBegin()) SetReadStart();
     if (!mMusicChannel.mStarted) return;
-    const SoundFormatInfo& format = mMusicChannel.mSoundFormatInfo;
-    const uint32_t frameBytes = static_cast<uint32_t>(format.bit / 8 * format.channel);
-    uint32_t length = static_cast<uint32_t>(format.bit / 8) * static_cast<uint32_t>(format.frequency) *
-                      static_cast<uint32_t>(format.channel) * static_cast<uint32_t>(ms) / 1000;
-    if (frameBytes > 0) length -= length % frameBytes;
+    const uint32_t length = StepBytes(mMusicChannel.mSoundFormatInfo, ms);
     VectorBuff block(length);
     uint32_t read = 0;
     mOutputSound->readData(block.Ptr(), length, &read);

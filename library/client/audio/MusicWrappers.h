@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "library/client/audio/SoundWrapper.h"
+#include "library/client/export/SoundFormatInfo.h"
 
 namespace snd {
 class Channel;
@@ -47,6 +48,9 @@ public:
     snd::Sound* mOutputSound = nullptr;
     std::unique_ptr<Resampler> mResampler;
 };
+
+// PCM bytes of ms milliseconds of the format, in whole sample frames.
+uint32_t StepBytes(const SoundFormatInfo& format, int32_t ms);
 
 // Opens the music file as a stream for the wrappers; on failure logs, prompts and gives null.
 snd::Sound* OpenMusicStream(const MusicChannel& channel, uint32_t mode);
