@@ -177,6 +177,7 @@ void ReleaseLast(d3d::ComPtr<T>& object, const char* name, const char* message) 
 }  // namespace
 
 void RenderEngine::Release() {
+    UnbindDeviceObjects();
     ReleaseCacheTexs();
     ReleaseBitmaps();
     mSwapChains.clear();
@@ -188,6 +189,15 @@ void RenderEngine::Release() {
     mDefaultDepthSurf.Reset();
     ReleaseLast(mDevice, "mDevice.GetRefCount()", "device not release");
     ReleaseLast(mD3d, "mD3d.GetRefCount()", "mD3d not release");
+}
+
+void RenderEngine::UnbindDeviceObjects() {
+    if (!mDevice) return;
+    if (mMainSurf) mDevice->SetRenderTarget(0, mMainSurf.Get());
+    mDevice->SetDepthStencilSurface(mDefaultDepthSurf.Get());
+    for (DWORD stage = 0; stage < d3d::kTextureStageCount; ++stage) mDevice->SetTexture(stage, nullptr);
+    mDevice->SetStreamSource(0, nullptr, 0, 0);
+    mDevice->SetIndices(nullptr);
 }
 
 bool RenderEngine::CanStretch() const {

@@ -206,6 +206,8 @@ public:
                       uint32_t width, DWORD format, D3DCOLOR color, const char* faceName);
 
 private:
+    // The device lets go of the targets, textures and buffers it holds, so that they and it can be freed.
+    void UnbindDeviceObjects();
     StretchCacheEntry* FindOrMakeStretchEntry(const RECT& from, const RECT& to, UINT texWidth, UINT texHeight,
                                               HRESULT* hr);
 

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "library/client/render/DxReset.h"
+#include "library/client/render/RenderEngine.h"
+#include "library/common/ConfigInstance.h"
+#include "platform/d3d/Script.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/common/LogCapture.h"
+#include "tests/library/common/TestApplication.h"
+
+namespace tavlin::test {
+
+// A program folder of its own with the given system.ini, read afresh by the system store.
+class SystemIni {
+public:
+    explicit SystemIni(const std::string& text = "") {
+        mHome = std::filesystem::temp_directory_path() / ("tavlin_render_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(mHome / "common");
+        std::ofstream(mHome / "common" / "system.ini") << text;
+        ConfigInstance::DestroyInstance();
+        ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
+    }
+    ~SystemIni() {
+        ConfigInstance::DestroyInstance();
+        ::unsetenv("TAVLIN_HOME");
+        std::filesystem::remove_all(mHome);
+    }
+
+private:
+    std::filesystem::path mHome;
+};
+
+// The Application frame with a render engine and a hidden main window on a headless screen.
+class RenderApplication : public TestApplication {
+public:
+    RenderApplication() {
+        win::UseDisplayBackend(win::CreateHeadlessBackend(400, 300));
+        static const bool registered = [] {
+            win::WNDCLASS plain;
+            plain.lpszClassName = "render_test_window";
+            plain.lpfnWndProc = &win::DefWindowProc;
+            return win::RegisterClass(plain);
+        }();
+        (void)registered;
+        mainWindow = win::CreateWindowEx(0, "render_test_window", "main", win::WS_POPUP, 0, 0, 16, 16, nullptr, 0,
+                                         nullptr);
+        SetThreadMainWindow(mainWindow);
+        DxResetManger::Create();
+        engine = std::make_unique<RenderEngine>();
+    }
+    ~RenderApplication() override {
+        engine.reset();
+        DxResetManger::Destroy();
+        SetThreadMainWindow(nullptr);
+        win::DestroyWindow(mainWindow);
+    }
+    RenderEngine* GetRenderEngine() override { return engine.get(); }
+
+    win::HWND mainWindow = nullptr;
+    std::unique_ptr<RenderEngine> engine;
+};
+
+// Scripted device results, put back to the defaults afterwards.
+struct ScriptGuard {
+    ScriptGuard() { d3d::ResetScript(); }
+    ~ScriptGuard() { d3d::ResetScript(); }
+};
+
+}  // namespace tavlin::test
