@@ -67,6 +67,11 @@ HRESULT Convert(const ID3DXSkinInfo& skin, const ID3DXMesh* mesh, const Request&
     *out = nullptr;
     *boneCombinationTable = nullptr;
     if (mesh->GetNumVertices() != skin.GetNumVertices()) return d3d::D3DERR_INVALIDCALL;
+    for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) {
+        for (DWORD c = 0; c < 3; ++c) {
+            if (mesh->Index(f, c) >= mesh->GetNumVertices()) return d3d::D3DERR_INVALIDCALL;
+        }
+    }
 
     auto influences = skin.VertexInfluences();
     DWORD vertexInfluences = 1;

@@ -91,7 +91,9 @@ HRESULT ID3DXSkinInfo::GetMaxFaceInfluences(const ID3DXMesh* mesh, DWORD* maxInf
     for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) {
         bones.clear();
         for (DWORD c = 0; c < 3; ++c) {
-            for (const Influence& in : influences[mesh->Index(f, c)]) bones.push_back(in.bone);
+            const DWORD v = mesh->Index(f, c);
+            if (v >= mNumVertices) return d3d::D3DERR_INVALIDCALL;
+            for (const Influence& in : influences[v]) bones.push_back(in.bone);
         }
         std::sort(bones.begin(), bones.end());
         most = std::max<size_t>(most, std::unique(bones.begin(), bones.end()) - bones.begin());

@@ -94,6 +94,9 @@ TEST(SkinInfoTest, InfluenceCounts) {
     EXPECT_EQ(f.skin->SetBoneInfluence(0, 1, bad, weight), d3d::D3DERR_INVALIDCALL);
     EXPECT_EQ(f.skin->GetNumBoneInfluences(0), 2u);
     EXPECT_EQ(f.skin->GetBoneName(3), nullptr);
+    f.mesh->SetIndex(1, 2, 9);  // outside the vertices
+    EXPECT_EQ(f.skin->GetMaxFaceInfluences(f.mesh.Get(), &faceMax), d3d::D3DERR_INVALIDCALL);
+    EXPECT_EQ(Indexed(f, 3).result, d3d::D3DERR_INVALIDCALL);
 }
 
 TEST(SkinInfoTest, PaletteGroupsTable) {
