@@ -38,11 +38,13 @@ std::unique_ptr<Device> CreateDefaultDevice() {
 }
 
 SdlDevice::SdlDevice() {
-    if (SDL_WasInit(SDL_INIT_AUDIO) == 0) {
-        mAudioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 || SDL_AudioInit("dummy") == 0;
-    } else {
-        mAudioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-    }
+    mAudioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 || UseDummyDriver();
+}
+
+bool SdlDevice::UseDummyDriver() {
+    if (SDL_WasInit(SDL_INIT_AUDIO) != 0) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 SdlDevice::~SdlDevice() {
@@ -57,7 +59,7 @@ bool SdlDevice::OpenOutput(const PcmFormat& format, Render render) {
     mOutputChannels = format.channels;
     const SDL_AudioSpec wanted = SpecOf(format, &SdlDevice::OutputCallback, this);
     mOutput = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
-    if (mOutput == 0 && SDL_AudioInit("dummy") == 0) {
+    if (mOutput == 0 && (mAudioInit = UseDummyDriver())) {
         mOutput = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     }
     if (mOutput == 0) return false;

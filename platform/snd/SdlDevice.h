@@ -19,6 +19,8 @@ public:
     void StopCapture() override;
 
 private:
+    // Restarts SDL audio on its dummy driver; false when even that fails.
+    static bool UseDummyDriver();
     static void OutputCallback(void* self, uint8_t* stream, int length);
     static void CaptureCallback(void* self, uint8_t* stream, int length);
 

@@ -262,3 +262,17 @@ TEST_F(SoundSystemTest, InterfaceSoundsPlayFilesThatExist) {
 
 }  // namespace
 }  // namespace snd
+
+namespace snd {
+namespace {
+
+TEST(SdlDeviceTest, OutputOpensOnTheMachineOrOnTheDummyDriver) {
+    System* system = nullptr;
+    ASSERT_EQ(OK, System_Create(&system));
+    EXPECT_EQ(OK, system->init(4, INIT_NORMAL, nullptr));
+    EXPECT_EQ(OK, system->update());
+    EXPECT_EQ(OK, system->release());
+}
+
+}  // namespace
+}  // namespace snd
