@@ -2,60 +2,16 @@
 
 #include "library/GifEncoder/ColorTable.h"
 #include "library/GifEncoder/TOctree.h"
-#include "library/client/export/GifEncodeSupport.h"
 #include "library/client/export/GifTiming.h"
 #include "library/client/export/OctreePair.h"
-#include "library/common/Logger.h"
 
 namespace tavlin {
 
-OctreeGifEncode::OctreeGifEncode(const GifSettings& settings) : mSettings(settings) {
+OctreeGifEncode::OctreeGifEncode(const GifSettings& settings) : BufferedGifEncode(settings) {
     if (mSettings.mNumFrameQuantize < 1) mSettings.mNumFrameQuantize = 1;
 }
 
-OctreeGifEncode::~OctreeGifEncode() = default;
-
-bool OctreeGifEncode::Init(const EncodecParam& param) {
-    if (!EncodecBase::Init(param)) return false;
-    mStream.clear();
-    return IsGifFrameFormat(mParam.inVideo);
-}
-
-bool OctreeGifEncode::Start() {
-    mFramesReceived = 0;
-    mFramesWritten = 0;
-    mFrames.clear();
-    mAccumulatedDelay = 0;
-    mTrees.reset();
-    return true;
-}
-
-bool OctreeGifEncode::WriteVideoFrame(ByteBuff& frame) {
-    uint32_t* pixels = FramePixels(frame, mParam.inVideo);
-    if (!pixels) return false;
-    mFrames.emplace_back().Init(pixels, mParam.inVideo.width, mParam.inVideo.height);
-    ++mFramesReceived;
-    return true;
-}
-
-bool OctreeGifEncode::End() {
-    bool written = WriteRemainImages();
-    if (written) {
-        mWriter.WriteTrailer(mStream);
-        written = WriteGifFile(GetOutputFileName(), mStream);
-    }
-    mStream.clear();
-    mStream.shrink_to_fit();
-    mTrees.reset();
-    mFrames.clear();
-    return written;
-}
-
 bool OctreeGifEncode::WriteRemainImages() {
-    if (mFrames.empty()) {
-        TV_LOG_ERROR("no frame, no file " << GetOutputFileName());
-        return false;
-    }
     mWriter.WriteHeader(mFrames.front(), mStream, nullptr, 0);
     const size_t groupSize = static_cast<size_t>(mSettings.mNumFrameQuantize);
     size_t groupStart = 0;

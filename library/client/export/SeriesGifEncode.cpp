@@ -1,57 +1,15 @@
 #include "library/client/export/SeriesGifEncode.h"
 
 #include "library/GifEncoder/ColorTable.h"
-#include "library/client/export/GifEncodeSupport.h"
 #include "library/client/export/GifTiming.h"
 #include "library/client/export/OctreePair.h"
 #include "library/common/Logger.h"
 
 namespace tavlin {
 
-SeriesGifEncode::SeriesGifEncode(const GifSettings& settings) : mSettings(settings) {}
-
-SeriesGifEncode::~SeriesGifEncode() = default;
-
-bool SeriesGifEncode::Init(const EncodecParam& param) {
-    if (!EncodecBase::Init(param)) return false;
-    mStream.clear();
-    return IsGifFrameFormat(mParam.inVideo);
-}
-
-bool SeriesGifEncode::Start() {
-    mFramesReceived = 0;
-    mFramesWritten = 0;
-    mFrames.clear();
-    mAccumulatedDelay = 0;
-    return true;
-}
-
-bool SeriesGifEncode::WriteVideoFrame(ByteBuff& frame) {
-    uint32_t* pixels = FramePixels(frame, mParam.inVideo);
-    if (!pixels) return false;
-    mFrames.emplace_back().Init(pixels, mParam.inVideo.width, mParam.inVideo.height);
-    ++mFramesReceived;
-    return true;
-}
-
-bool SeriesGifEncode::End() {
-    bool written = WriteRemainImages();
-    if (written) {
-        mWriter.WriteTrailer(mStream);
-        written = WriteToFile();
-    }
-    mStream.clear();
-    mStream.shrink_to_fit();
-    mTrees.reset();
-    mFrames.clear();
-    return written;
-}
+SeriesGifEncode::SeriesGifEncode(const GifSettings& settings) : BufferedGifEncode(settings) {}
 
 bool SeriesGifEncode::WriteRemainImages() {
-    if (mFrames.empty()) {
-        TV_LOG_ERROR("no frame, no file " << GetOutputFileName());
-        return false;
-    }
     if (!QuantizeFast()) return false;
     ColorTable table;
     mTrees->FillColorTable(table);
@@ -112,7 +70,5 @@ void SeriesGifEncode::MakeIndex() {
         following = slots;
     }
 }
-
-bool SeriesGifEncode::WriteToFile() { return WriteGifFile(GetOutputFileName(), mStream); }
 
 }  // namespace tavlin
