@@ -38,6 +38,10 @@ public:
     // have are copied, blend weights and indices only when both have them, anything else is zero.
     HRESULT CloneMeshFVF(DWORD options, DWORD fvf, d3d::IDirect3DDevice9* device, ID3DXMesh** out) const;
 
+    // Draws the faces of one attribute id with the mesh's vertex format (by the attribute table when
+    // there is one, else by the attribute buffer); an id without faces draws nothing.
+    HRESULT DrawSubset(DWORD attribId);
+
     // Read access for the skinning and conversion code.
     DWORD Index(DWORD face, DWORD corner) const;
     void SetIndex(DWORD face, DWORD corner, DWORD vertex);

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/d3d/Device.h"
+#include "platform/d3d/Script.h"
 #include "platform/dx/mesh/Mesh.h"
 
 namespace dx {
@@ -82,6 +84,45 @@ TEST(MeshTest, CloneConvertsTheVertexFormat) {
     DWORD size = 0;
     clone->GetAttributeTable(nullptr, &size);
     EXPECT_EQ(size, 1u);
+}
+
+TEST(MeshTest, DrawSubsetDrawsTheFacesOfOneAttribute) {
+    ResetScript();
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    ASSERT_NE(d3d, nullptr);
+    D3DPRESENT_PARAMETERS parameters;
+    parameters.BackBufferWidth = parameters.BackBufferHeight = 8;
+    parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
+    parameters.Windowed = TRUE;
+    IDirect3DDevice9* device = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, 0, &parameters, &device), S_OK);
+    ID3DXMesh* raw = nullptr;
+    ASSERT_EQ(D3DXCreateMeshFVF(3, 4, 0, D3DFVF_XYZ, device, &raw), S_OK);
+    MeshPtr mesh = MeshPtr::Adopt(raw);
+    const DWORD faces[3][3] = {{0, 1, 2}, {0, 2, 3}, {1, 2, 3}};
+    DWORD* attributes = nullptr;
+    mesh->LockAttributeBuffer(0, &attributes);
+    for (DWORD f = 0; f < 3; ++f) {
+        for (DWORD c = 0; c < 3; ++c) mesh->SetIndex(f, c, faces[f][c]);
+        attributes[f] = f == 1 ? 4 : 2;
+    }
+    mesh->UnlockAttributeBuffer();
+    Script().logCalls = true;
+    EXPECT_EQ(mesh->DrawSubset(2), S_OK);  // faces 0 and 2: two runs without an attribute table
+    const D3DXATTRIBUTERANGE table[] = {{4, 0, 2, 0, 4}};
+    mesh->SetAttributeTable(table, 1);
+    EXPECT_EQ(mesh->DrawSubset(4), S_OK);
+    EXPECT_EQ(mesh->DrawSubset(9), S_OK);
+    std::vector<std::string> draws;
+    for (const std::string& call : Script().callLog) {
+        if (call.rfind("DrawIndexedPrimitiveUP", 0) == 0) draws.push_back(call);
+    }
+    EXPECT_EQ(draws, (std::vector<std::string>{"DrawIndexedPrimitiveUP(4, 1)", "DrawIndexedPrimitiveUP(4, 1)",
+                                               "DrawIndexedPrimitiveUP(4, 2)"}));
+    mesh.Reset();
+    device->Release();
+    d3d->Release();
+    ResetScript();
 }
 
 }  // namespace
