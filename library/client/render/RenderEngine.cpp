@@ -30,7 +30,8 @@ RenderEngine::~RenderEngine() {
 }
 
 RenderEngine* GetRenderEngineOnce(RenderEngine*& cached) {
-    if (!cached) cached = Helper::GetRenderEngine();
+    // Asked afresh every time: a pointer kept from an engine that has since been deleted must not be used.
+    cached = Helper::GetRenderEngine();
     return cached;
 }
 

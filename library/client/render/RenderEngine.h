@@ -231,7 +231,7 @@ private:
     bool mStretchDisabled = false;
 };
 
-// The engine of the running Application, taken once per caller.
+// The engine of the running Application, stored into the caller's file-local pointer.
 RenderEngine* GetRenderEngineOnce(RenderEngine*& cached);
 
 }  // namespace tavlin
