@@ -15,10 +15,7 @@
 #include "platform/dx/Matrix.h"
 #include "platform/dx/Texture.h"
 #include "platform/gdi/Bitmap.h"
-
-namespace gdi {
-class Image;
-}
+#include "platform/gdi/Image.h"
 
 namespace tavlin {
 
