@@ -57,7 +57,9 @@ snd::Sound* OpenMusicStream(const MusicChannel& channel, uint32_t mode) {
 
 MusicPlayWrapper::MusicPlayWrapper(MusicChannel& channel) : SoundWrapper(channel), mMusicChannel(channel) {}
 
-MusicPlayWrapper::~MusicPlayWrapper() { End(); }
+MusicPlayWrapper::~MusicPlayWrapper() {
+    if (mPlaySound) End();
+}
 
 bool MusicPlayWrapper::Start() {
     mPlaySound = OpenMusicStream(mMusicChannel, snd::HARDWARE | snd::MODE_2D | snd::ACCURATETIME);

@@ -76,6 +76,7 @@ TEST_F(MusicChannelTest, PlayStartsWhenTheMovieReachesTheTrack) {
         EXPECT_EQ(c.position, PlayPosition(channel)) << c.runStart << " " << c.firstTicks;
         EXPECT_TRUE(channel.End());
     }
+    EXPECT_FALSE(mLog.Has(LogLevel::Error, "is null"));
 }
 
 TEST_F(MusicChannelTest, StepSizesFollowTheMusicFormat) {
