@@ -36,6 +36,33 @@ inline uint8_t Byte(uint32_t word, int index) {
     return uint8_t(word >> (24 - 8 * index));
 }
 
+// The table-driven rounds of either direction: output column i takes byte k of input column
+// i + k * Shift (1 forward, 3 backward), the last round through the S-box alone.
+template <int Shift>
+void RunRounds(const uint32_t (&t)[4][256], const uint8_t* sbox, const uint32_t* rk, int rounds,
+               const uint8_t* input, uint8_t* output) {
+    uint32_t s[4] = {LoadBig(input) ^ rk[0], LoadBig(input + 4) ^ rk[1], LoadBig(input + 8) ^ rk[2],
+                     LoadBig(input + 12) ^ rk[3]};
+    auto column = [&](int i) {
+        return t[0][Byte(s[i], 0)] ^ t[1][Byte(s[(i + Shift) % 4], 1)] ^ t[2][Byte(s[(i + 2 * Shift) % 4], 2)] ^
+               t[3][Byte(s[(i + 3 * Shift) % 4], 3)];
+    };
+    auto last = [&](int i) {
+        return uint32_t(sbox[Byte(s[i], 0)]) << 24 | uint32_t(sbox[Byte(s[(i + Shift) % 4], 1)]) << 16 |
+               uint32_t(sbox[Byte(s[(i + 2 * Shift) % 4], 2)]) << 8 | sbox[Byte(s[(i + 3 * Shift) % 4], 3)];
+    };
+    for (int round = 1; round < rounds; ++round) {
+        rk += 4;
+        const uint32_t t0 = column(0) ^ rk[0], t1 = column(1) ^ rk[1], t2 = column(2) ^ rk[2], t3 = column(3) ^ rk[3];
+        s[0] = t0, s[1] = t1, s[2] = t2, s[3] = t3;
+    }
+    rk += 4;
+    StoreBig(last(0) ^ rk[0], output);
+    StoreBig(last(1) ^ rk[1], output + 4);
+    StoreBig(last(2) ^ rk[2], output + 8);
+    StoreBig(last(3) ^ rk[3], output + 12);
+}
+
 uint8_t XTime(uint8_t x) {
     return uint8_t((x << 1) ^ ((x & 0x80) ? 0x1B : 0x00));
 }
@@ -137,63 +164,11 @@ int32_t Aes::SetKey(const uint8_t* key, int32_t bits) {
 }
 
 void Aes::EncryptBlock(const uint8_t* input, uint8_t* output) const {
-    const auto& f = gTables.forward;
-    const uint8_t* sbox = gTables.forwardSbox;
-    const uint32_t* rk = mEncryptKeys;
-    uint32_t s0 = LoadBig(input) ^ rk[0], s1 = LoadBig(input + 4) ^ rk[1];
-    uint32_t s2 = LoadBig(input + 8) ^ rk[2], s3 = LoadBig(input + 12) ^ rk[3];
-    for (int round = 1; round < mRounds; ++round) {
-        rk += 4;
-        const uint32_t t0 =
-            f[0][Byte(s0, 0)] ^ f[1][Byte(s1, 1)] ^ f[2][Byte(s2, 2)] ^ f[3][Byte(s3, 3)] ^ rk[0];
-        const uint32_t t1 =
-            f[0][Byte(s1, 0)] ^ f[1][Byte(s2, 1)] ^ f[2][Byte(s3, 2)] ^ f[3][Byte(s0, 3)] ^ rk[1];
-        const uint32_t t2 =
-            f[0][Byte(s2, 0)] ^ f[1][Byte(s3, 1)] ^ f[2][Byte(s0, 2)] ^ f[3][Byte(s1, 3)] ^ rk[2];
-        const uint32_t t3 =
-            f[0][Byte(s3, 0)] ^ f[1][Byte(s0, 1)] ^ f[2][Byte(s1, 2)] ^ f[3][Byte(s2, 3)] ^ rk[3];
-        s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-    }
-    rk += 4;
-    auto last = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t key) {
-        return (uint32_t(sbox[Byte(a, 0)]) << 24 | uint32_t(sbox[Byte(b, 1)]) << 16 |
-                uint32_t(sbox[Byte(c, 2)]) << 8 | sbox[Byte(d, 3)]) ^
-               key;
-    };
-    StoreBig(last(s0, s1, s2, s3, rk[0]), output);
-    StoreBig(last(s1, s2, s3, s0, rk[1]), output + 4);
-    StoreBig(last(s2, s3, s0, s1, rk[2]), output + 8);
-    StoreBig(last(s3, s0, s1, s2, rk[3]), output + 12);
+    RunRounds<1>(gTables.forward, gTables.forwardSbox, mEncryptKeys, mRounds, input, output);
 }
 
 void Aes::DecryptBlock(const uint8_t* input, uint8_t* output) const {
-    const auto& r = gTables.reverse;
-    const uint8_t* sbox = gTables.reverseSbox;
-    const uint32_t* rk = mDecryptKeys;
-    uint32_t s0 = LoadBig(input) ^ rk[0], s1 = LoadBig(input + 4) ^ rk[1];
-    uint32_t s2 = LoadBig(input + 8) ^ rk[2], s3 = LoadBig(input + 12) ^ rk[3];
-    for (int round = 1; round < mRounds; ++round) {
-        rk += 4;
-        const uint32_t t0 =
-            r[0][Byte(s0, 0)] ^ r[1][Byte(s3, 1)] ^ r[2][Byte(s2, 2)] ^ r[3][Byte(s1, 3)] ^ rk[0];
-        const uint32_t t1 =
-            r[0][Byte(s1, 0)] ^ r[1][Byte(s0, 1)] ^ r[2][Byte(s3, 2)] ^ r[3][Byte(s2, 3)] ^ rk[1];
-        const uint32_t t2 =
-            r[0][Byte(s2, 0)] ^ r[1][Byte(s1, 1)] ^ r[2][Byte(s0, 2)] ^ r[3][Byte(s3, 3)] ^ rk[2];
-        const uint32_t t3 =
-            r[0][Byte(s3, 0)] ^ r[1][Byte(s2, 1)] ^ r[2][Byte(s1, 2)] ^ r[3][Byte(s0, 3)] ^ rk[3];
-        s0 = t0, s1 = t1, s2 = t2, s3 = t3;
-    }
-    rk += 4;
-    auto last = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t key) {
-        return (uint32_t(sbox[Byte(a, 0)]) << 24 | uint32_t(sbox[Byte(b, 1)]) << 16 |
-                uint32_t(sbox[Byte(c, 2)]) << 8 | sbox[Byte(d, 3)]) ^
-               key;
-    };
-    StoreBig(last(s0, s3, s2, s1, rk[0]), output);
-    StoreBig(last(s1, s0, s3, s2, rk[1]), output + 4);
-    StoreBig(last(s2, s1, s0, s3, rk[2]), output + 8);
-    StoreBig(last(s3, s2, s1, s0, rk[3]), output + 12);
+    RunRounds<3>(gTables.reverse, gTables.reverseSbox, mDecryptKeys, mRounds, input, output);
 }
 
 }  // namespace tavlin
