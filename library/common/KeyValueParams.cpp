@@ -51,6 +51,16 @@ bool KeyValueParams::FeedQuoted(char c) {
     return true;
 }
 
+void KeyValueParams::FeedTokenChar(char c) {
+    if (c == mEscape) {
+        ChangeState(State::Escape);
+    } else if (c == '"') {
+        mInQuotes = true;
+    } else {
+        mToken += c;
+    }
+}
+
 bool KeyValueParams::Feed(char c) {
     switch (mState) {
         case State::Start:
@@ -62,12 +72,8 @@ bool KeyValueParams::Feed(char c) {
                 if (!afterSeparator) return false;
                 StorePair(std::string());
                 ChangeState(State::Start);
-            } else if (c == mEscape) {
-                ChangeState(State::Escape);
-            } else if (c == '"') {
-                mInQuotes = true;
             } else {
-                mToken += c;
+                FeedTokenChar(c);
             }
             return true;
         }
@@ -78,12 +84,8 @@ bool KeyValueParams::Feed(char c) {
             } else if (c == mDelimiter) {
                 if (!TakeKey()) return false;
                 StorePair(std::string());
-            } else if (c == mEscape) {
-                ChangeState(State::Escape);
-            } else if (c == '"') {
-                mInQuotes = true;
             } else {
-                mToken += c;
+                FeedTokenChar(c);
             }
             return true;
         case State::Value:
@@ -92,12 +94,8 @@ bool KeyValueParams::Feed(char c) {
                 StorePair(Trimmed(mToken));
                 mToken.clear();
                 ChangeState(State::Start);
-            } else if (c == mEscape) {
-                ChangeState(State::Escape);
-            } else if (c == '"') {
-                mInQuotes = true;
             } else {
-                mToken += c;
+                FeedTokenChar(c);
             }
             return true;
         case State::Escape:

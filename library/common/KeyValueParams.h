@@ -33,6 +33,8 @@ private:
     void ChangeState(State state);
     // Handles one character; false when it makes the text malformed.
     bool Feed(char c);
+    // Outside quotes, a character that ends nothing: an escape, an opening quote or part of the token.
+    void FeedTokenChar(char c);
     bool FeedQuoted(char c);
     bool Finish();
     // Stores the trimmed token as the key; false when it is empty.
