@@ -176,6 +176,14 @@ TEST_F(ExportFixture, GifFramesAreTheClipRectangle) {
     EXPECT_EQ(gif.FrameImageCount(), 0u);
 }
 
+TEST_F(ExportFixture, GifClipRectangleStaysInsideThePicture) {
+    OutputGifWrapper gif(40, 30, RECT{30, 20, 60, 50});
+    gif.SetMovieTransfer(&mTransfer);
+    EXPECT_TRUE(DrawEmptyFrame(gif));
+    ASSERT_EQ(mFrames.size(), 1u);
+    EXPECT_EQ(mFrames[0].size(), 10u * 10u * 4u);
+}
+
 // Draws a textured quad into a window target on every render.
 class QuadScene : public IRenderable {
 public:
