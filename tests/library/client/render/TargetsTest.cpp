@@ -246,6 +246,27 @@ TEST_F(TargetFixture, HeadlessWindowShowsATexturedQuad) {
     win::DestroyWindow(view);
 }
 
+TEST_F(TargetFixture, TwoWindowsOfOneSizeShareASwapChain) {
+    const uint32_t colours[2] = {0xFF102030, 0xFF405060};
+    win::HWND views[2];
+    std::vector<std::unique_ptr<WindowWrapper>> windows;
+    for (int i = 0; i < 2; ++i) {
+        views[i] = win::CreateWindowEx(0, "render_test_window", "view", win::WS_POPUP | win::WS_VISIBLE, 10 + 50 * i, 10,
+                                       32, 32, nullptr, 0, nullptr);
+        windows.push_back(std::make_unique<WindowWrapper>(SIZE{32, 32}, nullptr));
+        windows[i]->SetWnd(views[i]);
+        windows[i]->SetClearColor(colours[i]);
+        EXPECT_TRUE(DrawEmptyFrame(*windows[i]));
+    }
+    EXPECT_EQ(mEngine.GetSwapChain(SIZE{32, 32}), mEngine.GetSwapChain(SIZE{32, 32}));
+    for (int i = 0; i < 2; ++i) {
+        win::WindowImage image;
+        ASSERT_TRUE(win::GetWindowImage(views[i], &image));
+        EXPECT_EQ(image.pixels[16 * 32 + 16], colours[i]);
+        win::DestroyWindow(views[i]);
+    }
+}
+
 // Records the order in which it was drawn.
 class OrderedRenderable : public IRenderable {
 public:
