@@ -10,8 +10,12 @@ ApplicationBase* ApplicationBase::sInstance = nullptr;
 
 ApplicationBase::~ApplicationBase() = default;
 
-win::HWND ApplicationBase::GetMainWindowHandle() { return tThreadMainWindow; }
+win::HWND ApplicationBase::GetMainWindowHandle() {
+    return tThreadMainWindow;
+}
 
-void ApplicationBase::SetThreadMainWindow(win::HWND hwnd) { tThreadMainWindow = hwnd; }
+void ApplicationBase::SetThreadMainWindow(win::HWND hwnd) {
+    tThreadMainWindow = hwnd;
+}
 
 }  // namespace tavlin

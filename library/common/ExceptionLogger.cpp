@@ -44,8 +44,9 @@ void WriteHeader(const sys::CrashContext& context) {
     gettimeofday(&now, nullptr);
     tm local{};
     localtime_r(&now.tv_sec, &local);
-    P::Print("Time of Exception: %02d:%02d:%02d.%03d %d/%d/%d (D/M/Y)\n", local.tm_hour, local.tm_min, local.tm_sec,
-             static_cast<int>(now.tv_usec / 1000), local.tm_mday, local.tm_mon + 1, local.tm_year + 1900);
+    P::Print("Time of Exception: %02d:%02d:%02d.%03d %d/%d/%d (D/M/Y)\n", local.tm_hour, local.tm_min,
+             local.tm_sec, static_cast<int>(now.tv_usec / 1000), local.tm_mday, local.tm_mon + 1,
+             local.tm_year + 1900);
     P::Print("Exception Code: 0x%08x\n", ExceptionCode(context.signal));
     P::Print("Signal: %d (%s), code %d\n", context.signal, strsignal(context.signal), context.code);
     if (ExceptionCode(context.signal) == kAccessViolation && context.hasFaultAddress) {
@@ -97,8 +98,8 @@ void WriteStack(const sys::CrashContext& context) {
         sys::SectionInfo section;
         char piece[1024];
         if (sys::FindSection(frame.address, section)) {
-            std::snprintf(piece, sizeof piece, " 0x%016zX [%s]:0x%08zX %s", frame.address, section.section.c_str(),
-                          section.offset, section.module.c_str());
+            std::snprintf(piece, sizeof piece, " 0x%016zX [%s]:0x%08zX %s", frame.address,
+                          section.section.c_str(), section.offset, section.module.c_str());
         } else {
             std::snprintf(piece, sizeof piece, " 0x%016zX [UNKNOWN]", frame.address);
         }
@@ -116,9 +117,13 @@ void CExceptionLogger::Install() {
     sys::InstallCrashHandler(&CExceptionLogger::OnCrash);
 }
 
-void CExceptionLogger::Restore() { sys::RestoreCrashHandler(); }
+void CExceptionLogger::Restore() {
+    sys::RestoreCrashHandler();
+}
 
-const std::string& CExceptionLogger::GetReportPath() { return gReportPath; }
+const std::string& CExceptionLogger::GetReportPath() {
+    return gReportPath;
+}
 
 void CExceptionLogger::Print(const char* format, ...) {
     va_list arguments;

@@ -16,7 +16,9 @@ namespace tavlin::Helper {
 
 namespace {
 
-ApplicationBase* App() { return ApplicationBase::Instance(); }
+ApplicationBase* App() {
+    return ApplicationBase::Instance();
+}
 
 template <class Module>
 Module* FromApp(Module* (ApplicationBase::*getter)()) {
@@ -33,8 +35,8 @@ int32_t Schedule(int32_t type, ITask* task, int32_t userParam, bool fromFrames, 
     if (!scheduler || !clock) return 0;
     const uint32_t now = fromFrames ? clock->GetFrames() : clock->GetCurrentTime();
     int32_t id = 0;
-    if (!scheduler->ScheduleTask(type, task, ClientScheduler::kDefaultPriority, now + offset, duration, period,
-                                 userParam, &id, false, false)) {
+    if (!scheduler->ScheduleTask(type, task, ClientScheduler::kDefaultPriority, now + offset, duration,
+                                 period, userParam, &id, false, false)) {
         return 0;
     }
     return id;
@@ -55,36 +57,74 @@ void ShowMessageBox(const std::string& text, const std::string& caption) {
     std::fprintf(stderr, "%s%s%s\n", caption.c_str(), caption.empty() ? "" : ": ", text.c_str());
 }
 
-SpriteManager* GetSpriteManager() { return FromApp(&ApplicationBase::GetSpriteManager); }
-ResourceManager* GetResourceManager() { return FromApp(&ApplicationBase::GetResourceManager); }
-TvThreadManager* GetThreadManager() { return FromApp(&ApplicationBase::GetThreadManager); }
-QueryChatManager* GetQueryChatManager() { return FromApp(&ApplicationBase::GetQueryChatManager); }
-UploadSnapshotLogic* GetUploadSnapshotLogic() { return FromApp(&ApplicationBase::GetUploadSnapshotLogic); }
-EventDispatcher* GetEventDispatcher() { return FromApp(&ApplicationBase::GetEventDispatcher); }
-ClientClock* GetClock() { return FromApp(&ApplicationBase::GetClock); }
-FirstOpen* GetFirstOpen() { return FromApp(&ApplicationBase::GetFirstOpen); }
-RenderEngine* GetRenderEngine() { return FromApp(&ApplicationBase::GetRenderEngine); }
-ClientScheduler* GetScheduler() { return FromApp(&ApplicationBase::GetScheduler); }
-PresenceHandler* GetPresenceHandler() { return FromApp(&ApplicationBase::GetPresenceHandler); }
-MainWnd* GetMainWnd() { return FromApp(&ApplicationBase::GetMainWnd); }
-BubbbleWndManager* GetBubbleWndManager() { return FromApp(&ApplicationBase::GetBubbleWndManager); }
-Random* GetRandom() { return FromApp(&ApplicationBase::GetRandom); }
-SkinManager* GetSkinManager() { return FromApp(&ApplicationBase::GetSkinManager); }
-WndZOrderManager* GetWndZOrderManager() { return FromApp(&ApplicationBase::GetWndZOrderManager); }
+SpriteManager* GetSpriteManager() {
+    return FromApp(&ApplicationBase::GetSpriteManager);
+}
+ResourceManager* GetResourceManager() {
+    return FromApp(&ApplicationBase::GetResourceManager);
+}
+TvThreadManager* GetThreadManager() {
+    return FromApp(&ApplicationBase::GetThreadManager);
+}
+QueryChatManager* GetQueryChatManager() {
+    return FromApp(&ApplicationBase::GetQueryChatManager);
+}
+UploadSnapshotLogic* GetUploadSnapshotLogic() {
+    return FromApp(&ApplicationBase::GetUploadSnapshotLogic);
+}
+EventDispatcher* GetEventDispatcher() {
+    return FromApp(&ApplicationBase::GetEventDispatcher);
+}
+ClientClock* GetClock() {
+    return FromApp(&ApplicationBase::GetClock);
+}
+FirstOpen* GetFirstOpen() {
+    return FromApp(&ApplicationBase::GetFirstOpen);
+}
+RenderEngine* GetRenderEngine() {
+    return FromApp(&ApplicationBase::GetRenderEngine);
+}
+ClientScheduler* GetScheduler() {
+    return FromApp(&ApplicationBase::GetScheduler);
+}
+PresenceHandler* GetPresenceHandler() {
+    return FromApp(&ApplicationBase::GetPresenceHandler);
+}
+MainWnd* GetMainWnd() {
+    return FromApp(&ApplicationBase::GetMainWnd);
+}
+BubbbleWndManager* GetBubbleWndManager() {
+    return FromApp(&ApplicationBase::GetBubbleWndManager);
+}
+Random* GetRandom() {
+    return FromApp(&ApplicationBase::GetRandom);
+}
+SkinManager* GetSkinManager() {
+    return FromApp(&ApplicationBase::GetSkinManager);
+}
+WndZOrderManager* GetWndZOrderManager() {
+    return FromApp(&ApplicationBase::GetWndZOrderManager);
+}
 
 SoundEngine* GetSoundEngine() {
     TV_LOG_FUNC();
     return FromApp(&ApplicationBase::GetSoundEngine);
 }
 
-win::HWND GetMainWindowHandle() { return App() ? App()->GetMainWindowHandle() : nullptr; }
-bool IsAppRunning() { return App() && App()->IsRunning(); }
+win::HWND GetMainWindowHandle() {
+    return App() ? App()->GetMainWindowHandle() : nullptr;
+}
+bool IsAppRunning() {
+    return App() && App()->IsRunning();
+}
 
 void StopApp() {
     if (App()) App()->Stop();
 }
 
-int32_t NewSeqId() { return App() ? App()->NewSeqId() : -1; }
+int32_t NewSeqId() {
+    return App() ? App()->NewSeqId() : -1;
+}
 
 int32_t GetPresenceLoginStatus() {
     PresenceHandler* presence = GetPresenceHandler();
@@ -96,11 +136,21 @@ int32_t GetChatLoginStatus() {
     return chat && Hooks().chatLoginStatus ? Hooks().chatLoginStatus(*chat) : 0;
 }
 
-int32_t GetUserId() { return UserInfo::GetInstance().mAccountId; }
-bool IsSelf(int32_t userId) { return userId == GetUserId(); }
-ItemInfoMap* GetItemInfoMap() { return Hooks().itemInfoMap ? Hooks().itemInfoMap() : nullptr; }
-TavlinWnd* GetTavlinWnd() { return gTavlinWnd; }
-void SetTavlinWnd(TavlinWnd* window) { gTavlinWnd = window; }
+int32_t GetUserId() {
+    return UserInfo::GetInstance().mAccountId;
+}
+bool IsSelf(int32_t userId) {
+    return userId == GetUserId();
+}
+ItemInfoMap* GetItemInfoMap() {
+    return Hooks().itemInfoMap ? Hooks().itemInfoMap() : nullptr;
+}
+TavlinWnd* GetTavlinWnd() {
+    return gTavlinWnd;
+}
+void SetTavlinWnd(TavlinWnd* window) {
+    gTavlinWnd = window;
+}
 
 win::SIZE GetScreenSize() {
     return {win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
@@ -173,26 +223,33 @@ TaskInfo* TerminateTask(int32_t& id) {
 
 int32_t GetRoomId() {
     if (!App()) {
-        TV_LOG_ERROR("app" << " is null ");
+        TV_LOG_ERROR("app"
+                     << " is null ");
         return 0;
     }
     ChatHandler* chat = App()->GetChatHandler();
     if (!chat) {
-        TV_LOG_ERROR("app->GetChatHandler()" << " is null ");
+        TV_LOG_ERROR("app->GetChatHandler()"
+                     << " is null ");
         return 0;
     }
     return Hooks().roomId ? Hooks().roomId(*chat) : 0;
 }
 
-bool IsValidRoomId(int32_t id) { return id != gClientConst.INVALID_ROOM_ID; }
-bool IsInRoom() { return IsValidRoomId(GetRoomId()); }
+bool IsValidRoomId(int32_t id) {
+    return id != gClientConst.INVALID_ROOM_ID;
+}
+bool IsInRoom() {
+    return IsValidRoomId(GetRoomId());
+}
 
 win::RECT GetTopLevelRect() {
     const win::SIZE screen = GetScreenSize();
     const win::RECT whole{0, 0, screen.cx, screen.cy};
     const win::HWND parent = win::FindWindow("Progman", "Program Manager");
     if (!parent) {
-        TV_LOG_ERROR("hParent" << " is null ");
+        TV_LOG_ERROR("hParent"
+                     << " is null ");
         return whole;
     }
     win::HWND child = nullptr;
@@ -205,18 +262,21 @@ win::RECT GetTopLevelRect() {
         }
     }
     if (!child) {
-        TV_LOG_ERROR("hChild" << " is null ");
+        TV_LOG_ERROR("hChild"
+                     << " is null ");
         return whole;
     }
     win::HWND wanted = nullptr;
     for (win::HWND candidate = win::GetWindow(child, win::GW_CHILD); candidate && !wanted;
          candidate = win::GetWindow(candidate, win::GW_HWNDNEXT)) {
-        if (win::GetClassName(candidate) == "SysListView32" && win::GetWindowText(candidate) == "FolderView") {
+        if (win::GetClassName(candidate) == "SysListView32" &&
+            win::GetWindowText(candidate) == "FolderView") {
             wanted = candidate;
         }
     }
     if (!wanted) {
-        TV_LOG_ERROR("hYouWant" << " is null ");
+        TV_LOG_ERROR("hYouWant"
+                     << " is null ");
         return whole;
     }
     win::RECT rect;
@@ -236,7 +296,9 @@ void ShowPromptBoxById(uint32_t stringId, win::HWND parent, bool modal, uint32_t
     ShowPromptBox(LoadResourceString(stringId), parent, modal, displayMilliseconds);
 }
 
-win::HCURSOR GetCursor(uint32_t resourceId) { return Hooks().cursor ? Hooks().cursor(resourceId) : 0; }
+win::HCURSOR GetCursor(uint32_t resourceId) {
+    return Hooks().cursor ? Hooks().cursor(resourceId) : 0;
+}
 
 bool DrawSkinBackground(int32_t skinElementId, gdi::Image& image) {
     return Hooks().skinBackground && Hooks().skinBackground(skinElementId, image);

@@ -12,7 +12,9 @@ void ReplaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
-bool IsGuestAccount(const std::string& name) { return name.rfind("guest_", 0) == 0; }
+bool IsGuestAccount(const std::string& name) {
+    return name.rfind("guest_", 0) == 0;
+}
 
 std::string GetMD5String(const std::string& text) {
     uint8_t digest[Md5::kDigestSize];

@@ -37,16 +37,33 @@ void InputManager::Record(const win::MSG& message) {
     const uint8_t key = static_cast<uint8_t>(message.wParam);
     switch (message.message) {
         case win::WM_KEYDOWN:
-        case win::WM_SYSKEYDOWN: mKeys[key] = 1; break;
+        case win::WM_SYSKEYDOWN:
+            mKeys[key] = 1;
+            break;
         case win::WM_KEYUP:
-        case win::WM_SYSKEYUP: mKeys[key] = 0; break;
-        case win::WM_LBUTTONDOWN: mLeftButton = 1; break;
-        case win::WM_LBUTTONUP: mLeftButton = 0; break;
-        case win::WM_RBUTTONDOWN: mRightButton = 1; break;
-        case win::WM_RBUTTONUP: mRightButton = 0; break;
-        case win::WM_MBUTTONDOWN: mMiddleButton = 1; break;
-        case win::WM_MBUTTONUP: mMiddleButton = 0; break;
-        default: break;
+        case win::WM_SYSKEYUP:
+            mKeys[key] = 0;
+            break;
+        case win::WM_LBUTTONDOWN:
+            mLeftButton = 1;
+            break;
+        case win::WM_LBUTTONUP:
+            mLeftButton = 0;
+            break;
+        case win::WM_RBUTTONDOWN:
+            mRightButton = 1;
+            break;
+        case win::WM_RBUTTONUP:
+            mRightButton = 0;
+            break;
+        case win::WM_MBUTTONDOWN:
+            mMiddleButton = 1;
+            break;
+        case win::WM_MBUTTONUP:
+            mMiddleButton = 0;
+            break;
+        default:
+            break;
     }
     if (IsMouseMessage(message.message)) {
         mMouseX = static_cast<int16_t>(message.lParam & 0xFFFF);

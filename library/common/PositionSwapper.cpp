@@ -6,8 +6,8 @@
 
 namespace tavlin {
 
-PositionSwapper::PositionSwapper(float fromLeft, float fromTop, float fromRight, float fromBottom, float toLeft,
-                                 float toTop, float toRight, float toBottom)
+PositionSwapper::PositionSwapper(float fromLeft, float fromTop, float fromRight, float fromBottom,
+                                 float toLeft, float toTop, float toRight, float toBottom)
     : mFromLeft(fromLeft),
       mFromRight(fromRight),
       mToLeft(toLeft),
@@ -21,8 +21,12 @@ PositionSwapper::PositionSwapper(float fromLeft, float fromTop, float fromRight,
       mYScale((toBottom - toTop) / (fromBottom - fromTop)),
       mYScaleInverse(1.0f / mYScale) {}
 
-int PositionSwapper::MapX(float x) const { return static_cast<int>(std::lround((x - mFromLeft) * mXScale + mToLeft)); }
-int PositionSwapper::MapY(float y) const { return static_cast<int>(std::lround((y - mFromTop) * mYScale + mToTop)); }
+int PositionSwapper::MapX(float x) const {
+    return static_cast<int>(std::lround((x - mFromLeft) * mXScale + mToLeft));
+}
+int PositionSwapper::MapY(float y) const {
+    return static_cast<int>(std::lround((y - mFromTop) * mYScale + mToTop));
+}
 
 MoviePositionSwapper::MoviePositionSwapper()
     : PositionSwapper(0, 0, static_cast<float>(gClientConst.PREVIEW_WND_WIDTH),

@@ -8,8 +8,8 @@ namespace tavlin {
 class PositionSwapper {
 public:
     PositionSwapper() = default;
-    PositionSwapper(float fromLeft, float fromTop, float fromRight, float fromBottom, float toLeft, float toTop,
-                    float toRight, float toBottom);
+    PositionSwapper(float fromLeft, float fromTop, float fromRight, float fromBottom, float toLeft,
+                    float toTop, float toRight, float toBottom);
     virtual ~PositionSwapper() = default;
 
     // (v - from) * scale + to, rounded half away from zero.

@@ -15,7 +15,9 @@ bool IsSecretKey(std::string_view key) {
     return false;
 }
 
-std::string RedactSecret(const std::string& value) { return value.empty() ? std::string() : "***"; }
+std::string RedactSecret(const std::string& value) {
+    return value.empty() ? std::string() : "***";
+}
 
 std::vector<std::string> RedactArguments(const std::vector<std::string>& arguments) {
     std::vector<std::string> result;

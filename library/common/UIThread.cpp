@@ -6,7 +6,9 @@
 
 namespace tavlin {
 
-UIThread::~UIThread() { Quit(); }
+UIThread::~UIThread() {
+    Quit();
+}
 
 bool UIThread::CreateThread() {
     if (mThread.joinable()) return false;

@@ -34,14 +34,15 @@ void FillRegisters(const ucontext_t* context, CrashContext& crash) {
     const greg_t* r = context->uc_mcontext.gregs;
     crash.instruction = static_cast<uintptr_t>(r[REG_RIP]);
     crash.isWrite = (r[REG_ERR] & 2) != 0;
-    crash.registers = {{"RAX", r[REG_RAX]}, {"RBX", r[REG_RBX]}, {"RCX", r[REG_RCX]}, {"RDX", r[REG_RDX]},
-                       {"RSI", r[REG_RSI]}, {"RDI", r[REG_RDI]}, {"RBP", r[REG_RBP]}, {"RSP", r[REG_RSP]},
-                       {"R8", r[REG_R8]},   {"R9", r[REG_R9]},   {"R10", r[REG_R10]}, {"R11", r[REG_R11]},
-                       {"R12", r[REG_R12]}, {"R13", r[REG_R13]}, {"R14", r[REG_R14]}, {"R15", r[REG_R15]},
+    crash.registers = {{"RAX", r[REG_RAX]}, {"RBX", r[REG_RBX]},  {"RCX", r[REG_RCX]}, {"RDX", r[REG_RDX]},
+                       {"RSI", r[REG_RSI]}, {"RDI", r[REG_RDI]},  {"RBP", r[REG_RBP]}, {"RSP", r[REG_RSP]},
+                       {"R8", r[REG_R8]},   {"R9", r[REG_R9]},    {"R10", r[REG_R10]}, {"R11", r[REG_R11]},
+                       {"R12", r[REG_R12]}, {"R13", r[REG_R13]},  {"R14", r[REG_R14]}, {"R15", r[REG_R15]},
                        {"RIP", r[REG_RIP]}, {"Flags", r[REG_EFL]}};
 #elif defined(__aarch64__)
     crash.instruction = static_cast<uintptr_t>(context->uc_mcontext.pc);
-    crash.registers = {{"SP", context->uc_mcontext.sp}, {"PC", context->uc_mcontext.pc},
+    crash.registers = {{"SP", context->uc_mcontext.sp},
+                       {"PC", context->uc_mcontext.pc},
                        {"PSTATE", context->uc_mcontext.pstate}};
 #else
     (void)context;
@@ -149,7 +150,8 @@ std::vector<StackFrame> CaptureStack(uintptr_t from) {
 bool FindSection(uintptr_t address, SectionInfo& info) {
     Dl_info symbol{};
     link_map* map = nullptr;
-    if (dladdr1(reinterpret_cast<void*>(address), &symbol, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+    if (dladdr1(reinterpret_cast<void*>(address), &symbol, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) ==
+            0 ||
         !map) {
         return false;
     }

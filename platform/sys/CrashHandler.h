@@ -10,10 +10,10 @@ namespace sys {
 
 struct CrashContext {
     int signal = 0;
-    int code = 0;                    // si_code
-    uintptr_t faultAddress = 0;      // the inaccessible address of SIGSEGV and SIGBUS
+    int code = 0;                // si_code
+    uintptr_t faultAddress = 0;  // the inaccessible address of SIGSEGV and SIGBUS
     bool hasFaultAddress = false;
-    bool isWrite = false;            // the faulting access was a write (x86 page-fault error code)
+    bool isWrite = false;  // the faulting access was a write (x86 page-fault error code)
     uintptr_t instruction = 0;
     std::vector<std::pair<const char*, uint64_t>> registers;  // name, value
 };
@@ -36,9 +36,9 @@ struct StackFrame {
 std::vector<StackFrame> CaptureStack(uintptr_t from);
 
 struct SectionInfo {
-    std::string module;   // the module's path
-    std::string section;  // the ELF section holding the address
-    uintptr_t offset = 0; // the address's offset in that section
+    std::string module;    // the module's path
+    std::string section;   // the ELF section holding the address
+    uintptr_t offset = 0;  // the address's offset in that section
 };
 // False when no loaded module holds the address in one of its sections.
 bool FindSection(uintptr_t address, SectionInfo& info);

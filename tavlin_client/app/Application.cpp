@@ -36,8 +36,10 @@ namespace {
 constexpr uint32_t kDefaultProfileInterval = 0x7FFFFFFF;
 
 // Tasks of the scheduler: the preset frame tasks, then the others.
-void Schedule(ClientScheduler& scheduler, int32_t type, ITask* task, uint32_t begin, uint32_t duration, bool owned) {
-    scheduler.ScheduleTask(type, task, ClientScheduler::kDefaultPriority, begin, duration, 1, 0, nullptr, owned, false);
+void Schedule(ClientScheduler& scheduler, int32_t type, ITask* task, uint32_t begin, uint32_t duration,
+              bool owned) {
+    scheduler.ScheduleTask(type, task, ClientScheduler::kDefaultPriority, begin, duration, 1, 0, nullptr,
+                           owned, false);
 }
 
 }  // namespace
@@ -62,7 +64,8 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
     mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
     mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
-    mFirstOpen = std::make_unique<FirstOpen>(*mThreadManager, ConfigInstance::GetInstance()->GetAppDirectory());
+    mFirstOpen =
+        std::make_unique<FirstOpen>(*mThreadManager, ConfigInstance::GetInstance()->GetAppDirectory());
     Helper::Hooks().clientUpdate = [](ClientUpdater& updater, const std::string& clientVersion,
                                       const std::string& serverVersion) {
         updater.StartUpdate(clientVersion, serverVersion);
@@ -126,7 +129,7 @@ void Application::Stop() {
 bool Application::OnInit(int, const char* const*) {
     TV_LOG_FUNC();
     DirectoryManager::Create();
-    mClock->SetPeriod(gClientConst.GAME_FPS > 1000 ? 0 : static_cast<uint32_t>(1000 / gClientConst.GAME_FPS));
+    mClock->SetPeriod(static_cast<uint32_t>(1000 / gClientConst.GAME_FPS));  // 0 above 1000: no wait
     SchedulePresetTasks();
     CreateModuleRelationship();
     // The skin manager loads its skin here.
@@ -136,7 +139,8 @@ bool Application::OnInit(int, const char* const*) {
     MoviePositionSwapper::Create();
     // The sound engine, the presence and chat handlers and the desktop-figure logic start here, then
     // the chat-log singleton is created.
-    if (const CommandLine* commandLine = SingleInstance::GetCommandLine(); commandLine && commandLine->HasOption("action")) {
+    if (const CommandLine* commandLine = SingleInstance::GetCommandLine();
+        commandLine && commandLine->HasOption("action")) {
         mMainWindow.CarryOut(MainWindowHost::FromCommandLine(*commandLine));
     }
     // The pet logic starts here.
@@ -152,8 +156,8 @@ void Application::SchedulePresetTasks() {
     Schedule(*mScheduler, ClientScheduler::PresetType::WinMsg, pump, 0, 0, true);
     mNetworkTask->Setup();
     Schedule(*mScheduler, ClientScheduler::PresetType::Network, mNetworkTask.get(), 0, 0, false);
-    Schedule(*mScheduler, ClientScheduler::PresetType::EventDispatch, new EventDispatchTask(*mEventDispatcher), 0, 0,
-             true);
+    Schedule(*mScheduler, ClientScheduler::PresetType::EventDispatch,
+             new EventDispatchTask(*mEventDispatcher), 0, 0, true);
     mUpdateTask = std::make_unique<UpdateTask>();
     Schedule(*mScheduler, ClientScheduler::PresetType::Update, mUpdateTask.get(), 0, 0, false);
     // The render task (preset type 6) is scheduled here.
@@ -178,9 +182,9 @@ void Application::OnLoop() {
 void Application::Tick() {
     if (mProfileInterval == 0) {
         const IniConfig* store = gSysCfg;
-        const int32_t interval =
-            store ? store->GetInt("DebugOption", "TtickProfilInterval", static_cast<int32_t>(kDefaultProfileInterval))
-                  : static_cast<int32_t>(kDefaultProfileInterval);
+        const int32_t interval = store ? store->GetInt("DebugOption", "TtickProfilInterval",
+                                                       static_cast<int32_t>(kDefaultProfileInterval))
+                                       : static_cast<int32_t>(kDefaultProfileInterval);
         mProfileInterval = interval > 0 ? static_cast<uint32_t>(interval) : kDefaultProfileInterval;
     }
     const uint32_t bucket = mTickCount / mProfileInterval;

@@ -57,7 +57,8 @@ private:
         timespec timeout{runSeconds, 0};
         int signal = 0;
         do {
-            signal = runSeconds > 0 ? sigtimedwait(&mSignals, nullptr, &timeout) : sigwaitinfo(&mSignals, nullptr);
+            signal =
+                runSeconds > 0 ? sigtimedwait(&mSignals, nullptr, &timeout) : sigwaitinfo(&mSignals, nullptr);
         } while (signal < 0 && errno == EINTR);
         if (signal != SIGUSR1) win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0);
     }
@@ -83,10 +84,9 @@ void RunApplication(int argc, char** argv) {
         win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
         ShutdownWatch watch(win::GetCurrentThreadId());
         Application application;
-        application.SetSignInActions({[] { Say("signing in is not built yet; the client runs its loop"); },
-                                      [](const CommandLineSession&) {
-                                          Say("signing in is not built yet; the session is not used");
-                                      }});
+        application.SetSignInActions(
+            {[] { Say("signing in is not built yet; the client runs its loop (Ctrl-C ends it)"); },
+             [](const CommandLineSession&) { Say("signing in is not built yet; the session is not used"); }});
         application.Start(argc, argv);
     }
     PerformanceMonitor::WriteReport();
@@ -101,7 +101,8 @@ int RunClient(int argc, char** argv) {
     static CommandLine commandLine;
     if (SingleInstance::Check(commandLine, argc, argv, gSysCfg, gClientConst.MAIN_WND_TITLE)) {
         const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
-        if (chdir(home.c_str()) != 0) std::fprintf(stderr, "tavlin: cannot enter the program folder %s\n", home.c_str());
+        if (chdir(home.c_str()) != 0)
+            std::fprintf(stderr, "tavlin: cannot enter the program folder %s\n", home.c_str());
         Logger::Create(home + "client.log", true)->SetLevel(gClientConst.LOG_PRIORITY);
         std::set_new_handler(&NewHandler);
         RunApplication(argc, argv);

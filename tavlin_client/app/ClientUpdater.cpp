@@ -34,7 +34,8 @@ std::string FileMd5(const std::string& path) {
     if (!file) return {};
     Md5 md5;
     char block[65536];
-    while (file.read(block, sizeof block) || file.gcount() > 0) md5.Update(block, static_cast<size_t>(file.gcount()));
+    while (file.read(block, sizeof block) || file.gcount() > 0)
+        md5.Update(block, static_cast<size_t>(file.gcount()));
     uint8_t digest[Md5::kDigestSize];
     md5.Final(digest);
     static constexpr char kDigits[] = "0123456789abcdef";
@@ -58,7 +59,8 @@ ClientUpdater::~ClientUpdater() {
 }
 
 void ClientUpdater::StartUpdate(const std::string& clientVersion, const std::string& serverVersion) {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Network, this);
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher())
+        dispatcher->Register(EventType::Network, this);
     mClientVersion = clientVersion;
     mServerVersion = serverVersion;
     Helper::SendEvent(EventType::Logic, LEC::GetUpdateList, UserData(), UserData(&mServerVersion),
@@ -86,7 +88,8 @@ void ClientUpdater::Download() {
 }
 
 void ClientUpdater::OnSucceed(const std::string& localPath) {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Unregister(EventType::Network, this);
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher())
+        dispatcher->Unregister(EventType::Network, this);
     const std::string downloaded = std::filesystem::path(localPath).is_absolute()
                                        ? localPath
                                        : ConfigInstance::GetInstance()->GetAppDirectory() + localPath;
@@ -132,7 +135,8 @@ std::vector<std::string> ClientUpdater::BuildArguments(const std::string& client
 bool ClientUpdater::IsValidEntry(const std::string& entry) {
     const size_t equals = entry.find('=');
     const std::string name = entry.substr(0, equals);
-    if (name.empty() || name[0] == '/' || name[0] == '-' || !std::all_of(name.begin(), name.end(), IsNameCharacter)) {
+    if (name.empty() || name[0] == '/' || name[0] == '-' ||
+        !std::all_of(name.begin(), name.end(), IsNameCharacter)) {
         return false;
     }
     for (const auto& part : std::filesystem::path(name)) {
@@ -145,12 +149,14 @@ bool ClientUpdater::IsValidEntry(const std::string& entry) {
 }
 
 bool ClientUpdater::IsValidVersion(const std::string& version) {
-    return !version.empty() && version[0] != '-' && std::all_of(version.begin(), version.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '.' || c == '_' || c == '-';
-    });
+    return !version.empty() && version[0] != '-' &&
+           std::all_of(version.begin(), version.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
-bool ClientUpdater::StartProgram(const std::vector<std::string>& argv) { return sys::StartProcess(argv) > 0; }
+bool ClientUpdater::StartProgram(const std::vector<std::string>& argv) {
+    return sys::StartProcess(argv) > 0;
+}
 
 std::string ClientUpdater::ExpectedChecksum() const {
     const std::string prefix = std::string(kProgramName) + "=";

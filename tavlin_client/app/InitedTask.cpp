@@ -40,7 +40,8 @@ void InitedTask::OnCommandConnectPresence(const CommandLine& commandLine) {
     }
     UserInfo& user = UserInfo::GetInstance();
     user.mLoginDomainId = params.GetInt("domain_id");
-    TV_LOG_DEBUG(TV_NV(host) << TV_NV(port) << TV_NV(account_id) << FormatNameValue("session_id", RedactSecret(session_id)));
+    TV_LOG_DEBUG(TV_NV(host) << TV_NV(port) << TV_NV(account_id)
+                             << FormatNameValue("session_id", RedactSecret(session_id)));
 
     if (host.empty() || port.empty() || account_id.empty() || session_id.empty()) {
         if (mActions.showLogin) mActions.showLogin();

@@ -19,9 +19,9 @@ namespace {
 constexpr const char* kClassName = "tavlin main window";
 
 int32_t ReadInt(const uint8_t* bytes, size_t offset) {
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
-                                static_cast<uint32_t>(bytes[offset + 2]) << 16 |
-                                static_cast<uint32_t>(bytes[offset + 3]) << 24);
+    return static_cast<int32_t>(
+        static_cast<uint32_t>(bytes[offset]) | static_cast<uint32_t>(bytes[offset + 1]) << 8 |
+        static_cast<uint32_t>(bytes[offset + 2]) << 16 | static_cast<uint32_t>(bytes[offset + 3]) << 24);
 }
 
 std::string ReadText(const uint8_t* bytes, size_t offset, size_t size) {
@@ -31,15 +31,17 @@ std::string ReadText(const uint8_t* bytes, size_t offset, size_t size) {
 
 }  // namespace
 
-MainWindowHost::~MainWindowHost() { Destroy(); }
+MainWindowHost::~MainWindowHost() {
+    Destroy();
+}
 
 bool MainWindowHost::Create() {
     win::WNDCLASS windowClass;
     windowClass.lpfnWndProc = &MainWindowHost::CALLBACK_Proc;
     windowClass.lpszClassName = kClassName;
     win::RegisterClass(windowClass);  // already there on a second create
-    mHwnd = win::CreateWindowEx(0, kClassName, gClientConst.MAIN_WND_TITLE, win::WS_POPUP, 0, 0, 1, 1, nullptr, 0,
-                                nullptr);
+    mHwnd = win::CreateWindowEx(0, kClassName, gClientConst.MAIN_WND_TITLE, win::WS_POPUP, 0, 0, 1, 1,
+                                nullptr, 0, nullptr);
     if (!mHwnd) return false;
     win::SetWindowLongPtr(mHwnd, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
     win::ShowWindow(mHwnd, win::SW_HIDE);
@@ -57,7 +59,8 @@ void MainWindowHost::Destroy() {
 }
 
 void MainWindowHost::CarryOut(const ClientAction& action) {
-    TV_LOG_NOTICE("action " << FormatNameValue("action", action.action) << FormatNameValue("reserved", action.reserved)
+    TV_LOG_NOTICE("action " << FormatNameValue("action", action.action)
+                            << FormatNameValue("reserved", action.reserved)
                             << FormatNameValue("uid", action.uid) << FormatNameValue("params", action.params)
                             << FormatNameValue("session_id", RedactSecret(action.sessionId)));
     if (mActionHandler) {
@@ -88,13 +91,15 @@ bool MainWindowHost::ParseRecord(const void* data, size_t size, ClientAction& ac
     return true;
 }
 
-win::LRESULT MainWindowHost::CALLBACK_Proc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+win::LRESULT MainWindowHost::CALLBACK_Proc(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                           win::LPARAM lParam) {
     auto* host = reinterpret_cast<MainWindowHost*>(win::GetWindowLongPtr(hwnd, win::GWLP_USERDATA));
     if (!host) return win::DefWindowProc(hwnd, message, wParam, lParam);
     return host->OnMessage(hwnd, message, wParam, lParam);
 }
 
-win::LRESULT MainWindowHost::OnMessage(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+win::LRESULT MainWindowHost::OnMessage(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                       win::LPARAM lParam) {
     switch (message) {
         case win::WM_COPYDATA: {
             const win::COPYDATASTRUCT* copy = win::CopyDataOf(lParam);

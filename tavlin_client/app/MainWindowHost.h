@@ -53,7 +53,8 @@ public:
     static bool ParseRecord(const void* data, size_t size, ClientAction& action);
 
 private:
-    static win::LRESULT CALLBACK_Proc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    static win::LRESULT CALLBACK_Proc(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                      win::LPARAM lParam);
     win::LRESULT OnMessage(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
 
     win::HWND mHwnd = nullptr;

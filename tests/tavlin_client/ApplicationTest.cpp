@@ -93,9 +93,10 @@ TEST(Application, RunsItsTickLoopForNTicksAtTheGamePace) {
     ASSERT_EQ(stopper.seen.size(), 10u);
     EXPECT_EQ(stopper.seen.back().second - stopper.seen.front().second, 9u);
     EXPECT_EQ(stopper.seen.back().first - stopper.seen.front().first, 9u * 33u);
-    EXPECT_EQ(Functions(log), (std::vector<std::string>{"Application(): ", "OnInit(): ", "SchedulePresetTasks(): ",
-                                                        "CreateModuleRelationship(): ", "OnLoop(): ", "Stop(): ",
-                                                        "OnExit(): ", "~Application(): "}));
+    EXPECT_EQ(Functions(log),
+              (std::vector<std::string>{
+                  "Application(): ", "OnInit(): ", "SchedulePresetTasks(): ", "CreateModuleRelationship(): ",
+                  "OnLoop(): ", "Stop(): ", "OnExit(): ", "~Application(): "}));
     EXPECT_TRUE(log.Has(LogLevel::Info, "argc=1 "));
     EXPECT_TRUE(log.Has(LogLevel::Debug, "i=0 argv[i]=tavlin "));
 }
@@ -113,7 +114,8 @@ TEST(Application, QuitMessageStopsTheFirstTickBeforeItsOtherTasks) {
     EXPECT_FALSE(app.IsRunning());
     EXPECT_TRUE(counter.seen.empty());
     EXPECT_FALSE(loginShown);
-    EXPECT_EQ(app.events.codes, (std::vector<int32_t>{AEC::AppStopped}));  // the start event was never delivered
+    EXPECT_EQ(app.events.codes,
+              (std::vector<int32_t>{AEC::AppStopped}));  // the start event was never delivered
 }
 
 TEST(Application, StartUpTaskShowsTheLoginWithoutASession) {

@@ -33,8 +33,9 @@ TEST(DirectoryManager, LocalAndWebPaths) {
 TEST(DirectoryManager, CreatesEveryFolderUnderTheProgramFolder) {
     DirectoryManager directories;
     ASSERT_TRUE(directories.CreateDirectories());
-    for (const char* folder : {"res", "res/cfg", "res/texture", "res/bone", "res/animation", "res/camera", "res/image",
-                               "res/mesh", "res/bounding", "res/cursor", "res/sound", "res/music"}) {
+    for (const char* folder :
+         {"res", "res/cfg", "res/texture", "res/bone", "res/animation", "res/camera", "res/image", "res/mesh",
+          "res/bounding", "res/cursor", "res/sound", "res/music"}) {
         EXPECT_TRUE(std::filesystem::is_directory(test::TestHome() + folder)) << folder;
     }
 }

@@ -72,7 +72,8 @@ TEST_F(InitedTaskTest, AnIncompleteSessionShowsTheLogin) {
 
 TEST_F(InitedTaskTest, UnparsableParamsAreLoggedAndWhatWasParsedIsUsed) {
     test::LogCapture log;
-    Run({"--host", "h", "--port", "1", "--account_id", "2", "--session_id", "s", "--params", "domain_id=3,,x=1"});
+    Run({"--host", "h", "--port", "1", "--account_id", "2", "--session_id", "s", "--params",
+         "domain_id=3,,x=1"});
     EXPECT_TRUE(log.Has(LogLevel::Error, "parse params fail domain_id=3,,x=1"));
     ASSERT_TRUE(connected);
     EXPECT_EQ(connected->domainId, 3);

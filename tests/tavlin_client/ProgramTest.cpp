@@ -11,7 +11,8 @@ namespace {
 
 std::vector<std::string> Env(const std::string& home) {
     return {"TAVLIN_HOME=" + home, "TAVLIN_DISPLAY=headless", "TAVLIN_RUN_SECONDS=120",
-            "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_handler=1"};
+            "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_"
+            "handler=1"};
 }
 
 TEST(Program, ASecondStartForwardsItsActionToTheFirstAndEnds) {
@@ -37,19 +38,19 @@ TEST(Program, ASecondStartForwardsItsActionToTheFirstAndEnds) {
 }
 
 TEST(Program, TheCrashReportGoesIntoTheLog) {
-    const std::string home =
-        test::MakeProgramFolder("crash-report", "[DebugOption]\nExceptionHandler=1\n");
+    const std::string home = test::MakeProgramFolder("crash-report", "[DebugOption]\nExceptionHandler=1\n");
     const pid_t probe = sys::StartProcess({CRASH_PROBE_PROGRAM, "--session_id", "S3CR3T"}, Env(home));
     ASSERT_GT(probe, 0);
     EXPECT_EQ(sys::WaitProcess(probe), -1);  // ended by the signal
     const std::string text = test::ReadFile(home + "client.log");
     for (const char* heading :
-         {"-----------------------------------------------------\n", "Time of Exception: ", "Exception Code: 0xc0000005",
+         {"-----------------------------------------------------\n",
+          "Time of Exception: ", "Exception Code: 0xc0000005",
           "Access Violation Exception: Due to the thread attempting to write to an inaccessible address",
-          "Access Violation Address: 0x0000000000000000", "Exception is noncontinuable", "Exception Address Details: ",
-          "Process Path: ", "Current Directory: ", "Command Line: ", "Process ID: ",
-          "Thread ID where exception has occurred: ", "\nThreads:\n", "Modules:\n", "\nRegisters:\n", " RIP ",
-          "\nCall Stack:\n", "CrashNow", "CrashProbe.cpp line "}) {
+          "Access Violation Address: 0x0000000000000000", "Exception is noncontinuable",
+          "Exception Address Details: ", "Process Path: ", "Current Directory: ", "Command Line: ",
+          "Process ID: ", "Thread ID where exception has occurred: ", "\nThreads:\n", "Modules:\n",
+          "\nRegisters:\n", " RIP ", "\nCall Stack:\n", "CrashNow", "CrashProbe.cpp line "}) {
         EXPECT_NE(text.find(heading), std::string::npos) << heading;
     }
     EXPECT_EQ(text.find("S3CR3T"), std::string::npos);

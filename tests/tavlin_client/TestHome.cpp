@@ -36,7 +36,9 @@ const std::string& gHome = gFolders.home;
 
 }  // namespace
 
-const std::string& TestHome() { return gHome; }
+const std::string& TestHome() {
+    return gHome;
+}
 
 std::string MakeProgramFolder(const std::string& name, const std::string& systemIni) {
     const std::string folder = gHome + name + "/";

@@ -152,15 +152,18 @@ TEST(HelperWithoutApplication, AccessorsReturnNothing) {
 }
 
 TEST(HelperTexts, GuestAccounts) {
-    const std::pair<const char*, bool> cases[] = {
-        {"guest_", true}, {"guest_42", true}, {"guest", false}, {"Guest_1", false}, {"", false}, {"xguest_", false}};
+    const std::pair<const char*, bool> cases[] = {{"guest_", true},   {"guest_42", true}, {"guest", false},
+                                                  {"Guest_1", false}, {"", false},        {"xguest_", false}};
     for (const auto& [name, guest] : cases) EXPECT_EQ(Helper::IsGuestAccount(name), guest) << name;
 }
 
 TEST(HelperTexts, ReplaceAllNeverSearchesAReplacementAgain) {
     const struct {
         const char *text, *from, *to, *result;
-    } cases[] = {{"aaa", "a", "aa", "aaaaaa"}, {"a_b_c", "_", "/", "a/b/c"}, {"xyz", "q", "r", "xyz"}, {"", "a", "b", ""}};
+    } cases[] = {{"aaa", "a", "aa", "aaaaaa"},
+                 {"a_b_c", "_", "/", "a/b/c"},
+                 {"xyz", "q", "r", "xyz"},
+                 {"", "a", "b", ""}};
     for (const auto& c : cases) {
         std::string text = c.text;
         Helper::ReplaceAll(text, c.from, c.to);
@@ -190,7 +193,9 @@ TEST(HelperHooks, LaterLibrariesAnswerThroughTheirHooks) {
     test::TestApplication app;
     std::string shown;
     Helper::Hooks().resourceString = [](uint32_t id) { return "text " + std::to_string(id); };
-    Helper::Hooks().promptBox = [&shown](const std::string& text, win::HWND, bool, uint32_t) { shown = text; };
+    Helper::Hooks().promptBox = [&shown](const std::string& text, win::HWND, bool, uint32_t) {
+        shown = text;
+    };
     Helper::ShowPromptBoxById(169, nullptr, true, 1);
     EXPECT_EQ(shown, "text 169");
     Helper::Hooks() = HelperHooks();

@@ -35,8 +35,8 @@ TEST(InputManager, RecordsEveryInputMessageOnce) {
     pump.Pump(Message(win::WM_LBUTTONDOWN, 0, 0xFFFE0005));  // x 5, y -2
     pump.Pump(Message(win::WM_MOUSELEAVE));
     pump.Pump(Message(win::WM_TIMER));
-    EXPECT_EQ(Ids(input.GetMessages()),
-              (std::vector<uint32_t>{win::WM_KEYDOWN, win::WM_CHAR, win::WM_LBUTTONDOWN, win::WM_MOUSELEAVE}));
+    EXPECT_EQ(Ids(input.GetMessages()), (std::vector<uint32_t>{win::WM_KEYDOWN, win::WM_CHAR,
+                                                               win::WM_LBUTTONDOWN, win::WM_MOUSELEAVE}));
     EXPECT_TRUE(input.IsKeyDown('A'));
     EXPECT_TRUE(input.IsLeftButtonDown());
     EXPECT_EQ(input.GetMouseX(), 5);
@@ -107,7 +107,8 @@ TEST(WinMsgTask, QuitStopsTheApplicationAndTheRestOfTheQueueIsStillHandled) {
     windowClass.lpfnWndProc = &CountingProc;
     windowClass.lpszClassName = "pump test";
     win::RegisterClass(windowClass);
-    const win::HWND hwnd = win::CreateWindowEx(0, "pump test", "pump", win::WS_POPUP, 0, 0, 10, 10, nullptr, 0, nullptr);
+    const win::HWND hwnd =
+        win::CreateWindowEx(0, "pump test", "pump", win::WS_POPUP, 0, 0, 10, 10, nullptr, 0, nullptr);
     ASSERT_NE(hwnd, nullptr);
     gDispatched = 0;
     win::PostQuitMessage(0);

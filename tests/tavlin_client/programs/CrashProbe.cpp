@@ -5,7 +5,9 @@
 
 namespace {
 
-__attribute__((noinline)) void CrashNow(volatile int* target) { *target = 1; }
+__attribute__((noinline)) void CrashNow(volatile int* target) {
+    *target = 1;
+}
 
 }  // namespace
 
