@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gdi/LittleEndian.h"
+
 namespace gdi {
 
 namespace {
@@ -12,8 +14,6 @@ constexpr uint32_t kPixelFormatFourCc = 0x4;
 constexpr uint32_t kPixelFormatRgb = 0x40;
 constexpr int32_t kMaxSide = 16384;
 
-uint32_t Read32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t Read16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 constexpr uint32_t FourCc(char a, char b, char c, char d) {
     return uint32_t(uint8_t(a)) | uint32_t(uint8_t(b)) << 8 | uint32_t(uint8_t(c)) << 16 | uint32_t(uint8_t(d)) << 24;
 }
@@ -48,7 +48,7 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t wa, uint32_t wb, uint32_t alpha) {
 
 // Colours of a DXT colour block; threeColour: DXT1's mode with a transparent fourth entry.
 void DecodeColourBlock(const uint8_t* block, bool allowThreeColour, uint32_t out[16]) {
-    const uint16_t c0 = Read16(block), c1 = Read16(block + 2);
+    const uint16_t c0 = ReadLe16(block), c1 = ReadLe16(block + 2);
     uint32_t palette[4] = {Expand565(c0), Expand565(c1), 0, 0};
     if (c0 > c1 || !allowThreeColour) {
         palette[2] = Mix(palette[0], palette[1], 2, 1, 255);
@@ -57,7 +57,7 @@ void DecodeColourBlock(const uint8_t* block, bool allowThreeColour, uint32_t out
         palette[2] = Mix(palette[0], palette[1], 1, 1, 255);
         palette[3] = 0;
     }
-    const uint32_t bits = Read32(block + 4);
+    const uint32_t bits = ReadLe32(block + 4);
     for (int i = 0; i < 16; ++i) out[i] = palette[(bits >> (2 * i)) & 3];
 }
 
@@ -108,12 +108,13 @@ bool DecodeBlocks(const uint8_t* data, size_t size, uint32_t fourCc, Bitmap& bm)
 }
 
 bool DecodeMasked(const uint8_t* data, size_t size, const uint8_t* pf, bool withAlpha, Bitmap& bm) {
-    const uint32_t bitCount = Read32(pf + 12);
+    const uint32_t bitCount = ReadLe32(pf + 12);
     if (bitCount != 16 && bitCount != 24 && bitCount != 32) return false;
     const size_t bytes = bitCount / 8;
     const size_t pitch = bytes * size_t(bm.Width());
     if (size < pitch * size_t(bm.Height())) return false;
-    const MaskChannel r(Read32(pf + 16)), g(Read32(pf + 20)), b(Read32(pf + 24)), a(withAlpha ? Read32(pf + 28) : 0);
+    const MaskChannel r(ReadLe32(pf + 16)), g(ReadLe32(pf + 20)), b(ReadLe32(pf + 24)),
+        a(withAlpha ? ReadLe32(pf + 28) : 0);
     for (int32_t y = 0; y < bm.Height(); ++y) {
         const uint8_t* row = data + size_t(y) * pitch;
         uint32_t* out = bm.Row(y);
@@ -130,17 +131,18 @@ bool DecodeMasked(const uint8_t* data, size_t size, const uint8_t* pf, bool with
 
 DecodedImage DecodeDds(const uint8_t* data, size_t size) {
     DecodedImage out;
-    if (data == nullptr || size < kHeaderBytes || std::memcmp(data, "DDS ", 4) != 0 || Read32(data + 4) != 124)
+    if (data == nullptr || size < kHeaderBytes || std::memcmp(data, "DDS ", 4) != 0 ||
+        ReadLe32(data + 4) != 124)
         return out;
-    const uint32_t height = Read32(data + 12), width = Read32(data + 16);
+    const uint32_t height = ReadLe32(data + 12), width = ReadLe32(data + 16);
     if (width == 0 || height == 0 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide)) return out;
     const uint8_t* pf = data + 76;
-    const uint32_t pfFlags = Read32(pf + 4), fourCc = Read32(pf + 8);
+    const uint32_t pfFlags = ReadLe32(pf + 4), fourCc = ReadLe32(pf + 8);
     const bool blocks = (pfFlags & kPixelFormatFourCc) &&
                         (fourCc == FourCc('D', 'X', 'T', '1') || fourCc == FourCc('D', 'X', 'T', '3') ||
                          fourCc == FourCc('D', 'X', 'T', '5'));
     const bool masked = !(pfFlags & kPixelFormatFourCc) && (pfFlags & kPixelFormatRgb);
-    const uint32_t bitCount = Read32(pf + 12);
+    const uint32_t bitCount = ReadLe32(pf + 12);
     if (masked && bitCount != 16 && bitCount != 24 && bitCount != 32) return out;
     if (!blocks && !masked) return out;
     // The data must hold every pixel before anything is allocated.

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/gdi/LittleEndian.h"
+
 namespace gdi {
 
 namespace {
@@ -11,8 +13,6 @@ constexpr uint8_t kTypeRaw = 2;
 constexpr uint8_t kTypeRunLength = 10;
 constexpr uint8_t kTopLeftOrigin = 0x20;
 constexpr int32_t kMaxPacketPixels = 128;
-
-uint32_t ReadPixel(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
 void AppendPixel(std::vector<uint8_t>& out, uint32_t v) {
     for (int s = 0; s < 32; s += 8) out.push_back(uint8_t(v >> s));
@@ -30,12 +30,12 @@ bool DecodeRunLength(const uint8_t* data, size_t size, Bitmap& bm) {
             if (count > bm.Width() - x) return false;  // a packet must end within its row
             if (header & 0x80) {
                 if (size - pos < 4) return false;
-                const uint32_t v = ReadPixel(data + pos);
+                const uint32_t v = ReadLe32(data + pos);
                 pos += 4;
                 for (int32_t i = 0; i < count; ++i) row[x++] = v;
             } else {
                 if (size - pos < size_t(count) * 4) return false;
-                for (int32_t i = 0; i < count; ++i, pos += 4) row[x++] = ReadPixel(data + pos);
+                for (int32_t i = 0; i < count; ++i, pos += 4) row[x++] = ReadLe32(data + pos);
             }
         }
     }
@@ -68,8 +68,8 @@ void EncodeRow(const uint32_t* row, int32_t width, std::vector<uint8_t>& out) {
 
 BitmapPtr DecodeTga(const uint8_t* data, size_t size) {
     if (data == nullptr || size < kHeaderBytes || data[16] != 32) return nullptr;
-    const int32_t width = data[12] | data[13] << 8;
-    const int32_t height = data[14] | data[15] << 8;
+    const int32_t width = ReadLe16(data + 12);
+    const int32_t height = ReadLe16(data + 14);
     if (width == 0 || height == 0) return nullptr;
     const uint8_t* pixels = data + kHeaderBytes;
     const size_t available = size - kHeaderBytes;
