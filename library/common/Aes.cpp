@@ -44,8 +44,8 @@ void RunRounds(const uint32_t (&t)[4][256], const uint8_t* sbox, const uint32_t*
     uint32_t s[4] = {LoadBig(input) ^ rk[0], LoadBig(input + 4) ^ rk[1], LoadBig(input + 8) ^ rk[2],
                      LoadBig(input + 12) ^ rk[3]};
     auto column = [&](int i) {
-        return t[0][Byte(s[i], 0)] ^ t[1][Byte(s[(i + Shift) % 4], 1)] ^ t[2][Byte(s[(i + 2 * Shift) % 4], 2)] ^
-               t[3][Byte(s[(i + 3 * Shift) % 4], 3)];
+        return t[0][Byte(s[i], 0)] ^ t[1][Byte(s[(i + Shift) % 4], 1)] ^
+               t[2][Byte(s[(i + 2 * Shift) % 4], 2)] ^ t[3][Byte(s[(i + 3 * Shift) % 4], 3)];
     };
     auto last = [&](int i) {
         return uint32_t(sbox[Byte(s[i], 0)]) << 24 | uint32_t(sbox[Byte(s[(i + Shift) % 4], 1)]) << 16 |
@@ -53,7 +53,8 @@ void RunRounds(const uint32_t (&t)[4][256], const uint8_t* sbox, const uint32_t*
     };
     for (int round = 1; round < rounds; ++round) {
         rk += 4;
-        const uint32_t t0 = column(0) ^ rk[0], t1 = column(1) ^ rk[1], t2 = column(2) ^ rk[2], t3 = column(3) ^ rk[3];
+        const uint32_t t0 = column(0) ^ rk[0], t1 = column(1) ^ rk[1], t2 = column(2) ^ rk[2],
+                       t3 = column(3) ^ rk[3];
         s[0] = t0, s[1] = t1, s[2] = t2, s[3] = t3;
     }
     rk += 4;

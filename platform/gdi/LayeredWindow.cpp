@@ -25,7 +25,8 @@ bool UpdateLayeredWindow(win::HWND hwnd, const Dc*, const Point* destination, co
             bits.stride = bm.Width();
         }
     }
-    return win::UpdateLayeredWindow(hwnd, destination, size, source ? &bits : nullptr, &from, colorKey, blend, flags);
+    return win::UpdateLayeredWindow(hwnd, destination, size, source ? &bits : nullptr, &from, colorKey, blend,
+                                    flags);
 }
 
 }  // namespace gdi

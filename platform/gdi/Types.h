@@ -14,7 +14,9 @@ using Size = win::SIZE;
 using Rect = win::RECT;
 using BlendFunction = win::BLENDFUNCTION;
 
-constexpr ColorRef Rgb(uint8_t r, uint8_t g, uint8_t b) { return win::RGB(r, g, b); }
+constexpr ColorRef Rgb(uint8_t r, uint8_t g, uint8_t b) {
+    return win::RGB(r, g, b);
+}
 constexpr uint8_t RedOf(ColorRef c) { return uint8_t(c); }
 constexpr uint8_t GreenOf(ColorRef c) { return uint8_t(c >> 8); }
 constexpr uint8_t BlueOf(ColorRef c) { return uint8_t(c >> 16); }

@@ -45,14 +45,16 @@ struct RECT {
     bool Contains(POINT p) const { return p.x >= left && p.x < right && p.y >= top && p.y < bottom; }
     RECT Offset(int32_t dx, int32_t dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
     RECT Intersect(const RECT& o) const {
-        RECT r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+        RECT r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+               std::min(bottom, o.bottom)};
         return r.IsEmpty() ? RECT{} : r;
     }
     // Union of the two; an empty rectangle adds nothing.
     RECT Union(const RECT& o) const {
         if (o.IsEmpty()) return IsEmpty() ? RECT{} : *this;
         if (IsEmpty()) return o;
-        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right), std::max(bottom, o.bottom)};
+        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                std::max(bottom, o.bottom)};
     }
     bool operator==(const RECT&) const = default;
 };
