@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "library/client/net/SharedBlock.h"
+
 namespace tavlin {
 
 FrameReader::~FrameReader() {
@@ -58,7 +60,7 @@ FrameReader::Result FrameReader::StartBody() {
         mBody->release();  // a finished body nobody took
     }
     // One spare byte keeps an empty body a real block.
-    mBody = new ACE_Message_Block(length == 0 ? 1 : length);
+    mBody = NewSharedBlock(length == 0 ? 1 : length);
     mBodyLeft = length;
     if (length == 0) {
         return Result::Body;

@@ -3,6 +3,8 @@
 #include <ace/CDR_Stream.h>
 #include <ace/Message_Block.h>
 
+#include "library/client/net/SharedBlock.h"
+
 namespace tavlin {
 
 OutputPacket::~OutputPacket() {
@@ -17,7 +19,7 @@ ACE_Message_Block* OutputPacket::Pack(const ACE_Message_Block* body) {
         mFrame = nullptr;
     }
     const size_t length = body == nullptr ? 0 : body->total_length();
-    mFrame = new ACE_Message_Block(length + 4);
+    mFrame = NewSharedBlock(length + 4);
     const unsigned char header[4] = {static_cast<unsigned char>(length), static_cast<unsigned char>(length >> 8),
                                      static_cast<unsigned char>(length >> 16),
                                      static_cast<unsigned char>(length >> 24)};

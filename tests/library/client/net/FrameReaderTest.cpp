@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/client/net/CdrCoding.h"
@@ -91,6 +92,27 @@ TEST(FrameReaderTest, LogoutCommandFramesAsShown) {
     ACE_Message_Block* frame = packet.Pack(body);
     const std::string expected("\x0C\x00\x00\x00\x25\x4E\x00\x00\x07\x00\x00\x00\x02\x00\x61\x62", 16);
     EXPECT_EQ(std::string(frame->rd_ptr(), frame->length()), expected);
+}
+
+// A received body and a sent frame are referenced by the network thread and the main thread,
+// which take and drop their references at the same time.
+TEST(FrameReaderTest, BodyAndFrameCountReferencesTakenOnTwoThreadsAtOnce) {
+    FrameReader reader;
+    ACE_Message_Block* body = nullptr;
+    const std::string stream = Frame("shared");
+    reader.Feed(stream.data(), stream.size(), [&](ACE_Message_Block* finished) { body = finished; });
+    ASSERT_NE(body, nullptr);
+    OutputPacket packet;
+    for (ACE_Message_Block* block : {body, packet.Pack(body)}) {
+        auto churn = [block] {
+            for (int i = 0; i < 20000; ++i) block->duplicate()->release();
+        };
+        std::thread other(churn);
+        churn();
+        other.join();
+        EXPECT_EQ(block->reference_count(), 1);
+    }
+    body->release();
 }
 
 }  // namespace
