@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <ctime>
 
+#include "platform/sys/Time.h"
+
 namespace tavlin {
 
 Mutex::Mutex() {
@@ -24,14 +26,7 @@ int32_t Mutex::Wait(uint32_t milliseconds) {
     } else if (milliseconds == 0) {
         rc = pthread_mutex_trylock(&mHandle);
     } else {
-        timespec deadline{};
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += milliseconds / 1000;
-        deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
+        const timespec deadline = sys::MonotonicDeadline(milliseconds);
         rc = pthread_mutex_clocklock(&mHandle, CLOCK_MONOTONIC, &deadline);
     }
     switch (rc) {

@@ -4,6 +4,8 @@
 #include <climits>
 #include <ctime>
 
+#include "platform/sys/Time.h"
+
 namespace tavlin {
 
 static_assert(SEM_VALUE_MAX == 0x7fffffff, "the semaphore's maximum count");
@@ -23,15 +25,7 @@ bool Semaphore::Post() {
 int32_t Semaphore::Wait(uint32_t milliseconds) {
     if (!mOpen) return kFailed;
     timespec deadline{};
-    if (milliseconds != kInfinite && milliseconds != 0) {
-        clock_gettime(CLOCK_MONOTONIC, &deadline);
-        deadline.tv_sec += milliseconds / 1000;
-        deadline.tv_nsec += static_cast<long>(milliseconds % 1000) * 1000000L;
-        if (deadline.tv_nsec >= 1000000000L) {
-            deadline.tv_sec += 1;
-            deadline.tv_nsec -= 1000000000L;
-        }
-    }
+    if (milliseconds != kInfinite && milliseconds != 0) deadline = sys::MonotonicDeadline(milliseconds);
     int rc;
     do {
         if (milliseconds == kInfinite) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/sys/Time.h"
+
 namespace sys {
 
 namespace {
@@ -29,16 +31,8 @@ bool PeriodicTimer::Set(uint32_t dueMilliseconds, uint32_t periodMilliseconds) {
     if (mFd < 0) return false;
     Cancel();
     // An absolute first deadline: a zero relative value would disarm the timer.
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    timespec due = FromMilliseconds(dueMilliseconds);
     itimerspec spec{};
-    spec.it_value.tv_sec = now.tv_sec + due.tv_sec;
-    spec.it_value.tv_nsec = now.tv_nsec + due.tv_nsec;
-    if (spec.it_value.tv_nsec >= 1000000000) {
-        spec.it_value.tv_nsec -= 1000000000;
-        ++spec.it_value.tv_sec;
-    }
+    spec.it_value = MonotonicDeadline(dueMilliseconds);
     spec.it_interval = FromMilliseconds(periodMilliseconds);
     mArmed = timerfd_settime(mFd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
     mPeriodic = periodMilliseconds != 0;
