@@ -15,18 +15,6 @@
 
 namespace tavlin {
 
-FileWriter* FileWriter::sInstance = nullptr;
-
-FileWriter* FileWriter::Create() {
-    if (!sInstance) sInstance = new FileWriter();
-    return sInstance;
-}
-
-void FileWriter::Destroy() {
-    delete sInstance;
-    sInstance = nullptr;
-}
-
 namespace {
 
 bool WriteAll(int fd, const void* bytes, size_t length) {

@@ -3,20 +3,15 @@
 #include <cstddef>
 #include <string>
 
+#include "library/common/SingletonBase.h"
+
 namespace tavlin {
 
 // The process-wide writer of a whole byte buffer to a file. The bytes go to a temporary file
 // beside the target, which is renamed into place only when every byte reached the disk, so a
 // failed or short write never leaves a partial file.
-class FileWriter {
+class FileWriter : public SingletonBase<FileWriter> {
 public:
-    static FileWriter* Create();
-    static void Destroy();
-    // Null before Create and after Destroy.
-    static FileWriter* GetInstance() { return sInstance; }
-
-    virtual ~FileWriter() = default;
-
     // Logs "create <path> fail" when the file cannot be made, "write <path> fail" when the bytes
     // cannot all be written; "Write <path> succeed" at debug level.
     bool Write(const std::string& path, const void* bytes, size_t length);
@@ -24,7 +19,6 @@ public:
     bool CheckLastWrite(const std::string& path) const;
 
 private:
-    static FileWriter* sInstance;
     bool mLastWriteSucceeded = true;
 };
 
