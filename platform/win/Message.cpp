@@ -114,29 +114,28 @@ bool PeekOnce(const std::shared_ptr<ThreadQueue>& queue, MSG* msg, HWND hwnd, UI
     return false;
 }
 
-}  // namespace
-
-DWORD GetCurrentThreadId() { return CurrentQueue()->threadId; }
-
-bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (IsRemoteHandle(hwnd)) return RemoteSend(hwnd, message, wParam, lParam, false) != 0;
-    std::shared_ptr<ThreadQueue> queue = hwnd ? QueueOf(ThreadOf(hwnd)) : CurrentQueue();
+// Appends a posted message to a thread's queue and wakes the thread; false without a queue.
+bool PostTo(const std::shared_ptr<ThreadQueue>& queue, HWND hwnd, UINT message, WPARAM wParam,
+            LPARAM lParam) {
     if (!queue) return false;
-    MSG msg = MakeMessage(hwnd, message, wParam, lParam);
+    const MSG msg = MakeMessage(hwnd, message, wParam, lParam);
     std::lock_guard<std::mutex> lock(queue->mutex);
     queue->posted.push_back(msg);
     queue->wake.notify_all();
     return true;
 }
 
+}  // namespace
+
+DWORD GetCurrentThreadId() { return CurrentQueue()->threadId; }
+
+bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (IsRemoteHandle(hwnd)) return RemoteSend(hwnd, message, wParam, lParam, false) != 0;
+    return PostTo(hwnd ? QueueOf(ThreadOf(hwnd)) : CurrentQueue(), hwnd, message, wParam, lParam);
+}
+
 bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
-    std::shared_ptr<ThreadQueue> queue = QueueOf(threadId);
-    if (!queue) return false;
-    MSG msg = MakeMessage(nullptr, message, wParam, lParam);
-    std::lock_guard<std::mutex> lock(queue->mutex);
-    queue->posted.push_back(msg);
-    queue->wake.notify_all();
-    return true;
+    return PostTo(QueueOf(threadId), nullptr, message, wParam, lParam);
 }
 
 LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
