@@ -43,6 +43,16 @@ std::vector<std::string> SplitAtCommas(const char* text) {
     return parts;
 }
 
+// Exactly `count` comma-separated numbers of a value; false when there is no value or another count.
+template <class T>
+bool ParseList(const char* text, T* values, size_t count, T (*parse)(const char*)) {
+    if (!text) return false;
+    const std::vector<std::string> parts = SplitAtCommas(text);
+    if (parts.size() != count) return false;
+    for (size_t i = 0; i < count; ++i) values[i] = parse(parts[i].c_str());
+    return true;
+}
+
 uint32_t PackColor(const int32_t rgb[3], bool direct3d) {
     const uint32_t red = static_cast<uint32_t>(rgb[0]) & 0xFF;
     const uint32_t green = static_cast<uint32_t>(rgb[1]) & 0xFF;
@@ -129,21 +139,11 @@ float IniConfig::GetFloat(const char* section, const char* key, float defaultVal
 }
 
 bool IniConfig::GetInts(const char* section, const char* key, int32_t* values, size_t count) const {
-    const char* text = mDocument->ini.GetValue(section, key, nullptr);
-    if (!text) return false;
-    const std::vector<std::string> parts = SplitAtCommas(text);
-    if (parts.size() != count) return false;
-    for (size_t i = 0; i < count; ++i) values[i] = ParseIntLikeAtoi(parts[i].c_str());
-    return true;
+    return ParseList(mDocument->ini.GetValue(section, key, nullptr), values, count, &ParseIntLikeAtoi);
 }
 
 bool IniConfig::GetFloats(const char* section, const char* key, float* values, size_t count) const {
-    const char* text = mDocument->ini.GetValue(section, key, nullptr);
-    if (!text) return false;
-    const std::vector<std::string> parts = SplitAtCommas(text);
-    if (parts.size() != count) return false;
-    for (size_t i = 0; i < count; ++i) values[i] = ParseFloatLikeAtof(parts[i].c_str());
-    return true;
+    return ParseList(mDocument->ini.GetValue(section, key, nullptr), values, count, &ParseFloatLikeAtof);
 }
 
 uint32_t IniConfig::GetColor(const char* section, const char* key, uint32_t defaultValue) const {
