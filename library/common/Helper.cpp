@@ -28,6 +28,11 @@ Module* FromApp(Module* (ApplicationBase::*getter)()) {
 
 TavlinWnd* gTavlinWnd = nullptr;
 
+StringResourceSource& ResourceSource() {
+    static StringResourceSource source;
+    return source;
+}
+
 int32_t Schedule(int32_t type, ITask* task, int32_t userParam, bool fromFrames, uint32_t offset,
                  uint32_t duration, uint32_t period) {
     ClientScheduler* scheduler = GetScheduler();
@@ -284,15 +289,19 @@ win::RECT GetTopLevelRect() {
     return rect;
 }
 
-std::string LoadResourceString(uint32_t id) {
-    return Hooks().resourceString ? Hooks().resourceString(id) : std::string();
+void SetStringResourceSource(StringResourceSource source) {
+    ResourceSource() = std::move(source);
+}
+
+std::string LoadResourceString(int32_t id) {
+    return ResourceSource() ? ResourceSource()(id) : std::string();
 }
 
 void ShowPromptBox(const std::string& text, win::HWND parent, bool modal, uint32_t displayMilliseconds) {
     if (Hooks().promptBox) Hooks().promptBox(text, parent, modal, displayMilliseconds);
 }
 
-void ShowPromptBoxById(uint32_t stringId, win::HWND parent, bool modal, uint32_t displayMilliseconds) {
+void ShowPromptBoxById(int32_t stringId, win::HWND parent, bool modal, uint32_t displayMilliseconds) {
     ShowPromptBox(LoadResourceString(stringId), parent, modal, displayMilliseconds);
 }
 

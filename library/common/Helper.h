@@ -6,6 +6,7 @@
 
 #include "library/common/ApplicationBase.h"
 #include "library/common/HelperHooks.h"
+#include "library/common/RedirectUrl.h"
 #include "library/common/TextHelpers.h"
 #include "library/common/UserData.h"
 #include "platform/win/Types.h"
@@ -99,7 +100,9 @@ bool CreateAppDirectory(const std::string& relativePath, const std::string& base
 bool GetTempFileNameA(std::string& fileName);
 
 // ---- texts ----
-std::string LoadResourceString(uint32_t id);
+// The text of a string resource through the source the string tables register
+// (SetStringResourceSource); empty when missing.
+std::string LoadResourceString(int32_t id);
 // Every occurrence of from (not empty) replaced by to; replacements are not searched again.
 void ReplaceAll(std::string& text, const std::string& from, const std::string& to);
 bool IsGuestAccount(const std::string& name);
@@ -115,7 +118,7 @@ bool IsInRoom();
 // ---- windows and drawing ----
 win::RECT GetTopLevelRect();
 void ShowPromptBox(const std::string& text, win::HWND parent, bool modal, uint32_t displayMilliseconds);
-void ShowPromptBoxById(uint32_t stringId, win::HWND parent, bool modal, uint32_t displayMilliseconds);
+void ShowPromptBoxById(int32_t stringId, win::HWND parent, bool modal, uint32_t displayMilliseconds);
 win::HCURSOR GetCursor(uint32_t resourceId);
 bool DrawSkinBackground(int32_t skinElementId, gdi::Image& image);
 uint32_t GetSkinBackgroundColor(int32_t skinElementId);

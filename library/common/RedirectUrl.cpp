@@ -1,32 +1,16 @@
 #include "library/common/RedirectUrl.h"
 
 #include <boost/format.hpp>
-#include <utility>
 
 #include "library/common/ClientOptions.h"
+#include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/UserInfo.h"
 
 namespace tavlin::Helper {
-namespace {
-
-StringResourceSource& Source() {
-    static StringResourceSource source;
-    return source;
-}
-
-std::string LoadString(int32_t id) {
-    return Source() ? Source()(id) : std::string();
-}
-
-}  // namespace
-
-void SetStringResourceSource(StringResourceSource source) {
-    Source() = std::move(source);
-}
 
 std::string MakeRedirectUrl(const std::string& target) {
-    const std::string pattern = LoadString(kRedirectUrlStringId);
+    const std::string pattern = LoadResourceString(kRedirectUrlStringId);
     const UserInfo& user = UserInfo::GetInstance();
     try {
         return (boost::format(pattern) % gClientConst.WebHost % user.mAccountId % user.mSessionId % target)
@@ -38,7 +22,7 @@ std::string MakeRedirectUrl(const std::string& target) {
 }
 
 std::string MakeRedirectUrlById(int32_t stringId) {
-    return MakeRedirectUrl(LoadString(stringId));
+    return MakeRedirectUrl(LoadResourceString(stringId));
 }
 
 }  // namespace tavlin::Helper

@@ -192,13 +192,14 @@ TEST(HelperTexts, WebSessionCookieNeedsASession) {
 TEST(HelperHooks, LaterLibrariesAnswerThroughTheirHooks) {
     test::TestApplication app;
     std::string shown;
-    Helper::Hooks().resourceString = [](uint32_t id) { return "text " + std::to_string(id); };
+    Helper::SetStringResourceSource([](int32_t id) { return "text " + std::to_string(id); });
     Helper::Hooks().promptBox = [&shown](const std::string& text, win::HWND, bool, uint32_t) {
         shown = text;
     };
     Helper::ShowPromptBoxById(169, nullptr, true, 1);
     EXPECT_EQ(shown, "text 169");
     Helper::Hooks() = HelperHooks();
+    Helper::SetStringResourceSource(nullptr);
     EXPECT_EQ(Helper::LoadResourceString(169), "");
 }
 
