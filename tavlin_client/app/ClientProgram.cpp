@@ -45,6 +45,9 @@ public:
         sigaddset(&mSignals, SIGTERM);
         sigaddset(&mSignals, SIGUSR1);  // ends the watch itself
         pthread_sigmask(SIG_BLOCK, &mSignals, nullptr);
+        // An inherited "ignore" (a background start) would discard the signals before the wait.
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
         const char* seconds = std::getenv("TAVLIN_RUN_SECONDS");
         const long runSeconds = seconds ? std::strtol(seconds, nullptr, 10) : 0;
         mThread = std::thread([this, mainThread, runSeconds] { Watch(mainThread, runSeconds); });
