@@ -42,7 +42,8 @@ VertexLayout DecodeFvf(DWORD fvf) {
     for (int i = 0; i < layout.texCount; ++i) {
         static constexpr int kFloats[4] = {2, 3, 4, 1};  // by the two size bits of the set
         layout.tex[i] = offset;
-        offset += 4 * kFloats[(fvf >> (16 + 2 * i)) & 3];
+        layout.texFloats[i] = kFloats[(fvf >> (16 + 2 * i)) & 3];
+        offset += 4 * layout.texFloats[i];
     }
     layout.stride = static_cast<UINT>(offset);
     return layout;

@@ -16,6 +16,7 @@ struct VertexLayout {
     int specular = -1;
     int texCount = 0;
     int tex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    int texFloats[8] = {};        // coordinates per set
 };
 
 VertexLayout DecodeFvf(DWORD fvf);

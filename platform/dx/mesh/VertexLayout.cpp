@@ -1,52 +1,31 @@
 #include "platform/dx/mesh/VertexLayout.h"
 
+#include "platform/d3d/Fvf.h"
+
 namespace dx {
 
 using d3d::DWORD;
 
 VertexLayout LayoutOf(DWORD fvf) {
-    VertexLayout layout;
     const DWORD position = fvf & d3d::D3DFVF_POSITION_MASK;
-    uint32_t betas = 0;
-    switch (position) {
-        case d3d::D3DFVF_XYZ: break;
-        case d3d::D3DFVF_XYZB1: betas = 1; break;
-        case d3d::D3DFVF_XYZB2: betas = 2; break;
-        case d3d::D3DFVF_XYZB3: betas = 3; break;
-        case d3d::D3DFVF_XYZB4: betas = 4; break;
-        case d3d::D3DFVF_XYZB5: betas = 5; break;
-        default: return layout;
+    const bool blendPosition =
+        position == d3d::D3DFVF_XYZ || (position >= d3d::D3DFVF_XYZB1 && position <= d3d::D3DFVF_XYZB5);
+    const DWORD texSets = (fvf & d3d::D3DFVF_TEXCOUNT_MASK) >> d3d::D3DFVF_TEXCOUNT_SHIFT;
+    if (!blendPosition || texSets > 8) return {};
+    const d3d::VertexLayout decoded = d3d::DecodeFvf(fvf);
+    VertexLayout layout;
+    layout.stride = decoded.stride;
+    layout.weightCount = static_cast<uint32_t>(decoded.blendWeights);
+    layout.packedIndices = decoded.blendIndices >= 0;
+    layout.indices = layout.packedIndices ? static_cast<uint32_t>(decoded.blendIndices) : 0;
+    layout.normal = decoded.normal;
+    layout.diffuse = decoded.diffuse;
+    layout.specular = decoded.specular;
+    layout.texSets = texSets;
+    for (uint32_t set = 0; set < texSets; ++set) {
+        layout.tex[set] = static_cast<uint32_t>(decoded.tex[set]);
+        layout.texSize[set] = static_cast<uint32_t>(decoded.texFloats[set]);
     }
-    uint32_t offset = 12;
-    layout.packedIndices = betas > 0 && (fvf & (d3d::D3DFVF_LASTBETA_UBYTE4 | d3d::D3DFVF_LASTBETA_D3DCOLOR));
-    layout.weightCount = layout.packedIndices ? betas - 1 : betas;
-    offset += 4 * layout.weightCount;
-    if (layout.packedIndices) {
-        layout.indices = offset;
-        offset += 4;
-    }
-    if (fvf & d3d::D3DFVF_NORMAL) {
-        layout.normal = static_cast<int32_t>(offset);
-        offset += 12;
-    }
-    if (fvf & d3d::D3DFVF_PSIZE) offset += 4;
-    if (fvf & d3d::D3DFVF_DIFFUSE) {
-        layout.diffuse = static_cast<int32_t>(offset);
-        offset += 4;
-    }
-    if (fvf & d3d::D3DFVF_SPECULAR) {
-        layout.specular = static_cast<int32_t>(offset);
-        offset += 4;
-    }
-    layout.texSets = (fvf & d3d::D3DFVF_TEXCOUNT_MASK) >> d3d::D3DFVF_TEXCOUNT_SHIFT;
-    if (layout.texSets > 8) return VertexLayout{};
-    for (uint32_t set = 0; set < layout.texSets; ++set) {
-        static constexpr uint32_t kFloats[4] = {2, 3, 4, 1};
-        layout.tex[set] = offset;
-        layout.texSize[set] = kFloats[(fvf >> (16 + 2 * set)) & 3];
-        offset += 4 * layout.texSize[set];
-    }
-    layout.stride = offset;
     return layout;
 }
 

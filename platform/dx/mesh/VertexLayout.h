@@ -4,7 +4,7 @@
 
 #include "platform/d3d/Types.h"
 
-// Where each part of a vertex of a flexible vertex format lies.
+// Where each part of a vertex of a mesh's flexible vertex format lies (read from d3d::DecodeFvf).
 namespace dx {
 
 struct VertexLayout {
