@@ -7,10 +7,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/d3d/Device.h"
 #include "platform/dx/Math.h"
 
@@ -221,28 +220,11 @@ void MesaLlvmpipe(benchmark::State& state) {
 BENCHMARK(OwnDevice)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesaLlvmpipe)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run so the two can be compared at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration) mMilliseconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double Time(const std::string& name) const {
-        const auto it = mMilliseconds.find(name);
-        return it == mMilliseconds.end() ? 0.0 : it->second;
-    }
-
-private:
-    std::map<std::string, double> mMilliseconds;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double own = reporter.Time("OwnDevice"), mesa = reporter.Time("MesaLlvmpipe");
     if (own > 0.0 && mesa > 0.0)
