@@ -22,6 +22,19 @@ void Matrix(std::ostringstream& out, float x, float y, float z) {
     out << "1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0," << x << ',' << y << ',' << z << ",1.0;;";
 }
 
+// The faces of the cylinder: one quad between each pair of neighbouring rings and segments.
+void Quads(std::ostringstream& out) {
+    out << (kRings - 1) * kSegments << ";\n";
+    for (int r = 0; r + 1 < kRings; ++r) {
+        for (int s = 0; s < kSegments; ++s) {
+            const int a = r * kSegments + s;
+            const int b = r * kSegments + (s + 1) % kSegments;
+            out << "4;" << a << ',' << b << ',' << b + kSegments << ',' << a + kSegments
+                << (r + 2 == kRings && s + 1 == kSegments ? ";;\n" : ";,\n");
+        }
+    }
+}
+
 // A figure-sized text X file: a chain of bones, a skinned cylinder with normals and texture coordinates,
 // and one animation set with matrix keys for every bone.
 std::string FigureFile() {
@@ -40,30 +53,13 @@ std::string FigureFile() {
             out << std::cos(a) << ';' << r * 0.5f << ';' << std::sin(a) << (r + 1 == kRings && s + 1 == kSegments ? ";;\n" : ";,\n");
         }
     }
-    const int quads = (kRings - 1) * kSegments;
-    out << quads << ";\n";
-    for (int r = 0; r + 1 < kRings; ++r) {
-        for (int s = 0; s < kSegments; ++s) {
-            const int a = r * kSegments + s;
-            const int b = r * kSegments + (s + 1) % kSegments;
-            out << "4;" << a << ',' << b << ',' << b + kSegments << ',' << a + kSegments
-                << (r + 2 == kRings && s + 1 == kSegments ? ";;\n" : ";,\n");
-        }
-    }
+    Quads(out);
     out << "MeshNormals {\n" << vertices << ";\n";
     for (int v = 0; v < vertices; ++v) {
         const float a = 6.2831853f * (v % kSegments) / kSegments;
         out << std::cos(a) << ";0.0;" << std::sin(a) << (v + 1 == vertices ? ";;\n" : ";,\n");
     }
-    out << quads << ";\n";
-    for (int r = 0; r + 1 < kRings; ++r) {
-        for (int s = 0; s < kSegments; ++s) {
-            const int a = r * kSegments + s;
-            const int b = r * kSegments + (s + 1) % kSegments;
-            out << "4;" << a << ',' << b << ',' << b + kSegments << ',' << a + kSegments
-                << (r + 2 == kRings && s + 1 == kSegments ? ";;\n" : ";,\n");
-        }
-    }
+    Quads(out);
     out << "}\nMeshTextureCoords {\n" << vertices << ";\n";
     for (int v = 0; v < vertices; ++v) out << (v % kSegments) * 0.02f << ';' << (v / kSegments) * 0.016f << (v + 1 == vertices ? ";;\n" : ";,\n");
     out << "}\nMeshMaterialList { 1; 1; 0;; Material { 1.0;1.0;1.0;1.0;; 0.0; 0.0;0.0;0.0;; 0.0;0.0;0.0;; } }\n";
