@@ -39,21 +39,18 @@ int32_t ID3DXFont::DrawTextA(void* sprite, const char* text, int32_t count, RECT
     if (format & gdi::DT_CALCRECT) {
         gdi::Dc measure(gdi::Bitmap::Create(1, 1, true));
         measure.SelectFont(*mFont);
-        gdi::Rect r{rect->left, rect->top, rect->right, rect->bottom};
-        const int32_t height = measure.DrawText(line, r, format);
-        *rect = RECT{r.left, r.top, r.right, r.bottom};
-        return height;
+        return measure.DrawText(line, *rect, format);
     }
     IDirect3DSurface9* target = nullptr;
     if (FAILED(mDevice->GetRenderTarget(0, &target))) return 0;
     // Coverage: white text on black over the part of the target the text may touch.
-    const gdi::Rect whole{0, 0, int32_t(target->Width()), int32_t(target->Height())};
-    const gdi::Rect asked{rect->left, rect->top, rect->right, rect->bottom};
-    const gdi::Rect area = (format & gdi::DT_NOCLIP) ? whole : asked.Intersect(whole);
+    const RECT whole{0, 0, int32_t(target->Width()), int32_t(target->Height())};
+    const RECT& asked = *rect;
+    const RECT area = (format & gdi::DT_NOCLIP) ? whole : asked.Intersect(whole);
     int32_t height = 0;
     if (!area.IsEmpty()) {
         gdi::Dc dc(gdi::Bitmap::Create(area.Width(), area.Height(), true));
-        dc.FillSolidRect(gdi::Rect{0, 0, area.Width(), area.Height()}, 0x000000);
+        dc.FillSolidRect(RECT{0, 0, area.Width(), area.Height()}, 0x000000);
         dc.SelectFont(*mFont);
         dc.SetBkMode(gdi::TRANSPARENT);
         dc.SetTextColor(0xFFFFFF);
