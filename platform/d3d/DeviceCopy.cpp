@@ -8,14 +8,7 @@
 namespace d3d {
 namespace {
 
-RECT WholeOf(const IDirect3DSurface9* surface) {
-    return RECT{0, 0, static_cast<int32_t>(surface->Width()), static_cast<int32_t>(surface->Height())};
-}
-
-bool Inside(const RECT& r, const IDirect3DSurface9* surface) {
-    return r.left >= 0 && r.top >= 0 && r.right <= static_cast<int32_t>(surface->Width()) &&
-           r.bottom <= static_cast<int32_t>(surface->Height()) && r.left < r.right && r.top < r.bottom;
-}
+bool Inside(const RECT& r, const IDirect3DSurface9* surface) { return !r.IsEmpty() && surface->Holds(r); }
 
 }  // namespace
 
@@ -34,7 +27,7 @@ HRESULT IDirect3DDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* s
                                         const POINT* destPoint) {
     LogCall("UpdateSurface");
     if (!source || !dest || !source->IsColor() || !dest->IsColor()) return D3DERR_INVALIDCALL;
-    const RECT from = sourceRect ? *sourceRect : WholeOf(source);
+    const RECT from = sourceRect ? *sourceRect : source->Bounds();
     const POINT to = destPoint ? *destPoint : POINT{0, 0};
     const RECT target{to.x, to.y, to.x + from.Width(), to.y + from.Height()};
     if (!Inside(from, source) || !Inside(target, dest)) return D3DERR_INVALIDCALL;
@@ -47,8 +40,8 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
                                       const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
     LogCall("StretchRect(" + std::to_string(filter) + ")");
     if (!source || !dest || source == dest || !source->IsColor() || !dest->IsColor()) return D3DERR_INVALIDCALL;
-    const RECT from = sourceRect ? *sourceRect : WholeOf(source);
-    const RECT to = destRect ? *destRect : WholeOf(dest);
+    const RECT from = sourceRect ? *sourceRect : source->Bounds();
+    const RECT to = destRect ? *destRect : dest->Bounds();
     if (!Inside(from, source) || !Inside(to, dest)) return D3DERR_INVALIDCALL;
     const float scaleX = static_cast<float>(from.Width()) / to.Width();
     const float scaleY = static_cast<float>(from.Height()) / to.Height();
@@ -81,7 +74,7 @@ HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sou
 
 HRESULT IDirect3DDevice9::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) {
     if (!surface || !surface->IsColor()) return D3DERR_INVALIDCALL;
-    const RECT area = rect ? *rect : WholeOf(surface);
+    const RECT area = rect ? *rect : surface->Bounds();
     if (!Inside(area, surface)) return D3DERR_INVALIDCALL;
     for (int32_t y = area.top; y < area.bottom; ++y)
         std::fill(surface->Row32(y) + area.left, surface->Row32(y) + area.right, color);

@@ -61,13 +61,8 @@ HRESULT IDirect3DSurface9::GetDesc(D3DSURFACE_DESC* desc) const {
 
 HRESULT IDirect3DSurface9::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD) {
     if (!locked || mLocked) return D3DERR_INVALIDCALL;
-    RECT area{0, 0, static_cast<int32_t>(mDesc.Width), static_cast<int32_t>(mDesc.Height)};
-    if (rect) {
-        if (rect->left < 0 || rect->top < 0 || rect->right > area.right || rect->bottom > area.bottom ||
-            rect->left >= rect->right || rect->top >= rect->bottom)
-            return D3DERR_INVALIDCALL;
-        area = *rect;
-    }
+    const RECT area = rect ? *rect : Bounds();
+    if (area.IsEmpty() || !Holds(area)) return D3DERR_INVALIDCALL;
     mLocked = true;
     locked->Pitch = mPitch;
     locked->pBits = mBits.data() + static_cast<size_t>(area.top) * mPitch +
@@ -213,13 +208,9 @@ HRESULT IDirect3DSwapChain9::Present(const RECT* sourceRect, const RECT* destRec
     if (!window || !win::GetWindowSurface(window, &view)) return D3DERR_INVALIDCALL;
     RECT client;
     win::GetClientRect(window, &client);
-    const RECT source = sourceRect ? *sourceRect
-                                   : RECT{0, 0, static_cast<int32_t>(mBackBuffer->Width()),
-                                          static_cast<int32_t>(mBackBuffer->Height())};
+    const RECT source = sourceRect ? *sourceRect : mBackBuffer->Bounds();
     const RECT dest = destRect ? *destRect : client;
-    if (source.left < 0 || source.top < 0 || source.right > static_cast<int32_t>(mBackBuffer->Width()) ||
-        source.bottom > static_cast<int32_t>(mBackBuffer->Height()))
-        return D3DERR_INVALIDCALL;
+    if (!mBackBuffer->Holds(source)) return D3DERR_INVALIDCALL;
     if (source.IsEmpty() || dest.IsEmpty()) return S_OK;
     // Point-sampled scaling from source to dest, clipped to the window's visible part; alpha made opaque.
     for (int32_t y = dest.top; y < dest.bottom; ++y) {

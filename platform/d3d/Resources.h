@@ -45,6 +45,12 @@ public:
     UINT Width() const { return mDesc.Width; }
     UINT Height() const { return mDesc.Height; }
     D3DFORMAT Format() const { return mDesc.Format; }
+    RECT Bounds() const { return RECT{0, 0, static_cast<int32_t>(mDesc.Width), static_cast<int32_t>(mDesc.Height)}; }
+    // True when the rectangle lies within the surface; an empty one may.
+    bool Holds(const RECT& r) const {
+        return r.left >= 0 && r.top >= 0 && r.right <= static_cast<int32_t>(mDesc.Width) &&
+               r.bottom <= static_cast<int32_t>(mDesc.Height);
+    }
     int32_t Pitch() const { return mPitch; }
     uint8_t* Bits() { return mBits.data(); }
     const uint8_t* Bits() const { return mBits.data(); }

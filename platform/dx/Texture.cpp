@@ -194,11 +194,8 @@ HRESULT D3DXSaveSurfaceToFileA(const char* path, D3DXIMAGE_FILEFORMAT format, ID
         case D3DXIFF_PNG: target = gdi::ImageFormat::Png; break;
         default: return D3DERR_INVALIDCALL;
     }
-    const d3d::RECT area = rect ? *rect
-                                : d3d::RECT{0, 0, int32_t(surface->Width()), int32_t(surface->Height())};
-    if (area.left < 0 || area.top < 0 || area.right > int32_t(surface->Width()) ||
-        area.bottom > int32_t(surface->Height()) || area.IsEmpty())
-        return D3DERR_INVALIDCALL;
+    const d3d::RECT area = rect ? *rect : surface->Bounds();
+    if (!surface->Holds(area) || area.IsEmpty()) return D3DERR_INVALIDCALL;
     gdi::Image image;
     if (!image.Create(area.Width(), area.Height(), 32)) return E_OUTOFMEMORY;
     bool translucent = false;
