@@ -131,17 +131,19 @@ bool XTokenizer::ReadU32(uint32_t* value) {
     return true;
 }
 
+bool XTokenizer::ReadBinaryInteger(XToken* token) {
+    uint32_t v = 0;
+    if (!ReadU32(&v)) return false;
+    token->kind = XToken::Integer;
+    token->integer = v;
+    token->number = v;
+    return true;
+}
+
 bool XTokenizer::ReadBinary(XToken* token) {
     if (mListLeft > 0) {
         --mListLeft;
-        if (!mListFloats) {
-            uint32_t v = 0;
-            if (!ReadU32(&v)) return false;
-            token->kind = XToken::Integer;
-            token->integer = v;
-            token->number = v;
-            return true;
-        }
+        if (!mListFloats) return ReadBinaryInteger(token);
         token->kind = XToken::Float;
         if (mDoubles) {
             if (Remaining() < 8) return Fail("truncated float list");
@@ -179,14 +181,8 @@ bool XTokenizer::ReadBinary(XToken* token) {
             token->text.assign(mBody.data() + mPos, count);
             mPos += count;
             return true;
-        case kInteger: {
-            uint32_t v = 0;
-            if (!ReadU32(&v)) return false;
-            token->kind = XToken::Integer;
-            token->integer = v;
-            token->number = v;
-            return true;
-        }
+        case kInteger:
+            return ReadBinaryInteger(token);
         case kGuid:
             if (Remaining() < 16) return Fail("truncated GUID");
             std::memcpy(&token->guid.Data1, mBody.data() + mPos, 4);

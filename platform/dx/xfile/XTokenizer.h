@@ -47,6 +47,7 @@ public:
 private:
     bool ReadText(XToken* token);
     bool ReadBinary(XToken* token);
+    bool ReadBinaryInteger(XToken* token);
     bool ReadNumberText(XToken* token);
     bool Fail(const std::string& what);
     bool ReadU16(uint16_t* value);
