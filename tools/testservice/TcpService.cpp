@@ -78,6 +78,14 @@ void TcpService::SetCloseOnClientClose(bool close) {
     mCloseOnClientClose = close;
 }
 
+void TcpService::SetReading(bool reading) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mReading = reading;
+    }
+    Wake();
+}
+
 void TcpService::Wake() {
     if (mWakePipe[1] >= 0) {
         const char byte = 0;
@@ -105,7 +113,7 @@ void TcpService::Run() {
             fds.push_back({mWakePipe[0], POLLIN, 0});
             fds.push_back({mListenFd, static_cast<short>(mAccepting ? POLLIN : 0), 0});
             for (const Connection& connection : mConnections) {
-                fds.push_back({connection.fd, static_cast<short>(connection.readOpen ? POLLIN : 0), 0});
+                fds.push_back({connection.fd, static_cast<short>(mReading && connection.readOpen ? POLLIN : 0), 0});
             }
         }
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
@@ -223,6 +231,13 @@ void TcpService::CloseClient() {
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mConnections.empty()) {
         ::shutdown(mConnections.back().fd, SHUT_RDWR);
+    }
+}
+
+void TcpService::HalfCloseClient() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (!mConnections.empty()) {
+        ::shutdown(mConnections.back().fd, SHUT_WR);
     }
 }
 

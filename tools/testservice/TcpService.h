@@ -34,11 +34,15 @@ public:
     void Expect(uint16_t code, Reply reply);
     // Whether the server closes a connection once the client has shut its write side (default true).
     void SetCloseOnClientClose(bool close);
+    // Whether the server reads its connections (default true); off, the client's writes fill the
+    // socket buffers.
+    void SetReading(bool reading);
 
     // To the newest connection. bytePerSegment sends one byte per write.
     bool SendRaw(const std::string& bytes, bool bytePerSegment = false);
     bool SendFrame(const std::string& body);
     void CloseClient();
+    void HalfCloseClient();  // shuts the server's write side only
     void ResetClient();  // closes with a reset (RST)
 
     bool WaitForConnections(size_t count, uint32_t milliseconds);
@@ -70,6 +74,7 @@ private:
     uint16_t mPort = 0;
     bool mAccepting = true;
     bool mCloseOnClientClose = true;
+    bool mReading = true;
     bool mStopping = false;
     std::thread mThread;
     std::mutex mMutex;

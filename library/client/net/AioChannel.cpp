@@ -175,11 +175,24 @@ int AioChannel::handle_input(ACE_HANDLE) {
             body->release();
         }
         if (ended || refused) {
-            reactor()->remove_handler(this, ACE_Event_Handler::READ_MASK | ACE_Event_Handler::DONT_CALL);
+            StopReading();
             CheckDestroy();
             return 0;
         }
     }
+}
+
+void AioChannel::StopReading() {
+    std::lock_guard<std::recursive_mutex> lock(mLock);
+    if (mDeleted || mHandle == ACE_INVALID_HANDLE) {
+        return;
+    }
+    // Unwritten frames keep the channel registered: the last write completion ends it.
+    if (!mAbort && !mWrites.empty()) {
+        reactor()->schedule_wakeup(this, ACE_Event_Handler::WRITE_MASK);
+        mWriteWakeup = true;
+    }
+    reactor()->remove_handler(this, ACE_Event_Handler::READ_MASK | ACE_Event_Handler::DONT_CALL);
 }
 
 void AioChannel::Destroy() {

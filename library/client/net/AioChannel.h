@@ -41,6 +41,8 @@ private:
 
     // Under mLock: writes what the socket takes; true when bytes are left for later.
     bool WriteQueued();
+    // At the peer's close: reading ends, writing goes on while frames are left.
+    void StopReading();
     void CheckDestroy();
     void Finish();
     void CloseSocket();
