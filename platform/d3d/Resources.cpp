@@ -119,61 +119,51 @@ HRESULT IDirect3DTexture9::UnlockRect(UINT level) {
 }
 
 // ---- buffers ----
-namespace {
-
-HRESULT LockBytes(std::vector<uint8_t>& data, bool& locked, UINT offset, UINT size, void** out) {
-    if (!out || locked || offset > data.size()) return D3DERR_INVALIDCALL;
-    if (size == 0) size = static_cast<UINT>(data.size()) - offset;
-    if (offset + size > data.size()) return D3DERR_INVALIDCALL;
-    locked = true;
-    *out = data.data() + offset;
-    return S_OK;
-}
-
-HRESULT UnlockBytes(bool& locked) {
-    if (!locked) return D3DERR_INVALIDCALL;
-    locked = false;
-    return S_OK;
-}
-
-}  // namespace
-
-IDirect3DVertexBuffer9::IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, DWORD fvf,
-                                               D3DPOOL pool)
+template <typename Desc>
+BufferResource<Desc>::BufferResource(IDirect3DDevice9* device, UINT length, DWORD usage, D3DPOOL pool)
     : IDirect3DResource9(device, pool, false), mData(length) {
     mDesc.Usage = usage;
     mDesc.Pool = pool;
     mDesc.Size = length;
-    mDesc.FVF = fvf;
 }
 
-HRESULT IDirect3DVertexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD) {
-    return LockBytes(mData, mLocked, offset, size, data);
+template <typename Desc>
+HRESULT BufferResource<Desc>::Lock(UINT offset, UINT size, void** data, DWORD) {
+    if (!data || mLocked || offset > mData.size()) return D3DERR_INVALIDCALL;
+    if (size == 0) size = static_cast<UINT>(mData.size()) - offset;
+    if (offset + size > mData.size()) return D3DERR_INVALIDCALL;
+    mLocked = true;
+    *data = mData.data() + offset;
+    return S_OK;
 }
-HRESULT IDirect3DVertexBuffer9::Unlock() { return UnlockBytes(mLocked); }
-HRESULT IDirect3DVertexBuffer9::GetDesc(D3DVERTEXBUFFER_DESC* desc) const {
+
+template <typename Desc>
+HRESULT BufferResource<Desc>::Unlock() {
+    if (!mLocked) return D3DERR_INVALIDCALL;
+    mLocked = false;
+    return S_OK;
+}
+
+template <typename Desc>
+HRESULT BufferResource<Desc>::GetDesc(Desc* desc) const {
     if (!desc) return D3DERR_INVALIDCALL;
     *desc = mDesc;
     return S_OK;
+}
+
+template class BufferResource<D3DVERTEXBUFFER_DESC>;
+template class BufferResource<D3DINDEXBUFFER_DESC>;
+
+IDirect3DVertexBuffer9::IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, DWORD fvf,
+                                               D3DPOOL pool)
+    : BufferResource(device, length, usage, pool) {
+    mDesc.FVF = fvf;
 }
 
 IDirect3DIndexBuffer9::IDirect3DIndexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format,
                                              D3DPOOL pool)
-    : IDirect3DResource9(device, pool, false), mData(length) {
+    : BufferResource(device, length, usage, pool) {
     mDesc.Format = format;
-    mDesc.Usage = usage;
-    mDesc.Pool = pool;
-    mDesc.Size = length;
-}
-
-HRESULT IDirect3DIndexBuffer9::Lock(UINT offset, UINT size, void** data, DWORD) {
-    return LockBytes(mData, mLocked, offset, size, data);
-}
-HRESULT IDirect3DIndexBuffer9::Unlock() { return UnlockBytes(mLocked); }
-HRESULT IDirect3DIndexBuffer9::GetDesc(D3DINDEXBUFFER_DESC* desc) const {
-    if (!desc) return D3DERR_INVALIDCALL;
-    *desc = mDesc;
-    return S_OK;
 }
 
 // ---- swap chains ----

@@ -88,36 +88,36 @@ private:
     std::vector<IDirect3DSurface9*> mLevels;  // one reference each
 };
 
-class IDirect3DVertexBuffer9 : public IDirect3DResource9 {
+// The bytes of a vertex or index buffer and their description; one lock at a time.
+template <typename Desc>
+class BufferResource : public IDirect3DResource9 {
 public:
-    IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
     // size 0 with offset 0: the whole buffer.
     HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
     HRESULT Unlock();
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) const;
+    HRESULT GetDesc(Desc* desc) const;
     const uint8_t* Data() const { return mData.data(); }
     UINT Size() const { return static_cast<UINT>(mData.size()); }
 
+protected:
+    BufferResource(IDirect3DDevice9* device, UINT length, DWORD usage, D3DPOOL pool);
+
+    Desc mDesc;
+
 private:
-    D3DVERTEXBUFFER_DESC mDesc;
     std::vector<uint8_t> mData;
     bool mLocked = false;
 };
 
-class IDirect3DIndexBuffer9 : public IDirect3DResource9 {
+class IDirect3DVertexBuffer9 : public BufferResource<D3DVERTEXBUFFER_DESC> {
+public:
+    IDirect3DVertexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, DWORD fvf, D3DPOOL pool);
+};
+
+class IDirect3DIndexBuffer9 : public BufferResource<D3DINDEXBUFFER_DESC> {
 public:
     IDirect3DIndexBuffer9(IDirect3DDevice9* device, UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool);
-    HRESULT Lock(UINT offset, UINT size, void** data, DWORD flags);
-    HRESULT Unlock();
-    HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) const;
-    const uint8_t* Data() const { return mData.data(); }
-    UINT Size() const { return static_cast<UINT>(mData.size()); }
     D3DFORMAT Format() const { return mDesc.Format; }
-
-private:
-    D3DINDEXBUFFER_DESC mDesc;
-    std::vector<uint8_t> mData;
-    bool mLocked = false;
 };
 
 // A back buffer that Present copies into a window of the window layer.
