@@ -9,6 +9,9 @@
 #include "library/client/net/FirstOpen.h"
 #include "library/client/net/NetworkTask.h"
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/render/DxReset.h"
+#include "library/client/render/RenderEngine.h"
+#include "library/client/render/RenderTask.h"
 #include "library/client/resource/DirectoryManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
@@ -34,6 +37,7 @@ namespace tavlin {
 namespace {
 
 constexpr uint32_t kDefaultProfileInterval = 0x7FFFFFFF;
+constexpr int32_t kNoDeviceStringId = 169;  // "Failed to create D3D"
 
 // Tasks of the scheduler: the preset frame tasks, then the others.
 void Schedule(ClientScheduler& scheduler, int32_t type, ITask* task, uint32_t begin, uint32_t duration,
@@ -59,6 +63,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mRandom = std::make_unique<Random>();
     mClock = std::move(clock);
     mScheduler = std::make_unique<ClientScheduler>(*mClock);
+    mRenderEngine = std::make_unique<RenderEngine>();
     mInputManager = std::make_unique<InputManager>();
     mEventDispatcher = std::make_unique<EventDispatcher>();
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
@@ -70,6 +75,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
                                       const std::string& serverVersion) {
         updater.StartUpdate(clientVersion, serverVersion);
     };
+    DxResetManger::Create();
 }
 
 // Release order: z-order manager, skin manager, resource manager, sprite manager, chat-invitation
@@ -87,9 +93,11 @@ Application::~Application() {
     mNetworkTask.reset();
     mEventDispatcher.reset();
     mUpdateTask.reset();
+    mRenderEngine.reset();
     mClientUpdater.reset();
     mRandom.reset();
     Helper::Hooks().clientUpdate = nullptr;
+    DxResetManger::Destroy();
     ACE::fini();
     SetInstance(nullptr);
 }
@@ -134,8 +142,14 @@ bool Application::OnInit(int, const char* const*) {
     CreateModuleRelationship();
     // The skin manager loads its skin here.
     if (mMainWindow.Create()) SetThreadMainWindow(mMainWindow.GetHandle());
-    // The chat-bubble window manager, the Direct3D device, the resource manager and the preload
-    // registry start here.
+    // The chat-bubble window manager starts here.
+    if (!mRenderEngine->CreateDevice()) {
+        Helper::ShowMessageBox(Helper::LoadResourceString(kNoDeviceStringId), "");
+        TV_LOG_DEBUG("faile inited d3d");
+        return false;
+    }
+    TV_LOG_DEBUG("inited d3d");
+    // The resource manager and the preload registry start here.
     MoviePositionSwapper::Create();
     // The sound engine, the presence and chat handlers and the desktop-figure logic start here, then
     // the chat-log singleton is created.
@@ -160,7 +174,7 @@ void Application::SchedulePresetTasks() {
              new EventDispatchTask(*mEventDispatcher), 0, 0, true);
     mUpdateTask = std::make_unique<UpdateTask>();
     Schedule(*mScheduler, ClientScheduler::PresetType::Update, mUpdateTask.get(), 0, 0, false);
-    // The render task (preset type 6) is scheduled here.
+    Schedule(*mScheduler, ClientScheduler::PresetType::Render, new RenderTask(), 0, 0, true);
     Schedule(*mScheduler, TaskInfo::Type::Frame, mThreadManager.get(), 0, 0, false);
     Schedule(*mScheduler, TaskInfo::Type::Frame, new InitedTask(mSignInActions), 1, 1, true);
 }
@@ -209,6 +223,7 @@ void Application::OnExit() {
     mNetworkTask->Release();
     mMainWindow.Destroy();
     SetThreadMainWindow(nullptr);
+    mRenderEngine->Release();
     DirectoryManager::Destroy();
     MoviePositionSwapper::Destroy();
     FileWriter::Destroy();

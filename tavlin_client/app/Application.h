@@ -30,6 +30,7 @@ public:
     ClientUpdater* GetClientUpdater() override { return mClientUpdater.get(); }
     Random* GetRandom() override { return mRandom.get(); }
     ClientScheduler* GetScheduler() override { return mScheduler.get(); }
+    RenderEngine* GetRenderEngine() override { return mRenderEngine.get(); }
 
     void Start(int argc, const char* const* argv) override;
     void Stop() override;
@@ -62,6 +63,7 @@ private:
     std::unique_ptr<Random> mRandom;
     std::unique_ptr<ClientClock> mClock;
     std::unique_ptr<ClientScheduler> mScheduler;
+    std::unique_ptr<RenderEngine> mRenderEngine;
     std::unique_ptr<InputManager> mInputManager;
     std::unique_ptr<EventDispatcher> mEventDispatcher;
     std::unique_ptr<NetworkTask> mNetworkTask;

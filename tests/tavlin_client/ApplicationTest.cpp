@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "library/client/export/FileWriter.h"
+#include "library/client/render/DxReset.h"
+#include "library/client/render/RenderEngine.h"
 #include "library/client/resource/DirectoryManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
+#include "library/common/ClientScheduler.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/Helper.h"
 #include "library/common/IEventHandler.h"
 #include "library/common/PositionSwapper.h"
+#include "platform/d3d/Errors.h"
+#include "platform/d3d/Script.h"
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
@@ -164,7 +169,8 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
         EXPECT_NE(Helper::GetThreadManager(), nullptr);
         EXPECT_NE(Helper::GetFirstOpen(), nullptr);
         EXPECT_NE(Helper::GetRandom(), nullptr);
-        EXPECT_EQ(Helper::GetRenderEngine(), nullptr);  // its library does not exist yet
+        EXPECT_NE(Helper::GetRenderEngine(), nullptr);
+        EXPECT_NE(DxResetManger::GetInstance(), nullptr);
         EXPECT_EQ(Helper::NewSeqId(), 1);
         EXPECT_EQ(Helper::NewSeqId(), 2);
         app.Start(1, kArgv);
@@ -174,6 +180,53 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
     }
     EXPECT_EQ(ApplicationBase::Instance(), nullptr);
     EXPECT_EQ(Helper::GetScheduler(), nullptr);
+    EXPECT_EQ(Helper::GetRenderEngine(), nullptr);
+    EXPECT_EQ(DxResetManger::GetInstance(), nullptr);
+}
+
+TEST(Application, TheDeviceAndTheRenderTaskLiveFromInitToExit) {
+    test::TestHome();
+    struct Look : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            device = Helper::GetDevice();
+            renderTask = Helper::GetScheduler()->GetPresetTaskInfo(ClientScheduler::PresetType::Render) != nullptr;
+            Helper::StopApp();
+            return 0;
+        }
+        d3d::ComPtr<d3d::IDirect3DDevice9> device;
+        bool renderTask = false;
+    } look;
+    test::LogCapture log;
+    RunnableApplication app(&look);
+    app.Start(1, kArgv);
+    EXPECT_TRUE(look.device);
+    EXPECT_TRUE(look.renderTask);
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "inited d3d"));
+    look.device.Reset();
+    EXPECT_EQ(app.GetRenderEngine()->Device(), nullptr);
+}
+
+TEST(Application, WithoutADeviceTheStartShowsTheMessageAndExits) {
+    test::TestHome();
+    d3d::Script().createDeviceResult = d3d::D3DERR_NOTAVAILABLE;
+    std::vector<std::string> boxes;
+    Helper::Hooks().messageBox = [&boxes](const std::string& text, const std::string&) { boxes.push_back(text); };
+    test::LogCapture log;
+    StopAfter counter(1000);
+    {
+        RunnableApplication app(&counter);
+        app.Start(1, kArgv);
+        EXPECT_FALSE(app.IsRunning());
+    }
+    Helper::Hooks().messageBox = nullptr;
+    d3d::ResetScript();
+    EXPECT_EQ(boxes, std::vector<std::string>{Helper::LoadResourceString(169)});
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "faile inited d3d"));
+    EXPECT_TRUE(log.Has(LogLevel::Error, "unable to init."));
+    EXPECT_TRUE(counter.seen.empty());
+    const std::vector<std::string> functions = Functions(log);
+    EXPECT_EQ(std::count(functions.begin(), functions.end(), "OnLoop(): "), 0);
+    EXPECT_EQ(std::count(functions.begin(), functions.end(), "OnExit(): "), 1);
 }
 
 TEST(Application, MainWindowIsHiddenAndCarriesTheTitle) {
