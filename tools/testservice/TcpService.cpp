@@ -113,7 +113,8 @@ void TcpService::Run() {
             fds.push_back({mWakePipe[0], POLLIN, 0});
             fds.push_back({mListenFd, static_cast<short>(mAccepting ? POLLIN : 0), 0});
             for (const Connection& connection : mConnections) {
-                fds.push_back({connection.fd, static_cast<short>(mReading && connection.readOpen ? POLLIN : 0), 0});
+                fds.push_back(
+                    {connection.fd, static_cast<short>(mReading && connection.readOpen ? POLLIN : 0), 0});
             }
         }
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {

@@ -121,7 +121,8 @@ TEST_P(PeerHalfCloseTest, PendingWriteAtPeerHalfCloseEndsWithOneCloseNotice) {
     EXPECT_EQ(actor.Send(&late), -1);  // the closed channel is forgotten
 }
 
-INSTANTIATE_TEST_SUITE_P(DrainOrReset, PeerHalfCloseTest, ::testing::Values(PeerEnd::Drains, PeerEnd::Resets));
+INSTANTIATE_TEST_SUITE_P(DrainOrReset, PeerHalfCloseTest,
+                         ::testing::Values(PeerEnd::Drains, PeerEnd::Resets));
 
 }  // namespace
 }  // namespace tavlin
