@@ -36,6 +36,9 @@
     X(GetFaceList, 89)             \
     X(GetPackAspectList, 90)       \
     X(GetPackBodyCardList, 91)     \
+    X(UpdateMusicTrack, 104)       \
+    X(UpdateVoiceTrack, 105)       \
+    X(MusicPreviewCreated, 111)    \
     X(UseScriptReq, 112)           \
     X(BuyItemReq, 120)             \
     X(GetUserItem, 121)            \

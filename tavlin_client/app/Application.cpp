@@ -5,6 +5,7 @@
 
 #include <ace/Init_ACE.h>
 
+#include "library/client/audio/SoundEngine.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/net/FirstOpen.h"
 #include "library/client/net/NetworkTask.h"
@@ -30,6 +31,7 @@
 #include "library/common/SecretText.h"
 #include "library/common/SingleInstance.h"
 #include "library/common/UpdateTask.h"
+#include "platform/snd/PlaySound.h"
 #include "tavlin_client/app/ClientUpdater.h"
 
 namespace tavlin {
@@ -64,6 +66,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mClock = std::move(clock);
     mScheduler = std::make_unique<ClientScheduler>(*mClock);
     mRenderEngine = std::make_unique<RenderEngine>();
+    mSoundEngine = std::make_unique<SoundEngine>();
     mInputManager = std::make_unique<InputManager>();
     mEventDispatcher = std::make_unique<EventDispatcher>();
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
@@ -93,6 +96,7 @@ Application::~Application() {
     mNetworkTask.reset();
     mEventDispatcher.reset();
     mUpdateTask.reset();
+    mSoundEngine.reset();
     mRenderEngine.reset();
     mClientUpdater.reset();
     mRandom.reset();
@@ -151,8 +155,9 @@ bool Application::OnInit(int, const char* const*) {
     TV_LOG_DEBUG("inited d3d");
     // The resource manager and the preload registry start here.
     MoviePositionSwapper::Create();
-    // The sound engine, the presence and chat handlers and the desktop-figure logic start here, then
-    // the chat-log singleton is created.
+    mSoundEngine->Init();
+    // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
+    // singleton is created.
     if (const CommandLine* commandLine = SingleInstance::GetCommandLine();
         commandLine && commandLine->HasOption("action")) {
         mMainWindow.CarryOut(MainWindowHost::FromCommandLine(*commandLine));
@@ -215,14 +220,17 @@ void Application::Tick() {
 }
 
 // Release steps in order: frame cache, snapshot-upload logic, chat-invitation manager, network task,
-// presence handler, chat handler, chat log, desktop figures, sound engine, main window, dialogs,
-// sprite manager, bubble windows, skin manager, pet logic, resource manager, render engine, per-account
-// settings, then the directory, position-swapper and file-writer singletons.
+// presence handler, chat handler, chat log, desktop figures, main window, dialogs, sprite manager,
+// bubble windows, skin manager, pet logic, resource manager, sound engine (after every holder of a
+// sound), render engine, per-account settings, then the directory, position-swapper and file-writer
+// singletons.
 void Application::OnExit() {
     TV_LOG_FUNC();
     mNetworkTask->Release();
     mMainWindow.Destroy();
     SetThreadMainWindow(nullptr);
+    mSoundEngine->Release();
+    snd::ClosePlaySound();
     mRenderEngine->Release();
     DirectoryManager::Destroy();
     MoviePositionSwapper::Destroy();

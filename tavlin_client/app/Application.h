@@ -31,6 +31,7 @@ public:
     Random* GetRandom() override { return mRandom.get(); }
     ClientScheduler* GetScheduler() override { return mScheduler.get(); }
     RenderEngine* GetRenderEngine() override { return mRenderEngine.get(); }
+    SoundEngine* GetSoundEngine() override { return mSoundEngine.get(); }
 
     void Start(int argc, const char* const* argv) override;
     void Stop() override;
@@ -64,6 +65,7 @@ private:
     std::unique_ptr<ClientClock> mClock;
     std::unique_ptr<ClientScheduler> mScheduler;
     std::unique_ptr<RenderEngine> mRenderEngine;
+    std::unique_ptr<SoundEngine> mSoundEngine;
     std::unique_ptr<InputManager> mInputManager;
     std::unique_ptr<EventDispatcher> mEventDispatcher;
     std::unique_ptr<NetworkTask> mNetworkTask;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/audio/SoundEngine.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/render/RenderEngine.h"
@@ -170,6 +171,7 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
         EXPECT_NE(Helper::GetFirstOpen(), nullptr);
         EXPECT_NE(Helper::GetRandom(), nullptr);
         EXPECT_NE(Helper::GetRenderEngine(), nullptr);
+        EXPECT_NE(Helper::GetSoundEngine(), nullptr);
         EXPECT_NE(DxResetManger::GetInstance(), nullptr);
         EXPECT_EQ(Helper::NewSeqId(), 1);
         EXPECT_EQ(Helper::NewSeqId(), 2);
@@ -181,7 +183,25 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
     EXPECT_EQ(ApplicationBase::Instance(), nullptr);
     EXPECT_EQ(Helper::GetScheduler(), nullptr);
     EXPECT_EQ(Helper::GetRenderEngine(), nullptr);
+    EXPECT_EQ(Helper::GetSoundEngine(), nullptr);
     EXPECT_EQ(DxResetManger::GetInstance(), nullptr);
+}
+
+TEST(Application, TheSoundSystemRunsFromInitToExit) {
+    test::TestHome();
+    struct Look : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            running = Helper::GetSoundEngine()->GetFmodSystem() != nullptr;
+            Helper::StopApp();
+            return 0;
+        }
+        bool running = false;
+    } look;
+    RunnableApplication app(&look);
+    EXPECT_EQ(app.GetSoundEngine()->GetFmodSystem(), nullptr);
+    app.Start(1, kArgv);
+    EXPECT_TRUE(look.running);
+    EXPECT_EQ(app.GetSoundEngine()->GetFmodSystem(), nullptr);
 }
 
 TEST(Application, TheDeviceAndTheRenderTaskLiveFromInitToExit) {

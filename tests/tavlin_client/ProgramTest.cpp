@@ -10,7 +10,7 @@ namespace tavlin {
 namespace {
 
 std::vector<std::string> Env(const std::string& home) {
-    return {"TAVLIN_HOME=" + home, "TAVLIN_DISPLAY=headless", "TAVLIN_RUN_SECONDS=120",
+    return {"TAVLIN_HOME=" + home, "TAVLIN_DISPLAY=headless", "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy",
             "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_"
             "handler=1"};
 }

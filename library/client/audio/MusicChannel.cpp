@@ -1,6 +1,5 @@
 #include "library/client/audio/MusicChannel.h"
 
-#include "library/client/audio/AudioEvents.h"
 #include "library/client/audio/MusicPreviewSampleCreator.h"
 #include "library/client/audio/MusicWrappers.h"
 #include "library/client/audio/SoundEngine.h"
@@ -9,12 +8,13 @@
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
+#include "library/common/LEC.h"
 #include "platform/snd/System.h"
 
 namespace tavlin {
 
 MusicChannel::MusicChannel() {
-    mTrackEventCode = AudioEvent::UpdateMusicTrack;
+    mTrackEventCode = LEC::UpdateMusicTrack;
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Logic, this);
 }
 
@@ -93,7 +93,7 @@ void MusicChannel::SetStatus(int32_t status) {
 
 void MusicChannel::Handle(Event* event) {
     if (!event || event->GetType() != EventType::Logic) return;
-    if (event->GetCode() == AudioEvent::MusicPreviewCreated) {
+    if (event->GetCode() == LEC::MusicPreviewCreated) {
         TV_LOG_EVENT_BEGIN(LEC::MusicPreviewCreated);
         mPreviewTaskId = 0;
         mPreviewCreator = nullptr;

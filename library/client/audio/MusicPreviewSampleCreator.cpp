@@ -1,6 +1,5 @@
 #include "library/client/audio/MusicPreviewSampleCreator.h"
 
-#include "library/client/audio/AudioEvents.h"
 #include "library/client/audio/PreviewSample.h"
 #include "library/client/audio/SoundEngine.h"
 #include "library/client/audio/SoundResult.h"
@@ -9,6 +8,7 @@
 #include "library/common/ClientScheduler.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
+#include "library/common/LEC.h"
 #include "library/common/VectorBuff.h"
 #include "platform/snd/System.h"
 #include "platform/sys/Time.h"
@@ -74,7 +74,7 @@ int32_t MusicPreviewSampleCreator::Execute(int32_t, uint32_t, uint32_t, int32_t)
     while (UpdateCreate()) {
         if (mNow() - begin > budget) return 1;
     }
-    Helper::SendEvent(EventType::Logic, AudioEvent::MusicPreviewCreated);
+    Helper::SendEvent(EventType::Logic, LEC::MusicPreviewCreated);
     Helper::TerminateTask(mTaskId);
     return 1;
 }

@@ -1,10 +1,10 @@
 #include <cstring>
 
-#include "library/client/audio/AudioEvents.h"
 #include "library/client/audio/MusicChannel.h"
 #include "library/client/audio/MusicWrappers.h"
 #include "library/client/export/MovieTransfer.h"
 #include "library/client/export/Resampler.h"
+#include "library/common/LEC.h"
 #include "platform/snd/System.h"
 #include "tests/library/client/audio/AudioFixture.h"
 
@@ -35,13 +35,13 @@ TEST_F(MusicChannelTest, LoadMeasuresTheFileAndSendsTheTrack) {
     EXPECT_EQ(5000, channel.GetLength());
     EXPECT_EQ((SoundFormatInfo{2, 44100, 16}), channel.mSoundFormatInfo);
     ASSERT_EQ(1u, mEvents.events.size());
-    EXPECT_EQ(AudioEvent::UpdateMusicTrack, mEvents.events[0].code);
+    EXPECT_EQ(LEC::UpdateMusicTrack, mEvents.events[0].code);
     EXPECT_EQ(5000, mEvents.events[0].to);
     EXPECT_EQ(17640u, mEvents.events[0].data.size());
     for (int i = 0; i < 10 && mEvents.events.size() < 3; ++i) Tick(33);
     ASSERT_EQ(3u, mEvents.events.size());
-    EXPECT_EQ(AudioEvent::MusicPreviewCreated, mEvents.events[1].code);
-    EXPECT_EQ(AudioEvent::UpdateMusicTrack, mEvents.events[2].code);
+    EXPECT_EQ(LEC::MusicPreviewCreated, mEvents.events[1].code);
+    EXPECT_EQ(LEC::UpdateMusicTrack, mEvents.events[2].code);
     EXPECT_EQ(63, mEvents.events[2].data[0]);
     EXPECT_EQ(63, mEvents.events[2].data[99]);
 }

@@ -1,6 +1,6 @@
-#include "library/client/audio/AudioEvents.h"
 #include "library/client/audio/MusicPreviewSampleCreator.h"
 #include "library/client/audio/PreviewSample.h"
+#include "library/common/LEC.h"
 #include "library/common/VectorBuff.h"
 #include "tests/library/client/audio/AudioFixture.h"
 
@@ -45,7 +45,7 @@ protected:
     }
     bool Created() const {
         for (const auto& event : mEvents.events) {
-            if (event.code == AudioEvent::MusicPreviewCreated) return true;
+            if (event.code == LEC::MusicPreviewCreated) return true;
         }
         return false;
     }

@@ -1,5 +1,5 @@
-#include "library/client/audio/AudioEvents.h"
 #include "library/client/audio/SoundChannel.h"
+#include "library/common/LEC.h"
 #include "tests/library/client/audio/AudioFixture.h"
 
 namespace tavlin::test {
@@ -106,11 +106,11 @@ TEST_F(SoundChannelTest, NewStatusReplacesAWrapperWithANotice) {
 
 TEST_F(SoundChannelTest, EmptyTrackIsSentWhole) {
     TestChannel channel;
-    channel.mTrackEventCode = AudioEvent::UpdateVoiceTrack;
+    channel.mTrackEventCode = LEC::UpdateVoiceTrack;
     channel.SendTrackUiData(0, -1);
     ASSERT_EQ(1u, mEvents.events.size());
     const auto& sent = mEvents.events[0];
-    EXPECT_EQ(AudioEvent::UpdateVoiceTrack, sent.code);
+    EXPECT_EQ(LEC::UpdateVoiceTrack, sent.code);
     EXPECT_EQ(0, sent.length);
     EXPECT_EQ(0, sent.from);
     EXPECT_EQ(0, sent.to);
