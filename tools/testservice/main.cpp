@@ -1,35 +1,132 @@
-// The stand-in service for the demo: a loopback TCP server on the given port (default any free one).
+// The stand-in service for the demo: the web host serving a folder, and a presence and a chat server
+// scripted with one demo member, all on loopback. Prints one line per service with its address and
+// runs until SIGINT or SIGTERM.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
+#include <string>
 
+#include <signal.h>
 #include <unistd.h>
 
-#include "tools/testservice/TcpService.h"
+#include "library/common/CommandLine.h"
+#include "tools/testservice/ChatServer.h"
+#include "tools/testservice/PresenceServer.h"
+#include "tools/testservice/web/WebHost.h"
 
 namespace {
-volatile std::sig_atomic_t gStop = 0;
-void OnSignal(int) { gStop = 1; }
+
+using namespace tavlin;
+using namespace tavlin::testservice;
+
+constexpr int32_t kDemoAccount = 1000;
+constexpr const char* kDemoSession = "demo-session";
+constexpr int32_t kDemoDomain = 1;
+constexpr int32_t kDemoRoom = 1;
+
+struct Options {
+    std::string root;
+    uint16_t webPort = 0;
+    uint16_t presencePort = 0;
+    uint16_t chatPort = 0;
+};
+
+int Usage(const char* problem) {
+    std::fprintf(stderr,
+                 "testservice: %s\n"
+                 "usage: testservice --root DIR [--web-port N] [--presence-port N] [--chat-port N]\n"
+                 "  (a port of 0 or left out: any free port)\n",
+                 problem);
+    return 2;
+}
+
+bool ReadPort(const CommandLine& line, const std::string& key, uint16_t& port) {
+    if (!line.HasOption(key)) return true;
+    const std::string& text = line.GetOption(key);
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || value < 0 || value > 65535) return false;
+    port = static_cast<uint16_t>(value);
+    return true;
+}
+
+// Empty when the arguments are fine, else what is wrong with them.
+std::string ReadOptions(int argc, char** argv, Options& options) {
+    const CommandLine line(argc, argv, false);
+    static const std::set<std::string> known = {"root", "web-port", "presence-port", "chat-port"};
+    for (const auto& [key, value] : line.GetOptions()) {
+        if (known.count(key) == 0) return "unknown argument " + key;
+    }
+    options.root = line.GetOption("root");
+    if (options.root.empty()) return "--root needs a folder";
+    if (!ReadPort(line, "web-port", options.webPort)) return "bad --web-port";
+    if (!ReadPort(line, "presence-port", options.presencePort)) return "bad --presence-port";
+    if (!ReadPort(line, "chat-port", options.chatPort)) return "bad --chat-port";
+    return {};
+}
+
+PresenceScript DemoPresence() {
+    PresenceScript script;
+    script.accountId = kDemoAccount;
+    script.sessionId = kDemoSession;
+    script.domain = DomainRsp{kDemoDomain, "skin/default", ""};
+    return script;
+}
+
+ChatScript DemoChat() { return ChatScript{kDemoRoom, "demo room", {{kDemoAccount, "demo"}}}; }
+
+bool Listening(bool started, const char* service, uint16_t port) {
+    if (!started) std::fprintf(stderr, "testservice: %s cannot listen on 127.0.0.1:%u\n", service, port);
+    return started;
+}
+
+// Blocks the stop signals in every thread (the servers' threads inherit the mask) so that main
+// alone takes them with sigwait. A background start may have inherited "ignore", which would drop them.
+sigset_t BlockStopSignals() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long port = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 0;
-    if (port < 0 || port > 65535) {
-        std::fprintf(stderr, "usage: testservice [port]\n");
-        return 2;
+    Options options;
+    if (const std::string problem = ReadOptions(argc, argv, options); !problem.empty()) {
+        return Usage(problem.c_str());
     }
-    tavlin::testservice::TcpService service;
-    if (!service.Start(static_cast<uint16_t>(port))) {
-        std::fprintf(stderr, "testservice: cannot listen on 127.0.0.1:%ld\n", port);
+    if (access(options.root.c_str(), R_OK | X_OK) != 0) {
+        std::fprintf(stderr, "testservice: cannot read the folder %s\n", options.root.c_str());
         return 1;
     }
-    std::printf("testservice: listening on 127.0.0.1:%u\n", service.Port());
+    const sigset_t stopSignals = BlockStopSignals();
+
+    WebHost web(options.root);
+    if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
+    PresenceServer presence(DemoPresence());
+    if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;
+    ChatServer chat(DemoChat());
+    if (!Listening(chat.Start(options.chatPort), "the chat server", options.chatPort)) return 1;
+    std::printf("testservice: web %s (files of %s)\n", web.GetHostOption().c_str(), options.root.c_str());
+    // scripts/demo reads the member's sign-in from this line, word by word.
+    std::printf("testservice: presence 127.0.0.1:%u account %d session %s domain %d\n", presence.Port(),
+                kDemoAccount, kDemoSession, kDemoDomain);
+    std::printf("testservice: chat 127.0.0.1:%u (room %d)\n", chat.Port(), kDemoRoom);
     std::fflush(stdout);
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
-    while (!gStop) {
-        pause();
-    }
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::printf("testservice: stopping on signal %d\n", signal);
+    std::fflush(stdout);
+    chat.Stop();
+    presence.Stop();
+    web.Stop();
     return 0;
 }
