@@ -14,6 +14,8 @@
 #include "library/client/render/RenderEngine.h"
 #include "library/client/render/RenderTask.h"
 #include "library/client/resource/DirectoryManager.h"
+#include "library/client/resource/NetSoundLoader.h"
+#include "library/client/resource/ResourceManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientOptions.h"
@@ -22,6 +24,7 @@
 #include "library/common/ConfigInstance.h"
 #include "library/common/EventDispatchTask.h"
 #include "library/common/EventDispatcher.h"
+#include "library/common/GlobalProperties.h"
 #include "library/common/Helper.h"
 #include "library/common/InputManager.h"
 #include "library/common/Logger.h"
@@ -68,6 +71,8 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mRenderEngine = std::make_unique<RenderEngine>();
     mSoundEngine = std::make_unique<SoundEngine>();
     mInputManager = std::make_unique<InputManager>();
+    mResourceManager = ResourceManager::Create(
+        mResourceServices, ResourceSettings::FromGlobalProperties(GlobalProperties::GetInstance()));
     mEventDispatcher = std::make_unique<EventDispatcher>();
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
     mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
@@ -87,6 +92,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
 // random generator, bubble window manager, pet logic, DxResetManger.
 Application::~Application() {
     TV_LOG_FUNC();
+    mResourceManager.reset();
     mFirstOpen.reset();
     mThreadManager.reset();
     mScheduler.reset();
@@ -153,7 +159,10 @@ bool Application::OnInit(int, const char* const*) {
         return false;
     }
     TV_LOG_DEBUG("inited d3d");
-    // The resource manager and the preload registry start here.
+    auto soundLoader = std::make_unique<NetSoundLoader>(mResourceManager->GetPromisee(), *mResourceManager);
+    mResourceManager->SetLoader(LoaderKind::NetSound, std::move(soundLoader));
+    mResourceManager->Init();
+    // The preload registry starts here.
     MoviePositionSwapper::Create();
     mSoundEngine->Init();
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
@@ -229,6 +238,7 @@ void Application::OnExit() {
     mNetworkTask->Release();
     mMainWindow.Destroy();
     SetThreadMainWindow(nullptr);
+    mResourceManager->Exit();
     mSoundEngine->Release();
     snd::ClosePlaySound();
     mRenderEngine->Release();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "library/client/resource/ClientResourceServices.h"
 #include "library/common/ApplicationBase.h"
 #include "tavlin_client/app/InitedTask.h"
 #include "tavlin_client/app/MainWindowHost.h"
@@ -21,6 +22,7 @@ public:
     explicit Application(std::unique_ptr<ClientClock> clock);
     ~Application() override;
 
+    ResourceManager* GetResourceManager() override { return mResourceManager.get(); }
     TvThreadManager* GetThreadManager() override { return mThreadManager.get(); }
     EventDispatcher* GetEventDispatcher() override { return mEventDispatcher.get(); }
     ClientClock* GetClock() override { return mClock.get(); }
@@ -60,6 +62,8 @@ private:
     int32_t mNextSeqId = 1;
     uint32_t mProfileInterval = 0;  // 0 until the first tick reads it
 
+    // What the resource manager takes from the client; outlives every module.
+    ClientResourceServices mResourceServices;
     // In the order of creation.
     std::unique_ptr<Random> mRandom;
     std::unique_ptr<ClientClock> mClock;
@@ -67,6 +71,7 @@ private:
     std::unique_ptr<RenderEngine> mRenderEngine;
     std::unique_ptr<SoundEngine> mSoundEngine;
     std::unique_ptr<InputManager> mInputManager;
+    std::shared_ptr<ResourceManager> mResourceManager;
     std::unique_ptr<EventDispatcher> mEventDispatcher;
     std::unique_ptr<NetworkTask> mNetworkTask;
     std::unique_ptr<TvThreadManager> mThreadManager;

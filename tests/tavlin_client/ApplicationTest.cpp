@@ -12,6 +12,8 @@
 #include "library/client/render/DxReset.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/client/resource/DirectoryManager.h"
+#include "library/client/resource/NetSoundLoader.h"
+#include "library/client/resource/ResourceManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientScheduler.h"
@@ -172,6 +174,7 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
         EXPECT_NE(Helper::GetRandom(), nullptr);
         EXPECT_NE(Helper::GetRenderEngine(), nullptr);
         EXPECT_NE(Helper::GetSoundEngine(), nullptr);
+        EXPECT_NE(Helper::GetResourceManager(), nullptr);
         EXPECT_NE(DxResetManger::GetInstance(), nullptr);
         EXPECT_EQ(Helper::NewSeqId(), 1);
         EXPECT_EQ(Helper::NewSeqId(), 2);
@@ -184,6 +187,7 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
     EXPECT_EQ(Helper::GetScheduler(), nullptr);
     EXPECT_EQ(Helper::GetRenderEngine(), nullptr);
     EXPECT_EQ(Helper::GetSoundEngine(), nullptr);
+    EXPECT_EQ(Helper::GetResourceManager(), nullptr);
     EXPECT_EQ(DxResetManger::GetInstance(), nullptr);
 }
 
@@ -202,6 +206,35 @@ TEST(Application, TheSoundSystemRunsFromInitToExit) {
     app.Start(1, kArgv);
     EXPECT_TRUE(look.running);
     EXPECT_EQ(app.GetSoundEngine()->GetFmodSystem(), nullptr);
+}
+
+// Holders of sounds let them go when the resource manager exits, while the sound system still runs.
+TEST(Application, TheResourceManagerLoadsSoundsAndExitsBeforeTheSoundSystem) {
+    test::TestHome();
+    struct ProbeLoader : NetSoundLoader {
+        ProbeLoader(ResourceManager& manager, bool& soundAtExit)
+            : NetSoundLoader(manager.GetPromisee(), manager), soundAtExit(soundAtExit) {}
+        void Uninit() override {
+            soundAtExit = Helper::GetSoundEngine()->GetFmodSystem() != nullptr;
+            NetSoundLoader::Uninit();
+        }
+        bool& soundAtExit;
+    };
+    struct Look : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            ResourceManager* manager = Helper::GetResourceManager();
+            soundLoader = dynamic_cast<NetSoundLoader*>(manager->GetLoader(LoaderKind::NetSound)) != nullptr;
+            manager->SetLoader(LoaderKind::PreloadNetSound, std::make_unique<ProbeLoader>(*manager, soundAtExit));
+            Helper::StopApp();
+            return 0;
+        }
+        bool soundLoader = false;
+        bool soundAtExit = false;
+    } look;
+    RunnableApplication app(&look);
+    app.Start(1, kArgv);
+    EXPECT_TRUE(look.soundLoader);
+    EXPECT_TRUE(look.soundAtExit);
 }
 
 TEST(Application, TheDeviceAndTheRenderTaskLiveFromInitToExit) {
