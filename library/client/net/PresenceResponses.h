@@ -517,7 +517,8 @@ struct UseBodycardRsp {
     }
 };
 
-struct GetBodycardContentRsp {
+// The reply layout that several body and face replies share: seqId, result and the items.
+struct SeqResultItemsRsp {
     int32_t seqId = 0;
     int32_t result = 0;
     std::vector<ItemInfo> itemInfos;
@@ -528,38 +529,13 @@ struct GetBodycardContentRsp {
     }
 };
 
-struct RestoreBodycardRsp {
-    int32_t seqId = 0;
-    int32_t result = 0;
-    std::vector<ItemInfo> itemInfos;
+struct GetBodycardContentRsp : SeqResultItemsRsp {};
 
-    template <class Self>
-    static auto Wire(Self& s) {
-        return std::tie(s.seqId, s.result, s.itemInfos);
-    }
-};
+struct RestoreBodycardRsp : SeqResultItemsRsp {};
 
-struct RestoreFaceRsp {
-    int32_t seqId = 0;
-    int32_t result = 0;
-    std::vector<ItemInfo> itemInfos;
+struct RestoreFaceRsp : SeqResultItemsRsp {};
 
-    template <class Self>
-    static auto Wire(Self& s) {
-        return std::tie(s.seqId, s.result, s.itemInfos);
-    }
-};
-
-struct DefaultBodyRsp {
-    int32_t seqId = 0;
-    int32_t result = 0;
-    std::vector<ItemInfo> itemInfos;
-
-    template <class Self>
-    static auto Wire(Self& s) {
-        return std::tie(s.seqId, s.result, s.itemInfos);
-    }
-};
+struct DefaultBodyRsp : SeqResultItemsRsp {};
 
 struct UseScriptRsp {
     int32_t result = 0;
