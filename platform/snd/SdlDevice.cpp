@@ -12,14 +12,14 @@ std::mutex gFactoryMutex;
 DeviceFactory gFactory;
 
 SDL_AudioSpec SpecOf(const PcmFormat& format, SDL_AudioCallback callback, void* self) {
-    SDL_AudioSpec spec{};
-    spec.freq = format.rate;
-    spec.format = AUDIO_S16SYS;
-    spec.channels = static_cast<uint8_t>(format.channels);
-    spec.samples = 1024;
-    spec.callback = callback;
-    spec.userdata = self;
-    return spec;
+    SDL_AudioSpec wanted{};
+    wanted.freq = format.rate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = static_cast<uint8_t>(format.channels);
+    wanted.samples = 1024;
+    wanted.callback = callback;
+    wanted.userdata = self;
+    return wanted;
 }
 
 }  // namespace

@@ -31,10 +31,10 @@ bool PeriodicTimer::Set(uint32_t dueMilliseconds, uint32_t periodMilliseconds) {
     if (mFd < 0) return false;
     Cancel();
     // An absolute first deadline: a zero relative value would disarm the timer.
-    itimerspec spec{};
-    spec.it_value = MonotonicDeadline(dueMilliseconds);
-    spec.it_interval = FromMilliseconds(periodMilliseconds);
-    mArmed = timerfd_settime(mFd, TFD_TIMER_ABSTIME, &spec, nullptr) == 0;
+    itimerspec deadline{};
+    deadline.it_value = MonotonicDeadline(dueMilliseconds);
+    deadline.it_interval = FromMilliseconds(periodMilliseconds);
+    mArmed = timerfd_settime(mFd, TFD_TIMER_ABSTIME, &deadline, nullptr) == 0;
     mPeriodic = periodMilliseconds != 0;
     return mArmed;
 }
