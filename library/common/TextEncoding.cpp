@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 
@@ -39,32 +40,79 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-bool GbkToUtf8(std::string_view gbk, std::string& utf8) {
-    iconv_t converter = iconv_open("UTF-8", "GBK");
-    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
-    std::string out(gbk.size() * 3 / 2 + 4, '\0');
-    char* in = const_cast<char*>(gbk.data());
-    size_t inLeft = gbk.size();
-    size_t written = 0;
-    bool ok = true;
-    while (inLeft > 0) {
-        char* dest = out.data() + written;
-        size_t destLeft = out.size() - written;
-        const size_t rc = iconv(converter, &in, &inLeft, &dest, &destLeft);
-        written = out.size() - destLeft;
-        if (rc != static_cast<size_t>(-1)) continue;
-        if (errno == E2BIG) {
-            out.resize(out.size() * 2);
-        } else {
-            ok = false;
-            break;
-        }
+namespace {
+
+size_t Utf8CharLength(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+// One converter per thread and direction: iconv descriptors keep state and are not thread-safe.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : mHandle(iconv_open(to, from)) {}
+    ~Converter() {
+        if (IsOpen()) iconv_close(mHandle);
     }
-    iconv_close(converter);
-    if (!ok) return false;
-    out.resize(written);
-    utf8 = std::move(out);
-    return true;
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    bool Run(std::string_view in, std::string& out, bool utf8Input, Unconvertible mode) {
+        if (std::all_of(in.begin(), in.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            out.assign(in);  // ASCII is the same in both encodings
+            return true;
+        }
+        if (!IsOpen()) {
+            if (mode == Unconvertible::Fail) return false;
+            out.assign(in.size(), '?');
+            return true;
+        }
+        iconv(mHandle, nullptr, nullptr, nullptr, nullptr);
+        std::string result(in.size() * 2 + 8, '\0');
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        size_t used = 0;
+        while (srcLeft > 0) {
+            char* dst = result.data() + used;
+            size_t dstLeft = result.size() - used;
+            const size_t rc = iconv(mHandle, &src, &srcLeft, &dst, &dstLeft);
+            used = result.size() - dstLeft;
+            if (rc != static_cast<size_t>(-1)) break;
+            if (errno == E2BIG) {
+                result.resize(result.size() * 2);
+                continue;
+            }
+            if (mode == Unconvertible::Fail) return false;
+            // EILSEQ or EINVAL: replace one character and go on.
+            const size_t skip = std::min(utf8Input ? Utf8CharLength(static_cast<unsigned char>(*src)) : 1, srcLeft);
+            src += skip;
+            srcLeft -= skip;
+            if (used == result.size()) result.resize(result.size() * 2);
+            result[used++] = '?';
+        }
+        result.resize(used);
+        out = std::move(result);
+        return true;
+    }
+
+private:
+    bool IsOpen() const { return mHandle != reinterpret_cast<iconv_t>(-1); }
+
+    iconv_t mHandle;
+};
+
+}  // namespace
+
+bool GbkToUtf8(std::string_view gbk, std::string& utf8, Unconvertible mode) {
+    thread_local Converter converter("UTF-8", "GBK");
+    return converter.Run(gbk, utf8, false, mode);
+}
+
+bool Utf8ToGbk(std::string_view utf8, std::string& gbk, Unconvertible mode) {
+    thread_local Converter converter("GBK", "UTF-8");
+    return converter.Run(utf8, gbk, true, mode);
 }
 
 bool ToUtf8FromForeign(std::string& text) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "library/client/net/ChatRecords.h"
-#include "library/client/net/GbkText.h"
+#include "library/common/TextEncoding.h"
 #include "tools/testservice/RecordServer.h"
 
 namespace tavlin::testservice {
@@ -37,7 +37,7 @@ public:
         });
         Answer<ClientChatInf>(C::C_INF_CHAT, [this](const ClientChatInf& line) {
             std::string gbk;
-            EncodeGbk(line.text, gbk);
+            Utf8ToGbk(line.text, gbk, Unconvertible::Replace);
             const ServerChatInf echo{
                 line.chatType,    mUserId.load(),         line.toUserId,
                 line.animationId, line.secondAnimationId, static_cast<int32_t>(gbk.size()),

@@ -1,7 +1,7 @@
 #include "library/client/net/CdrCoding.h"
 
 #include "library/client/net/CdrStreams.h"
-#include "library/client/net/GbkText.h"
+#include "library/common/TextEncoding.h"
 
 namespace tavlin {
 namespace {
@@ -79,7 +79,7 @@ void CdrReadShort(ACE_InputCDR& in, uint16_t& value) {
 
 bool CdrWriteString(ACE_OutputCDR& out, const std::string& value) {
     std::string gbk;
-    EncodeGbk(value, gbk);
+    Utf8ToGbk(value, gbk, Unconvertible::Replace);
     if (gbk.size() > kCdrMaxCount) {
         return false;
     }
@@ -102,7 +102,7 @@ bool CdrReadString(ACE_InputCDR& in, std::string& value) {
     }
     std::string_view gbk(in.rd_ptr(), static_cast<size_t>(length));
     std::string utf8;
-    DecodeGbk(gbk, utf8);
+    GbkToUtf8(gbk, utf8, Unconvertible::Replace);
     in.skip_bytes(static_cast<size_t>(length));
     value += utf8;
     return in.good_bit();
