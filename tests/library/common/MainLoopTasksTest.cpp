@@ -151,7 +151,9 @@ TEST(UpdateTask, UpdatesWhileRunningAndSkipsRemovedObjects) {
     second.Add(&after);
     IUpdatable* first = &stopper < &after ? static_cast<IUpdatable*>(&stopper) : &after;
     second.Execute(0, 1, 1, 0);
-    if (first == &stopper) EXPECT_TRUE(after.seen.empty());
+    if (first == &stopper) {
+        EXPECT_TRUE(after.seen.empty());
+    }
     app.running = false;
     second.Execute(0, 1, 1, 0);
     EXPECT_EQ(stopper.seen.size(), 1u);
