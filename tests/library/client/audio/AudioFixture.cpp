@@ -6,7 +6,8 @@
 namespace tavlin::test {
 
 void LogicEventRecorder::Handle(Event* event) {
-    Received received{event->GetCode()};
+    Received received;
+    received.code = event->GetCode();
     if (auto* const* track = event->GetUserData().Get<TrackUiData<unsigned char>*>(); track && *track) {
         received.length = (*track)->length;
         received.from = (*track)->from;

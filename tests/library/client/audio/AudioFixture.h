@@ -30,7 +30,7 @@ public:
 class LogicEventRecorder : public IEventHandler {
 public:
     struct Received {
-        int32_t code;
+        int32_t code = 0;
         int32_t length = 0, from = 0, to = 0, offset = 0;
         std::vector<unsigned char> data;
     };

@@ -183,7 +183,9 @@ TEST_F(FFMpegEncodeTest, FailuresLeaveNoFile) {
         const uint32_t bytes = fault == Fault::ShortFrame ? 100u : static_cast<uint32_t>(pixels.size() * 4);
         ByteBuff frame(reinterpret_cast<uint8_t*>(pixels.data()), bytes);
         EXPECT_EQ(encoder.WriteVideoFrame(frame), fault != Fault::ShortFrame);
-        if (fault != Fault::NoEnd) EXPECT_EQ(encoder.End(), fault != Fault::ShortFrame);
+        if (fault != Fault::NoEnd) {
+            EXPECT_EQ(encoder.End(), fault != Fault::ShortFrame);
+        }
         if (fault == Fault::NoWriter) FileWriter::Destroy();
         EXPECT_FALSE(encoder.Close());
         EXPECT_FALSE(FileExists(Name(name + ".flv")));
