@@ -1,10 +1,16 @@
 #include "library/GifEncoder/GifLzw.h"
 
+#include <algorithm>
+
 namespace tavlin {
 
 namespace {
 
 constexpr uint32_t kEndOfInput = 0xFFFFFFFF;
+
+// A palette index as a code; one past the palette becomes its last entry, so the hash slot
+// stays within the table.
+int32_t IndexCode(uint32_t index) { return static_cast<int32_t>(std::min<uint32_t>(index, 255)); }
 
 int32_t MaxCodeOf(int32_t bits) { return (1 << bits) - 1; }
 
@@ -29,12 +35,12 @@ GifLzwState::GifLzwState(std::string& out, int32_t initBits)
 void GifLzwState::Compress(const uint32_t* indices, size_t count) {
     constexpr int32_t shift = HashShift();
     if (count == 0) return;
-    int32_t prefix = static_cast<int32_t>(indices[0] & 0xFFFF);
+    int32_t prefix = IndexCode(indices[0]);
     ClearHash();
     Output(mClearCode);
     for (size_t n = 1; n < count; ++n) {
         if (indices[n] == kEndOfInput) break;
-        const int32_t c = static_cast<int32_t>(indices[n]);
+        const int32_t c = IndexCode(indices[n]);
         const int32_t key = (c << kMaxBits) + prefix;
         int32_t slot = (c << shift) ^ prefix;
         if (mHashTable[slot] == key) {

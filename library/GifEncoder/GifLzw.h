@@ -20,7 +20,8 @@ public:
     // initBits: the code size written before the data plus one.
     GifLzwState(std::string& out, int32_t initBits);
 
-    // Codes the indices in order; an index of 0xFFFFFFFF ends the input early. Writes the
+    // Codes the indices in order (one above 255 codes as 255); an index of 0xFFFFFFFF ends the
+    // input early. Writes the
     // sub-blocks but not the block terminator.
     void Compress(const uint32_t* indices, size_t count);
 

@@ -55,8 +55,8 @@ public:
     // every node its leaf's palette index; returns the index after the last colour written.
     uint32_t MakeColorTable(ColorTable& table, uint32_t firstIndex);
 
-    // Valid after MakeColorTable.
-    uint32_t GetPaletteIndex(uint32_t node) const { return mNodes[node].mPaletteIndex; }
+    // Valid after MakeColorTable; 0 for a reference that is no node of this tree.
+    uint32_t GetPaletteIndex(uint32_t node) const { return node < mNodes.size() ? mNodes[node].mPaletteIndex : 0; }
     const OctreeNode& GetNode(uint32_t node) const { return mNodes[node]; }
     uint32_t GetLeafCount() const { return mLeafCount; }
     uint32_t GetNodeCount() const { return static_cast<uint32_t>(mNodes.size()); }

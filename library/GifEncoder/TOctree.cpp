@@ -94,7 +94,12 @@ void TOctree::VisitForTable(uint32_t index, ColorTable& table, uint32_t& nextInd
     const TOctreeNode& node = mNodes[index];
     if (node.mLeaf || node.mChildCount == 0) {
         const uint32_t count = node.mEnd - node.mBegin;
-        if (count == 0 || nextIndex >= kPaletteSize) return;
+        if (count == 0) return;
+        // A split may pass the budget by a few leaves: those share the palette's last entry.
+        if (nextIndex >= kPaletteSize) {
+            for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[mPixels[i].mSlot] = kPaletteSize - 1;
+            return;
+        }
         uint64_t red = 0, green = 0, blue = 0;
         for (uint32_t i = node.mBegin; i < node.mEnd; ++i) {
             red += RedOf(mPixels[i].mColour);

@@ -1,5 +1,7 @@
 #include "library/common/ClientOptions.h"
 
+#include <algorithm>
+
 #include "library/common/ConfigInstance.h"
 #include "library/common/IniConfig.h"
 
@@ -88,6 +90,8 @@ ClientOptions::ClientOptions(const IniConfig& ini) {
     OUTPUT_MAX_FRAME_TIME = MS_PER_SECOND / GAME_FPS;
     TV_OPTION(CONST_SEC, OUTPUT_MAX_FRAME_TIME);
     TV_POSITIVE_OPTION(SOUND_SEC, PREIVEW_SAMPLE_GAP);
+    // The preview divides 1000 ms by it: at most one value per millisecond.
+    PREIVEW_SAMPLE_GAP = std::min(PREIVEW_SAMPLE_GAP, 1000);
     TV_OPTION(SOUND_SEC, MAX_RECORD_TIME);
     TV_POSITIVE_OPTION(SOUND_SEC, RECORD_SAMPLE_BIT);
     TV_POSITIVE_OPTION(SOUND_SEC, RECORD_SAMPLE_CHANNEL);

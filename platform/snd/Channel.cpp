@@ -1,156 +1,72 @@
 #include "platform/snd/System.h"
 
-#include <algorithm>
-
-extern "C" {
-#include <libswresample/swresample.h>
-}
-
 namespace snd {
 
-namespace {
-
-constexpr uint32_t kInputChunkFrames = 1024;
-
-AVSampleFormat SampleFormatOf(int32_t bits) {
-    switch (bits) {
-        case 8: return AV_SAMPLE_FMT_U8;
-        case 32: return AV_SAMPLE_FMT_S32;
-        default: return AV_SAMPLE_FMT_S16;
-    }
-}
-
-}  // namespace
-
-// Converts the sound's PCM to the output format, keeping the filter state between blocks.
-struct Channel::Converter {
-    SwrContext* swr = nullptr;
-    ~Converter() { swr_free(&swr); }
-};
-
-Channel::Channel(Sound* sound) : mSound(sound), mConverter(std::make_unique<Converter>()) {}
-
-Channel::~Channel() = default;
-
-Result Channel::Begin() {
-    const PcmFormat& in = mSound->mFormat;
-    const PcmFormat& out = System::kOutputFormat;
-    AVChannelLayout inLayout{};
-    AVChannelLayout outLayout{};
-    av_channel_layout_default(&inLayout, in.channels);
-    av_channel_layout_default(&outLayout, out.channels);
-    const int made = swr_alloc_set_opts2(&mConverter->swr, &outLayout, SampleFormatOf(out.bits), out.rate, &inLayout,
-                                         SampleFormatOf(in.bits), in.rate, 0, nullptr);
-    av_channel_layout_uninit(&inLayout);
-    av_channel_layout_uninit(&outLayout);
-    if (made < 0 || swr_init(mConverter->swr) < 0) return ERR_FORMAT;
-    mLoopsLeft = (mSound->mMode & LOOP_NORMAL) ? mSound->mLoopCount : 0;
-    mFrame = 0;
-    mPlaying = true;
+Result Channel::setPaused(bool paused) const {
+    if (!mSystem) return ERR_INVALID_HANDLE;
+    std::lock_guard lock(mSystem->mMutex);
+    Voice* voice = mSystem->PlayingVoice(*this);
+    if (!voice) return ERR_INVALID_HANDLE;
+    voice->mPaused = paused;
     return OK;
 }
 
-uint64_t Channel::PositionFrames() const {
-    const int64_t delay = swr_get_delay(mConverter->swr, mSound->mFormat.rate);
-    return mFrame > static_cast<uint64_t>(delay) ? mFrame - static_cast<uint64_t>(delay) : 0;
-}
-
-Result Channel::SeekFrame(uint64_t frame) {
-    if (frame > mSound->mLengthFrames) return ERR_INVALID_PARAM;
-    mFrame = frame;
-    swr_close(mConverter->swr);
-    return swr_init(mConverter->swr) < 0 ? ERR_FORMAT : OK;
-}
-
-bool Channel::Render(int32_t* mix, uint32_t frames) {
-    const uint32_t outChannels = static_cast<uint32_t>(System::kOutputFormat.channels);
-    const uint32_t inFrameBytes = mSound->mFormat.FrameBytes();
-    mOutput.resize(static_cast<size_t>(frames) * outChannels);
-    mInput.resize(static_cast<size_t>(kInputChunkFrames) * inFrameBytes);
-    uint32_t produced = 0;
-    bool ended = false;
-    while (produced < frames) {
-        auto* out = reinterpret_cast<uint8_t*>(mOutput.data() + static_cast<size_t>(produced) * outChannels);
-        const uint8_t* in = mInput.data();
-        // Output the converter still holds, without ending its stream.
-        int converted = swr_convert(mConverter->swr, &out, static_cast<int>(frames - produced), &in, 0);
-        if (converted <= 0 && !ended) {
-            uint32_t read = mSound->ReadFrames(mFrame, mInput.data(), kInputChunkFrames);
-            if (read == 0 && mLoopsLeft != 0) {
-                if (mLoopsLeft > 0) --mLoopsLeft;
-                mFrame = 0;
-                read = mSound->ReadFrames(mFrame, mInput.data(), kInputChunkFrames);
-            }
-            if (read == 0) {
-                ended = true;
-                converted = swr_convert(mConverter->swr, &out, static_cast<int>(frames - produced), nullptr, 0);
-            } else {
-                mFrame += read;
-                converted = swr_convert(mConverter->swr, &out, static_cast<int>(frames - produced), &in,
-                                        static_cast<int>(read));
-            }
-        }
-        if (converted <= 0) {
-            if (ended) break;
-            continue;
-        }
-        produced += static_cast<uint32_t>(converted);
-    }
-    for (size_t i = 0; i < static_cast<size_t>(produced) * outChannels; ++i) mix[i] += mOutput[i];
-    return !ended;
-}
-
-Result Channel::setPaused(bool paused) {
-    std::lock_guard lock(mSound->mSystem->mMutex);
-    if (!mPlaying) return ERR_INVALID_HANDLE;
-    mPaused = paused;
-    return OK;
-}
-
-Result Channel::getPaused(bool* paused) {
+Result Channel::getPaused(bool* paused) const {
     if (!paused) return ERR_INVALID_PARAM;
-    std::lock_guard lock(mSound->mSystem->mMutex);
-    if (!mPlaying) return ERR_INVALID_HANDLE;
-    *paused = mPaused;
+    if (!mSystem) return ERR_INVALID_HANDLE;
+    std::lock_guard lock(mSystem->mMutex);
+    const Voice* voice = mSystem->PlayingVoice(*this);
+    if (!voice) return ERR_INVALID_HANDLE;
+    *paused = voice->mPaused;
     return OK;
 }
 
-Result Channel::setPosition(uint32_t position, TimeUnit unit) {
-    std::lock_guard lock(mSound->mSystem->mMutex);
-    if (!mPlaying) return ERR_INVALID_HANDLE;
-    const PcmFormat& format = mSound->mFormat;
+Result Channel::setPosition(uint32_t position, TimeUnit unit) const {
+    if (!mSystem) return ERR_INVALID_HANDLE;
+    std::lock_guard lock(mSystem->mMutex);
+    Voice* voice = mSystem->PlayingVoice(*this);
+    if (!voice) return ERR_INVALID_HANDLE;
+    const PcmFormat& format = voice->mSound->mFormat;
     switch (unit) {
-        case TIMEUNIT_MS: return SeekFrame(static_cast<uint64_t>(position) * static_cast<uint64_t>(format.rate) / 1000);
-        case TIMEUNIT_PCM: return SeekFrame(position);
-        case TIMEUNIT_PCMBYTES: return SeekFrame(position / format.FrameBytes());
+        case TIMEUNIT_MS:
+            return voice->SeekFrame(static_cast<uint64_t>(position) * static_cast<uint64_t>(format.rate) / 1000);
+        case TIMEUNIT_PCM: return voice->SeekFrame(position);
+        case TIMEUNIT_PCMBYTES: return voice->SeekFrame(position / format.FrameBytes());
         default: return ERR_INVALID_PARAM;
     }
 }
 
-Result Channel::getPosition(uint32_t* position, TimeUnit unit) {
+Result Channel::getPosition(uint32_t* position, TimeUnit unit) const {
     if (!position) return ERR_INVALID_PARAM;
-    std::lock_guard lock(mSound->mSystem->mMutex);
-    if (!mPlaying) return ERR_INVALID_HANDLE;
-    const uint64_t frame = PositionFrames();
+    if (!mSystem) return ERR_INVALID_HANDLE;
+    std::lock_guard lock(mSystem->mMutex);
+    const Voice* voice = mSystem->PlayingVoice(*this);
+    if (!voice) return ERR_INVALID_HANDLE;
+    const PcmFormat& format = voice->mSound->mFormat;
+    const uint64_t frame = voice->PositionFrames();
     switch (unit) {
-        case TIMEUNIT_MS: *position = static_cast<uint32_t>(frame * 1000 / static_cast<uint64_t>(mSound->mFormat.rate)); return OK;
+        case TIMEUNIT_MS: *position = static_cast<uint32_t>(frame * 1000 / static_cast<uint64_t>(format.rate)); return OK;
         case TIMEUNIT_PCM: *position = static_cast<uint32_t>(frame); return OK;
-        case TIMEUNIT_PCMBYTES: *position = static_cast<uint32_t>(frame * mSound->mFormat.FrameBytes()); return OK;
+        case TIMEUNIT_PCMBYTES: *position = static_cast<uint32_t>(frame * format.FrameBytes()); return OK;
         default: return ERR_INVALID_PARAM;
     }
 }
 
-Result Channel::stop() {
-    std::lock_guard lock(mSound->mSystem->mMutex);
-    if (!mPlaying) return ERR_INVALID_HANDLE;
-    mPlaying = false;
+Result Channel::stop() const {
+    if (!mSystem) return ERR_INVALID_HANDLE;
+    std::lock_guard lock(mSystem->mMutex);
+    Voice* voice = mSystem->PlayingVoice(*this);
+    if (!voice) return ERR_INVALID_HANDLE;
+    voice->mPlaying = false;
     return OK;
 }
 
-Result Channel::isPlaying(bool* playing) {
+Result Channel::isPlaying(bool* playing) const {
     if (!playing) return ERR_INVALID_PARAM;
-    std::lock_guard lock(mSound->mSystem->mMutex);
-    *playing = mPlaying;
+    *playing = false;
+    if (!mSystem) return ERR_INVALID_HANDLE;
+    std::lock_guard lock(mSystem->mMutex);
+    *playing = mSystem->PlayingVoice(*this) != nullptr;
     return OK;
 }
 

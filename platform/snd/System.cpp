@@ -38,6 +38,7 @@ System::System(std::unique_ptr<Device> device) : mDevice(std::move(device)) {}
 System::~System() {
     close();
     std::lock_guard lock(mMutex);
+    mVoices.clear();
     mSounds.clear();
 }
 
@@ -61,6 +62,8 @@ Result System::init(int32_t maxChannels, uint32_t /*flags*/, void* /*extraDriver
 Result System::update() {
     if (!mInitialised) return ERR_UNINITIALIZED;
     mDevice->Update();
+    std::lock_guard lock(mMutex);
+    ReapVoices();
     return OK;
 }
 
@@ -69,9 +72,7 @@ Result System::close() {
     recordStop();
     mDevice->CloseOutput();
     std::lock_guard lock(mMutex);
-    for (auto& sound : mSounds) {
-        for (auto& channel : sound->mChannels) channel->mPlaying = false;
-    }
+    for (VoiceSlot& slot : mVoices) FreeVoice(slot);
     mInitialised = false;
     return OK;
 }
@@ -127,29 +128,51 @@ Result System::createSound(const char* nameOrData, Mode mode, const CreateSoundE
 
 int32_t System::PlayingChannels() const {
     int32_t count = 0;
-    for (const auto& sound : mSounds) {
-        for (const auto& channel : sound->mChannels) count += channel->mPlaying ? 1 : 0;
-    }
+    for (const VoiceSlot& slot : mVoices) count += slot.voice && slot.voice->mPlaying ? 1 : 0;
     return count;
 }
 
-Result System::playSound(int32_t /*channelId*/, Sound* sound, bool paused, Channel** channel) {
-    if (channel) *channel = nullptr;
+Voice* System::PlayingVoice(const Channel& channel) {
+    if (channel.mSystem != this || channel.mSlot >= mVoices.size()) return nullptr;
+    VoiceSlot& slot = mVoices[channel.mSlot];
+    if (slot.generation != channel.mGeneration || !slot.voice || !slot.voice->mPlaying) return nullptr;
+    return slot.voice.get();
+}
+
+void System::FreeVoice(VoiceSlot& slot) {
+    if (!slot.voice) return;
+    slot.voice.reset();
+    ++slot.generation;
+}
+
+void System::ReapVoices() {
+    for (VoiceSlot& slot : mVoices) {
+        if (slot.voice && !slot.voice->mPlaying) FreeVoice(slot);
+    }
+}
+
+Result System::playSound(int32_t /*channelId*/, Sound* sound, bool paused, Channel* channel) {
+    if (channel) *channel = Channel();
     if (!mInitialised) return ERR_UNINITIALIZED;
     if (!sound || sound->mSystem != this) return ERR_INVALID_HANDLE;
     if (sound->mMode & OPENONLY) return ERR_FORMAT;
     std::lock_guard lock(mMutex);
     if (sound->IsStream()) {
         // A stream has one read position: a new playing replaces the old one.
-        for (auto& old : sound->mChannels) old->mPlaying = false;
+        for (VoiceSlot& slot : mVoices) {
+            if (slot.voice && slot.voice->mSound == sound) slot.voice->mPlaying = false;
+        }
     }
+    ReapVoices();
     if (PlayingChannels() >= mMaxChannels) return ERR_CHANNEL_ALLOC;
-    std::unique_ptr<Channel> made(new Channel(sound));
+    auto made = std::make_unique<Voice>(sound);
     made->mPaused = paused;
     const Result result = made->Begin();
     if (result != OK) return result;
-    if (channel) *channel = made.get();
-    sound->mChannels.push_back(std::move(made));
+    auto free = std::find_if(mVoices.begin(), mVoices.end(), [](const VoiceSlot& slot) { return !slot.voice; });
+    if (free == mVoices.end()) free = mVoices.emplace(mVoices.end());
+    free->voice = std::move(made);
+    if (channel) *channel = Channel(this, static_cast<uint32_t>(free - mVoices.begin()), free->generation);
     return OK;
 }
 
@@ -157,11 +180,10 @@ void System::Render(int16_t* out, uint32_t frames) {
     std::lock_guard lock(mMutex);
     const size_t samples = static_cast<size_t>(frames) * static_cast<size_t>(kOutputFormat.channels);
     mMix.assign(samples, 0);
-    for (auto& sound : mSounds) {
-        for (auto& channel : sound->mChannels) {
-            if (channel->mPlaying && !channel->mPaused && !channel->Render(mMix.data(), frames)) {
-                channel->mPlaying = false;
-            }
+    for (VoiceSlot& slot : mVoices) {
+        Voice* voice = slot.voice.get();
+        if (voice && voice->mPlaying && !voice->mPaused && !voice->Render(mMix.data(), frames)) {
+            voice->mPlaying = false;
         }
     }
     for (size_t i = 0; i < samples; ++i) {
@@ -240,6 +262,9 @@ void System::ForgetSound(Sound* sound) {
     // Outside the lock: closing the capture waits for its callback, which takes the lock.
     if (recording) recordStop();
     std::lock_guard lock(mMutex);
+    for (VoiceSlot& slot : mVoices) {
+        if (slot.voice && slot.voice->mSound == sound) FreeVoice(slot);
+    }
     mSounds.remove_if([sound](const std::unique_ptr<Sound>& held) { return held.get() == sound; });
 }
 

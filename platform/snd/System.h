@@ -10,6 +10,7 @@
 #include "platform/snd/Device.h"
 #include "platform/snd/PcmFormat.h"
 #include "platform/snd/Types.h"
+#include "platform/snd/Voice.h"
 
 namespace snd {
 
@@ -45,7 +46,8 @@ public:
     // otherwise the whole sound is decoded at once.
     Result createSound(const char* nameOrData, Mode mode, const CreateSoundExInfo* exinfo, Sound** sound);
     Result createStream(const char* nameOrData, Mode mode, const CreateSoundExInfo* exinfo, Sound** sound);
-    Result playSound(int32_t channelId, Sound* sound, bool paused, Channel** channel);
+    // channel, when given, receives the handle of the new playing.
+    Result playSound(int32_t channelId, Sound* sound, bool paused, Channel* channel);
 
     // Records the input device into a 16-bit user sound from its start, wrapping when loop is set.
     Result recordStart(Sound* sound, bool loop);
@@ -65,16 +67,29 @@ private:
     explicit System(std::unique_ptr<Device> device);
     ~System();
 
+    // A playing's voice and the generation of the handles that refer to it; the generation
+    // moves on when the voice is freed, so older handles find nothing.
+    struct VoiceSlot {
+        uint32_t generation = 0;
+        std::unique_ptr<Voice> voice;
+    };
+
     void Render(int16_t* out, uint32_t frames);
     void Capture(const int16_t* in, uint32_t frames);
     void ForgetSound(Sound* sound);
     int32_t PlayingChannels() const;
+    // The voice of a handle while it plays, else null; called under the lock.
+    Voice* PlayingVoice(const Channel& channel);
+    // Frees the voices whose playing has ended; called under the lock.
+    void ReapVoices();
+    void FreeVoice(VoiceSlot& slot);
 
     std::recursive_mutex mMutex;
     std::unique_ptr<Device> mDevice;
     bool mInitialised = false;
     int32_t mMaxChannels = 0;
     std::list<std::unique_ptr<Sound>> mSounds;
+    std::vector<VoiceSlot> mVoices;
     std::vector<int32_t> mMix;
     Sound* mRecordSound = nullptr;
     bool mRecordLoop = false;
@@ -88,7 +103,7 @@ public:
     Sound& operator=(const Sound&) = delete;
     ~Sound();
 
-    // Stops its channels (their handles die with it) and deletes the sound.
+    // Stops its channels and deletes the sound.
     Result release();
     // type and format may be null; channels and bits as decoded.
     Result getFormat(int32_t* type, int32_t* format, int32_t* channels, int32_t* bits);
@@ -111,6 +126,7 @@ public:
 private:
     friend class System;
     friend class Channel;
+    friend class Voice;
 
     Sound(System* system, Mode mode);
     // PCM frames from frame on into out (at most frames); for a stream the read position moves.
@@ -125,44 +141,33 @@ private:
     std::unique_ptr<Decoder> mStream;
     uint64_t mReadFrame = 0;
     int32_t mLoopCount = -1;
-    std::list<std::unique_ptr<Channel>> mChannels;
 };
 
-// One playing of a sound. The handle stays valid until its sound is released; once the sound has
-// ended, the calls answer ERR_INVALID_HANDLE.
+// The handle of one playing of a sound, a value to copy freely; valid while its system lives.
+// Once the playing has ended, was stopped or its sound released, the calls answer
+// ERR_INVALID_HANDLE and isPlaying answers false.
 class Channel {
 public:
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
-    ~Channel();
+    Channel() = default;
+    // True for a handle that playSound gave, whether or not it still plays.
+    explicit operator bool() const { return mSystem != nullptr; }
 
-    Result setPaused(bool paused);
-    Result getPaused(bool* paused);
-    Result setPosition(uint32_t position, TimeUnit unit);
-    Result getPosition(uint32_t* position, TimeUnit unit);
-    Result stop();
-    Result isPlaying(bool* playing);
+    Result setPaused(bool paused) const;
+    Result getPaused(bool* paused) const;
+    Result setPosition(uint32_t position, TimeUnit unit) const;
+    Result getPosition(uint32_t* position, TimeUnit unit) const;
+    Result stop() const;
+    Result isPlaying(bool* playing) const;
 
 private:
     friend class System;
-    friend class Sound;
-    struct Converter;
 
-    explicit Channel(Sound* sound);
-    Result Begin();
-    // Adds up to frames of output to mix; false once the sound has ended.
-    bool Render(int32_t* mix, uint32_t frames);
-    uint64_t PositionFrames() const;
-    Result SeekFrame(uint64_t frame);
+    Channel(System* system, uint32_t slot, uint32_t generation)
+        : mSystem(system), mSlot(slot), mGeneration(generation) {}
 
-    Sound* mSound;
-    bool mPlaying = false;
-    bool mPaused = false;
-    uint64_t mFrame = 0;
-    int32_t mLoopsLeft = 0;
-    std::unique_ptr<Converter> mConverter;
-    std::vector<uint8_t> mInput;
-    std::vector<int16_t> mOutput;
+    System* mSystem = nullptr;
+    uint32_t mSlot = 0;
+    uint32_t mGeneration = 0;
 };
 
 }  // namespace snd

@@ -3,11 +3,7 @@
 #include <cstdint>
 
 #include "library/common/RefCounter.h"
-
-namespace snd {
-class Channel;
-class Sound;
-}  // namespace snd
+#include "platform/snd/System.h"
 
 namespace tavlin {
 
@@ -29,7 +25,7 @@ public:
     virtual bool Stop();
 
     snd::Sound* mSound = nullptr;
-    snd::Channel* mChannel = nullptr;
+    snd::Channel mChannel;
 };
 
 }  // namespace tavlin

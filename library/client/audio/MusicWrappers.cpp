@@ -92,8 +92,8 @@ void MusicPlayWrapper::PlaySoundA() {
     if (!TV_SND_CHECK(system->playSound(snd::CHANNEL_FREE, mPlaySound, true, &mPlayChannel))) return;
     TV_SND_CHECK(mPlaySound->setLoopCount(1));
     TV_SND_CHECK(
-        mPlayChannel->setPosition(static_cast<uint32_t>(mMusicChannel.GetMusicStartTime()), snd::TIMEUNIT_MS));
-    TV_SND_CHECK(mPlayChannel->setPaused(false));
+        mPlayChannel.setPosition(static_cast<uint32_t>(mMusicChannel.GetMusicStartTime()), snd::TIMEUNIT_MS));
+    TV_SND_CHECK(mPlayChannel.setPaused(false));
 }
 
 void MusicPlayWrapper::StopSound() {
@@ -103,9 +103,9 @@ void MusicPlayWrapper::StopSound() {
     }
     // A channel whose music has run out is gone already: nothing to stop.
     bool playing = false;
-    mPlayChannel->isPlaying(&playing);
-    if (playing) TV_SND_CHECK(mPlayChannel->stop());
-    mPlayChannel = nullptr;
+    mPlayChannel.isPlaying(&playing);
+    if (playing) TV_SND_CHECK(mPlayChannel.stop());
+    mPlayChannel = {};
 }
 
 MusicOutputWrapper::MusicOutputWrapper(MusicChannel& channel) : SoundWrapper(channel), mMusicChannel(channel) {}

@@ -5,11 +5,7 @@
 
 #include "library/client/audio/SoundWrapper.h"
 #include "library/client/export/SoundFormatInfo.h"
-
-namespace snd {
-class Channel;
-class Sound;
-}  // namespace snd
+#include "platform/snd/System.h"
 
 namespace tavlin {
 
@@ -30,7 +26,7 @@ public:
 
     MusicChannel& mMusicChannel;
     snd::Sound* mPlaySound = nullptr;
-    snd::Channel* mPlayChannel = nullptr;
+    snd::Channel mPlayChannel;
 };
 
 // Reads the music step by step into the export's audio channel 0, in the base sound format.

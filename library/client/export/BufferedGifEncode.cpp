@@ -20,15 +20,18 @@ bool BufferedGifEncode::Start() {
     mFramesReceived = 0;
     mFramesWritten = 0;
     mFrames.clear();
+    mPixels.clear();
     mAccumulatedDelay = 0;
     mTrees.reset();
     return true;
 }
 
 bool BufferedGifEncode::WriteVideoFrame(ByteBuff& frame) {
-    uint32_t* pixels = FramePixels(frame, mParam.inVideo);
+    const uint32_t* pixels = FramePixels(frame, mParam.inVideo);
     if (!pixels) return false;
-    mFrames.emplace_back().Init(pixels, mParam.inVideo.width, mParam.inVideo.height);
+    const size_t count = static_cast<size_t>(mParam.inVideo.width) * static_cast<size_t>(mParam.inVideo.height);
+    std::vector<uint32_t>& kept = mPixels.emplace_back(pixels, pixels + count);
+    mFrames.emplace_back().Init(kept.data(), mParam.inVideo.width, mParam.inVideo.height);
     ++mFramesReceived;
     return true;
 }
@@ -45,6 +48,7 @@ bool BufferedGifEncode::End() {
     mStream.shrink_to_fit();
     mTrees.reset();
     mFrames.clear();
+    mPixels.clear();
     return written;
 }
 

@@ -13,8 +13,8 @@ namespace tavlin {
 
 class OctreePair;
 
-// The base of the GIF encoders that keep every frame (in the frames' own memory) and code the
-// whole movie at End: End has the subclass write header and images into mStream, then adds the
+// The base of the GIF encoders that keep a copy of every frame (the caller may hand one buffer
+// again) and code the whole movie at End: End has the subclass write header and images into mStream, then adds the
 // trailer and writes the file in one piece.
 class BufferedGifEncode : public EncodecBase {
 public:
@@ -37,6 +37,8 @@ protected:
     std::unique_ptr<OctreePair> mTrees;
     GifOut mWriter;
     std::vector<GifImage> mFrames;
+    // The kept frames' pixels, one array each; the encoders overwrite them with leaves and indices.
+    std::vector<std::vector<uint32_t>> mPixels;
     std::string mStream;
     int32_t mAccumulatedDelay = 0;
 };

@@ -3,14 +3,13 @@
 #include "library/GifEncoder/ColorTable.h"
 #include "library/client/export/GifTiming.h"
 #include "library/client/export/OctreePair.h"
-#include "library/common/Logger.h"
 
 namespace tavlin {
 
 SeriesGifEncode::SeriesGifEncode(const GifSettings& settings) : BufferedGifEncode(settings) {}
 
 bool SeriesGifEncode::WriteRemainImages() {
-    if (!QuantizeFast()) return false;
+    QuantizeFast();
     ColorTable table;
     mTrees->FillColorTable(table);
     MakeIndex();
@@ -25,12 +24,8 @@ bool SeriesGifEncode::WriteRemainImages() {
     return true;
 }
 
-bool SeriesGifEncode::QuantizeFast() {
+void SeriesGifEncode::QuantizeFast() {
     const uint32_t pixelCount = mFrames.front().PixelCount();
-    if (pixelCount % 4 != 0) {
-        TV_LOG_ERROR(FormatNameValue("pixelSize", pixelCount) << "no 4");
-        return false;
-    }
     mTrees = std::make_unique<OctreePair>(uint64_t{2} * mFrames.size() * pixelCount, mSettings);
     // How many frames in a row each pixel has kept its colour.
     std::vector<uint32_t> runs(pixelCount, 1);
@@ -40,7 +35,6 @@ bool SeriesGifEncode::QuantizeFast() {
     }
     InsertFrame(mFrames.back().mPixels, nullptr, runs);
     mTrees->Quantize();
-    return true;
 }
 
 // A pixel equal to the same pixel of the next frame is left for the next frame, which inserts

@@ -1,5 +1,6 @@
 #include "library/client/render/RenderEngine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -21,6 +22,7 @@ namespace tavlin {
 
 RenderEngine::RenderEngine() {
     mUsingMMX = gSysCfg->GetBool("DebugOption", "UsingMMX", false);
+    mPoolLimit = static_cast<size_t>(std::max(gSysCfg->GetInt("ConstOption", "RENDER_POOL_LIMIT", kDefaultPoolLimit), 0));
     Helper::Hooks().device = [this] { return mDevice.Get(); };
 }
 

@@ -136,6 +136,7 @@ public:
     TextureRef GetTargetTex(SIZE size);
     TextureRef GetMemTex(SIZE size);
     SurfaceRef CreateCorrDepthSurface(TextureRef texture);
+    // Give-backs to a pool that holds RENDER_POOL_LIMIT free objects free the object (logged).
     void RecycleTex(TextureRef texture);
     void RecycleDepthSurface(SurfaceRef surface);
     // Null (logged) when no texture can be had for the size.
@@ -226,6 +227,9 @@ private:
     bool mResetPending = false;
     bool mUsingMMX = false;
     bool mStretchDisabled = false;
+    // Free objects each pool keeps: "RENDER_POOL_LIMIT" of "ConstOption".
+    static constexpr int32_t kDefaultPoolLimit = 64;
+    size_t mPoolLimit = kDefaultPoolLimit;
 };
 
 // The engine of the running Application, stored into the caller's file-local pointer.

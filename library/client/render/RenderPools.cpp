@@ -7,6 +7,20 @@
 
 namespace tavlin {
 
+namespace {
+
+// A pool keeps at most limit free objects: one given back to a full pool is freed.
+template <class Pool, class Key, class Object>
+void KeepInPool(Pool& pool, size_t limit, const Key& key, Object object, const char* poolName) {
+    if (pool.size() >= limit) {
+        TV_LOG_NOTICE("pool full, object freed " << FormatNameValue(poolName, pool.size()) << TV_NV(limit));
+        return;
+    }
+    pool.emplace(key, std::move(object));
+}
+
+}  // namespace
+
 TextureRef RenderEngine::GetTex(SIZE size, DWORD usage, d3d::D3DPOOL pool) {
     TextureRef texture;
     if (!mDevice) return texture;
@@ -61,14 +75,14 @@ void RenderEngine::RecycleTex(TextureRef texture) {
     if (!texture || d3d::FAILED(texture->GetLevelDesc(0, &desc))) return;
     const TexKey key{static_cast<int32_t>(desc.Format), desc.Usage, static_cast<int32_t>(desc.Pool), desc.Width,
                      desc.Height};
-    mCacheTexs.emplace(key, std::move(texture));
+    KeepInPool(mCacheTexs, mPoolLimit, key, std::move(texture), "mCacheTexs.size()");
 }
 
 void RenderEngine::RecycleDepthSurface(SurfaceRef surface) {
     d3d::D3DSURFACE_DESC desc;
     if (!surface || d3d::FAILED(surface->GetDesc(&desc))) return;
-    mDepthSurfaces.emplace(SIZE{static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)},
-                           std::move(surface));
+    KeepInPool(mDepthSurfaces, mPoolLimit, SIZE{static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)},
+               std::move(surface), "mDepthSurfaces.size()");
 }
 
 RenderTexture* RenderEngine::CreateRenderTexture(SIZE size) {
@@ -118,8 +132,8 @@ std::unique_ptr<CImage> RenderEngine::CreateTopDownImage(SIZE size) {
 
 void RenderEngine::RecycleImage(std::unique_ptr<CImage>& image) {
     if (!image) return;
-    const int32_t height = image->GetPitch() < 0 ? image->GetHeight() : -image->GetHeight();
-    mCImages.emplace(SIZE{image->GetWidth(), height}, std::move(image));
+    const SIZE key{image->GetWidth(), image->GetPitch() < 0 ? image->GetHeight() : -image->GetHeight()};
+    KeepInPool(mCImages, mPoolLimit, key, std::move(image), "mCImages.size()");
 }
 
 gdi::BitmapPtr RenderEngine::GetBitmap(int width, int height, void** bits) {

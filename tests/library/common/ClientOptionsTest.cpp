@@ -73,6 +73,14 @@ TEST(ClientOptionsTest, DivisorsKeepTheirDefaultsWhenNotPositive) {
     EXPECT_EQ(options.MPG_AUDIO_FREQUENCY, 44100);
 }
 
+TEST(ClientOptionsTest, PreviewSampleGapStaysWithinASecond) {
+    const std::pair<const char*, int32_t> cases[] = {{"1000", 1000}, {"1001", 1000}, {"999999", 1000}, {"1", 1}};
+    for (const auto& [text, expected] : cases) {
+        const ClientOptions options = OptionsFrom(std::string("[SoundOption]\nPREIVEW_SAMPLE_GAP=") + text + "\n");
+        EXPECT_EQ(options.PREIVEW_SAMPLE_GAP, expected) << text;
+    }
+}
+
 TEST(ClientOptionsTest, SampleSystemFileHoldsTheDefaults) {
     const char* root = std::getenv("TAVLIN_SOURCE_DIR");
     ASSERT_NE(root, nullptr);

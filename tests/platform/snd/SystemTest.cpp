@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#if !defined(__SANITIZE_ADDRESS__)
+#include <malloc.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -14,10 +18,9 @@ namespace {
 class SoundSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("snd-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(mFolder);
+        std::string pattern = (std::filesystem::temp_directory_path() / "snd-test-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        mFolder = pattern;
         auto device = std::make_unique<NullDevice>([this] { return mNow; },
                                                    [this](int16_t* in, uint32_t frames) { Speak(in, frames); });
         mDevice = device.get();
@@ -41,9 +44,9 @@ protected:
         return test::WriteFile((mFolder / name).string(),
                                test::WavImage(2, 44100, 16, test::SinePcm16(2, 44100, frames, 441.0, 10000)));
     }
-    uint32_t PositionMs(Channel* channel) {
+    uint32_t PositionMs(const Channel& channel) {
         uint32_t position = 0;
-        EXPECT_EQ(OK, channel->getPosition(&position, TIMEUNIT_MS));
+        EXPECT_EQ(OK, channel.getPosition(&position, TIMEUNIT_MS));
         return position;
     }
 
@@ -124,10 +127,10 @@ TEST_F(SoundSystemTest, MemoryWaveImagePlaysFromAPosition) {
     uint32_t length = 0;
     sound->getLength(&length, TIMEUNIT_MS);
     EXPECT_EQ(5000u, length);
-    Channel* channel = nullptr;
+    Channel channel;
     ASSERT_EQ(OK, mSystem->playSound(CHANNEL_FREE, sound, true, &channel));
-    EXPECT_EQ(OK, channel->setPosition(2500, TIMEUNIT_MS));
-    EXPECT_EQ(OK, channel->setPaused(false));
+    EXPECT_EQ(OK, channel.setPosition(2500, TIMEUNIT_MS));
+    EXPECT_EQ(OK, channel.setPaused(false));
     Advance(500);
     EXPECT_EQ(3000u, PositionMs(channel));
 }
@@ -135,25 +138,25 @@ TEST_F(SoundSystemTest, MemoryWaveImagePlaysFromAPosition) {
 TEST_F(SoundSystemTest, PausedChannelWaitsAndPlayingOneFollowsTheClock) {
     Sound* sound = nullptr;
     ASSERT_EQ(OK, mSystem->createSound(ToneFile(88200).c_str(), DEFAULT, nullptr, &sound));
-    Channel* channel = nullptr;
+    Channel channel;
     ASSERT_EQ(OK, mSystem->playSound(CHANNEL_FREE, sound, true, &channel));
     Advance(300);
     EXPECT_EQ(0u, PositionMs(channel));
-    EXPECT_EQ(OK, channel->setPaused(false));
+    EXPECT_EQ(OK, channel.setPaused(false));
     Advance(250);
     EXPECT_EQ(250u, PositionMs(channel));
     bool audible = false;
     for (int16_t value : mDevice->LastOutput()) audible = audible || value != 0;
     EXPECT_TRUE(audible);
-    EXPECT_EQ(OK, channel->setPaused(true));
+    EXPECT_EQ(OK, channel.setPaused(true));
     Advance(500);
     EXPECT_EQ(250u, PositionMs(channel));
-    EXPECT_EQ(OK, channel->setPaused(false));
+    EXPECT_EQ(OK, channel.setPaused(false));
     Advance(2000);
     bool playing = true;
-    EXPECT_EQ(OK, channel->isPlaying(&playing));
+    EXPECT_EQ(OK, channel.isPlaying(&playing));
     EXPECT_FALSE(playing);
-    EXPECT_EQ(ERR_INVALID_HANDLE, channel->stop());
+    EXPECT_EQ(ERR_INVALID_HANDLE, channel.stop());
 }
 
 TEST_F(SoundSystemTest, LoopCountRepeatsOnlyLoopingSounds) {
@@ -171,11 +174,11 @@ TEST_F(SoundSystemTest, LoopCountRepeatsOnlyLoopingSounds) {
         Sound* sound = nullptr;
         ASSERT_EQ(OK, mSystem->createSound(ToneFile(44100).c_str(), c.mode, nullptr, &sound));
         EXPECT_EQ(OK, sound->setLoopCount(c.loopCount));
-        Channel* channel = nullptr;
+        Channel channel;
         ASSERT_EQ(OK, mSystem->playSound(CHANNEL_FREE, sound, false, &channel));
         Advance(c.afterMs);
         bool playing = false;
-        channel->isPlaying(&playing);
+        channel.isPlaying(&playing);
         EXPECT_EQ(c.playing, playing) << c.mode << " " << c.loopCount << " " << c.afterMs;
         EXPECT_EQ(OK, sound->release());
     }
@@ -184,14 +187,62 @@ TEST_F(SoundSystemTest, LoopCountRepeatsOnlyLoopingSounds) {
 TEST_F(SoundSystemTest, StopEndsAChannel) {
     Sound* sound = nullptr;
     ASSERT_EQ(OK, mSystem->createSound(ToneFile(44100).c_str(), DEFAULT, nullptr, &sound));
-    Channel* channel = nullptr;
+    Channel channel;
     ASSERT_EQ(OK, mSystem->playSound(CHANNEL_FREE, sound, false, &channel));
-    EXPECT_EQ(OK, channel->stop());
+    EXPECT_EQ(OK, channel.stop());
     Advance(100);
     bool playing = true;
-    channel->isPlaying(&playing);
+    channel.isPlaying(&playing);
     EXPECT_FALSE(playing);
     for (int16_t value : mDevice->LastOutput()) ASSERT_EQ(0, value);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer's allocator statistics (its header is not installed with every compiler).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+// Bytes the process holds on its heap.
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+TEST_F(SoundSystemTest, FinishedChannelsAreFreed) {
+    Sound* sound = nullptr;
+    ASSERT_EQ(OK, mSystem->createSound(ToneFile(441).c_str(), DEFAULT, nullptr, &sound));
+    const auto playMany = [&](int times) {
+        for (int i = 0; i < times; ++i) {
+            ASSERT_EQ(OK, mSystem->playSound(CHANNEL_FREE, sound, false, nullptr));
+            Advance(20);
+        }
+    };
+    playMany(50);
+    const size_t before = HeapInUse();
+    playMany(3000);
+    EXPECT_LT(HeapInUse(), before + 256 * 1024);
+}
+
+TEST_F(SoundSystemTest, StaleChannelHandleIsHarmless) {
+    Sound* sound = nullptr;
+    ASSERT_EQ(OK, mSystem->createSound(ToneFile(441).c_str(), DEFAULT, nullptr, &sound));
+    Channel ended;
+    ASSERT_EQ(OK, mSystem->playSound(CHANNEL_FREE, sound, false, &ended));
+    Advance(20);
+    Channel playing;
+    ASSERT_EQ(OK, mSystem->playSound(CHANNEL_FREE, sound, true, &playing));
+    bool isPlaying = true;
+    EXPECT_EQ(OK, ended.isPlaying(&isPlaying));
+    EXPECT_FALSE(isPlaying);
+    EXPECT_EQ(ERR_INVALID_HANDLE, ended.stop());
+    EXPECT_EQ(ERR_INVALID_HANDLE, ended.setPaused(false));
+    EXPECT_EQ(OK, playing.isPlaying(&isPlaying));
+    EXPECT_TRUE(isPlaying);
+    EXPECT_EQ(OK, sound->release());
+    EXPECT_EQ(ERR_INVALID_HANDLE, playing.stop());
 }
 
 TEST_F(SoundSystemTest, StreamReadsAndSeeksWholeFrames) {

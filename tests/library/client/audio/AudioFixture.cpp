@@ -1,5 +1,7 @@
 #include "tests/library/client/audio/AudioFixture.h"
 
+#include <stdlib.h>
+
 #include "library/client/audio/TrackUiData.h"
 #include "platform/snd/PlaySound.h"
 
@@ -19,10 +21,9 @@ void LogicEventRecorder::Handle(Event* event) {
 }
 
 AudioTest::AudioTest() : mLog(LogLevel::Debug) {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    mFolder = std::filesystem::temp_directory_path() /
-              (std::string("audio-test-") + info->test_suite_name() + "-" + info->name());
-    std::filesystem::create_directories(mFolder);
+    std::string pattern = (std::filesystem::temp_directory_path() / "audio-test-XXXXXX").string();
+    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+    mFolder = pattern;
     snd::SetDefaultDeviceFactory(
         [this] { return std::make_unique<snd::NullDevice>([this] { return mApp.clock.systemTime; }); });
     mApp.clock.SetPeriod(33);

@@ -18,7 +18,7 @@ protected:
         auto* wrapper = dynamic_cast<MusicPlayWrapper*>(channel.mSoundWrapper.get());
         if (!wrapper || !wrapper->mPlayChannel) return -1;
         uint32_t position = 0;
-        if (wrapper->mPlayChannel->getPosition(&position, snd::TIMEUNIT_MS) != snd::OK) return -1;
+        if (wrapper->mPlayChannel.getPosition(&position, snd::TIMEUNIT_MS) != snd::OK) return -1;
         return position;
     }
     // Ticks the channel and the clock together by ms.

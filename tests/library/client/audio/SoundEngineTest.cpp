@@ -58,7 +58,7 @@ TEST_F(SoundEngineTest, WidgetPlaysFromItsStartTimeUntilStopped) {
     EXPECT_TRUE(widget->Play(500, 1));
     Tick(100);
     uint32_t position = 0;
-    EXPECT_EQ(snd::OK, widget->mChannel->getPosition(&position, snd::TIMEUNIT_MS));
+    EXPECT_EQ(snd::OK, widget->mChannel.getPosition(&position, snd::TIMEUNIT_MS));
     EXPECT_GE(position, 500u);
     EXPECT_LE(position, 600u);
     EXPECT_TRUE(widget->Stop());

@@ -1,6 +1,7 @@
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "GifTestSupport.h"
@@ -52,6 +53,19 @@ std::unique_ptr<EncodecBase> MakeEncoder(int32_t kind, const GifSettings& settin
     if (kind == GifEncoderKind::Libgd) return std::make_unique<GifEncode>(settings);
     if (kind == GifEncoderKind::Octree) return std::make_unique<OctreeGifEncode>(settings);
     return std::make_unique<SeriesGifEncode>(settings);
+}
+
+// The encoders that keep every frame: series, octree per frame and octree in groups of groupSize.
+std::vector<std::unique_ptr<EncodecBase>> FrameKeepingEncoders(const GifSettings& settings, int32_t groupSize) {
+    GifSettings fast = settings;
+    fast.mFastEncodeGif = true;
+    GifSettings grouped = settings;
+    grouped.mNumFrameQuantize = groupSize;
+    std::vector<std::unique_ptr<EncodecBase>> encoders;
+    encoders.push_back(std::make_unique<SeriesGifEncode>(settings));
+    encoders.push_back(std::make_unique<OctreeGifEncode>(fast));
+    encoders.push_back(std::make_unique<OctreeGifEncode>(grouped));
+    return encoders;
 }
 
 class EachEncoder : public GifEncoderTest, public ::testing::WithParamInterface<int32_t> {};
@@ -115,12 +129,65 @@ TEST_P(EachEncoder, UnwritableFileIsReportedByEndOrInit) {
 INSTANTIATE_TEST_SUITE_P(Kinds, EachEncoder,
                          ::testing::Values(GifEncoderKind::Libgd, GifEncoderKind::Octree, GifEncoderKind::Series));
 
-TEST_F(GifEncoderTest, SeriesRefusesFramesOfPixelCountNotMultipleOfFour) {
-    SeriesGifEncode encoder(mSettings);
-    std::vector<std::vector<uint32_t>> frames = MakeFrames(6, 5, 3);
-    const EncodecParam param = Param(6, 5);
-    EXPECT_FALSE(Encode(encoder, param, frames));
-    EXPECT_FALSE(test::FileExists(param.outputName + ".gif"));
+TEST_F(GifEncoderTest, SeriesCodesFramesOfEverySize) {
+    const std::pair<int32_t, int32_t> sizes[] = {{479, 359}, {1, 1}, {6, 5}, {3, 1}};
+    for (const auto& [width, height] : sizes) {
+        SeriesGifEncode encoder(mSettings);
+        std::vector<std::vector<uint32_t>> frames = MakeFrames(width, height, 3);
+        const EncodecParam param = Param(width, height, "size" + std::to_string(width) + "x" + std::to_string(height));
+        ASSERT_TRUE(Encode(encoder, param, frames)) << width << "x" << height;
+        const test::ProbedGif probed = ProbeGif(param.outputName + ".gif");
+        ASSERT_TRUE(probed.opened) << width << "x" << height;
+        EXPECT_EQ(probed.width, width);
+        EXPECT_EQ(probed.height, height);
+        EXPECT_EQ(probed.delays.size(), 3u);
+    }
+}
+
+// The export hands the encoders one frame buffer again and again; each kept frame is its own.
+TEST_F(GifEncoderTest, FrameKeepingEncodersTakeOneBufferThreeTimes) {
+    std::vector<std::unique_ptr<EncodecBase>> encoders = FrameKeepingEncoders(mSettings, 2);
+    for (size_t e = 0; e < encoders.size(); ++e) {
+        std::vector<uint32_t> pixels = MakeFrames(16, 10, 1).front();
+        const std::vector<uint32_t> source = pixels;
+        const EncodecParam param = Param(16, 10, "reused" + std::to_string(e));
+        ASSERT_TRUE(encoders[e]->Init(param));
+        ASSERT_TRUE(encoders[e]->Start());
+        ByteBuff frame(reinterpret_cast<uint8_t*>(pixels.data()), static_cast<uint32_t>(pixels.size() * 4));
+        for (int k = 0; k < 3; ++k) ASSERT_TRUE(encoders[e]->WriteVideoFrame(frame));
+        ASSERT_TRUE(encoders[e]->End()) << e;
+        encoders[e]->Close();
+        EXPECT_EQ(pixels, source) << e;
+        const std::vector<std::vector<uint32_t>> decoded = test::DecodeGifFrames(param.outputName + ".gif", 16, 10);
+        ASSERT_EQ(decoded.size(), 3u) << e;
+        for (const std::vector<uint32_t>& shown : decoded)
+            for (size_t p = 0; p < source.size(); ++p) ASSERT_EQ(shown[p], source[p] & 0xFFFFFF) << e << " pixel " << p;
+    }
+}
+
+// Thousands of colours: every leaf, also past the palette's 256 entries, codes as a valid index.
+TEST_F(GifEncoderTest, ManyColoursStayWithinThePalette) {
+    std::vector<std::unique_ptr<EncodecBase>> encoders = FrameKeepingEncoders(mSettings, 2);
+    for (size_t e = 0; e < encoders.size(); ++e) {
+        std::vector<std::vector<uint32_t>> frames(2, std::vector<uint32_t>(64 * 64));
+        for (size_t k = 0; k < frames.size(); ++k)
+            for (uint32_t y = 0; y < 64; ++y)
+                for (uint32_t x = 0; x < 64; ++x)
+                    frames[k][y * 64 + x] = 0xFF000000 | (x * 4) << 16 | (y * 4) << 8 | ((x + y + k * 7) * 2);
+        const std::vector<std::vector<uint32_t>> source = frames;
+        const EncodecParam param = Param(64, 64, "colours" + std::to_string(e));
+        ASSERT_TRUE(Encode(*encoders[e], param, frames)) << e;
+        const std::vector<std::vector<uint32_t>> decoded = test::DecodeGifFrames(param.outputName + ".gif", 64, 64);
+        ASSERT_EQ(decoded.size(), 2u) << e;
+        for (size_t k = 0; k < 2; ++k) {
+            double error = 0;
+            for (size_t p = 0; p < source[k].size(); ++p)
+                for (int shift : {0, 8, 16})
+                    error += std::abs(static_cast<int>((decoded[k][p] >> shift) & 0xFF) -
+                                      static_cast<int>((source[k][p] >> shift) & 0xFF));
+            EXPECT_LT(error / (3.0 * source[k].size()), 12.0) << e << " frame " << k;
+        }
+    }
 }
 
 TEST_F(GifEncoderTest, SeriesWritesOneGlobalTable) {
@@ -142,18 +209,11 @@ TEST_F(GifEncoderTest, SeriesWritesOneGlobalTable) {
 
 // With few colours the palette encoders are exact: every decoded frame equals its source.
 TEST_F(GifEncoderTest, PaletteEncodersReproduceEveryFrame) {
-    GifSettings fast;
-    fast.mFastEncodeGif = true;
     // Room for the three background colours beside the foreground's.
-    GifSettings wholeSeries;
-    wholeSeries.mBackgroundColors = 16;
-    GifSettings grouped = wholeSeries;
-    grouped.mNumFrameQuantize = 4;
-    SeriesGifEncode series(wholeSeries);
-    OctreeGifEncode perFrame(fast);
-    OctreeGifEncode inGroups(grouped);
-    EncodecBase* encoders[] = {&series, &perFrame, &inGroups};
-    for (size_t e = 0; e < 3; ++e) {
+    GifSettings settings;
+    settings.mBackgroundColors = 16;
+    std::vector<std::unique_ptr<EncodecBase>> encoders = FrameKeepingEncoders(settings, 4);
+    for (size_t e = 0; e < encoders.size(); ++e) {
         std::vector<std::vector<uint32_t>> frames = MakeFrames(16, 10, 7);
         // A pixel that alternates between two colours and one that keeps its colour for a run.
         for (size_t k = 0; k < frames.size(); ++k) {

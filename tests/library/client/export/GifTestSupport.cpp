@@ -34,7 +34,8 @@ ProbedGif ProbeGif(const std::string& path) {
 
 std::vector<std::vector<uint32_t>> DecodeGifFrames(const std::string& path, int32_t width, int32_t height) {
     std::vector<std::vector<uint32_t>> frames;
-    const std::string command = "ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    const std::string command =
+        "ffmpeg -v error -i '" + path + "' -fps_mode passthrough -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) return frames;
     std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);

@@ -73,6 +73,33 @@ TEST_F(EngineFixture, ImagesKeepTheirOrientationAndPixels) {
     EXPECT_EQ(mEngine.PooledImageCount(), 1u);
 }
 
+// A pool keeps at most RENDER_POOL_LIMIT free objects; one more given back is freed, logged.
+TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
+    ScriptGuard script;
+    SystemIni ini("[ConstOption]\nRENDER_POOL_LIMIT=2\n");
+    LogCapture log;
+    RenderApplication app;
+    RenderEngine& engine = *app.engine;
+    ASSERT_TRUE(engine.CreateDevice());
+    std::vector<RenderTexture*> textures;
+    std::vector<std::unique_ptr<CImage>> images;
+    for (int32_t side : {32, 64, 128}) {
+        textures.push_back(engine.CreateRenderTexture(SIZE{side, side}));
+        images.push_back(engine.CreateImage(SIZE{side, side}));
+        ASSERT_TRUE(textures.back() && images.back());
+    }
+    for (RenderTexture*& texture : textures) engine.ReleaseRenderTexture(texture);
+    for (std::unique_ptr<CImage>& image : images) engine.RecycleImage(image);
+    EXPECT_EQ(engine.PooledTextureCount(), 2u);
+    EXPECT_EQ(engine.PooledDepthSurfaceCount(), 2u);
+    EXPECT_EQ(engine.PooledImageCount(), 2u);
+    EXPECT_TRUE(log.Has(LogLevel::Notice, "pool full, object freed"));
+    // A request for the freed size creates anew.
+    RenderTexture* again = engine.CreateRenderTexture(SIZE{128, 128});
+    ASSERT_TRUE(again);
+    engine.ReleaseRenderTexture(again);
+}
+
 TEST_F(EngineFixture, OneSwapChainPerSize) {
     SwapChainRef first = mEngine.GetSwapChain(SIZE{64, 48});
     ASSERT_TRUE(first);
