@@ -28,7 +28,10 @@ bool SoundChannel::Start(int32_t time) {
         TV_LOG_NULL("mSoundWrapper");
         return false;
     }
-    if (!mSoundWrapper->Start()) TV_LOG_ERROR("mSoundWrapper start fail");
+    if (!mSoundWrapper->Start()) {
+        TV_LOG_ERROR("mSoundWrapper start fail");
+        return false;
+    }
     return true;
 }
 

@@ -29,6 +29,7 @@ public:
     virtual bool CheckBegin();
     // Replaces the wrapper by the one of the status.
     virtual void SetStatus(int32_t status) = 0;
+    // False (logged) without content, when OnStart fails or when the wrapper cannot start.
     virtual bool Start(int32_t time);
     virtual bool End();
     virtual void Update(int32_t ms);

@@ -71,6 +71,10 @@ std::unique_ptr<CImage> BitmapWrapper::CacheImage() {
 
 uint8_t* BitmapWrapper::GetImagePtr() { return mImage ? mImage->GetBits() : nullptr; }
 
+bool SaveImageToBmpFile(const CImage& image, const std::string& fileName) {
+    return image.Save(fileName, gdi::ImageFormat::Bmp);
+}
+
 gdi::BitmapPtr BitmapWrapper::CreateHBitmap() {
     if (!mImage) return nullptr;
     gdi::BitmapPtr bitmap = gdi::Bitmap::Create(mSize.cx, mSize.cy, true);

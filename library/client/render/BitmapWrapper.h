@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "library/client/render/DxReset.h"
 #include "library/client/render/RenderWrapper.h"
@@ -40,5 +41,9 @@ private:
     PassTextures mTextures;
     RenderTexture* mBackTex = nullptr;
 };
+
+// A debugging aid: writes the picture as a BMP file, replacing one of that name; false when the
+// file cannot be written.
+bool SaveImageToBmpFile(const CImage& image, const std::string& fileName);
 
 }  // namespace tavlin

@@ -3,12 +3,9 @@
 #include "library/client/net/TvThreadManager.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
+#include "library/common/Logger.h"
 
 namespace tavlin {
-
-namespace {
-constexpr uint32_t kChecksumPromptMilliseconds = 10000;
-}
 
 int32_t ClientResourceServices::ScheduleFrameTask(ITask& task) {
     return Helper::ScheduleFrameTask(&task, 0, 1);
@@ -30,10 +27,9 @@ std::string ClientResourceServices::GetAppDirectory() {
     return ConfigInstance::GetInstance()->GetAppDirectory();
 }
 
+// A log line, not a prompt: a modal box would stop the tick that tests the file.
 void ClientResourceServices::ShowChecksumError(const std::string& text) {
-    if (gSysCfg->GetBool("DebugOption", "ShowChecksumError", false)) {
-        Helper::ShowPromptBox(text, nullptr, true, kChecksumPromptMilliseconds);
-    }
+    if (gSysCfg->GetBool("DebugOption", "ShowChecksumError", false)) TV_LOG_ERROR(text);
 }
 
 }  // namespace tavlin

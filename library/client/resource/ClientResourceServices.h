@@ -5,8 +5,8 @@
 namespace tavlin {
 
 // The services of the running client, reached through the Helper accessors: the scheduler, the
-// transfer manager, the program folder and the prompt box (shown only when "ShowChecksumError" of
-// section "DebugOption" is set).
+// transfer manager and the program folder; checksum errors are logged when "ShowChecksumError" of
+// section "DebugOption" is set.
 class ClientResourceServices : public ResourceServices {
 public:
     int32_t ScheduleFrameTask(ITask& task) override;

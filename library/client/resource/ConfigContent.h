@@ -21,7 +21,7 @@ public:
         std::string checksum;     // the key's value
     };
 
-    // Reads the file; null when it cannot be read.
+    // Reads the file; null (logged) when it cannot be read or holds no INI text with a section.
     static std::shared_ptr<ConfigContent> Read(const std::string& name, const std::string& path,
                                                const ConfigSectionType& words);
 

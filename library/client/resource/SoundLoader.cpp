@@ -24,15 +24,18 @@ void SoundLoader::Dup(const ResourceNode& source, ResourceNode& destination) {
 void SoundLoader::ReleaseResource(ResourceNode& node) { node.SetSoundRecord(nullptr); }
 
 ResourceNode* SoundLoader::LoadResource(const std::string& name) {
-    ResourceNode* node = mNodeFactory->NewResource(name);
     SoundEngine* engine = Helper::GetSoundEngine();
     if (!engine) {
         TV_LOG_NULL("soundEngine");
-        return node;
+        return nullptr;
     }
-    if (snd::Sound* sound = engine->LoadSound(GetFullPath(GetLocalPath(name)))) {
-        node->SetSoundRecord(std::make_shared<SoundRecord>(name, sound));
+    snd::Sound* sound = engine->LoadSound(GetFullPath(GetLocalPath(name)));
+    if (!sound) {
+        TV_LOG_ERROR("no sound from " << TV_NV(name));
+        return nullptr;
     }
+    ResourceNode* node = mNodeFactory->NewResource(name);
+    node->SetSoundRecord(std::make_shared<SoundRecord>(name, sound));
     return node;
 }
 

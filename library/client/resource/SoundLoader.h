@@ -27,8 +27,8 @@ private:
     snd::Sound* mSound;
 };
 
-// Sound files made into sounds by the sound engine. A file the engine cannot read still gives a
-// node, without a sound record.
+// Sound files made into sounds by the sound engine. A file the engine cannot read fails its
+// load (no node).
 class SoundLoader : public ResourceLoader {
 public:
     using ResourceLoader::ResourceLoader;

@@ -76,12 +76,12 @@ TEST_F(SoundChannelTest, ChannelWithoutContentIgnoresTheClock) {
     EXPECT_EQ(1, channel.log.deletions);
 }
 
-TEST_F(SoundChannelTest, FailedWrapperStartStillRunsAndEnds) {
+TEST_F(SoundChannelTest, FailedWrapperStartIsReportedYetTheChannelRunsAndEnds) {
     TestChannel channel;
     channel.mHasContent = true;
     channel.startResult = false;
     channel.SetStatus(SoundChannel::Status::Output);
-    EXPECT_TRUE(channel.Start(0));
+    EXPECT_FALSE(channel.Start(0));
     EXPECT_TRUE(mLog.Has(LogLevel::Error, "mSoundWrapper start fail"));
     channel.Update(40);
     channel.Update(40);

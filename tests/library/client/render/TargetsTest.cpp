@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -92,6 +95,34 @@ TEST_F(TargetFixture, CachedImageBelongsToTheCaller) {
     EXPECT_EQ(bitmap.GetImagePtr(), nullptr);
     DrawEmptyFrame(bitmap);
     EXPECT_NE(bitmap.GetImage(), first.get());
+}
+
+TEST(SaveImageToBmpFileTest, WritesABmpThatReadsBackPixelForPixel) {
+    std::string folder = (std::filesystem::temp_directory_path() / "tavlin-bmp-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/picture.bmp";
+    std::ofstream(path) << "an older file";
+    CImage image;
+    ASSERT_TRUE(image.Create(5, -3, 32, CImage::createAlphaChannel));
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            *reinterpret_cast<uint32_t*>(image.GetPixelAddress(x, y)) = 0xFF000000u | (x * 50) << 16 | (y * 80) << 8 | 7;
+    ASSERT_TRUE(SaveImageToBmpFile(image, path));
+    std::ifstream file(path, std::ios::binary);
+    char magic[2] = {};
+    file.read(magic, 2);
+    EXPECT_EQ(std::string(magic, 2), "BM");
+    CImage loaded;
+    ASSERT_TRUE(loaded.Load(path));
+    ASSERT_EQ(loaded.GetWidth(), 5);
+    ASSERT_EQ(loaded.GetHeight(), 3);
+    for (int32_t y = 0; y < 3; ++y)
+        for (int32_t x = 0; x < 5; ++x)
+            EXPECT_EQ(*reinterpret_cast<uint32_t*>(loaded.GetPixelAddress(x, y)) & 0xFFFFFF,
+                      *reinterpret_cast<uint32_t*>(image.GetPixelAddress(x, y)) & 0xFFFFFF)
+                << x << "," << y;
+    EXPECT_FALSE(SaveImageToBmpFile(image, folder + "/missing/picture.bmp"));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TargetFixture, DirectItemPresentBeginIsAlwaysFalse) {

@@ -7,6 +7,7 @@
 #include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
+#include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 
 namespace tavlin::test {
@@ -50,12 +51,16 @@ TEST_F(ClientResourceServicesTest, LoadsRunOnTheApplicationsTicksUnderTheProgram
     EXPECT_EQ(app.scheduler.GetTaskInfo(&manager->GetLoadQueue()), nullptr);
 }
 
-TEST_F(ClientResourceServicesTest, TheChecksumPromptFollowsTheSystemSetting) {
+// Under the debug switch a checksum error is a log line: no modal box inside the tick.
+TEST_F(ClientResourceServicesTest, TheChecksumErrorIsLoggedUnderTheDebugSwitch) {
+    LogCapture log(LogLevel::Debug);
     services.ShowChecksumError("quiet");
     home.Write("common/system.ini", "[DebugOption]\nShowChecksumError=1\n");
     ConfigInstance::DestroyInstance();
     services.ShowChecksumError("shown");
-    EXPECT_EQ(prompts, std::vector<std::string>{"shown 10000"});
+    EXPECT_TRUE(prompts.empty());
+    EXPECT_FALSE(log.Has(LogLevel::Error, "quiet"));
+    EXPECT_TRUE(log.Has(LogLevel::Error, "shown"));
     EXPECT_EQ(services.GetAppDirectory(), home.Path());
 }
 

@@ -277,6 +277,33 @@ TEST_F(ResourceManagerTest, HostileNamesFailWithoutTouchingTheFileSystem) {
     EXPECT_EQ(listener.loaded, std::vector<std::string>{"sub/ok.ini"});
 }
 
+// A file that is no configuration fails its load and stays out of the cache, so a later
+// request reads again.
+TEST_F(ResourceManagerTest, MalformedConfigurationFailsAndIsNotCached) {
+    const std::string malformed[] = {
+        std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 15),
+        "<!DOCTYPE html>\n<html><head><meta charset=utf-8><title>404 Not Found</title></head></html>\n",
+        "",
+        "hat.x=abc\n",
+        "[Mesh\nhat.x=abc\n",
+    };
+    for (const std::string& bytes : malformed) {
+        folder.Write("res/cfg/hat.ini", bytes);
+        RecordingListener listener(manager.get());
+        manager->LoadConfig("hat.ini", Md5Hex(bytes), "", &listener);
+        Ticks();
+        EXPECT_EQ(listener.failed, std::vector<std::string>{"hat.ini"}) << bytes;
+        EXPECT_TRUE(listener.loaded.empty()) << bytes;
+        EXPECT_EQ(manager->GetResourceBuf().GetConfigCount(), 0u) << bytes;
+    }
+    folder.Write("res/cfg/hat.ini", kHatConfig);
+    RecordingListener listener(manager.get());
+    manager->LoadConfig("hat.ini", Md5Hex(kHatConfig), "", &listener);
+    Ticks();
+    ASSERT_EQ(listener.loaded, std::vector<std::string>{"hat.ini"});
+    EXPECT_EQ(listener.nodes[0]->GetConfigContent()->GetEntries().size(), 3u);
+}
+
 TEST_F(ResourceManagerTest, AGbkConfigurationListsItsNamesInUtf8) {
     const std::string gbk = "[Texture]\n\xd6\xd0.tga=1\n";  // the GBK bytes of U+4E2D
     folder.Write("res/cfg/gbk.ini", gbk);

@@ -52,11 +52,10 @@ TEST_F(SoundLoaderTest, SoundFileGivesANodeWithItsSound) {
     manager->Recycle(node);
 }
 
-TEST_F(SoundLoaderTest, CorruptFileGivesANodeWithoutSound) {
-    ResourceNode* node = loader->LoadResource("broken.wav");
-    ASSERT_NE(nullptr, node);
-    EXPECT_EQ(nullptr, node->GetSoundRecord());
-    manager->Recycle(node);
+TEST_F(SoundLoaderTest, CorruptFileFailsItsLoad) {
+    const size_t pooled = manager->GetNodeFactory().GetPoolSize();
+    EXPECT_EQ(nullptr, loader->LoadResource("broken.wav"));
+    EXPECT_EQ(pooled, manager->GetNodeFactory().GetPoolSize());
 }
 
 TEST_F(SoundLoaderTest, DuplicatesShareOneRecordThatOutlivesTheNodes) {
