@@ -15,7 +15,7 @@ extern "C" {
 #include <system_error>
 
 #include "library/client/export/FFmpegIOWrapper.h"
-#include "library/client/export/FrameRateDrop.h"
+#include "library/client/export/FrameRateMatch.h"
 #include "library/client/export/ResamplerImpl.h"
 #include "library/common/ByteBuff.h"
 #include "library/common/Logger.h"
@@ -259,15 +259,18 @@ bool FFMpegEncode::WriteVideoFrame(ByteBuff& frame) {
         return Fail();
     }
     ++mFramesReceived;
-    if (IsFrameDropped(mFramesReceived, mFramesWritten, mParam.inVideo.frameRate, mParam.outVideo.frameRate))
-        return true;
+    const int32_t copies =
+        FrameCopies(mFramesReceived, mFramesWritten, mParam.inVideo.frameRate, mParam.outVideo.frameRate);
+    if (copies == 0) return true;
     if (!ResampleVideoFrame(frame)) {
         TV_LOG_ERROR("ResampleVideoFrame");
         return Fail();
     }
-    mVideoOutFrame->pts = mFramesWritten;
-    if (!Encode(mVideoCodec.get(), mVideoStream, mVideoOutFrame.get())) return false;
-    ++mFramesWritten;
+    for (int32_t copy = 0; copy < copies; ++copy) {
+        mVideoOutFrame->pts = mFramesWritten;
+        if (!Encode(mVideoCodec.get(), mVideoStream, mVideoOutFrame.get())) return false;
+        ++mFramesWritten;
+    }
     return true;
 }
 
@@ -308,6 +311,12 @@ bool FFMpegEncode::WriteAudioFrame(ByteBuff& block) {
     std::unique_ptr<ByteBuff> converted;
     ByteBuff* pcm = &block;
     if (mResampler) {
+        // Less than one sample frame converts to nothing: skipped, not a failed export.
+        const uint32_t inFrameBytes = static_cast<uint32_t>(mParam.inAudio.channels * (mParam.inAudio.bits / 8));
+        if (block.GetSize() - block.GetReadPos() < inFrameBytes) {
+            TV_LOG_DEBUG("sound block below one frame " << FormatNameValue("size", block.GetSize()));
+            return true;
+        }
         if (!ResampleAudioFrame(block, converted)) return Fail();
         pcm = converted.get();
     }

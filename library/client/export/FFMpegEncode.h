@@ -21,9 +21,10 @@ class Resampler;
 
 // The encoder of the video outputs "mpg", "flv" and "3gp" over FFmpeg: the container named by
 // the format name with its default video and audio codecs, frames converted to the codec's
-// picture format and size and dropped to reach the output frame rate, sound resampled to the
-// codec's format and collected in a FIFO until a whole codec frame is there. The container is
-// built in memory and written to disk by Close, and only when every step succeeded.
+// picture format and size and dropped or repeated so that the video lasts as long as the input
+// (FrameCopies), sound resampled to the codec's format and collected in a FIFO until a whole
+// codec frame is there. The container is built in memory and written to disk by Close, and only
+// when every step succeeded.
 class FFMpegEncode : public EncodecBase {
 public:
     FFMpegEncode();

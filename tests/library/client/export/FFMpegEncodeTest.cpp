@@ -112,11 +112,11 @@ TEST_F(FFMpegEncodeTest, TwoSecondMovieWithSoundInEachFormat) {
         int32_t samplesPerAudioFrame;
         double seconds;
     };
-    // 25 to 6 frames a second keeps 20 of 50 frames (3, 7, 11, ... as the drop rule says).
+    // 25 to 6 frames a second writes 12 of 50 frames: two seconds, like the sound.
     const Case cases[] = {
         {"movie.mpg", "mpeg", "mpeg1video", 240, 180, 50, "mp2", 44100, 2, 1152, 2.0},
         {"movie.flv", "flv", "flv1", 240, 180, 50, "mp3", 22050, 2, 576, 2.0},
-        {"movie.3gp", "mov,mp4,m4a,3gp,3g2,mj2", "h263", 176, 144, 20, "amr_nb", 8000, 1, 160, 20.0 / 6.0},
+        {"movie.3gp", "mov,mp4,m4a,3gp,3g2,mj2", "h263", 176, 144, 12, "amr_nb", 8000, 1, 160, 2.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -154,6 +154,35 @@ TEST_F(FFMpegEncodeTest, ThirtyFramesASecondBecomeTwentyFive) {
     ASSERT_TRUE(ExportMovie(RenderFormat::Mpg, "thirty", 30, 60));
     const test::ProbedMedia media = ProbeMedia(Name("thirty.mpg"));
     EXPECT_EQ(media.Stream("video").frames, 50);
+}
+
+// Whatever rate the movie clock feeds (25 frames a second, or the GIF's 6 when a GIF is part of
+// the export), each video lasts as long as its sound, to one video frame.
+TEST_F(FFMpegEncodeTest, VideoLastsAsLongAsItsSound) {
+    if (!test::HasFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+    const struct {
+        int32_t formats;
+        int32_t inputRate;
+    } sets[] = {{RenderFormat::Mpg | RenderFormat::Flv | RenderFormat::Gp3, mOptions.OUTPUT_FPS},
+                {RenderFormat::Mpg | RenderFormat::Flv | RenderFormat::Gp3 | RenderFormat::Gif, mOptions.OUTPUT_GIF_FPS}};
+    const struct {
+        const char* extension;
+        int32_t outputRate;
+    } files[] = {{".mpg", mOptions.MPG_FPS}, {".flv", mOptions.FLV_FPS}, {".3gp", mOptions.GP3_FPS}};
+    for (const auto& set : sets) {
+        for (int32_t seconds : {2, 10}) {
+            const std::string name = "sync" + std::to_string(set.inputRate) + "x" + std::to_string(seconds);
+            ASSERT_TRUE(ExportMovie(set.formats, name, set.inputRate, seconds * set.inputRate));
+            for (const auto& file : files) {
+                SCOPED_TRACE(name + file.extension);
+                const test::ProbedMedia media = ProbeMedia(Name(name + file.extension));
+                ASSERT_TRUE(media.opened);
+                const test::ProbedStream video = media.Stream("video");
+                EXPECT_EQ(video.frames, seconds * file.outputRate);
+                EXPECT_NEAR(video.end, media.Stream("audio").end, 1.0 / file.outputRate);
+            }
+        }
+    }
 }
 
 TEST_F(FFMpegEncodeTest, MissingOutputFolderFailsAtInit) {
@@ -208,6 +237,22 @@ TEST_F(FFMpegEncodeTest, SoundShorterThanACodecFrameIsKeptForTheNext) {
     const test::ProbedStream audio = ProbeMedia(Name("short.3gp")).Stream("audio");
     EXPECT_EQ(audio.codecName, "amr_nb");
     EXPECT_GE(audio.frames, 2);
+}
+
+// FLV resamples its sound: a block shorter than one sample frame is skipped, not a failure.
+TEST_F(FFMpegEncodeTest, SoundBlockBelowOneSampleFrameKeepsTheExport) {
+    FFMpegEncode encoder;
+    ASSERT_TRUE(encoder.Init(Param(RenderFormat::Flv, "crumb")));
+    ASSERT_TRUE(encoder.Start());
+    for (int32_t i = 0; i < 10; ++i) {
+        VectorBuff tone = ToneBlock(25, i);
+        const uint32_t size = i == 4 ? 3u : static_cast<uint32_t>(tone.mBuff.size());
+        ByteBuff block(tone.mBuff.data(), size);
+        EXPECT_TRUE(encoder.WriteAudioFrame(block)) << i;
+    }
+    EXPECT_TRUE(encoder.End());
+    EXPECT_TRUE(encoder.Close());
+    EXPECT_EQ(ProbeMedia(Name("crumb.flv")).Stream("audio").codecName, "mp3");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ struct ProbedStream {
     int32_t channels = 0;
     int32_t frames = 0;
     double duration = 0;
+    // When its last decoded frame ends, in seconds from the start of the file's earliest stream.
+    double end = 0;
 };
 
 struct ProbedMedia {
@@ -29,5 +31,8 @@ struct ProbedMedia {
 };
 
 ProbedMedia ProbeMedia(const std::string& path);
+
+// Whether ffprobe can be run at all.
+bool HasFfprobe();
 
 }  // namespace tavlin::test
