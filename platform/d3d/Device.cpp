@@ -403,6 +403,7 @@ D3DMATRIX* TransformSlot(DeviceState& state, D3DTRANSFORMSTATETYPE type) {
 }  // namespace
 
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
+    LogCall(Call("SetTransform", {state}));
     D3DMATRIX* slot = TransformSlot(mState, state);
     if (!slot || !matrix) return D3DERR_INVALIDCALL;
     *slot = *matrix;
@@ -438,6 +439,7 @@ HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport) const {
 }
 
 HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
+    LogCall("SetMaterial");
     if (!material) return D3DERR_INVALIDCALL;
     mState.material = *material;
     return S_OK;
@@ -496,6 +498,7 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 }
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
+    LogCall(Call("SetTexture", {stage, texture != nullptr}));
     if (stage >= kTextureStageCount) return D3DERR_INVALIDCALL;
     Bind(mState.textures[stage], texture);
     return S_OK;
@@ -535,6 +538,7 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 }
 
 HRESULT IDirect3DDevice9::SetFVF(DWORD fvf) {
+    LogCall(Call("SetFVF", {fvf}));
     mState.fvf = fvf;
     return S_OK;
 }
@@ -546,6 +550,7 @@ HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf) const {
 }
 
 HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
+    LogCall(Call("SetStreamSource", {stream, buffer != nullptr, offset, stride}));
     if (stream != 0) return D3DERR_INVALIDCALL;
     Bind(mState.stream.buffer, buffer);
     mState.stream.offset = offset;

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "platform/d3d/Device.h"
+#include "platform/d3d/Script.h"
 #include "platform/win/Window.h"
 
 namespace d3d {
@@ -128,7 +130,8 @@ BufferResource<Desc>::BufferResource(IDirect3DDevice9* device, UINT length, DWOR
 }
 
 template <typename Desc>
-HRESULT BufferResource<Desc>::Lock(UINT offset, UINT size, void** data, DWORD) {
+HRESULT BufferResource<Desc>::Lock(UINT offset, UINT size, void** data, DWORD flags) {
+    LogCall("Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " + std::to_string(flags) + ")");
     if (!data || mLocked || offset > mData.size()) return D3DERR_INVALIDCALL;
     if (size == 0) size = static_cast<UINT>(mData.size()) - offset;
     if (offset + size > mData.size()) return D3DERR_INVALIDCALL;

@@ -14,8 +14,11 @@
 #include "library/client/render/RenderEngine.h"
 #include "library/client/render/RenderTask.h"
 #include "library/client/resource/DirectoryManager.h"
+#include "library/client/resource/Model2dLoader.h"
+#include "library/client/resource/Model3dLoader.h"
 #include "library/client/resource/NetSoundLoader.h"
 #include "library/client/resource/ResourceManager.h"
+#include "library/client/resource/TextureLoader.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientOptions.h"
@@ -159,8 +162,7 @@ bool Application::OnInit(int, const char* const*) {
         return false;
     }
     TV_LOG_DEBUG("inited d3d");
-    auto soundLoader = std::make_unique<NetSoundLoader>(mResourceManager->GetPromisee(), *mResourceManager);
-    mResourceManager->SetLoader(LoaderKind::NetSound, std::move(soundLoader));
+    InstallLoaders();
     mResourceManager->Init();
     // The preload registry starts here.
     MoviePositionSwapper::Create();
@@ -175,6 +177,25 @@ bool Application::OnInit(int, const char* const*) {
     FileWriter::Create();
     // The frame cache is created here.
     return true;
+}
+
+template <class Loader>
+void Application::InstallLoader(LoaderKind::Enum kind) {
+    mResourceManager->SetLoader(kind, std::make_unique<Loader>(mResourceManager->GetPromisee(), *mResourceManager));
+}
+
+void Application::InstallLoaders() {
+    InstallLoader<NetTextureLoader>(LoaderKind::NetTexture);
+    InstallLoader<NativeTextureLoader>(LoaderKind::NativeTexture);
+    InstallLoader<NetModel2dLoader>(LoaderKind::NetModel2d);
+    InstallLoader<NativeModel2dLoader>(LoaderKind::NativeModel2d);
+    InstallLoader<ImageLoader>(LoaderKind::Image);
+    InstallLoader<BoneLoader>(LoaderKind::Bone);
+    InstallLoader<MeshLoader>(LoaderKind::Mesh);
+    InstallLoader<AnimationLoader>(LoaderKind::Animation);
+    InstallLoader<CameraLoader>(LoaderKind::Camera);
+    InstallLoader<BoundingMeshLoader>(LoaderKind::BoundingMesh);
+    InstallLoader<NetSoundLoader>(LoaderKind::NetSound);
 }
 
 void Application::SchedulePresetTasks() {

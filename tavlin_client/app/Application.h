@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "library/client/resource/ClientResourceServices.h"
+#include "library/client/resource/LoaderKind.h"
 #include "library/common/ApplicationBase.h"
 #include "tavlin_client/app/InitedTask.h"
 #include "tavlin_client/app/MainWindowHost.h"
@@ -53,6 +54,10 @@ protected:
 private:
     void Tick();
     void SchedulePresetTasks();
+    // The resource loaders by kind, before the resource manager's Init.
+    void InstallLoaders();
+    template <class Loader>
+    void InstallLoader(LoaderKind::Enum kind);
     void CreateModuleRelationship();
 
     bool mRunning = false;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "library/client/render/DxLog.h"
+#include "library/client/resource/DxLog.h"
 #include "library/client/render/RenderTexture.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/PerformanceMonitor.h"

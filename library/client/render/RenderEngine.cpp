@@ -5,9 +5,10 @@
 #include <sstream>
 
 #include "library/client/render/BitmapWrapper.h"
-#include "library/client/render/DxLog.h"
+#include "library/client/resource/DxLog.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/render/OutputMovieWrapper.h"
+#include "library/client/render/SkinningStrategies.h"
 #include "library/client/render/WindowWrapper.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientOptions.h"
@@ -24,11 +25,13 @@ RenderEngine::RenderEngine() {
     mUsingMMX = gSysCfg->GetBool("DebugOption", "UsingMMX", false);
     mPoolLimit = static_cast<size_t>(std::max(gSysCfg->GetInt("ConstOption", "RENDER_POOL_LIMIT", kDefaultPoolLimit), 0));
     Helper::Hooks().device = [this] { return mDevice.Get(); };
+    SetSkinMeshStrategyGetter([this] { return GetSkinMeshStrategy(); });
 }
 
 RenderEngine::~RenderEngine() {
     Release();
     Helper::Hooks().device = nullptr;
+    SetSkinMeshStrategyGetter(nullptr);
 }
 
 RenderEngine* GetRenderEngineOnce(RenderEngine*& cached) {
@@ -103,6 +106,7 @@ HRESULT RenderEngine::InitD3D() {
     if (d3d::FAILED(hr)) TV_LOG_DX_FAIL(hr, "mDevice->GetRenderTarget(0, &mMainSurf)");
     hr = mDevice->GetDepthStencilSurface(&mDefaultDepthSurf);
     if (d3d::FAILED(hr)) TV_LOG_DX_FAIL(hr, "mDevice->GetDepthStencilSurface(&mDefaultDepthSurf)");
+    mSkinSelector = std::make_unique<SkinMeshStrategySelector>(mDevice);
     return d3d::S_OK;
 }
 
@@ -188,6 +192,7 @@ void RenderEngine::Release() {
     mStretchCache.clear();
     ReleaseDepthSurfaces();
     ReleaseCImages();
+    mSkinSelector.reset();
     mMainSurf.Reset();
     mDefaultDepthSurf.Reset();
     ReleaseLast(mDevice, "mDevice.GetRefCount()", "device not release");
@@ -201,6 +206,22 @@ void RenderEngine::UnbindDeviceObjects() {
     for (DWORD stage = 0; stage < d3d::kTextureStageCount; ++stage) mDevice->SetTexture(stage, nullptr);
     mDevice->SetStreamSource(0, nullptr, 0, 0);
     mDevice->SetIndices(nullptr);
+}
+
+SkinMeshStrategy* RenderEngine::GetSkinMeshStrategy() {
+    return mSkinSelector ? mSkinSelector->Get() : nullptr;
+}
+
+int RenderEngine::SetTransform(const dx::D3DXMATRIX* view, const dx::D3DXMATRIX* projection) {
+    if (SkinMeshStrategy* strategy = GetSkinMeshStrategy(); strategy && view && projection) {
+        strategy->SetTransform(*view, *projection);
+    }
+    return 0;
+}
+
+int RenderEngine::SetTextureUV(const dx::D3DXMATRIX* uv) {
+    if (SkinMeshStrategy* strategy = GetSkinMeshStrategy(); strategy && uv) strategy->SetTextureUV(*uv);
+    return 0;
 }
 
 bool RenderEngine::CanStretch() const {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/client/render/RenderTargetKind.h"
+#include "library/client/resource/Model2d.h"
 #include "platform/d3d/Device.h"
 #include "platform/dx/Font.h"
 #include "platform/dx/Matrix.h"
@@ -21,6 +22,8 @@ namespace tavlin {
 
 class RenderTexture;
 class RenderWrapper;
+class SkinMeshStrategy;
+class SkinMeshStrategySelector;
 
 using d3d::D3DCOLOR;
 using d3d::DWORD;
@@ -29,7 +32,6 @@ using d3d::RECT;
 using d3d::SIZE;
 using d3d::UINT;
 using CImage = gdi::Image;
-using TextureRef = d3d::ComPtr<d3d::IDirect3DTexture9>;
 using SurfaceRef = d3d::ComPtr<d3d::IDirect3DSurface9>;
 using SwapChainRef = d3d::ComPtr<d3d::IDirect3DSwapChain9>;
 using VertexBufferRef = d3d::ComPtr<d3d::IDirect3DVertexBuffer9>;
@@ -62,12 +64,6 @@ struct DxFontKey {
         return std::tie(mRefSize.cx, mRefSize.cy, mTargetSize.cx, mTargetSize.cy, mHeight, mWidth, mFaceName);
     }
     bool operator<(const DxFontKey& other) const { return Tie() < other.Tie(); }
-};
-
-// Pre-transformed textured vertex of the stretch quad.
-struct Vertex2d {
-    static constexpr DWORD FVF = d3d::D3DFVF_XYZRHW | d3d::D3DFVF_TEX1;
-    float x, y, z, rhw, u, v;
 };
 
 // A cached stretch quad, found again by its two rectangles.
@@ -109,6 +105,12 @@ public:
     const d3d::D3DCAPS9& Caps() const { return mD3dCaps; }
     bool IsResetPending() const { return mResetPending; }
     void SetResetPending(bool pending) { mResetPending = pending; }
+    // The skinning strategy chosen for the device on the first request; null without a device.
+    SkinMeshStrategy* GetSkinMeshStrategy();
+    // Hands view and projection to the skinning strategy; 0.
+    int SetTransform(const dx::D3DXMATRIX* view, const dx::D3DXMATRIX* projection);
+    // Hands the stage-0 texture matrix to the skinning strategy; 0.
+    int SetTextureUV(const dx::D3DXMATRIX* uv);
     // Top-down 32-bit DIB of the size and its pixel address.
     static gdi::BitmapPtr CreateDib(const SIZE* size, void** bits);
 
@@ -211,6 +213,7 @@ private:
 
     d3d::ComPtr<d3d::IDirect3D9> mD3d;
     d3d::ComPtr<d3d::IDirect3DDevice9> mDevice;
+    std::unique_ptr<SkinMeshStrategySelector> mSkinSelector;  // made with the device, deleted by Release
     SurfaceRef mDefaultDepthSurf;
     SurfaceRef mMainSurf;
     win::HWND mHwnd = nullptr;

@@ -1,6 +1,6 @@
 #include "library/client/render/RenderStateChanger.h"
 
-#include "library/client/render/DxLog.h"
+#include "library/client/resource/DxLog.h"
 #include "library/common/Helper.h"
 
 namespace tavlin {

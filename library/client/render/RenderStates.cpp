@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "library/client/render/DxLog.h"
+#include "library/client/resource/DxLog.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/ConfigInstance.h"

@@ -1,6 +1,6 @@
 #include "library/client/render/RenderTexture.h"
 
-#include "library/client/render/DxLog.h"
+#include "library/client/resource/DxLog.h"
 
 namespace tavlin {
 

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "library/client/render/DxLog.h"
+#include "library/client/resource/DxLog.h"
 #include "library/client/render/PixelKernels.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/client/render/RenderTexture.h"

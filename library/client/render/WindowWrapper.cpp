@@ -1,6 +1,6 @@
 #include "library/client/render/WindowWrapper.h"
 
-#include "library/client/render/DxLog.h"
+#include "library/client/resource/DxLog.h"
 #include "library/client/render/RenderTexture.h"
 #include "library/common/ClientOptions.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "library/common/RefCounter.h"
+#include "library/client/resource/Model3d.h"
 
 namespace tavlin {
 
@@ -17,8 +17,8 @@ void ResourceNode::Clear() {
     mSoundRecord.reset();
 }
 
-void ResourceNode::Replace(RefCounter*& slot, RefCounter* model) {
-    RefCounter* old = std::exchange(slot, model);
+void ResourceNode::Replace(Model3d*& slot, Model3d* model) {
+    Model3d* old = std::exchange(slot, model);
     if (old && old != model) old->Release();
 }
 

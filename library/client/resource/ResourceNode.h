@@ -2,12 +2,13 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace tavlin {
 
 class ConfigContent;
 class ImageNode;
-class RefCounter;
+class Model3d;
 class RhwModel;
 class SoundRecord;
 class TextureNode;
@@ -32,10 +33,13 @@ public:
     void SetTextureNode(std::shared_ptr<TextureNode> texture) { mTextureNode = std::move(texture); }
 
     // Counted models: the node holds one reference, dropped by the setter and by Clear.
-    RefCounter* GetModel3d() const { return mModel3d; }
-    void SetModel3d(RefCounter* model) { Replace(mModel3d, model); }
-    RefCounter* GetCameraModel() const { return mCameraModel; }
-    void SetCameraModel(RefCounter* model) { Replace(mCameraModel, model); }
+    Model3d* GetModel3d() const { return mModel3d; }
+    void SetModel3d(Model3d* model) { Replace(mModel3d, model); }
+    // Takes the model with its reference out of the slot.
+    Model3d* TakeModel3d() { return std::exchange(mModel3d, nullptr); }
+    Model3d* GetCameraModel() const { return mCameraModel; }
+    void SetCameraModel(Model3d* model) { Replace(mCameraModel, model); }
+    Model3d* TakeCameraModel() { return std::exchange(mCameraModel, nullptr); }
 
     std::shared_ptr<RhwModel> GetModel2d() const { return mModel2d; }
     void SetModel2d(std::shared_ptr<RhwModel> model) { mModel2d = std::move(model); }
@@ -50,13 +54,13 @@ public:
     void Clear();
 
 private:
-    static void Replace(RefCounter*& slot, RefCounter* model);
+    static void Replace(Model3d*& slot, Model3d* model);
 
     std::string mName;
     std::shared_ptr<ConfigContent> mConfigContent;
     std::shared_ptr<TextureNode> mTextureNode;
-    RefCounter* mModel3d = nullptr;
-    RefCounter* mCameraModel = nullptr;
+    Model3d* mModel3d = nullptr;
+    Model3d* mCameraModel = nullptr;
     std::shared_ptr<RhwModel> mModel2d;
     std::shared_ptr<ImageNode> mImageNode;
     std::shared_ptr<SoundRecord> mSoundRecord;

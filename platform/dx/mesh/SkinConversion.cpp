@@ -2,7 +2,9 @@
 #include <array>
 #include <cstring>
 #include <numeric>
+#include <string>
 
+#include "platform/d3d/Script.h"
 #include "platform/dx/mesh/SkinInfo.h"
 
 // Conversion of a skinned mesh into meshes blended by groups of bones (bone combinations).
@@ -241,6 +243,7 @@ HRESULT ID3DXSkinInfo::ConvertToIndexedBlendedMesh(const ID3DXMesh* mesh, DWORD 
                                                    ID3DXBuffer** vertexRemap, DWORD* maxVertexInfluences,
                                                    DWORD* numBoneCombinations, ID3DXBuffer** boneCombinationTable,
                                                    ID3DXMesh** out) const {
+    d3d::LogCall("ConvertToIndexedBlendedMesh(" + std::to_string(options) + ", " + std::to_string(paletteSize) + ")");
     Request request{true, paletteSize, options, adjacencyIn, adjacencyOut, faceRemap, vertexRemap};
     return Convert(*this, mesh, request, maxVertexInfluences, numBoneCombinations, boneCombinationTable, out);
 }
@@ -249,6 +252,7 @@ HRESULT ID3DXSkinInfo::ConvertToBlendedMesh(const ID3DXMesh* mesh, DWORD options
                                             DWORD* adjacencyOut, DWORD* faceRemap, ID3DXBuffer** vertexRemap,
                                             DWORD* maxFaceInfluences, DWORD* numBoneCombinations,
                                             ID3DXBuffer** boneCombinationTable, ID3DXMesh** out) const {
+    d3d::LogCall("ConvertToBlendedMesh(" + std::to_string(options) + ")");
     Request request{false, 0, options, adjacencyIn, adjacencyOut, faceRemap, vertexRemap};
     return Convert(*this, mesh, request, maxFaceInfluences, numBoneCombinations, boneCombinationTable, out);
 }

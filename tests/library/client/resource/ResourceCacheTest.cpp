@@ -3,15 +3,11 @@
 #include "library/client/resource/ConfigContent.h"
 #include "library/client/resource/ResourceBuf.h"
 #include "library/client/resource/ResourceNodeFactory.h"
+#include "library/client/resource/TextureNode.h"
 #include "library/common/IniConfig.h"
 #include "tests/library/common/LogCapture.h"
 
 namespace tavlin {
-
-// Stand-ins for the payloads that later loaders define.
-class TextureNode {};
-class ImageNode {};
-
 namespace test {
 namespace {
 
@@ -29,7 +25,7 @@ TEST(ResourceNodeFactoryTest, StartsWithTwentyAndGrowsByTen) {
 TEST(ResourceNodeFactoryTest, ARecycledNodeComesBackEmptyWithTheNewName) {
     ResourceNodeFactory factory;
     ResourceNode* node = factory.NewResource("old");
-    node->SetTextureNode(std::make_shared<TextureNode>());
+    node->SetTextureNode(std::make_shared<TextureNode>("t", nullptr));
     factory.Recycle(node);
     ResourceNode* again = factory.NewResource("new");
     EXPECT_EQ(again, node);
@@ -43,7 +39,7 @@ class TextureTrimTest : public ::testing::Test {
 protected:
     void Fill(int count, bool held) {
         for (int i = 0; i < count; ++i) {
-            auto texture = std::make_shared<TextureNode>();
+            auto texture = std::make_shared<TextureNode>("t", nullptr);
             if (held) holders.push_back(texture);
             cache.AddTexture("t" + std::to_string(i), texture);
         }
@@ -69,7 +65,7 @@ TEST_F(TextureTrimTest, TrimmingRemovesIdleEntriesInNameOrderDownToTheLimit) {
         cache.ClearAll();
         holders.clear();
         Fill(c.cached, c.held);
-        cache.AddTexture("z", std::make_shared<TextureNode>());
+        cache.AddTexture("z", std::make_shared<TextureNode>("t", nullptr));
         EXPECT_EQ(cache.GetTextureCount(), c.after);
         EXPECT_EQ(cache.FindTexture(c.firstLeft) != nullptr, true);
     }
@@ -89,7 +85,7 @@ TEST(ImageTrimTest, PurgingKeepsPicturesStillShownAndDropsThemOnceLetGo) {
 
 TEST(DeviceResetTest, ClearingTheDeviceCachesKeepsTexturesThatAreHeld) {
     ResourceBuf cache{ResourceSettings{}};
-    auto held = std::make_shared<TextureNode>();
+    auto held = std::make_shared<TextureNode>("t", nullptr);
     std::weak_ptr<TextureNode> watch = held;
     cache.AddTexture("t", held);
     cache.ClearTextures();

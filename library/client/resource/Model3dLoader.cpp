@@ -1,0 +1,108 @@
+#include "library/client/resource/Model3dLoader.h"
+
+#include <fstream>
+
+#include "library/client/resource/Model3d.h"
+#include "library/client/resource/ResourceManager.h"
+#include "library/client/resource/ResourceNode.h"
+#include "library/client/resource/ResourceNodeFactory.h"
+#include "library/client/resource/SkinMeshStrategy.h"
+#include "library/common/Helper.h"
+#include "library/common/Logger.h"
+#include "library/xparser/XParser.h"
+
+namespace tavlin {
+
+Model3d* Model3dLoader::LoadModel3dNotCache::Get(Model3dLoader& loader, const std::string& name) {
+    const std::string path = loader.GetFullPath(loader.GetLocalPath(name));
+    if (!std::ifstream(path, std::ios::binary).is_open()) return nullptr;
+    auto* model = new Model3d;
+    model->SetName(name);
+    const auto device = Helper::GetDevice();
+    XP::XParser parser;
+    if (!parser.Parse(path, &model->GetContent(), device.Get())) {
+        TV_LOG_ERROR("parse file " << FormatNameValue("filename", name) << "failed !!!");
+        model->Release();
+        return nullptr;
+    }
+    loader.OnParsed(*model, name);
+    model->CreateRootBone();
+    return model;
+}
+
+void Model3dLoader::Init() {
+    ResourceLoader::Init();
+    mStrategy = std::make_unique<LoadModel3dNotCache>();
+}
+
+void Model3dLoader::Uninit() {
+    mStrategy.reset();
+}
+
+ResourceNode* Model3dLoader::LoadResource(const std::string& name) {
+    ResourceNode* node = mNodeFactory->NewResource(name);
+    Model3d* model = mStrategy ? mStrategy->Get(*this, name) : nullptr;
+    if (!model) {
+        mManager.Recycle(node);
+        return nullptr;
+    }
+    PutSlot(*node, model);
+    return node;
+}
+
+void Model3dLoader::Dup(const ResourceNode& source, ResourceNode& destination) {
+    const Model3d* model = GetSlot(source);
+    if (!model) {
+        TV_LOG_ERROR("invalid arg");
+        return;
+    }
+    ResourceNode* copy = LoadResource(model->GetName());
+    if (!copy) return;
+    PutSlot(destination, TakeSlot(*copy));
+    mManager.Recycle(copy);
+}
+
+void Model3dLoader::ReleaseResource(ResourceNode& node) {
+    node.SetModel3d(nullptr);
+}
+
+bool Model3dLoader::GenSkinMesh(Model3d& model) {
+    if (SkinMeshStrategy* strategy = GetEngineSkinMeshStrategy()) strategy->GenSkinMesh(&model);
+    return true;
+}
+
+Model3d* Model3dLoader::GetSlot(const ResourceNode& node) const {
+    return node.GetModel3d();
+}
+
+Model3d* Model3dLoader::TakeSlot(ResourceNode& node) const {
+    return node.TakeModel3d();
+}
+
+void Model3dLoader::PutSlot(ResourceNode& node, Model3d* model) const {
+    node.SetModel3d(model);
+}
+
+void MeshLoader::OnParsed(Model3d& model, const std::string& name) {
+    model.GenContainer(name);
+    GenSkinMesh(model);
+}
+
+void BoundingMeshLoader::OnParsed(Model3d& model, const std::string& name) {
+    model.GenBoundingContainer(name);
+    GenSkinMesh(model);
+}
+
+Model3d* CameraLoader::GetSlot(const ResourceNode& node) const {
+    return node.GetCameraModel();
+}
+
+Model3d* CameraLoader::TakeSlot(ResourceNode& node) const {
+    return node.TakeCameraModel();
+}
+
+void CameraLoader::PutSlot(ResourceNode& node, Model3d* model) const {
+    node.SetCameraModel(model);
+}
+
+}  // namespace tavlin

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "library/client/resource/LoaderPathKinds.h"
+#include "library/client/resource/ResourceLoader.h"
+
+namespace tavlin {
+
+class Model3d;
+
+// X files of bones, meshes, animations, cameras and bounding meshes, each parsed into a fresh Model3d
+// on every load (there is no cache of 3D models): the kind's step prepares the model, then its root
+// bone is built. The node holds the one reference the loader gives.
+class Model3dLoader : public ResourceLoader {
+public:
+    // How a model is had for a name.
+    class LoadModel3dStrategy {
+    public:
+        virtual ~LoadModel3dStrategy() = default;
+        // A new model, or null.
+        virtual Model3d* Get(Model3dLoader& loader, const std::string& name) = 0;
+    };
+    // Parses the file anew on every call.
+    class LoadModel3dNotCache : public LoadModel3dStrategy {
+    public:
+        Model3d* Get(Model3dLoader& loader, const std::string& name) override;
+    };
+
+    using ResourceLoader::ResourceLoader;
+
+    void Init() override;
+    void Uninit() override;
+    ResourceNode* LoadResource(const std::string& name) override;
+    // A second copy of the source's model, parsed again, in the destination's slot.
+    void Dup(const ResourceNode& source, ResourceNode& destination) override;
+    void ReleaseResource(ResourceNode& node) override;
+    // The kind's step after a successful parse.
+    virtual void OnParsed(Model3d&, const std::string&) {}
+    // Converts the model's leaves with the render engine's skinning strategy (when there is one).
+    bool GenSkinMesh(Model3d& model);
+
+protected:
+    // The slot of the node the kind's model lives in.
+    virtual Model3d* GetSlot(const ResourceNode& node) const;
+    virtual Model3d* TakeSlot(ResourceNode& node) const;
+    virtual void PutSlot(ResourceNode& node, Model3d* model) const;
+
+private:
+    std::unique_ptr<LoadModel3dStrategy> mStrategy;
+};
+
+class BoneLoader : public NetLoaderKind<Model3dLoader, ResourceDirType::Bone> {
+public:
+    using NetLoaderKind::NetLoaderKind;
+};
+
+class AnimationLoader : public NetLoaderKind<Model3dLoader, ResourceDirType::Animation> {
+public:
+    using NetLoaderKind::NetLoaderKind;
+};
+
+// Mesh models: the skin meshes become drawable leaves, then skinned meshes.
+class MeshLoader : public NetLoaderKind<Model3dLoader, ResourceDirType::Mesh> {
+public:
+    using NetLoaderKind::NetLoaderKind;
+    void OnParsed(Model3d& model, const std::string& name) override;
+};
+
+// Bounding models: the skin meshes become bounding leaves, then skinned meshes.
+class BoundingMeshLoader : public NetLoaderKind<Model3dLoader, ResourceDirType::Bounding> {
+public:
+    using NetLoaderKind::NetLoaderKind;
+    void OnParsed(Model3d& model, const std::string& name) override;
+};
+
+// Camera models live in the node's camera slot.
+class CameraLoader : public NetLoaderKind<Model3dLoader, ResourceDirType::Camera> {
+public:
+    using NetLoaderKind::NetLoaderKind;
+
+protected:
+    Model3d* GetSlot(const ResourceNode& node) const override;
+    Model3d* TakeSlot(ResourceNode& node) const override;
+    void PutSlot(ResourceNode& node, Model3d* model) const override;
+};
+
+}  // namespace tavlin

@@ -1,0 +1,52 @@
+#include "library/client/resource/TextureLoader.h"
+
+#include "library/client/resource/DxLog.h"
+#include "library/client/resource/ResourceBuf.h"
+#include "library/client/resource/ResourceManager.h"
+#include "library/client/resource/ResourceNode.h"
+#include "library/client/resource/ResourceNodeFactory.h"
+#include "library/client/resource/TextureNode.h"
+#include "library/common/Helper.h"
+#include "platform/dx/Texture.h"
+
+namespace tavlin {
+
+void TextureLoader::Dup(const ResourceNode& source, ResourceNode& destination) {
+    if (!source.GetTextureNode()) {
+        TV_LOG_ERROR("invalid arg");
+        return;
+    }
+    destination.SetTextureNode(source.GetTextureNode());
+}
+
+void TextureLoader::ReleaseResource(ResourceNode& node) {
+    node.SetTextureNode(nullptr);
+}
+
+bool TextureLoader::GetTextureBuff(const std::string& name, ResourceNode& node) {
+    std::shared_ptr<TextureNode> textureNode = mResourceBuf->FindTexture(name);
+    if (!textureNode) return false;
+    TV_LOG_DEBUG("found in buf " << FormatNameValue("textureNode", static_cast<const void*>(textureNode.get())));
+    node.SetTextureNode(std::move(textureNode));
+    return true;
+}
+
+ResourceNode* TextureLoader::LoadSystem(const std::string& name) {
+    ResourceNode* node = mNodeFactory->NewResource(name);
+    if (GetTextureBuff(name, *node)) return node;
+    const std::string filepath = GetFullPath(GetLocalPath(name));
+    d3d::IDirect3DTexture9* texture = nullptr;
+    const d3d::HRESULT hr = dx::D3DXCreateTextureFromFile(Helper::GetDevice().Get(), filepath.c_str(), &texture);
+    TextureRef owned = TextureRef::Adopt(texture);
+    if (d3d::FAILED(hr)) {
+        TV_LOG_DX_FAIL(hr, "D3DXCreateTextureFromFile(Helper::GetDevice(), filepath.c_str(), &texture)");
+        mManager.Recycle(node);
+        return nullptr;
+    }
+    auto textureNode = std::make_shared<TextureNode>(name, std::move(owned));
+    node->SetTextureNode(textureNode);
+    mResourceBuf->AddTexture(name, std::move(textureNode));
+    return node;
+}
+
+}  // namespace tavlin
