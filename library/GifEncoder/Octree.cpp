@@ -11,6 +11,11 @@ namespace {
 
 constexpr uint64_t kReserveLimit = 1 << 16;
 constexpr uint32_t kRootLevel = 7;
+constexpr uint32_t kCacheBits = 16;
+// Bits 7 to 1 of red, green and blue: the ones OctreeChildIndex reads.
+constexpr uint32_t kPathBits = 0x00FEFEFE;
+
+uint32_t CacheSlot(uint32_t path) { return (path * 2654435761u) >> (32 - kCacheBits); }
 
 }  // namespace
 
@@ -44,32 +49,50 @@ void Octree::SetUseLevelLists(bool useLevelLists) {
 void Octree::ListNode(uint32_t node) { mLists[mUseLevelLists ? mNodes[node].mLevel : 0].push_back(node); }
 
 uint32_t Octree::AddColorWeighted(uint32_t colour, uint32_t weight) {
+    if (mLeafCache.empty() || mFolded) {
+        mLeafCache.assign(size_t{1} << kCacheBits, CachedLeaf{0, kNoNode});
+        mFolded = false;
+    }
+    const uint32_t path = colour & kPathBits;
+    CachedLeaf& cached = mLeafCache[CacheSlot(path)];
+    if (cached.leaf == kNoNode || cached.path != path) cached = {path, FindLeaf(colour)};
+    OctreeNode& leaf = mNodes[cached.leaf];
+    leaf.mPixelCount += weight;
+    leaf.mRedSum += uint64_t{RedOf(colour)} * weight;
+    leaf.mGreenSum += uint64_t{GreenOf(colour)} * weight;
+    leaf.mBlueSum += uint64_t{BlueOf(colour)} * weight;
+    return cached.leaf;
+}
+
+uint32_t Octree::FindLeaf(uint32_t colour) {
     uint32_t current = kRoot;
-    for (;;) {
-        OctreeNode* node = &mNodes[current];
-        node->mPixelCount += weight;
-        if (node->mLeaf) {
-            node->mRedSum += uint64_t{RedOf(colour)} * weight;
-            node->mGreenSum += uint64_t{GreenOf(colour)} * weight;
-            node->mBlueSum += uint64_t{BlueOf(colour)} * weight;
-            return current;
-        }
-        const uint32_t childIndex = OctreeChildIndex(colour, node->mLevel);
-        uint32_t child = node->mChildren[childIndex];
+    while (!mNodes[current].mLeaf) {
+        const uint32_t childIndex = OctreeChildIndex(colour, mNodes[current].mLevel);
+        uint32_t child = mNodes[current].mChildren[childIndex];
         if (child == kNoNode) {
-            const uint32_t level = node->mLevel - 1u;
+            const uint32_t level = mNodes[current].mLevel - 1u;
             child = NewNode(level);  // may move the pool
-            node = &mNodes[current];
             if (level == 0) {
                 ++mLeafCount;
             } else {
                 ListNode(child);
             }
-            node->mChildren[childIndex] = child;
-            node->mChildOrder[node->mChildCount++] = static_cast<uint8_t>(childIndex);
+            OctreeNode& node = mNodes[current];
+            node.mChildren[childIndex] = child;
+            node.mChildOrder[node.mChildCount++] = static_cast<uint8_t>(childIndex);
         }
         current = child;
     }
+    return current;
+}
+
+uint64_t Octree::SumCounts(uint32_t index) {
+    OctreeNode& node = mNodes[index];
+    if (node.mLeaf) return node.mPixelCount;
+    uint64_t count = 0;
+    for (uint32_t i = 0; i < node.mChildCount; ++i) count += SumCounts(node.mChildren[node.mChildOrder[i]]);
+    mNodes[index].mPixelCount = count;
+    return count;
 }
 
 void Octree::Fold(uint32_t index) {
@@ -82,6 +105,7 @@ void Octree::Fold(uint32_t index) {
     }
     mLeafCount = mLeafCount + 1 - node.mChildCount;
     node.mLeaf = true;
+    mFolded = true;
 }
 
 void Octree::FoldList(std::vector<uint32_t>& list, uint32_t maxLeaf) {
@@ -92,6 +116,7 @@ void Octree::FoldList(std::vector<uint32_t>& list, uint32_t maxLeaf) {
 }
 
 void Octree::Quantized(uint32_t maxLeaf) {
+    SumCounts(kRoot);
     if (mUseLevelLists) {
         QuantizedLevelLists(maxLeaf);
     } else {

@@ -15,7 +15,8 @@ struct OctreeNode {
     uint64_t mRedSum;
     uint64_t mGreenSum;
     uint64_t mBlueSum;
-    // Weighted number of colours that passed through or ended here.
+    // Weighted number of colours that passed through or ended here; an inner node's is summed
+    // from its children by Quantized.
     uint64_t mPixelCount;
     // Children by child index; kNoNode where no colour went.
     std::array<uint32_t, 8> mChildren;
@@ -30,7 +31,8 @@ struct OctreeNode {
 // Agglomerative octree colour quantiser: colours are inserted one by one, each returning the
 // leaf that holds it; Quantized folds the least used subtrees until few enough leaves remain.
 // Nodes live in a pool that grows on demand; it can never hold more than a full tree of eight
-// levels, so an insertion always finds room. Node references are 32-bit pool indices.
+// levels, so an insertion always finds room. Node references are 32-bit pool indices. A colour
+// seen since the last fold finds its leaf in a cache instead of walking the tree.
 class Octree {
 public:
     static constexpr uint32_t kNoNode = 0xFFFFFFFF;
@@ -57,11 +59,22 @@ public:
 
     // Valid after MakeColorTable; 0 for a reference that is no node of this tree.
     uint32_t GetPaletteIndex(uint32_t node) const { return node < mNodes.size() ? mNodes[node].mPaletteIndex : 0; }
+    // An inner node's pixel count is the one of the last Quantized.
     const OctreeNode& GetNode(uint32_t node) const { return mNodes[node]; }
     uint32_t GetLeafCount() const { return mLeafCount; }
     uint32_t GetNodeCount() const { return static_cast<uint32_t>(mNodes.size()); }
 
 private:
+    struct CachedLeaf {
+        uint32_t path;  // the colour bits that choose children
+        uint32_t leaf;
+    };
+
+    // The first leaf on the colour's path, made when missing.
+    uint32_t FindLeaf(uint32_t colour);
+    // Sets the pixel count of every inner node at or below node to its children's sum and
+    // returns node's count.
+    uint64_t SumCounts(uint32_t node);
     uint32_t NewNode(uint32_t level);
     void ListNode(uint32_t node);
     void Fold(uint32_t node);
@@ -77,6 +90,8 @@ private:
     ColorTable* mTable = nullptr;
     uint32_t mNextIndex = 0;
     bool mUseLevelLists = false;
+    std::vector<CachedLeaf> mLeafCache;
+    bool mFolded = false;
 };
 
 }  // namespace tavlin

@@ -109,6 +109,21 @@ TEST(OctreeTest, LaterColoursStopAtFoldedNodes) {
     const uint32_t leaf = tree.AddColor(0x123456);
     EXPECT_EQ(tree.GetNodeCount(), nodes);
     EXPECT_EQ(leaf, Octree::kRoot);
+    // A colour seen before the fold, too, now ends at the folded root, and every pixel counts.
+    EXPECT_EQ(tree.AddColorWeighted(0xFFFFFF, 5), Octree::kRoot);
+    EXPECT_EQ(tree.GetNode(Octree::kRoot).mPixelCount, 8u);
+}
+
+// Inner nodes count every pixel that passed them, also pixels of a colour seen before.
+TEST(OctreeTest, InnerCountsSumTheirChildren) {
+    Octree tree(0);
+    const uint32_t leaf = tree.AddColorWeighted(0x102030, 2);
+    EXPECT_EQ(tree.AddColorWeighted(0x102030, 3), leaf);
+    tree.AddColor(0xF0F0F0);
+    tree.Quantized(kPaletteSize);
+    EXPECT_EQ(tree.GetNode(Octree::kRoot).mPixelCount, 6u);
+    EXPECT_EQ(tree.GetNode(leaf).mPixelCount, 5u);
+    EXPECT_EQ(tree.GetNode(leaf).mRedSum, 5u * 0x10);
 }
 
 }  // namespace
