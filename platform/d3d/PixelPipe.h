@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/d3d/Types.h"
 
 namespace d3d {
@@ -49,19 +45,34 @@ struct PixelPipe {
         const int x = a * b + 128;
         return (x + (x >> 8)) >> 8;
     }
-    // NaN gives 0.
-    static int Clamp255(float v) { return static_cast<int>(std::min(std::max(0.0f, v), 255.0f)); }
+    // v within [low, high] with the vector units' min and max: NaN gives low. The span loops' vector
+    // form works lane by lane with exactly these operations, so that both give the same pixels.
+    static float ClampTo(float v, float low, float high) {
+        v = v > low ? v : low;
+        return v < high ? v : high;
+    }
+    static int Clamp255(float v) { return static_cast<int>(ClampTo(v, 0.0f, 255.0f)); }
+    static int DepthValue(float z) { return static_cast<int>(ClampTo(z, 0.0f, 1.0f) * 65535.0f + 0.5f); }
     static int Floor(float v) {
         const int i = static_cast<int>(v);
         return i - (v < static_cast<float>(i) ? 1 : 0);
     }
-    // Floor of v for sub-texel fixed point, in one conversion; exact integers may come out one lower.
-    static int FloorFixed(float v) {
-#if defined(__SSE2__)
-        return _mm_cvt_ss2si(_mm_set_ss(v - 0.5f));
-#else
-        return Floor(v);
-#endif
+    // Nearest integer, ties to even, for |v| below 2^31.
+    static int RoundToInt(float v) {
+        constexpr float kNoFraction = 8388608.0f;  // 2^23: sums this large keep no fraction bits
+        if (v >= 0.0f && v < kNoFraction) v = (v + kNoFraction) - kNoFraction;
+        if (v < 0.0f && v > -kNoFraction) v = (v - kNoFraction) + kNoFraction;
+        return static_cast<int>(v);
+    }
+    // Texture coordinates beyond this many texels (in 1/256 texel for filtering) are held there.
+    static constexpr float kTexelLimit = 1073741824.0f;  // 2^30
+    // The texel column or row of coordinate c for point sampling.
+    static int PointTexel(float c, int size) {
+        return Floor(ClampTo(c * static_cast<float>(size), -kTexelLimit, kTexelLimit));
+    }
+    // Coordinate c in 1/256 texel relative to the texel centres, for bilinear filtering.
+    static int FilterTexel(float c, int size) {
+        return RoundToInt(ClampTo(c * (static_cast<float>(size) * 256.0f) - 128.0f - 0.5f, -kTexelLimit, kTexelLimit));
     }
     static bool Compare(DWORD func, int value, int reference) {
         switch (func) {
@@ -80,46 +91,20 @@ struct PixelPipe {
         const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t + 0x800080) & 0xFF00FF00;
         return rb | ag;
     }
-#if defined(__SSE2__)
-    // a x b / 255 rounded in unsigned 16-bit lanes: x = a * b + 128, (x + (x >> 8)) >> 8.
-    static __m128i Mul255Lanes(__m128i a, __m128i b) {
-        const __m128i x = _mm_add_epi16(_mm_mullo_epi16(a, b), _mm_set1_epi16(128));
-        return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
-    }
-    // Texel times diffuse (0..255 floats, clamped) in lanes of texel byte order B, G, R, A.
-    static __m128i ModulateLanes(uint32_t texel, float r, float g, float b, float a) {
-        const __m128 diffuse =
-            _mm_min_ps(_mm_max_ps(_mm_setzero_ps(), _mm_set_ps(a, r, g, b)), _mm_set1_ps(255.0f));
-        const __m128i wide = _mm_cvttps_epi32(diffuse);
-        const __m128i tex = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(texel)), _mm_setzero_si128());
-        return Mul255Lanes(tex, _mm_packs_epi32(wide, wide));
-    }
-#endif
+    // from + (to - from) * w / 128, rounded, for a 7-bit weight.
+    static int Lerp7(int from, int to, int w) { return from + (((to - from) * w + 64) >> 7); }
 
     // Texture colour times diffuse (channels 0..255 as floats), the texture's alpha kept.
     static uint32_t ModulateOpaque(uint32_t texel, float r, float g, float b) {
-#if defined(__SSE2__)
-        const __m128i product = ModulateLanes(texel, r, g, b, 255.0f);
-        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(product, product)));
-#else
         return (texel & 0xFF000000u) | static_cast<uint32_t>(Mul255(int(texel >> 16) & 0xFF, Clamp255(r))) << 16 |
                static_cast<uint32_t>(Mul255(int(texel >> 8) & 0xFF, Clamp255(g))) << 8 |
                static_cast<uint32_t>(Mul255(int(texel) & 0xFF, Clamp255(b)));
-#endif
     }
 
     // Texture times diffuse (alpha times diffuse alpha when modulateAlpha) blended over dst with
     // source alpha and its inverse on all four channels.
     static void BlendModulated(uint32_t texel, float r, float g, float b, float a, bool modulateAlpha,
                                uint32_t& dst) {
-#if defined(__SSE2__)
-        const __m128i src = ModulateLanes(texel, r, g, b, modulateAlpha ? a : 255.0f);
-        const __m128i alpha = _mm_shufflelo_epi16(src, 0xFF);
-        const __m128i old = _mm_unpacklo_epi8(_mm_cvtsi32_si128(int(dst)), _mm_setzero_si128());
-        const __m128i sum = _mm_add_epi16(Mul255Lanes(src, alpha),
-                                          Mul255Lanes(old, _mm_sub_epi16(_mm_set1_epi16(255), alpha)));
-        dst = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sum, sum)));
-#else
         const int diffuse[4] = {Clamp255(b), Clamp255(g), Clamp255(r), modulateAlpha ? Clamp255(a) : 255};
         int src[4];
         for (int c = 0; c < 4; ++c) src[c] = Mul255(int(texel >> (8 * c)) & 0xFF, diffuse[c]);
@@ -129,28 +114,19 @@ struct PixelPipe {
             out |= static_cast<uint32_t>(std::min(255, Mul255(src[c], src[3]) + Mul255(d, 255 - src[3]))) << (8 * c);
         }
         dst = out;
-#endif
     }
 
-    // Bilinear blend of texels a b (top row) and c d (bottom row), weights 0..256 towards b/d and c/d.
+    // Bilinear blend of texels a b (top row) and c d (bottom row), weights 0..255 towards b/d and c/d,
+    // cut to 7 bits (as the vector form's 16-bit products need).
     static uint32_t Bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t wu, uint32_t wv) {
-#if defined(__SSE2__)
-        // Four channels of two texels in 16-bit lanes; weights cut to 7 bits so that products fit.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i top = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(b), int(a)), zero);
-        const __m128i bottom = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, int(d), int(c)), zero);
-        const __m128i half = _mm_set1_epi16(64);
-        const __m128i column = _mm_add_epi16(
-            top, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(bottom, top),
-                                                              _mm_set1_epi16(short(wv >> 1))), half), 7));
-        const __m128i right = _mm_srli_si128(column, 8);
-        const __m128i result = _mm_add_epi16(
-            column, _mm_srai_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_sub_epi16(right, column),
-                                                                 _mm_set1_epi16(short(wu >> 1))), half), 7));
-        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(result, result)));
-#else
-        return Lerp(Lerp(a, b, wu), Lerp(c, d, wu), wv);
-#endif
+        const int su = static_cast<int>(wu >> 1), sv = static_cast<int>(wv >> 1);
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+            const auto channel = [shift](uint32_t texel) { return static_cast<int>(texel >> shift) & 0xFF; };
+            const int left = Lerp7(channel(a), channel(c), sv), right = Lerp7(channel(b), channel(d), sv);
+            out |= static_cast<uint32_t>(Lerp7(left, right, su)) << shift;
+        }
+        return out;
     }
     static int Address(int i, int size, int mask, bool wrap) {
         if (mask >= 0) return i & mask;
@@ -164,11 +140,11 @@ struct PixelPipe {
     [[gnu::always_inline]] uint32_t Sample(float u, float v, bool linear) const {
         const Texture& t = texture;
         if (!linear) {
-            const int x = Address(Floor(u * t.width), t.width, t.maskU, t.wrapU);
-            const int y = Address(Floor(v * t.height), t.height, t.maskV, t.wrapV);
+            const int x = Address(PointTexel(u, t.width), t.width, t.maskU, t.wrapU);
+            const int y = Address(PointTexel(v, t.height), t.height, t.maskV, t.wrapV);
             return t.texels[y * t.pitch + x];
         }
-        const int fu = FloorFixed(u * (t.width * 256.0f) - 128.0f), fv = FloorFixed(v * (t.height * 256.0f) - 128.0f);
+        const int fu = FilterTexel(u, t.width), fv = FilterTexel(v, t.height);
         const int iu = fu >> 8, iv = fv >> 8;
         const uint32_t wu = static_cast<uint32_t>(fu & 255), wv = static_cast<uint32_t>(fv & 255);
         const int x0 = Address(iu, t.width, t.maskU, t.wrapU), x1 = Address(iu + 1, t.width, t.maskU, t.wrapU);
@@ -204,7 +180,7 @@ struct PixelPipe {
                                       float u, float v, bool linear) const {
         int zValue = 0;
         if (kPath != FastPath::kNone || zTest) {
-            zValue = static_cast<int>(std::min(std::max(0.0f, z), 1.0f) * 65535.0f + 0.5f);
+            zValue = DepthValue(z);
             if (!Compare(kPath != FastPath::kNone ? D3DCMP_LESSEQUAL : zFunc, zValue, *depth)) return;
         }
         if constexpr (kPath == FastPath::kOpaque) {

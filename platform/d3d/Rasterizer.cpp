@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/d3d/SpanShader.h"
+
 namespace d3d {
 namespace {
 
@@ -14,20 +16,32 @@ constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-// The first x with A*x + K >= 0 for A > 0, and the last one for A < 0: a double-precision estimate
-// corrected exactly in integers (the estimate is almost always right; integer division is slow).
-int64_t FirstInside(int64_t A, int64_t K) {
-    int64_t x = static_cast<int64_t>(std::ceil(static_cast<double>(-K) / static_cast<double>(A)));
-    while (A * x + K < 0) ++x;
-    while (A * (x - 1) + K >= 0) --x;
-    return x;
+// Narrows [left, right] to the x with A*x + K >= 0, searching from an estimate of the boundary (it is
+// almost always right; the exact answer comes from integer tests near it).
+[[gnu::always_inline]] inline void NarrowToEdge(int64_t A, int64_t K, double estimate, int64_t& left, int64_t& right) {
+    const auto inside = [&](int64_t x) { return A * x + K >= 0; };
+    const auto start = [&](double low, double high) { return static_cast<int64_t>(std::clamp(estimate, low, high)); };
+    if (A > 0) {
+        if (inside(left)) return;
+        int64_t x = start(double(left + 1), double(right + 1));
+        while (x <= right && !inside(x)) ++x;
+        while (x - 1 > left && inside(x - 1)) --x;
+        left = x;
+    } else if (A < 0) {
+        if (inside(right)) return;
+        int64_t x = start(double(left - 1), double(right - 1));
+        while (x >= left && !inside(x)) --x;
+        while (x + 1 < right && inside(x + 1)) ++x;
+        right = x;
+    } else if (K < 0) {
+        right = left - 1;
+    }
 }
 
-int64_t LastInside(int64_t A, int64_t K) {
-    int64_t x = static_cast<int64_t>(std::floor(static_cast<double>(K) / static_cast<double>(-A)));
-    while (A * x + K < 0) --x;
-    while (A * (x + 1) + K >= 0) ++x;
-    return x;
+// llround of v times the sub-pixel count: the sum is exact in double.
+int64_t Snap(float v) {
+    const double scaled = static_cast<double>(v) * kSubPixels;
+    return static_cast<int64_t>(scaled + (scaled < 0.0 ? -0.5 : 0.5));
 }
 
 ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, float t) {
@@ -214,8 +228,8 @@ void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const Screen
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround(v[i]->x * kSubPixels);
-        Y[i] = std::llround(v[i]->y * kSubPixels);
+        X[i] = Snap(v[i]->x);
+        Y[i] = Snap(v[i]->y);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -277,9 +291,12 @@ void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const Screen
     if (mTextured) {
         // Texels per pixel decides between the magnification and minification filters.
         const float w = 1.0f / ((v[0]->invW + v[1]->invW + v[2]->invW) / 3.0f);
-        const float du = std::hypot(g.dx[6] * w * mPipe.texture.width, g.dx[7] * w * mPipe.texture.height);
-        const float dv = std::hypot(g.dy[6] * w * mPipe.texture.width, g.dy[7] * w * mPipe.texture.height);
-        linear = std::max(du, dv) > 1.0f ? mPipe.texture.linearMin : mPipe.texture.linearMag;
+        const auto squared = [&](float du, float dv) {
+            const float x = du * w * mPipe.texture.width, y = dv * w * mPipe.texture.height;
+            return x * x + y * y;
+        };
+        linear = std::max(squared(g.dx[6], g.dx[7]), squared(g.dy[6], g.dy[7])) > 1.0f ? mPipe.texture.linearMin
+                                                                                      : mPipe.texture.linearMag;
     }
     using Path = PixelPipe::FastPath;
     const Path path = mPipe.ChooseFastPath();
@@ -304,33 +321,41 @@ void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const Screen
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
 void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                            bool linear) {
-    const float constantW = kPerspective ? 1.0f : 1.0f / g.base[1];
     const PixelPipe pipe = mPipe;
+    const bool vector = kTextured && CanShadeSpan(kPath);
+    // Each edge's boundary on the first row and its move per row, for the span search.
+    double boundary[3], slope[3];
+    for (int e = 0; e < 3; ++e) {
+        const double A = static_cast<double>(edges[e][0]);
+        boundary[e] = A == 0.0 ? 0.0 : -static_cast<double>(edges[e][1] * yBegin + edges[e][2]) / A;
+        slope[e] = A == 0.0 ? 0.0 : -static_cast<double>(edges[e][1]) / A;
+    }
     for (int y = yBegin; y < yEnd; ++y) {
         int64_t left = xMin, right = xMax;
-        for (int e = 0; e < 3; ++e) {
-            const int64_t A = edges[e][0];
-            const int64_t K = edges[e][1] * y + edges[e][2];
-            if (A > 0) {
-                left = std::max(left, FirstInside(A, K));
-            } else if (A < 0) {
-                right = std::min(right, LastInside(A, K));
-            } else if (K < 0) {
-                right = left - 1;
-            }
-        }
+        for (int e = 0; e < 3 && left <= right; ++e)
+            NarrowToEdge(edges[e][0], edges[e][1] * y + edges[e][2], boundary[e] + slope[e] * (y - yBegin), left,
+                         right);
         if (left > right) continue;
-        float attr[kAttributes];
-        for (int k = 0; k < kAttributes; ++k) attr[k] = g.base[k] + g.dx[k] * left + g.dy[k] * y;
+        float start[kAttributes];
+        for (int k = 0; k < kAttributes; ++k) start[k] = g.base[k] + g.dx[k] * left + g.dy[k] * y;
         uint32_t* color = mTarget->Row32(static_cast<UINT>(y)) + left;
         uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + left : nullptr;
-        for (int64_t x = left; x <= right; ++x) {
+        const int count = static_cast<int>(right - left + 1);
+        if constexpr (kPath != PixelPipe::FastPath::kNone) {
+            if (vector) {
+                const int room = static_cast<int>(mTarget->Width() - left);
+                ShadeSpan<kPath>(pipe, Span{start, g.dx, count, room, color, depth}, linear);
+                continue;
+            }
+        }
+        // Pixel i evaluates the planes as start + step * i, exactly as the vector form does.
+        const float constantW = 1.0f / start[1];
+        for (int i = 0; i < count; ++i) {
+            float attr[kAttributes];
+            for (int k = 0; k < kAttributes; ++k) attr[k] = start[k] + g.dx[k] * static_cast<float>(i);
             const float w = kPerspective ? 1.0f / attr[1] : constantW;
-            pipe.Shade<kTextured, kPath>(color, depth, attr[0], attr[2] * w, attr[3] * w, attr[4] * w, attr[5] * w,
-                                  attr[6] * w, attr[7] * w, linear);
-            ++color;
-            if (depth) ++depth;
-            for (int k = 0; k < kAttributes; ++k) attr[k] += g.dx[k];
+            pipe.Shade<kTextured, kPath>(color + i, depth ? depth + i : nullptr, attr[0], attr[2] * w, attr[3] * w,
+                                         attr[4] * w, attr[5] * w, attr[6] * w, attr[7] * w, linear);
         }
     }
 }

@@ -47,6 +47,21 @@ bool ReadPam(const std::string& path, std::vector<uint32_t>& pixels, UINT& width
 
 }  // namespace
 
+std::vector<Simd> SimdLevelsOffered() {
+    std::vector<Simd> levels;
+    for (Simd level : {Simd::kOff, Simd::kSse2, Simd::kAvx2})
+        if (level <= BestSimd()) levels.push_back(level);
+    return levels;
+}
+
+std::string SimdName(Simd level) {
+    switch (level) {
+        case Simd::kOff: return "Off";
+        case Simd::kSse2: return "Sse2";
+        default: return "Avx2";
+    }
+}
+
 void DeviceTest::SetUp() { ResetScript(); }
 
 void DeviceTest::TearDown() {

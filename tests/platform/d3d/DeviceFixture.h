@@ -7,6 +7,7 @@
 
 #include "platform/d3d/Device.h"
 #include "platform/d3d/Script.h"
+#include "platform/d3d/SpanShader.h"
 
 namespace d3d::test {
 
@@ -40,5 +41,9 @@ protected:
     IDirect3DDevice9* mDevice = nullptr;
     UINT mWidth = 0, mHeight = 0;
 };
+
+// kOff up to BestSimd(), and their names for test names.
+std::vector<Simd> SimdLevelsOffered();
+std::string SimdName(Simd level);
 
 }  // namespace d3d::test

@@ -132,6 +132,16 @@ struct RhwTexturedVertex {
     float x, y, z, rhw, u, v;
 };
 
+// w = z, no view or world change: x / z and y / z on the screen.
+void SetPerspective(IDirect3DDevice9* device) {
+    D3DMATRIX projection{};
+    projection._11 = projection._22 = 1.0f;
+    projection._33 = 1.0f;
+    projection._34 = 1.0f;
+    projection._43 = -0.5f;
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+}
+
 struct LitTexturedVertex {
     float x, y, z;
     D3DCOLOR color;
@@ -145,12 +155,7 @@ TEST_F(DeviceTest, HardWiredPixelPathsMatchTheGeneralOne) {
     IDirect3DTexture9* texture = MakeTexture(8, 8, [](UINT x, UINT y) {
         return uint32_t(40 + 25 * x) << 24 | uint32_t(30 * y) << 16 | uint32_t(255 - 30 * x) << 8 | 0x40u;
     });
-    D3DMATRIX projection{};
-    projection._11 = projection._22 = 1.0f;
-    projection._33 = 1.0f;
-    projection._34 = 1.0f;  // w = z: perspective
-    projection._43 = -0.5f;
-    mDevice->SetTransform(D3DTS_PROJECTION, &projection);
+    SetPerspective(mDevice);
     mDevice->SetTexture(0, texture);
     mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
     mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
@@ -187,6 +192,66 @@ TEST_F(DeviceTest, HardWiredPixelPathsMatchTheGeneralOne) {
     }
     mDevice->SetTexture(0, nullptr);
     texture->Release();
+}
+
+// A grid of small triangles slanted in depth and running past the target's right edge, drawn through
+// every addressing, filter and hard-wired path: each vector level gives the pixel-by-pixel pictures.
+TEST_F(DeviceTest, VectorSpanLoopsGiveThePixelByPixelPictures) {
+    CreateDevice(37, 29);  // spans end at odd places and at the row's end
+    SetPerspective(mDevice);
+    std::vector<LitTexturedVertex> grid;
+    constexpr int kCells = 7;
+    const auto corner = [](int i, int j) {
+        const float x = -1.1f + 2.5f * float(i) / kCells, y = -1.0f + 2.0f * float(j) / kCells;
+        const float z = 1.0f + 0.3f * float(i) + 0.1f * float(j * j % 5);
+        return LitTexturedVertex{x * z, y * z, z, uint32_t(60 + 25 * i) << 24 | uint32_t(255 - 30 * j) << 16 | 0x80C0u,
+                                 -1.5f + 0.6f * float(i), 2.5f - 0.7f * float(j)};
+    };
+    for (int j = 0; j < kCells; ++j)
+        for (int i = 0; i < kCells; ++i)
+            for (auto [di, dj] : {std::pair{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}}) grid.push_back(corner(i + di, j + dj));
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const auto texel = [](UINT x, UINT y) {
+        return uint32_t(255 - 20 * x) << 24 | uint32_t(37 * x) << 16 | uint32_t(50 * y) << 8 | (x * y * 13 & 0xFF);
+    };
+    for (UINT size : {8u, 6u}) {  // a power of two and not
+        IDirect3DTexture9* texture = MakeTexture(size, size - 1, texel);
+        mDevice->SetTexture(0, texture);
+        for (DWORD address : {DWORD(D3DTADDRESS_WRAP), DWORD(D3DTADDRESS_CLAMP)}) {
+            for (DWORD filter : {DWORD(D3DTEXF_POINT), DWORD(D3DTEXF_LINEAR)}) {
+                for (DWORD alphaOp : {DWORD(D3DTOP_SELECTARG1), DWORD(D3DTOP_MODULATE)}) {
+                    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+                    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+                    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+                    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+                    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+                    std::vector<std::vector<uint32_t>> pictures;
+                    for (Simd level : SimdLevelsOffered()) {
+                        SetSimdLevel(level);
+                        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40102030, 1.0f, 0);
+                        for (BOOL blend : {FALSE, TRUE}) {  // opaque, then blended over it
+                            mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+                            EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(grid.size() / 3), grid.data(),
+                                                               sizeof(LitTexturedVertex)),
+                                      S_OK);
+                        }
+                        pictures.push_back(ReadBack());
+                        EXPECT_EQ(pictures.back(), pictures.front())
+                            << SimdName(level) << " size " << size << " address " << address << " filter " << filter
+                            << " alpha " << alphaOp;
+                    }
+                }
+            }
+        }
+        mDevice->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    SetSimdLevel(BestSimd());
 }
 
 struct RhwColorVertex {

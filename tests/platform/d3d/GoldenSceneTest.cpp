@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "platform/d3d/Fvf.h"
+#include "platform/d3d/SpanShader.h"
 #include "platform/dx/Math.h"
 #include "tests/platform/d3d/DeviceFixture.h"
 
@@ -47,8 +48,18 @@ std::vector<LitVertex> CubeVertices() {
     return vertices;
 }
 
-class GoldenSceneTest : public DeviceTest {
+// Every scene at every vector level the CPU offers, the pixel-by-pixel path ("off") among them.
+class GoldenSceneTest : public DeviceTest, public ::testing::WithParamInterface<Simd> {
 protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        SetSimdLevel(GetParam());
+    }
+    void TearDown() override {
+        SetSimdLevel(BestSimd());
+        DeviceTest::TearDown();
+    }
+
     void SetCamera(float distance) {
         D3DXMATRIX view, projection;
         const D3DXVECTOR3 eye(0, 0, -distance), at(0, 0, 0), up(0, 1, 0);
@@ -117,13 +128,13 @@ protected:
     }
 };
 
-TEST_F(GoldenSceneTest, LitTexturedCubeWithDepthTest) {
+TEST_P(GoldenSceneTest, LitTexturedCubeWithDepthTest) {
     CreateDevice(64, 64);
     DrawLitCube();
     ExpectGolden("lit_cube");
 }
 
-TEST_F(GoldenSceneTest, ResetRebuildsDefaultPoolObjects) {
+TEST_P(GoldenSceneTest, ResetRebuildsDefaultPoolObjects) {
     CreateDevice(64, 64);
     DrawLitCube();
     const std::vector<uint32_t> before = ReadBack();
@@ -153,7 +164,7 @@ TEST_F(GoldenSceneTest, ResetRebuildsDefaultPoolObjects) {
     ExpectGolden("lit_cube");
 }
 
-TEST_F(GoldenSceneTest, AlphaBlendedAndAlphaTestedQuads) {
+TEST_P(GoldenSceneTest, AlphaBlendedAndAlphaTestedQuads) {
     CreateDevice(64, 64);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -196,7 +207,7 @@ TEST_F(GoldenSceneTest, AlphaBlendedAndAlphaTestedQuads) {
     ExpectGolden("alpha_quads");
 }
 
-TEST_F(GoldenSceneTest, PretransformedQuadsWithPointAndLinearFiltering) {
+TEST_P(GoldenSceneTest, PretransformedQuadsWithPointAndLinearFiltering) {
     CreateDevice(64, 64);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     IDirect3DTexture9* texture = MakeTexture(4, 4, [](UINT x, UINT y) {
@@ -295,7 +306,7 @@ void DrawBentBar(IDirect3DDevice9* device, bool indexed) {
     }
 }
 
-TEST_F(GoldenSceneTest, IndexedVertexBlendingWithTwoBones) {
+TEST_P(GoldenSceneTest, IndexedVertexBlendingWithTwoBones) {
     CreateDevice(64, 64);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -312,7 +323,7 @@ TEST_F(GoldenSceneTest, IndexedVertexBlendingWithTwoBones) {
     EXPECT_EQ(ReadBack(), indexed);
 }
 
-TEST_F(GoldenSceneTest, PointSprites) {
+TEST_P(GoldenSceneTest, PointSprites) {
     CreateDevice(64, 64);
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101010, 1.0f, 0);
     IDirect3DTexture9* disc = MakeTexture(16, 16, [](UINT x, UINT y) {
@@ -351,6 +362,9 @@ TEST_F(GoldenSceneTest, PointSprites) {
     disc->Release();
     ExpectGolden("point_sprites");
 }
+
+INSTANTIATE_TEST_SUITE_P(Simd, GoldenSceneTest, ::testing::ValuesIn(SimdLevelsOffered()),
+                         [](const ::testing::TestParamInfo<Simd>& info) { return SimdName(info.param); });
 
 }  // namespace
 }  // namespace d3d::test

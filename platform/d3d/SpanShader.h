@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d/PixelPipe.h"
+
+namespace d3d {
+
+// The vector instructions the hard-wired span paths use: the best the build and the CPU offer, unless
+// the environment holds them to less (TAVLIN_SIMD=off or sse2). The pixels are the same at every level.
+enum class Simd { kOff, kSse2, kAvx2 };
+Simd SimdLevel();
+Simd BestSimd();
+// A level above BestSimd() is held to it.
+void SetSimdLevel(Simd level);
+
+// One row of a triangle: the attributes (z, 1/w, then r, g, b, a, u, v times 1/w) at its first pixel
+// and their steps per pixel; pixel i has start + step * i. Colour and depth rows hold room pixels from
+// the first on (room >= count); pixels past count may be read and written back unchanged.
+struct Span {
+    const float* start;
+    const float* step;
+    int count, room;
+    uint32_t* color;
+    uint16_t* depth;
+};
+
+// Whether ShadeSpan has a vector form for this path at the present level.
+bool CanShadeSpan(PixelPipe::FastPath path);
+
+// Shades a span through a hard-wired path (kOpaque or kBlended, textured) several pixels at a time,
+// giving exactly the pixels of PixelPipe::Shade at each pixel.
+template <PixelPipe::FastPath kPath>
+void ShadeSpan(const PixelPipe& pipe, const Span& span, bool linear);
+
+}  // namespace d3d
