@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/D3dBenchDevice.h"
 #include "platform/d3d/Device.h"
 #include "platform/dx/Math.h"
 
@@ -71,14 +72,7 @@ struct OwnRenderer {
         using namespace d3d;
         const Scene& scene = TheScene();
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
-        D3DPRESENT_PARAMETERS parameters;
-        parameters.BackBufferWidth = kWidth;
-        parameters.BackBufferHeight = kHeight;
-        parameters.BackBufferFormat = D3DFMT_A8R8G8B8;
-        parameters.EnableAutoDepthStencil = TRUE;
-        parameters.AutoDepthStencilFormat = D3DFMT_D16;
-        d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &parameters,
-                          &device);
+        device = bench::CreateD3dDevice(d3d, kWidth, kHeight);
         const DWORD fvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
         device->CreateVertexBuffer(UINT(scene.vertices.size() * sizeof(Vertex)), 0, fvf, D3DPOOL_DEFAULT, &vb,
                                    nullptr);
@@ -101,15 +95,7 @@ struct OwnRenderer {
         dx::D3DXMATRIX projection;
         dx::D3DXMatrixPerspectiveFovLH(&projection, dx::D3DX_PI / 3, float(kWidth) / kHeight, 1.0f, 100.0f);
         device->SetTransform(D3DTS_PROJECTION, &projection);
-        D3DLIGHT9 light;
-        light.Diffuse = {1.0f, 1.0f, 1.0f, 1.0f};
-        light.Direction = {0.4f, -0.3f, 1.0f};
-        device->SetLight(0, &light);
-        device->LightEnable(0, TRUE);
-        device->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
-        D3DMATERIAL9 material;
-        material.Diffuse = material.Ambient = {1, 1, 1, 1};
-        device->SetMaterial(&material);
+        bench::SetWhiteLight(device, {0.4f, -0.3f, 1.0f}, 0xFF404040);
         device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
@@ -128,6 +114,21 @@ struct OwnRenderer {
         vb->Release();
         device->Release();
         d3d->Release();
+    }
+
+    // The back buffer as 0xAARRGGBB words, rows top-down.
+    std::vector<uint32_t> Pixels() {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        d3d::IDirect3DSurface9* surface = nullptr;
+        device->GetBackBuffer(0, 0, d3d::D3DBACKBUFFER_TYPE_MONO, &surface);
+        d3d::D3DLOCKED_RECT locked;
+        surface->LockRect(&locked, nullptr, d3d::D3DLOCK_READONLY);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(&out[size_t(y) * kWidth], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        kWidth * 4);
+        surface->UnlockRect();
+        surface->Release();
+        return out;
     }
 
     void Frame() {
@@ -163,6 +164,8 @@ struct MesaRenderer {
         glViewport(0, 0, kWidth, kHeight);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
+        // The device's pixel centres lie on integer coordinates, OpenGL's half a pixel on: move by that.
+        glTranslated(1.0 / kWidth, -1.0 / kHeight, 0.0);
         const double top = std::tan(M_PI / 6.0), right = top * kWidth / kHeight;
         glFrustum(-right, right, -top, top, 1.0, 100.0);
         glMatrixMode(GL_MODELVIEW);
@@ -196,6 +199,14 @@ struct MesaRenderer {
 
     ~MesaRenderer() { OSMesaDestroyContext(context); }
 
+    // As OwnRenderer::Pixels (OpenGL's rows run bottom-up).
+    std::vector<uint32_t> Pixels() const {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(&out[size_t(y) * kWidth], &pixels[size_t(kHeight - 1 - y) * kWidth], kWidth * 4);
+        return out;
+    }
+
     void Frame() {
         const Scene& scene = TheScene();
         glClearColor(0, 0, 0, 1);
@@ -220,6 +231,23 @@ void MesaLlvmpipe(benchmark::State& state) {
 BENCHMARK(OwnDevice)->Unit(benchmark::kMillisecond);
 BENCHMARK(MesaLlvmpipe)->Unit(benchmark::kMillisecond);
 
+// Mean absolute difference of the colour channels of one frame from each renderer.
+double MeanChannelDifference() {
+    OwnRenderer own;
+    own.Frame();
+    MesaRenderer mesa;
+    mesa.Frame();
+    const std::vector<uint32_t> a = own.Pixels(), b = mesa.Pixels();
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift < 24; shift += 8)
+            sum += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
+    return sum / (3.0 * double(a.size()));
+}
+
+// Both draw the same scene: lighting, filtering and rasterisation rules differ in small ways only.
+constexpr double kMaxMeanDifference = 2.0;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -230,5 +258,11 @@ int main(int argc, char** argv) {
     if (own > 0.0 && mesa > 0.0)
         std::printf("%zu triangles at %dx%d: own %.2f ms, llvmpipe (1 thread) %.2f ms, own/llvmpipe time ratio %.2f\n",
                     TheScene().indices.size() / 3, kWidth, kHeight, own, mesa, own / mesa);
+    const double difference = MeanChannelDifference();
+    std::printf("mean channel difference own/llvmpipe %.2f (bound %.1f)\n", difference, kMaxMeanDifference);
+    if (difference > kMaxMeanDifference) {
+        std::fprintf(stderr, "the two renderers' pictures differ too much: not the same scene\n");
+        return 1;
+    }
     return 0;
 }

@@ -16,23 +16,20 @@ constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-// Narrows [left, right] to the x with A*x + K >= 0, searching from an estimate of the boundary (it is
-// almost always right; the exact answer comes from integer tests near it).
-[[gnu::always_inline]] inline void NarrowToEdge(int64_t A, int64_t K, double estimate, int64_t& left, int64_t& right) {
+// Narrows [left, right] to the x with A*x + K >= 0, from an estimate of the boundary -K/A within a
+// pixel of it: one integer test on each side makes it exact (without branches, which would mispredict).
+[[gnu::always_inline]] inline void NarrowToEdge(int64_t A, int64_t K, double estimate, int64_t& left,
+                                                int64_t& right) {
     const auto inside = [&](int64_t x) { return A * x + K >= 0; };
-    const auto start = [&](double low, double high) { return static_cast<int64_t>(std::clamp(estimate, low, high)); };
+    int64_t x = static_cast<int64_t>(std::clamp(estimate, double(left - 1), double(right + 1)));
     if (A > 0) {
-        if (inside(left)) return;
-        int64_t x = start(double(left + 1), double(right + 1));
-        while (x <= right && !inside(x)) ++x;
-        while (x - 1 > left && inside(x - 1)) --x;
-        left = x;
+        x += !inside(x);
+        x -= inside(x - 1);
+        left = std::max(left, x);
     } else if (A < 0) {
-        if (inside(right)) return;
-        int64_t x = start(double(left - 1), double(right - 1));
-        while (x >= left && !inside(x)) --x;
-        while (x + 1 < right && inside(x + 1)) ++x;
-        right = x;
+        x -= !inside(x);
+        x += inside(x + 1);
+        right = std::min(right, x);
     } else if (K < 0) {
         right = left - 1;
     }
@@ -322,7 +319,7 @@ template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
 void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                            bool linear) {
     const PixelPipe pipe = mPipe;
-    const bool vector = kTextured && CanShadeSpan(kPath);
+    const SpanShader vector = kTextured ? ChooseSpanShader(pipe, kPath) : nullptr;
     // Each edge's boundary on the first row and its move per row, for the span search.
     double boundary[3], slope[3];
     for (int e = 0; e < 3; ++e) {
@@ -330,23 +327,29 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
         boundary[e] = A == 0.0 ? 0.0 : -static_cast<double>(edges[e][1] * yBegin + edges[e][2]) / A;
         slope[e] = A == 0.0 ? 0.0 : -static_cast<double>(edges[e][1]) / A;
     }
+    // Rows for the vector loop go in batches.
+    constexpr int kBatch = 16;
+    float starts[kBatch][kAttributes];
+    Span batch[kBatch];
+    int batched = 0;
     for (int y = yBegin; y < yEnd; ++y) {
         int64_t left = xMin, right = xMax;
         for (int e = 0; e < 3 && left <= right; ++e)
             NarrowToEdge(edges[e][0], edges[e][1] * y + edges[e][2], boundary[e] + slope[e] * (y - yBegin), left,
                          right);
         if (left > right) continue;
-        float start[kAttributes];
+        float* start = vector ? starts[batched] : starts[0];
         for (int k = 0; k < kAttributes; ++k) start[k] = g.base[k] + g.dx[k] * left + g.dy[k] * y;
         uint32_t* color = mTarget->Row32(static_cast<UINT>(y)) + left;
         uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + left : nullptr;
         const int count = static_cast<int>(right - left + 1);
-        if constexpr (kPath != PixelPipe::FastPath::kNone) {
-            if (vector) {
-                const int room = static_cast<int>(mTarget->Width() - left);
-                ShadeSpan<kPath>(pipe, Span{start, g.dx, count, room, color, depth}, linear);
-                continue;
+        if (vector) {
+            batch[batched++] = Span{start, g.dx, count, static_cast<int>(mTarget->Width() - left), color, depth};
+            if (batched == kBatch) {
+                vector(pipe, batch, batched, linear);
+                batched = 0;
             }
+            continue;
         }
         // Pixel i evaluates the planes as start + step * i, exactly as the vector form does.
         const float constantW = 1.0f / start[1];
@@ -358,6 +361,7 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
                                          attr[4] * w, attr[5] * w, attr[6] * w, attr[7] * w, linear);
         }
     }
+    if (batched > 0) vector(pipe, batch, batched, linear);
 }
 
 void Rasterizer::Line(const ClipVertex& a, const ClipVertex& b) {

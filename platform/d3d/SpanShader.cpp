@@ -14,7 +14,7 @@ namespace d3d {
 #if defined(TAVLIN_D3D_AVX2)
 // In its own file, built for AVX2; for power-of-two wraps and clamps.
 template <PixelPipe::FastPath kPath>
-void ShadeSpanAvx2(const PixelPipe& pipe, const Span& span, bool linear);
+void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool linear);
 #endif
 
 namespace {
@@ -47,10 +47,6 @@ Simd BestSimd() {
 Simd SimdLevel() { return Level().load(std::memory_order_relaxed); }
 
 void SetSimdLevel(Simd level) { Level().store(std::min(level, BestSimd()), std::memory_order_relaxed); }
-
-bool CanShadeSpan(PixelPipe::FastPath path) {
-    return path != PixelPipe::FastPath::kNone && SimdLevel() != Simd::kOff;
-}
 
 #if defined(__SSE2__)
 
@@ -228,17 +224,8 @@ void ShadeQuad(const PixelPipe& pipe, const Span& span, int first, __m128i valid
     }
 }
 
-}  // namespace
-
 template <PixelPipe::FastPath kPath>
-void ShadeSpan(const PixelPipe& pipe, const Span& span, bool linear) {
-#if defined(TAVLIN_D3D_AVX2)
-    const PixelPipe::Texture& t = pipe.texture;
-    if (SimdLevel() == Simd::kAvx2 && (t.maskU >= 0 || !t.wrapU) && (t.maskV >= 0 || !t.wrapV)) {
-        ShadeSpanAvx2<kPath>(pipe, span, linear);
-        return;
-    }
-#endif
+void ShadeSpanSse2(const PixelPipe& pipe, const Span& span, bool linear) {
     const __m128i lanes = _mm_set_epi32(3, 2, 1, 0);
     int i = 0;
     for (; i < span.count && i + 4 <= span.room; i += 4) {
@@ -255,14 +242,30 @@ void ShadeSpan(const PixelPipe& pipe, const Span& span, bool linear) {
     for (int k = 0; k < rest; ++k) span.color[i + k] = color[k], span.depth[i + k] = depth[k];
 }
 
-#else  // no vector unit known here: CanShadeSpan is false
-
 template <PixelPipe::FastPath kPath>
-void ShadeSpan(const PixelPipe&, const Span&, bool) {}
+void ShadeSpansSse2(const PixelPipe& pipe, const Span* spans, int count, bool linear) {
+    for (int i = 0; i < count; ++i) ShadeSpanSse2<kPath>(pipe, spans[i], linear);
+}
+
+}  // namespace
 
 #endif
 
-template void ShadeSpan<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const Span&, bool);
-template void ShadeSpan<PixelPipe::FastPath::kBlended>(const PixelPipe&, const Span&, bool);
+SpanShader ChooseSpanShader(const PixelPipe& pipe, PixelPipe::FastPath path) {
+    using Path = PixelPipe::FastPath;
+    if (path == Path::kNone) return nullptr;
+#if defined(TAVLIN_D3D_AVX2)
+    const PixelPipe::Texture& t = pipe.texture;
+    const bool addressing = (t.maskU >= 0 || !t.wrapU) && (t.maskV >= 0 || !t.wrapV);
+    if (SimdLevel() == Simd::kAvx2 && addressing && t.pitch < 32768 && t.height < 32768)
+        return path == Path::kOpaque ? &ShadeSpansAvx2<Path::kOpaque> : &ShadeSpansAvx2<Path::kBlended>;
+#endif
+#if defined(__SSE2__)
+    if (SimdLevel() >= Simd::kSse2)
+        return path == Path::kOpaque ? &ShadeSpansSse2<Path::kOpaque> : &ShadeSpansSse2<Path::kBlended>;
+#endif
+    (void)pipe;
+    return nullptr;
+}
 
 }  // namespace d3d

@@ -25,12 +25,11 @@ struct Span {
     uint16_t* depth;
 };
 
-// Whether ShadeSpan has a vector form for this path at the present level.
-bool CanShadeSpan(PixelPipe::FastPath path);
+// Shades spans (of one triangle: no two share a pixel) through a hard-wired path (kOpaque or kBlended,
+// textured) several pixels at a time, giving exactly the pixels of PixelPipe::Shade at each pixel.
+using SpanShader = void (*)(const PixelPipe& pipe, const Span* spans, int count, bool linear);
 
-// Shades a span through a hard-wired path (kOpaque or kBlended, textured) several pixels at a time,
-// giving exactly the pixels of PixelPipe::Shade at each pixel.
-template <PixelPipe::FastPath kPath>
-void ShadeSpan(const PixelPipe& pipe, const Span& span, bool linear);
+// The vector span loop for this set-up and path at the present level; null where there is none.
+SpanShader ChooseSpanShader(const PixelPipe& pipe, PixelPipe::FastPath path);
 
 }  // namespace d3d

@@ -6,6 +6,8 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace d3d {
 namespace {
 
@@ -54,19 +56,36 @@ __m256i Mul255(__m256i a, __m256i b) {
     return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
 
-__m256i Gather(const uint32_t* texels, __m256i x, __m256i y, int pitch) {
-    const __m256i index = _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(pitch)), x);
-    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), index, 4);
+// y * pitch + x; pitch and coordinates below 2^15, so that this is one multiply-add of 16-bit pairs.
+__m256i TexelIndex(__m256i x, __m256i y, int pitch) {
+    return _mm256_madd_epi16(_mm256_or_si256(y, _mm256_slli_epi32(x, 16)), _mm256_set1_epi32(pitch | 1 << 16));
 }
 
-Octet Sample(const PixelPipe::Texture& t, __m256 u, __m256 v, bool linear) {
+// One octet between the two halves of its shading: after the depth test and the texel addressing, before
+// the texel loads. Shading a batch of octets in two sweeps keeps the loads of many octets in flight.
+struct Pending {
+    __m256i pass, z, diffuse;
+    __m256i index[4];  // texels left-top, right-top, left-bottom, right-bottom (point sampling: the first)
+    __m256i weights;   // bilinear: 7-bit weights towards right (low half) and bottom (high half)
+    uint32_t* color;  // the row's pixels or the copies below
+    uint16_t* depth;
+    uint32_t* rowColor;
+    uint16_t* rowDepth;
+    int copied;  // at a row's end: pixels shaded in the copies and written back, else 0
+    alignas(32) uint32_t colorCopy[8];
+    alignas(16) uint16_t depthCopy[8];
+};
+
+// Texel indices of PixelPipe::Sample at eight pixels, and the bilinear weights.
+[[gnu::always_inline]] inline void Locate(const PixelPipe::Texture& t, __m256 u, __m256 v, bool linear, Pending& p) {
     if (!linear) {
         const auto texel = [](__m256 c, int size) {
             return Floor(Clamp(_mm256_mul_ps(c, _mm256_set1_ps(float(size))), -PixelPipe::kTexelLimit,
                                PixelPipe::kTexelLimit));
         };
-        return Widen(Gather(t.texels, Address(texel(u, t.width), t.width, t.maskU),
-                            Address(texel(v, t.height), t.height, t.maskV), t.pitch));
+        p.index[0] = TexelIndex(Address(texel(u, t.width), t.width, t.maskU),
+                                Address(texel(v, t.height), t.height, t.maskV), t.pitch);
+        return;
     }
     const auto fixed = [](__m256 c, int size) {
         const __m256 scaled = _mm256_sub_ps(
@@ -78,30 +97,44 @@ Octet Sample(const PixelPipe::Texture& t, __m256 u, __m256 v, bool linear) {
     const __m256i iu = _mm256_srai_epi32(fu, 8), iv = _mm256_srai_epi32(fv, 8), one = _mm256_set1_epi32(1);
     const __m256i left = Address(iu, t.width, t.maskU), right = Address(_mm256_add_epi32(iu, one), t.width, t.maskU);
     const __m256i top = Address(iv, t.height, t.maskV), bottom = Address(_mm256_add_epi32(iv, one), t.height, t.maskV);
-    const Octet a = Widen(Gather(t.texels, left, top, t.pitch)), b = Widen(Gather(t.texels, right, top, t.pitch));
-    const Octet c = Widen(Gather(t.texels, left, bottom, t.pitch)), d = Widen(Gather(t.texels, right, bottom, t.pitch));
+    p.index[0] = TexelIndex(left, top, t.pitch);
+    p.index[1] = TexelIndex(right, top, t.pitch);
+    p.index[2] = TexelIndex(left, bottom, t.pitch);
+    p.index[3] = TexelIndex(right, bottom, t.pitch);
     const __m256i byte = _mm256_set1_epi32(255);
-    const Octet wu = SpreadWeights(_mm256_srli_epi32(_mm256_and_si256(fu, byte), 1));
-    const Octet wv = SpreadWeights(_mm256_srli_epi32(_mm256_and_si256(fv, byte), 1));
+    p.weights = _mm256_or_si256(_mm256_srli_epi32(_mm256_and_si256(fu, byte), 1),
+                                _mm256_slli_epi32(_mm256_srli_epi32(_mm256_and_si256(fv, byte), 1), 16));
+}
+
+// The filtered texels of PixelPipe::Sample at eight pixels.
+[[gnu::always_inline]] inline Octet Sample(const uint32_t* texels, const Pending& p, bool linear) {
+    const auto gather = [texels](__m256i index) {
+        return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), index, 4);
+    };
+    if (!linear) return Widen(gather(p.index[0]));
+    const Octet a = Widen(gather(p.index[0])), b = Widen(gather(p.index[1]));
+    const Octet c = Widen(gather(p.index[2])), d = Widen(gather(p.index[3]));
+    const Octet wu = SpreadWeights(_mm256_and_si256(p.weights, _mm256_set1_epi32(0xFFFF)));
+    const Octet wv = SpreadWeights(_mm256_srli_epi32(p.weights, 16));
     return {Lerp7(Lerp7(a.lo, c.lo, wv.lo), Lerp7(b.lo, d.lo, wv.lo), wu.lo),
             Lerp7(Lerp7(a.hi, c.hi, wv.hi), Lerp7(b.hi, d.hi, wv.hi), wu.hi)};
 }
 
-// The span's planes as vectors, for pixels first + 0..7.
-struct Planes {
-    __m256 start[8], step[8];
-};
-
+// The first half for pixels first + 0..7 of a span (those off in valid left alone); false when none
+// passes the depth test.
 template <PixelPipe::FastPath kPath>
-void ShadeOctet(const PixelPipe& pipe, const Planes& planes, int first, __m256i valid, bool linear, uint32_t* color,
-                uint16_t* depth) {
-    const __m256 offset = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
-    const auto attribute = [&](int k) { return _mm256_add_ps(planes.start[k], _mm256_mul_ps(planes.step[k], offset)); };
-    const __m256i z = _mm256_cvttps_epi32(
+[[gnu::always_inline]] inline bool Prepare(const PixelPipe& pipe, const Span& span, int first, __m256i valid, bool linear,
+                                           Pending& p) {
+    const __m256 offset =
+        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+    const auto attribute = [&](int k) {
+        return _mm256_add_ps(_mm256_set1_ps(span.start[k]), _mm256_mul_ps(_mm256_set1_ps(span.step[k]), offset));
+    };
+    p.z = _mm256_cvttps_epi32(
         _mm256_add_ps(_mm256_mul_ps(Clamp(attribute(0), 0.0f, 1.0f), _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
-    const __m128i oldDepth16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-    const __m256i pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(z, _mm256_cvtepu16_epi32(oldDepth16)), valid);
-    if (_mm256_movemask_ps(_mm256_castsi256_ps(pass)) == 0) return;
+    const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth));
+    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, _mm256_cvtepu16_epi32(oldDepth)), valid);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(p.pass)) == 0) return false;
 
     const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), attribute(1));
     const auto channel = [&](int k) {
@@ -110,14 +143,19 @@ void ShadeOctet(const PixelPipe& pipe, const Planes& planes, int first, __m256i 
     const bool modulateAlpha =
         kPath == PixelPipe::FastPath::kBlended && pipe.alphaMode == PixelPipe::StageMode::kModulate;
     const __m256i alpha = modulateAlpha ? channel(5) : _mm256_set1_epi32(255);
-    const __m256i diffuse =
-        _mm256_or_si256(_mm256_or_si256(channel(4), _mm256_slli_epi32(channel(3), 8)),
-                        _mm256_or_si256(_mm256_slli_epi32(channel(2), 16), _mm256_slli_epi32(alpha, 24)));
-    const Octet texel = Sample(pipe.texture, _mm256_mul_ps(attribute(6), w), _mm256_mul_ps(attribute(7), w), linear);
-    const Octet light = Widen(diffuse);
-    const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
+    p.diffuse = _mm256_or_si256(_mm256_or_si256(channel(4), _mm256_slli_epi32(channel(3), 8)),
+                                _mm256_or_si256(_mm256_slli_epi32(channel(2), 16), _mm256_slli_epi32(alpha, 24)));
+    Locate(pipe.texture, _mm256_mul_ps(attribute(6), w), _mm256_mul_ps(attribute(7), w), linear, p);
+    return true;
+}
 
-    const __m256i oldColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(color));
+// The second half: texels, the stage, blending and the writes.
+template <PixelPipe::FastPath kPath>
+[[gnu::always_inline]] inline void Finish(const PixelPipe& pipe, Pending& p, bool linear) {
+    const Octet texel = Sample(pipe.texture.texels, p, linear);
+    const Octet light = Widen(p.diffuse);
+    const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
+    const __m256i oldColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color));
     __m256i out;
     if constexpr (kPath == PixelPipe::FastPath::kOpaque) {
         out = _mm256_packus_epi16(source.lo, source.hi);
@@ -129,41 +167,66 @@ void ShadeOctet(const PixelPipe& pipe, const Planes& planes, int first, __m256i 
         };
         out = _mm256_packus_epi16(over(source.lo, old.lo), over(source.hi, old.hi));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(color), _mm256_blendv_epi8(oldColor, out, pass));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color), _mm256_blendv_epi8(oldColor, out, p.pass));
     if (kPath == PixelPipe::FastPath::kOpaque || pipe.zWrite) {
-        const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(z), _mm256_extracti128_si256(z, 1));
-        const __m128i mask = _mm_packs_epi32(_mm256_castsi256_si128(pass), _mm256_extracti128_si256(pass, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_blendv_epi8(oldDepth16, packed, mask));
+        const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth));
+        const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(p.z), _mm256_extracti128_si256(p.z, 1));
+        const __m128i mask = _mm_packs_epi32(_mm256_castsi256_si128(p.pass), _mm256_extracti128_si256(p.pass, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p.depth), _mm_blendv_epi8(oldDepth, packed, mask));
+    }
+}
+
+// Finishes the pending octets, writing the copied ones back.
+template <PixelPipe::FastPath kPath>
+void FinishAll(const PixelPipe& pipe, Pending* pending, int count, bool linear) {
+    for (Pending* p = pending; p != pending + count; ++p) {
+        Finish<kPath>(pipe, *p, linear);
+        if (p->copied > 0) {
+            std::memcpy(p->rowColor, p->colorCopy, sizeof(uint32_t) * size_t(p->copied));
+            std::memcpy(p->rowDepth, p->depthCopy, sizeof(uint16_t) * size_t(p->copied));
+        }
     }
 }
 
 }  // namespace
 
 template <PixelPipe::FastPath kPath>
-void ShadeSpanAvx2(const PixelPipe& pipe, const Span& span, bool linear) {
-    Planes planes;
-    for (int k = 0; k < 8; ++k) {
-        planes.start[k] = _mm256_set1_ps(span.start[k]);
-        planes.step[k] = _mm256_set1_ps(span.step[k]);
-    }
+void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool linear) {
+    constexpr int kPending = 24;
+    Pending pending[kPending];
+    int waiting = 0;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    int i = 0;
-    for (; i < span.count && i + 8 <= span.room; i += 8) {
-        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(span.count - i), lanes);
-        ShadeOctet<kPath>(pipe, planes, i, valid, linear, span.color + i, span.depth + i);
+    for (const Span* span = spans; span != spans + count; ++span) {
+        for (int i = 0; i < span->count; i += 8) {
+            Pending& p = pending[waiting];
+            const int rest = span->count - i;
+            p.copied = i + 8 <= span->room ? 0 : rest;
+            p.rowColor = span->color + i;
+            p.rowDepth = span->depth + i;
+            p.color = p.rowColor;
+            p.depth = p.rowDepth;
+            if (p.copied > 0) {
+                // At the row's end: through copies, so that nothing past the row is touched.
+                std::memcpy(p.colorCopy, p.rowColor, sizeof(uint32_t) * size_t(rest));
+                std::memcpy(p.depthCopy, p.rowDepth, sizeof(uint16_t) * size_t(rest));
+                p.color = p.colorCopy;
+                p.depth = p.depthCopy;
+            }
+            if (!Prepare<kPath>(pipe, *span, i, _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lanes), linear, p))
+                continue;
+            if (++waiting == kPending) {
+                FinishAll<kPath>(pipe, pending, waiting, linear);
+                waiting = 0;
+            }
+        }
     }
-    const int rest = span.count - i;
-    if (rest <= 0) return;
-    // At the row's end: through an eight-pixel copy, so that nothing past the row is touched.
-    alignas(32) uint32_t color[8] = {};
-    alignas(16) uint16_t depth[8] = {};
-    for (int k = 0; k < rest; ++k) color[k] = span.color[i + k], depth[k] = span.depth[i + k];
-    ShadeOctet<kPath>(pipe, planes, i, _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lanes), linear, color, depth);
-    for (int k = 0; k < rest; ++k) span.color[i + k] = color[k], span.depth[i + k] = depth[k];
+    FinishAll<kPath>(pipe, pending, waiting, linear);
+    // The caller's code is not built for AVX: leave the upper register halves clean for it.
+    _mm256_zeroupper();
 }
 
-template void ShadeSpanAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const Span&, bool);
-template void ShadeSpanAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, const Span&, bool);
+template void ShadeSpansAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const Span*, int, bool);
+template void ShadeSpansAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, const Span*, int, bool);
 
 }  // namespace d3d
 
