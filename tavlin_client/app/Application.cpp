@@ -8,6 +8,7 @@
 #include "library/client/audio/SoundEngine.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/net/FirstOpen.h"
+#include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkTask.h"
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/render/DxReset.h"
@@ -86,6 +87,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
                                       const std::string& serverVersion) {
         updater.StartUpdate(clientVersion, serverVersion);
     };
+    Helper::Hooks().itemInfoMap = [] { return &ItemInfoMap::Instance(); };
     DxResetManger::Create();
 }
 
@@ -110,6 +112,7 @@ Application::~Application() {
     mClientUpdater.reset();
     mRandom.reset();
     Helper::Hooks().clientUpdate = nullptr;
+    Helper::Hooks().itemInfoMap = nullptr;
     DxResetManger::Destroy();
     ACE::fini();
     SetInstance(nullptr);

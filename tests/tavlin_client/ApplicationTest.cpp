@@ -9,6 +9,7 @@
 
 #include "library/client/audio/SoundEngine.h"
 #include "library/client/export/FileWriter.h"
+#include "library/client/net/ItemInfoMap.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/client/resource/DirectoryManager.h"
@@ -175,6 +176,7 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
         EXPECT_NE(Helper::GetRenderEngine(), nullptr);
         EXPECT_NE(Helper::GetSoundEngine(), nullptr);
         EXPECT_NE(Helper::GetResourceManager(), nullptr);
+        EXPECT_EQ(Helper::GetItemInfoMap(), &ItemInfoMap::Instance());
         EXPECT_NE(DxResetManger::GetInstance(), nullptr);
         EXPECT_EQ(Helper::NewSeqId(), 1);
         EXPECT_EQ(Helper::NewSeqId(), 2);
@@ -188,6 +190,7 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
     EXPECT_EQ(Helper::GetRenderEngine(), nullptr);
     EXPECT_EQ(Helper::GetSoundEngine(), nullptr);
     EXPECT_EQ(Helper::GetResourceManager(), nullptr);
+    EXPECT_EQ(Helper::GetItemInfoMap(), nullptr);
     EXPECT_EQ(DxResetManger::GetInstance(), nullptr);
 }
 
