@@ -153,6 +153,9 @@ ItemInfoMap* GetItemInfoMap() {
 TavlinWnd* GetTavlinWnd() {
     return gTavlinWnd;
 }
+win::HWND GetTavlinWndHandle() {
+    return gTavlinWnd && Hooks().tavlinWndHandle ? Hooks().tavlinWndHandle(*gTavlinWnd) : nullptr;
+}
 void SetTavlinWnd(TavlinWnd* window) {
     gTavlinWnd = window;
 }

@@ -61,6 +61,8 @@ bool IsSelf(int32_t userId);
 ItemInfoMap* GetItemInfoMap();
 // The studio window, set and cleared by the studio window itself.
 TavlinWnd* GetTavlinWnd();
+// The studio window's handle, the parent of its prompts; null without the studio window.
+win::HWND GetTavlinWndHandle();
 void SetTavlinWnd(TavlinWnd* window);
 win::SIZE GetScreenSize();
 

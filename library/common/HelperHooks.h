@@ -32,6 +32,7 @@ struct HelperHooks {
     std::function<int32_t(ChatHandler&)> chatLoginStatus;
     std::function<int32_t(ChatHandler&)> roomId;
     std::function<ItemInfoMap*()> itemInfoMap;
+    std::function<win::HWND(TavlinWnd&)> tavlinWndHandle;
     std::function<void(const std::string& text, win::HWND parent, bool modal, uint32_t displayMilliseconds)>
         promptBox;
     std::function<win::HCURSOR(uint32_t id)> cursor;

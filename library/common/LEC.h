@@ -53,6 +53,7 @@
     X(GetChatAnimation, 137)       \
     X(GetItemInfoList, 138)        \
     X(GetIntroInfo, 139)           \
+    X(LoginStatusChange, 154)      \
     X(QueryChatReq, 158)           \
     X(QueryChatRsp, 159)           \
     X(CancelQueryChat, 160)        \

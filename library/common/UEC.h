@@ -6,6 +6,9 @@
 #define TAVLIN_UEC_CODES(X)        \
     X(TurnPreviewRole, 2)          \
     X(PreviewYaw, 2)               \
+    X(BuyAspectItem, 30)           \
+    X(BuyBodyCardItem, 31)         \
+    X(SaveCast, 73)                \
     X(ChatMessageWndActivity, 119) \
     X(PetNotifyMsgClick, 127)
 

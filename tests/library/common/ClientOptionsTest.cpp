@@ -30,6 +30,7 @@ TEST(ClientOptionsTest, EmptyFileGivesTheDefaults) {
     EXPECT_EQ(options.BASE_AT, (dx::D3DXVECTOR3{0, 64, 0}));
     EXPECT_EQ(options.WATERMARK_IMG, "res\\local\\water_bg.tga");
     EXPECT_EQ(options.RECONNECT_INTERVAL, 5000);
+    EXPECT_EQ(options.BUY_TOKEN_TIMEOUT, 15000);
     EXPECT_EQ(options.FLV_AUDIO_FREQUENCY, 22050);
     EXPECT_STREQ(options.UI_SEC, "UIOption");
     EXPECT_STREQ(options.MAIN_WND_TITLE, "tavlin client");

@@ -143,6 +143,7 @@ TEST(HelperWithoutApplication, AccessorsReturnNothing) {
     EXPECT_EQ(Helper::GetRoomId(), 0);
     EXPECT_EQ(Helper::GetPresenceLoginStatus(), 0);
     EXPECT_EQ(Helper::GetItemInfoMap(), nullptr);
+    EXPECT_EQ(Helper::GetTavlinWndHandle(), nullptr);
     CountingTask task;
     EXPECT_EQ(Helper::ScheduleFrameTask(&task, 0, 1), 0);
     const int32_t freeBefore = Event::FreeCount();
