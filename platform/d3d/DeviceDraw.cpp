@@ -9,7 +9,8 @@
 namespace d3d {
 namespace {
 
-UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+// In 64 bits: three times a large count does not fit a UINT.
+uint64_t VertexCount(D3DPRIMITIVETYPE type, uint64_t primitives) {
     switch (type) {
         case D3DPT_POINTLIST: return primitives;
         case D3DPT_LINELIST: return primitives * 2;
@@ -87,12 +88,12 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
     LogCall("DrawPrimitive(" + std::to_string(type) + ", " + std::to_string(startVertex) + ", " +
             std::to_string(primitiveCount) + ")");
     const StreamSource& stream = mState.stream;
-    const UINT vertexCount = VertexCount(type, primitiveCount);
+    const uint64_t vertexCount = VertexCount(type, primitiveCount);
     if (!stream.buffer || vertexCount == 0 || stream.stride == 0) return D3DERR_INVALIDCALL;
-    const uint64_t end = stream.offset + uint64_t(startVertex + vertexCount) * stream.stride;
+    const uint64_t end = stream.offset + (startVertex + vertexCount) * stream.stride;
     if (end > stream.buffer->Size()) return D3DERR_INVALIDCALL;
-    return Draw(type, stream.buffer->Data() + stream.offset + size_t(startVertex) * stream.stride, vertexCount,
-                stream.stride, nullptr, 0);
+    return Draw(type, stream.buffer->Data() + stream.offset + size_t(startVertex) * stream.stride,
+                UINT(vertexCount), stream.stride, nullptr, 0);
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex, UINT minVertexIndex,
@@ -102,50 +103,50 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t ba
             ", " + std::to_string(primitiveCount) + ")");
     const StreamSource& stream = mState.stream;
     IDirect3DIndexBuffer9* indexBuffer = mState.indices;
-    const UINT indexCount = VertexCount(type, primitiveCount);
+    const uint64_t indexCount = VertexCount(type, primitiveCount);
     if (!stream.buffer || !indexBuffer || indexCount == 0 || stream.stride == 0) return D3DERR_INVALIDCALL;
     const bool wide = indexBuffer->Format() == D3DFMT_INDEX32;
     const UINT indexSize = wide ? 4 : 2;
-    if (uint64_t(startIndex + indexCount) * indexSize > indexBuffer->Size()) return D3DERR_INVALIDCALL;
+    if ((startIndex + indexCount) * indexSize > indexBuffer->Size()) return D3DERR_INVALIDCALL;
     const int64_t first = int64_t(baseVertexIndex) + minVertexIndex;
     if (first < 0 || stream.offset + uint64_t(first + numVertices) * stream.stride > stream.buffer->Size())
         return D3DERR_INVALIDCALL;
     // Indices count from baseVertexIndex; the processed range starts at minVertexIndex.
     std::vector<uint32_t> local(indexCount);
     const uint8_t* raw = indexBuffer->Data() + size_t(startIndex) * indexSize;
-    for (UINT i = 0; i < indexCount; ++i) {
+    for (size_t i = 0; i < local.size(); ++i) {
         const uint32_t index = wide ? reinterpret_cast<const uint32_t*>(raw)[i] : reinterpret_cast<const uint16_t*>(raw)[i];
         local[i] = index - minVertexIndex;  // out of range wraps high and is skipped
     }
     return Draw(type, stream.buffer->Data() + stream.offset + size_t(first) * stream.stride, numVertices,
-                stream.stride, local.data(), indexCount);
+                stream.stride, local.data(), UINT(indexCount));
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                           UINT stride) {
     LogCall("DrawPrimitiveUP(" + std::to_string(type) + ", " + std::to_string(primitiveCount) + ")");
-    const UINT vertexCount = VertexCount(type, primitiveCount);
-    if (!vertices || vertexCount == 0) return D3DERR_INVALIDCALL;
+    const uint64_t vertexCount = VertexCount(type, primitiveCount);
+    if (!vertices || vertexCount == 0 || vertexCount > UINT32_MAX) return D3DERR_INVALIDCALL;
     Bind<IDirect3DVertexBuffer9>(mState.stream.buffer, nullptr);  // as the original: the stream is unset after
-    return Draw(type, static_cast<const uint8_t*>(vertices), vertexCount, stride, nullptr, 0);
+    return Draw(type, static_cast<const uint8_t*>(vertices), UINT(vertexCount), stride, nullptr, 0);
 }
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                                  UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                                  const void* vertices, UINT stride) {
     LogCall("DrawIndexedPrimitiveUP(" + std::to_string(type) + ", " + std::to_string(primitiveCount) + ")");
-    const UINT indexCount = VertexCount(type, primitiveCount);
-    if (!indices || !vertices || indexCount == 0) return D3DERR_INVALIDCALL;
+    const uint64_t indexCount = VertexCount(type, primitiveCount);
+    if (!indices || !vertices || indexCount == 0 || indexCount > UINT32_MAX) return D3DERR_INVALIDCALL;
     Bind<IDirect3DVertexBuffer9>(mState.stream.buffer, nullptr);
     Bind<IDirect3DIndexBuffer9>(mState.indices, nullptr);
     std::vector<uint32_t> local(indexCount);
-    for (UINT i = 0; i < indexCount; ++i) {
+    for (size_t i = 0; i < local.size(); ++i) {
         const uint32_t index = indexFormat == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[i]
                                                              : static_cast<const uint16_t*>(indices)[i];
         local[i] = index - minVertexIndex;
     }
     return Draw(type, static_cast<const uint8_t*>(vertices) + size_t(minVertexIndex) * stride, numVertices, stride,
-                local.data(), indexCount);
+                local.data(), UINT(indexCount));
 }
 
 }  // namespace d3d

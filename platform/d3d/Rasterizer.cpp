@@ -11,6 +11,12 @@ namespace {
 constexpr int kSubPixelBits = 4;
 constexpr int kSubPixels = 1 << kSubPixelBits;
 constexpr float kMaxPretransformed = 16384.0f;
+// Screen coordinates past this are refused: fixed-point edge products must stay well inside 64 bits.
+constexpr float kMaxScreen = 1 << 24;
+// Texel coordinates (coordinate times texture size) past this would overflow the sampler's integers.
+constexpr float kMaxTexel = 1 << 30;
+// Lines step in 64-bit integers; their ends may lie far outside, but not this far.
+constexpr float kMaxLineEnd = 1e12f;
 constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -39,6 +45,23 @@ int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 int64_t Snap(float v) {
     const double scaled = static_cast<double>(v) * kSubPixels;
     return static_cast<int64_t>(scaled + (scaled < 0.0 ? -0.5 : 0.5));
+}
+
+bool AllFinite(const ScreenVertex& s) {
+    const float* values = &s.x;
+    for (size_t i = 0; i < sizeof(ScreenVertex) / sizeof(float); ++i)
+        if (!std::isfinite(values[i])) return false;
+    return true;
+}
+
+// Narrows [t0, t1] to where start + t * delta lies within [low, high]; false when nothing is left.
+bool ClipAxis(double start, double delta, double low, double high, double& t0, double& t1) {
+    if (delta == 0.0) return start >= low && start <= high;
+    double enter = (low - start) / delta, leave = (high - start) / delta;
+    if (enter > leave) std::swap(enter, leave);
+    t0 = std::max(t0, enter);
+    t1 = std::min(t1, leave);
+    return t0 <= t1;
 }
 
 ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, float t) {
@@ -221,7 +244,16 @@ void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
     }
 }
 
+bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
+    if (!AllFinite(s) || !(s.invW > 0.0f) || std::fabs(s.x) > maxScreen || std::fabs(s.y) > maxScreen) return false;
+    if (!mTextured) return true;
+    const float texels = std::max(std::fabs(s.u), std::fabs(s.v)) / s.invW *
+                         static_cast<float>(std::max(mPipe.texture.width, mPipe.texture.height));
+    return texels < kMaxTexel;
+}
+
 void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, bool noCull) {
+    if (!Drawable(a, kMaxScreen) || !Drawable(b, kMaxScreen) || !Drawable(c, kMaxScreen)) return;
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -373,12 +405,23 @@ void Rasterizer::Line(const ClipVertex& a, const ClipVertex& b) {
         if (!inside(a) || !inside(b)) return;  // lines are short overlays: drawn whole or not at all
     }
     const ScreenVertex p = Project(a), q = Project(b);
+    if (!Drawable(p, kMaxLineEnd) || !Drawable(q, kMaxLineEnd)) return;
     const float dx = q.x - p.x, dy = q.y - p.y;
-    const int steps = static_cast<int>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
-    for (int i = 0; i < steps; ++i) {  // the last pixel is left out, as D3DRS_LASTPIXEL's default has it
-        const float t = static_cast<float>(i) / static_cast<float>(steps);
-        const int x = static_cast<int>(std::lround(p.x + dx * t)), y = static_cast<int>(std::lround(p.y + dy * t));
-        if (x < mClipLeft || x >= mClipRight || y < mClipTop || y >= mClipBottom) continue;
+    const auto steps = static_cast<int64_t>(std::ceil(std::max(std::fabs(dx), std::fabs(dy))));
+    // Only the steps over the clip rectangle (a pixel wider for rounding) are walked.
+    double t0 = 0.0, t1 = 1.0;
+    if (!ClipAxis(p.x, dx, mClipLeft - 1.0, mClipRight, t0, t1) ||
+        !ClipAxis(p.y, dy, mClipTop - 1.0, mClipBottom, t0, t1))
+        return;
+    const auto first = std::max<int64_t>(0, static_cast<int64_t>(std::floor(t0 * steps)) - 1);
+    const auto end = std::min<int64_t>(steps, static_cast<int64_t>(std::ceil(t1 * steps)) + 2);
+    for (int64_t i = first; i < end; ++i) {  // the last pixel is left out, as D3DRS_LASTPIXEL's default has it
+        // Positions in double: a float t cannot tell neighbouring steps apart on very long lines.
+        const double exactT = static_cast<double>(i) / static_cast<double>(steps);
+        const long lx = std::lround(p.x + dx * exactT), ly = std::lround(p.y + dy * exactT);
+        const auto t = static_cast<float>(exactT);
+        if (lx < mClipLeft || lx >= mClipRight || ly < mClipTop || ly >= mClipBottom) continue;
+        const int x = static_cast<int>(lx), y = static_cast<int>(ly);
         const float invW = p.invW + (q.invW - p.invW) * t, w = 1.0f / invW;
         const auto at = [&](float from, float to) { return (from + (to - from) * t) * w; };
         uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + x : nullptr;

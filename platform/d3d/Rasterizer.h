@@ -30,6 +30,8 @@ private:
 
     ScreenVertex Project(const ClipVertex& v) const;
     void ClipAndFill(const ClipVertex* polygon, int count);
+    // Finite, in front, within maxScreen pixels of the origin, texture coordinates within the sampler's range.
+    bool Drawable(const ScreenVertex& s, float maxScreen) const;
     void Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, bool noCull);
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
