@@ -4,6 +4,7 @@
 #include "library/xparser/AnimationSet.h"
 #include "library/xparser/Codecs.h"
 #include "library/xparser/XContent.h"
+#include "platform/d3d/Finite.h"
 #include "platform/dx/xfile/XTemplateIds.h"
 
 namespace XP {
@@ -34,7 +35,7 @@ private:
 };
 
 // Reads every key into the track; false when the data ends inside a key. A key with fewer values than the
-// track needs is left out.
+// track needs, or with values that are not finite, is left out.
 template <typename Track, typename Convert>
 bool ReadKeys(KeyReader& in, uint32_t count, size_t needed, Track* track, uint32_t* length, Convert convert) {
     for (uint32_t k = 0; k < count; ++k) {
@@ -47,6 +48,7 @@ bool ReadKeys(KeyReader& in, uint32_t count, size_t needed, Track* track, uint32
             continue;
         }
         if (!in.ReadFloats(v, needed) || !in.Skip(values - needed)) return false;
+        if (!d3d::AllFinite(v, needed)) continue;
         track->mKeys.push_back({time, convert(v)});
         if (time > *length) *length = time;
     }

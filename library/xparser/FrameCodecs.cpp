@@ -1,9 +1,11 @@
 #include <cstring>
 
+#include "library/common/Logger.h"
 #include "library/xparser/Bone.h"
 #include "library/xparser/BonePool.h"
 #include "library/xparser/Codecs.h"
 #include "library/xparser/XContent.h"
+#include "platform/d3d/Finite.h"
 
 namespace XP {
 
@@ -25,7 +27,13 @@ void MatrixCodec::Decode(DecodeContext& context) {
     size_t size = 0;
     const void* bytes = GetDataBytes(context.mDataObject.Get(), &size);
     if (!bytes || size < sizeof(float) * 16) return;
-    std::memcpy(&context.mParentBone->mLocalTransform.m[0][0], bytes, sizeof(float) * 16);
+    float values[16];
+    std::memcpy(values, bytes, sizeof values);
+    if (!d3d::AllFinite(values, 16)) {
+        TV_LOG_ERROR("transform of frame " << context.mParentBone->mName << " is not finite");
+        return;
+    }
+    std::memcpy(&context.mParentBone->mLocalTransform.m[0][0], values, sizeof values);
     context.mParentBone->mBindTransform = context.mParentBone->mLocalTransform;
 }
 

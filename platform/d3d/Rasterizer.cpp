@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/d3d/Finite.h"
 #include "platform/d3d/SpanShader.h"
 
 namespace d3d {
@@ -45,13 +46,6 @@ int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 int64_t Snap(float v) {
     const double scaled = static_cast<double>(v) * kSubPixels;
     return static_cast<int64_t>(scaled + (scaled < 0.0 ? -0.5 : 0.5));
-}
-
-bool AllFinite(const ScreenVertex& s) {
-    const float* values = &s.x;
-    for (size_t i = 0; i < sizeof(ScreenVertex) / sizeof(float); ++i)
-        if (!std::isfinite(values[i])) return false;
-    return true;
 }
 
 // Narrows [t0, t1] to where start + t * delta lies within [low, high]; false when nothing is left.
@@ -245,7 +239,8 @@ void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
 }
 
 bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
-    if (!AllFinite(s) || !(s.invW > 0.0f) || std::fabs(s.x) > maxScreen || std::fabs(s.y) > maxScreen) return false;
+    if (!AllFinite(&s.x, sizeof(ScreenVertex) / sizeof(float)) || !(s.invW > 0.0f)) return false;
+    if (std::fabs(s.x) > maxScreen || std::fabs(s.y) > maxScreen) return false;
     if (!mTextured) return true;
     const float texels = std::max(std::fabs(s.u), std::fabs(s.v)) / s.invW *
                          static_cast<float>(std::max(mPipe.texture.width, mPipe.texture.height));

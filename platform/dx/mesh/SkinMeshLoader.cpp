@@ -6,12 +6,15 @@
 #include <numeric>
 #include <unordered_map>
 
+#include "platform/d3d/Finite.h"
 #include "platform/dx/mesh/DataReader.h"
 #include "platform/dx/xfile/XTemplateIds.h"
 
 namespace dx {
 
 namespace {
+
+using d3d::AllFinite;
 
 constexpr DWORD kUnset = 0xFFFFFFFF;
 
@@ -86,10 +89,11 @@ bool ReadPolygons(DataReader& in, DWORD count, DWORD indexLimit, Polygons* out) 
     return true;
 }
 
+// Geometry must be finite: NaN or infinite values would reach the rasteriser's integer arithmetic.
 bool ReadFloats(DataReader& in, size_t count, std::vector<float>* out) {
     if (!in.Has(count, 4)) return false;
     out->resize(count);
-    return in.ReadArray(out->data(), count);
+    return in.ReadArray(out->data(), count) && AllFinite(out->data(), count);
 }
 
 HRESULT ReadMaterial(ID3DXFileData* object, MaterialData* out) {
@@ -157,14 +161,14 @@ HRESULT ReadChildren(ID3DXFileData* object, SourceMesh* mesh) {
             DWORD faceCount = 0;
             if (!in.Read(&count) || !ReadFloats(in, size_t{count} * 3, &mesh->normals) || !in.Read(&faceCount) ||
                 !ReadPolygons(in, faceCount, count, &mesh->normalFaces))
-                return Invalid("malformed MeshNormals");
+                return Invalid("malformed or non-finite MeshNormals");
             if (faceCount != mesh->faces.size.size() || mesh->normalFaces.size != mesh->faces.size)
                 return Invalid("MeshNormals faces do not match the mesh faces");
             mesh->hasNormals = true;
         } else if (type == TID_D3DRMMeshTextureCoords) {
             DWORD count = 0;
             if (!in.Read(&count) || count != vertices || !ReadFloats(in, size_t{count} * 2, &mesh->uvs))
-                return Invalid("MeshTextureCoords do not match the vertices");
+                return Invalid("MeshTextureCoords do not match the vertices or are not finite");
             mesh->hasUv = true;
         } else if (type == TID_D3DRMMeshMaterialList) {
             if (HRESULT hr = ReadMaterialList(child.Get(), mesh); d3d::FAILED(hr)) return hr;
@@ -182,6 +186,8 @@ HRESULT ReadChildren(ID3DXFileData* object, SourceMesh* mesh) {
             in.ReadArray(bone.vertices.data(), count);
             in.ReadArray(bone.weights.data(), count);
             if (!in.ReadArray(&bone.offset.m[0][0], 16)) return Invalid("SkinWeights without offset matrix");
+            if (!AllFinite(bone.weights.data(), count) || !AllFinite(&bone.offset.m[0][0], 16))
+                return Invalid("SkinWeights of " + bone.name + " are not finite");
             for (DWORD v : bone.vertices) {
                 if (v >= vertices) return Invalid("SkinWeights of " + bone.name + " names vertex " + std::to_string(v));
             }
@@ -282,7 +288,7 @@ HRESULT D3DXLoadSkinMeshFromXof(ID3DXFileData* xofMesh, DWORD options, d3d::IDir
         DWORD faceCount = 0;
         if (!in.Read(&vertexCount) || !ReadFloats(in, size_t{vertexCount} * 3, &source.positions) ||
             !in.Read(&faceCount) || !ReadPolygons(in, faceCount, vertexCount, &source.faces))
-            return Invalid("malformed vertices or faces");
+            return Invalid("malformed or non-finite vertices or faces");
         if (vertexCount == 0 || faceCount == 0) return Invalid("no vertices or faces");
     }
     source.faceMaterial.assign(source.faces.size.size(), 0);

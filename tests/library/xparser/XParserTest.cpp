@@ -248,6 +248,16 @@ TEST_F(XParserTest, MalformedFilesFailOrSkipWithALogLine) {
         {mesh + "3;0,1,2;; MeshTextureCoords { 2; 0;0;, 1;1;; } }", true, "not loaded"},
         {mesh + "3;0,1,2;; SkinWeights { \"A\"; 1; 9; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }", true,
          "not loaded"},
+        // Geometry that is not finite (1e39 reads as infinity) never reaches the rasteriser.
+        {"xof 0303txt 0032\nMesh Bad { 3; 0;0;0;, 1e39;0;0;, 0;1;0;; 1; 3;0,1,2;; }", true, "not loaded"},
+        {mesh + "3;0,1,2;; MeshNormals { 1; 0;0;-1e39;; 1; 3;0,0,0;; } }", true, "not loaded"},
+        {mesh + "3;0,1,2;; MeshTextureCoords { 3; 0;0;, 1;1e39;, 0;1;; } }", true, "not loaded"},
+        {mesh + "3;0,1,2;; SkinWeights { \"A\"; 1; 0; 1e39; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }", true,
+         "not loaded"},
+        {mesh + "3;0,1,2;; SkinWeights { \"A\"; 1; 0; 1.0; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1e39;; } }", true,
+         "not loaded"},
+        {"xof 0303txt 0032\nFrame A { FrameTransformMatrix { 1e39,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } }", true,
+         "not finite"},
     };
     for (const Case& c : cases) {
         mLog.Clear();
