@@ -23,24 +23,27 @@ constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
-// Narrows [left, right] to the x with A*x + K >= 0, from an estimate of the boundary -K/A within a
-// pixel of it: one integer test on each side makes it exact (without branches, which would mispredict).
-[[gnu::always_inline]] inline void NarrowToEdge(int64_t A, int64_t K, double estimate, int64_t& left,
-                                                int64_t& right) {
-    const auto inside = [&](int64_t x) { return A * x + K >= 0; };
-    int64_t x = static_cast<int64_t>(std::clamp(estimate, double(left - 1), double(right + 1)));
-    if (A > 0) {
-        x += !inside(x);
-        x -= inside(x - 1);
-        left = std::max(left, x);
-    } else if (A < 0) {
+// One edge of a triangle: A*x + K >= 0 inside, K = B*y + C.
+struct Edge {
+    int64_t A, B, C;
+    double minusInverseA;  // for the estimate -K/A of the boundary, well within a pixel
+
+    // The first x inside (A > 0) or the last (A < 0) on row y: exact where it lies within [low, high],
+    // below low or above high where the boundary does. One integer test on each side of the estimate
+    // makes it exact, without branches (which would mispredict).
+    int64_t Crossing(int64_t y, int64_t low, int64_t high) const {
+        const int64_t K = B * y + C;
+        const auto inside = [&](int64_t x) { return A * x + K >= 0; };
+        const double estimate = static_cast<double>(K) * minusInverseA;
+        int64_t x = static_cast<int64_t>(std::clamp(estimate, double(low - 1), double(high + 1)));
+        if (A > 0) {
+            x += !inside(x);
+            return x - inside(x - 1);
+        }
         x -= !inside(x);
-        x += inside(x + 1);
-        right = std::min(right, x);
-    } else if (K < 0) {
-        right = left - 1;
+        return x + inside(x + 1);
     }
-}
+};
 
 // llround of v times the sub-pixel count: the sum is exact in double.
 int64_t Snap(float v) {
@@ -347,12 +350,13 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
                            bool linear) {
     const PixelPipe pipe = mPipe;
     const SpanShader vector = kTextured ? ChooseSpanShader(pipe, kPath) : nullptr;
-    // Each edge's boundary on the first row and its move per row, for the span search.
-    double boundary[3], slope[3];
+    // The edges bounding rows on the left (A > 0), on the right (A < 0) and horizontal ones.
+    Edge lefts[3], rights[3], flats[3];
+    int leftCount = 0, rightCount = 0, flatCount = 0;
     for (int e = 0; e < 3; ++e) {
-        const double A = static_cast<double>(edges[e][0]);
-        boundary[e] = A == 0.0 ? 0.0 : -static_cast<double>(edges[e][1] * yBegin + edges[e][2]) / A;
-        slope[e] = A == 0.0 ? 0.0 : -static_cast<double>(edges[e][1]) / A;
+        const int64_t A = edges[e][0], B = edges[e][1], C = edges[e][2];
+        const Edge edge{A, B, C, A == 0 ? 0.0 : -1.0 / static_cast<double>(A)};
+        (A > 0 ? lefts[leftCount++] : A < 0 ? rights[rightCount++] : flats[flatCount++]) = edge;
     }
     // Rows for the vector loop go in batches.
     constexpr int kBatch = 16;
@@ -361,9 +365,10 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     int batched = 0;
     for (int y = yBegin; y < yEnd; ++y) {
         int64_t left = xMin, right = xMax;
-        for (int e = 0; e < 3 && left <= right; ++e)
-            NarrowToEdge(edges[e][0], edges[e][1] * y + edges[e][2], boundary[e] + slope[e] * (y - yBegin), left,
-                         right);
+        for (int i = 0; i < leftCount; ++i) left = std::max(left, lefts[i].Crossing(y, xMin, xMax));
+        for (int i = 0; i < rightCount; ++i) right = std::min(right, rights[i].Crossing(y, xMin, xMax));
+        for (int i = 0; i < flatCount; ++i)
+            if (flats[i].B * y + flats[i].C < 0) right = left - 1;
         if (left > right) continue;
         float* start = vector ? starts[batched] : starts[0];
         for (int k = 0; k < kAttributes; ++k) start[k] = g.base[k] + g.dx[k] * left + g.dy[k] * y;

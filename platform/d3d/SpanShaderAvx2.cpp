@@ -192,7 +192,7 @@ void FinishAll(const PixelPipe& pipe, Pending* pending, int count, bool linear) 
 
 template <PixelPipe::FastPath kPath>
 void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool linear) {
-    constexpr int kPending = 24;
+    constexpr int kPending = 32;
     Pending pending[kPending];
     int waiting = 0;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d/Fvf.h"
@@ -284,6 +285,46 @@ TEST_F(DeviceTest, SharedEdgesAreFilledOnceAndQuadsCoverWholePixels) {
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             EXPECT_EQ(covered[y * 16 + x] & 0xFF, (x >= 2 && x < 10 && y >= 3 && y < 7) ? 0x20u : 0u) << x << "," << y;
+}
+
+// Random triangles, slivers and ones reaching far past the target among them: the pixels filled are
+// exactly those whose centres the snapped edge functions (top-left rule) put inside.
+TEST_F(DeviceTest, FilledPixelsAreThoseInsideTheEdgeFunctions) {
+    constexpr int kWidth = 40, kHeight = 30;
+    CreateDevice(kWidth, kHeight);
+    mDevice->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    uint32_t seed = 12345;
+    const auto random = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1 << 24);
+    };
+    for (int n = 0; n < 300; ++n) {
+        RhwColorVertex v[3];
+        const float reach = n % 3 == 0 ? 400.0f : 30.0f;
+        for (RhwColorVertex& p : v) p = {random(-reach, kWidth + reach), random(-reach, kHeight + reach), 0, 1, 0xFFFFFFFF};
+        if (n % 5 == 0) v[2] = {v[0].x + random(-0.3f, 0.3f), v[1].y + random(-0.3f, 0.3f), 0, 1, 0xFFFFFFFF};
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwColorVertex)), S_OK);
+        const std::vector<uint32_t> pixels = ReadBack();
+        int64_t X[3], Y[3];
+        for (int i = 0; i < 3; ++i) X[i] = std::llround(v[i].x * 16), Y[i] = std::llround(v[i].y * 16);
+        const int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+        if (area < 0) std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                bool inside = area != 0;
+                for (int e = 0; e < 3; ++e) {
+                    const int64_t dx = X[(e + 1) % 3] - X[e], dy = Y[(e + 1) % 3] - Y[e];
+                    const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
+                    const int64_t edge = -dy * (16 * x - X[e]) + dx * (16 * y - Y[e]);
+                    inside = inside && (topLeft ? edge >= 0 : edge > 0);
+                }
+                ASSERT_EQ(pixels[size_t(y) * kWidth + x] == 0xFFFFFFFFu, inside) << n << " at " << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(DeviceTest, CullingFollowsTheScreenWinding) {
