@@ -64,9 +64,9 @@ HRESULT ID3DXMesh::UnlockIndexBuffer() { return UnlockVertexBuffer(); }
 HRESULT ID3DXMesh::UnlockAttributeBuffer() { return UnlockVertexBuffer(); }
 
 HRESULT ID3DXMesh::GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) const {
-    if (!size) return d3d::D3DERR_INVALIDCALL;
+    if (!table && !size) return d3d::D3DERR_INVALIDCALL;
     if (table) std::copy(mAttributeTable.begin(), mAttributeTable.end(), table);
-    *size = static_cast<DWORD>(mAttributeTable.size());
+    if (size) *size = static_cast<DWORD>(mAttributeTable.size());
     return d3d::S_OK;
 }
 

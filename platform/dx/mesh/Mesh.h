@@ -30,7 +30,7 @@ public:
     HRESULT LockAttributeBuffer(DWORD flags, DWORD** data);
     HRESULT UnlockAttributeBuffer();
 
-    // With a null table only *size is set.
+    // With a null table only *size is set; with a null size only the table is filled.
     HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* table, DWORD* size) const;
     HRESULT SetAttributeTable(const D3DXATTRIBUTERANGE* table, DWORD size);
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +160,52 @@ inline std::vector<TestVertex> QuadVertices() {
 }
 inline std::vector<std::array<d3d::DWORD, 3>> QuadFaces() {
     return {{0, 2, 1}, {0, 3, 2}};
+}
+
+// A tube standing on the origin along +y, skinned to a chain of bones one unit apart: each ring is
+// moved by the two bones nearest its height (two influences). Its faces carry the given attribute.
+inline XP::SkinMesh* MakeTubeRecord(d3d::IDirect3DDevice9* device, int rings, int segments, int bones, float radius,
+                                    d3d::DWORD attribute, const std::vector<TestMaterial>& materials) {
+    std::vector<TestVertex> vertices;
+    const float height = static_cast<float>(bones);
+    std::vector<std::vector<float>> weights(static_cast<size_t>(bones));
+    for (int r = 0; r <= rings; ++r) {
+        const float y = height * static_cast<float>(r) / static_cast<float>(rings);
+        // The bone below the ring's height and the one above share it; the last bone takes the top.
+        const float along = std::clamp(y - 0.5f, 0.0f, height - 1.0f);
+        const int lower = std::min(static_cast<int>(along), bones - 1);
+        const float upperWeight = std::min(along - static_cast<float>(lower), 1.0f);
+        for (int s = 0; s <= segments; ++s) {
+            const float angle = 2.0f * dx::D3DX_PI * static_cast<float>(s) / static_cast<float>(segments);
+            const float nx = std::cos(angle), nz = std::sin(angle);
+            vertices.push_back({radius * nx, y, radius * nz, nx, 0, nz, static_cast<float>(s) / segments,
+                                static_cast<float>(r) / rings});
+            for (int b = 0; b < bones; ++b) {
+                float weight = 0.0f;
+                if (b == lower) weight = 1.0f - upperWeight;
+                if (b == lower + 1) weight = upperWeight;
+                weights[static_cast<size_t>(b)].push_back(weight);
+            }
+        }
+    }
+    std::vector<std::array<d3d::DWORD, 3>> faces;
+    const auto at = [&](int r, int s) { return static_cast<d3d::DWORD>(r * (segments + 1) + s); };
+    for (int r = 0; r < rings; ++r) {
+        for (int s = 0; s < segments; ++s) {
+            faces.push_back({at(r, s), at(r + 1, s), at(r, s + 1)});
+            faces.push_back({at(r, s + 1), at(r + 1, s), at(r + 1, s + 1)});
+        }
+    }
+    std::vector<std::string> names;
+    std::vector<dx::D3DXMATRIX> offsets;
+    for (int b = 0; b < bones; ++b) {
+        names.push_back("Bone" + std::to_string(b));
+        dx::D3DXMATRIX offset;
+        dx::D3DXMatrixTranslation(&offset, 0, -static_cast<float>(b), 0);
+        offsets.push_back(offset);
+    }
+    return MakeRecord(device, vertices, faces, std::vector<d3d::DWORD>(faces.size(), attribute), materials, names,
+                      weights, offsets);
 }
 
 }  // namespace tavlin::test

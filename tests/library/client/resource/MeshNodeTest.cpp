@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "library/client/resource/Meshex.h"
 #include "library/client/resource/SkinMeshStrategy.h"
 #include "library/client/resource/SkinningData.h"
