@@ -14,6 +14,7 @@
 #include "library/client/render/RenderEngine.h"
 #include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/NetSoundLoader.h"
+#include "library/client/resource/SkinMeshStrategy.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
@@ -238,6 +239,32 @@ TEST(Application, TheResourceManagerLoadsSoundsAndExitsBeforeTheSoundSystem) {
     app.Start(1, kArgv);
     EXPECT_TRUE(look.soundLoader);
     EXPECT_TRUE(look.soundAtExit);
+}
+
+// Every loader kind but the preloaders has its loader once the Application has started.
+TEST(Application, InstallsTheLoaderOfEveryKindBeforeTheManagerStarts) {
+    test::TestHome();
+    struct Look : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            ResourceManager* manager = Helper::GetResourceManager();
+            for (int kind = 0; kind < LoaderKind::Count; ++kind) {
+                if (manager->GetLoader(static_cast<LoaderKind::Enum>(kind))) installed.push_back(kind);
+            }
+            strategy = GetEngineSkinMeshStrategy() != nullptr;
+            Helper::StopApp();
+            return 0;
+        }
+        std::vector<int> installed;
+        bool strategy = false;
+    } look;
+    RunnableApplication app(&look);
+    app.Start(1, kArgv);
+    EXPECT_EQ(look.installed, (std::vector<int>{LoaderKind::Config, LoaderKind::Bone, LoaderKind::Mesh,
+                                                LoaderKind::Animation, LoaderKind::Camera, LoaderKind::BoundingMesh,
+                                                LoaderKind::NativeModel2d, LoaderKind::NetModel2d,
+                                                LoaderKind::NetTexture, LoaderKind::NativeTexture, LoaderKind::Image,
+                                                LoaderKind::NetSound}));
+    EXPECT_TRUE(look.strategy);
 }
 
 TEST(Application, TheDeviceAndTheRenderTaskLiveFromInitToExit) {

@@ -152,6 +152,12 @@ TEST_F(DrawableLoaderTest, PictureBecomesA2dModelOnAPowerOfTwoTexture) {
 
 TEST_F(DrawableLoaderTest, ThreeListenersOfOneMeshGetThreeModelsFromThreeParses) {
     folder.Write("res/mesh/body.x", XFixture("skinned.x"));
+    struct CountingStrategy : NotingStrategy {
+        using NotingStrategy::NotingStrategy;
+        void DoGenSkinMesh(MeshNode* leaf) override { converted.insert(leaf); }
+        std::multiset<MeshNode*> converted;
+    } strategy(device.device);
+    SetSkinMeshStrategyGetter([&] { return &strategy; });
     RecordingListener listeners[3] = {RecordingListener(manager.get()), RecordingListener(manager.get()),
                                       RecordingListener(manager.get())};
     for (RecordingListener& listener : listeners) manager->LoadMesh("body.x", "", "", &listener);
@@ -169,8 +175,12 @@ TEST_F(DrawableLoaderTest, ThreeListenersOfOneMeshGetThreeModelsFromThreeParses)
         EXPECT_EQ(3u, container->GetChildCount());
         EXPECT_TRUE(model->GetContent().mSkinMeshes.empty());
         EXPECT_NE(nullptr, model->GetRootBone());
+        for (unsigned leaf = 0; leaf < container->GetChildCount(); ++leaf) {
+            EXPECT_EQ(1u, strategy.converted.count(container->GetChild(leaf)));
+        }
     }
     EXPECT_EQ(3u, models.size());
+    SetSkinMeshStrategyGetter(nullptr);
 }
 
 TEST_F(DrawableLoaderTest, CameraFileFillsOnlyTheCameraSlot) {
