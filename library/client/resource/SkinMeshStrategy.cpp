@@ -59,8 +59,9 @@ bool SkinMeshStrategy::BoneTransform(const MeshNode* node, d3d::DWORD bone, dx::
 
 void SkinMeshStrategy::SetAttribute(MeshNode* node, d3d::DWORD attribute, bool unbindMissing) {
     using namespace d3d;
-    const TextureRef texture = node->GetMaterialTexture(attribute);
-    if (texture || unbindMissing) TV_DX_CALL(mDevice->SetTexture(0, texture.Get()));
+    const TextureRef held = node->GetMaterialTexture(attribute);
+    IDirect3DTexture9* const texture = held.Get();
+    if (texture || unbindMissing) TV_DX_CALL(mDevice->SetTexture(0, texture));
     if (const dx::D3DXMATRIX* uv = node->GetMaterialTextureMatrix(attribute)) SetTextureUV(*uv);
     if (const dx::D3DXMATERIAL* material = node->GetMaterial(attribute)) {
         TV_DX_CALL(mDevice->SetMaterial(&material->MatD3D));

@@ -134,6 +134,29 @@ TEST_F(Model3dTest, TextureByNameReachesSlotTwenty) {
     model->Release();
 }
 
+TEST_F(Model3dTest, MeshesBindToTheLaterOfTwoTreesOfASkeletonWithoutRootBone) {
+    Model3d* skeleton = new Model3d;
+    skeleton->GetContent().mRootBones = {MakeBone("Moved", 1), MakeBone("Moved", 2)};
+    skeleton->UpdateHierarchy(nullptr);
+    Model3d* model = new Model3d;
+    model->GetContent().mSkinMeshes.push_back(
+        MakeRecord(hook.device.Get(), QuadVertices(), QuadFaces(), {0, 0}, {{}}, {"Moved"}, {{1, 1, 1, 1}}));
+    model->GenContainer("body.x");
+    model->MapBone(skeleton);
+    MeshNode* leaf = model->GetMesh()->GetChild(0)->GetChild(0);
+    EXPECT_EQ(&skeleton->GetContent().mRootBones[1]->mCombinedTransform, leaf->GetBoneSlot(0));
+    model->Release();
+    skeleton->Release();
+}
+
+TEST_F(Model3dTest, FileWithoutMeshesAddsNoContainer) {
+    Model3d* model = new Model3d;
+    model->GenContainer("empty.x");
+    EXPECT_EQ(0u, model->GetMesh()->GetChildCount());
+    EXPECT_EQ("root", model->GetMesh()->GetName());
+    model->Release();
+}
+
 class AttachedBonesTest : public ::testing::Test {
 protected:
     AttachedBonesTest() {
