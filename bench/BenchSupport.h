@@ -14,18 +14,24 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration) mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (run.run_type != Run::RT_Iteration) continue;
+            mTimes[run.benchmark_name()] = run.GetAdjustedRealTime();
+            mCpuTimes[run.benchmark_name()] = run.GetAdjustedCPUTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
     // 0 when no run of that name was reported.
-    double Time(const std::string& name) const {
-        auto it = mTimes.find(name);
-        return it == mTimes.end() ? 0.0 : it->second;
-    }
+    double Time(const std::string& name) const { return Find(mTimes, name); }
+    // The CPU time of the benchmark's thread: on a machine shared with other work, what the code costs.
+    double CpuTime(const std::string& name) const { return Find(mCpuTimes, name); }
 
 private:
-    std::map<std::string, double> mTimes;
+    static double Find(const std::map<std::string, double>& times, const std::string& name) {
+        auto it = times.find(name);
+        return it == times.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::string, double> mTimes, mCpuTimes;
 };
 
 }  // namespace bench

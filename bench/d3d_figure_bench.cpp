@@ -218,10 +218,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double frame = reporter.Time("FigureFrame");
+    const double frame = reporter.CpuTime("FigureFrame");
     if (frame > 0.0)
-        std::printf("%zu triangles at %dx%d: %.2f ms per frame, %.1f %% of one core at %.0f frames a second "
-                    "(goal under 5 %%)\n",
+        std::printf("%zu triangles at %dx%d: %.2f ms of CPU time per frame, %.1f %% of one core at %.0f frames a "
+                    "second (goal under 5 %%)\n",
                     FigureRenderer().Triangles(), kWidth, kHeight, frame, frame * kFramesPerSecond / 10.0,
                     kFramesPerSecond);
     return 0;

@@ -255,9 +255,12 @@ int main(int argc, char** argv) {
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double own = reporter.Time("OwnDevice"), mesa = reporter.Time("MesaLlvmpipe");
-    if (own > 0.0 && mesa > 0.0)
-        std::printf("%zu triangles at %dx%d: own %.2f ms, llvmpipe (1 thread) %.2f ms, own/llvmpipe time ratio %.2f\n",
-                    TheScene().indices.size() / 3, kWidth, kHeight, own, mesa, own / mesa);
+    const double ownCpu = reporter.CpuTime("OwnDevice"), mesaCpu = reporter.CpuTime("MesaLlvmpipe");
+    if (own > 0.0 && mesa > 0.0 && ownCpu > 0.0 && mesaCpu > 0.0)
+        std::printf("%zu triangles at %dx%d: own %.2f ms, llvmpipe (1 thread) %.2f ms, own/llvmpipe time ratio %.2f; "
+                    "CPU time own %.2f ms, llvmpipe %.2f ms, ratio %.2f\n",
+                    TheScene().indices.size() / 3, kWidth, kHeight, own, mesa, own / mesa, ownCpu, mesaCpu,
+                    ownCpu / mesaCpu);
     const double difference = MeanChannelDifference();
     std::printf("mean channel difference own/llvmpipe %.2f (bound %.1f)\n", difference, kMaxMeanDifference);
     if (difference > kMaxMeanDifference) {
