@@ -1,5 +1,7 @@
 #include "library/xparser/BonePool.h"
 
+#include <algorithm>
+
 #include "library/xparser/Bone.h"
 
 namespace XP {
@@ -17,7 +19,9 @@ BonePool& BonePool::Instance() {
 
 void BonePool::Grow(size_t count) {
     mTotal += count;
-    mFree.reserve(mTotal);
+    // Room for every bone, so that taking them back never allocates; doubled, not stepped, so that
+    // growing 50 at a time stays linear.
+    if (mFree.capacity() < mTotal) mFree.reserve(std::max(mTotal, 2 * mFree.capacity()));
     for (size_t i = 0; i < count; ++i) mFree.push_back(new Bone);
 }
 

@@ -11,6 +11,7 @@ namespace XP {
 
 void FrameCodec::Decode(DecodeContext& context) {
     if (context.mIsReference) return;
+    if (context.mBudget && !context.mBudget->Take(context.mBudget->framesLeft, 1, "frames")) return;
     Bone* bone = BonePool::Instance().Acquire();
     bone->ResetFresh();
     bone->mName = GetDataName(context.mDataObject.Get());

@@ -67,6 +67,9 @@ void MeshCodec::Decode(DecodeContext& context) {
     const auto effectHolder = Adopt(effects);
     const auto skinHolder = Adopt(skinInfo);
     const auto meshHolder = Adopt(loaded);
+    if (skinInfo && context.mBudget &&
+        !context.mBudget->Take(context.mBudget->bonesLeft, skinInfo->GetNumBones(), "skin bones"))
+        return;
 
     auto* skinMesh = new SkinMesh;
     skinMesh->mName = name;

@@ -69,6 +69,7 @@ XCodec::Registry& XCodec::GetRegistry() {
 }
 
 void XCodec::Dispatch(DecodeContext& context) {
+    if (context.mBudget && context.mBudget->exceeded) return;
     Registry& registry = GetRegistry();
     const auto found = registry.find(GetDataType(context.mDataObject.Get()));
     if (found == registry.end()) return;

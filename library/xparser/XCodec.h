@@ -17,6 +17,23 @@ class AnimationSet;
 class BoneAnimation;
 struct XContent;
 
+// What one parse may still decode. A parse that runs out stops dispatching and fails.
+struct DecodeBudget {
+    size_t framesLeft = 0;
+    size_t bonesLeft = 0;
+    const char* exceeded = nullptr;  // what ran out, for the log
+
+    // Takes count from left; false (and the parse stops) when that is more than is left.
+    bool Take(size_t& left, size_t count, const char* what) {
+        if (exceeded || count > left) {
+            if (!exceeded) exceeded = what;
+            return false;
+        }
+        left -= count;
+        return true;
+    }
+};
+
 // What a decoder sees of one data object and of the objects around it. A child's context is a copy of
 // its parent's, taken after the parent was decoded.
 struct DecodeContext {
@@ -27,6 +44,7 @@ struct DecodeContext {
     BoneAnimation* mCurrentBoneAnimation = nullptr;
     bool mIsReference = false;
     d3d::IDirect3DDevice9* mDevice = nullptr;  // meshes remember it; never dereferenced here
+    DecodeBudget* mBudget = nullptr;           // shared by every context of one parse; null for no limits
 };
 
 // The template GUID; all zero for a null object.

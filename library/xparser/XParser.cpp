@@ -39,9 +39,11 @@ XParser::Result XParser::Run(const void* source, uint32_t loadOptions, XContent*
     if (d3d::FAILED(file->RegisterTemplates(dx::D3DRM_XTEMPLATES, dx::D3DRM_XTEMPLATE_BYTES)) ||
         d3d::FAILED(file->RegisterTemplates(kOwnTemplates, std::strlen(kOwnTemplates))))
         return Result::NoFileObject;
+    file->SetMaxObjects(mLimits.maxObjects);
     dx::ID3DXFileEnumObject* enumObject = nullptr;
     if (d3d::FAILED(file->CreateEnumObject(source, loadOptions, &enumObject))) return Result::NotOpened;
     const auto enumHolder = d3d::ComPtr<dx::ID3DXFileEnumObject>::Adopt(enumObject);
+    DecodeBudget budget{mLimits.maxFrames, mLimits.maxBones};
     dx::SIZE_T count = 0;
     if (d3d::FAILED(enumObject->GetChildren(&count))) count = 0;
     for (dx::SIZE_T i = 0; i < count; ++i) {
@@ -51,7 +53,12 @@ XParser::Result XParser::Run(const void* source, uint32_t loadOptions, XContent*
         context.mDataObject = d3d::ComPtr<dx::ID3DXFileData>::Adopt(object);
         context.mTarget = target;
         context.mDevice = device;
+        context.mBudget = &budget;
         XCodec::Dispatch(context);
+    }
+    if (budget.exceeded) {
+        TV_LOG_ERROR("x file has too many " << budget.exceeded << ", the rest is left out");
+        return Result::TooLarge;
     }
     return Result::Done;
 }

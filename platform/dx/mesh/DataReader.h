@@ -28,6 +28,7 @@ public:
     template <typename T>
     bool ReadArray(T* values, size_t count) {
         if (!mData || count > Remaining() / sizeof(T)) return false;
+        if (count == 0) return true;  // values may be the null data of an empty vector
         std::memcpy(values, mData + mPos, count * sizeof(T));
         mPos += count * sizeof(T);
         return true;

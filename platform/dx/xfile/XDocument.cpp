@@ -128,8 +128,15 @@ private:
         }
     }
 
+    // Objects and references both cost memory beyond their bytes in the file.
+    bool CountObject() {
+        if (++mObjectCount <= mDoc.mMaxObjects) return true;
+        return Fail(D3DXFERR_BADOBJECT, "more than " + std::to_string(mDoc.mMaxObjects) + " data objects");
+    }
+
     bool ReadObject(const std::string& typeName, int depth, std::unique_ptr<XDataNode>* out) {
         if (depth > kMaxObjectDepth) return Fail(D3DXFERR_BADOBJECT, "objects nested too deep");
+        if (!CountObject()) return false;
         auto node = std::make_unique<XDataNode>();
         node->definition = mDoc.mTemplates.Find(typeName);
         if (!node->definition) return Fail(D3DXFERR_BADTYPE, "unknown template " + typeName);
@@ -166,6 +173,7 @@ private:
     }
 
     bool ReadReference(XChildLink* link) {
+        if (!CountObject()) return false;
         XToken token;
         for (;;) {
             if (!NextData(&token)) return false;
@@ -263,6 +271,7 @@ private:
     XTokenizer mTokens;
     uint64_t mWork = 0;
     uint64_t mWorkLimit;
+    size_t mObjectCount = 0;
 };
 
 bool XDocument::Read(std::string_view bytes, bool templatesOnly) {

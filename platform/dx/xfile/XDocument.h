@@ -31,9 +31,13 @@ struct XDataNode {
     std::vector<XChildLink> children;
 };
 
+// Data objects and references one file may hold by default: figure files have a few thousand.
+constexpr size_t kDefaultMaxXObjects = 100000;
+
 class XDocument {
 public:
-    explicit XDocument(XTemplateSet templates) : mTemplates(std::move(templates)) {}
+    explicit XDocument(XTemplateSet templates, size_t maxObjects = kDefaultMaxXObjects)
+        : mTemplates(std::move(templates)), mMaxObjects(maxObjects) {}
 
     // Reads a whole file (header, templates, data objects). False with Error() set on any fault;
     // templateOnly accepts only template definitions.
@@ -49,6 +53,7 @@ private:
     void ResolveReferences();
 
     XTemplateSet mTemplates;
+    size_t mMaxObjects;
     std::vector<std::unique_ptr<XDataNode>> mObjects;
     std::string mError;
     HRESULT mErrorCode = 0;

@@ -59,7 +59,7 @@ HRESULT ID3DXFile::CreateEnumObject(const void* source, DWORD loadOptions, ID3DX
     } else {
         return d3d::E_NOTIMPL;
     }
-    auto document = std::make_unique<XDocument>(mTemplates);
+    auto document = std::make_unique<XDocument>(mTemplates, mMaxObjects);
     if (!document->Read(view)) {
         SetLastXFileError(document->Error());
         return document->ErrorCode();

@@ -29,9 +29,12 @@ public:
     // source: a path (const char*) with D3DXF_FILELOAD_FROMFILE, or a D3DXF_FILELOADMEMORY.
     // A file that cannot be read or parsed fails; GetLastXFileError() tells why.
     HRESULT CreateEnumObject(const void* source, DWORD loadOptions, ID3DXFileEnumObject** out);
+    // Files with more data objects and references than this fail to open (an addition of this layer).
+    void SetMaxObjects(size_t count) { mMaxObjects = count; }
 
 private:
     XTemplateSet mTemplates;
+    size_t mMaxObjects = kDefaultMaxXObjects;
 };
 
 HRESULT D3DXFileCreate(ID3DXFile** out);

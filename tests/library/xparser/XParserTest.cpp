@@ -268,5 +268,38 @@ TEST_F(XParserTest, MalformedFilesFailOrSkipWithALogLine) {
     }
 }
 
+// Files past the limits fail quickly with a log line instead of costing memory and time.
+TEST_F(XParserTest, FilesPastTheLimitsFail) {
+    const std::string header = "xof 0303txt 0032\n";
+    std::string millionFrames = header;
+    for (int i = 0; i < 1000000; ++i) millionFrames += "Frame{}";
+    const std::string skin = "SkinWeights { \"A\"; 0;;; 1,0,0,0,0,1,0,0,0,0,1,0,0,0,0,1;; } ";
+    const std::string twoBones = header + "Mesh M { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; " + skin + skin + "}";
+    struct Case {
+        std::string text;
+        XParser::Limits limits;
+        const char* log;
+    };
+    const Case cases[] = {
+        {millionFrames, {}, "openfile fail"},
+        {header + "Frame A { Frame B { } } Frame C { { A } }", {3, 10, 10}, "openfile fail"},
+        {header + "Frame A { Frame B { } } Frame C { }", {10, 2, 10}, "too many frames"},
+        {twoBones, {10, 10, 1}, "too many skin bones"},
+    };
+    for (const Case& c : cases) {
+        mLog.Clear();
+        EXPECT_FALSE(XParser(c.limits).ParseMemory(c.text.data(), c.text.size(), &mContent, TestDevice()));
+        EXPECT_TRUE(mLog.Has(tavlin::LogLevel::Error, c.log)) << c.log;
+        EXPECT_LE(mContent.mRootBones.size(), c.limits.maxFrames);
+        EXPECT_TRUE(mContent.mSkinMeshes.empty());
+        mContent.Release();
+    }
+    // Within the limits the same files parse.
+    const std::string frames = header + "Frame A { Frame B { } } Frame C { }";
+    EXPECT_TRUE(XParser({10, 3, 10}).ParseMemory(frames.data(), frames.size(), &mContent, TestDevice()));
+    EXPECT_TRUE(XParser({10, 10, 2}).ParseMemory(twoBones.data(), twoBones.size(), &mContent, TestDevice()));
+    EXPECT_EQ(mContent.mSkinMeshes.size(), 1u);
+}
+
 }  // namespace
 }  // namespace XP
