@@ -7,6 +7,8 @@
 #include "library/xparser/SkinMesh.h"
 #include "library/xparser/XContent.h"
 #include "library/xparser/XParser.h"
+#include "platform/d3d/Device.h"
+#include "platform/dx/Math.h"
 #include "platform/dx/Texture.h"
 
 // The fuzz build leaves out the image decoders: no texture file is ever opened.
@@ -17,7 +19,50 @@ d3d::HRESULT dx::D3DXCreateTextureFromFileA(d3d::IDirect3DDevice9*, const char*,
 
 namespace {
 
+// A small real device: what the files hold is drawn, so that their geometry reaches the rasteriser.
+d3d::IDirect3DDevice9* Device() {
+    static d3d::IDirect3DDevice9* device = [] {
+        d3d::D3DPRESENT_PARAMETERS parameters;
+        parameters.BackBufferWidth = 32;
+        parameters.BackBufferHeight = 32;
+        parameters.BackBufferFormat = d3d::D3DFMT_A8R8G8B8;
+        parameters.Windowed = d3d::TRUE;
+        parameters.SwapEffect = d3d::D3DSWAPEFFECT_COPY;
+        parameters.EnableAutoDepthStencil = d3d::TRUE;
+        parameters.AutoDepthStencilFormat = d3d::D3DFMT_D16;
+        d3d::IDirect3DDevice9* created = nullptr;
+        d3d::Direct3DCreate9(d3d::D3D_SDK_VERSION)
+            ->CreateDevice(d3d::D3DADAPTER_DEFAULT, d3d::D3DDEVTYPE_HAL, nullptr,
+                           d3d::D3DCREATE_MIXED_VERTEXPROCESSING, &parameters, &created);
+        return created;
+    }();
+    return device;
+}
+
+// Every subset filled, as wire frames and as points, seen straight and in perspective.
+void Draw(dx::ID3DXMesh* mesh, const std::vector<dx::D3DXATTRIBUTERANGE>& table) {
+    if (!mesh) return;
+    d3d::IDirect3DDevice9* device = Device();
+    dx::D3DXMATRIX identity, view, projection;
+    dx::D3DXMatrixIdentity(&identity);
+    const dx::D3DXVECTOR3 eye(0, 0, -3), at(0, 0, 0), up(0, 1, 0);
+    dx::D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    dx::D3DXMatrixPerspectiveFovLH(&projection, 0.8f, 1.0f, 0.1f, 100.0f);
+    device->SetRenderState(d3d::D3DRS_CULLMODE, d3d::D3DCULL_NONE);
+    device->SetRenderState(d3d::D3DRS_LIGHTING, d3d::TRUE);
+    for (bool perspective : {false, true}) {
+        device->SetTransform(d3d::D3DTS_VIEW, perspective ? &view : &identity);
+        device->SetTransform(d3d::D3DTS_PROJECTION, perspective ? &projection : &identity);
+        for (d3d::DWORD fill : {d3d::D3DFILL_SOLID, d3d::D3DFILL_WIREFRAME, d3d::D3DFILL_POINT}) {
+            device->SetRenderState(d3d::D3DRS_FILLMODE, fill);
+            for (const dx::D3DXATTRIBUTERANGE& range : table) mesh->DrawSubset(range.AttribId);
+        }
+    }
+    device->SetRenderState(d3d::D3DRS_FILLMODE, d3d::D3DFILL_SOLID);
+}
+
 void Exercise(XP::SkinMesh& mesh) {
+    Draw(mesh.mMesh.Get(), mesh.mAttributeTable);
     dx::ID3DXSkinInfo* skin = mesh.mSkinInfo.Get();
     if (!skin) return;
     std::vector<dx::D3DXMATRIX> bones(skin->GetNumBones());
@@ -29,6 +74,7 @@ void Exercise(XP::SkinMesh& mesh) {
     skin->UpdateSkinnedMesh(bones.data(), nullptr, in, out);
     mesh.mSkinningWorkMesh->UnlockVertexBuffer();
     mesh.mMesh->UnlockVertexBuffer();
+    Draw(mesh.mSkinningWorkMesh.Get(), mesh.mAttributeTable);
     for (int indexed = 0; indexed < 2; ++indexed) {
         dx::DWORD influences = 0;
         dx::DWORD groups = 0;
@@ -52,11 +98,10 @@ void Exercise(XP::SkinMesh& mesh) {
 
 }  // namespace
 
-// Parses any bytes as an X file, then skins, converts and poses whatever came out of it.
+// Parses any bytes as an X file, then draws, skins, converts and poses whatever came out of it.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static char device;
     XP::XContent content;
-    XP::XParser().ParseMemory(data, size, &content, reinterpret_cast<d3d::IDirect3DDevice9*>(&device));
+    XP::XParser().ParseMemory(data, size, &content, Device());
     for (XP::SkinMesh* mesh : content.mSkinMeshes) Exercise(*mesh);
     XP::RootBone root;
     for (XP::Bone* bone : content.mRootBones) root.AddChild(bone);
