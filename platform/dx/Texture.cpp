@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/d3d/Script.h"
@@ -75,9 +73,8 @@ D3DXIMAGE_FILEFORMAT FileFormatOf(gdi::ImageFormat format) {
 
 // Pictures the 2D layer reads by content, and Targa files (which carry no signature) by their name.
 gdi::BitmapPtr LoadPicture(const char* path, D3DXIMAGE_FILEFORMAT& fileFormat) {
-    std::ifstream file(path, std::ios::binary);
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (!file.good() && !file.eof()) return nullptr;
+    std::vector<uint8_t> bytes;
+    if (!gdi::ReadWholeFile(path, bytes)) return nullptr;
     const gdi::ImageFormat format = gdi::SniffImageFormat(bytes.data(), bytes.size());
     if (format == gdi::ImageFormat::Unknown) {
         std::string name(path);
@@ -143,6 +140,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
     UINT w = ChooseSize(width, pw), h = ChooseSize(height, ph);
     UINT levels = mipLevels == D3DX_FROM_FILE ? 1 : mipLevels;
     D3DXCheckTextureRequirements(device, &w, &h, &levels, usage, &format, pool);
+    if (uint64_t{w} * h > gdi::kDefaultMaxPixels) return D3DXERR_INVALIDDATA;
     IDirect3DTexture9* created = nullptr;
     const HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, &created, nullptr);
     if (FAILED(hr)) return hr;

@@ -129,13 +129,14 @@ bool DecodeMasked(const uint8_t* data, size_t size, const uint8_t* pf, bool with
 
 }  // namespace
 
-DecodedImage DecodeDds(const uint8_t* data, size_t size) {
+DecodedImage DecodeDds(const uint8_t* data, size_t size, uint64_t maxPixels) {
     DecodedImage out;
     if (data == nullptr || size < kHeaderBytes || std::memcmp(data, "DDS ", 4) != 0 ||
         ReadLe32(data + 4) != 124)
         return out;
     const uint32_t height = ReadLe32(data + 12), width = ReadLe32(data + 16);
     if (width == 0 || height == 0 || width > uint32_t(kMaxSide) || height > uint32_t(kMaxSide)) return out;
+    if (uint64_t(width) * height > maxPixels) return out;
     const uint8_t* pf = data + 76;
     const uint32_t pfFlags = ReadLe32(pf + 4), fourCc = ReadLe32(pf + 8);
     const bool blocks = (pfFlags & kPixelFormatFourCc) &&

@@ -9,9 +9,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <unistd.h>
 
 #include "platform/gdi/DdsReader.h"
+#include "platform/gdi/ImageHeader.h"
 
 namespace gdi {
 
@@ -79,11 +79,13 @@ ImageFormat FormatOfPath(const std::string& path) {
     return ImageFormat::Unknown;
 }
 
-DecodedImage DecodeImage(const uint8_t* data, size_t size) {
+DecodedImage DecodeImage(const uint8_t* data, size_t size, uint64_t maxPixels) {
     DecodedImage out;
     if (data == nullptr || size == 0 || size > kMaxFileBytes) return out;
     const ImageFormat format = SniffImageFormat(data, size);
-    if (format == ImageFormat::Dds) return DecodeDds(data, size);
+    if (format == ImageFormat::Dds) return DecodeDds(data, size, maxPixels);
+    const uint64_t pixels = DeclaredPixels(data, size, format);
+    if (pixels == 0 || pixels > maxPixels) return out;
     void* bytes = const_cast<uint8_t*>(data);
     const int n = int(size);
     GdImagePtr im;
@@ -156,25 +158,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out) {
     out.resize(size_t(length));
     in.seekg(0);
     return bool(in.read(reinterpret_cast<char*>(out.data()), length));
-}
-
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes) {
-    const std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream file(temp, std::ios::binary | std::ios::trunc);
-        if (!file) return false;
-        file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        if (!file.flush()) {
-            file.close();
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace gdi

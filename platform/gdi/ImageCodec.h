@@ -20,13 +20,16 @@ struct DecodedImage {
     bool hasAlpha = false;  // some pixel is not opaque
 };
 
-// PNG, JPEG, GIF and BMP through libgd; DDS through DecodeDds.
-DecodedImage DecodeImage(const uint8_t* data, size_t size);
+// Pictures larger than this many pixels (16 megapixels) are refused by default before anything is allocated.
+constexpr uint64_t kDefaultMaxPixels = 16u << 20;
+
+// PNG, JPEG, GIF and BMP through libgd; DDS through DecodeDds. Fails for pictures whose headers declare
+// more than maxPixels.
+DecodedImage DecodeImage(const uint8_t* data, size_t size, uint64_t maxPixels = kDefaultMaxPixels);
 // PNG (with alpha), JPEG (quality 0-100), GIF and BMP (both without alpha) through libgd.
 bool EncodeImage(const Bitmap& bitmap, ImageFormat format, std::vector<uint8_t>& out, int32_t jpegQuality = 90);
 
-// Whole-file helpers; WriteFileAtomic writes a temporary file beside the target and renames it into place.
+// The whole file, refused past 256 MB.
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& out);
-bool WriteFileAtomic(const std::string& path, const std::vector<uint8_t>& bytes);
 
 }  // namespace gdi

@@ -66,11 +66,11 @@ void EncodeRow(const uint32_t* row, int32_t width, std::vector<uint8_t>& out) {
 
 }  // namespace
 
-BitmapPtr DecodeTga(const uint8_t* data, size_t size) {
+BitmapPtr DecodeTga(const uint8_t* data, size_t size, uint64_t maxPixels) {
     if (data == nullptr || size < kHeaderBytes || data[16] != 32) return nullptr;
     const int32_t width = ReadLe16(data + 12);
     const int32_t height = ReadLe16(data + 14);
-    if (width == 0 || height == 0) return nullptr;
+    if (width == 0 || height == 0 || uint64_t(width) * uint64_t(height) > maxPixels) return nullptr;
     const uint8_t* pixels = data + kHeaderBytes;
     const size_t available = size - kHeaderBytes;
     const uint64_t rawBytes = uint64_t(width) * uint64_t(height) * 4;

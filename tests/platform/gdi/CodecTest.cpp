@@ -6,6 +6,7 @@
 
 #include "platform/gdi/DdsReader.h"
 #include "platform/gdi/Image.h"
+#include "platform/gdi/TgaCodec.h"
 
 namespace gdi {
 namespace {
@@ -214,6 +215,36 @@ TEST(CodecTest, GarbageFailsCleanly) {
         {}, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0}, {0xFF, 0xD8, 0xFF, 0}, {'G', 'I', 'F', '8', '9', 'a'},
         {'B', 'M', 1, 2, 3}, {1, 2, 3, 4}};
     for (const auto& in : inputs) EXPECT_FALSE(DecodeImage(in.data(), in.size()).bitmap);
+}
+
+// The declared size is read from the headers and refused past the cap before the decoder allocates.
+TEST(CodecTest, PicturesPastThePixelCapAreRefused) {
+    const auto source = Pattern(5, 3, true);
+    for (ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Gif, ImageFormat::Bmp}) {
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(EncodeImage(*source, format, bytes));
+        EXPECT_FALSE(DecodeImage(bytes.data(), bytes.size(), 14).bitmap) << int(format);
+        EXPECT_TRUE(DecodeImage(bytes.data(), bytes.size(), 15).bitmap) << int(format);
+    }
+    std::vector<uint8_t> tga;
+    ASSERT_TRUE(EncodeTga(*source, true, tga));
+    EXPECT_FALSE(DecodeTga(tga.data(), tga.size(), 14));
+    EXPECT_TRUE(DecodeTga(tga.data(), tga.size(), 15));
+    auto dds = DdsHeader(4, 4, 0x4, "DXT1", 0, 0, 0, 0, 0);
+    dds.resize(136, 0);
+    EXPECT_FALSE(DecodeDds(dds.data(), dds.size(), 15).bitmap);
+    EXPECT_TRUE(DecodeDds(dds.data(), dds.size(), 16).bitmap);
+
+    // A few bytes declaring 30000 x 30000 (a 900-megapixel canvas) under the default cap.
+    const std::vector<uint8_t> gif = {'G', 'I', 'F', '8', '9', 'a', 0x30, 0x75, 0x30, 0x75, 0, 0, 0,
+                                      0x2C, 0, 0, 0, 0, 0x30, 0x75, 0x30, 0x75, 0, 2, 0, 0x3B};
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(EncodeImage(*source, ImageFormat::Png, png));
+    png[16] = png[20] = 0x7F;  // 2-gigapixel sides in IHDR
+    std::vector<uint8_t> bmp;
+    ASSERT_TRUE(EncodeImage(*source, ImageFormat::Bmp, bmp));
+    bmp[19] = bmp[23] = 0x7F;
+    for (const auto& hostile : {gif, png, bmp}) EXPECT_FALSE(DecodeImage(hostile.data(), hostile.size()).bitmap);
 }
 
 }  // namespace
