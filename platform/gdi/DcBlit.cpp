@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Dc.h"
@@ -13,13 +15,15 @@ inline int32_t Nearest(int32_t i, int32_t n, int32_t m) { return int32_t((int64_
 
 // Area weights along one axis: destination pixel i covers [i * n, (i + 1) * n) and source pixel k covers
 // [k * m, (k + 1) * m) in units of 1 / (n * m) of the span; the weights of each destination pixel add up to n.
+// Only destination pixels begin..end are weighed: the cost follows what is visible, not the stretch.
 struct AxisWeights {
+    int32_t begin;
     std::vector<int32_t> first;   // first source index of each destination pixel
     std::vector<int32_t> offset;  // start of each destination pixel's weights in `weights`
     std::vector<uint32_t> weights;
 
-    AxisWeights(int32_t n, int32_t m) {
-        for (int32_t i = 0; i < m; ++i) {
+    AxisWeights(int32_t n, int32_t m, int32_t begin, int32_t end) : begin(begin) {
+        for (int32_t i = begin; i < end; ++i) {
             const int64_t lo = int64_t(i) * n, hi = int64_t(i + 1) * n;
             const int32_t k0 = int32_t(lo / m);
             first.push_back(k0);
@@ -31,9 +35,17 @@ struct AxisWeights {
         }
         offset.push_back(int32_t(weights.size()));
     }
-    int32_t Count(int32_t i) const { return offset[size_t(i) + 1] - offset[size_t(i)]; }
-    uint32_t Weight(int32_t i, int32_t j) const { return weights[size_t(offset[size_t(i)] + j)]; }
+    int32_t First(int32_t i) const { return first[size_t(i - begin)]; }
+    int32_t Count(int32_t i) const { return offset[size_t(i - begin) + 1] - offset[size_t(i - begin)]; }
+    uint32_t Weight(int32_t i, int32_t j) const { return weights[size_t(offset[size_t(i - begin)] + j)]; }
 };
+
+// Destination indices [begin, end) of a span of length at offset that fall within [0, limit).
+std::pair<int32_t, int32_t> VisibleSpan(int32_t offset, int32_t length, int32_t limit) {
+    const int64_t begin = std::max<int64_t>(0, -int64_t{offset});
+    const int64_t end = std::min<int64_t>(length, int64_t{limit} - offset);
+    return {int32_t(begin), int32_t(std::max(begin, end))};
+}
 
 }  // namespace
 
@@ -87,20 +99,23 @@ bool Dc::StretchBlt(int32_t x, int32_t y, int32_t width, int32_t height, const D
     }
 
     // Area averaging: the exact weighted mean of the covered source area, rounded to nearest.
-    const AxisWeights wx(sw, width), wy(sh, height);
+    const auto [left, right] = VisibleSpan(d.x, width, mBitmap->Width());
+    const auto [top, bottom] = VisibleSpan(d.y, height, mBitmap->Height());
+    if (left == right || top == bottom) return true;
+    const AxisWeights wx(sw, width, left, right), wy(sh, height, top, bottom);
     const uint64_t total = uint64_t(sw) * uint64_t(sh);
     std::vector<uint64_t> acc;
-    ForEachDrawable({d.x, d.y, d.x + width, d.y + height}, [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    ForEachDrawable({d.x + left, d.y + top, d.x + right, d.y + bottom}, [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
         for (int32_t yy = y0; yy < y1; ++yy) {
             const int32_t j = yy - d.y;
             acc.assign(size_t(x1 - x0) * 4, 0);
             for (int32_t ky = 0; ky < wy.Count(j); ++ky) {
                 const uint64_t weightY = wy.Weight(j, ky);
-                const uint32_t* srow = from.Row(s.y + wy.first[size_t(j)] + ky) + s.x;
+                const uint32_t* srow = from.Row(s.y + wy.First(j) + ky) + s.x;
                 for (int32_t xx = x0; xx < x1; ++xx) {
                     const int32_t i = xx - d.x;
                     uint32_t h[4] = {0, 0, 0, 0};
-                    const uint32_t* p = srow + wx.first[size_t(i)];
+                    const uint32_t* p = srow + wx.First(i);
                     for (int32_t kx = 0; kx < wx.Count(i); ++kx) {
                         const uint32_t w = wx.Weight(i, kx), v = p[kx];
                         h[0] += w * (v & 0xFF);

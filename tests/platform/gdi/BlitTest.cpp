@@ -123,6 +123,28 @@ TEST(BlitTest, HalftoneAveragesAreasExactly) {
     EXPECT_EQ(two.GetBitmap()->Pixel(1, 0), Bgra(200, 200, 200, 200));  // (90 + 2*255) / 3
 }
 
+// The cost follows the visible part: a stretch a billion pixels wide touches only the target's pixels.
+TEST(BlitTest, HalftoneWorksOnlyOnTheVisiblePart) {
+    auto src = Make(4, 4);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 4; ++x) src->SetPixel(x, y, Bgra(uint8_t(x * 60), uint8_t(y * 60), 7, 255));
+    Dc from(src);
+    Dc whole(Make(16, 16));
+    whole.SetStretchBltMode(HALFTONE);
+    ASSERT_TRUE(whole.StretchBlt(0, 0, 12, 12, from, 0, 0, 4, 4, SRCCOPY));
+    Dc part(Make(8, 8));
+    part.SetStretchBltMode(HALFTONE);
+    ASSERT_TRUE(part.StretchBlt(-3, -5, 12, 12, from, 0, 0, 4, 4, SRCCOPY));
+    for (int32_t y = 0; y < 7; ++y)
+        for (int32_t x = 0; x < 8; ++x) EXPECT_EQ(part.GetBitmap()->Pixel(x, y), whole.GetBitmap()->Pixel(x + 3, y + 5));
+    EXPECT_EQ(part.GetBitmap()->Pixel(0, 7), 0u);
+
+    Dc huge(Make(8, 8));
+    huge.SetStretchBltMode(HALFTONE);
+    ASSERT_TRUE(huge.StretchBlt(-500000000, -500000000, 1000000000, 1000000000, from, 0, 0, 4, 4, SRCCOPY));
+    EXPECT_EQ(huge.GetBitmap()->Pixel(3, 3), src->Pixel(2, 2));
+}
+
 TEST(BlitTest, NearestStretchAndSourceOutsideFails) {
     auto src = Make(2, 1);
     src->SetPixel(0, 0, 1);
