@@ -7,6 +7,9 @@ namespace gdi {
 
 namespace {
 
+// Rounded regions are built a band per row; their coordinates are held to this, far beyond any window.
+constexpr int32_t kMaxRegionSide = 1 << 15;
+
 bool Inside(const std::vector<Region::Span>& spans, int32_t x) {
     for (const auto& s : spans) {
         if (x < s.x0) return false;
@@ -68,6 +71,11 @@ Region Region::FromRects(const std::vector<Rect>& rects) {
 Region Region::RoundRect(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t ellipseWidth,
                          int32_t ellipseHeight) {
     Region out;
+    const auto clamp = [](int32_t at) { return std::clamp(at, -kMaxRegionSide, kMaxRegionSide); };
+    left = clamp(left);
+    top = clamp(top);
+    right = clamp(right);
+    bottom = clamp(bottom);
     if (right <= left || bottom <= top) return out;
     const double rx = std::min(ellipseWidth, right - left) / 2.0;
     const double ry = std::min(ellipseHeight, bottom - top) / 2.0;

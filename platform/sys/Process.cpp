@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstring>
 #include <spawn.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,7 +55,10 @@ int WaitProcess(pid_t pid) {
 
 bool ShellOpen(const std::string& target) {
     if (target.empty() || target[0] == '-') return false;
-    return StartProcess({"xdg-open", target}) > 0;
+    const pid_t pid = StartProcess({"xdg-open", target});
+    if (pid <= 0) return false;
+    std::thread([pid] { WaitProcess(pid); }).detach();  // reaped: no zombie stays behind per call
+    return true;
 }
 
 std::string GetProgramPath() {

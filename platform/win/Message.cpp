@@ -154,6 +154,8 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         queue->sent.push_back(sent);
         queue->wake.notify_all();
     }
+    // Not kept while waiting: a thread that ends answers with 0 when its queue goes.
+    queue.reset();
     for (;;) {
         std::shared_ptr<SentMessage> incoming;
         {

@@ -224,6 +224,7 @@ void SetDcHooks(DcHooks hooks) {
 bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, const BitmapBits* source,
                          const POINT* sourcePoint, COLORREF colorKey, const BLENDFUNCTION* blend, DWORD flags) {
     RECT rect;
+    SIZE newSize;
     {
         State& state = GetState();
         std::lock_guard<std::mutex> lock(state.mutex);
@@ -231,17 +232,17 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, 
         if (!window || window->IsChild() || !(window->exStyle & WS_EX_LAYERED) || window->layered.attributes)
             return false;
         rect = window->rect;
-        SIZE newSize = size ? *size : SIZE{rect.Width(), rect.Height()};
+        newSize = size ? *size : SIZE{rect.Width(), rect.Height()};
         if (newSize.cx < 0 || newSize.cy < 0) return false;
+        newSize = SIZE{ClampSide(newSize.cx), ClampSide(newSize.cy)};
         if (source) {
             POINT from = sourcePoint ? *sourcePoint : POINT{};
-            if (!source->pixels || from.x < 0 || from.y < 0 || from.x + newSize.cx > source->width ||
-                from.y + newSize.cy > source->height || source->stride < source->width)
+            if (!source->pixels || from.x < 0 || from.y < 0 || int64_t{from.x} + newSize.cx > source->width ||
+                int64_t{from.y} + newSize.cy > source->height || source->stride < source->width)
                 return false;
         }
     }
     POINT position = destination ? *destination : POINT{rect.left, rect.top};
-    SIZE newSize = size ? *size : SIZE{rect.Width(), rect.Height()};
     if (position.x != rect.left || position.y != rect.top || newSize.cx != rect.Width() || newSize.cy != rect.Height())
         SetWindowPos(hwnd, nullptr, position.x, position.y, newSize.cx, newSize.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);

@@ -126,6 +126,10 @@ bool UnregisterClass(const std::string& className) {
 HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::string& windowName, DWORD style,
                     int32_t x, int32_t y, int32_t width, int32_t height, HWND parentOrOwner, intptr_t id,
                     void* param) {
+    x = ClampPosition(x);
+    y = ClampPosition(y);
+    width = ClampSide(width);
+    height = ClampSide(height);
     DWORD thread = CurrentQueue()->threadId;
     State& state = GetState();
     HWND hwnd = nullptr;
@@ -145,7 +149,7 @@ HWND CreateWindowEx(DWORD exStyle, const std::string& className, const std::stri
         window->background = found->second.background;
         window->style = style & ~WS_VISIBLE;
         window->exStyle = exStyle;
-        window->rect = RECT{x, y, x + std::max(width, 0), y + std::max(height, 0)};
+        window->rect = RECT{x, y, x + width, y + height};
         window->text = windowName;
         window->id = id;
         window->thread = thread;
@@ -360,10 +364,11 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
         Window* window = Find(state, hwnd);
         if (!window) return false;
         oldRect = newRect = window->rect;
-        if (!(flags & SWP_NOMOVE)) newRect = Offset(newRect, x - newRect.left, y - newRect.top);
+        if (!(flags & SWP_NOMOVE))
+            newRect = Offset(newRect, ClampPosition(x) - newRect.left, ClampPosition(y) - newRect.top);
         if (!(flags & SWP_NOSIZE)) {
-            newRect.right = newRect.left + std::max(cx, 0);
-            newRect.bottom = newRect.top + std::max(cy, 0);
+            newRect.right = newRect.left + ClampSide(cx);
+            newRect.bottom = newRect.top + ClampSide(cy);
         }
         window->rect = newRect;
         topLevel = !window->IsChild();

@@ -6,6 +6,14 @@
 
 namespace win::detail {
 
+// Window sides and positions are held to these: a window keeps its client pixels, so a careless size
+// must not cost gigabytes, and edges must not overflow.
+constexpr int32_t kMaxWindowSide = 8192;
+constexpr int32_t kMaxWindowPosition = 1 << 24;
+
+inline int32_t ClampSide(int32_t side) { return std::clamp(side, 0, kMaxWindowSide); }
+inline int32_t ClampPosition(int32_t at) { return std::clamp(at, -kMaxWindowPosition, kMaxWindowPosition); }
+
 inline RECT Intersect(const RECT& a, const RECT& b) {
     RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
     if (r.IsEmpty()) return RECT{};

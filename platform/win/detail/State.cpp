@@ -26,15 +26,29 @@ ThreadQueue::~ThreadQueue() {
     }
 }
 
+namespace {
+
+// When a thread ends, its windows go first, then its queue (answering what is still sent to it).
+struct ThreadEnd {
+    DWORD threadId;
+    ~ThreadEnd() { ForgetThreadWindows(threadId); }
+};
+
+}  // namespace
+
 std::shared_ptr<ThreadQueue> CurrentQueue() {
     static std::atomic<DWORD> nextThreadId{1};
     thread_local std::shared_ptr<ThreadQueue> queue;
     if (!queue) {
         queue = std::make_shared<ThreadQueue>();
         queue->threadId = nextThreadId.fetch_add(1);
-        State& state = GetState();
-        std::lock_guard<std::mutex> lock(state.mutex);
-        state.queues[queue->threadId] = queue;
+        {
+            State& state = GetState();
+            std::lock_guard<std::mutex> lock(state.mutex);
+            state.queues[queue->threadId] = queue;
+        }
+        // Made after the queue, so destroyed before it.
+        thread_local ThreadEnd end{queue->threadId};
     }
     return queue;
 }

@@ -151,6 +151,9 @@ void NotifyPresent(HWND topLevel, const RECT& dirty);
 uint8_t AlphaAtLocked(const Window& window, POINT point);
 bool InRegionLocked(const Window& window, POINT point);
 
+// Removes the windows of an ended thread and their children, without messages (ThreadEnd.cpp).
+void ForgetThreadWindows(DWORD threadId);
+
 // Input routing helpers used by the display backends (Input.cpp).
 void ForgetWindowInput(State& state, HWND hwnd);
 HWND WindowFromPointLocked(State& state, POINT screen);

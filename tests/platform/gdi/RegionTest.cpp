@@ -50,6 +50,11 @@ TEST(RegionTest, RoundRectCutsCornersSymmetrically) {
     EXPECT_EQ(Region::RoundRect(0, 0, 10, 8, 0, 0), Region::FromRect({0, 0, 10, 8}));
 }
 
+TEST(RegionTest, HugeRoundRectsAreClamped) {
+    const Region r = Region::RoundRect(-2000000000, -2000000000, 2000000000, 2000000000, 10, 10);
+    EXPECT_EQ(r.Box(), (Rect{-32768, -32768, 32768, 32768}));
+}
+
 TEST(RegionTest, OffsetMovesEveryBand) {
     Region r = Region::RoundRect(0, 0, 6, 6, 2, 2);
     r.Offset(10, 20);

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
 namespace {
 
 TEST(Process, ArgumentsReachTheChildUnchangedWithoutAShell) {
@@ -20,6 +27,36 @@ TEST(Process, MissingProgramFails) {
 TEST(Process, ShellOpenRefusesOptionLikeTargets) {
     EXPECT_FALSE(sys::ShellOpen(""));
     EXPECT_FALSE(sys::ShellOpen("--help"));
+}
+
+// Children of this process named name, zombies included.
+int ChildrenNamed(const std::string& name) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string pid, comm, state;
+        long parent = 0;
+        if (stat >> pid >> comm >> state >> parent && parent == ::getpid() && comm == "(" + name + ")") ++count;
+    }
+    return count;
+}
+
+TEST(Process, ShellOpenLeavesNoZombie) {
+    char pattern[] = "/tmp/tavlin-open-test-XXXXXX";
+    const std::string folder = ::mkdtemp(pattern);
+    const std::string opener = folder + "/xdg-open";
+    std::ofstream(opener) << "#!/bin/sh\nexit 0\n";
+    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
+    const std::string oldPath = std::getenv("PATH");
+    ::setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
+    const bool opened = sys::ShellOpen("http://example.invalid/");
+    ::setenv("PATH", oldPath.c_str(), 1);
+    EXPECT_TRUE(opened);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ChildrenNamed("xdg-open") > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(ChildrenNamed("xdg-open"), 0);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(Process, ProgramPathIsThisExecutable) {

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "tests/platform/win/WindowTestSupport.h"
@@ -75,6 +77,36 @@ TEST_F(WindowTest, PostedAndSentMessagesKeepOrderAcrossThreads) {
     ASSERT_EQ(posted.size(), 50u);
     for (win::WPARAM i = 0; i < 50; ++i) EXPECT_EQ(posted[i], i);
     EXPECT_EQ(sent, (std::vector<win::WPARAM>{9, 19, 29, 39, 49}));
+}
+
+// A thread that ends takes its windows (and their children) with it; a send still waiting for it returns 0.
+TEST_F(WindowTest, AnEndedThreadsWindowsGoAndItsPendingSendsReturnZero) {
+    std::atomic<win::HWND> top{nullptr};
+    std::atomic<win::HWND> child{nullptr};
+    std::atomic<bool> sending{false};
+    std::thread owner([&] {
+        const win::HWND hwnd = win::CreateWindowEx(0, "rec", "t", win::WS_POPUP, 0, 0, 4, 4, nullptr, 0, nullptr);
+        child = win::CreateWindowEx(0, "rec", "c", win::WS_CHILD, 0, 0, 2, 2, hwnd, 0, nullptr);
+        top = hwnd;
+        while (!sending) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the send is queued; it is never pumped
+    });
+    while (!top) std::this_thread::yield();
+    std::atomic<win::LRESULT> result{-1};
+    std::thread sender([&] {
+        sending = true;
+        result = win::SendMessage(top, kNumbered, 0, 0);
+    });
+    owner.join();
+    sender.join();
+    EXPECT_EQ(result, 0);
+    win::RECT rect;
+    EXPECT_FALSE(win::GetWindowRect(top, &rect));
+    EXPECT_FALSE(win::GetWindowRect(child, &rect));
+    EXPECT_EQ(win::SendMessage(top, kNumbered, 0, 0), 0);
+    const std::vector<win::HWND> windows = win::GetTopLevelWindows();
+    EXPECT_EQ(std::count(windows.begin(), windows.end(), top.load()), 0);
+    EXPECT_TRUE(Take({kNumbered}).empty());
 }
 
 TEST_F(WindowTest, SendOnOwnThreadCallsTheProcedureDirectly) {

@@ -69,6 +69,7 @@ win::LRESULT MainProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win
 }
 
 TEST_F(WindowTest, PublishedWindowAnswersOnlyAcceptedRequests) {
+    gReceived.clear();  // repeat-safe
     char pattern[] = "/tmp/tavlin-remote-test-XXXXXX";
     std::string runtime = ::mkdtemp(pattern);
     const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");

@@ -40,6 +40,31 @@ TEST_F(WindowTest, LayeredWindowPixelsAreBlendedOnTheScreen) {
     EXPECT_FALSE(win::UpdateLayeredWindow(layered, nullptr, &tooBig, &bits, &from, 0, &blend, win::ULW_ALPHA));
 }
 
+// Careless sizes are held to the largest window instead of allocating gigabytes.
+TEST_F(WindowTest, WindowAndLayeredSizesAreClamped) {
+    HWND big = Create("plain", win::WS_EX_LAYERED, {0, 0, 200000, 200000});
+    win::RECT rect;
+    ASSERT_TRUE(win::GetWindowRect(big, &rect));
+    EXPECT_EQ(rect.Width(), 8192);
+    EXPECT_EQ(rect.Height(), 8192);
+    ASSERT_TRUE(win::SetWindowPos(big, nullptr, -2000000000, 0, 1, 1, win::SWP_NOZORDER));
+    ASSERT_TRUE(win::SetWindowPos(big, nullptr, 0, 0, 300000, 2, win::SWP_NOZORDER | win::SWP_NOMOVE));
+    ASSERT_TRUE(win::GetWindowRect(big, &rect));
+    EXPECT_EQ(rect.left, -(1 << 24));
+    EXPECT_EQ(rect.Width(), 8192);
+    std::vector<uint32_t> pixels(4, 0xFF00FF00);
+    win::BitmapBits bits{pixels.data(), 2, 2, 2};
+    win::POINT from{0x7FFFFFF0, 0};
+    win::SIZE size{200000, 200000};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    EXPECT_FALSE(win::UpdateLayeredWindow(big, nullptr, &size, &bits, &from, 0, &blend, win::ULW_ALPHA));
+    win::SIZE two{2, 2};
+    win::POINT origin{0, 0};
+    ASSERT_TRUE(win::UpdateLayeredWindow(big, nullptr, &two, &bits, &origin, 0, &blend, win::ULW_ALPHA));
+    ASSERT_TRUE(win::GetWindowRect(big, &rect));
+    EXPECT_EQ(rect.Width(), 2);
+}
+
 TEST_F(WindowTest, AttributesGiveColourKeyAndConstantAlpha) {
     HWND w = Create("plain", win::WS_EX_LAYERED, {0, 0, 2, 1});
     Pump();
