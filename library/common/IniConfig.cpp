@@ -17,6 +17,7 @@
 
 #include "library/common/Logger.h"
 #include "library/common/TextEncoding.h"
+#include "platform/sys/AtomicFile.h"
 
 namespace tavlin {
 
@@ -59,27 +60,6 @@ uint32_t PackColor(const int32_t rgb[3], bool direct3d) {
     const uint32_t blue = static_cast<uint32_t>(rgb[2]) & 0xFF;
     if (direct3d) return 0xFF000000u | (red << 16) | (green << 8) | blue;
     return red | (green << 8) | (blue << 16);
-}
-
-bool WriteWholeFile(const std::string& path, const std::string& data) {
-    std::string temporary = path + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) return false;
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) ::fchmod(fd, existing.st_mode & 07777);
-    size_t done = 0;
-    bool ok = true;
-    while (ok && done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        ok = n > 0;
-        if (ok) done += static_cast<size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) ::unlink(temporary.c_str());
-    return ok;
 }
 
 }  // namespace
@@ -175,7 +155,7 @@ bool IniConfig::Save() {
     if (!mDirty) return true;
     std::string text;
     if (mDocument->ini.Save(text, false) < 0) return false;
-    if (!WriteWholeFile(mPath, text)) {
+    if (!sys::WriteFileAtomic(mPath, text.data(), text.size(), 0600)) {
         TV_LOG_ERROR("cannot write " << TV_NV(mPath));
         return false;
     }

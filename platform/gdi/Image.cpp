@@ -1,5 +1,7 @@
 #include "platform/gdi/Image.h"
 
+#include "platform/sys/AtomicFile.h"
+
 namespace gdi {
 
 bool Image::Create(int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags) {
@@ -115,7 +117,7 @@ bool Image::Save(const std::string& path, ImageFormat format) const {
     }
     std::vector<uint8_t> bytes;
     if (!EncodeImage(*pixels, format, bytes)) return false;
-    return WriteFileAtomic(path, bytes);
+    return sys::WriteFileAtomic(path, bytes.data(), bytes.size());
 }
 
 }  // namespace gdi

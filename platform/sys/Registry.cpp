@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/sys/AtomicFile.h"
 #include "platform/sys/RuntimeDir.h"
 
 namespace sys {
@@ -50,21 +51,6 @@ bool MakeFolders(const std::string& path) {
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
         if (slash == std::string::npos) return true;
     }
-}
-
-bool WriteFileAtomically(const std::string& path, const std::string& content) {
-    std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out << content;
-        if (!out.flush()) return false;
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        return false;
-    }
-    return true;
 }
 
 std::string StorePath() { return ConfigHome() + "/tavlin/registry.ini"; }
@@ -134,7 +120,7 @@ bool SaveStore(CSimpleIniA& ini) {
     if (!MakeFolders(path.substr(0, path.rfind('/')))) return false;
     std::string content;
     if (ini.Save(content, false) < 0) return false;
-    return WriteFileAtomically(path, content);
+    return WriteFileAtomic(path, content.data(), content.size());
 }
 
 bool SetRaw(const std::string& key, const std::string& name, const std::string& stored) {
@@ -177,7 +163,8 @@ bool SetString(const std::string& key, const std::string& name, const std::strin
     if (!IsSafeValueName(name) || !IsSingleLine(value)) return false;
     std::string path = AutostartPath(name);
     if (!MakeFolders(path.substr(0, path.rfind('/')))) return false;
-    return WriteFileAtomically(path, MakeAutostartEntry(name, value));
+    const std::string entry = MakeAutostartEntry(name, value);
+    return WriteFileAtomic(path, entry.data(), entry.size());
 }
 
 bool SetDword(const std::string& key, const std::string& name, uint32_t value) {

@@ -26,9 +26,8 @@ bool GifEncode::Init(const EncodecParam& param) {
             return false;
         }
     }
-    mTemporaryName = GetOutputFileName() + ".part";
-    mFile = std::fopen(mTemporaryName.c_str(), "wb");
-    if (!mFile) {
+    mFile = std::make_unique<sys::AtomicFile>(GetOutputFileName());
+    if (!mFile->IsOpen()) {
         TV_LOG_ERROR("create " << GetOutputFileName() << " fail");
         return false;
     }
@@ -75,21 +74,15 @@ bool GifEncode::End() {
     if (!mFile) return false;
     if (mFramesWritten == 0) {
         TV_LOG_ERROR("no frame, no file " << GetOutputFileName());
-        DiscardFile();
+        mFile.reset();
         return false;
     }
     int size = 0;
     void* trailer = gdImageGifAnimEndPtr(&size);
-    const bool written = WriteBlock(trailer, size);
-    const bool closed = std::fclose(mFile) == 0;
-    mFile = nullptr;
-    if (!written || !closed || std::rename(mTemporaryName.c_str(), GetOutputFileName().c_str()) != 0) {
-        TV_LOG_ERROR("write " << GetOutputFileName() << " fail");
-        DiscardFile();
-        return false;
-    }
-    mFileDone = true;
-    return true;
+    const bool written = WriteBlock(trailer, size) && mFile->Commit();
+    mFile.reset();
+    if (!written) TV_LOG_ERROR("write " << GetOutputFileName() << " fail");
+    return written;
 }
 
 bool GifEncode::Close() {
@@ -97,7 +90,7 @@ bool GifEncode::Close() {
         if (image) gdImageDestroy(image);
         image = nullptr;
     }
-    if (!mFileDone) DiscardFile();
+    mFile.reset();  // an unfinished file is removed
     return true;
 }
 
@@ -106,17 +99,10 @@ bool GifEncode::WriteBlock(void* block, int size) {
         TV_LOG_ERROR("ptr is null ");
         return false;
     }
-    const bool written = mFile && std::fwrite(block, 1, static_cast<size_t>(size), mFile) == static_cast<size_t>(size);
+    const bool written = mFile && mFile->Write(block, static_cast<size_t>(size));
     gdFree(block);
     if (!written) TV_LOG_ERROR("write " << GetOutputFileName() << " fail");
     return written;
-}
-
-void GifEncode::DiscardFile() {
-    if (mFile) std::fclose(mFile);
-    mFile = nullptr;
-    if (!mTemporaryName.empty()) std::remove(mTemporaryName.c_str());
-    mTemporaryName.clear();
 }
 
 }  // namespace tavlin

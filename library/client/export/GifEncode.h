@@ -1,11 +1,12 @@
 #pragma once
 
 #include <array>
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "library/client/export/EncodecBase.h"
 #include "library/client/export/GifSettings.h"
+#include "platform/sys/AtomicFile.h"
 
 struct gdImageStruct;
 
@@ -13,8 +14,8 @@ namespace tavlin {
 
 // GIF encoder over libgd: each frame is copied into a true-colour image and appended with
 // libgd's animation calls, which quantise and code it; the bytes go to the file as they come.
-// The file is written under a temporary name and renamed into place by a successful End;
-// otherwise it is removed.
+// The file is written under a temporary name and put in place by a successful End; otherwise it is
+// removed.
 class GifEncode : public EncodecBase {
 public:
     explicit GifEncode(const GifSettings& settings);
@@ -31,14 +32,11 @@ private:
     void CopyToImage(const uint32_t* pixels, gdImageStruct* image) const;
     // Writes and releases a block that libgd returned; false when it is null or not written whole.
     bool WriteBlock(void* block, int size);
-    void DiscardFile();
 
     GifSettings mSettings;
     std::array<gdImageStruct*, 2> mOutputImage{};
     int32_t mCurrentImage = 0;
-    std::FILE* mFile = nullptr;
-    std::string mTemporaryName;
-    bool mFileDone = false;
+    std::unique_ptr<sys::AtomicFile> mFile;
     int32_t mAccumulatedDelay = 0;
 };
 

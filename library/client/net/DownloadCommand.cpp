@@ -1,24 +1,19 @@
 #include "library/client/net/DownloadCommand.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "library/common/Logger.h"
+#include "platform/sys/AtomicFile.h"
 
 namespace tavlin {
 
-// Writes the body to a temporary file beside the target and renames it into place when complete.
+// Writes the body to a temporary file beside the target and puts it in place when complete.
 class DownloadFileSink : public sys::http::ResponseSink {
 public:
     DownloadFileSink(DownloadCommand& command, std::string target)
         : mCommand(command), mTarget(std::move(target)) {}
-
-    ~DownloadFileSink() override { Discard(); }
 
     bool OnResponse(const sys::http::Response& response) override {
         TV_LOG_DEBUG(TV_NV(response.status));
@@ -39,15 +34,10 @@ public:
     }
 
     bool OnBody(const char* data, size_t size) override {
-        size_t written = 0;
-        while (written < size) {
-            const ssize_t n = ::write(mFile, data + written, size - written);
-            if (n < 0) {
-                TV_LOG_ERROR("cannot write " << TV_NV(mTemporary));
-                mResult = DownloadCommand::NotFoundInLocal;
-                return false;
-            }
-            written += static_cast<size_t>(n);
+        if (!mFile->Write(data, size)) {
+            TV_LOG_ERROR("cannot write " << TV_NV(mTarget));
+            mResult = DownloadCommand::NotFoundInLocal;
+            return false;
         }
         mReceived += static_cast<int64_t>(size);
         mCommand.OnDownloading(static_cast<int64_t>(size));
@@ -61,17 +51,14 @@ public:
         if (mResult != DownloadCommand::AllSucceed) {
             return mResult;
         }
-        if (outcome != sys::http::Outcome::Completed || mFile < 0 || (mLength >= 0 && mReceived != mLength)) {
+        if (outcome != sys::http::Outcome::Completed || !mFile || (mLength >= 0 && mReceived != mLength)) {
             TV_LOG_ERROR("download cut short " << TV_NV(mTarget) << TV_NV(mReceived) << TV_NV(mLength));
             return DownloadCommand::TransferBroken;
         }
-        const bool closed = ::close(mFile) == 0;
-        mFile = -1;
-        if (!closed || std::rename(mTemporary.c_str(), mTarget.c_str()) != 0) {
+        if (!mFile->Commit()) {
             TV_LOG_ERROR("cannot put the file in place " << TV_NV(mTarget));
             return DownloadCommand::NotFoundInLocal;
         }
-        mTemporary.clear();
         return DownloadCommand::AllSucceed;
     }
 
@@ -82,30 +69,17 @@ private:
         if (!folder.empty()) {
             std::filesystem::create_directories(folder, error);
         }
-        std::string pattern = mTarget + ".XXXXXX";
-        mFile = ::mkstemp(pattern.data());
-        if (mFile < 0) {
-            TV_LOG_ERROR("cannot create " << TV_NV(pattern));
+        mFile = std::make_unique<sys::AtomicFile>(mTarget, 0644);
+        if (!mFile->IsOpen()) {
+            TV_LOG_ERROR("cannot create a file beside " << TV_NV(mTarget));
             return false;
         }
-        ::fchmod(mFile, 0644);
-        mTemporary = pattern;
         return true;
-    }
-
-    void Discard() {
-        if (mFile >= 0) {
-            ::close(mFile);
-        }
-        if (!mTemporary.empty()) {
-            ::unlink(mTemporary.c_str());
-        }
     }
 
     DownloadCommand& mCommand;
     std::string mTarget;
-    std::string mTemporary;
-    int mFile = -1;
+    std::unique_ptr<sys::AtomicFile> mFile;
     int64_t mLength = -1;
     int64_t mReceived = 0;
     DownloadCommand::Result mResult = DownloadCommand::AllSucceed;

@@ -11,6 +11,7 @@
 
 #include "library/client/net/TvThreadManager.h"
 #include "library/common/Logger.h"
+#include "platform/sys/AtomicFile.h"
 #include "platform/sys/Registry.h"
 
 namespace tavlin {
@@ -30,21 +31,6 @@ std::string MakeInstallId() {
         id += "0123456789abcdef"[digit(device)];
     }
     return id;
-}
-
-bool WriteFileInPlace(const std::string& path, const std::string& text) {
-    std::string temporary = path + ".XXXXXX";
-    const int file = ::mkstemp(temporary.data());
-    if (file < 0) {
-        return false;
-    }
-    const bool written = ::write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    const bool closed = ::close(file) == 0;
-    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -77,7 +63,7 @@ std::string FirstOpen::GetInstallId() const {
     id = MakeInstallId();
     std::error_code error;
     std::filesystem::create_directories(mUserDataFolder, error);
-    if (!WriteFileInPlace(path, id)) {
+    if (!sys::WriteFileAtomic(path, id.data(), id.size(), 0600)) {
         TV_LOG_ERROR("cannot keep the install id " << TV_NV(path));
         return {};
     }

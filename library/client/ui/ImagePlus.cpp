@@ -7,6 +7,7 @@
 
 #include "library/client/ui/Premultiply.h"
 #include "platform/gdi/TgaCodec.h"
+#include "platform/sys/AtomicFile.h"
 
 std::string ImagePlus::Extension(const std::string& path) {
     const auto last = path.find_last_of(".\\:");
@@ -64,7 +65,7 @@ int32_t ImagePlus::SaveTga(const std::string& path, bool runLength) const {
     gdi::BitmapPtr straight = StraightCopy();
     std::vector<uint8_t> bytes;
     if (!straight || !gdi::EncodeTga(*straight, runLength, bytes)) return E_FAIL;
-    return gdi::WriteFileAtomic(path, bytes) ? S_OK : E_FAIL;
+    return sys::WriteFileAtomic(path, bytes.data(), bytes.size()) ? S_OK : E_FAIL;
 }
 
 void ImagePlus::CreateGrayImage(gdi::Image& target, gdi::Image& source) {

@@ -1,0 +1,86 @@
+#include "platform/sys/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sys {
+namespace {
+
+// Unique within the process; the pid makes it unique between processes.
+std::string TemporaryName(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+AtomicFile::AtomicFile(std::string path, unsigned mode) : mPath(std::move(path)) {
+    mTemporary = TemporaryName(mPath);
+    mFd = ::open(mTemporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (mFd < 0) return;
+    struct stat existing {};
+    if (::stat(mPath.c_str(), &existing) == 0) ::fchmod(mFd, existing.st_mode & 07777);
+}
+
+AtomicFile::~AtomicFile() { Discard(); }
+
+bool AtomicFile::Write(const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (!mFailed && mFd >= 0 && size > 0) {
+        const ssize_t n = ::write(mFd, bytes, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            mFailed = true;
+            break;
+        }
+        bytes += n;
+        size -= static_cast<size_t>(n);
+    }
+    return !mFailed && mFd >= 0;
+}
+
+bool AtomicFile::Commit() {
+    if (mFd < 0 || mFailed) {
+        Discard();
+        return false;
+    }
+    const bool synced = ::fsync(mFd) == 0;
+    const bool closed = ::close(mFd) == 0;
+    mFd = -1;
+    if (!synced || !closed || ::rename(mTemporary.c_str(), mPath.c_str()) != 0) {
+        Discard();
+        return false;
+    }
+    mTemporary.clear();
+    // The rename itself reaches the disk with the folder.
+    const int folder = ::open(FolderOf(mPath).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+void AtomicFile::Discard() {
+    if (mFd >= 0) ::close(mFd);
+    mFd = -1;
+    if (!mTemporary.empty()) ::unlink(mTemporary.c_str());
+    mTemporary.clear();
+}
+
+bool WriteFileAtomic(const std::string& path, const void* data, size_t size, unsigned mode) {
+    AtomicFile file(path, mode);
+    return file.Write(data, size) && file.Commit();
+}
+
+}  // namespace sys
