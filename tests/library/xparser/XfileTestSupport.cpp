@@ -11,33 +11,11 @@
 #include "library/xparser/Bone.h"
 #include "library/xparser/SkinMesh.h"
 #include "platform/d3d/Device.h"
-#include "platform/dx/xfile/XTokenizer.h"
+#include "platform/dx/xfile/XBinary.h"
 
 namespace XP::test {
 
 namespace {
-
-void Put16(std::string& out, uint16_t v) { out.append(reinterpret_cast<const char*>(&v), 2); }
-void Put32(std::string& out, uint32_t v) { out.append(reinterpret_cast<const char*>(&v), 4); }
-
-void PutNumbers(std::string& out, const std::vector<dx::XToken>& run) {
-    size_t i = 0;
-    while (i < run.size()) {
-        const bool floats = run[i].kind == dx::XToken::Float;
-        size_t end = i;
-        while (end < run.size() && (run[end].kind == dx::XToken::Float) == floats) ++end;
-        Put16(out, floats ? 7 : 6);
-        Put32(out, static_cast<uint32_t>(end - i));
-        for (; i < end; ++i) {
-            if (floats) {
-                const float f = static_cast<float>(run[i].number);
-                out.append(reinterpret_cast<const char*>(&f), 4);
-            } else {
-                Put32(out, static_cast<uint32_t>(run[i].integer));
-            }
-        }
-    }
-}
 
 void Describe(std::ostringstream& out, const Bone& bone, int depth) {
     out << std::string(depth, ' ') << "bone '" << bone.mName << "'";
@@ -73,53 +51,7 @@ std::string ReadFixture(const std::string& name) {
     return bytes.str();
 }
 
-std::string BinaryTwin(const std::string& text) {
-    static const std::map<std::string, uint16_t> kKeywords = {
-        {"template", 31}, {"WORD", 40}, {"DWORD", 41}, {"FLOAT", 42}, {"DOUBLE", 43}, {"CHAR", 44},
-        {"UCHAR", 45},    {"SWORD", 46}, {"SDWORD", 47}, {"VOID", 48}, {"STRING", 49}, {"array", 52}};
-    static const std::string kPuncts = "{}()[]<>.,;";
-    std::string out = "xof 0303bin 0032";
-    dx::XTokenizer tokens(std::string_view(text).substr(16), false, false);
-    dx::XToken token;
-    std::vector<dx::XToken> run;
-    while (tokens.Next(&token)) {
-        if (token.kind == dx::XToken::Integer || token.kind == dx::XToken::Float) {
-            run.push_back(token);
-            continue;
-        }
-        if (token.IsSeparator() && !run.empty()) continue;  // lists carry no separators
-        PutNumbers(out, run);
-        run.clear();
-        switch (token.kind) {
-            case dx::XToken::Name:
-                if (const auto keyword = kKeywords.find(token.text); keyword != kKeywords.end()) {
-                    Put16(out, keyword->second);
-                } else {
-                    Put16(out, 1);
-                    Put32(out, static_cast<uint32_t>(token.text.size()));
-                    out += token.text;
-                }
-                break;
-            case dx::XToken::String:
-                Put16(out, 2);
-                Put32(out, static_cast<uint32_t>(token.text.size()));
-                out += token.text;
-                break;
-            case dx::XToken::Guid:
-                Put16(out, 5);
-                out.append(reinterpret_cast<const char*>(&token.guid.Data1), 4);
-                out.append(reinterpret_cast<const char*>(&token.guid.Data2), 2);
-                out.append(reinterpret_cast<const char*>(&token.guid.Data3), 2);
-                out.append(reinterpret_cast<const char*>(token.guid.Data4), 8);
-                break;
-            default:
-                Put16(out, static_cast<uint16_t>(10 + kPuncts.find(token.punct)));
-                break;
-        }
-    }
-    PutNumbers(out, run);
-    return out;
-}
+std::string BinaryTwin(const std::string& text) { return dx::EncodeBinaryX(text); }
 
 std::string Describe(const XContent& content) {
     std::ostringstream out;
