@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "library/client/net/ItemInfo.h"
+#include "library/client/net/TvThreadManager.h"
+#include "library/client/resource/CheckBoundPred.h"
+#include "library/client/resource/FigureResources.h"
+#include "library/client/resource/MeshNode.h"
+#include "library/client/resource/Model3d.h"
+#include "library/client/resource/Model3dLoader.h"
+#include "library/client/resource/RoleModelSet.h"
+#include "library/client/resource/RoleSpriteModel.h"
+#include "library/client/resource/SpriteEvent.h"
+#include "library/client/resource/TextureLoader.h"
+#include "library/common/IniConfig.h"
+#include "library/xparser/Bone.h"
+#include "tests/library/client/resource/DrawableTestSupport.h"
+#include "tests/library/client/resource/RecordingOwner.h"
+#include "tests/library/client/resource/ResourceTestSupport.h"
+#include "tools/samplegen/SampleSet.h"
+#include "tools/testservice/web/WebHost.h"
+
+namespace tavlin::test {
+namespace {
+
+// The item records of the sample item list, by id.
+std::map<int32_t, ItemInfo> ReadItems(const IniConfig& ini) {
+    std::map<int32_t, ItemInfo> items;
+    for (int32_t id = 1;; ++id) {
+        const std::string s = "item" + std::to_string(id);
+        const char* section = s.c_str();
+        if (ini.GetInt(section, "id", 0) != id) break;
+        ItemInfo& item = items[id];
+        item.id = id;
+        item.templateId = ini.GetInt(section, "templateId", 0);
+        item.itemType = ini.GetInt(section, "itemType", 0);
+        item.price = ini.GetInt(section, "price", 0);
+        item.part = ini.GetInt(section, "part", 0);
+        item.extra = ini.GetInt(section, "extra", 0);
+        item.name = ini.GetString(section, "name", "");
+        item.resName = ini.GetString(section, "resName", "");
+        item.checksum = ini.GetString(section, "checksum", "");
+        item.imagePath = ini.GetString(section, "imagePath", "");
+        item.string3 = ini.GetString(section, "string3", "");
+    }
+    return items;
+}
+
+class BoundY : public CheckBoundPred {
+public:
+    void operator()(const dx::D3DXVECTOR3* point) override {
+        low = std::min(low, point->y);
+        high = std::max(high, point->y);
+    }
+    float low = 1e9f;
+    float high = -1e9f;
+};
+
+// Every leaf of the mesh tree.
+void ForEachLeaf(MeshNode* node, const std::function<void(MeshNode*)>& visit) {
+    if (node->GetChildCount() == 0) visit(node);
+    for (unsigned i = 0; i < node->GetChildCount(); ++i) ForEachLeaf(node->GetChild(i), visit);
+}
+
+// The sample set served by the loopback web host under its web paths; the female figure of the
+// first outfit assembled through the real loaders and transfer threads into an empty program folder.
+class FigureAssemblyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(samplegen::WriteSampleSet(www.Path(), true));
+        ASSERT_TRUE(samplegen::WriteSampleSet(sample.Path(), false));
+        ASSERT_TRUE(web.Start(0));
+        services.forward = [this](const std::string& webPath, const std::string& localPath,
+                                  DownloadCallbackListener& listener) {
+            transfers.DownloadResource(webPath, localPath, &listener);
+            return true;
+        };
+        Install<NetTextureLoader>(LoaderKind::NetTexture);
+        Install<NativeTextureLoader>(LoaderKind::NativeTexture);
+        Install<BoneLoader>(LoaderKind::Bone);
+        Install<MeshLoader>(LoaderKind::Mesh);
+        Install<AnimationLoader>(LoaderKind::Animation);
+        Install<CameraLoader>(LoaderKind::Camera);
+        Install<BoundingMeshLoader>(LoaderKind::BoundingMesh);
+        manager->Init();
+        SetSkinMeshStrategyGetter([this] { return &strategy; });
+    }
+    void TearDown() override { SetSkinMeshStrategyGetter(nullptr); }
+
+    template <class Loader>
+    void Install(LoaderKind::Enum kind) {
+        manager->SetLoader(kind, std::make_unique<Loader>(manager->GetPromisee(), *manager));
+    }
+
+    TransferSettings Settings() {
+        TransferSettings settings;
+        settings.webHost = [this] { return web.GetHostOption(); };
+        settings.nextRandom = [this] { return ++random; };
+        settings.localFolder = program.Path();
+        return settings;
+    }
+
+    // Dresses the figure in the outfit (the face from the program's own pictures) and plays "wave".
+    void Dress(RoleSpriteModel& model, int outfit) {
+        IniConfig ini(sample.Path() + "sample/items.ini");
+        const auto items = ReadItems(ini);
+        const std::string section = "outfit" + std::to_string(outfit);
+        std::stringstream ids(ini.GetString(section.c_str(), "items", ""));
+        for (std::string id; std::getline(ids, id, ',');) {
+            const ItemInfo& item = items.at(std::stoi(id));
+            if (item.itemType == 7) {
+                const std::string path = item.imagePath.substr(1);
+                program.Write(path, ReadAll(sample.Path() + path));
+                model.SetFace(path);
+            } else if (item.itemType == 1 && item.part == 10) {
+                model.AddBone(item);
+            } else {
+                model.AddMesh(item);
+            }
+        }
+        for (const auto& [id, item] : items) {
+            if (item.resName == "wave") model.AddAnimation(item);
+        }
+    }
+    static std::string ReadAll(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }
+    bool TickUntilNotified() {
+        for (int tick = 0; tick < 20000 && owner.events.empty(); ++tick) {
+            services.Tick();
+            transfers.DeliverResults();
+            if (owner.events.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        return !owner.events.empty();
+    }
+    float HandHeight(RoleSpriteModel& model, uint32_t time) {
+        model.ApplyAnimation(time, "wave", 1.0f);
+        model.Update();
+        const XP::Bone* hand = model.GetModelSet().FindBoneModel("fskel.x")->FindBone("Bip01_R_Hand");
+        return hand->mCombinedTransform.m[3][1];
+    }
+
+    DeviceHook hook;
+    NotingStrategy strategy{hook.device};
+    TempFolder www;
+    TempFolder sample;
+    TempFolder program;
+    testservice::WebHost web{www.Path()};
+    int32_t random = 0;
+    TvThreadManager transfers{Settings()};
+    TestServices services{program.Path()};
+    std::shared_ptr<ResourceManager> manager = ResourceManager::Create(services, ResourceSettings{});
+    ManagerFigureResources resources{manager};
+    RecordingOwner owner{1};
+};
+
+TEST_F(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
+    RoleSpriteModel model(&owner, resources);
+    Dress(model, 1);
+    ASSERT_TRUE(TickUntilNotified());
+    for (int i = 0; i < 20; ++i) services.Tick();
+    EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{SpriteEvent::RoleLoaded, ""}}), owner.events);
+
+    std::set<std::string> downloaded;
+    for (const auto& d : services.downloads) EXPECT_TRUE(downloaded.insert(d.webPath).second) << d.webPath;
+    EXPECT_GT(downloaded.size(), 25u);
+
+    const RoleModelSet& set = model.GetModelSet();
+    ASSERT_EQ(1u, set.GetBones().size());
+    EXPECT_GE(set.GetMeshes().size(), 10u);
+    for (Model3d* mesh : set.GetMeshes()) {
+        ForEachLeaf(mesh->GetMesh(), [&](MeshNode* leaf) {
+            ASSERT_TRUE(leaf->GetSkinInfo()) << mesh->GetName();
+            for (d3d::DWORD b = 0; b < leaf->GetSkinInfo()->GetNumBones(); ++b) {
+                EXPECT_NE(nullptr, leaf->GetBoneSlot(b)) << mesh->GetName() << " bone " << b;
+            }
+        });
+    }
+    std::string face;
+    model.GetTexturePath(face);
+    EXPECT_EQ("res/texture/res/texture/fface01.tga", face);
+
+    model.Update();
+    BoundY bound;
+    model.CalcBound(bound);
+    EXPECT_NEAR(0.0f, bound.low, 2.0f);
+    EXPECT_NEAR(150.0f, bound.high, 5.0f);
+
+    EXPECT_GT(HandHeight(model, 2400), HandHeight(model, 0) + 50.0f);
+}
+
+TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumEndsWithLoadFailedNamingIt) {
+    www.Write("res/mesh/fhat01.x", "xof 0303txt 0032\n");
+    RoleSpriteModel model(&owner, resources);
+    Dress(model, 1);
+    ASSERT_TRUE(TickUntilNotified());
+    EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{SpriteEvent::LoadFailed, "fhat01.x"}}), owner.events);
+    EXPECT_EQ(nullptr, model.GetModelSet().FindMeshModel("fhat01.x"));
+    EXPECT_NE(nullptr, model.GetModelSet().FindMeshModel("ftop01.x"));
+}
+
+}  // namespace
+}  // namespace tavlin::test
