@@ -1,14 +1,22 @@
 #pragma once
 
-#include <algorithm>
-#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 namespace d3d {
 
-// True when no value is NaN or infinite.
+// True when no value is NaN or infinite (exponent bits all set): one maximum over the exponents, which
+// the compiler turns into vector code without branches.
 inline bool AllFinite(const float* values, size_t count) {
-    return std::all_of(values, values + count, [](float v) { return std::isfinite(v); });
+    constexpr uint32_t kExponent = 0x7F800000u;
+    uint32_t largest = 0;
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, &values[i], sizeof bits);
+        largest = (bits & kExponent) > largest ? bits & kExponent : largest;
+    }
+    return largest != kExponent;
 }
 
 }  // namespace d3d

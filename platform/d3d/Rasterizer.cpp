@@ -251,7 +251,12 @@ bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
 }
 
 void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, bool noCull) {
-    if (!Drawable(a, kMaxScreen) || !Drawable(b, kMaxScreen) || !Drawable(c, kMaxScreen)) return;
+    // Positions first (NaN fails too), as snapping needs them; the whole vertices once the triangle is
+    // known to face the right way.
+    const auto placeable = [](const ScreenVertex& s) {
+        return std::fabs(s.x) <= kMaxScreen && std::fabs(s.y) <= kMaxScreen;
+    };
+    if (!placeable(a) || !placeable(b) || !placeable(c)) return;
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -262,6 +267,7 @@ void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const Screen
     if (area == 0) return;
     // Positive area: clockwise on the screen (y grows downwards).
     if (!noCull && ((mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0))) return;
+    if (!Drawable(a, kMaxScreen) || !Drawable(b, kMaxScreen) || !Drawable(c, kMaxScreen)) return;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
