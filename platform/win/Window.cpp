@@ -222,8 +222,8 @@ bool DestroyWindow(HWND hwnd) {
     for (auto& [thread, w] : timerOwners) {
         if (auto queue = QueueOf(thread)) {
             std::lock_guard<std::mutex> lock(queue->mutex);
-            std::erase_if(queue->timers, [w](const Timer& t) { return t.hwnd == w; });
-            std::erase_if(queue->chars, [w](const PendingChar& c) { return c.hwnd == w; });
+            std::erase_if(queue->timers, [owner = w](const Timer& t) { return t.hwnd == owner; });
+            std::erase_if(queue->chars, [owner = w](const PendingChar& c) { return c.hwnd == owner; });
         }
     }
     if (topLevel) GetDisplayBackend().WindowDestroyed(hwnd);

@@ -2,55 +2,27 @@
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <thread>
 
-#include "library/client/net/ItemInfo.h"
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/resource/CheckBoundPred.h"
 #include "library/client/resource/FigureResources.h"
 #include "library/client/resource/MeshNode.h"
 #include "library/client/resource/Model3d.h"
-#include "library/client/resource/Model3dLoader.h"
 #include "library/client/resource/RoleModelSet.h"
 #include "library/client/resource/RoleSpriteModel.h"
 #include "library/client/resource/SpriteEvent.h"
-#include "library/client/resource/TextureLoader.h"
-#include "library/common/IniConfig.h"
 #include "library/xparser/Bone.h"
 #include "tests/library/client/resource/DrawableTestSupport.h"
 #include "tests/library/client/resource/RecordingOwner.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
+#include "tests/library/client/resource/SampleFigure.h"
 #include "tools/samplegen/SampleSet.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
 namespace {
-
-// The item records of the sample item list, by id.
-std::map<int32_t, ItemInfo> ReadItems(const IniConfig& ini) {
-    std::map<int32_t, ItemInfo> items;
-    for (int32_t id = 1;; ++id) {
-        const std::string s = "item" + std::to_string(id);
-        const char* section = s.c_str();
-        if (ini.GetInt(section, "id", 0) != id) break;
-        ItemInfo& item = items[id];
-        item.id = id;
-        item.templateId = ini.GetInt(section, "templateId", 0);
-        item.itemType = ini.GetInt(section, "itemType", 0);
-        item.price = ini.GetInt(section, "price", 0);
-        item.part = ini.GetInt(section, "part", 0);
-        item.extra = ini.GetInt(section, "extra", 0);
-        item.name = ini.GetString(section, "name", "");
-        item.resName = ini.GetString(section, "resName", "");
-        item.checksum = ini.GetString(section, "checksum", "");
-        item.imagePath = ini.GetString(section, "imagePath", "");
-        item.string3 = ini.GetString(section, "string3", "");
-    }
-    return items;
-}
 
 class BoundY : public CheckBoundPred {
 public:
@@ -81,22 +53,11 @@ protected:
             transfers.DownloadResource(webPath, localPath, &listener);
             return true;
         };
-        Install<NetTextureLoader>(LoaderKind::NetTexture);
-        Install<NativeTextureLoader>(LoaderKind::NativeTexture);
-        Install<BoneLoader>(LoaderKind::Bone);
-        Install<MeshLoader>(LoaderKind::Mesh);
-        Install<AnimationLoader>(LoaderKind::Animation);
-        Install<CameraLoader>(LoaderKind::Camera);
-        Install<BoundingMeshLoader>(LoaderKind::BoundingMesh);
+        InstallFigureLoaders(*manager);
         manager->Init();
         SetSkinMeshStrategyGetter([this] { return &strategy; });
     }
     void TearDown() override { SetSkinMeshStrategyGetter(nullptr); }
-
-    template <class Loader>
-    void Install(LoaderKind::Enum kind) {
-        manager->SetLoader(kind, std::make_unique<Loader>(manager->GetPromisee(), *manager));
-    }
 
     TransferSettings Settings() {
         TransferSettings settings;
@@ -106,34 +67,6 @@ protected:
         return settings;
     }
 
-    // Dresses the figure in the outfit (the face from the program's own pictures) and plays "wave".
-    void Dress(RoleSpriteModel& model, int outfit) {
-        IniConfig ini(sample.Path() + "sample/items.ini");
-        const auto items = ReadItems(ini);
-        const std::string section = "outfit" + std::to_string(outfit);
-        std::stringstream ids(ini.GetString(section.c_str(), "items", ""));
-        for (std::string id; std::getline(ids, id, ',');) {
-            const ItemInfo& item = items.at(std::stoi(id));
-            if (item.itemType == 7) {
-                const std::string path = item.imagePath.substr(1);
-                program.Write(path, ReadAll(sample.Path() + path));
-                model.SetFace(path);
-            } else if (item.itemType == 1 && item.part == 10) {
-                model.AddBone(item);
-            } else {
-                model.AddMesh(item);
-            }
-        }
-        for (const auto& [id, item] : items) {
-            if (item.resName == "wave") model.AddAnimation(item);
-        }
-    }
-    static std::string ReadAll(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream bytes;
-        bytes << in.rdbuf();
-        return bytes.str();
-    }
     bool TickUntilNotified() {
         for (int tick = 0; tick < 20000 && owner.events.empty(); ++tick) {
             services.Tick();
@@ -165,7 +98,7 @@ protected:
 
 TEST_F(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
     RoleSpriteModel model(&owner, resources);
-    Dress(model, 1);
+    DressSampleOutfit(model, sample.Path(), program.Path(), 1);
     ASSERT_TRUE(TickUntilNotified());
     for (int i = 0; i < 20; ++i) services.Tick();
     EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{SpriteEvent::RoleLoaded, ""}}), owner.events);
@@ -201,7 +134,7 @@ TEST_F(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
 TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumEndsWithLoadFailedNamingIt) {
     www.Write("res/mesh/fhat01.x", "xof 0303txt 0032\n");
     RoleSpriteModel model(&owner, resources);
-    Dress(model, 1);
+    DressSampleOutfit(model, sample.Path(), program.Path(), 1);
     ASSERT_TRUE(TickUntilNotified());
     EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{SpriteEvent::LoadFailed, "fhat01.x"}}), owner.events);
     EXPECT_EQ(nullptr, model.GetModelSet().FindMeshModel("fhat01.x"));
