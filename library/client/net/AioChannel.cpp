@@ -11,13 +11,17 @@
 
 #include <cerrno>
 
+#include "library/client/net/ChannelManager.h"
 #include "library/common/Logger.h"
 
 namespace tavlin {
 
-AioChannel::AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle)
-    : ACE_Event_Handler(reactor), mActor(actor), mHandle(handle) {
+AioChannel::AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, ChannelManager* channelManager)
+    : ACE_Event_Handler(reactor), mActor(actor), mChannelManager(channelManager), mHandle(handle) {
     reference_counting_policy().value(ACE_Event_Handler::Reference_Counting_Policy::ENABLED);
+    if (mChannelManager != nullptr) {
+        mChannelManager->Add(this);
+    }
     const void* self = this;
     TV_LOG_DEBUG(TV_NV(self));
 }
@@ -281,15 +285,22 @@ void AioChannel::CloseSocket() {
 
 void AioChannel::Reset() {
     Actor* actor = nullptr;
+    ChannelManager* channelManager = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(mLock);
         actor = mActor;
         mActor = nullptr;
+        channelManager = mChannelManager;
+        mChannelManager = nullptr;
     }
     if (actor != nullptr) {
         TV_LOG_DEBUG("actor exist");
         actor->DetachChannel(this);
         actor->OnClose();
+    }
+    if (channelManager != nullptr) {
+        TV_LOG_DEBUG("channel manager exist");
+        channelManager->Remove(this);
     }
     const void* self = this;
     TV_LOG_DEBUG("Done " << TV_NV(self));

@@ -13,13 +13,16 @@
 
 namespace tavlin {
 
+class ChannelManager;
+
 // A TCP channel on the network loop. It reads frames into bodies for its actor, writes frames,
 // and closes in order: writes finish, the write side is shut, and the channel goes when the peer
 // has closed. Only the loop thread ends a channel; the main thread reaches it through its actor.
 // Reference-counted by the reactor: it is freed when its last reference goes.
 class AioChannel : public ACE_Event_Handler, public Channel {
 public:
-    AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle);
+    // A channel manager given here lists the channel until its reset (the client passes none).
+    AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, ChannelManager* channelManager = nullptr);
 
     // Loop thread: tells the actor of the open and starts reading.
     void Open();
@@ -55,6 +58,7 @@ private:
     bool mAbort = false;
     bool mWriteWakeup = false;
     Actor* mActor;
+    ChannelManager* mChannelManager;
     ACE_HANDLE mHandle;
     FrameReader mReader;
     std::deque<ACE_Message_Block*> mWrites;
