@@ -2,8 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <tuple>
 
 #include "library/client/net/CdrRecord.h"
+#include "library/common/ByteStream.h"
 
 namespace tavlin {
 
@@ -26,6 +28,11 @@ size_t FindAnchoredKey(const std::string& key, const std::string& text) {
     return std::string::npos;
 }
 
+void Put(ByteStream& out, int32_t value) { out.WriteInt32(value); }
+void Put(ByteStream& out, const std::string& value) { out.WriteString(value); }
+void Take(ByteStream& in, int32_t& value) { in.ReadInt32(value); }
+void Take(ByteStream& in, std::string& value) { in.ReadString(value); }
+
 }  // namespace
 
 bool ItemInfo::Encode(ACE_OutputCDR& out) const {
@@ -34,6 +41,24 @@ bool ItemInfo::Encode(ACE_OutputCDR& out) const {
 
 bool ItemInfo::Decode(ACE_InputCDR& in) {
     return CdrRead<ItemInfo>(in, *this);
+}
+
+bool ItemInfo::WriteBytes(ByteStream& out) const {
+    std::apply(
+        [&out](const auto&... field) {
+            (Put(out, field), ...);
+        },
+        Wire(*this));
+    return out.Good();
+}
+
+bool ItemInfo::ReadBytes(ByteStream& in) {
+    std::apply(
+        [&in](auto&... field) {
+            (Take(in, field), ...);
+        },
+        Wire(*this));
+    return in.Good();
 }
 
 bool CdrWrite(ACE_OutputCDR& out, const ItemInfo& item) {

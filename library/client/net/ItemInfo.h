@@ -10,6 +10,8 @@ class ACE_OutputCDR;
 
 namespace tavlin {
 
+class ByteStream;
+
 struct ItemType {
     enum Enum : int32_t { Aspect = 2 };
 };
@@ -54,6 +56,9 @@ public:
     bool Encode(ACE_OutputCDR& out) const;
     // Replaces every field in wire order; the stream's good bit.
     bool Decode(ACE_InputCDR& in);
+    // The same order on the big-endian byte stream; the stream's good bit.
+    bool WriteBytes(ByteStream& out) const;
+    bool ReadBytes(ByteStream& in);
 
     int32_t GetId() const { return id; }
     int32_t GetTemplateId() const { return templateId; }

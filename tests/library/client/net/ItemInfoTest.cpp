@@ -4,6 +4,7 @@
 
 #include "library/client/net/CdrRecord.h"
 #include "library/client/net/CdrStreams.h"
+#include "library/common/ByteStream.h"
 #include "tests/library/client/net/WireBytes.h"
 
 namespace tavlin {
@@ -107,6 +108,35 @@ struct AccessorCase {
     int32_t (ItemInfo::*get)() const;
     int32_t expected;  // with part as set, extra 77
 };
+
+TEST(ItemInfoTest, ByteStreamKeepsTheWireOrderBigEndian) {
+    ByteStream out;
+    EXPECT_TRUE(Numbered().WriteBytes(out));
+    const std::vector<uint8_t> ints = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 10, 0, 0, 0, 11, 0, 0, 0, 6,
+                                       0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 9};
+    const std::string strings = std::string("\x01" "n" "\x02" "s1" "\x01" "r" "\x01" "c" "\x01" "p" "\x01" "i") +
+                                "\x02" "s2" "\x02" "s3";
+    std::vector<uint8_t> expected = ints;
+    expected.insert(expected.end(), strings.begin(), strings.end());
+    EXPECT_EQ(out.Bytes(), expected);
+
+    ByteStream in(out.Bytes());
+    ItemInfo back;
+    EXPECT_TRUE(back.ReadBytes(in));
+    EXPECT_EQ(Encoded(back), Encoded(Numbered()));
+}
+
+TEST(ItemInfoTest, ShortByteStreamTakesTheRestAndFails) {
+    ByteStream out;
+    Numbered().WriteBytes(out);
+    std::vector<uint8_t> cut = out.Bytes();
+    cut.resize(cut.size() - 1);  // string3 loses its last byte
+    ByteStream in(cut);
+    ItemInfo back;
+    EXPECT_FALSE(back.ReadBytes(in));
+    EXPECT_EQ(back.string2, "s2");
+    EXPECT_EQ(back.string3, "s");
+}
 
 TEST(ItemInfoTest, TypedGettersGiveTheFieldOnlyForTheirType) {
     const AccessorCase cases[] = {
