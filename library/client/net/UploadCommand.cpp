@@ -10,6 +10,7 @@ namespace tavlin {
 namespace {
 
 const char* kCrLf = "\r\n";
+const char* kOctetStream = "application/octet-stream";
 
 // Form names and file names go inside a quoted header parameter.
 bool IsSafeParameter(const std::string& text) {
@@ -25,9 +26,9 @@ std::string Disposition(const std::string& name) {
     return "Content-Disposition: form-data; name=\"" + name + "\"";
 }
 
-std::string FileDisposition(const std::string& name, const std::string& fileName) {
-    return Disposition(name) + "; filename=\"" + fileName + "\"" + kCrLf +
-           "Content-Type: application/octet-stream";
+std::string FileDisposition(const std::string& name, const std::string& fileName,
+                            const std::string& contentType) {
+    return Disposition(name) + "; filename=\"" + fileName + "\"" + kCrLf + "Content-Type: " + contentType;
 }
 
 // Collects the reply of the upload.
@@ -121,7 +122,8 @@ bool UploadCommand::AddIntField(const std::string& name, int32_t value) {
     return AddTextField(name, std::to_string(value));
 }
 
-bool UploadCommand::AddFileField(const std::string& filePath, const std::string& name) {
+bool UploadCommand::AddFileField(const std::string& filePath, const std::string& name,
+                                 const std::string& contentType) {
     const std::string fileName = BaseName(filePath);
     if (!IsSafeParameter(name) || !IsSafeParameter(fileName)) {
         return Refuse("form name refused: " + name + " " + fileName);
@@ -134,7 +136,7 @@ bool UploadCommand::AddFileField(const std::string& filePath, const std::string&
     if (file.bad()) {
         return Refuse(filePath + " cannot be read");
     }
-    return AppendPart(FileDisposition(name, fileName), content);
+    return AppendPart(FileDisposition(name, fileName, contentType), content);
 }
 
 bool UploadCommand::AddEmptyFilePart(const std::string& filePath, const std::string& name) {
@@ -142,7 +144,7 @@ bool UploadCommand::AddEmptyFilePart(const std::string& filePath, const std::str
     if (!IsSafeParameter(name) || !IsSafeParameter(fileName)) {
         return Refuse("form name refused: " + name + " " + fileName);
     }
-    return AppendPart(FileDisposition(name, fileName), {});
+    return AppendPart(FileDisposition(name, fileName, kOctetStream), {});
 }
 
 bool UploadCommand::AppendPart(const std::string& disposition, const std::string& content) {

@@ -40,7 +40,8 @@ protected:
     bool AddTextField(const std::string& name, const std::string& value);
     bool AddIntField(const std::string& name, int32_t value);
     // The file's base name is sent as its file name; a file that cannot be read refuses the form.
-    bool AddFileField(const std::string& filePath, const std::string& name);
+    bool AddFileField(const std::string& filePath, const std::string& name,
+                      const std::string& contentType = "application/octet-stream");
     // A file part without content, for a file that may be absent.
     bool AddEmptyFilePart(const std::string& filePath, const std::string& name);
 

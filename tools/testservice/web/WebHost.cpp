@@ -119,7 +119,7 @@ void WebHost::InstallHandlers() {
         ServeFailure(found->second, response);
         return httplib::Server::HandlerResponse::Handled;
     });
-    mServer->Post("/client/.*", [this](const httplib::Request& request, httplib::Response& response,
+    mServer->Post("/(client|gif)/.*", [this](const httplib::Request& request, httplib::Response& response,
                                        const httplib::ContentReader& reader) {
         RecordedUpload upload;
         upload.path = request.path;

@@ -40,7 +40,7 @@ struct Failure {
 };
 
 // The web side of the stand-in service on loopback: GET serves files under a folder, POST under
-// "/client/" records the upload and answers with a fixed reply; chosen paths fail on purpose.
+// "/client/" and "/gif/" records the upload and answers with a fixed reply; chosen paths fail on purpose.
 class WebHost {
 public:
     explicit WebHost(std::string staticFolder);

@@ -8,6 +8,7 @@
 #include "library/client/net/UploadFaceoff.h"
 #include "library/client/net/UploadFirstOpen.h"
 #include "library/client/net/UploadMovieCmd.h"
+#include "library/client/net/UploadPictureCmd.h"
 #include "library/client/net/UploadSnapshotCmd.h"
 #include "tests/library/client/net/TransferTestHost.h"
 
@@ -153,6 +154,36 @@ TEST_F(UploadTest, RefusedFormIsReportedAndNotSent) {
     auto command = Snapshot(mRoot + "/absent.png", mRoot + "/absent.png");
     Run(command);
     EXPECT_EQ(mListener.events, std::vector<std::string>{"failed " + mRoot + "/absent.png file no exist"});
+    EXPECT_TRUE(mHost->GetUploads().empty());
+}
+
+TEST_F(UploadTest, PictureGoesAsOneBmpPartUnderItsBaseName) {
+    WriteFile(mRoot + "/pictures/frame.bmp", "BM1234");
+    UploadPictureCmd command("127.0.0.1", mHost->GetPort(), mRoot + "/pictures/frame.bmp", mCallback,
+                             mListener.AddRequest(), nullptr);
+    const std::string body = Body(command);
+    EXPECT_EQ(body,
+              "--Varnue\r\n"
+              "Content-Disposition: form-data; name=\"pic\"; filename=\"frame.bmp\"\r\n"
+              "Content-Type: image/bmp\r\n"
+              "\r\n"
+              "BM1234\r\n"
+              "--Varnue--\r\n");
+    Run(command);
+    EXPECT_EQ(mListener.events, (std::vector<std::string>{"before " + std::to_string(body.size()), "after ok"}));
+    const auto uploads = mHost->GetUploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].path, "/gif/upload");
+    ASSERT_EQ(uploads[0].parts.size(), 1u);
+    EXPECT_EQ(uploads[0].parts[0].contentType, "image/bmp");
+    EXPECT_EQ(uploads[0].parts[0].content, "BM1234");
+}
+
+TEST_F(UploadTest, MissingPictureIsReportedAndNotSent) {
+    UploadPictureCmd command("127.0.0.1", mHost->GetPort(), mRoot + "/absent.bmp", mCallback,
+                             mListener.AddRequest(), nullptr);
+    Run(command);
+    EXPECT_EQ(mListener.events, std::vector<std::string>{"failed " + mRoot + "/absent.bmp file no exist"});
     EXPECT_TRUE(mHost->GetUploads().empty());
 }
 
