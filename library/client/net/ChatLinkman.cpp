@@ -84,11 +84,11 @@ void ChatLinkman::OnConnectChatServer(Event* event) {
         return;
     }
     ConnectServer(*host, *port);
-    mLogoutReason = 0;
+    mLogoutReason = LogoutReason::Enum{0};
 }
 
 void ChatLinkman::DisconnectByClient() {
-    mLogoutReason = 1;
+    mLogoutReason = LogoutReason::Enum{1};
     DisconnectServer();
 }
 

@@ -69,6 +69,14 @@ bool CdrRead(ACE_InputCDR& in, ItemInfo& item) {
     return item.Decode(in);
 }
 
+bool CdrWriteItemInfoSequence(ACE_OutputCDR& out, const std::vector<ItemInfo>& items) {
+    return CdrWriteSequence(out, items);
+}
+
+bool CdrReadItemInfoSequence(ACE_InputCDR& in, std::vector<ItemInfo>& items) {
+    return CdrReadSequence(in, items, CdrMinBytes<ItemInfo>());
+}
+
 void ItemInfo::SetType1Extra(int32_t value) {
     if (itemType == 1 && part == 10) {
         extra = value;

@@ -113,6 +113,9 @@ private:
 
 bool CdrWrite(ACE_OutputCDR& out, const ItemInfo& item);
 bool CdrRead(ACE_InputCDR& in, ItemInfo& item);
+// A 16-bit count, then the records; reading empties the vector first.
+bool CdrWriteItemInfoSequence(ACE_OutputCDR& out, const std::vector<ItemInfo>& items);
+bool CdrReadItemInfoSequence(ACE_InputCDR& in, std::vector<ItemInfo>& items);
 
 // Appends the leading number of every ","-separated piece (0 for a piece without one).
 void ParseNumberList(const std::string& text, std::vector<int32_t>& values);

@@ -16,6 +16,12 @@ class ACE_OutputCDR;
 
 namespace tavlin {
 
+// Why a link ended: 0 lost or closed by the server; the chat link uses 1 for a close it asked for;
+// the presence server's logout notice gives 2 (kicked), 4 (signed in elsewhere) or another value.
+struct LogoutReason {
+    enum Enum : int32_t {};
+};
+
 class EventDispatcher;
 
 // Command codes shared by both server links.
@@ -100,7 +106,7 @@ protected:
     bool SendCommand(int32_t code, const std::function<bool(ACE_OutputCDR&)>& writeRecord);
 
     NetWorker mWorker;
-    int32_t mLogoutReason = 0;
+    LogoutReason::Enum mLogoutReason = LogoutReason::Enum{0};
 
 private:
     static void LogNullRequest();

@@ -124,7 +124,7 @@ void PresenceLinkman::OnConnectPresenceServer(Event* event) {
         return;
     }
     // A new connection starts without the previous session's logout reason.
-    mLogoutReason = 0;
+    mLogoutReason = LogoutReason::Enum{0};
     ConnectServer(*host, *port);
 }
 

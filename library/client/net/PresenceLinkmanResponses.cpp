@@ -169,9 +169,9 @@ void PresenceLinkman::OnSLogoutInf(ACE_InputCDR& in) {
     if (!Archive(record, in)) {
         return;
     }
-    int32_t reason = record.reason;
+    auto reason = static_cast<LogoutReason::Enum>(record.reason);
     mLogoutReason = reason;
-    TV_LOG_DEBUG(TV_NV(mLogoutReason));
+    TV_LOG_DEBUG("mLogoutReason=" << static_cast<int32_t>(mLogoutReason) << ' ');
     mDispatcher.Send(MakeNetworkEvent(NEC::NetLogout, &reason));
 }
 

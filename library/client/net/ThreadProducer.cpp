@@ -21,6 +21,7 @@ void ThreadProducer::Initialize() {
         mRunning = true;
         mInterrupted = false;
     }
+    mPipeLine.Reopen();  // a producer stopped and taken again serves anew
     mConsumer = std::make_unique<ThreadConsumer>(*this);
     mConsumer->Activate();
 }
@@ -34,7 +35,8 @@ void ThreadProducer::Finalize() {
     mResumed.notify_all();
     mPipeLine.Close();
     std::vector<ThreadCommand*> queued;
-    mPipeLine.PopAll(queued);
+    mPipeLine.TakeAll(queued);
+    mPipeLine.Clear();
     for (ThreadCommand* command : queued) {
         command->Release();
     }
@@ -60,6 +62,10 @@ void ThreadProducer::Resume() {
 bool ThreadProducer::IsInterrupted() const {
     std::lock_guard<std::mutex> lock(mFlagMutex);
     return mInterrupted;
+}
+
+bool ThreadProducer::IsIdle() {
+    return mPipeLine.IsEmpty() || IsInterrupted() || !IsRunning();
 }
 
 bool ThreadProducer::WaitWhileInterrupted() {

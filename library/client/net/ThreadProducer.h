@@ -34,6 +34,8 @@ public:
     void Resume();
     bool IsInterrupted() const;
     bool IsRunning() const { return mRunning.load(); }
+    // Nothing queued, or interrupted, or not running (a command may still be running).
+    bool IsIdle();
 
     PipeLine& GetPipeLine() { return mPipeLine; }
     // Worker side: blocks while interrupted; false once the producer is stopped.

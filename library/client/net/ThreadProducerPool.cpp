@@ -11,7 +11,7 @@ ThreadProducerPool::ThreadProducerPool() {
 
 ThreadProducerPool::~ThreadProducerPool() {
     for (auto& [key, producer] : mMapped) {
-        producer->Finalize();
+        Return(producer);
     }
     mMapped.clear();
 }
@@ -23,12 +23,28 @@ ProducerKey ThreadProducerPool::Push(const ProducerKey& key, ThreadCommand* comm
     return key;
 }
 
+ProducerKey ThreadProducerPool::AssignNew(ThreadCommand* command) {
+    const ProducerKey key;
+    mMapped.emplace(key, TakeAndStart());
+    return Push(key, command);
+}
+
+void ThreadProducerPool::ReapIdle() {
+    for (auto at = mMapped.begin(); at != mMapped.end();) {
+        if (at->second->IsIdle()) {
+            Return(at->second);
+            at = mMapped.erase(at);
+        } else {
+            ++at;
+        }
+    }
+}
+
 ThreadProducer& ThreadProducerPool::GetProducer(const ProducerKey& key) {
     if (ThreadProducer* producer = Find(key)) {
         return *producer;
     }
-    ThreadProducer* producer = Take();
-    producer->Initialize();
+    ThreadProducer* producer = TakeAndStart();
     mMapped.emplace(key, producer);
     return *producer;
 }
@@ -59,6 +75,17 @@ ThreadProducer* ThreadProducerPool::Take() {
     ThreadProducer* producer = mFree.back();
     mFree.pop_back();
     return producer;
+}
+
+ThreadProducer* ThreadProducerPool::TakeAndStart() {
+    ThreadProducer* producer = Take();
+    producer->Initialize();
+    return producer;
+}
+
+void ThreadProducerPool::Return(ThreadProducer* producer) {
+    producer->Finalize();
+    mFree.push_back(producer);
 }
 
 ThreadProducer* ThreadProducerPool::Find(const ProducerKey& key) const {

@@ -24,6 +24,10 @@ public:
 
     ProducerKey Push(const ProducerKey& key, ThreadCommand* command);
     ThreadProducer& GetProducer(const ProducerKey& key);
+    // Maps a fresh key to a newly started producer and queues the command there.
+    ProducerKey AssignNew(ThreadCommand* command);
+    // Stops every idle mapped producer and returns it to the free list.
+    void ReapIdle();
     void Interrupt(const ProducerKey& key);
     void Resume(const ProducerKey& key);
 
@@ -33,6 +37,9 @@ public:
 private:
     void Grow(size_t count);
     ThreadProducer* Take();
+    ThreadProducer* TakeAndStart();
+    // Stops the producer and puts it back in the free list.
+    void Return(ThreadProducer* producer);
     ThreadProducer* Find(const ProducerKey& key) const;
 
     std::vector<std::unique_ptr<ThreadProducer>> mProducers;

@@ -45,13 +45,20 @@ public:
         return true;
     }
 
-    // Moves every queued element to the back of out, in queue order.
-    void PopAll(std::vector<T>& out) {
+    // Copies every queued element to the back of out, in queue order; the queue stays.
+    void TakeAll(std::vector<T>& out) {
         std::lock_guard<std::mutex> lock(mMutex);
-        for (T& item : mQueue) {
-            out.push_back(std::move(item));
-        }
+        out.insert(out.end(), mQueue.begin(), mQueue.end());
+    }
+
+    void Clear() {
+        std::lock_guard<std::mutex> lock(mMutex);
         mQueue.clear();
+    }
+
+    bool IsEmpty() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mQueue.empty();
     }
 
     // Refuses further pushes and wakes a waiting Pop, which returns false.
@@ -61,6 +68,12 @@ public:
             mOpen = false;
         }
         mSignal.notify_all();
+    }
+
+    // Accepts pushes again after a Close.
+    void Reopen() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mOpen = true;
     }
 
 private:

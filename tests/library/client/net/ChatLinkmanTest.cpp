@@ -147,7 +147,7 @@ TEST_F(ChatLinkmanTest, DisconnectionCarriesWhoEndedIt) {
     std::vector<int32_t> reasons;
     mCheck = [&](Event* e) {
         if (e->GetCode() == NEC::ChatDisconnected)
-            reasons.push_back(*PointerParam<int32_t>(e->GetUserData()));
+            reasons.push_back(*PointerParam<LogoutReason::Enum>(e->GetUserData()));
         if (e->GetCode() == NEC::ChatConnected) reasons.push_back(100 + *e->GetUserData().Get<int32_t>());
     };
     Connect();

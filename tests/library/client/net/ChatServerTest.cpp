@@ -57,7 +57,7 @@ protected:
                     seen += " " + std::to_string(PointerParam<PlayerLeaveInf>(e->GetUserData())->userId);
                     break;
                 case NEC::ChatDisconnected:
-                    seen += " " + std::to_string(*PointerParam<int32_t>(e->GetUserData()));
+                    seen += " " + std::to_string(*PointerParam<LogoutReason::Enum>(e->GetUserData()));
                     break;
             }
             mSeen.push_back(seen);

@@ -82,14 +82,14 @@ TEST(ItemInfoTest, SequenceStartsEachRecordOnAFourByteBoundary) {
     std::vector<ItemInfo> items(2, Numbered());
     items[0].string3 = "odd";  // the first record ends off a 4-byte boundary
     CdrOutput out;
-    ASSERT_TRUE(CdrWrite(out, items));
+    ASSERT_TRUE(CdrWriteItemInfoSequence(out, items));
     const std::string bytes = CdrBytes(out);
     const std::string expected = WireBuilder().Count(2).Bytes() + std::string(2, '\0') + Encoded(items[0], 2);
     EXPECT_EQ(bytes.substr(0, expected.size()), expected);
 
     CdrInput in(bytes.data(), bytes.size());
     std::vector<ItemInfo> decoded;
-    ASSERT_TRUE(CdrRead(in, decoded));
+    ASSERT_TRUE(CdrReadItemInfoSequence(in, decoded));
     ASSERT_EQ(decoded.size(), 2u);
     EXPECT_EQ(decoded[1].string3, "s3");
     EXPECT_EQ(decoded[1].part, 10);

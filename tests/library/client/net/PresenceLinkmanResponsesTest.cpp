@@ -105,7 +105,7 @@ TEST_F(PresenceLinkmanResponsesTest, EveryResponseRowDeliversItsEvent) {
 
     const ResponseCase cases[] = {
         {WireBuilder().U16(2).U16(0xFFFF).Bytes(), NEC::NetLogout,
-         [](Event* e) { EXPECT_EQ(*PointerParam<int32_t>(e->GetUserData()), 65535); }},
+         [](Event* e) { EXPECT_EQ(*PointerParam<LogoutReason::Enum>(e->GetUserData()), 65535); }},
         {WireBuilder().U16(3).I32(5).I32(0).Bytes(), NEC::LoginPresence,
          [](Event* e) { EXPECT_FALSE(Param<bool>(e->GetUserData())); }},
         {WireBuilder().U16(P::S_RSP_LOGIN_PRESENCE).I32(0).I32(9).Bytes(), NEC::LoginPresence,
@@ -388,7 +388,7 @@ TEST_F(PresenceLinkmanResponsesTest, LogoutReasonTravelsWithTheDisconnectionAndR
     std::vector<int32_t> reasons;
     mCheck = [&](Event* e) {
         if (e->GetCode() == NEC::NetLogout || e->GetCode() == NEC::PresenceDisconnected) {
-            reasons.push_back(*PointerParam<int32_t>(e->GetUserData()));
+            reasons.push_back(*PointerParam<LogoutReason::Enum>(e->GetUserData()));
         }
     };
     Feed(WireBuilder().U16(BaseProtocol::S_INF_LOGOUT).U16(3).Bytes());

@@ -87,6 +87,19 @@ TEST(TransferPipeLineTest, PollingPopsInOrderAndClosedRefusesPushes) {
     EXPECT_FALSE(pipeline.Pop(value));
 }
 
+TEST(TransferPipeLineTest, TakeAllCopiesAndClearEmpties) {
+    ThreadSafePipeLine<int, 0> pipeline;
+    EXPECT_TRUE(pipeline.IsEmpty());
+    pipeline.Push(1);
+    pipeline.Push(2);
+    std::vector<int> taken{0};
+    pipeline.TakeAll(taken);
+    EXPECT_EQ(taken, (std::vector<int>{0, 1, 2}));
+    EXPECT_FALSE(pipeline.IsEmpty());
+    pipeline.Clear();
+    EXPECT_TRUE(pipeline.IsEmpty());
+}
+
 TEST(TransferPipeLineTest, CloseWakesABlockedPop) {
     ThreadSafePipeLine<int, 1> pipeline;
     auto popped = std::async(std::launch::async, [&] {
@@ -178,6 +191,21 @@ TEST(TransferPoolTest, AKindKeepsItsProducerAndThePoolGrowsByFive) {
     EXPECT_EQ(pool.GetTotal(), 10u);
     EXPECT_EQ(pool.GetFreeCount(), 4u);
     ASSERT_TRUE(journal.WaitFor(10));
+}
+
+TEST(TransferPoolTest, AssignNewServesAFreshKeyAndReapedProducersServeAgain) {
+    Journal journal;
+    ThreadProducerPool pool;
+    const ProducerKey first = pool.AssignNew(new JournalCommand(journal, "1"));
+    ASSERT_TRUE(journal.WaitFor(2));
+    EXPECT_EQ(pool.GetFreeCount(), 4u);
+    pool.ReapIdle();
+    EXPECT_EQ(pool.GetFreeCount(), 5u);
+    EXPECT_TRUE(pool.GetProducer(first).IsIdle());
+    pool.Push(first, new JournalCommand(journal, "2"));  // a reaped producer, started again
+    EXPECT_EQ(pool.GetFreeCount(), 4u);
+    ASSERT_TRUE(journal.WaitFor(4));
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"ran 1", "released 1", "ran 2", "released 2"}));
 }
 
 struct Listener {};
