@@ -122,12 +122,24 @@ private:
 // "ns::Class::Method(): " from a compiler's __PRETTY_FUNCTION__ text.
 std::string QualifiedFunctionName(std::string_view prettyFunction);
 
+// One value as a text stream writes it (a bool as 1 or 0).
+template <class T>
+std::string ToString(const T& value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// The value and a blank.
+template <class T>
+std::string FormatValue(const T& value) {
+    return ToString(value) + ' ';
+}
+
 // name=value and a blank, as every log text writes values.
 template <class T>
 std::string FormatNameValue(std::string_view name, const T& value) {
-    std::ostringstream out;
-    out << name << '=' << value << ' ';
-    return out.str();
+    return std::string(name) + '=' + FormatValue(value);
 }
 
 }  // namespace tavlin

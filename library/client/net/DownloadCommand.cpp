@@ -16,7 +16,8 @@ public:
         : mCommand(command), mTarget(std::move(target)) {}
 
     bool OnResponse(const sys::http::Response& response) override {
-        TV_LOG_DEBUG(TV_NV(response.status));
+        const int32_t dwStatus = response.status;
+        TV_LOG_DEBUG(TV_NV(dwStatus));
         if (response.status < 200 || response.status > 299) {
             mResult = DownloadCommand::NotFoundInServer;
             return false;
@@ -24,6 +25,9 @@ public:
         mLength = response.contentLength;
         if (mLength < 0) {
             TV_LOG_ERROR("no Content-Length " << TV_NV(mTarget));
+        } else {
+            const int64_t len = mLength;
+            TV_LOG_DEBUG(TV_NV(len));
         }
         if (!OpenTemporary()) {
             mResult = DownloadCommand::NotFoundInLocal;

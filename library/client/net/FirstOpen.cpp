@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "library/client/net/TvThreadManager.h"
+#include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/Registry.h"
@@ -38,10 +39,26 @@ std::string MakeInstallId() {
 FirstOpen::FirstOpen(TvThreadManager& manager, std::string userDataFolder)
     : mManager(manager), mUserDataFolder(std::move(userDataFolder)) {}
 
+void FirstOpen::ReportFirstOpen() {
+    if (FirstOpen* firstOpen = Helper::GetFirstOpen()) {
+        firstOpen->Report();
+    }
+}
+
+void FirstOpen::MarkOpened() {
+    if (FirstOpen* firstOpen = Helper::GetFirstOpen()) {
+        firstOpen->Mark();
+    }
+}
+
 void FirstOpen::Report() {
     if (IsFirstOpen()) {
-        mManager.UploadFirstOpen(GetInstallId(), this);
+        ReportId(GetInstallId());
     }
+}
+
+void FirstOpen::ReportId(const std::string& id) {
+    mManager.UploadFirstOpen(id, this);
 }
 
 void FirstOpen::Mark() {

@@ -19,8 +19,14 @@ public:
 
     FirstOpen(TvThreadManager& manager, std::string userDataFolder);
 
+    // Report and Mark on the application's first-start report; nothing when it has none.
+    static void ReportFirstOpen();
+    static void MarkOpened();
+
     // Called each time the login page has loaded: uploads the report until a sign-in is marked.
     void Report();
+    // Uploads the report with the given id whether or not a sign-in is marked.
+    void ReportId(const std::string& id);
     // Called when the sign-in to the presence server has succeeded.
     void Mark();
     bool IsFirstOpen() const;

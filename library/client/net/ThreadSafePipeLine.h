@@ -45,6 +45,15 @@ public:
         return true;
     }
 
+    // Moves every queued element to the back of out, in queue order, in one step.
+    void PopAll(std::vector<T>& out) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (T& item : mQueue) {
+            out.push_back(std::move(item));
+        }
+        mQueue.clear();
+    }
+
     // Copies every queued element to the back of out, in queue order; the queue stays.
     void TakeAll(std::vector<T>& out) {
         std::lock_guard<std::mutex> lock(mMutex);

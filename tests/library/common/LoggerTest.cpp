@@ -93,6 +93,14 @@ TEST(LoggerTest, WritesRegardlessOfThresholdButNotAboveOutputerLevel) {
     std::filesystem::remove(path);
 }
 
+TEST(LoggerTest, ValuePiecesEndInABlank) {
+    EXPECT_EQ(ToString(true), "1");
+    EXPECT_EQ(FormatValue(-7), "-7 ");
+    EXPECT_EQ(FormatValue("text"), "text ");
+    const uint32_t msglen = 1048577;
+    EXPECT_EQ(TV_NV(msglen), "msglen=1048577 ");
+}
+
 TEST(LoggerTest, QualifiedFunctionNames) {
     EXPECT_EQ(QualifiedFunctionName("void tavlin::ByteBuff::SetWritePos(int32_t)"),
               "tavlin::ByteBuff::SetWritePos(): ");

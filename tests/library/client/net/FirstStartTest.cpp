@@ -7,6 +7,7 @@
 #include "library/client/net/FirstOpen.h"
 #include "library/client/net/TvThreadManager.h"
 #include "platform/sys/Registry.h"
+#include "tests/library/common/TestApplication.h"
 #include "tests/library/client/net/TransferTestHost.h"
 
 namespace tavlin::test {
@@ -90,6 +91,34 @@ TEST_F(FirstStartTest, AMalformedKeptIdIsReplaced) {
     EXPECT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
     EXPECT_EQ(ReadFile(mRoot + "/user/install_id"), id);
+}
+
+// An application whose first-start report is the test's.
+class FirstOpenApplication : public TestApplication {
+public:
+    explicit FirstOpenApplication(FirstOpen& firstOpen) : mFirstOpen(firstOpen) {}
+    FirstOpen* GetFirstOpen() override { return &mFirstOpen; }
+
+private:
+    FirstOpen& mFirstOpen;
+};
+
+TEST_F(FirstStartTest, EntryPointsReachTheApplicationsReportAndAGivenIdIgnoresTheMark) {
+    FirstOpen::ReportFirstOpen();  // no application: nothing
+    FirstOpen::MarkOpened();
+    TvThreadManager manager(Settings());
+    FirstOpen firstOpen(manager, mRoot + "/user");
+    {
+        FirstOpenApplication application(firstOpen);
+        FirstOpen::ReportFirstOpen();
+        ASSERT_EQ(WaitForUploads(manager, 1).size(), 1u);
+        FirstOpen::MarkOpened();
+    }
+    EXPECT_FALSE(firstOpen.IsFirstOpen());
+    firstOpen.ReportId("given");
+    const auto uploads = WaitForUploads(manager, 2);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(uploads[1].parts.at(0).content, "given");
 }
 
 }  // namespace
