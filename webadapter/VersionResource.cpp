@@ -66,9 +66,9 @@ std::optional<std::string> QueryVersionValue(const std::string& resource, const 
     return std::nullopt;
 }
 
-std::string GetFileVersion(const std::string& filePath) {
+std::string GetFileVersion(const std::string& filePath, const std::string& unreadable) {
     std::optional<std::string> resource = ReadVersionResource(filePath);
-    if (!resource) return {};
+    if (!resource) return unreadable;
     std::string translations = QueryVersionValue(*resource, "\\VarFileInfo\\Translation").value_or("");
     std::string first = translations.substr(0, translations.find(' '));
     if (!IsHexWord(first)) return {};

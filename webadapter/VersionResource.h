@@ -17,8 +17,8 @@ std::optional<std::string> ReadVersionResource(const std::string& filePath);
 // The value of one query path in a resource; nullopt when there is no such entry.
 std::optional<std::string> QueryVersionValue(const std::string& resource, const std::string& path);
 
-// The FileVersion string of the file's first translation; empty when the file has no version
-// resource, the resource no translation, or the translation no FileVersion.
-std::string GetFileVersion(const std::string& filePath);
+// The FileVersion string of the file's first translation; unreadable when the file has no version
+// resource; empty when the resource has no translation, or the translation no FileVersion.
+std::string GetFileVersion(const std::string& filePath, const std::string& unreadable = "");
 
 }  // namespace tavlin

@@ -10,6 +10,9 @@
 namespace tavlin {
 namespace {
 
+// The version a page is given for a program without a readable version resource.
+constexpr const char* kUnknownVersion = "0.9.4";
+
 // The text editor that AttendSalon opens.
 constexpr const char* kTextEditor = "editor";
 
@@ -57,14 +60,14 @@ com::HRESULT WebAdapter::IsClientSignedIn(bool* ret) {
 com::HRESULT WebAdapter::GetClientVersion(std::string* version) {
     version->clear();
     if (!mPageAllowed) return com::E_ACCESSDENIED;
-    *version = GetFileVersion(mFolder + "/" + kClientProgram);
+    *version = GetFileVersion(mFolder + "/" + kClientProgram, kUnknownVersion);
     return com::S_OK;
 }
 
 com::HRESULT WebAdapter::GetLibVersion(std::string* version) {
     version->clear();
     if (!mPageAllowed) return com::E_ACCESSDENIED;
-    *version = GetFileVersion(mFolder + "/" + kLibraryFile);
+    *version = GetFileVersion(mFolder + "/" + kLibraryFile, kUnknownVersion);
     return com::S_OK;
 }
 

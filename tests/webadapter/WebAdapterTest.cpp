@@ -112,13 +112,13 @@ TEST_F(WebAdapterTest, ForeignPageGetsNothingDone) {
     EXPECT_TRUE(mStarted.empty());
 }
 
-TEST_F(WebAdapterTest, VersionsComeFromTheFilesOrAreEmpty) {
+TEST_F(WebAdapterTest, VersionsComeFromTheFilesOrAreTheFallback) {
     auto adapter = Make(kPage);
     Variant result;
     EXPECT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::GetClientVersion, {}, &result), com::S_OK);
-    EXPECT_EQ(result, Variant(""));  // no client in the folder
+    EXPECT_EQ(result, Variant("0.9.4"));  // no client in the folder
     EXPECT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::GetLibVersion, {}, &result), com::S_OK);
-    EXPECT_EQ(result, Variant(""));
+    EXPECT_EQ(result, Variant("0.9.4"));
 
     // Any file with a version resource: the built control library itself.
     std::string library = tavlin::ModuleFileOf(reinterpret_cast<const void*>(&TavlinLib_CreateWebAdapter));

@@ -129,8 +129,7 @@ TEST(ItemInfoTest, ByteStreamKeepsTheWireOrderBigEndian) {
 TEST(ItemInfoTest, ShortByteStreamTakesTheRestAndFails) {
     ByteStream out;
     Numbered().WriteBytes(out);
-    std::vector<uint8_t> cut = out.Bytes();
-    cut.resize(cut.size() - 1);  // string3 loses its last byte
+    const std::vector<uint8_t> cut(out.Bytes().begin(), out.Bytes().end() - 1);  // string3 loses a byte
     ByteStream in(cut);
     ItemInfo back;
     EXPECT_FALSE(back.ReadBytes(in));
