@@ -60,15 +60,15 @@ struct ClientOptions {
     int32_t BLEND_DURATION = 500;
     // Default: one tick of the main loop in milliseconds, from GAME_FPS as read.
     int32_t OUTPUT_MAX_FRAME_TIME = 0;
-    int32_t PREIVEW_SAMPLE_GAP = 20;          // SOUND_SEC, 1 to 1000
+    int32_t PREIVEW_SAMPLE_GAP = 20;           // SOUND_SEC, 1 to 1000
     int32_t MAX_SAMPLE_PREVIEW_LENGTH = 1000;  // SOUND_SEC, read and kept
-    int32_t MAX_RECORD_TIME = 600000;         // SOUND_SEC
-    int32_t RECORD_SAMPLE_BIT = 16;           // SOUND_SEC, positive
-    int32_t RECORD_SAMPLE_CHANNEL = 2;        // SOUND_SEC, positive
-    int32_t RECORD_SAMPLE_FREQUENCY = 44100;  // SOUND_SEC, positive
-    int32_t BASE_SOUND_BIT = 16;              // positive
-    int32_t BASE_SOUND_CHANNEL = 2;           // positive
-    int32_t BASE_SOUND_FREQUENCY = 44100;     // positive
+    int32_t MAX_RECORD_TIME = 600000;          // SOUND_SEC
+    int32_t RECORD_SAMPLE_BIT = 16;            // SOUND_SEC, positive
+    int32_t RECORD_SAMPLE_CHANNEL = 2;         // SOUND_SEC, positive
+    int32_t RECORD_SAMPLE_FREQUENCY = 44100;   // SOUND_SEC, positive
+    int32_t BASE_SOUND_BIT = 16;               // positive
+    int32_t BASE_SOUND_CHANNEL = 2;            // positive
+    int32_t BASE_SOUND_FREQUENCY = 44100;      // positive
     const char* MAIN_WND_TITLE = "tavlin client";
     int32_t INVALID_SEQ_ID = 0;
     std::string SUBTITLE_BACKGROUND_IMG = "res\\local\\text_bg.dds";

@@ -22,7 +22,8 @@ class ChannelManager;
 class AioChannel : public ACE_Event_Handler, public Channel {
 public:
     // A channel manager given here lists the channel until its reset (the client passes none).
-    AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, ChannelManager* channelManager = nullptr);
+    AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle,
+               ChannelManager* channelManager = nullptr);
 
     // Loop thread: tells the actor of the open and starts reading.
     void Open();

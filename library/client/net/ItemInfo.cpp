@@ -28,10 +28,18 @@ size_t FindAnchoredKey(const std::string& key, const std::string& text) {
     return std::string::npos;
 }
 
-void Put(ByteStream& out, int32_t value) { out.WriteInt32(value); }
-void Put(ByteStream& out, const std::string& value) { out.WriteString(value); }
-void Take(ByteStream& in, int32_t& value) { in.ReadInt32(value); }
-void Take(ByteStream& in, std::string& value) { in.ReadString(value); }
+void Put(ByteStream& out, int32_t value) {
+    out.WriteInt32(value);
+}
+void Put(ByteStream& out, const std::string& value) {
+    out.WriteString(value);
+}
+void Take(ByteStream& in, int32_t& value) {
+    in.ReadInt32(value);
+}
+void Take(ByteStream& in, std::string& value) {
+    in.ReadString(value);
+}
 
 }  // namespace
 
@@ -44,20 +52,12 @@ bool ItemInfo::Decode(ACE_InputCDR& in) {
 }
 
 bool ItemInfo::WriteBytes(ByteStream& out) const {
-    std::apply(
-        [&out](const auto&... field) {
-            (Put(out, field), ...);
-        },
-        Wire(*this));
+    std::apply([&out](const auto&... field) { (Put(out, field), ...); }, Wire(*this));
     return out.Good();
 }
 
 bool ItemInfo::ReadBytes(ByteStream& in) {
-    std::apply(
-        [&in](auto&... field) {
-            (Take(in, field), ...);
-        },
-        Wire(*this));
+    std::apply([&in](auto&... field) { (Take(in, field), ...); }, Wire(*this));
     return in.Good();
 }
 

@@ -55,7 +55,8 @@ bool WebConnector::ConnectUrl(const std::string& url, std::string& out, const sy
         return false;
     }
     if (outcome != sys::http::Outcome::Completed || page.mStatus < 200 || page.mStatus > 299) {
-        TV_LOG_ERROR("outcome=" << sys::http::OutcomeText(outcome) << ' ' << TV_NV(page.mStatus) << TV_NV(error));
+        TV_LOG_ERROR("outcome=" << sys::http::OutcomeText(outcome) << ' ' << TV_NV(page.mStatus)
+                                << TV_NV(error));
         return false;
     }
     if (length == 0) {

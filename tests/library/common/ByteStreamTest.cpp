@@ -38,7 +38,8 @@ TEST_P(ByteStreamLengthTest, LengthCodeHasUtf8BitLayoutAndRoundTrips) {
     out.WriteString(text);
     ASSERT_TRUE(out.Good());
     ASSERT_EQ(out.Bytes().size(), c.code.size() + c.length);
-    EXPECT_EQ(Bytes(out.Bytes().begin(), out.Bytes().begin() + static_cast<std::ptrdiff_t>(c.code.size())), c.code);
+    EXPECT_EQ(Bytes(out.Bytes().begin(), out.Bytes().begin() + static_cast<std::ptrdiff_t>(c.code.size())),
+              c.code);
     ByteStream in(out.Bytes());
     std::string back;
     EXPECT_TRUE(in.ReadString(back));
@@ -79,13 +80,15 @@ TEST_P(ByteStreamShortReadTest, StringTakesTheRestAndFailsTheStream) {
     EXPECT_EQ(after, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ByteStreamShortReadTest,
-    ::testing::Values(ShortCase{"Empty", {}, ""}, ShortCase{"BodyCut", {0x05, 'a', 'b'}, "ab"},
-                      ShortCase{"CodeCut", {0xC2}, ""}, ShortCase{"NoContinuation", {0xC2, 0x41}, ""},
-                      ShortCase{"NoLeadByte", {0x80}, ""}, ShortCase{"FiveByteLead", {0xF8, 0x80, 0x80, 0x80, 0x80}, ""},
-                      ShortCase{"BeyondLimit", {0xF4, 0x90, 0x80, 0x80}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ByteStreamShortReadTest,
+                         ::testing::Values(ShortCase{"Empty", {}, ""},
+                                           ShortCase{"BodyCut", {0x05, 'a', 'b'}, "ab"},
+                                           ShortCase{"CodeCut", {0xC2}, ""},
+                                           ShortCase{"NoContinuation", {0xC2, 0x41}, ""},
+                                           ShortCase{"NoLeadByte", {0x80}, ""},
+                                           ShortCase{"FiveByteLead", {0xF8, 0x80, 0x80, 0x80, 0x80}, ""},
+                                           ShortCase{"BeyondLimit", {0xF4, 0x90, 0x80, 0x80}, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ByteStreamTest, ShortIntegerFailsWithZero) {
     ByteStream in(Bytes{1, 2, 3});

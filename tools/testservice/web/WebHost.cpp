@@ -120,7 +120,7 @@ void WebHost::InstallHandlers() {
         return httplib::Server::HandlerResponse::Handled;
     });
     mServer->Post("/(client|gif)/.*", [this](const httplib::Request& request, httplib::Response& response,
-                                       const httplib::ContentReader& reader) {
+                                             const httplib::ContentReader& reader) {
         RecordedUpload upload;
         upload.path = request.path;
         upload.contentType = request.get_header_value("Content-Type");

@@ -14,7 +14,8 @@ namespace {
 // Writes each call into a shared journal as "<name>.<call>".
 class JournalChannel : public Channel {
 public:
-    JournalChannel(std::string name, std::vector<std::string>& journal) : mName(std::move(name)), mJournal(journal) {}
+    JournalChannel(std::string name, std::vector<std::string>& journal)
+        : mName(std::move(name)), mJournal(journal) {}
     int32_t Send(ACE_Message_Block*) override { return 0; }
     void Destroy() override { mJournal.push_back(mName + ".Destroy"); }
     void Reset() override { mJournal.push_back(mName + ".Reset"); }

@@ -7,8 +7,8 @@
 #include "library/client/net/FirstOpen.h"
 #include "library/client/net/TvThreadManager.h"
 #include "platform/sys/Registry.h"
-#include "tests/library/common/TestApplication.h"
 #include "tests/library/client/net/TransferTestHost.h"
+#include "tests/library/common/TestApplication.h"
 
 namespace tavlin::test {
 namespace {

@@ -112,10 +112,25 @@ struct AccessorCase {
 TEST(ItemInfoTest, ByteStreamKeepsTheWireOrderBigEndian) {
     ByteStream out;
     EXPECT_TRUE(Numbered().WriteBytes(out));
-    const std::vector<uint8_t> ints = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 10, 0, 0, 0, 11, 0, 0, 0, 6,
-                                       0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 9};
-    const std::string strings = std::string("\x01" "n" "\x02" "s1" "\x01" "r" "\x01" "c" "\x01" "p" "\x01" "i") +
-                                "\x02" "s2" "\x02" "s3";
+    const std::vector<uint8_t> ints = {0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 10, 0, 0, 0, 11, 0, 0,
+                                       0, 6, 0, 0, 0, 7, 0, 0, 0, 8, 0, 0, 0, 4, 0, 0,  0, 5, 0, 0,  0, 9};
+    const std::string strings = std::string(
+                                    "\x01"
+                                    "n"
+                                    "\x02"
+                                    "s1"
+                                    "\x01"
+                                    "r"
+                                    "\x01"
+                                    "c"
+                                    "\x01"
+                                    "p"
+                                    "\x01"
+                                    "i") +
+                                "\x02"
+                                "s2"
+                                "\x02"
+                                "s3";
     std::vector<uint8_t> expected = ints;
     expected.insert(expected.end(), strings.begin(), strings.end());
     EXPECT_EQ(out.Bytes(), expected);

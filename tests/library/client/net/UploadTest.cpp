@@ -170,7 +170,8 @@ TEST_F(UploadTest, PictureGoesAsOneBmpPartUnderItsBaseName) {
               "BM1234\r\n"
               "--Varnue--\r\n");
     Run(command);
-    EXPECT_EQ(mListener.events, (std::vector<std::string>{"before " + std::to_string(body.size()), "after ok"}));
+    EXPECT_EQ(mListener.events,
+              (std::vector<std::string>{"before " + std::to_string(body.size()), "after ok"}));
     const auto uploads = mHost->GetUploads();
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].path, "/gif/upload");
