@@ -35,6 +35,7 @@ std::atomic<Simd>& Level() {
 
 Simd BestSimd() {
 #if defined(TAVLIN_D3D_AVX2)
+    __builtin_cpu_init();  // static initialisers (test tables) may ask before the runtime has looked
     if (__builtin_cpu_supports("avx2")) return Simd::kAvx2;
 #endif
 #if defined(__SSE2__)
