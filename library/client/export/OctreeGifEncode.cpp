@@ -4,6 +4,7 @@
 #include "library/GifEncoder/TOctree.h"
 #include "library/client/export/GifTiming.h"
 #include "library/client/export/OctreePair.h"
+#include "library/common/PerformanceMonitor.h"
 
 namespace tavlin {
 
@@ -16,8 +17,8 @@ bool OctreeGifEncode::WriteRemainImages() {
     const size_t groupSize = static_cast<size_t>(mSettings.mNumFrameQuantize);
     size_t groupStart = 0;
     for (size_t i = 0; i < mFrames.size(); ++i) {
-        const int32_t delay =
-            GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate, mSettings.mDelayRatio, mAccumulatedDelay);
+        const int32_t delay = GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate,
+                                            mSettings.mDelayRatio, mAccumulatedDelay);
         if (mSettings.mFastEncodeGif) {
             EncodeOneFrame(i, delay);
         } else {
@@ -34,10 +35,14 @@ bool OctreeGifEncode::WriteRemainImages() {
 }
 
 void OctreeGifEncode::EncodeOneFrame(size_t index, int32_t delay) {
+    TV_PROFILE_NAMED("octree");
     GifImage& frame = mFrames[index];
     const uint32_t count = frame.PixelCount();
     TOctree tree(frame.mPixels, count);
-    for (uint32_t p = 0; p < count; ++p) tree.AddPixel(frame.mPixels[p], p);
+    {
+        TV_PROFILE_NAMED("Add Pixels");
+        for (uint32_t p = 0; p < count; ++p) tree.AddPixel(frame.mPixels[p], p);
+    }
     tree.RootQuantized(kPaletteSize);
     ColorTable table{};
     tree.MakeColorTable(table);

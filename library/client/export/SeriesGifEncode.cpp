@@ -3,6 +3,7 @@
 #include "library/GifEncoder/ColorTable.h"
 #include "library/client/export/GifTiming.h"
 #include "library/client/export/OctreePair.h"
+#include "library/common/PerformanceMonitor.h"
 
 namespace tavlin {
 
@@ -15,8 +16,8 @@ bool SeriesGifEncode::WriteRemainImages() {
     MakeIndex();
     mWriter.WriteHeader(mFrames.front(), mStream, &table, 0);
     for (const GifImage& frame : mFrames) {
-        const int32_t delay =
-            GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate, mSettings.mDelayRatio, mAccumulatedDelay);
+        const int32_t delay = GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate,
+                                            mSettings.mDelayRatio, mAccumulatedDelay);
         mWriter.Add(frame, mStream, nullptr, delay, 1);
         mAccumulatedDelay += delay;
         ++mFramesWritten;
@@ -25,6 +26,7 @@ bool SeriesGifEncode::WriteRemainImages() {
 }
 
 void SeriesGifEncode::QuantizeFast() {
+    TV_PROFILE_NAMED("Set Color");
     const uint32_t pixelCount = mFrames.front().PixelCount();
     mTrees = std::make_unique<OctreePair>(uint64_t{2} * mFrames.size() * pixelCount, mSettings);
     // How many frames in a row each pixel has kept its colour.

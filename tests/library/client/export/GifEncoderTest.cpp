@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "GifTestSupport.h"
@@ -10,6 +11,7 @@
 #include "library/client/export/OctreeGifEncode.h"
 #include "library/client/export/SeriesGifEncode.h"
 #include "library/common/ByteBuff.h"
+#include "library/common/PerformanceMonitor.h"
 
 namespace tavlin {
 namespace {
@@ -37,7 +39,8 @@ protected:
     bool Encode(EncodecBase& encoder, const EncodecParam& param, std::vector<std::vector<uint32_t>>& frames) {
         if (!encoder.Init(param) || !encoder.Start()) return false;
         for (std::vector<uint32_t>& pixels : frames) {
-            ByteBuff frame(reinterpret_cast<uint8_t*>(pixels.data()), static_cast<uint32_t>(pixels.size() * 4));
+            ByteBuff frame(reinterpret_cast<uint8_t*>(pixels.data()),
+                           static_cast<uint32_t>(pixels.size() * 4));
             EXPECT_TRUE(encoder.WriteVideoFrame(frame));
         }
         const bool ended = encoder.End();
@@ -56,7 +59,8 @@ std::unique_ptr<EncodecBase> MakeEncoder(int32_t kind, const GifSettings& settin
 }
 
 // The encoders that keep every frame: series, octree per frame and octree in groups of groupSize.
-std::vector<std::unique_ptr<EncodecBase>> FrameKeepingEncoders(const GifSettings& settings, int32_t groupSize) {
+std::vector<std::unique_ptr<EncodecBase>> FrameKeepingEncoders(const GifSettings& settings,
+                                                               int32_t groupSize) {
     GifSettings fast = settings;
     fast.mFastEncodeGif = true;
     GifSettings grouped = settings;
@@ -82,7 +86,8 @@ TEST_P(EachEncoder, TenFramesOpenInAStandardDecoder) {
     EXPECT_EQ(probed.height, 30);
     EXPECT_EQ(probed.delays, (std::vector<int32_t>{16, 17, 17, 16, 17, 17, 16, 17, 17, 16}));
 
-    gdImagePtr first = gdImageCreateFromGifPtr(static_cast<int>(ReadFile(path).size()), ReadFile(path).data());
+    gdImagePtr first =
+        gdImageCreateFromGifPtr(static_cast<int>(ReadFile(path).size()), ReadFile(path).data());
     ASSERT_NE(first, nullptr);
     // The background keeps its colour although its alpha is 0; the square is opaque orange.
     // libgd's own quantiser may move a colour by a few steps.
@@ -127,14 +132,16 @@ TEST_P(EachEncoder, UnwritableFileIsReportedByEndOrInit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, EachEncoder,
-                         ::testing::Values(GifEncoderKind::Libgd, GifEncoderKind::Octree, GifEncoderKind::Series));
+                         ::testing::Values(GifEncoderKind::Libgd, GifEncoderKind::Octree,
+                                           GifEncoderKind::Series));
 
 TEST_F(GifEncoderTest, SeriesCodesFramesOfEverySize) {
     const std::pair<int32_t, int32_t> sizes[] = {{479, 359}, {1, 1}, {6, 5}, {3, 1}};
     for (const auto& [width, height] : sizes) {
         SeriesGifEncode encoder(mSettings);
         std::vector<std::vector<uint32_t>> frames = MakeFrames(width, height, 3);
-        const EncodecParam param = Param(width, height, "size" + std::to_string(width) + "x" + std::to_string(height));
+        const EncodecParam param =
+            Param(width, height, "size" + std::to_string(width) + "x" + std::to_string(height));
         ASSERT_TRUE(Encode(encoder, param, frames)) << width << "x" << height;
         const test::ProbedGif probed = ProbeGif(param.outputName + ".gif");
         ASSERT_TRUE(probed.opened) << width << "x" << height;
@@ -158,10 +165,12 @@ TEST_F(GifEncoderTest, FrameKeepingEncodersTakeOneBufferThreeTimes) {
         ASSERT_TRUE(encoders[e]->End()) << e;
         encoders[e]->Close();
         EXPECT_EQ(pixels, source) << e;
-        const std::vector<std::vector<uint32_t>> decoded = test::DecodeGifFrames(param.outputName + ".gif", 16, 10);
+        const std::vector<std::vector<uint32_t>> decoded =
+            test::DecodeGifFrames(param.outputName + ".gif", 16, 10);
         ASSERT_EQ(decoded.size(), 3u) << e;
         for (const std::vector<uint32_t>& shown : decoded)
-            for (size_t p = 0; p < source.size(); ++p) ASSERT_EQ(shown[p], source[p] & 0xFFFFFF) << e << " pixel " << p;
+            for (size_t p = 0; p < source.size(); ++p)
+                ASSERT_EQ(shown[p], source[p] & 0xFFFFFF) << e << " pixel " << p;
     }
 }
 
@@ -177,7 +186,8 @@ TEST_F(GifEncoderTest, ManyColoursStayWithinThePalette) {
         const std::vector<std::vector<uint32_t>> source = frames;
         const EncodecParam param = Param(64, 64, "colours" + std::to_string(e));
         ASSERT_TRUE(Encode(*encoders[e], param, frames)) << e;
-        const std::vector<std::vector<uint32_t>> decoded = test::DecodeGifFrames(param.outputName + ".gif", 64, 64);
+        const std::vector<std::vector<uint32_t>> decoded =
+            test::DecodeGifFrames(param.outputName + ".gif", 64, 64);
         ASSERT_EQ(decoded.size(), 2u) << e;
         for (size_t k = 0; k < 2; ++k) {
             double error = 0;
@@ -187,6 +197,26 @@ TEST_F(GifEncoderTest, ManyColoursStayWithinThePalette) {
                                       static_cast<int>((source[k][p] >> shift) & 0xFF));
             EXPECT_LT(error / (3.0 * source[k].size()), 12.0) << e << " frame " << k;
         }
+    }
+}
+
+TEST_F(GifEncoderTest, QuantisingStepsAreProfiled) {
+    PerformanceMonitor::Init();
+    GifSettings fast = mSettings;
+    fast.mFastEncodeGif = true;
+    SeriesGifEncode series(mSettings);
+    OctreeGifEncode octree(fast);
+    std::vector<std::vector<uint32_t>> frames(2, std::vector<uint32_t>(16, 0xFF112233));
+    ASSERT_TRUE(Encode(series, Param(4, 4, "series"), frames));
+    frames.assign(2, std::vector<uint32_t>(16, 0xFF112233));
+    ASSERT_TRUE(Encode(octree, Param(4, 4, "octree"), frames));
+    const std::string reports = mFolder.Path() + "/report";
+    PerformanceMonitor::WriteReport(reports);
+    std::string text;
+    for (const auto& entry : std::filesystem::directory_iterator(reports))
+        text += ReadFile(entry.path().string());
+    for (const char* scope : {"Set Color", "octree", "Add Pixels"}) {
+        EXPECT_NE(text.find(scope), std::string::npos) << scope;
     }
 }
 
@@ -223,7 +253,8 @@ TEST_F(GifEncoderTest, PaletteEncodersReproduceEveryFrame) {
         const std::vector<std::vector<uint32_t>> expected = frames;
         const EncodecParam param = Param(16, 10, "exact" + std::to_string(e));
         ASSERT_TRUE(Encode(*encoders[e], param, frames));
-        const std::vector<std::vector<uint32_t>> decoded = test::DecodeGifFrames(param.outputName + ".gif", 16, 10);
+        const std::vector<std::vector<uint32_t>> decoded =
+            test::DecodeGifFrames(param.outputName + ".gif", 16, 10);
         ASSERT_EQ(decoded.size(), expected.size()) << e;
         for (size_t k = 0; k < expected.size(); ++k)
             for (size_t p = 0; p < expected[k].size(); ++p)
