@@ -3,13 +3,14 @@
 #include "library/common/EventCodeTable.h"
 
 // Requests from windows and panels (channel 5).
-#define TAVLIN_UEC_CODES(X)        \
-    X(TurnPreviewRole, 2)          \
-    X(PreviewYaw, 2)               \
-    X(BuyAspectItem, 30)           \
-    X(BuyBodyCardItem, 31)         \
-    X(SaveCast, 73)                \
-    X(ChatMessageWndActivity, 119) \
+#define TAVLIN_UEC_CODES(X)             \
+    X(TurnPreviewRole, 2)               \
+    X(PreviewYaw, 2)                    \
+    X(BuyAspectItem, 30)                \
+    X(BuyBodyCardItem, 31)              \
+    X(SaveCast, 73)                     \
+    X(SceneSpriteViewCenterChange, 115) \
+    X(ChatMessageWndActivity, 119)      \
     X(PetNotifyMsgClick, 127)
 
 namespace tavlin {

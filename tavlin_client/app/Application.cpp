@@ -20,6 +20,7 @@
 #include "library/client/resource/NetSoundLoader.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/TextureLoader.h"
+#include "library/client/scene/SpriteManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientOptions.h"
@@ -75,6 +76,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mRenderEngine = std::make_unique<RenderEngine>();
     mSoundEngine = std::make_unique<SoundEngine>();
     mInputManager = std::make_unique<InputManager>();
+    mSpriteManager = std::make_unique<SpriteManager>(mInputManager.get());
     mResourceManager = ResourceManager::Create(
         mResourceServices, ResourceSettings::FromGlobalProperties(GlobalProperties::GetInstance()));
     mEventDispatcher = std::make_unique<EventDispatcher>();
@@ -98,6 +100,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
 Application::~Application() {
     TV_LOG_FUNC();
     mResourceManager.reset();
+    mSpriteManager.reset();
     mFirstOpen.reset();
     mThreadManager.reset();
     mScheduler.reset();
@@ -211,8 +214,11 @@ void Application::SchedulePresetTasks() {
     Schedule(*mScheduler, ClientScheduler::PresetType::EventDispatch,
              new EventDispatchTask(*mEventDispatcher), 0, 0, true);
     mUpdateTask = std::make_unique<UpdateTask>();
+    mUpdateTask->Add(mSpriteManager.get());
     Schedule(*mScheduler, ClientScheduler::PresetType::Update, mUpdateTask.get(), 0, 0, false);
-    Schedule(*mScheduler, ClientScheduler::PresetType::Render, new RenderTask(), 0, 0, true);
+    auto* render = new RenderTask();
+    render->AddRenderable(mSpriteManager.get());
+    Schedule(*mScheduler, ClientScheduler::PresetType::Render, render, 0, 0, true);
     Schedule(*mScheduler, TaskInfo::Type::Frame, mThreadManager.get(), 0, 0, false);
     Schedule(*mScheduler, TaskInfo::Type::Frame, new InitedTask(mSignInActions), 1, 1, true);
 }
@@ -262,6 +268,7 @@ void Application::OnExit() {
     mNetworkTask->Release();
     mMainWindow.Destroy();
     SetThreadMainWindow(nullptr);
+    mSpriteManager->DeleteAllSprites();
     mResourceManager->Exit();
     mSoundEngine->Release();
     snd::ClosePlaySound();

@@ -35,6 +35,7 @@ public:
     ClientScheduler* GetScheduler() override { return mScheduler.get(); }
     RenderEngine* GetRenderEngine() override { return mRenderEngine.get(); }
     SoundEngine* GetSoundEngine() override { return mSoundEngine.get(); }
+    SpriteManager* GetSpriteManager() override { return mSpriteManager.get(); }
 
     void Start(int argc, const char* const* argv) override;
     void Stop() override;
@@ -76,6 +77,7 @@ private:
     std::unique_ptr<RenderEngine> mRenderEngine;
     std::unique_ptr<SoundEngine> mSoundEngine;
     std::unique_ptr<InputManager> mInputManager;
+    std::unique_ptr<SpriteManager> mSpriteManager;
     std::shared_ptr<ResourceManager> mResourceManager;
     std::unique_ptr<EventDispatcher> mEventDispatcher;
     std::unique_ptr<NetworkTask> mNetworkTask;

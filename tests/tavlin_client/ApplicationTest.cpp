@@ -16,6 +16,7 @@
 #include "library/client/resource/NetSoundLoader.h"
 #include "library/client/resource/SkinMeshStrategy.h"
 #include "library/client/resource/ResourceManager.h"
+#include "library/client/scene/SceneSprite.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientScheduler.h"
@@ -193,6 +194,36 @@ TEST(Application, ModulesExistOnlyWithTheApplication) {
     EXPECT_EQ(Helper::GetResourceManager(), nullptr);
     EXPECT_EQ(Helper::GetItemInfoMap(), nullptr);
     EXPECT_EQ(DxResetManger::GetInstance(), nullptr);
+}
+
+// The sprite manager updates and draws its scenes every tick; scenes left at exit are deleted there.
+TEST(Application, TheSpriteManagerRunsEveryTickAndDeletesItsScenesAtExit) {
+    test::TestHome();
+    struct CountingScene : SceneSprite {
+        CountingScene(int& updates, int& renders, bool& deleted)
+            : updates(updates), renders(renders), deleted(deleted) {}
+        ~CountingScene() override { deleted = true; }
+        void DoUpdate(uint32_t) override { ++updates; }
+        void DoPresent() override { ++renders; }
+        int& updates;
+        int& renders;
+        bool& deleted;
+    };
+    struct Look : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            if (++runs == 1) (new CountingScene(updates, renders, deleted))->Attach();
+            if (runs == 4) Helper::StopApp();
+            return 0;
+        }
+        int runs = 0, updates = 0, renders = 0;
+        bool deleted = false;
+    } look;
+    RunnableApplication app(&look);
+    EXPECT_EQ(Helper::GetSpriteManager(), app.GetSpriteManager());
+    app.Start(1, kArgv);
+    EXPECT_GE(look.updates, 2);
+    EXPECT_GE(look.renders, 2);
+    EXPECT_TRUE(look.deleted);
 }
 
 TEST(Application, TheSoundSystemRunsFromInitToExit) {

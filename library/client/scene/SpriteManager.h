@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <vector>
+
+#include "library/client/render/IRenderable.h"
+#include "library/common/UpdateTask.h"
+#include "platform/win/Types.h"
+
+namespace tavlin {
+
+class InputManager;
+class RenderWrapper;
+class SceneSprite;
+class Sprite;
+
+// Told of every mouse message the sprite manager handles, with the top sprite it went to (or null).
+class ISpriteManagerListener {
+public:
+    virtual ~ISpriteManagerListener() = default;
+    virtual void OnSpriteEvent(Sprite* sprite, int32_t code) = 0;
+};
+
+// Holds the top sprites (scene sprites), updates and draws them once per tick, and turns the mouse
+// messages of their windows into sprite notices. Main thread only.
+class SpriteManager : public IUpdatable, public IRenderable {
+public:
+    explicit SpriteManager(InputManager* inputManager);
+    ~SpriteManager() override;
+
+    void Update(uint32_t time, uint32_t frames) override;
+    void Render(uint32_t time, uint32_t frames) override;
+    void Update(uint32_t elapsed);
+    void Render();
+
+    bool AddChildSprite(Sprite* parent, Sprite* child);
+    void RemoveChildSprite(Sprite* parent, Sprite* child);
+    RenderWrapper* GetSpriteRenderWrapper(Sprite* sprite);
+
+    void SetCapture(win::HWND window);
+    void ReleaseCapture();
+    void AttachListener(ISpriteManagerListener* listener);
+    void DetachListener(ISpriteManagerListener* listener);
+    // Deletes every top sprite; the exit step, before the manager goes.
+    void DeleteAllSprites();
+
+    const std::list<SceneSprite*>& GetTopSprites() const { return mTopSprites; }
+    Sprite* GetHover() const { return mHover; }
+    Sprite* GetLeftPressed() const { return mLeftPressed; }
+    bool IsCaptured() const { return mCaptured; }
+
+private:
+    void Dispatch(const win::MSG& message);
+    void HandleMouseMessage(const win::MSG& message);
+    void OnMouseLeave();
+    void OnMouseHover(win::HWND window);
+    void SetDragOffset(float x, float y, SceneSprite* sprite);
+    SceneSprite* FindByWindow(win::HWND window) const;
+    void EraseTop(Sprite* sprite);
+    void TrackMouse(win::HWND window, uint32_t flags);
+
+    InputManager* mInputManager;
+    uint32_t mLastTime;
+    std::list<SceneSprite*> mTopSprites;
+    Sprite* mLeftPressed = nullptr;
+    Sprite* mRightPressed = nullptr;
+    Sprite* mHover = nullptr;
+    float mDragOffsetX = 0;
+    float mDragOffsetY = 0;
+    bool mTracking = false;
+    bool mCaptured = false;
+    std::vector<ISpriteManagerListener*> mListeners;
+};
+
+}  // namespace tavlin
