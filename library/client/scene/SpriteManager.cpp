@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "library/client/scene/SceneSprite.h"
-#include "library/client/scene/SpriteEvent.h"
+#include "library/client/resource/SpriteEvent.h"
 #include "library/common/ClientClock.h"
 #include "library/common/Helper.h"
 #include "library/common/InputManager.h"

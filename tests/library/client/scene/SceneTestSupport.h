@@ -10,7 +10,7 @@
 #include "library/client/scene/ISpriteListener.h"
 #include "library/client/scene/RenderStrategy.h"
 #include "library/client/scene/Sprite.h"
-#include "library/client/scene/SpriteEvent.h"
+#include "library/client/resource/SpriteEvent.h"
 #include "library/client/scene/SpriteManager.h"
 #include "tests/library/common/TestApplication.h"
 
