@@ -83,6 +83,10 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEWHEEL:
             if (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD) return SendMessage(GetParent(hwnd), message, wParam, lParam);
             return 0;
+        case WM_SYSCOMMAND:
+        case WM_NCLBUTTONDOWN:
+        case WM_SETICON:
+        case WM_GETICON: return FrameDefWindowProc(hwnd, message, wParam, lParam);
         case WM_CANCELMODE:
             if (GetCapture() == hwnd) ReleaseCapture();
             return 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ public:
     virtual void CursorChanged(HCURSOR) {}
     // Turns pending device input into injected input; called by PeekMessage and GetMessage.
     virtual void Poll() {}
+    // A window that answered HTCAPTION starts a move with the left button down; true when the
+    // desktop moves it (the layer otherwise follows the mouse itself).
+    virtual bool BeginMoveDrag(HWND, POINT /*screenPoint*/) { return false; }
+    // A top-level window became the active one.
+    virtual void Activated(HWND) {}
+    // WM_SETICON changed a top-level window's icon (the big one, else the small one; 0 for none).
+    virtual void IconChanged(HWND, uint32_t /*icon*/) {}
 };
 
 // Replaces the backend (only while no window exists); returns false otherwise.
@@ -33,6 +41,17 @@ DisplayBackend& GetDisplayBackend();
 std::unique_ptr<DisplayBackend> CreateHeadlessBackend(int32_t width = 1024, int32_t height = 768);
 // Null when the display cannot be opened.
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName);
+
+// The pictures of program icons and cursors (premultiplied BGRA, rows top-down) for backends that
+// show them; the window frame registers the source.
+struct Picture {
+    SIZE size;
+    std::vector<uint32_t> pixels;
+    POINT hotSpot;
+};
+using PictureSource = std::function<bool(bool icon, uint32_t id, Picture* picture)>;
+void SetPictureSource(PictureSource source);
+bool GetPicture(bool icon, uint32_t id, Picture* picture);
 
 // A top-level window as it looks: premultiplied BGRA of its size (region, colour key and
 // constant alpha applied; plain windows opaque).

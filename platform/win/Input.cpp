@@ -44,6 +44,7 @@ HWND ActivateWindow(HWND hwnd, WPARAM how) {
     if (root) SetWindowPos(root, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (old && IsWindow(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
     if (root) SendMessage(root, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(old));
+    if (root) GetDisplayBackend().Activated(root);
     return old;
 }
 
@@ -107,6 +108,7 @@ void detail::ForgetWindowInput(State& state, HWND hwnd) {
     if (state.foreground == hwnd) state.foreground = nullptr;
     if (state.tracking.hwnd == hwnd) state.tracking = HoverTracking{};
     if (state.lastClick.hwnd == hwnd) state.lastClick = LastClick{};
+    if (state.drag.hwnd == hwnd) state.drag = MoveDrag{};
 }
 
 bool detail::TakeHoverMessage(DWORD threadId, MSG* msg, bool remove) {
@@ -277,6 +279,7 @@ void InjectMouseMove(POINT screenPoint) {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.cursor = screenPoint;
     }
+    if (FollowMoveDrag(screenPoint)) return;
     MouseTarget target = TargetAt(screenPoint);
     RestartHoverClock();
     if (target.leaveTo) PostMessage(target.leaveTo, WM_MOUSELEAVE, 0, 0);
@@ -301,15 +304,20 @@ void InjectMouseButton(MouseButton button, bool down) {
         screen = state.cursor;
         state.keys[ButtonKey(button)] = down ? 1 : 0;
     }
+    if (button == MouseButton::Left && !down && EndMoveDrag()) return;
     MouseTarget target = TargetAt(screen);
     if (target.leaveTo) PostMessage(target.leaveTo, WM_MOUSELEAVE, 0, 0);
     if (!target.hwnd || !IsWindowEnabled(target.hwnd)) return;
     UINT message = ButtonMessage(button, down);
-    if (!target.captured) HitTestAndCursor(target.hwnd, screen, message);
+    const LRESULT hit = target.captured ? HTCLIENT : HitTestAndCursor(target.hwnd, screen, message);
     if (down) {
         HWND root = GetAncestorRoot(target.hwnd);
         bool noActivate = (GetWindowLongPtr(root, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
         if (!noActivate && GetActiveWindow() != root) ActivateWindow(root, WA_CLICKACTIVE);
+    }
+    if (message == WM_LBUTTONDOWN && hit == HTCAPTION) {
+        PostMessage(target.hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(screen.x, screen.y));
+        return;
     }
     DWORD now = Now();
     WPARAM flags;

@@ -326,7 +326,7 @@ std::vector<uint32_t> ComposeScreen(SIZE size) {
     std::vector<uint32_t> screen(static_cast<size_t>(std::max(size.cx, 0)) * std::max(size.cy, 0), 0xFF000000u);
     std::vector<HWND> order = GetTopLevelWindows();
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        if (!IsWindowVisible(*it)) continue;
+        if (!IsWindowVisible(*it) || IsIconic(*it)) continue;
         WindowImage image;
         if (!GetWindowImage(*it, &image)) continue;
         const RECT& r = image.screenRect;

@@ -101,7 +101,8 @@ HWND ChildFromPointLocked(State& state, Window& window, POINT local) {
 HWND detail::WindowFromPointLocked(State& state, POINT screen) {
     for (HWND top : state.topLevels) {
         Window* window = Find(state, top);
-        if (!window || !window->Visible() || (window->exStyle & WS_EX_TRANSPARENT)) continue;
+        if (!window || !window->Visible() || (window->style & WS_MINIMIZE) || (window->exStyle & WS_EX_TRANSPARENT))
+            continue;
         if (!window->rect.Contains(screen)) continue;
         POINT local{screen.x - window->rect.left, screen.y - window->rect.top};
         if (!InRegionLocked(*window, local) || AlphaAtLocked(*window, local) == 0) continue;
@@ -299,6 +300,10 @@ std::string GetClassName(HWND hwnd) {
 }
 
 bool ShowWindow(HWND hwnd, int32_t command) {
+    if (command == SW_MINIMIZE || command == SW_SHOWMINIMIZED || command == SW_RESTORE ||
+        (command == SW_SHOWNORMAL && IsIconic(hwnd))) {
+        return ShowMinimized(hwnd, command != SW_RESTORE && command != SW_SHOWNORMAL);
+    }
     State& state = GetState();
     bool wasVisible = false;
     bool show = command != SW_HIDE;

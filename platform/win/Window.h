@@ -42,6 +42,8 @@ std::string GetClassName(HWND hwnd);
 
 bool ShowWindow(HWND hwnd, int32_t command);  // returns whether it was visible before
 bool IsWindowVisible(HWND hwnd);               // visible itself and all its ancestors
+// Minimised top-level windows (SW_MINIMIZE) stay visible but leave the screen until SW_RESTORE.
+bool IsIconic(HWND hwnd);
 bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, UINT flags);
 bool MoveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
 bool GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates

@@ -1,14 +1,26 @@
+#include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
+
+// Supported: ARGB top-level windows (layered alpha under a compositor), input, expose, cursors
+// (system ids as the closest font cursors, program cursors as ARGB cursors), window icons
+// (_NET_WM_ICON), captioned windows managed and framed by the window manager (transient for their
+// owner, WM_DELETE_WINDOW as SC_CLOSE, moves and resizes by the manager, minimising, moves by the
+// caption through _NET_WM_MOVERESIZE), focus changes as activation, popups taking the focus.
+// Missing: input methods (XIM), the skin's own frame pictures (the desktop draws the frames),
+// maximising, resizing by the frame of unmanaged popups.
 
 namespace win {
 namespace {
@@ -37,6 +49,21 @@ UINT VirtualKeyOf(KeySym keysym) {
     return 0;
 }
 
+constexpr long kMoveResizeMove = 8;  // _NET_WM_MOVERESIZE_MOVE
+
+// X errors (a window the manager already destroyed, a restack of reparented windows) are not fatal.
+int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+// Unpremultiplied ARGB of a premultiplied BGRA pixel (the byte order is the same).
+unsigned long Unpremultiplied(uint32_t pixel) {
+    const uint32_t alpha = pixel >> 24;
+    if (alpha == 0) return 0;
+    uint32_t out = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= std::min<uint32_t>(255, ((pixel >> shift) & 0xFF) * 255 / alpha) << shift;
+    return out;
+}
+
 unsigned int CursorShapeOf(HCURSOR cursor) {
     switch (cursor) {
         case IDC_HAND: return XC_hand2;
@@ -62,11 +89,17 @@ public:
             mDepth = DefaultDepth(display, screen);
         }
         mColormap = XCreateColormap(display, RootWindow(display, screen), mVisual, AllocNone);
+        mProtocols = XInternAtom(display, "WM_PROTOCOLS", False);
+        mDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+        mWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
+        mMoveResize = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+        XSetErrorHandler(&IgnoreXError);
     }
 
     ~X11Backend() override {
         std::lock_guard<std::mutex> lock(mMutex);
-        for (auto& [hwnd, window] : mWindows) XDestroyWindow(mDisplay, window);
+        for (auto& [hwnd, window] : mWindows) XDestroyWindow(mDisplay, window.id);
+        for (auto& [id, cursor] : mCursors) XFreeCursor(mDisplay, cursor);
         XFreeColormap(mDisplay, mColormap);
         XCloseDisplay(mDisplay);
     }
@@ -82,21 +115,34 @@ public:
     void WindowCreated(HWND hwnd) override {
         RECT rect;
         GetWindowRect(hwnd, &rect);
-        bool popup = (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_POPUP) != 0;
+        const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+        // Captioned windows are the manager's to frame; popups without a caption place themselves.
+        const bool managed = (style & WS_CAPTION) == WS_CAPTION || !(style & WS_POPUP);
+        HWND owner = GetWindow(hwnd, GW_OWNER);
         std::lock_guard<std::mutex> lock(mMutex);
         XSetWindowAttributes attributes{};
         attributes.colormap = mColormap;
         attributes.border_pixel = 0;
         attributes.background_pixel = 0;
-        attributes.override_redirect = popup ? True : False;
+        attributes.override_redirect = managed ? False : True;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                KeyPressMask | KeyReleaseMask | StructureNotifyMask;
+                                KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
         ::Window window = XCreateWindow(
             mDisplay, DefaultRootWindow(mDisplay), rect.left, rect.top, std::max(rect.Width(), 1),
             std::max(rect.Height(), 1), 0, mDepth, InputOutput, mVisual,
             CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
         XStoreName(mDisplay, window, GetWindowText(hwnd).c_str());
-        mWindows[hwnd] = window;
+        if (managed) {
+            XSetWMProtocols(mDisplay, window, &mDeleteWindow, 1);
+            XSizeHints hints{};
+            hints.flags = PPosition | USPosition;  // the program places its windows
+            hints.x = rect.left;
+            hints.y = rect.top;
+            XSetWMNormalHints(mDisplay, window, &hints);
+            if (auto found = mWindows.find(owner); found != mWindows.end())
+                XSetTransientForHint(mDisplay, window, found->second.id);
+        }
+        mWindows[hwnd] = XWindow{window, managed, rect, false, false};
         mHandles[window] = hwnd;
         XFlush(mDisplay);
     }
@@ -105,8 +151,8 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return;
-        XDestroyWindow(mDisplay, found->second);
-        mHandles.erase(found->second);
+        XDestroyWindow(mDisplay, found->second.id);
+        mHandles.erase(found->second.id);
         mWindows.erase(found);
         XFlush(mDisplay);
     }
@@ -114,22 +160,36 @@ public:
     void WindowChanged(HWND hwnd) override {
         RECT rect;
         if (!GetWindowRect(hwnd, &rect)) return;
-        bool visible = IsWindowVisible(hwnd);
+        const bool visible = IsWindowVisible(hwnd);
+        const bool iconic = IsIconic(hwnd);
         std::vector<HWND> order = GetTopLevelWindows();
         {
             std::lock_guard<std::mutex> lock(mMutex);
             auto found = mWindows.find(hwnd);
             if (found == mWindows.end()) return;
-            XMoveResizeWindow(mDisplay, found->second, rect.left, rect.top, std::max(rect.Width(), 1),
-                              std::max(rect.Height(), 1));
-            if (visible) XMapWindow(mDisplay, found->second);
-            else XUnmapWindow(mDisplay, found->second);
+            XWindow& window = found->second;
+            if (!(window.rect == rect)) {
+                XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
+                                  std::max(rect.Height(), 1));
+                window.rect = rect;
+            }
+            if (visible && iconic && window.managed) {
+                if (!window.iconic) XIconifyWindow(mDisplay, window.id, DefaultScreen(mDisplay));
+            } else if (visible && !iconic) {
+                XMapWindow(mDisplay, window.id);
+            } else if (window.mapped || window.iconic) {
+                window.unmapping = true;
+                XUnmapWindow(mDisplay, window.id);
+            }
+            window.iconic = visible && iconic;
+            window.mapped = visible && !iconic;
+            // The manager stacks the framed windows; the popups are stacked here.
             std::vector<::Window> stack;
             for (HWND top : order)
-                if (auto w = mWindows.find(top); w != mWindows.end()) stack.push_back(w->second);
+                if (auto w = mWindows.find(top); w != mWindows.end() && !w->second.managed) stack.push_back(w->second.id);
             if (!stack.empty()) XRestackWindows(mDisplay, stack.data(), static_cast<int>(stack.size()));
         }
-        if (visible) Present(hwnd, RECT{0, 0, rect.Width(), rect.Height()});
+        if (visible && !iconic) Present(hwnd, RECT{0, 0, rect.Width(), rect.Height()});
     }
 
     void Present(HWND hwnd, const RECT& dirty) override {
@@ -147,8 +207,8 @@ public:
                                       reinterpret_cast<char*>(image.pixels.data()), static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 32, width * 4);
         if (!ximage) return;
-        GC gc = XCreateGC(mDisplay, found->second, 0, nullptr);
-        XPutImage(mDisplay, found->second, gc, ximage, area.left, area.top, area.left, area.top,
+        GC gc = XCreateGC(mDisplay, found->second.id, 0, nullptr);
+        XPutImage(mDisplay, found->second.id, gc, ximage, area.left, area.top, area.left, area.top,
                   static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()));
         XFreeGC(mDisplay, gc);
         ximage->data = nullptr;  // the pixels belong to `image`
@@ -157,11 +217,68 @@ public:
     }
 
     void CursorChanged(HCURSOR cursor) override {
+        Picture picture;
+        const bool program = GetPicture(false, cursor, &picture);
         std::lock_guard<std::mutex> lock(mMutex);
-        unsigned int shape = CursorShapeOf(cursor);
-        auto found = mCursors.find(shape);
-        if (found == mCursors.end()) found = mCursors.emplace(shape, XCreateFontCursor(mDisplay, shape)).first;
-        for (auto& [hwnd, window] : mWindows) XDefineCursor(mDisplay, window, found->second);
+        auto found = mCursors.find(cursor);
+        if (found == mCursors.end()) {
+            Cursor shape = program ? ArgbCursor(picture) : 0;
+            if (!shape) shape = XCreateFontCursor(mDisplay, CursorShapeOf(cursor));
+            found = mCursors.emplace(cursor, shape).first;
+        }
+        for (auto& [hwnd, window] : mWindows) XDefineCursor(mDisplay, window.id, found->second);
+        XFlush(mDisplay);
+    }
+
+    void IconChanged(HWND hwnd, uint32_t icon) override {
+        Picture picture;
+        const bool found = icon && GetPicture(true, icon, &picture) && picture.size.cx > 0 && picture.size.cy > 0;
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto window = mWindows.find(hwnd);
+        if (window == mWindows.end()) return;
+        if (!found) {
+            XDeleteProperty(mDisplay, window->second.id, mWmIcon);
+        } else {
+            // Format 32 properties are arrays of long: width, height, then ARGB rows.
+            std::vector<unsigned long> data{static_cast<unsigned long>(picture.size.cx),
+                                            static_cast<unsigned long>(picture.size.cy)};
+            for (uint32_t pixel : picture.pixels) data.push_back(Unpremultiplied(pixel));
+            XChangeProperty(mDisplay, window->second.id, mWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size()));
+        }
+        XFlush(mDisplay);
+    }
+
+    bool BeginMoveDrag(HWND hwnd, POINT screen) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(hwnd);
+        if (found == mWindows.end() || !found->second.managed) return false;
+        XUngrabPointer(mDisplay, CurrentTime);
+        XEvent move{};
+        move.xclient.type = ClientMessage;
+        move.xclient.window = found->second.id;
+        move.xclient.message_type = mMoveResize;
+        move.xclient.format = 32;
+        move.xclient.data.l[0] = screen.x;
+        move.xclient.data.l[1] = screen.y;
+        move.xclient.data.l[2] = kMoveResizeMove;
+        move.xclient.data.l[3] = Button1;
+        move.xclient.data.l[4] = 1;  // a normal program
+        XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &move);
+        XFlush(mDisplay);
+        return true;
+    }
+
+    void Activated(HWND hwnd) override {
+        const bool takesFocus = !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) && IsWindowVisible(hwnd);
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(hwnd);
+        if (!takesFocus || found == mWindows.end() || found->second.managed || !found->second.mapped) return;
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(mDisplay, &focus, &revert);
+        if (focus != found->second.id) XSetInputFocus(mDisplay, found->second.id, RevertToParent, CurrentTime);
         XFlush(mDisplay);
     }
 
@@ -175,11 +292,92 @@ public:
                 events.push_back(event);
             }
         }
-        for (XEvent& event : events) Translate(event);
+        bool focusLeft = false;
+        for (XEvent& event : events) focusLeft = Translate(event) || focusLeft;
+        if (focusLeft) ForgetFocusWhenOutside();
     }
 
 private:
-    void Translate(XEvent& event) {
+    struct XWindow {
+        ::Window id = 0;
+        bool managed = false;
+        RECT rect;               // as the X server has it
+        bool mapped = false;
+        bool iconic = false;
+        bool unmapping = false;  // our own unmap, not the manager's minimise
+    };
+
+    HWND HandleOf(::Window window) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mHandles.find(window);
+        return found == mHandles.end() ? nullptr : found->second;
+    }
+
+    // An ARGB cursor of a program picture; 0 when the server has none.
+    Cursor ArgbCursor(const Picture& picture) {
+        if (picture.size.cx <= 0 || picture.size.cy <= 0) return 0;
+        XcursorImage* image = XcursorImageCreate(picture.size.cx, picture.size.cy);
+        if (!image) return 0;
+        image->xhot = static_cast<XcursorDim>(std::clamp(picture.hotSpot.x, 0, picture.size.cx - 1));
+        image->yhot = static_cast<XcursorDim>(std::clamp(picture.hotSpot.y, 0, picture.size.cy - 1));
+        std::copy(picture.pixels.begin(), picture.pixels.end(), image->pixels);  // premultiplied ARGB
+        Cursor cursor = XcursorImageLoadCursor(mDisplay, image);
+        XcursorImageDestroy(image);
+        return cursor;
+    }
+
+    // The manager moved or resized a framed window: the layer follows (window rectangle = client).
+    void Configured(const XConfigureEvent& configure) {
+        HWND hwnd = nullptr;
+        RECT rect;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            auto handle = mHandles.find(configure.window);
+            if (handle == mHandles.end()) return;
+            XWindow& window = mWindows[handle->second];
+            if (!window.managed) return;
+            int x = 0, y = 0;
+            ::Window child = 0;
+            XTranslateCoordinates(mDisplay, configure.window, DefaultRootWindow(mDisplay), 0, 0, &x, &y, &child);
+            rect = RECT{x, y, x + configure.width, y + configure.height};
+            if (window.rect == rect) return;
+            window.rect = rect;
+            hwnd = handle->second;
+        }
+        SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    // Mapped and unmapped by the manager: restored and minimised.
+    void MappedByManager(::Window id, bool mapped) {
+        HWND hwnd = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            auto handle = mHandles.find(id);
+            if (handle == mHandles.end()) return;
+            XWindow& window = mWindows[handle->second];
+            if (!mapped && std::exchange(window.unmapping, false)) return;
+            if (!window.managed) return;
+            hwnd = handle->second;
+        }
+        if (!mapped && IsWindowVisible(hwnd) && !IsIconic(hwnd)) ShowWindow(hwnd, SW_MINIMIZE);
+        if (mapped && IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    }
+
+    // After focus left one of our windows: when it went to another program, nothing of ours is active.
+    void ForgetFocusWhenOutside() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            ::Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(mDisplay, &focus, &revert);
+            if (mHandles.count(focus)) return;
+        }
+        if (GetActiveWindow()) SetActiveWindow(nullptr);
+        if (GetFocus()) SetFocus(nullptr);
+    }
+
+    // One X event as the layer's input; true when the focus left one of our windows.
+    bool Translate(XEvent& event) {
         switch (event.type) {
             case MotionNotify:
                 InjectMouseMove(POINT{event.xmotion.x_root, event.xmotion.y_root});
@@ -214,30 +412,46 @@ private:
                 InjectKey(virtualKey, event.type == KeyPress, event.type == KeyPress ? character : 0);
                 break;
             }
-            case Expose: {
-                HWND hwnd = nullptr;
-                {
-                    std::lock_guard<std::mutex> lock(mMutex);
-                    auto found = mHandles.find(event.xexpose.window);
-                    if (found != mHandles.end()) hwnd = found->second;
-                }
-                if (hwnd)
+            case Expose:
+                if (HWND hwnd = HandleOf(event.xexpose.window))
                     Present(hwnd, RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
                                        event.xexpose.y + event.xexpose.height});
                 break;
-            }
+            case ClientMessage:
+                if (event.xclient.message_type == mProtocols &&
+                    static_cast<Atom>(event.xclient.data.l[0]) == mDeleteWindow) {
+                    if (HWND hwnd = HandleOf(event.xclient.window)) PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+                }
+                break;
+            case ConfigureNotify: Configured(event.xconfigure); break;
+            case MapNotify: MappedByManager(event.xmap.window, true); break;
+            case UnmapNotify: MappedByManager(event.xunmap.window, false); break;
+            case FocusIn:
+                if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer) {
+                    HWND hwnd = HandleOf(event.xfocus.window);
+                    if (hwnd && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+                }
+                break;
+            case FocusOut:
+                return event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer &&
+                       event.xfocus.mode == NotifyNormal;
             default: break;
         }
+        return false;
     }
 
     ::Display* mDisplay;
     Visual* mVisual = nullptr;
     int mDepth = 24;
     Colormap mColormap = 0;
+    Atom mProtocols = 0;
+    Atom mDeleteWindow = 0;
+    Atom mWmIcon = 0;
+    Atom mMoveResize = 0;
     mutable std::mutex mMutex;
-    std::map<HWND, ::Window> mWindows;
+    std::map<HWND, XWindow> mWindows;
     std::map<::Window, HWND> mHandles;
-    std::map<unsigned int, Cursor> mCursors;
+    std::map<HCURSOR, Cursor> mCursors;
 };
 
 }  // namespace

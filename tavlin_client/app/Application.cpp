@@ -21,6 +21,8 @@
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/TextureLoader.h"
 #include "library/client/scene/SpriteManager.h"
+#include "library/client/ui/CursorCache.h"
+#include "library/client/ui/WndZOrderManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientOptions.h"
@@ -70,6 +72,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     TV_LOG_FUNC();
     ACE::init();
     SetInstance(this);
+    InstallUiFrameHooks();
     mRandom = std::make_unique<Random>();
     mClock = std::move(clock);
     mScheduler = std::make_unique<ClientScheduler>(*mClock);
@@ -85,6 +88,8 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
     mFirstOpen =
         std::make_unique<FirstOpen>(*mThreadManager, ConfigInstance::GetInstance()->GetAppDirectory());
+    mWndZOrderManager = std::make_unique<WndZOrderManager>();
+    Helper::Hooks().cursor = [](uint32_t id) { return CursorCache::Instance().GetCursor(id); };
     Helper::Hooks().clientUpdate = [](ClientUpdater& updater, const std::string& clientVersion,
                                       const std::string& serverVersion) {
         updater.StartUpdate(clientVersion, serverVersion);
@@ -99,6 +104,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
 // random generator, bubble window manager, pet logic, DxResetManger.
 Application::~Application() {
     TV_LOG_FUNC();
+    mWndZOrderManager.reset();
     mResourceManager.reset();
     mSpriteManager.reset();
     mFirstOpen.reset();
@@ -116,7 +122,9 @@ Application::~Application() {
     mRandom.reset();
     Helper::Hooks().clientUpdate = nullptr;
     Helper::Hooks().itemInfoMap = nullptr;
+    Helper::Hooks().cursor = nullptr;
     DxResetManger::Destroy();
+    ClearUiFrameHooks();
     ACE::fini();
     SetInstance(nullptr);
 }
@@ -159,6 +167,7 @@ bool Application::OnInit(int, const char* const*) {
     mClock->SetPeriod(static_cast<uint32_t>(1000 / gClientConst.GAME_FPS));  // 0 above 1000: no wait
     SchedulePresetTasks();
     CreateModuleRelationship();
+    mWndZOrderManager->Initialize();
     // The skin manager loads its skin here.
     if (mMainWindow.Create()) SetThreadMainWindow(mMainWindow.GetHandle());
     // The chat-bubble window manager starts here.
@@ -208,6 +217,7 @@ void Application::SchedulePresetTasks() {
     TV_LOG_FUNC();
     auto* pump = new WinMsgTask();
     pump->AddListener(mInputManager.get());
+    pump->AddListener(&mUiPreTranslate);
     Schedule(*mScheduler, ClientScheduler::PresetType::WinMsg, pump, 0, 0, true);
     mNetworkTask->Setup();
     Schedule(*mScheduler, ClientScheduler::PresetType::Network, mNetworkTask.get(), 0, 0, false);
@@ -266,6 +276,7 @@ void Application::Tick() {
 void Application::OnExit() {
     TV_LOG_FUNC();
     mNetworkTask->Release();
+    mWndZOrderManager->Uninitialize();
     mMainWindow.Destroy();
     SetThreadMainWindow(nullptr);
     mSpriteManager->DeleteAllSprites();

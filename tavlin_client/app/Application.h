@@ -8,6 +8,7 @@
 #include "library/common/ApplicationBase.h"
 #include "tavlin_client/app/InitedTask.h"
 #include "tavlin_client/app/MainWindowHost.h"
+#include "tavlin_client/app/UiFrameHooks.h"
 
 namespace tavlin {
 
@@ -34,6 +35,7 @@ public:
     Random* GetRandom() override { return mRandom.get(); }
     ClientScheduler* GetScheduler() override { return mScheduler.get(); }
     RenderEngine* GetRenderEngine() override { return mRenderEngine.get(); }
+    WndZOrderManager* GetWndZOrderManager() override { return mWndZOrderManager.get(); }
     SoundEngine* GetSoundEngine() override { return mSoundEngine.get(); }
     SpriteManager* GetSpriteManager() override { return mSpriteManager.get(); }
 
@@ -84,11 +86,13 @@ private:
     std::unique_ptr<TvThreadManager> mThreadManager;
     std::unique_ptr<ClientUpdater> mClientUpdater;
     std::unique_ptr<FirstOpen> mFirstOpen;
+    std::unique_ptr<WndZOrderManager> mWndZOrderManager;
     // Created by SchedulePresetTasks.
     std::unique_ptr<UpdateTask> mUpdateTask;
 
     MainWindowHost mMainWindow;
     SignInActions mSignInActions;
+    UiPreTranslateListener mUiPreTranslate;
 };
 
 }  // namespace tavlin

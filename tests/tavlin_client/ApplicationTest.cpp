@@ -327,14 +327,17 @@ TEST(Application, WithoutADeviceTheStartShowsTheMessageAndExits) {
     Helper::Hooks().messageBox = [&boxes](const std::string& text, const std::string&) { boxes.push_back(text); };
     test::LogCapture log;
     StopAfter counter(1000);
+    std::string message;  // string 169 of the tables the Application registers
     {
         RunnableApplication app(&counter);
+        message = Helper::LoadResourceString(169);
         app.Start(1, kArgv);
         EXPECT_FALSE(app.IsRunning());
     }
     Helper::Hooks().messageBox = nullptr;
     d3d::ResetScript();
-    EXPECT_EQ(boxes, std::vector<std::string>{Helper::LoadResourceString(169)});
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(boxes, std::vector<std::string>{message});
     EXPECT_TRUE(log.Has(LogLevel::Debug, "faile inited d3d"));
     EXPECT_TRUE(log.Has(LogLevel::Error, "unable to init."));
     EXPECT_TRUE(counter.seen.empty());

@@ -54,6 +54,7 @@ struct Window {
     bool hasRegion = false;
     std::vector<RECT> region;
     bool destroying = false;
+    uint32_t icons[2] = {};            // WM_SETICON: ICON_SMALL, ICON_BIG
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -111,6 +112,12 @@ struct LastClick {
     POINT point;
 };
 
+// A window moved by the mouse after a press on its caption.
+struct MoveDrag {
+    HWND hwnd = nullptr;
+    POINT grab;  // the cursor's offset from the window's top-left corner
+};
+
 struct State {
     std::mutex mutex;
     std::map<std::string, WNDCLASS> classes;  // lower-case names
@@ -127,6 +134,7 @@ struct State {
     uint8_t keys[256] = {};
     HoverTracking tracking;
     LastClick lastClick;
+    MoveDrag drag;
     std::function<DWORD()> timeSource;
     DcHooks dcHooks;
 };
@@ -159,6 +167,15 @@ void ForgetWindowInput(State& state, HWND hwnd);
 HWND WindowFromPointLocked(State& state, POINT screen);
 // Generated input messages of a thread (Input.cpp): WM_MOUSEHOVER when due.
 bool TakeHoverMessage(DWORD threadId, MSG* msg, bool remove);
+// SW_MINIMIZE / SW_RESTORE of a top-level window; whether it was visible (Frame.cpp).
+bool ShowMinimized(HWND hwnd, bool minimize);
+// DefWindowProc of the frame's messages: WM_SYSCOMMAND, WM_NCLBUTTONDOWN, WM_SETICON, WM_GETICON.
+LRESULT FrameDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Starts moving a top-level window with the mouse (Frame.cpp); the backend may take it over.
+void BeginMoveDrag(HWND hwnd);
+// Moves the dragged window to the cursor; false when no drag runs (Frame.cpp).
+bool FollowMoveDrag(POINT screen);
+bool EndMoveDrag();
 // WM_PAINT for a window of the thread with a pending update, parents first (Paint.cpp).
 HWND FindPaintWindow(DWORD threadId);
 

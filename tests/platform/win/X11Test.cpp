@@ -1,48 +1,11 @@
-#include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
-
-#include "platform/sys/Process.h"
 #include "tests/platform/win/WindowTestSupport.h"
+#include "tests/platform/win/Xvfb.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 namespace {
-
-// A private Xvfb on a display number it picks itself (-displayfd reports it once it is ready).
-class Xvfb {
-public:
-    Xvfb() {
-        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-        mPid = sys::StartProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                  "320x240x24", "-nolisten", "tcp"});
-        ::close(ready[1]);
-        // The read end stays open while the server runs: it may write the number in pieces.
-        mReady = ready[0];
-        std::string text;
-        char c = 0;
-        while (mPid > 0 && text.size() < 16 && ::read(mReady, &c, 1) == 1 && c != '\n') text += c;
-        if (!text.empty()) mName = ":" + std::to_string(std::atoi(text.c_str()));
-    }
-    ~Xvfb() {
-        if (mPid > 0) {
-            ::kill(mPid, SIGTERM);
-            sys::WaitProcess(mPid);
-        }
-        if (mReady >= 0) ::close(mReady);
-    }
-    const std::string& Name() const { return mName; }
-
-private:
-    pid_t mPid = -1;
-    int mReady = -1;
-    std::string mName;
-};
 
 uint32_t ScreenPixel(::Display* display, int x, int y) {
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);

@@ -1,0 +1,142 @@
+#include "platform/ui/FileDialog.h"
+
+#include <mutex>
+#include <sys/stat.h>
+
+#include "platform/ui/Log.h"
+#include "platform/ui/detail/DesktopChooser.h"
+#include "platform/win/Display.h"
+
+namespace ui {
+namespace {
+
+std::mutex gMutex;
+FileDialogAnswerer gAnswerer;
+
+std::vector<std::string> Split(std::string_view text, char separator) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && text[i] != separator) continue;
+        parts.emplace_back(text.substr(start, i - start));
+        start = i + 1;
+    }
+    return parts;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+}  // namespace
+
+std::vector<FileFilter> ParseFileFilter(std::string_view filter) {
+    std::vector<FileFilter> filters;
+    std::vector<std::string> parts = Split(filter, '|');
+    for (size_t i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].empty() && parts[i + 1].empty()) break;  // the closing "||"
+        FileFilter entry{parts[i], {}};
+        for (std::string& pattern : Split(parts[i + 1], ';'))
+            if (!pattern.empty()) entry.patterns.push_back(std::move(pattern));
+        if (!entry.patterns.empty()) filters.push_back(std::move(entry));
+    }
+    return filters;
+}
+
+void SetFileDialogAnswerer(FileDialogAnswerer answerer) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gAnswerer = std::move(answerer);
+}
+
+FileDialog::FileDialog(bool open, const std::string& defaultExt, const std::string& fileName, DWORD flags,
+                       const std::string& filter, HWND parent)
+    : mParent(parent) {
+    mRequest.open = open;
+    mRequest.defaultExt = defaultExt.starts_with('.') ? defaultExt.substr(1) : defaultExt;
+    mRequest.fileName = fileName;
+    mRequest.flags = flags;
+    mRequest.filters = ParseFileFilter(filter);
+}
+
+intptr_t FileDialog::DoModal() {
+    mPath.clear();
+    std::optional<std::string> answer = Ask();
+    if (!answer || answer->empty()) return IDCANCEL;
+    if (!Acceptable(*answer)) return IDCANCEL;
+    mPath = *answer;
+    return IDOK;
+}
+
+std::optional<std::string> FileDialog::Ask() {
+    FileDialogAnswerer answerer;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        answerer = gAnswerer;
+    }
+    if (answerer) return answerer(mRequest);
+    if (win::GetDisplayBackend().Name() == "x11") {
+        if (std::optional<std::string> chooser = detail::FindDesktopChooser()) {
+            return detail::RunDesktopChooser(ChooserArguments(*chooser, mRequest), mParent);
+        }
+    }
+    Log(LogLevel::Info, std::string(mRequest.open ? "open" : "save") +
+                            " dialog cancelled: no file chooser on this display (install zenity or kdialog)");
+    return std::nullopt;
+}
+
+bool FileDialog::Acceptable(std::string& path) const {
+    if (mRequest.open) {
+        if (IsRegularFile(path)) return true;
+        Log(LogLevel::Error, "open dialog answer is no existing file: " + path);
+        return false;
+    }
+    const size_t slash = path.find_last_of('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty()) return false;
+    if (!mRequest.defaultExt.empty() && name.find('.') == std::string::npos) path += "." + mRequest.defaultExt;
+    return true;
+}
+
+std::string FileDialog::GetFileName() const {
+    const size_t slash = mPath.find_last_of('/');
+    return slash == std::string::npos ? mPath : mPath.substr(slash + 1);
+}
+
+std::string FileDialog::GetFileExt() const {
+    const std::string name = GetFileName();
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot + 1);
+}
+
+std::vector<std::string> ChooserArguments(const std::string& chooser, const FileDialogRequest& request) {
+    std::string start = request.initialFolder;
+    if (!start.empty() && !start.ends_with('/')) start += '/';
+    start += request.fileName;
+    if (chooser == "kdialog") {
+        std::string filter;
+        for (const FileFilter& entry : request.filters) {
+            if (!filter.empty()) filter += '\n';
+            for (size_t i = 0; i < entry.patterns.size(); ++i) filter += (i ? " " : "") + entry.patterns[i];
+            filter += '|' + entry.name;
+        }
+        std::vector<std::string> args{"kdialog", request.open ? "--getopenfilename" : "--getsavefilename",
+                                      start.empty() ? "." : start};
+        if (!filter.empty()) args.push_back(filter);
+        return args;
+    }
+    std::vector<std::string> args{"zenity", "--file-selection"};
+    if (!request.open) {
+        args.push_back("--save");
+        if (request.flags & OFN_OVERWRITEPROMPT) args.push_back("--confirm-overwrite");
+    }
+    if (!start.empty()) args.push_back("--filename=" + start);
+    for (const FileFilter& entry : request.filters) {
+        std::string patterns;
+        for (const std::string& pattern : entry.patterns) patterns += " " + pattern;
+        args.push_back("--file-filter=" + entry.name + " |" + patterns);
+    }
+    return args;
+}
+
+}  // namespace ui

@@ -1,0 +1,135 @@
+#include "platform/ui/Menu.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace ui {
+namespace {
+
+std::mutex gMutex;
+std::map<uint32_t, MenuTemplate>& Menus() {
+    static std::map<uint32_t, MenuTemplate> menus;
+    return menus;
+}
+
+constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED;
+
+// Copies a text into a buffer of `size` bytes with its terminating zero; the bytes copied.
+UINT CopyText(const std::string& text, char* buffer, size_t size) {
+    if (!buffer || size == 0) return 0;
+    const std::string_view cut = CutAtCharacter(text, size - 1);
+    std::memcpy(buffer, cut.data(), cut.size());
+    buffer[cut.size()] = '\0';
+    return static_cast<UINT>(cut.size());
+}
+
+}  // namespace
+
+std::string_view CutAtCharacter(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t end = maxBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return text.substr(0, end);
+}
+
+void AddMenuTemplates(std::span<const MenuTemplate> menus) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (const MenuTemplate& menu : menus) Menus()[menu.id] = menu;
+}
+
+Menu::Menu(std::span<const MenuItemTemplate> items) {
+    for (const MenuItemTemplate& row : items) {
+        auto item = std::make_unique<Item>();
+        item->id = row.id;
+        item->text = std::string(row.text);
+        item->flags = row.flags;
+        item->bitmap = row.bitmap;
+        if (row.flags & MF_POPUP) item->popup = std::make_unique<Menu>(row.popup);
+        mItems.push_back(std::move(item));
+    }
+}
+
+bool Menu::LoadMenu(uint32_t id) {
+    MenuTemplate menu;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        auto found = Menus().find(id);
+        if (found == Menus().end()) return false;
+        menu = found->second;
+    }
+    *this = Menu(menu.items);
+    return true;
+}
+
+Menu::Item* Menu::Find(UINT item, UINT flags) const {
+    if (flags & MF_BYPOSITION) return item < mItems.size() ? mItems[item].get() : nullptr;
+    for (const auto& candidate : mItems) {
+        if (candidate->popup) {
+            if (Item* inner = candidate->popup->Find(item, flags)) return inner;
+        } else if (candidate->id == item && !(candidate->flags & MF_SEPARATOR)) {
+            return candidate.get();
+        }
+    }
+    return nullptr;
+}
+
+Menu* Menu::GetSubMenu(int position) const {
+    Item* item = position >= 0 ? Find(static_cast<UINT>(position), MF_BYPOSITION) : nullptr;
+    return item ? item->popup.get() : nullptr;
+}
+
+UINT Menu::GetMenuItemID(int position) const {
+    Item* item = position >= 0 ? Find(static_cast<UINT>(position), MF_BYPOSITION) : nullptr;
+    return item && !item->popup ? item->id : kMenuItemMissing;
+}
+
+bool Menu::GetMenuItemInfo(UINT position, bool byPosition, MENUITEMINFO* info) const {
+    Item* item = Find(position, byPosition ? MF_BYPOSITION : MF_BYCOMMAND);
+    if (!item || !info) return false;
+    if (info->fMask & (MIIM_FTYPE | MIIM_TYPE)) {
+        info->fType = (item->flags & MF_SEPARATOR) ? MFT_SEPARATOR : (item->flags & MF_BITMAP) ? MFT_BITMAP : MFT_STRING;
+    }
+    if (info->fMask & MIIM_STATE) info->fState = item->flags & (MFS_GRAYED | MFS_CHECKED);
+    if (info->fMask & MIIM_ID) info->wID = item->id;
+    if (info->fMask & MIIM_SUBMENU) info->hSubMenu = item->popup.get();
+    if (info->fMask & MIIM_BITMAP) info->hbmpItem = item->bitmap;
+    if (info->fMask & (MIIM_STRING | MIIM_TYPE)) {
+        if (info->dwTypeData) info->cch = CopyText(item->text, info->dwTypeData, info->cch);
+        else info->cch = static_cast<UINT>(item->text.size());
+    }
+    return true;
+}
+
+int Menu::GetMenuString(UINT position, char* buffer, int maxCount, UINT flags) const {
+    Item* item = Find(position, flags);
+    if (!item) return 0;
+    if (!buffer) return static_cast<int>(item->text.size());
+    return static_cast<int>(CopyText(item->text, buffer, maxCount > 0 ? static_cast<size_t>(maxCount) : 0));
+}
+
+UINT Menu::GetMenuState(UINT position, UINT flags) const {
+    Item* item = Find(position, flags);
+    if (!item) return kMenuItemMissing;
+    const UINT state = item->flags & (kStateBits | MF_SEPARATOR | MF_BITMAP | MF_POPUP);
+    if (item->popup) return (static_cast<UINT>(item->popup->GetMenuItemCount()) << 8) | (state & 0xFF);
+    return state;
+}
+
+UINT Menu::EnableMenuItem(UINT position, UINT enable) {
+    Item* item = Find(position, enable & MF_BYPOSITION);
+    if (!item) return kMenuItemMissing;
+    const UINT previous = item->flags & (MF_GRAYED | MF_DISABLED);
+    item->flags = (item->flags & ~(MF_GRAYED | MF_DISABLED)) | (enable & (MF_GRAYED | MF_DISABLED));
+    return previous;
+}
+
+UINT Menu::CheckMenuItem(UINT position, UINT check) {
+    Item* item = Find(position, check & MF_BYPOSITION);
+    if (!item) return kMenuItemMissing;
+    const UINT previous = item->flags & MF_CHECKED;
+    item->flags = (item->flags & ~MF_CHECKED) | (check & MF_CHECKED);
+    return previous;
+}
+
+}  // namespace ui

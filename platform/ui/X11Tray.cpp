@@ -1,0 +1,220 @@
+#include <map>
+#include <mutex>
+#include <poll.h>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/ui/Log.h"
+#include "platform/ui/Pictures.h"
+#include "platform/ui/Tray.h"
+#include "platform/win/Window.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+// The XEmbed system tray: each icon is a small window that asks the owner of
+// _NET_SYSTEM_TRAY_S<screen> to dock it, then draws its picture and turns clicks into the
+// owner's callback messages.
+// Supported: dock requests, drawing on expose, left/right/middle clicks, left double clicks, the
+// tip as the icon window's name. Missing: balloons, the tray's orientation and visual hints.
+namespace ui {
+namespace {
+
+constexpr long kSystemTrayRequestDock = 0;
+constexpr long kXembedMapped = 1;
+constexpr int kIconSide = 24;
+constexpr unsigned long kDoubleClickMs = 500;
+constexpr uint32_t kBackground = 0xFFD8D8D8;
+
+struct DockedIcon {
+    TrayIconState state;
+    ::Window window = 0;
+    Time lastPress = 0;
+};
+
+uint32_t Over(uint32_t pixel, uint32_t background) {
+    const uint32_t alpha = pixel >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t src = (pixel >> shift) & 0xFF;  // premultiplied
+        const uint32_t dst = (background >> shift) & 0xFF;
+        out |= std::min<uint32_t>(255, src + dst * (255 - alpha) / 255) << shift;
+    }
+    return out;
+}
+
+class X11Tray : public TrayBackend {
+public:
+    explicit X11Tray(::Display* display) : mDisplay(display) {
+        const int screen = DefaultScreen(display);
+        mSelection = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
+        mOpcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
+        mXembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+        if (::pipe(mWake) == 0) mThread = std::thread([this] { Run(); });
+    }
+
+    ~X11Tray() override {
+        if (mThread.joinable()) {
+            const char stop = 1;
+            [[maybe_unused]] ssize_t written = ::write(mWake[1], &stop, 1);
+            mThread.join();
+        }
+        if (mWake[0] >= 0) ::close(mWake[0]);
+        if (mWake[1] >= 0) ::close(mWake[1]);
+        std::lock_guard<std::mutex> lock(mMutex);
+        for (auto& [window, icon] : mIcons) XDestroyWindow(mDisplay, window);
+        XCloseDisplay(mDisplay);
+    }
+
+    std::string Name() const override { return "x11"; }
+
+    bool Add(const TrayIconState& icon) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        ::Window owner = XGetSelectionOwner(mDisplay, mSelection);
+        if (owner == None) return false;
+        XSetWindowAttributes attributes{};
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+        attributes.background_pixel = kBackground & 0xFFFFFF;
+        ::Window window = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, kIconSide, kIconSide, 0,
+                                        CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel,
+                                        &attributes);
+        const long info[2] = {0, kXembedMapped};
+        XChangeProperty(mDisplay, window, mXembedInfo, mXembedInfo, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(info), 2);
+        XStoreName(mDisplay, window, icon.tip.c_str());
+        XEvent dock{};
+        dock.xclient.type = ClientMessage;
+        dock.xclient.window = owner;
+        dock.xclient.message_type = mOpcode;
+        dock.xclient.format = 32;
+        dock.xclient.data.l[0] = CurrentTime;
+        dock.xclient.data.l[1] = kSystemTrayRequestDock;
+        dock.xclient.data.l[2] = static_cast<long>(window);
+        XSendEvent(mDisplay, owner, False, NoEventMask, &dock);
+        XFlush(mDisplay);
+        mIcons[window] = DockedIcon{icon, window, 0};
+        return true;
+    }
+
+    bool Modify(const TrayIconState& icon) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        DockedIcon* docked = Find(icon.owner, icon.id);
+        if (!docked) return false;
+        docked->state = icon;
+        XStoreName(mDisplay, docked->window, icon.tip.c_str());
+        Draw(*docked);
+        XFlush(mDisplay);
+        return true;
+    }
+
+    bool Delete(HWND owner, UINT id) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        DockedIcon* docked = Find(owner, id);
+        if (!docked) return false;
+        XDestroyWindow(mDisplay, docked->window);
+        mIcons.erase(docked->window);
+        XFlush(mDisplay);
+        return true;
+    }
+
+private:
+    DockedIcon* Find(HWND owner, UINT id) {
+        for (auto& [window, icon] : mIcons)
+            if (icon.state.owner == owner && icon.state.id == id) return &icon;
+        return nullptr;
+    }
+
+    // The icon's picture scaled to the window, over the tray grey (caller holds the mutex).
+    void Draw(DockedIcon& icon) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(mDisplay, icon.window, &attributes) || attributes.depth < 24) return;
+        const int width = std::max(attributes.width, 1), height = std::max(attributes.height, 1);
+        Picture picture;
+        const bool found = FindProgramPicture(true, icon.state.icon, &picture) && picture.size.cx > 0 && picture.size.cy > 0;
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, kBackground);
+        for (int y = 0; found && y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[static_cast<size_t>(y) * width + x] =
+                    Over(picture.pixels[static_cast<size_t>(y * picture.size.cy / height) * picture.size.cx +
+                                        static_cast<size_t>(x * picture.size.cx / width)],
+                         kBackground);
+        XImage* image = XCreateImage(mDisplay, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.data()), static_cast<unsigned>(width),
+                                     static_cast<unsigned>(height), 32, width * 4);
+        if (!image) return;
+        GC gc = XCreateGC(mDisplay, icon.window, 0, nullptr);
+        XPutImage(mDisplay, icon.window, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height));
+        XFreeGC(mDisplay, gc);
+        image->data = nullptr;  // the pixels belong to the vector
+        XDestroyImage(image);
+    }
+
+    void Run() {
+        for (;;) {
+            pollfd fds[2] = {{ConnectionNumber(mDisplay), POLLIN, 0}, {mWake[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) continue;
+            if (fds[1].revents) return;
+            std::vector<std::pair<TrayIconState, UINT>> clicks;
+            win::POINT at;
+            {
+                std::lock_guard<std::mutex> lock(mMutex);
+                while (XPending(mDisplay)) {
+                    XEvent event;
+                    XNextEvent(mDisplay, &event);
+                    auto found = mIcons.find(event.xany.window);
+                    if (found == mIcons.end()) continue;
+                    if (event.type == Expose && event.xexpose.count == 0) Draw(found->second);
+                    if (event.type != ButtonPress && event.type != ButtonRelease) continue;
+                    if (UINT message = MouseMessage(found->second, event.xbutton)) {
+                        clicks.emplace_back(found->second.state, message);
+                        at = {event.xbutton.x_root, event.xbutton.y_root};
+                    }
+                }
+            }
+            for (auto& [icon, message] : clicks) {
+                win::InjectMouseMove(at);
+                win::PostMessage(icon.owner, icon.callbackMessage, icon.id, static_cast<LPARAM>(message));
+            }
+        }
+    }
+
+    static UINT MouseMessage(DockedIcon& icon, const XButtonEvent& button) {
+        const bool down = button.type == ButtonPress;
+        switch (button.button) {
+            case Button1:
+                if (!down) return win::WM_LBUTTONUP;
+                if (icon.lastPress && button.time - icon.lastPress <= kDoubleClickMs) {
+                    icon.lastPress = 0;
+                    return win::WM_LBUTTONDBLCLK;
+                }
+                icon.lastPress = button.time;
+                return win::WM_LBUTTONDOWN;
+            case Button2: return down ? win::WM_MBUTTONDOWN : win::WM_MBUTTONUP;
+            case Button3: return down ? win::WM_RBUTTONDOWN : win::WM_RBUTTONUP;
+            default: return 0;
+        }
+    }
+
+    ::Display* mDisplay;
+    Atom mSelection = 0;
+    Atom mOpcode = 0;
+    Atom mXembedInfo = 0;
+    std::mutex mMutex;  // every use of the display
+    std::map<::Window, DockedIcon> mIcons;
+    int mWake[2] = {-1, -1};
+    std::thread mThread;
+};
+
+}  // namespace
+
+std::unique_ptr<TrayBackend> CreateX11Tray(const std::string& displayName) {
+    ::Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
+    if (!display) {
+        Log(LogLevel::Error, "tray: display " + displayName + " cannot be opened");
+        return nullptr;
+    }
+    return std::make_unique<X11Tray>(display);
+}
+
+}  // namespace ui

@@ -1,0 +1,31 @@
+#include "tavlin_client/app/UiFrameHooks.h"
+
+#include "library/common/Logger.h"
+#include "library/common/RedirectUrl.h"
+#include "platform/ui/Log.h"
+#include "platform/ui/StringTable.h"
+#include "platform/ui/Wnd.h"
+#include "tavlin_client/resources/ProgramResources.h"
+
+namespace tavlin {
+
+bool UiPreTranslateListener::PreTranslateMsg(const win::MSG& message) {
+    win::MSG copy = message;
+    return !ui::WalkPreTranslateTree(&copy);
+}
+
+void InstallUiFrameHooks() {
+    resources::RegisterProgramResources();
+    Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
+    ui::SetLogSink([](ui::LogLevel level, const std::string& text) {
+        if (level == ui::LogLevel::Error) TV_LOG_ERROR(text);
+        else TV_LOG_INFO(text);
+    });
+}
+
+void ClearUiFrameHooks() {
+    Helper::SetStringResourceSource({});
+    ui::SetLogSink({});
+}
+
+}  // namespace tavlin

@@ -1,0 +1,24 @@
+#include "tavlin_client/resources/ProgramResources.h"
+
+// Strings of the application framework.
+namespace tavlin::resources {
+namespace {
+
+const ui::StringEntry kChinese[] = {
+    {126, "http://%s/client/user/redirect/%d/%s/?url=%s"},
+    {128, "塔维林"},
+    {169, "创建Direct3D失败"},
+    {190, "程序导致错误,不便之处,敬请原谅.我们会努力做得更好"},
+};
+
+const ui::StringEntry kEnglish[] = {
+    {128, "Tavlin"},
+    {169, "Failed to create D3D"},
+    {190, "Procedures lead to errors, inconvenience and reserved. We will strive to do better"},
+};
+
+}  // namespace
+
+StringTables ApplicationStrings() { return {kChinese, kEnglish}; }
+
+}  // namespace tavlin::resources

@@ -1,0 +1,19 @@
+#include "tavlin_client/resources/ProgramResources.h"
+
+#include <mutex>
+
+namespace tavlin::resources {
+
+void RegisterProgramResources() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        for (const StringTables& tables : {ApplicationStrings()}) {
+            ui::AddStringTable(ui::kLanguageChinese, tables.chinese);
+            ui::AddStringTable(ui::kLanguageEnglish, tables.english);
+        }
+        ui::SetStringLanguage(ui::LanguageFromLocale());
+        RegisterPictures();
+    });
+}
+
+}  // namespace tavlin::resources

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <span>
+
+#include "platform/ui/StringTable.h"
+
+// The program's resources: string tables, dialog templates, menus, pictures. One file per subsystem
+// holds that subsystem's tables; RegisterProgramResources hands all of them to the window frame.
+namespace tavlin::resources {
+
+// Each subsystem's string tables (languages 2052 and 1033).
+struct StringTables {
+    std::span<const ui::StringEntry> chinese;
+    std::span<const ui::StringEntry> english;
+};
+StringTables ApplicationStrings();
+// Icons 128 and 129 and the program's cursors.
+void RegisterPictures();
+
+// Registers every table and picks the language from the locale. Idempotent.
+void RegisterProgramResources();
+
+}  // namespace tavlin::resources

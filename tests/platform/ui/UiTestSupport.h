@@ -1,0 +1,40 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/Dialog.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+
+// A headless screen, a "Button" class that answers like a plain window, and no windows left behind.
+class UiTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
+        win::WNDCLASS button;
+        button.lpszClassName = "Button";
+        button.lpfnWndProc = &win::DefWindowProc;
+        win::RegisterClass(button);
+    }
+    void TearDown() override {
+        for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
+        Pump();
+        ui::SetModalAnswerer({});
+        ui::SetHeadlessModalLoops(false);
+    }
+    static void Pump() {
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            if (ui::WalkPreTranslateTree(&msg)) continue;
+            win::TranslateMessage(&msg);
+            win::DispatchMessage(&msg);
+        }
+    }
+    // A key press and release through the pump, as a person types it.
+    static void Press(win::UINT key, char32_t character = 0) {
+        win::InjectKey(key, true, character);
+        Pump();
+        win::InjectKey(key, false);
+        Pump();
+    }
+};

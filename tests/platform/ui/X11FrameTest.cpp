@@ -1,0 +1,155 @@
+#include <chrono>
+#include <thread>
+
+#include "platform/gdi/WindowDc.h"
+#include "platform/ui/Tray.h"
+#include "tests/platform/ui/UiTestSupport.h"
+#include "tests/platform/win/Xvfb.h"
+
+// Xlib's macros clash with GoogleTest's names: included last.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// A captioned dialog that paints its client red and records its system commands.
+class RedDialog : public ui::Dialog {
+public:
+    std::vector<ui::WPARAM> commands;
+
+protected:
+    void OnPaint() override {
+        gdi::PaintDc dc(GetSafeHwnd());
+        const win::RECT client = GetClientRect();
+        dc.FillSolidRect(0, 0, client.Width(), client.Height(), win::RGB(255, 0, 0));
+    }
+    void OnSysCommand(ui::UINT command, ui::LPARAM) override {
+        commands.push_back(command);
+        Default();
+    }
+};
+
+const ui::DialogTemplate kRedDialog{930, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_VISIBLE, 0,
+                                    "x11 dialog", "", 0, 20, 20, 60, 40, {}};
+
+class X11FrameTest : public UiTest {
+protected:
+    void SetUp() override {
+        if (mServer.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+        auto backend = win::CreateX11Backend(mServer.Name());
+        ASSERT_TRUE(backend);
+        ASSERT_TRUE(win::UseDisplayBackend(std::move(backend)));
+        mDisplay = XOpenDisplay(mServer.Name().c_str());
+        ASSERT_NE(mDisplay, nullptr);
+        win::WNDCLASS button;
+        button.lpszClassName = "Button";
+        button.lpfnWndProc = &win::DefWindowProc;
+        win::RegisterClass(button);
+    }
+    void TearDown() override {
+        if (mServer.Name().empty()) return;
+        UiTest::TearDown();
+        ui::UseTrayBackend(nullptr);
+        if (mDisplay) XCloseDisplay(mDisplay);
+        win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
+    }
+    // Pumps the layer's messages until the condition holds (at most two seconds).
+    template <class Condition>
+    bool PumpUntil(Condition condition) {
+        for (int i = 0; i < 200; ++i) {
+            Pump();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    uint32_t ScreenPixel(int x, int y) {
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), x, y, 1, 1, AllPlanes, ZPixmap);
+        const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0x00FFFFFF;
+        XDestroyImage(image);
+        return pixel;
+    }
+    // The top-level X window with the name, or 0.
+    ::Window FindByName(const std::string& name) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        ::Window found = 0;
+        if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count)) return 0;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            char* title = nullptr;
+            if (XFetchName(mDisplay, children[i], &title) && title) {
+                if (name == title) found = children[i];
+                XFree(title);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    Xvfb mServer;
+    ::Display* mDisplay = nullptr;
+};
+
+TEST_F(X11FrameTest, CaptionedDialogShowsItsPaintedClient) {
+    RedDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(kRedDialog, nullptr));
+    const win::RECT rect = dialog.GetWindowRect();
+    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(x, y) == 0xFF0000u; }));
+}
+
+TEST_F(X11FrameTest, DeleteWindowMessageReachesTheDialogAsClose) {
+    RedDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(kRedDialog, nullptr));
+    ::Window window = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (window = FindByName("x11 dialog")) != 0; }));
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(mDisplay, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    XSendEvent(mDisplay, window, False, NoEventMask, &close);
+    XFlush(mDisplay);
+    EXPECT_TRUE(PumpUntil([&] { return !dialog.commands.empty(); }));
+    EXPECT_EQ(dialog.commands, (std::vector<ui::WPARAM>{win::SC_CLOSE}));
+    EXPECT_FALSE(dialog.IsWindowVisible());  // SC_CLOSE → WM_CLOSE → IDCANCEL → EndDialog
+}
+
+TEST_F(X11FrameTest, TrayIconAsksTheTrayOwnerToDockIt) {
+    ui::UseTrayBackend(ui::CreateX11Tray(mServer.Name()));
+    ui::Wnd owner;
+    ASSERT_TRUE(owner.CreateEx(0, "", "owner", win::WS_POPUP, {0, 0, 10, 10}, nullptr, 0));
+    ui::NOTIFYICONDATA data;
+    data.hWnd = owner.GetSafeHwnd();
+    data.uID = 101;
+    data.uFlags = ui::NIF_MESSAGE | ui::NIF_ICON | ui::NIF_TIP;
+    data.uCallbackMessage = 1152;
+    data.hIcon = 129;
+    data.szTip = "tip";
+    EXPECT_FALSE(ui::Shell_NotifyIcon(ui::NIM_ADD, &data));  // nobody owns the tray yet
+
+    const ::Window tray = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_S0", False);
+    XSetSelectionOwner(mDisplay, selection, tray, CurrentTime);
+    XSync(mDisplay, False);
+    ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_ADD, &data));
+
+    const Atom opcode = XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_OPCODE", False);
+    bool docked = false;
+    for (int i = 0; i < 200 && !docked; ++i) {
+        while (XPending(mDisplay)) {
+            XEvent event;
+            XNextEvent(mDisplay, &event);
+            docked = docked || (event.type == ClientMessage && event.xclient.message_type == opcode &&
+                                event.xclient.data.l[1] == 0 && event.xclient.data.l[2] != 0);
+        }
+        if (!docked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(docked);
+    EXPECT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &data));
+}
+
+}  // namespace

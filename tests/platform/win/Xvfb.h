@@ -1,0 +1,42 @@
+#pragma once
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+#include "platform/sys/Process.h"
+
+// A private Xvfb on a display number it picks itself (-displayfd reports it once it is ready).
+class Xvfb {
+public:
+    Xvfb() {
+        if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+        mPid = sys::StartProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                  "320x240x24", "-nolisten", "tcp"});
+        ::close(ready[1]);
+        // The read end stays open while the server runs: it may write the number in pieces.
+        mReady = ready[0];
+        std::string text;
+        char c = 0;
+        while (mPid > 0 && text.size() < 16 && ::read(mReady, &c, 1) == 1 && c != '\n') text += c;
+        if (!text.empty()) mName = ":" + std::to_string(std::atoi(text.c_str()));
+    }
+    ~Xvfb() {
+        if (mPid > 0) {
+            ::kill(mPid, SIGTERM);
+            sys::WaitProcess(mPid);
+        }
+        if (mReady >= 0) ::close(mReady);
+    }
+    const std::string& Name() const { return mName; }
+
+private:
+    pid_t mPid = -1;
+    int mReady = -1;
+    std::string mName;
+};

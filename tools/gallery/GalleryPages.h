@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/ui/Wnd.h"
+
+namespace gallery {
+
+// A page opens its windows; the gallery keeps the objects while they show.
+struct GalleryPage {
+    std::string_view name;
+    std::string_view description;
+    std::vector<std::unique_ptr<ui::Wnd>> (*open)();
+};
+
+std::span<const GalleryPage> Pages();
+
+// The pages of the window frame (FramePages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenTemplateDialog();
+
+}  // namespace gallery
