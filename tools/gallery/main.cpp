@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/gdi/ImageCodec.h"
+#include "platform/sys/AtomicFile.h"
 #include "platform/ui/Wnd.h"
 #include "platform/win/Display.h"
 #include "tavlin_client/resources/ProgramResources.h"
@@ -35,7 +36,7 @@ bool WriteScreenshot(const std::string& path) {
     for (int32_t y = 0; y < size.cy; ++y)
         std::copy_n(screen.begin() + static_cast<std::ptrdiff_t>(y) * size.cx, size.cx, bitmap->Row(y));
     std::vector<uint8_t> png;
-    return gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png) && gdi::WriteFileAtomic(path, png);
+    return gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png) && sys::WriteFileAtomic(path, png.data(), png.size());
 }
 
 }  // namespace
