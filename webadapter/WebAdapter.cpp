@@ -1,9 +1,9 @@
 #include "webadapter/WebAdapter.h"
 
 #include "platform/sys/NamedMutex.h"
+#include "platform/web/PageHost.h"
 #include "platform/win/Window.h"
 #include "webadapter/DetachedStart.h"
-#include "webadapter/PageHost.h"
 #include "webadapter/VersionResource.h"
 #include "webadapter/WebAdapterIds.h"
 
@@ -23,7 +23,7 @@ constexpr com::Guid IID_IUnknown{
 
 WebAdapter::WebAdapter(WebAdapterSetup setup)
     : mFolder(std::move(setup.folder)),
-      mPageAllowed(IsPageOfHost(setup.pageUrl, setup.webHost)),
+      mPageAllowed(web::IsPageOfHost(setup.pageUrl, setup.webHost)),
       mStart(setup.start ? std::move(setup.start) : ProgramStarter(&StartDetached)) {
     BuildTable();
 }

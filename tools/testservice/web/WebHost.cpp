@@ -105,6 +105,11 @@ std::vector<RecordedUpload> WebHost::GetUploads() const {
     return mUploads;
 }
 
+std::vector<RecordedRequest> WebHost::GetRequests() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRequests;
+}
+
 void WebHost::InstallHandlers() {
     mServer->set_mount_point("/", mStaticFolder);
     mServer->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
@@ -112,6 +117,9 @@ void WebHost::InstallHandlers() {
             return httplib::Server::HandlerResponse::Unhandled;
         }
         std::lock_guard<std::mutex> lock(mMutex);
+        RecordedRequest& recorded = mRequests.emplace_back();
+        recorded.path = request.path;
+        recorded.headers.insert(request.headers.begin(), request.headers.end());
         auto found = mFailures.find(request.path);
         if (found == mFailures.end()) {
             return httplib::Server::HandlerResponse::Unhandled;

@@ -30,6 +30,12 @@ struct RecordedUpload {
     std::vector<UploadedPart> parts;
 };
 
+// One GET the web host received, with its headers as sent.
+struct RecordedRequest {
+    std::string path;
+    std::multimap<std::string, std::string> headers;
+};
+
 // How a GET of one path misbehaves.
 struct Failure {
     enum Kind { NotFound, Truncated, NoLength, Slow, Redirect };
@@ -39,8 +45,9 @@ struct Failure {
     int32_t pieceDelayMs = 0;  // for Slow: the pause before each byte
 };
 
-// The web side of the stand-in service on loopback: GET serves files under a folder, POST under
-// "/client/" and "/gif/" records the upload and answers with a fixed reply; chosen paths fail on purpose.
+// The web side of the stand-in service on loopback: GET serves files under a folder (each request is
+// recorded with its headers), POST under "/client/" and "/gif/" records the upload and answers with
+// a fixed reply; chosen paths fail on purpose.
 class WebHost {
 public:
     explicit WebHost(std::string staticFolder);
@@ -58,6 +65,7 @@ public:
     void SetFailure(const std::string& path, const Failure& failure);
     void SetReply(const std::string& reply);
     std::vector<RecordedUpload> GetUploads() const;
+    std::vector<RecordedRequest> GetRequests() const;
 
 private:
     void InstallHandlers();
@@ -70,6 +78,7 @@ private:
     std::map<std::string, Failure> mFailures;
     std::string mReply = "ok";
     std::vector<RecordedUpload> mUploads;
+    std::vector<RecordedRequest> mRequests;
 };
 
 }  // namespace tavlin::testservice

@@ -1,11 +1,12 @@
-#include "webadapter/PageHost.h"
+#include "platform/web/PageHost.h"
 
 #include <strings.h>
+#include <cctype>
 #include <charconv>
 #include <optional>
 #include <string>
 
-namespace tavlin {
+namespace web {
 namespace {
 
 struct Authority {
@@ -43,22 +44,31 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
-bool IsPageOfHost(std::string_view pageUrl, std::string_view configuredHost) {
+std::optional<Origin> HttpOriginOf(std::string_view url) {
     int defaultPort = 0;
-    if (StartsWithNoCase(pageUrl, "http://")) {
-        pageUrl.remove_prefix(7);
+    if (StartsWithNoCase(url, "http://")) {
+        url.remove_prefix(7);
         defaultPort = 80;
-    } else if (StartsWithNoCase(pageUrl, "https://")) {
-        pageUrl.remove_prefix(8);
+    } else if (StartsWithNoCase(url, "https://")) {
+        url.remove_prefix(8);
         defaultPort = 443;
     } else {
-        return false;
+        return std::nullopt;
     }
-    std::optional<Authority> page = SplitAuthority(pageUrl.substr(0, pageUrl.find_first_of("/?#")));
+    std::optional<Authority> authority = SplitAuthority(url.substr(0, url.find_first_of("/?#")));
+    if (!authority) return std::nullopt;
+    Origin origin{std::move(authority->host), authority->port.value_or(defaultPort)};
+    for (char& c : origin.host) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return origin;
+}
+
+bool IsPageOfHost(std::string_view pageUrl, std::string_view configuredHost) {
+    std::optional<Origin> page = HttpOriginOf(pageUrl);
     std::optional<Authority> host = SplitAuthority(configuredHost);
     if (!page || !host) return false;
     if (::strcasecmp(page->host.c_str(), host->host.c_str()) != 0) return false;
-    return page->port.value_or(defaultPort) == host->port.value_or(defaultPort);
+    const bool secure = StartsWithNoCase(pageUrl, "https://");
+    return page->port == host->port.value_or(secure ? 443 : 80);
 }
 
-}  // namespace tavlin
+}  // namespace web

@@ -1,4 +1,4 @@
-#include "webadapter/PageHost.h"
+#include "platform/web/PageHost.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ TEST(PageHost, OnlyPagesOfTheConfiguredHost) {
         {"http://127.0.0.1/", "", false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(tavlin::IsPageOfHost(c.url, c.host), c.allowed) << c.url << " " << c.host;
+        EXPECT_EQ(web::IsPageOfHost(c.url, c.host), c.allowed) << c.url << " " << c.host;
 }
 
 }  // namespace

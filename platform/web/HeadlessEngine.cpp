@@ -1,0 +1,244 @@
+#include "platform/web/HeadlessEngine.h"
+
+#include <strings.h>
+
+#include <fstream>
+
+#include "platform/web/HeadlessDocument.h"
+#include "platform/web/LocalFiles.h"
+#include "platform/win/Window.h"
+
+namespace web {
+namespace {
+
+constexpr const char* kDeliveryClass = "TavlinWebDelivery";
+constexpr win::UINT kDeliverMessage = win::WM_USER + 0x77;
+
+bool HasScheme(const std::string& url, const char* scheme) {
+    const size_t length = std::char_traits<char>::length(scheme);
+    return url.size() >= length && ::strncasecmp(url.c_str(), scheme, length) == 0;
+}
+
+int32_t CodeOf(sys::http::Outcome outcome) {
+    switch (outcome) {
+        case sys::http::Outcome::ConnectFailed:
+            return INET_E_CANNOT_CONNECT;
+        case sys::http::Outcome::TimedOut:
+            return INET_E_CONNECTION_TIMEOUT;
+        default:
+            return INET_E_DOWNLOAD_FAILURE;
+    }
+}
+
+// Collects a page body up to a limit; stops on a status outside 200-299 or when superseded.
+class PageSink : public sys::http::ResponseSink {
+public:
+    PageSink(size_t limit, const std::atomic<uint64_t>& current, uint64_t generation)
+        : mLimit(limit), mCurrent(current), mGeneration(generation) {}
+
+    bool OnResponse(const sys::http::Response& response) override {
+        status = response.status;
+        return status >= 200 && status <= 299 && Wanted();
+    }
+    bool OnBody(const char* data, size_t size) override {
+        if (body.size() + size > mLimit) {
+            tooBig = true;
+            return false;
+        }
+        body.append(data, size);
+        return Wanted();
+    }
+    bool Wanted() const { return mCurrent.load() == mGeneration; }
+
+    int32_t status = 0;
+    bool tooBig = false;
+    std::string body;
+
+private:
+    size_t mLimit;
+    const std::atomic<uint64_t>& mCurrent;
+    uint64_t mGeneration;
+};
+
+}  // namespace
+
+HeadlessEngine::HeadlessEngine(EngineSettings settings) : mSettings(std::move(settings)) {
+    win::WNDCLASS delivery;
+    delivery.lpszClassName = kDeliveryClass;
+    delivery.lpfnWndProc = &HeadlessEngine::DeliveryProc;
+    win::RegisterClass(delivery);  // false once registered: the class is shared
+    mDelivery = win::CreateWindowEx(0, kDeliveryClass, "", win::WS_POPUP, 0, 0, 0, 0, nullptr, 0, nullptr);
+    win::SetWindowLongPtr(mDelivery, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
+    mWorker = std::thread([this] { WorkerLoop(); });
+}
+
+HeadlessEngine::~HeadlessEngine() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mQuit = true;
+        ++mGeneration;
+    }
+    mWake.notify_all();
+    mWorker.join();
+    win::SetWindowLongPtr(mDelivery, win::GWLP_USERDATA, 0);
+    win::DestroyWindow(mDelivery);
+}
+
+void HeadlessEngine::Navigate(const std::string& url) {
+    if (mEvents && !mEvents->OnBeforeNavigate(url)) return;
+    Start({0, url, std::nullopt});
+}
+
+void HeadlessEngine::LoadHtml(const std::string& html, const std::string& baseUrl) {
+    Start({0, baseUrl, html});
+}
+
+void HeadlessEngine::Start(Job job) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        job.generation = ++mGeneration;
+        mPending = std::move(job);
+    }
+    mWake.notify_all();
+}
+
+void HeadlessEngine::Stop() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mGeneration;
+    mPending.reset();
+}
+
+Document* HeadlessEngine::GetDocument() {
+    return mDocument.get();
+}
+
+void HeadlessEngine::AttachWindow(win::HWND window) {
+    mWindow = window;
+}
+
+bool HeadlessEngine::IsBusy() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mPending || mLoading || !mResults.empty();
+}
+
+const std::string* HeadlessEngine::GetHtml() const {
+    return mDocument ? &mDocument->GetHtml() : nullptr;
+}
+
+void HeadlessEngine::SetScriptForTests(com::Dispatch* script) {
+    if (mDocument) mDocument->SetScript(script);
+}
+
+com::HRESULT HeadlessEngine::CallExternalFromPage(const std::string& name, const std::vector<com::Variant>& args,
+                                                  com::Variant* result) {
+    if (!mEvents) return com::E_FAIL;
+    return mEvents->OnExternalCall(name, args, result);
+}
+
+void HeadlessEngine::AlertFromPage(const std::string& text) {
+    int32_t answer = 0;
+    if (mEvents) mEvents->OnShowMessage(text, "", 0x30 /* MB_ICONEXCLAMATION */, &answer);
+}
+
+void HeadlessEngine::WorkerLoop() {
+    std::unique_lock<std::mutex> lock(mMutex);
+    for (;;) {
+        mWake.wait(lock, [this] { return mQuit || mPending; });
+        if (mQuit) return;
+        Job job = std::move(*mPending);
+        mPending.reset();
+        mLoading = true;
+        lock.unlock();
+        Result result = Load(job);
+        lock.lock();
+        mLoading = false;
+        if (job.generation != mGeneration.load()) continue;
+        mResults.push_back(std::move(result));
+        win::PostMessage(mDelivery, kDeliverMessage, 0, 0);
+    }
+}
+
+HeadlessEngine::Result HeadlessEngine::Load(const Job& job) {
+    if (job.inMemory) return {job.generation, job.url, true, 0, *job.inMemory};
+    if (HasScheme(job.url, "http://") || HasScheme(job.url, "https://")) return LoadHttp(job);
+    if (HasScheme(job.url, "file://")) return LoadFile(job);
+    if (HasScheme(job.url, "about:")) {
+        const std::string text = job.url.substr(6);
+        return {job.generation, job.url, false, 0, ::strcasecmp(text.c_str(), "blank") == 0 ? "" : text};
+    }
+    return {job.generation, job.url, false, INET_E_UNKNOWN_PROTOCOL, {}};
+}
+
+HeadlessEngine::Result HeadlessEngine::LoadHttp(const Job& job) {
+    sys::http::Request request{job.url, {}, mSettings.timeouts};
+    const std::string cookie = mCookies.Get(CookieKeyOf(job.url));
+    if (!cookie.empty()) request.headers.push_back("Cookie: " + cookie);
+    PageSink sink(mSettings.maxBodyBytes, mGeneration, job.generation);
+    const sys::http::Outcome outcome = sys::http::Get(request, sink);
+    Result result{job.generation, job.url, false, 0, {}};
+    if (sink.status != 0 && (sink.status < 200 || sink.status > 299))
+        result.error = sink.status;
+    else if (sink.tooBig || outcome != sys::http::Outcome::Completed)
+        result.error = CodeOf(outcome);
+    else
+        result.html = std::move(sink.body);
+    return result;
+}
+
+HeadlessEngine::Result HeadlessEngine::LoadFile(const Job& job) {
+    Result result{job.generation, job.url, false, 0, {}};
+    std::optional<std::string> path = ConfinedFilePath(job.url, mSettings.localFolders);
+    if (!path) {
+        result.error = INET_E_INVALID_URL;
+        return result;
+    }
+    std::ifstream file(*path, std::ios::binary);
+    if (!file) {
+        result.error = INET_E_RESOURCE_NOT_FOUND;
+        return result;
+    }
+    std::string body(mSettings.maxBodyBytes + 1, '\0');
+    file.read(body.data(), static_cast<std::streamsize>(body.size()));
+    body.resize(static_cast<size_t>(file.gcount()));
+    if (body.size() > mSettings.maxBodyBytes) {
+        result.error = INET_E_DOWNLOAD_FAILURE;
+        return result;
+    }
+    result.html = std::move(body);
+    return result;
+}
+
+win::LRESULT HeadlessEngine::DeliveryProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam,
+                                          win::LPARAM lParam) {
+    if (message == kDeliverMessage) {
+        auto* engine = reinterpret_cast<HeadlessEngine*>(win::GetWindowLongPtr(hwnd, win::GWLP_USERDATA));
+        if (engine) engine->Deliver();
+        return 0;
+    }
+    return win::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+void HeadlessEngine::Deliver() {
+    for (;;) {
+        Result result;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mResults.empty()) return;
+            result = std::move(mResults.front());
+            mResults.pop_front();
+            // A navigation started since this load finished supersedes it.
+            if (result.generation != mGeneration.load()) continue;
+        }
+        if (result.error != 0) {
+            if (mEvents) mEvents->OnNavigateError(result.url, "", result.error);
+            continue;
+        }
+        mDocument = std::make_unique<HeadlessDocument>(result.url, std::move(result.html), result.inMemory, mCookies);
+        if (mWindow) win::InvalidateRect(mWindow, nullptr, true);
+        if (mEvents) mEvents->OnNavigateComplete(result.url);
+        // The complete handler may have started another navigation.
+        if (mEvents && result.generation == mGeneration.load()) mEvents->OnDocumentComplete(result.url);
+    }
+}
+
+}  // namespace web

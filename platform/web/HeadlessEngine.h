@@ -1,0 +1,97 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sys/http/HttpClient.h"
+#include "platform/web/CookieJar.h"
+#include "platform/web/Engine.h"
+
+// An engine without script: pages are fetched on a worker (http and https through sys/http, file://
+// under the allowed folders, about:), events are raised on the thread that made the engine, and
+// the document is drawn with the small layout of this module. Tests reach pages through the
+// hooks at the end.
+namespace web {
+
+struct EngineSettings {
+    // file:// pages are read only under these absolute folders.
+    std::vector<std::string> localFolders;
+    sys::http::Timeouts timeouts{10000, 15};
+    size_t maxBodyBytes = 4 * 1024 * 1024;
+};
+
+class HeadlessDocument;
+
+class HeadlessEngine : public Engine {
+public:
+    explicit HeadlessEngine(EngineSettings settings);
+    ~HeadlessEngine() override;
+
+    void SetEvents(EngineEvents* events) override { mEvents = events; }
+    void Navigate(const std::string& url) override;
+    void LoadHtml(const std::string& html, const std::string& baseUrl) override;
+    void Stop() override;
+    Document* GetDocument() override;
+    void AttachWindow(win::HWND window) override;
+
+    // ---- what a page does, for tests ----
+    // The markup of the current document.
+    const std::string* GetHtml() const;
+    // Gives the current document a script object (functions by name).
+    void SetScriptForTests(com::Dispatch* script);
+    // The page calls `window.external.<name>(args)`.
+    com::HRESULT CallExternalFromPage(const std::string& name, const std::vector<com::Variant>& args,
+                                      com::Variant* result);
+    // The page calls `alert(text)`.
+    void AlertFromPage(const std::string& text);
+    // Whether loads are still pending (fetching or waiting for delivery).
+    bool IsBusy() const;
+
+private:
+    struct Job {
+        uint64_t generation = 0;
+        std::string url;
+        std::optional<std::string> inMemory;  // markup given by LoadHtml
+    };
+    struct Result {
+        uint64_t generation = 0;
+        std::string url;
+        bool inMemory = false;
+        int32_t error = 0;  // HTTP status or INET_E_*; 0 when the page loaded
+        std::string html;
+    };
+
+    void WorkerLoop();
+    Result Load(const Job& job);
+    Result LoadHttp(const Job& job);
+    Result LoadFile(const Job& job);
+    void Start(Job job);
+    static win::LRESULT DeliveryProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
+    void Deliver();
+
+    EngineSettings mSettings;
+    EngineEvents* mEvents = nullptr;
+    win::HWND mDelivery = nullptr;
+    win::HWND mWindow = nullptr;
+    CookieJar mCookies;
+    std::unique_ptr<HeadlessDocument> mDocument;
+
+    mutable std::mutex mMutex;
+    std::condition_variable mWake;
+    std::atomic<uint64_t> mGeneration{0};
+    std::optional<Job> mPending;
+    bool mLoading = false;
+    std::deque<Result> mResults;
+    bool mQuit = false;
+    std::thread mWorker;
+};
+
+}  // namespace web

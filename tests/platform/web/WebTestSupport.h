@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/web/HeadlessEngine.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tools/testservice/web/WebHost.h"
+
+// Records an engine's events as lines: "before <url>", "navigate <url>", "document <url>",
+// "error <url> <code>".
+class RecordingEvents : public web::EngineEvents {
+public:
+    std::vector<std::string> lines;
+    bool allow = true;
+
+    bool OnBeforeNavigate(const std::string& url) override {
+        lines.push_back("before " + url);
+        return allow;
+    }
+    void OnNavigateComplete(const std::string& url) override { lines.push_back("navigate " + url); }
+    void OnDocumentComplete(const std::string& url) override { lines.push_back("document " + url); }
+    void OnNavigateError(const std::string& url, const std::string&, int32_t code) override {
+        lines.push_back("error " + url + " " + std::to_string(code));
+    }
+    void OnContextMenu(uint32_t, win::POINT) override {}
+    com::HRESULT OnShowMessage(const std::string&, const std::string&, uint32_t, int32_t*) override {
+        return com::S_OK;
+    }
+    com::HRESULT OnExternalCall(const std::string&, const std::vector<com::Variant>&, com::Variant*) override {
+        return com::E_FAIL;
+    }
+};
+
+// A headless screen, a fresh folder of pages served by a stand-in web host, and a message pump.
+class WebTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
+        char pattern[] = "/tmp/tavlin-web-XXXXXX";
+        mFolder = ::mkdtemp(pattern);
+        mHost = std::make_unique<tavlin::testservice::WebHost>(mFolder);
+        ASSERT_TRUE(mHost->Start());
+    }
+    void TearDown() override {
+        mHost->Stop();
+        for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
+        Pump();
+        std::error_code ignored;
+        std::filesystem::remove_all(mFolder, ignored);
+    }
+
+    std::string WritePage(const std::string& name, const std::string& html) const {
+        std::ofstream(mFolder + "/" + name, std::ios::binary) << html;
+        return mFolder + "/" + name;
+    }
+    std::string PageUrl(const std::string& name) const { return "http://" + mHost->GetHostOption() + "/" + name; }
+
+    static void Pump() {
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            win::TranslateMessage(&msg);
+            win::DispatchMessage(&msg);
+        }
+    }
+    // Pumps until the engine has nothing pending (at most 10 s).
+    static void Settle(const web::HeadlessEngine& engine) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            Pump();
+            if (!engine.IsBusy()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "the engine did not settle";
+    }
+
+    std::string mFolder;
+    std::unique_ptr<tavlin::testservice::WebHost> mHost;
+};
