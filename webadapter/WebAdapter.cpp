@@ -16,9 +16,6 @@ constexpr const char* kUnknownVersion = "0.9.4";
 // The text editor that AttendSalon opens.
 constexpr const char* kTextEditor = "editor";
 
-constexpr com::Guid IID_IUnknown{
-    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
 }  // namespace
 
 WebAdapter::WebAdapter(WebAdapterSetup setup)
@@ -81,7 +78,7 @@ com::HRESULT WebAdapter::SetInterfaceSafetyOptions(const com::Guid& iid, uint32_
 }
 
 bool WebAdapter::Supports(const com::Guid& iid) const {
-    return iid == IID_IUnknown || iid == com::IID_IDispatch || iid == IID_IWebAdapter;
+    return iid == com::IID_IUnknown || iid == com::IID_IDispatch || iid == IID_IWebAdapter;
 }
 
 com::HRESULT WebAdapter::GetIDsOfNames(const std::string& name, com::DISPID* id) const {

@@ -8,6 +8,9 @@
 
 namespace com {
 
+// IUnknown's id: {00000000-0000-0000-C000-000000000046}.
+constexpr Guid IID_IUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
 // A reference-counted object: created with one reference, deleted when the last one is released.
 class Unknown {
 public:
