@@ -71,4 +71,9 @@ public:
     virtual void AttachWindow(win::HWND window) = 0;
 };
 
+struct EngineSettings;
+
+// The engine of this build (the headless one).
+std::unique_ptr<Engine> CreateEngine(const EngineSettings& settings);
+
 }  // namespace web

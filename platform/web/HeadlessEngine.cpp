@@ -73,6 +73,7 @@ HeadlessEngine::HeadlessEngine(EngineSettings settings) : mSettings(std::move(se
 }
 
 HeadlessEngine::~HeadlessEngine() {
+    *mAlive = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mQuit = true;
@@ -219,7 +220,8 @@ win::LRESULT HeadlessEngine::DeliveryProc(win::HWND hwnd, win::UINT message, win
 }
 
 void HeadlessEngine::Deliver() {
-    for (;;) {
+    const std::shared_ptr<bool> alive = mAlive;
+    while (*alive) {
         Result result;
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -236,8 +238,8 @@ void HeadlessEngine::Deliver() {
         mDocument = std::make_unique<HeadlessDocument>(result.url, std::move(result.html), result.inMemory, mCookies);
         if (mWindow) win::InvalidateRect(mWindow, nullptr, true);
         if (mEvents) mEvents->OnNavigateComplete(result.url);
-        // The complete handler may have started another navigation.
-        if (mEvents && result.generation == mGeneration.load()) mEvents->OnDocumentComplete(result.url);
+        // The complete handler may have destroyed the engine or started another navigation.
+        if (*alive && mEvents && result.generation == mGeneration.load()) mEvents->OnDocumentComplete(result.url);
     }
 }
 

@@ -77,6 +77,8 @@ private:
     static win::LRESULT DeliveryProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
     void Deliver();
 
+    // False once the engine is destroyed; an event handler may destroy it while it delivers.
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     EngineSettings mSettings;
     EngineEvents* mEvents = nullptr;
     win::HWND mDelivery = nullptr;

@@ -1,5 +1,6 @@
 #include "tavlin_client/app/UiFrameHooks.h"
 
+#include "library/client/ui/HtmlView.h"
 #include "library/common/Logger.h"
 #include "library/common/RedirectUrl.h"
 #include "platform/ui/Log.h"
@@ -16,6 +17,7 @@ bool UiPreTranslateListener::PreTranslateMsg(const win::MSG& message) {
 
 void InstallUiFrameHooks() {
     resources::RegisterProgramResources();
+    HtmlView::RegisterRuntimeClass();
     Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
     ui::SetLogSink([](ui::LogLevel level, const std::string& text) {
         if (level == ui::LogLevel::Error) TV_LOG_ERROR(text);

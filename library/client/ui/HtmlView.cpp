@@ -1,0 +1,215 @@
+#include "library/client/ui/HtmlView.h"
+
+#include "library/common/ClientOptions.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/Helper.h"
+#include "library/common/Logger.h"
+#include "library/common/SecretText.h"
+#include "library/common/UserInfo.h"
+#include "platform/com/ErrorText.h"
+#include "platform/sys/TempFile.h"
+#include "platform/ui/RuntimeClass.h"
+#include "platform/web/HeadlessEngine.h"
+#include "platform/web/OriginRules.h"
+#include "platform/web/PageHost.h"
+
+namespace tavlin {
+namespace {
+
+constexpr uint32_t kPromptMilliseconds = 1000;
+
+// The address as a log line may show it: the member's session id never appears.
+std::string LoggableUrl(std::string url) {
+    const std::string& session = UserInfo::GetInstance().mSessionId;
+    if (!session.empty()) Helper::ReplaceAll(url, session, RedactSecret(session));
+    return url;
+}
+
+web::OriginRules CurrentOriginRules() {
+    return {gClientConst.WebHost, ConfigInstance::GetInstance()->GetAppDirectory()};
+}
+
+}  // namespace
+
+HtmlView::HtmlView() : mSite(std::make_unique<CDocHostSite>(*this)), mExternal(web::External::Create()) {}
+
+HtmlView::~HtmlView() {
+    mEngine.reset();
+    // Pages that still hold `window.external` find no methods.
+    mExternal->Clear();
+}
+
+void HtmlView::RegisterRuntimeClass() {
+    ui::RegisterRuntimeClass("HtmlView", [] { return std::make_unique<HtmlView>(); });
+}
+
+HtmlView* HtmlView::CreateByRuntimeClass() {
+    std::unique_ptr<ui::Wnd> object = ui::CreateObject("HtmlView");
+    auto* view = dynamic_cast<HtmlView*>(object.get());
+    if (view) object.release();
+    return view;
+}
+
+bool HtmlView::Create(const win::RECT& rect, ui::Wnd* parent, NavigateStrategyBase* strategy) {
+    mStrategy = strategy;
+    if (!CreateEx(0, ui::AfxRegisterWndClass(win::CS_DBLCLKS), "HtmlView", win::WS_CHILD, rect,
+                  parent ? parent->GetSafeHwnd() : nullptr, 0xFFFFFFFFu))
+        return false;
+    web::EngineSettings settings;
+    settings.localFolders = {ConfigInstance::GetInstance()->GetAppDirectory(), sys::GetTempPath()};
+    mEngine = web::CreateEngine(settings);
+    mEngine->SetEvents(this);
+    mEngine->AttachWindow(GetSafeHwnd());
+    return true;
+}
+
+void HtmlView::Navigate2(const std::string& url) {
+    if (mEngine) mEngine->Navigate(url);
+}
+
+void HtmlView::LoadHtml(const std::string& html, const std::string& baseUrl) {
+    if (mEngine) mEngine->LoadHtml(html, baseUrl);
+}
+
+bool HtmlView::CallJScript(const std::string& function, const std::vector<std::string>& texts,
+                           com::Variant* result) {
+    return CallScript(function, std::vector<com::Variant>(texts.begin(), texts.end()), result);
+}
+
+bool HtmlView::CallJScript(const std::string& function, com::Variant* result) {
+    return CallJScript(function, std::vector<std::string>{}, result);
+}
+
+bool HtmlView::CallJScript(const std::string& function, const std::string& text, com::Variant* result) {
+    return CallJScript(function, std::vector<std::string>{text}, result);
+}
+
+bool HtmlView::CallJScript(const std::string& function, const std::string& first, const std::string& second,
+                           com::Variant* result) {
+    return CallJScript(function, std::vector<std::string>{first, second}, result);
+}
+
+bool HtmlView::CallJScript(const std::string& function, bool flag, com::Variant* result) {
+    return CallScript(function, {com::Variant(flag)}, result);
+}
+
+bool HtmlView::CallScript(const std::string& function, const std::vector<com::Variant>& args,
+                          com::Variant* result) {
+    web::Document* document = mEngine ? mEngine->GetDocument() : nullptr;
+    com::Dispatch* script = document ? document->GetScript() : nullptr;
+    if (!script) {
+        TV_LOG_ERROR("函数GetJScrip调用失败！");
+        return false;
+    }
+    com::DISPID id = com::DISPID_UNKNOWN;
+    const com::HRESULT found = script->GetIDsOfNames(function, &id);
+    if (!com::Succeeded(found)) {
+        const std::string errMsg = com::ErrorText(found);
+        TV_LOG_ERROR(TV_NV(errMsg));
+        return false;
+    }
+    com::Variant answer;
+    const com::HRESULT called = script->Invoke(id, args, &answer);
+    if (!com::Succeeded(called)) {
+        Helper::ShowPromptBox(com::ErrorText(called), GetSafeHwnd(), true, kPromptMilliseconds);
+        return false;
+    }
+    if (result) *result = std::move(answer);
+    return true;
+}
+
+bool HtmlView::PrepareDocument() {
+    web::Document* document = mEngine ? mEngine->GetDocument() : nullptr;
+    if (!document) return false;
+    // The session goes only to pages of the web host, never to a foreign or in-memory document.
+    if (!CurrentOriginRules().IsWebHostPage(*document)) return true;
+    std::string cookie;
+    if (Helper::GetWebSessionCookie(cookie)) document->SetCookie(cookie);
+    return true;
+}
+
+com::HRESULT HtmlView::OnShowContextMenu(uint32_t menuId, win::POINT point) {
+    if (mStrategy) mStrategy->OnShowContextMenu(menuId, point);
+    return com::S_OK;
+}
+
+com::HRESULT HtmlView::OnGetExternal(com::Dispatch** external) {
+    if (!external) return com::E_INVALIDARG;
+    mExternal->AddRef();
+    *external = mExternal.Get();
+    return com::S_OK;
+}
+
+com::HRESULT HtmlView::OnGetHostInfo(DOCHOSTUIINFO* info) {
+    if (info) info->dwFlags |= DOCHOSTUIFLAG_NO3DBORDER;
+    return com::S_OK;
+}
+
+com::HRESULT HtmlView::OnShowMessage(win::HWND, const std::string&, const std::string&, uint32_t,
+                                     const std::string&, uint32_t, int32_t*) {
+    return com::S_OK;
+}
+
+void HtmlView::AddExternalMethod(std::string name, std::vector<com::VarType> params, com::VarType result,
+                                 com::DispatchTable::Call call) {
+    mExternal->AddMethod(std::move(name), std::move(params), result, std::move(call));
+}
+
+void HtmlView::OnSize(win::UINT type, int cx, int cy) {
+    Wnd::OnSize(type, cx, cy);
+    // The page fills the client rectangle: lay it out again.
+    Invalidate();
+}
+
+void HtmlView::PostNcDestroy() {
+    delete this;
+}
+
+bool HtmlView::OnBeforeNavigate(const std::string& url) {
+    return !mStrategy || mStrategy->OnBeforeNavigate(url);
+}
+
+void HtmlView::OnNavigateComplete(const std::string& url) {
+    if (mStrategy) mStrategy->OnNavigateComplete(url);
+}
+
+void HtmlView::OnDocumentComplete(const std::string& url) {
+    PrepareDocument();
+    if (mStrategy) mStrategy->OnDocumentComplete(url);
+    ShowIfHidden();
+    const std::string lpszURL = LoggableUrl(url);
+    TV_LOG_DEBUG(TV_NV(lpszURL));
+}
+
+void HtmlView::OnNavigateError(const std::string& url, const std::string& frame, int32_t code) {
+    const std::string lpszURL = LoggableUrl(url);
+    const std::string& lpszFrame = frame;
+    const int32_t dwError = code;
+    TV_LOG_ERROR(TV_NV(lpszURL) << TV_NV(lpszFrame) << TV_NV(dwError));
+    if (mStrategy) {
+        mStrategy->OnNavigateError(url);
+        return;
+    }
+    ShowIfHidden();
+}
+
+void HtmlView::OnContextMenu(uint32_t menuId, win::POINT screenPoint) {
+    mSite->ShowContextMenu(menuId, screenPoint);
+}
+
+com::HRESULT HtmlView::OnShowMessage(const std::string& text, const std::string& caption, uint32_t type,
+                                     int32_t* result) {
+    return mSite->ShowMessage(GetSafeHwnd(), text, caption, type, "", 0, result);
+}
+
+com::HRESULT HtmlView::OnExternalCall(const std::string& name, const std::vector<com::Variant>& args,
+                                      com::Variant* result) {
+    return web::CallExternal(*mExternal.Get(), mEngine ? mEngine->GetDocument() : nullptr, CurrentOriginRules(),
+                             name, args, result);
+}
+
+void HtmlView::ShowIfHidden() {
+    if (GetSafeHwnd() && !IsWindowVisible()) ShowWindow(win::SW_SHOW);
+}
+
+}  // namespace tavlin

@@ -1,0 +1,90 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/client/ui/DocHostSite.h"
+#include "library/client/ui/NavigateStrategyBase.h"
+#include "platform/com/Variant.h"
+#include "platform/ui/Wnd.h"
+#include "platform/web/Engine.h"
+#include "platform/web/External.h"
+
+namespace tavlin {
+
+// A page of the service's web site inside a client window: a hidden child window until its first
+// document completes or fails, filled by the page. Navigation events go to an optional strategy;
+// `window.external` is the view's automation object, to which subclasses add methods (taken only
+// from pages of the web host and the program's own local pages); documents of the web host get the
+// member's web session cookie. Frees itself when its window is destroyed; an owner may delete it
+// while the window exists instead.
+class HtmlView : public ui::Wnd, private web::EngineEvents {
+public:
+    HtmlView();
+    ~HtmlView() override;
+
+    std::string_view GetRuntimeClassName() const override { return "HtmlView"; }
+    // Registers the class name "HtmlView" for creation by name.
+    static void RegisterRuntimeClass();
+    // A view made through its class name; null when the name is not registered.
+    static HtmlView* CreateByRuntimeClass();
+
+    bool Create(const win::RECT& rect, ui::Wnd* parent, NavigateStrategyBase* strategy);
+    // Pages of the web site, "file:///" pages of the program and "about:" pages.
+    void Navigate2(const std::string& url);
+    // Shows markup held in memory; `baseUrl` is its address (it vouches for nothing).
+    void LoadHtml(const std::string& html, const std::string& baseUrl);
+
+    // Calls a function of the page with texts as its arguments, in order; `result` receives its answer.
+    bool CallJScript(const std::string& function, const std::vector<std::string>& texts,
+                     com::Variant* result = nullptr);
+    bool CallJScript(const std::string& function, com::Variant* result = nullptr);
+    bool CallJScript(const std::string& function, const std::string& text, com::Variant* result = nullptr);
+    bool CallJScript(const std::string& function, const std::string& first, const std::string& second,
+                     com::Variant* result = nullptr);
+    // The flag form: one boolean argument, 0 or 1.
+    bool CallJScript(const std::string& function, bool flag, com::Variant* result = nullptr);
+
+    // Run on every document complete: gives a document of the web host the web session cookie.
+    bool PrepareDocument();
+
+    // ---- the policy object's answers ----
+    virtual com::HRESULT OnShowContextMenu(uint32_t menuId, win::POINT point);
+    com::HRESULT OnGetExternal(com::Dispatch** external);
+    com::HRESULT OnGetHostInfo(DOCHOSTUIINFO* info);
+    // Script alerts and message boxes; the base swallows them (S_OK, nothing shown).
+    virtual com::HRESULT OnShowMessage(win::HWND window, const std::string& text, const std::string& caption,
+                                       uint32_t type, const std::string& helpFile, uint32_t helpContext,
+                                       int32_t* result);
+
+    web::Engine* GetEngine() { return mEngine.get(); }
+    CDocHostSite* GetSite() { return mSite.get(); }
+
+protected:
+    // Adds a method of `window.external`; ids follow the order of the calls.
+    void AddExternalMethod(std::string name, std::vector<com::VarType> params, com::VarType result,
+                           com::DispatchTable::Call call);
+    void OnSize(win::UINT type, int cx, int cy) override;
+    void PostNcDestroy() override;
+
+private:
+    bool OnBeforeNavigate(const std::string& url) override;
+    void OnNavigateComplete(const std::string& url) override;
+    void OnDocumentComplete(const std::string& url) override;
+    void OnNavigateError(const std::string& url, const std::string& frame, int32_t code) override;
+    void OnContextMenu(uint32_t menuId, win::POINT screenPoint) override;
+    com::HRESULT OnShowMessage(const std::string& text, const std::string& caption, uint32_t type,
+                               int32_t* result) override;
+    com::HRESULT OnExternalCall(const std::string& name, const std::vector<com::Variant>& args,
+                                com::Variant* result) override;
+    bool CallScript(const std::string& function, const std::vector<com::Variant>& args, com::Variant* result);
+    void ShowIfHidden();
+
+    std::unique_ptr<web::Engine> mEngine;
+    NavigateStrategyBase* mStrategy = nullptr;
+    std::unique_ptr<CDocHostSite> mSite;
+    com::Ref<web::External> mExternal;
+};
+
+}  // namespace tavlin

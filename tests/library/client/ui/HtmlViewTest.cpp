@@ -1,0 +1,309 @@
+#include "library/client/ui/HtmlView.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "library/common/ConfigInstance.h"
+#include "library/common/HelperHooks.h"
+#include "library/common/UserInfo.h"
+#include "platform/web/HeadlessEngine.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/common/LogCapture.h"
+#include "tools/testservice/web/WebHost.h"
+
+namespace {
+
+using com::Variant;
+using tavlin::HtmlView;
+using tavlin::test::LogCapture;
+using Lines = std::vector<std::string>;
+
+// The program folder serves as the web host's page folder; the options of the process name the
+// host, so both hosts live as long as the process.
+struct Hosts {
+    std::string folder;
+    tavlin::testservice::WebHost web{""}, foreign{""};
+
+    Hosts() : folder(MakeFolder()), web(folder), foreign(folder) {
+        web.Start();
+        foreign.Start();
+        std::filesystem::create_directories(folder + "/common");
+        std::ofstream(folder + "/common/system.ini") << "[ServerOption]\nWebHost=" << web.GetHostOption() << "\n";
+        ::setenv("TAVLIN_HOME", folder.c_str(), 1);
+        tavlin::ConfigInstance::DestroyInstance();
+    }
+    static std::string MakeFolder() {
+        char pattern[] = "/tmp/tavlin-htmlview-XXXXXX";
+        return ::mkdtemp(pattern);
+    }
+};
+
+Hosts& TheHosts() {
+    static Hosts hosts;
+    return hosts;
+}
+
+class RecordingStrategy : public tavlin::NavigateStrategyBase {
+public:
+    Lines lines;
+    bool allow = true;
+    bool OnBeforeNavigate(const std::string& url) override {
+        lines.push_back("before " + url);
+        return allow;
+    }
+    void OnNavigateComplete(const std::string& url) override { lines.push_back("navigate " + url); }
+    void OnShowContextMenu(uint32_t menuId, win::POINT point) override {
+        lines.push_back("menu " + std::to_string(menuId) + " " + std::to_string(point.x));
+    }
+    void OnDocumentComplete(const std::string& url) override { lines.push_back("document " + url); }
+    void OnNavigateError(const std::string& url) override { lines.push_back("error " + url); }
+};
+
+// A feature page with one method for `window.external`.
+class TestView : public HtmlView {
+public:
+    std::vector<Variant> received;
+    int calls = 0;
+    TestView() {
+        AddExternalMethod("Take", {com::VarType::String, com::VarType::Int, com::VarType::Bool}, com::VarType::Empty,
+                          [this](const std::vector<Variant>& args, Variant*) {
+                              received = args;
+                              ++calls;
+                              return com::S_OK;
+                          });
+    }
+};
+
+class HtmlViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
+        Hosts& hosts = TheHosts();
+        std::ofstream(hosts.folder + "/page.html") << "page";
+        tavlin::UserInfo::GetInstance().mSessionId = "abc";
+        tavlin::Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t ms) {
+            mPrompts.push_back(text + " " + std::to_string(ms));
+        };
+    }
+    void TearDown() override {
+        for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
+        Pump();
+        tavlin::Helper::Hooks().promptBox = {};
+        tavlin::UserInfo::GetInstance().mSessionId.clear();
+    }
+    static void Pump() {
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            win::TranslateMessage(&msg);
+            win::DispatchMessage(&msg);
+        }
+    }
+    // A view as a child of a fresh top-level window; it frees itself with its window.
+    template <class View = HtmlView>
+    View* MakeView(tavlin::NavigateStrategyBase* strategy) {
+        win::HWND parent = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "parent", win::WS_POPUP | win::WS_VISIBLE,
+                                               0, 0, 200, 100, nullptr, 0, nullptr);
+        mParent.Attach(parent);
+        auto* view = new View();
+        EXPECT_TRUE(view->Create({0, 0, 200, 100}, &mParent, strategy));
+        mParent.Detach();
+        return view;
+    }
+    static web::HeadlessEngine& EngineOf(HtmlView& view) { return dynamic_cast<web::HeadlessEngine&>(*view.GetEngine()); }
+    static void Open(HtmlView& view, const std::string& url) {
+        view.Navigate2(url);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            Pump();
+            if (!EngineOf(view).IsBusy()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "the page did not settle";
+    }
+    static std::string WebUrl(const std::string& name) { return "http://" + TheHosts().web.GetHostOption() + "/" + name; }
+    static std::string ForeignUrl(const std::string& name) {
+        return "http://" + TheHosts().foreign.GetHostOption() + "/" + name;
+    }
+
+    ui::Wnd mParent;
+    Lines mPrompts;
+};
+
+TEST_F(HtmlViewTest, PolicyAnswers) {
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    tavlin::CDocHostSite& site = *view->GetSite();
+
+    EXPECT_EQ(site.ShowContextMenu(7, {30, 40}), com::S_OK);
+    EXPECT_EQ(strategy.lines, (Lines{"menu 7 30"}));
+
+    tavlin::DOCHOSTUIINFO info;
+    info.dwFlags = 0x10;
+    EXPECT_EQ(site.GetHostInfo(&info), com::S_OK);
+    EXPECT_EQ(info.dwFlags, 0x14u);
+    EXPECT_EQ(site.GetHostInfo(nullptr), com::S_OK);
+
+    void* object = &info;
+    EXPECT_EQ(site.QueryService(com::IID_IDispatch, com::IID_IDispatch, &object), com::E_NOINTERFACE);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(site.QueryService(tavlin::IID_IInternetSecurityManager, tavlin::IID_IInternetSecurityManager, &object),
+              com::S_OK);
+    EXPECT_EQ(object, &site);
+    EXPECT_EQ(site.TranslateAccelerator(), com::E_NOTIMPL);
+    EXPECT_EQ(site.ShowHelp(), com::E_NOTIMPL);
+    EXPECT_EQ(site.GetOverrideKeyPath(), com::S_OK);
+
+    struct Case {
+        uint32_t action;
+        uint32_t size;
+        com::HRESULT answer;
+    };
+    const Case cases[] = {
+        {0x1200, 4, com::S_OK},   {0x13FF, 4, com::S_OK},   {0x1400, 4, com::S_OK},
+        {0x15FF, 8, com::S_OK},   {0x11FF, 4, tavlin::INET_E_DEFAULT_ACTION},
+        {0x1600, 4, tavlin::INET_E_DEFAULT_ACTION},          {0x1400, 3, com::S_FALSE},
+    };
+    for (const Case& c : cases) {
+        uint8_t policy[8] = {0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA, 0xAA};
+        EXPECT_EQ(site.ProcessUrlAction(c.action, policy, c.size), c.answer) << std::hex << c.action;
+        const uint8_t expected = c.answer == com::S_OK ? 0 : 0xAA;
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(policy[i], expected) << std::hex << c.action;
+        EXPECT_EQ(policy[4], 0xAA);
+    }
+
+    com::Dispatch* external = nullptr;
+    EXPECT_EQ(site.GetExternal(&external), com::S_OK);
+    ASSERT_NE(external, nullptr);
+    external->Release();
+
+    Open(*view, WebUrl("page.html"));
+    EngineOf(*view).AlertFromPage("hello");
+    EXPECT_TRUE(mPrompts.empty());
+}
+
+TEST_F(HtmlViewTest, HiddenUntilTheFirstDocumentAndTheStrategyDecides) {
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    EXPECT_FALSE(view->IsWindowVisible());
+    const std::string url = WebUrl("page.html");
+
+    strategy.allow = false;
+    Open(*view, url);
+    EXPECT_EQ(strategy.lines, (Lines{"before " + url}));
+    EXPECT_FALSE(view->IsWindowVisible());
+
+    strategy.allow = true;
+    strategy.lines.clear();
+    Open(*view, url);
+    EXPECT_EQ(strategy.lines, (Lines{"before " + url, "navigate " + url, "document " + url}));
+    EXPECT_TRUE(view->IsWindowVisible());
+}
+
+TEST_F(HtmlViewTest, AFailedFirstNavigation) {
+    LogCapture log;
+    HtmlView* alone = MakeView(nullptr);
+    Open(*alone, WebUrl("missing.html"));
+    EXPECT_TRUE(alone->IsWindowVisible());
+    EXPECT_TRUE(log.Has(tavlin::LogLevel::Error, "dwError=404"));
+
+    RecordingStrategy strategy;
+    HtmlView* steered = MakeView(&strategy);
+    Open(*steered, WebUrl("missing.html"));
+    EXPECT_EQ(strategy.lines.back(), "error " + WebUrl("missing.html"));
+    EXPECT_FALSE(steered->IsWindowVisible());
+}
+
+TEST_F(HtmlViewTest, TheSessionCookieGoesOnlyToTheWebHost) {
+    LogCapture log;
+    HtmlView* view = MakeView(nullptr);
+    Open(*view, WebUrl("page.html?session=abc"));
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetCookie(), "_TavlinWeb_session=abc");
+    const size_t before = TheHosts().web.GetRequests().size();
+    Open(*view, WebUrl("page.html"));
+    const auto requests = TheHosts().web.GetRequests();
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().headers.find("Cookie")->second, "_TavlinWeb_session=abc");
+
+    HtmlView* foreign = MakeView(nullptr);
+    Open(*foreign, ForeignUrl("page.html"));
+    EXPECT_EQ(foreign->GetEngine()->GetDocument()->GetCookie(), "");
+    Open(*foreign, ForeignUrl("page.html"));
+    for (const auto& request : TheHosts().foreign.GetRequests()) EXPECT_FALSE(request.headers.contains("Cookie"));
+
+    view->LoadHtml("notice", WebUrl("page.html"));
+    Open(*view, "about:x");
+    ASSERT_FALSE(log.Lines().empty());
+    for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find("abc"), std::string::npos) << line.text;
+}
+
+TEST_F(HtmlViewTest, WindowExternalFromTrustedPagesOnly) {
+    TestView* view = MakeView<TestView>(nullptr);
+    const std::vector<Variant> args{"x", int32_t{7}, true};
+    Open(*view, WebUrl("page.html"));
+    EXPECT_EQ(EngineOf(*view).CallExternalFromPage("take", args, nullptr), com::S_OK);
+    EXPECT_EQ(view->received, args);
+    EXPECT_EQ(EngineOf(*view).CallExternalFromPage("Missing", {}, nullptr), com::DISP_E_UNKNOWNNAME);
+
+    Open(*view, "file://" + TheHosts().folder + "/page.html");
+    EXPECT_EQ(EngineOf(*view).CallExternalFromPage("Take", args, nullptr), com::S_OK);
+    EXPECT_EQ(view->calls, 2);
+
+    for (const std::string& url : {ForeignUrl("page.html"), std::string("about:page")}) {
+        Open(*view, url);
+        EXPECT_EQ(EngineOf(*view).CallExternalFromPage("Take", args, nullptr), com::E_ACCESSDENIED) << url;
+    }
+    EXPECT_EQ(view->calls, 2);
+}
+
+TEST_F(HtmlViewTest, CallJScript) {
+    LogCapture log;
+    HtmlView* view = MakeView(nullptr);
+    EXPECT_FALSE(view->CallJScript("f", "a"));
+    EXPECT_TRUE(log.Has(tavlin::LogLevel::Error, "函数GetJScrip调用失败！"));
+    EXPECT_TRUE(mPrompts.empty());
+
+    Open(*view, WebUrl("page.html"));
+    EXPECT_FALSE(view->CallJScript("f", "a"));  // the headless engine's pages have no script object
+
+    std::vector<Variant> received;
+    com::Ref<web::External> script(web::External::Create());
+    const auto record = [&received](const std::vector<Variant>& args, Variant* result) {
+        received = args;
+        *result = Variant("done");
+        return com::S_OK;
+    };
+    script->AddMethod("three", {com::VarType::String, com::VarType::String, com::VarType::String},
+                      com::VarType::String, record);
+    script->AddMethod("setAutoLogin", {com::VarType::Bool}, com::VarType::Empty, record);
+    script->AddMethod("broken", {}, com::VarType::Empty, [](const auto&, Variant*) { return com::E_FAIL; });
+    EngineOf(*view).SetScriptForTests(script.Get());
+
+    Variant result;
+    EXPECT_TRUE(view->CallJScript("three", {"1", "2", "3"}, &result));
+    EXPECT_EQ(received, (std::vector<Variant>{"1", "2", "3"}));
+    EXPECT_EQ(result, Variant("done"));
+    EXPECT_TRUE(view->CallJScript("setAutoLogin", true));
+    EXPECT_EQ(received, (std::vector<Variant>{true}));
+
+    log.Clear();
+    EXPECT_FALSE(view->CallJScript("nothing"));
+    EXPECT_TRUE(log.Has(tavlin::LogLevel::Error, "errMsg=Unknown name."));
+    EXPECT_TRUE(mPrompts.empty());
+    EXPECT_FALSE(view->CallJScript("broken"));
+    EXPECT_EQ(mPrompts, (Lines{"Unspecified error 1000"}));
+}
+
+TEST_F(HtmlViewTest, MadeByClassName) {
+    HtmlView::RegisterRuntimeClass();
+    std::unique_ptr<HtmlView> view(HtmlView::CreateByRuntimeClass());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetRuntimeClassName(), "HtmlView");
+}
+
+}  // namespace
