@@ -3,17 +3,21 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <charconv>
 #include <filesystem>
 #include <system_error>
 
 namespace web {
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
+// The byte of a "%XX" escape at `at`; nullopt when it is not one.
+std::optional<char> EscapedByte(std::string_view text, size_t at) {
+    if (text[at] != '%' || at + 2 >= text.size()) return std::nullopt;
+    unsigned value = 0;
+    const char* end = text.data() + at + 3;
+    auto [stop, error] = std::from_chars(text.data() + at + 1, end, value, 16);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return static_cast<char>(value);
 }
 
 // Percent-decoded, '\' as '/', without query or fragment; nullopt for control characters.
@@ -22,8 +26,8 @@ std::optional<std::string> DecodePath(std::string_view text) {
     std::string path;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
-            c = static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
+        if (std::optional<char> escaped = EscapedByte(text, i)) {
+            c = *escaped;
             i += 2;
         }
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return std::nullopt;
