@@ -8,6 +8,10 @@
 #include "platform/com/Dispatch.h"
 #include "platform/win/Types.h"
 
+namespace gdi {
+class Dc;
+}
+
 // The seam between a page view and the engine that loads and shows its pages. Views use only this
 // interface; an engine raises its events on the thread that made it (the main thread).
 namespace web {
@@ -67,8 +71,14 @@ public:
     virtual void Stop() = 0;
     // The completed document; null before the first one.
     virtual Document* GetDocument() = 0;
-    // Draws the document into a window of the window layer and takes its input.
+    // The window of the window layer that shows the document (repainted when it changes).
     virtual void AttachWindow(win::HWND window) = 0;
+    // Draws the document into the client rectangle of the window.
+    virtual void Paint(gdi::Dc& dc, const win::RECT& client) = 0;
+    // A left click at a client point (a link starts a navigation).
+    virtual void Click(win::POINT clientPoint) = 0;
+    // A right click: the host's context-menu hook, never a menu of the engine's own.
+    virtual void ContextMenu(win::POINT screenPoint) = 0;
 };
 
 struct EngineSettings;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/web/Address.h"
 #include "platform/web/HeadlessDocument.h"
 #include "platform/web/LocalFiles.h"
 #include "platform/win/Window.h"
@@ -115,6 +116,50 @@ Document* HeadlessEngine::GetDocument() {
 
 void HeadlessEngine::AttachWindow(win::HWND window) {
     mWindow = window;
+}
+
+const PageLayout* HeadlessEngine::GetLayout(int32_t width) {
+    if (!mDocument) return nullptr;
+    if (!mLayout || mLayoutWidth != width) {
+        mLayout = LayOutHtml(TokenizeHtml(mDocument->GetHtml()), width,
+                             [this](const std::string& text, const TextStyle& style) { return mPainter.Measure(text, style); });
+        mLayoutWidth = width;
+        mPicture = LoadPicture(mLayout->backgroundPicture);
+    }
+    return &*mLayout;
+}
+
+std::unique_ptr<gdi::Image> HeadlessEngine::LoadPicture(const std::string& address) const {
+    if (address.empty()) return nullptr;
+    // Only local pictures under the allowed folders are shown.
+    std::optional<std::string> path = ConfinedFilePath(ResolveAddress(mDocument->GetUrl(), address), mSettings.localFolders);
+    auto picture = std::make_unique<gdi::Image>();
+    if (!path || !picture->Load(*path)) return nullptr;
+    return picture;
+}
+
+void HeadlessEngine::Paint(gdi::Dc& dc, const win::RECT& client) {
+    const PageLayout* page = GetLayout(client.right - client.left);
+    if (!page) {
+        dc.FillSolidRect(client, 0xFFFFFF);
+        return;
+    }
+    mPainter.Paint(dc, *page, client, mPicture.get());
+}
+
+void HeadlessEngine::Click(win::POINT point) {
+    if (!mLayout || !mDocument) return;
+    for (const TextRun& run : mLayout->runs) {
+        if (run.style.href.empty() || point.x < run.x || point.x >= run.x + run.width || point.y < run.y ||
+            point.y >= run.y + run.height)
+            continue;
+        Navigate(ResolveAddress(mDocument->GetUrl(), run.style.href));
+        return;
+    }
+}
+
+void HeadlessEngine::ContextMenu(win::POINT screenPoint) {
+    if (mEvents) mEvents->OnContextMenu(0 /* CONTEXT_MENU_DEFAULT */, screenPoint);
 }
 
 bool HeadlessEngine::IsBusy() const {
@@ -236,6 +281,8 @@ void HeadlessEngine::Deliver() {
             continue;
         }
         mDocument = std::make_unique<HeadlessDocument>(result.url, std::move(result.html), result.inMemory, mCookies);
+        mLayout.reset();
+        mPicture.reset();
         if (mWindow) win::InvalidateRect(mWindow, nullptr, true);
         if (mEvents) mEvents->OnNavigateComplete(result.url);
         // The complete handler may have destroyed the engine or started another navigation.

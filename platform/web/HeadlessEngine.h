@@ -14,6 +14,7 @@
 #include "platform/sys/http/HttpClient.h"
 #include "platform/web/CookieJar.h"
 #include "platform/web/Engine.h"
+#include "platform/web/HtmlPainter.h"
 
 // An engine without script: pages are fetched on a worker (http and https through sys/http, file://
 // under the allowed folders, about:), events are raised on the thread that made the engine, and
@@ -41,6 +42,11 @@ public:
     void Stop() override;
     Document* GetDocument() override;
     void AttachWindow(win::HWND window) override;
+    void Paint(gdi::Dc& dc, const win::RECT& client) override;
+    void Click(win::POINT clientPoint) override;
+    void ContextMenu(win::POINT screenPoint) override;
+    // The layout of the current document at a width (kept until the document or width changes).
+    const PageLayout* GetLayout(int32_t width);
 
     // ---- what a page does, for tests ----
     // The markup of the current document.
@@ -76,6 +82,7 @@ private:
     void Start(Job job);
     static win::LRESULT DeliveryProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam);
     void Deliver();
+    std::unique_ptr<gdi::Image> LoadPicture(const std::string& address) const;
 
     // False once the engine is destroyed; an event handler may destroy it while it delivers.
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
@@ -85,6 +92,10 @@ private:
     win::HWND mWindow = nullptr;
     CookieJar mCookies;
     std::unique_ptr<HeadlessDocument> mDocument;
+    HtmlPainter mPainter;
+    std::optional<PageLayout> mLayout;
+    int32_t mLayoutWidth = 0;
+    std::unique_ptr<gdi::Image> mPicture;
 
     mutable std::mutex mMutex;
     std::condition_variable mWake;

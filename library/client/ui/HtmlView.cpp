@@ -7,6 +7,7 @@
 #include "library/common/SecretText.h"
 #include "library/common/UserInfo.h"
 #include "platform/com/ErrorText.h"
+#include "platform/gdi/WindowDc.h"
 #include "platform/sys/TempFile.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/web/HeadlessEngine.h"
@@ -159,6 +160,24 @@ void HtmlView::OnSize(win::UINT type, int cx, int cy) {
     Wnd::OnSize(type, cx, cy);
     // The page fills the client rectangle: lay it out again.
     Invalidate();
+}
+
+void HtmlView::OnPaint() {
+    gdi::PaintDc dc(GetSafeHwnd());
+    if (mEngine) mEngine->Paint(dc, GetClientRect());
+}
+
+bool HtmlView::OnEraseBkgnd(win::WPARAM) {
+    return true;  // the page paints every pixel
+}
+
+void HtmlView::OnLButtonUp(win::UINT, win::POINT point) {
+    if (mEngine) mEngine->Click(point);
+}
+
+void HtmlView::OnRButtonUp(win::UINT, win::POINT point) {
+    win::ClientToScreen(GetSafeHwnd(), &point);
+    if (mEngine) mEngine->ContextMenu(point);
 }
 
 void HtmlView::PostNcDestroy() {

@@ -66,6 +66,10 @@ protected:
     void AddExternalMethod(std::string name, std::vector<com::VarType> params, com::VarType result,
                            com::DispatchTable::Call call);
     void OnSize(win::UINT type, int cx, int cy) override;
+    void OnPaint() override;
+    bool OnEraseBkgnd(win::WPARAM dc) override;
+    void OnLButtonUp(win::UINT flags, win::POINT point) override;
+    void OnRButtonUp(win::UINT flags, win::POINT point) override;
     void PostNcDestroy() override;
 
 private:

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "library/common/ConfigInstance.h"
@@ -118,6 +119,9 @@ protected:
     static web::HeadlessEngine& EngineOf(HtmlView& view) { return dynamic_cast<web::HeadlessEngine&>(*view.GetEngine()); }
     static void Open(HtmlView& view, const std::string& url) {
         view.Navigate2(url);
+        Settle(view);
+    }
+    static void Settle(HtmlView& view) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         do {
             Pump();
@@ -297,6 +301,49 @@ TEST_F(HtmlViewTest, CallJScript) {
     EXPECT_TRUE(mPrompts.empty());
     EXPECT_FALSE(view->CallJScript("broken"));
     EXPECT_EQ(mPrompts, (Lines{"Unspecified error 1000"}));
+}
+
+TEST_F(HtmlViewTest, DrawsThePageInItsWindowAndFollowsLinks) {
+    std::ofstream(TheHosts().folder + "/red.html")
+        << "<font color=#FF0000><b>Loading</b> 积分不足</font><br><a href='page.html'>next</a>"
+           "<div style='width:40px'>a text longer than forty pixels</div>";
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    Open(*view, WebUrl("red.html"));
+    win::UpdateWindow(view->GetSafeHwnd());
+    win::SurfaceView surface;
+    ASSERT_TRUE(win::GetWindowSurface(view->GetSafeHwnd(), &surface));
+    int red = 0;
+    for (int32_t y = 0; y < 16; ++y) {
+        for (int32_t x = 0; x < 120; ++x) {
+            const uint32_t pixel = surface.pixels[(surface.origin.y + y) * surface.stride + surface.origin.x + x];
+            const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            if (r > 180 && g < 90 && b < 90) ++red;
+        }
+    }
+    EXPECT_GT(red, 30);
+
+    const web::PageLayout* page = EngineOf(*view).GetLayout(200);
+    ASSERT_NE(page, nullptr);
+    std::set<int32_t> wrappedLines;
+    for (const web::TextRun& run : page->runs) {
+        if (run.x < 40 && run.text.find_first_of("aglnopxt") != std::string::npos && run.style.href.empty() &&
+            run.style.color == 0)
+            wrappedLines.insert(run.y);
+    }
+    EXPECT_GE(wrappedLines.size(), 2u);
+
+    const auto link = std::find_if(page->runs.begin(), page->runs.end(), [](const auto& run) { return !run.style.href.empty(); });
+    ASSERT_NE(link, page->runs.end());
+    strategy.lines.clear();
+    win::SendMessage(view->GetSafeHwnd(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(link->x + 1, link->y + 1));
+    Settle(*view);
+    const std::string next = WebUrl("page.html");
+    EXPECT_EQ(strategy.lines, (Lines{"before " + next, "navigate " + next, "document " + next}));
+
+    strategy.lines.clear();
+    win::SendMessage(view->GetSafeHwnd(), win::WM_RBUTTONUP, 0, win::MAKELPARAM(5, 5));
+    EXPECT_EQ(strategy.lines, (Lines{"menu 0 5"}));
 }
 
 TEST_F(HtmlViewTest, MadeByClassName) {

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string>
+
+namespace web {
+
+// An address of a page resolved against the page's own: addresses with a scheme stand as they are,
+// "/path" keeps the page's scheme and host, other names replace the page's last path part.
+std::string ResolveAddress(const std::string& base, const std::string& href);
+
+}  // namespace web
