@@ -1,3 +1,6 @@
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Image.h"
 #include "tests/platform/web/WebTestSupport.h"
 
 namespace {
@@ -121,6 +124,34 @@ TEST_F(HeadlessEngineTest, BodiesAreCapped) {
     EXPECT_EQ(Navigate("file://" + mFolder + "/big.html").back(),
               "error file://" + mFolder + "/big.html " + std::to_string(web::INET_E_DOWNLOAD_FAILURE));
     EXPECT_EQ(Navigate(PageUrl("fits.html")).back(), "document " + PageUrl("fits.html"));
+}
+
+TEST_F(HeadlessEngineTest, BackgroundPicturesOnlyFromTheAllowedFolders) {
+    auto green = gdi::Bitmap::Create(4, 4, true);
+    gdi::Dc(green).FillSolidRect(gdi::Rect{0, 0, 4, 4}, 0x00FF00);
+    gdi::Image picture;
+    picture.Attach(green, false);
+    ASSERT_TRUE(picture.Save(mFolder + "/bg.png", gdi::ImageFormat::Png));
+    char outside[] = "/tmp/tavlin-web-outside-XXXXXX";
+    const std::string other = ::mkdtemp(outside);
+    ASSERT_TRUE(picture.Save(other + "/bg.png", gdi::ImageFormat::Png));
+
+    struct Case {
+        std::string background;
+        uint32_t corner;  // COLORREF at (0, 0)
+    };
+    const Case cases[] = {{"bg.png", 0x00FF00}, {"file://" + mFolder + "/bg.png", 0x00FF00},
+                          {"file://" + other + "/bg.png", 0xFFFFFF}, {"../" + other.substr(5) + "/bg.png", 0xFFFFFF},
+                          {PageUrl("bg.png"), 0xFFFFFF}};
+    for (const Case& c : cases) {
+        WritePage("bg.html", "<body background=\"" + c.background + "\">x");
+        Navigate("file://" + mFolder + "/bg.html");
+        auto bitmap = gdi::Bitmap::Create(20, 20, true);
+        gdi::Dc dc(bitmap);
+        mEngine->Paint(dc, {0, 0, 20, 20});
+        EXPECT_EQ(dc.GetPixel(0, 0), c.corner) << c.background;
+    }
+    std::filesystem::remove_all(other);
 }
 
 }  // namespace
