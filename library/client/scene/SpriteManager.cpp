@@ -237,6 +237,13 @@ RenderWrapper* SpriteManager::GetSpriteRenderWrapper(Sprite* sprite) {
     return scene->GetRenderWrapper();
 }
 
+RenderWrapper* FindRenderWrapper(Sprite* sprite) {
+    SpriteManager* manager = Helper::GetSpriteManager();
+    RenderWrapper* wrapper = manager ? manager->GetSpriteRenderWrapper(sprite) : nullptr;
+    if (!wrapper) TV_LOG_ERROR("renderWrapper is null ");
+    return wrapper;
+}
+
 void SpriteManager::DeleteAllSprites() {
     const std::list<SceneSprite*> tops = std::move(mTopSprites);
     mTopSprites.clear();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/client/render/IRenderable.h"
+#include "library/client/scene/RenderStrategies.h"
 #include "library/common/UpdateTask.h"
 #include "platform/win/Types.h"
 
@@ -50,6 +51,11 @@ public:
     Sprite* GetLeftPressed() const { return mLeftPressed; }
     bool IsCaptured() const { return mCaptured; }
 
+    // Shared by every sprite of a kind.
+    Render2dStrategy mRender2dStrategy;
+    Render3dStrategy mRender3dStrategy;
+    RenderTextStrategy mRenderTextStrategy;
+
 private:
     void Dispatch(const win::MSG& message);
     void HandleMouseMessage(const win::MSG& message);
@@ -72,5 +78,8 @@ private:
     bool mCaptured = false;
     std::vector<ISpriteManagerListener*> mListeners;
 };
+
+// The render target of the sprite's tree through the process's manager; logged when there is none.
+RenderWrapper* FindRenderWrapper(Sprite* sprite);
 
 }  // namespace tavlin

@@ -1,0 +1,51 @@
+#include "library/client/scene/Sprite2d.h"
+
+#include <typeinfo>
+
+#include "library/client/resource/Model2d.h"
+#include "library/client/resource/ResourceManager.h"
+#include "library/client/resource/ResourceNode.h"
+#include "library/client/resource/SpriteEvent.h"
+#include "library/client/scene/RenderStrategies.h"
+#include "library/client/scene/SpriteManager.h"
+#include "library/common/Helper.h"
+#include "library/common/PerformanceMonitor.h"
+
+namespace tavlin {
+
+void Sprite2d::Attach() {
+    Sprite::Attach();
+    ReleaseModel();
+}
+
+void Sprite2d::DoBeforeRender() {
+    TV_PROFILE_NAMED("tavlin::Sprite2d::DoBeforeRender " + std::string(typeid(*this).name()));
+    if (mModel && mSpriteManager) mSpriteManager->mRender2dStrategy.SetModelRect(this, mModel.get());
+}
+
+RenderStrategy* Sprite2d::GetRenderStrategy() { return mSpriteManager ? &mSpriteManager->mRender2dStrategy : nullptr; }
+
+bool Sprite2d::BeforeReset() {
+    ReleaseModel();
+    return true;
+}
+
+TextureSprite::~TextureSprite() {
+    if (ResourceManager* manager = Helper::GetResourceManager()) manager->DetachListener(this);
+}
+
+void TextureSprite::LoadTexture(const std::string& name) {
+    if (ResourceManager* manager = Helper::GetResourceManager()) manager->LoadModel2d(name, this);
+}
+
+void TextureSprite::OnResourceLoaded(ResourceNode* node) {
+    mModel = node->GetModel2d();
+    if (ResourceManager* manager = Helper::GetResourceManager()) manager->Recycle(node);
+}
+
+void TextureSprite::Notify(void* data) { NotifyListener(SpriteEvent::ChangeDone, data); }
+
+// Tells whoever waits on the picture that it will not come.
+void TextureSprite::OnLoadedFailed(const std::string&) { NotifyListener(SpriteEvent::LoadFailed, nullptr); }
+
+}  // namespace tavlin

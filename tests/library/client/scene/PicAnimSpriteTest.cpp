@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include "library/client/render/RenderWrapper.h"
+#include "library/client/resource/Model2d.h"
+#include "library/client/resource/ResourceNode.h"
+#include "library/client/scene/PicAnimSprite.h"
+#include "library/client/scene/SceneSprite.h"
+#include "tests/library/client/scene/SceneTestSupport.h"
+
+namespace tavlin::test {
+namespace {
+
+class FixedTarget : public RenderWrapper {
+public:
+    const SIZE* GetSize() override { return &mSize; }
+
+protected:
+    bool CreateTexture() override { return true; }
+    bool DestroyTexture() override { return true; }
+
+private:
+    SIZE mSize{240, 180};
+};
+
+class PicAnimSpriteTest : public ::testing::Test {
+protected:
+    PicAnimSpriteTest() {
+        scene = new SceneSprite();
+        scene->SetRenderWrapper(new FixedTarget());
+        scene->Attach();
+    }
+    // The picture arrives through the resource callback.
+    std::shared_ptr<RhwModel> Deliver(PicAnimSprite& sprite) {
+        auto model = std::make_shared<RhwModel>();
+        ResourceNode node;
+        node.SetModel2d(model);
+        sprite.OnResourceLoaded(&node);
+        return model;
+    }
+    std::vector<int32_t> Codes() {
+        std::vector<int32_t> codes;
+        for (const auto& notice : listener.notices) codes.push_back(notice.code);
+        listener.notices.clear();
+        return codes;
+    }
+
+    SceneApplication app;
+    SceneSprite* scene;
+    RecordingListener listener;
+};
+
+TEST_F(PicAnimSpriteTest, LoadingSpritePlaysThirtyFramesEndlesslyCentred) {
+    auto* loading = new LoadingSprite(scene);
+    loading->Attach();
+    loading->AttachListener(&listener);
+    auto model = Deliver(*loading);
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{SpriteEvent::Loaded, SpriteEvent::AnimStart}));
+    EXPECT_EQ(model->GetImageCount(), 30);
+    EXPECT_EQ(loading->mBound, (d3d::RECT{0, 0, 128, 128}));
+    for (int frame = 1; frame <= 65; ++frame) {
+        loading->Update(165);
+        EXPECT_EQ(model->GetCurrentFrame(), (frame - 1) % 30) << frame;
+        loading->Update(1);  // 166 ms a frame
+        EXPECT_EQ(model->GetCurrentFrame(), frame % 30) << frame;
+    }
+    EXPECT_NE(loading->GetModel(), nullptr);  // endless
+    d3d::RECT centred = {0, 0, 128, 128};
+    loading->CenterRect(centred);
+    EXPECT_EQ(centred, (d3d::RECT{56, 26, 184, 154}));
+}
+
+TEST_F(PicAnimSpriteTest, OneShotWithoutEndFrameDropsThePictureAtDepthZero) {
+    auto* effect = new PicAnimSprite(scene);
+    effect->Attach();
+    effect->AttachListener(&listener);
+    effect->mParams = PictureAniParam("imageCount=3,loop=1,fps=10");
+    effect->mZorder = 0.5f;
+    Deliver(*effect);
+    EXPECT_FLOAT_EQ(effect->mZorder, 0);
+    effect->Play();
+    Codes();
+    for (int step = 0; step < 3; ++step) effect->Update(500);  // one frame per update however long
+    EXPECT_EQ(effect->GetModel(), nullptr);
+    // The player has retired the ended animation before its end notice, so the stop finds nothing.
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{SpriteEvent::AnimItemEnd, SpriteEvent::AnimEnd, SpriteEvent::AnimEnd}));
+}
+
+TEST_F(PicAnimSpriteTest, ReplayingStopsTheOldAnimationFirst) {
+    auto* effect = new PicAnimSprite(scene);
+    effect->Attach();
+    effect->AttachListener(&listener);
+    effect->mParams = PictureAniParam("imageCount=3,loop=0,fps=10,endFrame=1");
+    Deliver(*effect);
+    effect->Play();
+    Codes();
+    effect->Play();
+    EXPECT_EQ(Codes(), (std::vector<int32_t>{SpriteEvent::AnimStop, SpriteEvent::AnimStart}));
+}
+
+}  // namespace
+}  // namespace tavlin::test
