@@ -10,18 +10,6 @@
 namespace tavlin::test {
 namespace {
 
-class FixedTarget : public RenderWrapper {
-public:
-    const SIZE* GetSize() override { return &mSize; }
-
-protected:
-    bool CreateTexture() override { return true; }
-    bool DestroyTexture() override { return true; }
-
-private:
-    SIZE mSize{240, 180};
-};
-
 class PicAnimSpriteTest : public ::testing::Test {
 protected:
     PicAnimSpriteTest() {

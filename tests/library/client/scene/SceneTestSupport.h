@@ -7,6 +7,7 @@
 
 #include "library/client/render/DxReset.h"
 #include "library/client/render/RenderItem.h"
+#include "library/client/render/RenderWrapper.h"
 #include "library/client/scene/ISpriteListener.h"
 #include "library/client/scene/RenderStrategy.h"
 #include "library/client/scene/Sprite.h"
@@ -31,6 +32,22 @@ public:
     SpriteManager* GetSpriteManager() override { return manager.get(); }
 
     std::unique_ptr<SpriteManager> manager;
+};
+
+// A render target of a given size, in a window or none; draws nothing.
+class FixedTarget : public RenderWrapper {
+public:
+    explicit FixedTarget(SIZE size = {240, 180}, win::HWND window = nullptr) : mSize(size), mWindow(window) {}
+    const SIZE* GetSize() override { return &mSize; }
+    win::HWND GetHwnd() override { return mWindow; }
+
+protected:
+    bool CreateTexture() override { return true; }
+    bool DestroyTexture() override { return true; }
+
+private:
+    SIZE mSize;
+    win::HWND mWindow;
 };
 
 // Writes what the passes do to a shared journal.

@@ -11,22 +11,6 @@
 namespace tavlin::test {
 namespace {
 
-// A render target shown in a window; draws nothing.
-class WindowTarget : public RenderWrapper {
-public:
-    explicit WindowTarget(win::HWND window) : mWindow(window) {}
-    win::HWND GetHwnd() override { return mWindow; }
-    const SIZE* GetSize() override { return &mSize; }
-
-protected:
-    bool CreateTexture() override { return true; }
-    bool DestroyTexture() override { return true; }
-
-private:
-    win::HWND mWindow;
-    SIZE mSize{50, 50};
-};
-
 using Notices = std::vector<RecordingListener::Notice>;
 
 class SpriteManagerTest : public ::testing::Test {
@@ -60,7 +44,7 @@ protected:
     SceneSprite* Scene(win::HWND window, const std::string& name) {
         auto* scene = new SceneSprite();
         scene->SetName(name);
-        scene->SetRenderWrapper(new WindowTarget(window));
+        scene->SetRenderWrapper(new FixedTarget({50, 50}, window));
         scene->Attach();
         scene->AttachListener(&listener);
         return scene;

@@ -83,18 +83,6 @@ public:
     void Give(std::shared_ptr<Model2d> model) { mModel = std::move(model); }
 };
 
-class FixedTarget : public RenderWrapper {
-public:
-    const SIZE* GetSize() override { return &mSize; }
-
-protected:
-    bool CreateTexture() override { return true; }
-    bool DestroyTexture() override { return true; }
-
-private:
-    SIZE mSize{240, 180};
-};
-
 TEST_F(TextSpriteTest, MultisampleRectangleIsDoubled) {
     auto* scene = new SceneSprite();
     scene->SetRenderWrapper(new FixedTarget());
