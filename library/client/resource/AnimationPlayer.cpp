@@ -21,10 +21,14 @@ std::string AnimationPlayer::GetAnimationName() const { return mCurrent ? mCurre
 void AnimationPlayer::Update(uint32_t elapsed) {
     if (!mCurrent) return;
     AnimationObject* ticked = mCurrent.get();
+    // A listener may advance the player again from within; only the outermost advance frees.
+    const bool outer = !mTicking;
     mTicking = true;
     ticked->Tick(elapsed);
-    mTicking = false;
-    mRetired.clear();
+    if (outer) {
+        mTicking = false;
+        mRetired.clear();
+    }
     if (mCurrent.get() != ticked || !ticked->IsEnd()) return;
     // Off the player before the listener hears of it, so that it may start the next at once.
     std::unique_ptr<AnimationObject> finished = std::move(mCurrent);

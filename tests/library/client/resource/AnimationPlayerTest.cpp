@@ -178,6 +178,28 @@ TEST_F(AnimationPlayerTest, ListenerMayReplaceFromWithinAnEvent) {
     EXPECT_EQ("idle", replacer.events.back().second);
 }
 
+TEST_F(AnimationPlayerTest, ListenerMayAdvanceAndReplaceFromWithinAnEvent) {
+    class Nested : public RecordingOwner {
+    public:
+        void NotifyListener(int32_t code, void* argument) override {
+            RecordingOwner::NotifyListener(code, argument);
+            if (code != SpriteEvent::AnimStart || !driver || depth > 0) return;
+            ++depth;
+            driver->Play(Request(Items(Item("idle")), true));
+            driver->Update(10);  // the stopped object is still being advanced by the outer update
+            --depth;
+        }
+        AnimationPlayerImpl* driver = nullptr;
+        int depth = 0;
+    } nested;
+    AnimationPlayerImpl own(&nested, &target);
+    nested.driver = &own;
+    own.Play(Request(Items(Item("wave"))));
+    own.Update(10);
+    for (int i = 0; i < 10; ++i) own.Update(10);
+    EXPECT_FALSE(own.IsPlaying());
+}
+
 // A strip model that counts frame steps.
 class StripModel : public Model2d {
 public:
