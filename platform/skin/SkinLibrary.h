@@ -26,7 +26,8 @@ struct WindowSkin {
 
 // The skin renderer. Backgrounds are pictures of the skin folder named after the skin element id
 // ("<id>.png", ".bmp", ".jpg", ".gif" or ".dds"); an element without a picture is an opaque plain colour.
-// Window skins are recorded for the window toolkit, which draws frames and controls from them.
+// Window skins are recorded for the window toolkit, which draws controls from them; window frames
+// (frame skins 101 and 102, frame buttons 227) stay recorded only: the desktop draws the frames.
 class SkinLibrary {
 public:
     static constexpr gdi::ColorRef kDefaultPlainColor = gdi::Rgb(240, 240, 240);

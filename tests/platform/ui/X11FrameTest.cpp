@@ -2,6 +2,7 @@
 #include <thread>
 
 #include "platform/gdi/WindowDc.h"
+#include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/platform/win/Xvfb.h"
@@ -150,6 +151,54 @@ TEST_F(X11FrameTest, TrayIconAsksTheTrayOwnerToDockIt) {
     }
     EXPECT_TRUE(docked);
     EXPECT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &data));
+}
+
+TEST_F(X11FrameTest, FocusFollowsTheDesktop) {
+    RedDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(kRedDialog, nullptr));
+    ::Window window = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (window = FindByName("x11 dialog")) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] {
+        XWindowAttributes attributes;
+        return XGetWindowAttributes(mDisplay, window, &attributes) && attributes.map_state == IsViewable;
+    }));
+    // Another program takes the focus: nothing of ours is active or focused any more.
+    const ::Window other = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 200, 200, 20, 20, 0, 0, 0);
+    XMapWindow(mDisplay, other);
+    XSync(mDisplay, False);
+    XSetInputFocus(mDisplay, window, RevertToParent, CurrentTime);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(PumpUntil([&] { return win::GetActiveWindow() == dialog.GetSafeHwnd(); }));
+    XSetInputFocus(mDisplay, other, RevertToParent, CurrentTime);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(PumpUntil([] { return win::GetActiveWindow() == nullptr && win::GetFocus() == nullptr; }));
+}
+
+TEST_F(X11FrameTest, WindowIconsBecomeTheDesktopsIconProperty) {
+    ui::Picture icon;
+    icon.size = {2, 1};
+    icon.pixels = {0xFF0000FF, 0x80400000};  // opaque blue, half-transparent red (premultiplied)
+    ui::AddProgramIcon(4001, icon);
+    RedDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(kRedDialog, nullptr));
+    dialog.SetIcon(4001, true);
+    ::Window window = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (window = FindByName("x11 dialog")) != 0; }));
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    ASSERT_EQ(XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, "_NET_WM_ICON", False), 0, 16, False,
+                                 XA_CARDINAL, &type, &format, &count, &after, &data),
+              Success);
+    ASSERT_EQ(count, 4U);
+    // Xlib hands 32-bit items back as sign-extended longs.
+    const auto value = [&](size_t i) { return reinterpret_cast<const unsigned long*>(data)[i] & 0xFFFFFFFFUL; };
+    EXPECT_EQ(value(0), 2U);
+    EXPECT_EQ(value(1), 1U);
+    EXPECT_EQ(value(2), 0xFF0000FFU);
+    EXPECT_EQ(value(3), 0x807F0000U);  // unpremultiplied: 0x40 * 255 / 0x80
+    XFree(data);
 }
 
 }  // namespace
