@@ -32,6 +32,7 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
 
     std::vector<ClipVertex> processed;
     VertexProcessor(mState, layout).Process(vertices, vertexCount, stride, processed);
+    mRasterizer->SetVertices(processed.data(), processed.size());
 
     const UINT count = indices ? indexCount : vertexCount;
     const auto at = [&](UINT i) -> const ClipVertex* {
@@ -49,7 +50,8 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
         } else if (fill == D3DFILL_POINT) {
             for (const ClipVertex* p : {a, b, c}) mRasterizer->Point(*p);
         } else {
-            mRasterizer->Triangle(*a, *b, *c);
+            const auto index = [&](const ClipVertex* v) { return static_cast<size_t>(v - processed.data()); };
+            mRasterizer->Triangle(index(a), index(b), index(c));
         }
     };
     switch (type) {

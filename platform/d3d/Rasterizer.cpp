@@ -172,27 +172,52 @@ ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
     return s;
 }
 
-void Rasterizer::Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c) {
-    const ClipVertex triangle[3] = {a, b, c};
+Rasterizer::Placed Rasterizer::Place(const ScreenVertex& s) const {
+    const bool placeable = std::fabs(s.x) <= kMaxScreen && std::fabs(s.y) <= kMaxScreen;
+    return {s, placeable, placeable && Drawable(s, kMaxScreen)};
+}
+
+// Outside near, far and the guard band: bits 1, 2, then 4 to 32 for -x, +x, -y, +y.
+int Rasterizer::Outcode(const ClipVertex& v) const {
+    const float band = mGuardBand * v.w;
+    return (v.z < 0.0f ? 1 : 0) | (v.z > v.w ? 2 : 0) | (v.x < -band ? 4 : 0) | (v.x > band ? 8 : 0) |
+           (v.y < -band ? 16 : 0) | (v.y > band ? 32 : 0);
+}
+
+void Rasterizer::SetVertices(const ClipVertex* vertices, size_t count) {
+    mVertices = vertices;
+    mProjected.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const ClipVertex& v = vertices[i];
+        Projected& p = mProjected[i];
+        if (mPretransformed)
+            p.code = !(v.w > 0.0f) || std::fabs(v.x) > kMaxPretransformed || std::fabs(v.y) > kMaxPretransformed;
+        else
+            p.code = Outcode(v);
+        // Vertices to be clipped are projected after clipping.
+        if (p.code == 0) p.placed = Place(Project(v));
+    }
+}
+
+void Rasterizer::Triangle(size_t a, size_t b, size_t c) {
+    const Projected &pa = mProjected[a], &pb = mProjected[b], &pc = mProjected[c];
     if (mPretransformed) {
-        for (const ClipVertex& v : triangle)
-            if (!(v.w > 0.0f) || std::fabs(v.x) > kMaxPretransformed || std::fabs(v.y) > kMaxPretransformed) return;
-        Fill(Project(a), Project(b), Project(c), false);
+        if ((pa.code | pb.code | pc.code) == 0) Fill(pa.placed, pb.placed, pc.placed, false);
         return;
     }
-    ClipAndFill(triangle, 3);
+    if (pa.code & pb.code & pc.code) return;
+    if (pa.code | pb.code | pc.code) {
+        const ClipVertex triangle[3] = {mVertices[a], mVertices[b], mVertices[c]};
+        ClipAndFill(triangle, 3);
+        return;
+    }
+    Fill(pa.placed, pb.placed, pc.placed, false);
 }
 
 void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
-    // Outcodes against near, far and the guard band; clip only what needs it.
-    const auto outcode = [&](const ClipVertex& v) {
-        const float band = mGuardBand * v.w;
-        return (v.z < 0.0f ? 1 : 0) | (v.z > v.w ? 2 : 0) | (v.x < -band ? 4 : 0) | (v.x > band ? 8 : 0) |
-               (v.y < -band ? 16 : 0) | (v.y > band ? 32 : 0);
-    };
     int all = 0x3F, any = 0;
     for (int i = 0; i < count; ++i) {
-        const int code = outcode(input[i]);
+        const int code = Outcode(input[i]);
         all &= code;
         any |= code;
     }
@@ -232,10 +257,10 @@ void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
             if (!(polygon[i].w > 0.0f)) return;
     }
     if (n < 3) return;
-    const ScreenVertex first = Project(polygon[0]);
-    ScreenVertex previous = Project(polygon[1]);
+    const Placed first = Place(Project(polygon[0]));
+    Placed previous = Place(Project(polygon[1]));
     for (int i = 2; i < n; ++i) {
-        const ScreenVertex next = Project(polygon[i]);
+        const Placed next = Place(Project(polygon[i]));
         Fill(first, previous, next, false);
         previous = next;
     }
@@ -250,13 +275,11 @@ bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
     return texels < kMaxTexel;
 }
 
-void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, bool noCull) {
-    // Positions first (NaN fails too), as snapping needs them; the whole vertices once the triangle is
-    // known to face the right way.
-    const auto placeable = [](const ScreenVertex& s) {
-        return std::fabs(s.x) <= kMaxScreen && std::fabs(s.y) <= kMaxScreen;
-    };
-    if (!placeable(a) || !placeable(b) || !placeable(c)) return;
+void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool noCull) {
+    // Positions first, as snapping needs them; the whole vertices once the triangle is known to face
+    // the right way.
+    if (!pa.placeable || !pb.placeable || !pc.placeable) return;
+    const ScreenVertex &a = pa.s, &b = pb.s, &c = pc.s;
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
@@ -267,7 +290,7 @@ void Rasterizer::Fill(const ScreenVertex& a, const ScreenVertex& b, const Screen
     if (area == 0) return;
     // Positive area: clockwise on the screen (y grows downwards).
     if (!noCull && ((mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0))) return;
-    if (!Drawable(a, kMaxScreen) || !Drawable(b, kMaxScreen) || !Drawable(c, kMaxScreen)) return;
+    if (!pa.drawable || !pb.drawable || !pc.drawable) return;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
@@ -458,8 +481,10 @@ void Rasterizer::Point(const ClipVertex& p) {
             corners[i].v = vs[i] * centre.invW;
         }
     }
-    Fill(corners[0], corners[1], corners[2], true);
-    Fill(corners[0], corners[2], corners[3], true);
+    Placed placed[4];
+    for (int i = 0; i < 4; ++i) placed[i] = Place(corners[i]);
+    Fill(placed[0], placed[1], placed[2], true);
+    Fill(placed[0], placed[2], placed[3], true);
 }
 
 }  // namespace d3d

@@ -21,18 +21,34 @@ class Rasterizer {
 public:
     // Compiles the pixel state of one draw call; false when there is nothing to draw into.
     bool Begin(const DeviceState& state, bool pretransformed);
-    void Triangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
+    // The draw call's vertices (kept by the caller until the draw ends), each projected and checked once.
+    void SetVertices(const ClipVertex* vertices, size_t count);
+    // The triangle of three of those vertices.
+    void Triangle(size_t a, size_t b, size_t c);
     void Line(const ClipVertex& a, const ClipVertex& b);
     void Point(const ClipVertex& p);
 
 private:
     struct Gradients;
+    // A vertex on the screen with the checks Fill needs.
+    struct Placed {
+        ScreenVertex s;
+        bool placeable;  // position within kMaxScreen pixels (NaN is not): it can be snapped
+        bool drawable;   // Drawable(s, kMaxScreen)
+    };
+    // A vertex of the draw call: placed, and its outcode (see ClipAndFill; pretransformed: non-zero when refused).
+    struct Projected {
+        Placed placed;
+        int code;
+    };
 
     ScreenVertex Project(const ClipVertex& v) const;
+    Placed Place(const ScreenVertex& s) const;
+    int Outcode(const ClipVertex& v) const;
     void ClipAndFill(const ClipVertex* polygon, int count);
     // Finite, in front, within maxScreen pixels of the origin, texture coordinates within the sampler's range.
     bool Drawable(const ScreenVertex& s, float maxScreen) const;
-    void Fill(const ScreenVertex& a, const ScreenVertex& b, const ScreenVertex& c, bool noCull);
+    void Fill(const Placed& a, const Placed& b, const Placed& c, bool noCull);
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
     // Shades one pixel and writes it; colour channels 0..255.
@@ -48,6 +64,8 @@ private:
     bool mPointSprite = false;
     PixelPipe mPipe;
     bool mTextured = false;
+    const ClipVertex* mVertices = nullptr;
+    std::vector<Projected> mProjected;
 };
 
 }  // namespace d3d
