@@ -56,7 +56,6 @@ std::string ConfigText(const std::vector<Resource>& resources, const std::string
 
 // One item record: the fields of the client's item record in declaration order.
 struct ItemRecord {
-    int id = 0;
     int itemType = 0;
     int part = 0;
     int extra = 0;
@@ -64,6 +63,8 @@ struct ItemRecord {
     std::string resName;
     std::string checksum;
     std::string imagePath;
+    std::string partsText{};
+    int id = 0;  // given by AddItem
 };
 
 class SetBuilder {
@@ -178,7 +179,7 @@ void AddFigureParts(SetBuilder& set) {
         auto part = [&](const std::string& name, int partNo, int extra, std::vector<Resource> resources,
                         const std::string& lines = "") {
             const std::string checksum = set.PutConfigs(name, {bodyType}, [&](int) { return resources; }, lines);
-            set.AddItem({0, 1, partNo, extra, name, name, checksum, ""});
+            set.AddItem({1, partNo, extra, name, name, checksum, ""});
         };
         part(l + "body", 10, bodyType, {{"Bone", l + "skel.x", "res/bone", SkeletonX(s)}});
         const std::string skinTexture = TextureName(l + "s", 11);
@@ -251,7 +252,7 @@ void AddClothes(SetBuilder& set) {
                 return resources;
             },
             cloth.extra);
-        set.AddItem({0, 2, cloth.part, 0, cloth.name, cloth.name, checksum, ""});
+        set.AddItem({2, cloth.part, 0, cloth.name, cloth.name, checksum, ""});
     }
     // Glasses: a frame and a lens drawn blended with back faces culled.
     const std::string checksum = set.PutConfigs(
@@ -267,7 +268,7 @@ void AddClothes(SetBuilder& set) {
                 TextureResource("gl36.tga", 0x101010)};
         },
         "[transparent]\nflens01.x=\nmlens01.x=\n[notwoside]\nflens01.x=\nmlens01.x=\n");
-    set.AddItem({0, 2, 36, 0, "glasses01", "glasses01", checksum, ""});
+    set.AddItem({2, 36, 0, "glasses01", "glasses01", checksum, ""});
 }
 
 void AddAnimations(SetBuilder& set) {
@@ -309,7 +310,7 @@ void AddAnimations(SetBuilder& set) {
                 return resources;
             },
             motion.extra);
-        set.AddItem({0, 3, 0, 0, motion.name, motion.name, checksum, ""});
+        set.AddItem({3, 0, 0, motion.name, motion.name, checksum, ""});
     }
 }
 
@@ -331,21 +332,27 @@ void AddProp(SetBuilder& set) {
                             {{"Bip01_R_UpperArm", 'z', {{0, 0}, {2400, -90}, {4800, 0}}}, {"Flag", 'z', {{0, 0}, {4800, 45}}}})}};
         },
         "[BoneParent]\nName=Bip01_R_Hand\n");
-    set.AddItem({0, 8, 0, 0, "prop01", "prop01", checksum, ""});
+    set.AddItem({8, 0, 0, "prop01", "prop01", checksum, ""});
 }
 
 void AddFacesAndLocal(SetBuilder& set) {
     for (int bodyType : kBodyTypes) {
         const std::string path = "res/texture/" + Letter(bodyType) + "face01.tga";
         set.files[path] = FlatTga(16, 16, bodyType == 1 ? 0xFFFF80C0u : 0xFF80C0FFu);
-        set.AddItem({0, 7, 0, bodyType, Letter(bodyType) + "face01", "", "", "1" + path});
+        set.AddItem({7, 0, bodyType, Letter(bodyType) + "face01", "", "", "1" + path, ""});
     }
     set.Put("res/image", "bg01.tga", FlatTga(32, 24, 0xFF6080A0u));
     set.Put("res/cfg", "bg01", "[image]\nname=bg01.tga\nchecksum=" + tavlin::Helper::GetMD5String(set.files["res/image/bg01.tga"]) + "\n");
-    set.AddItem({0, 9, 1, 0, "mass01", "", "", "res/image/mass01.dds"});
-    set.AddItem({0, 9, 2, 0, "effect01", "", "", "res/image/effect01.dds"});
-    set.Put("res/image", "mass01.dds", StripDds(8, 8, 4, 0xFF40C040u));
-    set.Put("res/image", "effect01.dds", StripDds(8, 8, 6, 0xFFFFC040u));
+    // Picture effects: a strip in the image folder, the item's checksum its digest, the parameter
+    // text its frames.
+    auto effect = [&](const std::string& name, int part, int frames, uint32_t color, const std::string& params) {
+        const std::string picture = name + ".dds";
+        set.Put("res/image", picture, StripDds(8, 8, frames, color));
+        set.AddItem({9, part, 0, name, picture, tavlin::Helper::GetMD5String(set.files["res/image/" + picture]), "",
+                     "imageCount=" + std::to_string(frames) + params});
+    };
+    effect("mass01", 1, 4, 0xFF40C040u, ",loop=0,fps=10,zOrder=0");
+    effect("effect01", 2, 6, 0xFFFFC040u, ",loop=1,fps=12,endFrame=5,zOrder=1");
     set.Put("res/sound", "ding.wav", ToneWav(8000, 800, 880));
     set.Put("res/local", "loading.dds", StripDds(16, 16, 30, 0xFF3080FFu));
     set.Put("res/local", "text_bg.dds", StripDds(32, 16, 1, 0xC0202020u));
@@ -366,7 +373,7 @@ std::string ItemsIni(const std::vector<ItemRecord>& items) {
             << "\nitemType=" << item.itemType << "\nnumber1=0\nnumber2=0\nprice=" << 10 * item.id
             << "\nnumber3=0\nnumber4=0\nnumber5=0\npart=" << item.part << "\nextra=" << item.extra
             << "\nname=" << item.name << "\nstring1=\nresName=" << item.resName << "\nchecksum=" << item.checksum
-            << "\nimagePath=" << item.imagePath << "\npartsText=\nstring2=\nstring3=" << kStamp << "\n";
+            << "\nimagePath=" << item.imagePath << "\npartsText=" << item.partsText << "\nstring2=\nstring3=" << kStamp << "\n";
     }
     auto outfit = [&](int number, int bodyType, const std::vector<std::string>& names) {
         out << "\n[outfit" << number << "]\nbodyType=" << bodyType << "\nitems=";

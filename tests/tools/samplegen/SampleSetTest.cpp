@@ -58,6 +58,11 @@ TEST_F(SampleSetTest, EveryChecksumMatchesItsFile) {
         const std::string checksum = items.GetString(section.c_str(), "checksum", "?");
         if (checksum == "?") break;
         const std::string resName = items.GetString(section.c_str(), "resName", "");
+        if (items.GetInt(section.c_str(), "itemType", 0) == 9) {  // a picture: its own digest
+            EXPECT_EQ(checksum, Helper::GetMD5String(files.at("res/image/" + resName)));
+            ++checked;
+            continue;
+        }
         std::stringstream pairs(checksum);
         for (std::string pair; std::getline(pairs, pair, ',');) {
             const std::string config = "res/cfg/" + pair.substr(0, 3) + "_" + resName;
