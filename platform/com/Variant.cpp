@@ -66,7 +66,7 @@ HRESULT ChangeType(const Variant& in, VarType type, Variant& out) {
             return S_OK;
         case VarType::Int:
             if (in.Type() == VarType::Bool) {
-                out = Variant(static_cast<int32_t>(in.Bool() ? -1 : 0));
+                out = Variant(in.BoolNumber());
                 return S_OK;
             }
             if (int32_t value = 0; in.Type() == VarType::String && ParseInt(in.String(), value)) {

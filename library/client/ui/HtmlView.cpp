@@ -91,7 +91,7 @@ bool HtmlView::CallJScript(const std::string& function, const std::string& first
 }
 
 bool HtmlView::CallJScript(const std::string& function, bool flag, com::Variant* result) {
-    return CallScript(function, {com::Variant(flag)}, result);
+    return CallScript(function, {com::Variant::Flag(flag)}, result);
 }
 
 bool HtmlView::CallScript(const std::string& function, const std::vector<com::Variant>& args,

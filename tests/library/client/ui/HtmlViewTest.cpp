@@ -284,7 +284,7 @@ TEST_F(HtmlViewTest, CallJScript) {
     };
     script->AddMethod("three", {com::VarType::String, com::VarType::String, com::VarType::String},
                       com::VarType::String, record);
-    script->AddMethod("setAutoLogin", {com::VarType::Bool}, com::VarType::Empty, record);
+    script->AddMethod("setAutoLogin", {com::VarType::Int}, com::VarType::Empty, record);
     script->AddMethod("broken", {}, com::VarType::Empty, [](const auto&, Variant*) { return com::E_FAIL; });
     EngineOf(*view).SetScriptForTests(script.Get());
 
@@ -292,8 +292,14 @@ TEST_F(HtmlViewTest, CallJScript) {
     EXPECT_TRUE(view->CallJScript("three", {"1", "2", "3"}, &result));
     EXPECT_EQ(received, (std::vector<Variant>{"1", "2", "3"}));
     EXPECT_EQ(result, Variant("done"));
+    // The flag form passes 1 or 0, where automation's boolean true would read as -1.
     EXPECT_TRUE(view->CallJScript("setAutoLogin", true));
-    EXPECT_EQ(received, (std::vector<Variant>{true}));
+    EXPECT_EQ(received, (std::vector<Variant>{int32_t{1}}));
+    EXPECT_TRUE(view->CallJScript("setAutoLogin", false));
+    EXPECT_EQ(received, (std::vector<Variant>{int32_t{0}}));
+    Variant automationTrue;
+    ASSERT_EQ(com::ChangeType(Variant(true), com::VarType::Int, automationTrue), com::S_OK);
+    EXPECT_EQ(automationTrue, Variant(int32_t{-1}));
 
     log.Clear();
     EXPECT_FALSE(view->CallJScript("nothing"));
