@@ -5,6 +5,7 @@ namespace gallery {
 std::span<const GalleryPage> Pages() {
     static const GalleryPage kPages[] = {
         {"dialog", "a template dialog with the program's icons and cursors", &OpenTemplateDialog},
+        {"htmlview", "the page view showing a notice held in memory", &OpenHtmlView},
     };
     return kPages;
 }

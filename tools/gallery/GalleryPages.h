@@ -20,5 +20,7 @@ std::span<const GalleryPage> Pages();
 
 // The pages of the window frame (FramePages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenTemplateDialog();
+// The page view with a notice in memory (WebPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenHtmlView();
 
 }  // namespace gallery
