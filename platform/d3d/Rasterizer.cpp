@@ -405,7 +405,8 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
         uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + left : nullptr;
         const int count = static_cast<int>(right - left + 1);
         if (vector) {
-            batch[batched++] = Span{start, g.dx, count, static_cast<int>(mTarget->Width() - left), color, depth};
+            batch[batched++] = Span{start, g.dx, count, static_cast<int>(mTarget->Width() - left),
+                                     static_cast<int>(left), color, depth};
             if (batched == kBatch) {
                 vector(pipe, batch, batched, linear);
                 batched = 0;

@@ -16,17 +16,19 @@ void SetSimdLevel(Simd level);
 
 // One row of a triangle: the attributes (z, 1/w, then r, g, b, a, u, v times 1/w) at its first pixel
 // and their steps per pixel; pixel i has start + step * i. Colour and depth rows hold room pixels from
-// the first on (room >= count); pixels past count may be read and written back unchanged.
+// the first on (room >= count) and lead pixels before it; pixels outside the span may be read and
+// written back unchanged.
 struct Span {
     const float* start;
     const float* step;
-    int count, room;
+    int count, room, lead;
     uint32_t* color;
     uint16_t* depth;
 };
 
-// Shades spans (of one triangle: no two share a pixel) through a hard-wired path (kOpaque or kBlended,
-// textured) several pixels at a time, giving exactly the pixels of PixelPipe::Shade at each pixel.
+// Shades spans (rows of one triangle from top to bottom: no two share a pixel or a row, all one step)
+// through a hard-wired path (kOpaque or kBlended, textured) several pixels at a time, giving exactly the
+// pixels of PixelPipe::Shade at each pixel.
 using SpanShader = void (*)(const PixelPipe& pipe, const Span* spans, int count, bool linear);
 
 // The vector span loop for this set-up and path at the present level; null where there is none.

@@ -6,6 +6,7 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace d3d {
@@ -72,9 +73,22 @@ struct Pending {
     uint32_t* rowColor;
     uint16_t* rowDepth;
     int copied;  // at a row's end: pixels shaded in the copies and written back, else 0
+    // Two short rows in one octet: the lanes of the second row (all off when there is none) and where
+    // its pixels lie less the lanes of the first, so that lane j is at color2 + j.
+    __m256i second;
+    uint32_t* color2;
+    uint16_t* depth2;
     alignas(32) uint32_t colorCopy[8];
     alignas(16) uint16_t depthCopy[8];
 };
+
+// Eight depth values of the octet's pixels (lanes of the second row from its own row).
+__m128i LoadDepth(const Pending& p) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth2));
+    const __m128i mask = _mm_packs_epi32(_mm256_castsi256_si128(p.second), _mm256_extracti128_si256(p.second, 1));
+    return _mm_blendv_epi8(first, second, mask);
+}
 
 // Texel indices of PixelPipe::Sample at eight pixels, and the bilinear weights.
 [[gnu::always_inline]] inline void Locate(const PixelPipe::Texture& t, __m256 u, __m256 v, bool linear, Pending& p) {
@@ -120,20 +134,22 @@ struct Pending {
             Lerp7(Lerp7(a.hi, c.hi, wv.hi), Lerp7(b.hi, d.hi, wv.hi), wu.hi)};
 }
 
-// The first half for pixels first + 0..7 of a span (those off in valid left alone); false when none
-// passes the depth test.
+// The first half for the octet's pixels: lane j is pixel first + j of span (those off in valid left alone)
+// or, in the lanes of p.second, pixel j - split of the next span; false when none passes the depth test.
 template <PixelPipe::FastPath kPath>
-[[gnu::always_inline]] inline bool Prepare(const PixelPipe& pipe, const Span& span, int first, __m256i valid, bool linear,
-                                           Pending& p) {
-    const __m256 offset =
-        _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(first), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7)));
+[[gnu::always_inline]] inline bool Prepare(const PixelPipe& pipe, const Span& span, const Span& next, int first,
+                                           int split, __m256i valid, bool linear, Pending& p) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256 second = _mm256_castsi256_ps(p.second);
+    const __m256 offset = _mm256_cvtepi32_ps(
+        _mm256_add_epi32(lanes, _mm256_blendv_epi8(_mm256_set1_epi32(first), _mm256_set1_epi32(-split), p.second)));
     const auto attribute = [&](int k) {
-        return _mm256_add_ps(_mm256_set1_ps(span.start[k]), _mm256_mul_ps(_mm256_set1_ps(span.step[k]), offset));
+        const __m256 start = _mm256_blendv_ps(_mm256_set1_ps(span.start[k]), _mm256_set1_ps(next.start[k]), second);
+        return _mm256_add_ps(start, _mm256_mul_ps(_mm256_set1_ps(span.step[k]), offset));
     };
     p.z = _mm256_cvttps_epi32(
         _mm256_add_ps(_mm256_mul_ps(Clamp(attribute(0), 0.0f, 1.0f), _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
-    const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth));
-    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, _mm256_cvtepu16_epi32(oldDepth)), valid);
+    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, _mm256_cvtepu16_epi32(LoadDepth(p))), valid);
     if (_mm256_movemask_ps(_mm256_castsi256_ps(p.pass)) == 0) return false;
 
     const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), attribute(1));
@@ -155,7 +171,9 @@ template <PixelPipe::FastPath kPath>
     const Octet texel = Sample(pipe.texture.texels, p, linear);
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
-    const __m256i oldColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color));
+    const __m256i firstColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color));
+    const __m256i secondColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color2));
+    const __m256i oldColor = _mm256_blendv_epi8(firstColor, secondColor, p.second);
     __m256i out;
     if constexpr (kPath == PixelPipe::FastPath::kOpaque) {
         out = _mm256_packus_epi16(source.lo, source.hi);
@@ -167,12 +185,20 @@ template <PixelPipe::FastPath kPath>
         };
         out = _mm256_packus_epi16(over(source.lo, old.lo), over(source.hi, old.hi));
     }
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color), _mm256_blendv_epi8(oldColor, out, p.pass));
+    // The second row's part is stored first: where there is none, color2 is color.
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color2),
+                        _mm256_blendv_epi8(secondColor, out, _mm256_and_si256(p.pass, p.second)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color),
+                        _mm256_blendv_epi8(firstColor, out, _mm256_andnot_si256(p.second, p.pass)));
     if (kPath == PixelPipe::FastPath::kOpaque || pipe.zWrite) {
-        const __m128i oldDepth = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth));
         const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(p.z), _mm256_extracti128_si256(p.z, 1));
-        const __m128i mask = _mm_packs_epi32(_mm256_castsi256_si128(p.pass), _mm256_extracti128_si256(p.pass, 1));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p.depth), _mm_blendv_epi8(oldDepth, packed, mask));
+        const auto store = [&](uint16_t* depth, __m256i lanes) {
+            const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
+            const __m128i mask = _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_blendv_epi8(old, packed, mask));
+        };
+        store(p.depth2, _mm256_and_si256(p.pass, p.second));
+        store(p.depth, _mm256_andnot_si256(p.second, p.pass));
     }
 }
 
@@ -196,8 +222,12 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
     Pending pending[kPending];
     int waiting = 0;
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int shaded = 0;  // pixels of the span shaded in the octet of the one before
     for (const Span* span = spans; span != spans + count; ++span) {
-        for (int i = 0; i < span->count; i += 8) {
+        const Span* next = span + 1 != spans + count ? span + 1 : span;
+        const int from = shaded;
+        shaded = 0;
+        for (int i = from; i < span->count; i += 8) {
             Pending& p = pending[waiting];
             const int rest = span->count - i;
             p.copied = i + 8 <= span->room ? 0 : rest;
@@ -205,14 +235,29 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
             p.rowDepth = span->depth + i;
             p.color = p.rowColor;
             p.depth = p.rowDepth;
-            if (p.copied > 0) {
-                // At the row's end: through copies, so that nothing past the row is touched.
-                std::memcpy(p.colorCopy, p.rowColor, sizeof(uint32_t) * size_t(rest));
-                std::memcpy(p.depthCopy, p.rowDepth, sizeof(uint16_t) * size_t(rest));
-                p.color = p.colorCopy;
-                p.depth = p.depthCopy;
+            // A short end and the next row's start share the octet where both rows have room for its
+            // eight pixels.
+            const bool pairs = rest < 8 && next != span && p.copied == 0 && next->lead >= rest && next->room >= 8 - rest;
+            p.second = pairs ? _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(rest - 1)) : _mm256_setzero_si256();
+            int valid = rest;
+            if (pairs) {
+                shaded = std::min(8 - rest, next->count);
+                valid += shaded;
+                p.color2 = next->color - rest;
+                p.depth2 = next->depth - rest;
+            } else {
+                if (p.copied > 0) {
+                    // At the row's end: through copies, so that nothing past the row is touched.
+                    std::memcpy(p.colorCopy, p.rowColor, sizeof(uint32_t) * size_t(rest));
+                    std::memcpy(p.depthCopy, p.rowDepth, sizeof(uint16_t) * size_t(rest));
+                    p.color = p.colorCopy;
+                    p.depth = p.depthCopy;
+                }
+                p.color2 = p.color;
+                p.depth2 = p.depth;
             }
-            if (!Prepare<kPath>(pipe, *span, i, _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lanes), linear, p))
+            if (!Prepare<kPath>(pipe, *span, *next, i, rest, _mm256_cmpgt_epi32(_mm256_set1_epi32(valid), lanes),
+                                linear, p))
                 continue;
             if (++waiting == kPending) {
                 FinishAll<kPath>(pipe, pending, waiting, linear);
