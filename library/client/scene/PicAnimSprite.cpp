@@ -18,7 +18,6 @@ namespace tavlin {
 
 PicAnimSprite::~PicAnimSprite() {
     if (mPlayer) mPlayer->Clear();
-    if (ResourceManager* manager = Helper::GetResourceManager()) manager->DetachListener(this);
 }
 
 void PicAnimSprite::SetItem(const ItemInfo* item) {
@@ -43,8 +42,6 @@ void PicAnimSprite::OnModelLoaded(ResourceNode* node) {
     NotifyListener(SpriteEvent::Loaded, nullptr);
     if (ResourceManager* manager = Helper::GetResourceManager()) manager->Recycle(node);
 }
-
-void PicAnimSprite::OnLoadedFailed(const std::string&) { NotifyListener(SpriteEvent::LoadFailed, nullptr); }
 
 std::unique_ptr<AnimationObject> PicAnimSprite::BuildAnimation() {
     const auto frame = static_cast<uint32_t>(std::trunc(1.0 / mParams.GetFps() * 1000.0));

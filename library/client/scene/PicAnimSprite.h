@@ -13,9 +13,9 @@ class CheckBoundPred;
 class ItemInfo;
 
 // Plays a frame animation from a strip picture, with the item's parameter text.
-class PicAnimSprite : public Sprite2d, public IResourceManagerListener, public AnimationPlayerListener {
+class PicAnimSprite : public ResourceSprite2d, public AnimationPlayerListener {
 public:
-    explicit PicAnimSprite(Sprite* parent) : Sprite2d(parent) {}
+    explicit PicAnimSprite(Sprite* parent) : ResourceSprite2d(parent) {}
     ~PicAnimSprite() override;
 
     // Takes the parameter text and loads the item's picture.
@@ -26,7 +26,6 @@ public:
 
     void OnResourceLoaded(ResourceNode* node) override;
     void Notify(void*) override {}
-    void OnLoadedFailed(const std::string& name) override;
     void OnAnimationEvent(int32_t code, const std::string& name) override;
 
     // What the end of the animation does with the picture.

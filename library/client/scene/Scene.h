@@ -4,11 +4,11 @@
 #include <list>
 #include <memory>
 
+#include "library/client/net/ItemInfo.h"
 #include "library/client/scene/AnimationSequence.h"
 
 namespace tavlin {
 
-class ItemInfo;
 class Role;
 
 // What a scene shows: its figures, a background item and the animations to play.

@@ -1,30 +1,63 @@
 #include "library/client/scene/SceneSprite.h"
 
+#include <cfloat>
+#include <cmath>
+
 #include "library/client/render/RenderItem.h"
 #include "library/client/render/RenderWrapper.h"
+#include "library/client/scene/BgSprite.h"
+#include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/SpriteManager.h"
+#include "library/client/scene/TextSprite.h"
 #include "library/client/scene/ViewerBase.h"
+#include "library/common/EventType.h"
+#include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
+#include "library/common/UEC.h"
 #include "platform/win/Window.h"
 
 namespace tavlin {
 
-SceneSprite::SceneSprite(Sprite* parent) : Sprite(parent) {}
+ISceneSpriteObserver::~ISceneSpriteObserver() {
+    if (mObserved) mObserved->DetachObserver(this);
+}
+
+SceneSprite::SceneSprite(Scene* scene, Sprite* parent)
+    : Sprite(parent),
+      mSubtitle(nullptr),
+      mBg(new BgSprite(this)),
+      mScene(scene),
+      mEffect(nullptr),
+      mMass(nullptr) {
+    mSubtitle = new SubtittleSprite(this);
+    mEffect = new PicAnimSprite(this);
+    mMass = new PicAnimSprite(this);
+}
 
 SceneSprite::~SceneSprite() {
+    for (ISceneSpriteObserver* observer : mObservers) observer->mObserved = nullptr;
+    mObservers.clear();
     // A top sprite deleted while attached leaves the manager's lists.
     if (mAttached && !mParent && mSpriteManager) mSpriteManager->RemoveChildSprite(nullptr, this);
+    // Children that were never attached are not in the tree yet.
+    for (Sprite* child : {static_cast<Sprite*>(mBg), static_cast<Sprite*>(mSubtitle), static_cast<Sprite*>(mEffect),
+                          static_cast<Sprite*>(mMass)}) {
+        if (child && std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end()) delete child;
+    }
     delete mRenderWrapper;
     delete mViewer;
 }
 
 void SceneSprite::Attach() {
     Sprite::Attach();
+    BuildSprites();
     mRenderHelper = std::make_unique<RenderHelper>();
 }
 
 void SceneSprite::Detach() {
+    mBg = nullptr;
+    mSubtitle = nullptr;
     mRenderHelper.reset();
     delete mRenderWrapper;
     mRenderWrapper = nullptr;
@@ -32,6 +65,41 @@ void SceneSprite::Detach() {
     mViewer = nullptr;
     Sprite::Detach();
 }
+
+void SceneSprite::SetRenderWrapper(RenderWrapper* wrapper) {
+    if (wrapper != mRenderWrapper) delete mRenderWrapper;
+    mRenderWrapper = wrapper;
+}
+
+void SceneSprite::SetViewer(ViewerBase* viewer) {
+    if (viewer != mViewer) delete mViewer;
+    mViewer = viewer;
+}
+
+void SceneSprite::BuildSprites() {
+    if (mBg) {
+        mBg->Attach();
+        mBg->SetBg(mScene);
+    }
+    if (mSubtitle) mSubtitle->Attach();
+    mEffect->Attach();
+    mMass->Attach();
+    NameChildren();
+}
+
+void SceneSprite::NameChildren() {
+    if (mBg) mBg->SetName(mName + "_bg");
+    if (mSubtitle) mSubtitle->SetName(mName + "_text");
+    mEffect->SetName(mName + "_Effect");
+    mMass->SetName(mName + "_Mass");
+}
+
+void SceneSprite::SetName(const std::string& name) {
+    Sprite::SetName(name);
+    NameChildren();
+}
+
+bool SceneSprite::BeforeReset() { return true; }
 
 RenderItem* SceneSprite::CreateRenderItem() { return DirectRenderItem::Create(); }
 
@@ -59,9 +127,35 @@ void SceneSprite::Render() {
     if (mRenderItem) mRenderItem->OneFrameEnd();
 }
 
-void SceneSprite::SetPosition(float x, float y) {
-    mPositionX = x;
-    mPositionY = y;
+void SceneSprite::SetPosition(float x, float y) { mPosition = {x, y}; }
+
+template <class Tell>
+void SceneSprite::TellObservers(Tell tell) {
+    const std::list<ISceneSpriteObserver*> observers = mObservers;
+    for (ISceneSpriteObserver* observer : observers) {
+        // One detached by an earlier observer is not told.
+        if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end()) tell(*observer);
+    }
+}
+
+void SceneSprite::SetHeadPoint(const dx::D3DXVECTOR2& point) {
+    dx::D3DXVECTOR2 move = point - mHeadPoint;
+    mHeadPoint = point;
+    if (std::fabs(move.x) >= FLT_EPSILON || std::fabs(move.y) >= FLT_EPSILON) {
+        Helper::SendEvent(EventType::UserInterface, UEC::SceneSpriteViewCenterChange, UserData(this), UserData(&move),
+                          UserData(&mPosition));
+    }
+    TellObservers([&](ISceneSpriteObserver& observer) { observer.OnSceneSpriteMove(mHeadPoint, move); });
+}
+
+void SceneSprite::SetRoleBound(const dx::D3DXVECTOR2& minimum, const dx::D3DXVECTOR2& maximum) {
+    mRoleBoundMin = minimum;
+    mRoleBoundMax = maximum;
+}
+
+void SceneSprite::GetPopPoint(dx::D3DXVECTOR2& point) {
+    const float half = static_cast<float>(GetRenderSize().cy / 2);
+    point = {mHeadPoint.x, half + mHeadPoint.y - (mRoleBoundMax.y - mRoleBoundMin.y)};
 }
 
 win::SIZE SceneSprite::GetRenderSize() { return mRenderWrapper ? *mRenderWrapper->GetSize() : win::SIZE{}; }
@@ -71,6 +165,16 @@ bool SceneSprite::IsWndVisible() {
     return window && win::IsWindowVisible(window);
 }
 
+void SceneSprite::Show(bool show) {
+    mHidden = !show;
+    win::HWND window = GetHwnd();
+    if (!window) return;
+    const bool visible = win::IsWindowVisible(window);
+    if (show && !visible) win::ShowWindow(window, win::SW_SHOWNOACTIVATE);
+    if (!show && visible) win::ShowWindow(window, win::SW_HIDE);
+    TellObservers([&](ISceneSpriteObserver& observer) { observer.OnSceneSpriteShow(show); });
+}
+
 void SceneSprite::SetTopMost() {
     win::HWND window = GetHwnd();
     if (!window) {
@@ -78,6 +182,21 @@ void SceneSprite::SetTopMost() {
         return;
     }
     win::SetWindowPos(window, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
+}
+
+void SceneSprite::RefreshViewer() {
+    if (mViewer) mViewer->Reset();
+}
+
+void SceneSprite::AttachObserver(ISceneSpriteObserver* observer) {
+    if (std::find(mObservers.begin(), mObservers.end(), observer) != mObservers.end()) return;
+    observer->mObserved = this;
+    mObservers.push_back(observer);
+}
+
+void SceneSprite::DetachObserver(ISceneSpriteObserver* observer) {
+    observer->mObserved = nullptr;
+    mObservers.remove(observer);
 }
 
 }  // namespace tavlin

@@ -1,26 +1,50 @@
 #pragma once
 
+#include <list>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "library/client/render/DxReset.h"
 #include "library/client/scene/Sprite.h"
-#include "platform/win/Types.h"
+#include "platform/d3d/Types.h"
+#include "platform/dx/Vector.h"
 
 namespace tavlin {
 
+class BgSprite;
+class PicAnimSprite;
 class RenderWrapper;
+class Scene;
+class SceneSprite;
+class SubtittleSprite;
 class ViewerBase;
 struct RenderHelper;
 
-// The root sprite of one scene: owns the scene's render target and viewer and draws its tree in the
-// four passes each frame. The owner assigns the target and the viewer before attaching it.
+// Follows a scene sprite's head point and visibility; detaches itself when destroyed.
+class ISceneSpriteObserver {
+public:
+    ISceneSpriteObserver() = default;
+    ISceneSpriteObserver(const ISceneSpriteObserver&) = delete;
+    ISceneSpriteObserver& operator=(const ISceneSpriteObserver&) = delete;
+    virtual ~ISceneSpriteObserver();
+    virtual void OnSceneSpriteMove(const dx::D3DXVECTOR2& headPoint, const dx::D3DXVECTOR2& move) = 0;
+    virtual void OnSceneSpriteShow(bool shown) = 0;
+
+    SceneSprite* mObserved = nullptr;
+};
+
+// The root sprite of one scene: owns the scene's render target and viewer, holds the background,
+// subtitle and two picture-animation children and draws its tree in the four passes each frame.
+// The owner assigns the target and the viewer before attaching it.
 class SceneSprite : public Sprite, public DxResetBase {
 public:
-    explicit SceneSprite(Sprite* parent = nullptr);
+    explicit SceneSprite(Scene* scene = nullptr, Sprite* parent = nullptr);
     ~SceneSprite() override;
 
     void Attach() override;
     void Detach() override;
+    void SetName(const std::string& name) override;
     RenderItem* CreateRenderItem() override;
     void DoMultiSampleRender() override {}
     void DoPresent() override {}
@@ -28,32 +52,60 @@ public:
     virtual win::HWND GetHwnd();
 
     bool AfterReset() override { return true; }
-    bool BeforeReset() override { return true; }
+    bool BeforeReset() override;
 
+    // Attaches and names the fixed children and loads the scene's background.
+    void BuildSprites();
     // One frame of the tree.
     void Render();
     void SetPosition(float x, float y);
-    float GetPositionX() const { return mPositionX; }
-    float GetPositionY() const { return mPositionY; }
+    float GetPositionX() const { return mPosition.x; }
+    float GetPositionY() const { return mPosition.y; }
+    void SetHeadPoint(const dx::D3DXVECTOR2& point);
+    void SetRoleBound(const dx::D3DXVECTOR2& minimum, const dx::D3DXVECTOR2& maximum);
+    void GetPopPoint(dx::D3DXVECTOR2& point);
     win::SIZE GetRenderSize();
     bool IsWndVisible();
+    void Show(bool show);
     void SetTopMost();
+    void RefreshViewer();
+    void AttachObserver(ISceneSpriteObserver* observer);
+    void DetachObserver(ISceneSpriteObserver* observer);
 
-    // Owned from assignment until Detach.
-    void SetRenderWrapper(RenderWrapper* wrapper) { mRenderWrapper = wrapper; }
+    // Owned from assignment until Detach; a target or viewer held before is deleted.
+    void SetRenderWrapper(RenderWrapper* wrapper);
     RenderWrapper* GetRenderWrapper() const { return mRenderWrapper; }
-    void SetViewer(ViewerBase* viewer) { mViewer = viewer; }
+    void SetViewer(ViewerBase* viewer);
     ViewerBase* GetViewer() const { return mViewer; }
+    Scene* GetScene() const { return mScene; }
+    SubtittleSprite* GetSubtitle() const { return mSubtitle; }
+    BgSprite* GetBg() const { return mBg; }
+    PicAnimSprite* GetEffect() const { return mEffect; }
+    PicAnimSprite* GetMass() const { return mMass; }
+    const dx::D3DXVECTOR2& GetHeadPoint() const { return mHeadPoint; }
 
 protected:
     // True while role sprites exist; the viewer is called only then.
     virtual bool HasRoles() const { return false; }
 
 private:
+    // The observers as they are now, so that one may detach while being told.
+    template <class Tell>
+    void TellObservers(Tell tell);
+    void NameChildren();
+
     RenderWrapper* mRenderWrapper = nullptr;
     ViewerBase* mViewer = nullptr;
-    float mPositionX = 0;
-    float mPositionY = 0;
+    SubtittleSprite* mSubtitle;
+    BgSprite* mBg;
+    Scene* mScene;
+    PicAnimSprite* mEffect;
+    PicAnimSprite* mMass;
+    std::list<ISceneSpriteObserver*> mObservers;
+    dx::D3DXVECTOR2 mPosition{0, 0};
+    dx::D3DXVECTOR2 mHeadPoint{0, 0};
+    dx::D3DXVECTOR2 mRoleBoundMin{0, 0};
+    dx::D3DXVECTOR2 mRoleBoundMax{0, 0};
     std::unique_ptr<RenderHelper> mRenderHelper;
 };
 

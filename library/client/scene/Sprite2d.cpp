@@ -30,7 +30,7 @@ bool Sprite2d::BeforeReset() {
     return true;
 }
 
-TextureSprite::~TextureSprite() {
+ResourceSprite2d::~ResourceSprite2d() {
     if (ResourceManager* manager = Helper::GetResourceManager()) manager->DetachListener(this);
 }
 
@@ -43,9 +43,8 @@ void TextureSprite::OnResourceLoaded(ResourceNode* node) {
     if (ResourceManager* manager = Helper::GetResourceManager()) manager->Recycle(node);
 }
 
-void TextureSprite::Notify(void* data) { NotifyListener(SpriteEvent::ChangeDone, data); }
+void ResourceSprite2d::Notify(void* data) { NotifyListener(SpriteEvent::ChangeDone, data); }
 
-// Tells whoever waits on the picture that it will not come.
-void TextureSprite::OnLoadedFailed(const std::string&) { NotifyListener(SpriteEvent::LoadFailed, nullptr); }
+void ResourceSprite2d::OnLoadedFailed(const std::string&) { NotifyListener(SpriteEvent::LoadFailed, nullptr); }
 
 }  // namespace tavlin

@@ -33,16 +33,24 @@ protected:
     std::shared_ptr<Model2d> mModel;
 };
 
-// A single picture from a local file (the subtitle's background, a watermark logo).
-class TextureSprite : public Sprite2d, public IResourceManagerListener {
+// A 2D sprite whose picture comes from the resource manager: the manager's second callback is
+// passed on as ChangeDone, a failed load as LoadFailed (so a request waiting on it can end).
+class ResourceSprite2d : public Sprite2d, public IResourceManagerListener {
 public:
-    explicit TextureSprite(Sprite* parent) : Sprite2d(parent) {}
-    ~TextureSprite() override;
+    explicit ResourceSprite2d(Sprite* parent) : Sprite2d(parent) {}
+    ~ResourceSprite2d() override;
+
+    void Notify(void* data) override;
+    void OnLoadedFailed(const std::string& name) override;
+};
+
+// A single picture from a local file (the subtitle's background, a watermark logo).
+class TextureSprite : public ResourceSprite2d {
+public:
+    explicit TextureSprite(Sprite* parent) : ResourceSprite2d(parent) {}
 
     void LoadTexture(const std::string& name);
     void OnResourceLoaded(ResourceNode* node) override;
-    void Notify(void* data) override;
-    void OnLoadedFailed(const std::string& name) override;
 };
 
 }  // namespace tavlin

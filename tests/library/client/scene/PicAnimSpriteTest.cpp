@@ -3,6 +3,7 @@
 #include "library/client/render/RenderWrapper.h"
 #include "library/client/resource/Model2d.h"
 #include "library/client/resource/ResourceNode.h"
+#include "library/client/scene/BgSprite.h"
 #include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/SceneSprite.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
@@ -13,7 +14,7 @@ namespace {
 class PicAnimSpriteTest : public ::testing::Test {
 protected:
     PicAnimSpriteTest() {
-        scene = new SceneSprite();
+        scene = new SceneSprite(nullptr);
         scene->SetRenderWrapper(new FixedTarget());
         scene->Attach();
     }
@@ -83,6 +84,19 @@ TEST_F(PicAnimSpriteTest, ReplayingStopsTheOldAnimationFirst) {
     Codes();
     effect->Play();
     EXPECT_EQ(Codes(), (std::vector<int32_t>{SpriteEvent::AnimStop, SpriteEvent::AnimStart}));
+}
+
+TEST_F(PicAnimSpriteTest, EveryPictureSpriteReportsAFailedLoad) {
+    BgSprite background(scene);
+    TextureSprite texture(scene);
+    PicAnimSprite effect(scene);
+    for (ResourceSprite2d* sprite : {static_cast<ResourceSprite2d*>(&background),
+                                     static_cast<ResourceSprite2d*>(&texture), static_cast<ResourceSprite2d*>(&effect)}) {
+        sprite->AttachListener(&listener);
+        sprite->OnLoadedFailed("picture");
+        EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::LoadFailed});
+        sprite->DetachListener(&listener);
+    }
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ protected:
                                    nullptr);
     }
     SceneSprite* Scene(win::HWND window, const std::string& name) {
-        auto* scene = new SceneSprite();
+        auto* scene = new SceneSprite(nullptr);
         scene->SetName(name);
         scene->SetRenderWrapper(new FixedTarget({50, 50}, window));
         scene->Attach();

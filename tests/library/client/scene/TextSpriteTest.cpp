@@ -84,7 +84,7 @@ public:
 };
 
 TEST_F(TextSpriteTest, MultisampleRectangleIsDoubled) {
-    auto* scene = new SceneSprite();
+    auto* scene = new SceneSprite(nullptr);
     scene->SetRenderWrapper(new FixedTarget());
     scene->Attach();
     auto* picture = new PictureSprite(scene);

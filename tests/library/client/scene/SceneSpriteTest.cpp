@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cfloat>
+
+#include "library/client/scene/BgSprite.h"
+#include "library/client/scene/PicAnimSprite.h"
+#include "library/client/scene/Scene.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/TextSprite.h"
+#include "library/client/scene/ViewerBase.h"
+#include "library/common/Event.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/EventType.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/UEC.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/scene/SceneTestSupport.h"
+
+namespace tavlin::test {
+namespace {
+
+class RecordingViewer : public ViewerBase {
+public:
+    void BeforeRender(SceneSprite*) override { ++calls; }
+    void AfterRender(SceneSprite*) override { ++calls; }
+    void Reset() override { ++resets; }
+    int calls = 0;
+    int resets = 0;
+};
+
+class RecordingObserver : public ISceneSpriteObserver {
+public:
+    void OnSceneSpriteMove(const dx::D3DXVECTOR2&, const dx::D3DXVECTOR2& move) override { moves.push_back(move); }
+    void OnSceneSpriteShow(bool shown) override { shows.push_back(shown); }
+    std::vector<dx::D3DXVECTOR2> moves;
+    std::vector<bool> shows;
+};
+
+class CenterChanges : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() == UEC::SceneSpriteViewCenterChange) ++count;
+    }
+    int count = 0;
+};
+
+class SceneSpriteTest : public ::testing::Test {
+protected:
+    SceneSpriteTest() {
+        sprite = new SceneSprite(&scene);
+        sprite->SetRenderWrapper(new FixedTarget());
+        sprite->SetViewer(viewer = new RecordingViewer());
+        sprite->SetName("s");
+        sprite->Attach();
+    }
+
+    SceneApplication app;
+    Scene scene{0};
+    SceneSprite* sprite;
+    RecordingViewer* viewer;
+};
+
+TEST_F(SceneSpriteTest, ASceneWithoutRolesNeverCallsItsViewer) {
+    sprite->Render();
+    sprite->Render();
+    EXPECT_EQ(viewer->calls, 0);
+    sprite->RefreshViewer();
+    EXPECT_EQ(viewer->resets, 1);
+}
+
+TEST_F(SceneSpriteTest, HeadPointMovesBelowEpsilonTellOnlyTheObservers) {
+    CenterChanges changes;
+    app.dispatcher.Register(EventType::UserInterface, &changes);
+    RecordingObserver observer;
+    sprite->AttachObserver(&observer);
+    sprite->AttachObserver(&observer);
+    sprite->SetHeadPoint({FLT_EPSILON / 2, 0});
+    EXPECT_EQ(changes.count, 0);
+    sprite->SetHeadPoint({FLT_EPSILON / 2, FLT_EPSILON});
+    EXPECT_EQ(changes.count, 1);
+    EXPECT_EQ(observer.moves.size(), 2u);
+    app.dispatcher.UnregisterAll(&changes);
+}
+
+TEST_F(SceneSpriteTest, AnObserverDetachedMeanwhileIsSkipped) {
+    RecordingObserver second;
+    struct Detacher : RecordingObserver {
+        void OnSceneSpriteShow(bool) override { mObserved->DetachObserver(other); }
+        ISceneSpriteObserver* other = nullptr;
+    } first;
+    first.other = &second;
+    sprite->AttachObserver(&first);
+    sprite->AttachObserver(&second);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+    win::WNDCLASS windowClass;
+    windowClass.lpszClassName = "scene_sprite_test";
+    windowClass.lpfnWndProc = &win::DefWindowProc;
+    win::RegisterClass(windowClass);
+    win::HWND window = win::CreateWindowEx(0, "scene_sprite_test", "", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 50, 50,
+                                           nullptr, 0, nullptr);
+    sprite->SetRenderWrapper(new FixedTarget({240, 180}, window));
+    sprite->Show(false);
+    EXPECT_TRUE(sprite->mHidden);
+    EXPECT_FALSE(win::IsWindowVisible(window));
+    EXPECT_EQ(first.shows.size(), 0u);  // the detacher overrides the notice
+    EXPECT_TRUE(second.shows.empty());
+    sprite->DetachObserver(&first);
+    win::DestroyWindow(window);
+}
+
+TEST_F(SceneSpriteTest, ChildrenAreNamedAfterTheScene) {
+    EXPECT_EQ(sprite->GetBg()->GetName(), "s_bg");
+    EXPECT_EQ(sprite->GetSubtitle()->GetName(), "s_text");
+    EXPECT_EQ(sprite->GetEffect()->GetName(), "s_Effect");
+    sprite->SetName("t");
+    EXPECT_EQ(sprite->GetMass()->GetName(), "t_Mass");
+    EXPECT_EQ(sprite->GetSubtitle()->GetTextSprite()->GetName(), "t_text_text");
+    EXPECT_EQ(sprite->mId, 0);
+}
+
+TEST_F(SceneSpriteTest, PopPointSitsAboveTheFigure) {
+    sprite->SetHeadPoint({100, 40});
+    sprite->SetRoleBound({0, 10}, {0, 60});
+    dx::D3DXVECTOR2 pop;
+    sprite->GetPopPoint(pop);
+    EXPECT_EQ(pop, (dx::D3DXVECTOR2{100, 90 + 40 - 50}));
+}
+
+}  // namespace
+}  // namespace tavlin::test
