@@ -9,13 +9,6 @@
 #include "library/xparser/XParser.h"
 #include "platform/d3d/Device.h"
 #include "platform/dx/Math.h"
-#include "platform/dx/Texture.h"
-
-// The fuzz build leaves out the image decoders: no texture file is ever opened.
-d3d::HRESULT dx::D3DXCreateTextureFromFileA(d3d::IDirect3DDevice9*, const char*, d3d::IDirect3DTexture9** texture) {
-    *texture = nullptr;
-    return d3d::D3DXERR_INVALIDDATA;
-}
 
 namespace {
 

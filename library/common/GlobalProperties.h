@@ -50,10 +50,13 @@ public:
 
     explicit GlobalProperties(const IniConfig& ini);
 
-    // Converts the key's value; on failure logs "can't convert <value>to<type>" and gives false.
+    // Converts the key's value; on failure logs "can't convert <value>to<type>" and gives false. False
+    // without a log when the key is absent.
     template <class T>
     bool TryGet(const std::string& key, T& out) const {
-        const std::string& text = mProperties.at(key);
+        const auto found = mProperties.find(key);
+        if (found == mProperties.end()) return false;
+        const std::string& text = found->second;
         if (ConvertPropertyText(text, out)) return true;
         TV_LOG_ERROR("can't convert " << text << "to" << PropertyTypeName<T>::kName);
         return false;
@@ -63,7 +66,7 @@ public:
     template <class T>
     T Get(const std::string& key, const T& defaultValue) const {
         T value{};
-        if (mProperties.count(key) != 0 && TryGet(key, value)) return value;
+        if (TryGet(key, value)) return value;
         return defaultValue;
     }
 

@@ -93,6 +93,7 @@ bool IsFileExist(const std::string& path);
 // True for a missing file and for one another holder has locked; false for an empty path.
 bool IsFileInUse(const std::string& path);
 uint32_t GetFileSize(const std::string& path);
+// The whole of a regular file; false for anything else.
 bool LoadFileBlock(const std::string& path, std::vector<uint8_t>& block);
 // One folder; true also when it exists.
 bool CreateDirectoryA(const std::string& path);

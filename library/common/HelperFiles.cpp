@@ -52,6 +52,8 @@ uint32_t GetFileSize(const std::string& path) {
 }
 
 bool LoadFileBlock(const std::string& path, std::vector<uint8_t>& block) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(WithSlashes(path), error)) return false;
     std::ifstream file(WithSlashes(path), std::ios::binary);
     if (!file) return false;
     file.seekg(0, std::ios::end);

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -142,13 +143,21 @@ std::array<float, 4> IniConfig::GetFloat4(const char* section, const char* key,
     return GetFloats(section, key, values.data(), 4) ? values : defaultValue;
 }
 
-void IniConfig::SetString(const char* section, const char* key, const char* text) {
+bool IniConfig::SetString(const char* section, const char* key, const char* text) {
+    // A line break would start a new line, even a section, in the saved file.
+    for (const char* part : {section, key, text}) {
+        if (std::strpbrk(part, "\r\n")) {
+            TV_LOG_ERROR("line break refused " << TV_NV(section) << TV_NV(key));
+            return false;
+        }
+    }
     mDocument->ini.SetValue(section, key, text, nullptr, true);
     mDirty = true;
+    return true;
 }
 
-void IniConfig::SetBool(const char* section, const char* key, bool value) {
-    SetString(section, key, value ? "1" : "0");
+bool IniConfig::SetBool(const char* section, const char* key, bool value) {
+    return SetString(section, key, value ? "1" : "0");
 }
 
 bool IniConfig::Save() {

@@ -77,10 +77,11 @@ public:
         return r;
     }
 
-    // Adds or replaces the value and marks the store unsaved.
-    void SetString(const char* section, const char* key, const char* text);
+    // Adds or replaces the value and marks the store unsaved; a section, key or value with a line
+    // break is refused (false, logged).
+    bool SetString(const char* section, const char* key, const char* text);
     // "1" for true, "0" for false.
-    void SetBool(const char* section, const char* key, bool value);
+    bool SetBool(const char* section, const char* key, bool value);
 
     // Writes the document when there are unsaved changes (through a temporary file renamed into
     // place). Returns false, keeping the unsaved mark, when the file cannot be written.

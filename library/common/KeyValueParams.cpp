@@ -1,17 +1,17 @@
 #include "library/common/KeyValueParams.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace tavlin {
 namespace {
 
 const std::string kEmptyText;
+constexpr char kBlanks[] = " \t\r\n\v\f";
 
-std::string Trimmed(const std::string& text) {
-    static const char kBlanks[] = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+bool IsBlank(char c) {
+    return c != '\0' && std::strchr(kBlanks, c) != nullptr;
 }
 
 }  // namespace
@@ -23,7 +23,7 @@ bool KeyValueParams::Parse(std::string_view text, char separator, char delimiter
     mInQuotes = false;
     mState = State::Start;
     mPrevState = State::Start;
-    mToken.clear();
+    ClearToken();
     mKey.clear();
     for (char c : text) {
         if (c == '\0') break;
@@ -39,7 +39,7 @@ void KeyValueParams::ChangeState(State state) {
 
 bool KeyValueParams::FeedQuoted(char c) {
     if (mState == State::Escape) {
-        mToken += c;
+        AddEscaped(c);
         ChangeState(mPrevState);
     } else if (c == mEscape) {
         ChangeState(State::Escape);
@@ -91,8 +91,7 @@ bool KeyValueParams::Feed(char c) {
         case State::Value:
             if (c == mSeparator) return false;
             if (c == mDelimiter) {
-                StorePair(Trimmed(mToken));
-                mToken.clear();
+                StorePair(TakeToken());
                 ChangeState(State::Start);
             } else {
                 FeedTokenChar(c);
@@ -100,7 +99,7 @@ bool KeyValueParams::Feed(char c) {
             return true;
         case State::Escape:
             ChangeState(mPrevState);
-            mToken += c;
+            AddEscaped(c);
             return true;
     }
     return false;
@@ -119,16 +118,35 @@ bool KeyValueParams::Finish() {
         return true;
     }
     if (mState == State::Value) {
-        StorePair(Trimmed(mToken));
-        mToken.clear();
+        StorePair(TakeToken());
         return true;
     }
     return false;
 }
 
-bool KeyValueParams::TakeKey() {
-    mKey = Trimmed(mToken);
+void KeyValueParams::AddEscaped(char c) {
+    mKeepFrom = std::min(mKeepFrom, mToken.size());
+    mToken += c;
+    mKeepTo = mToken.size();
+}
+
+void KeyValueParams::ClearToken() {
     mToken.clear();
+    mKeepFrom = std::string::npos;
+    mKeepTo = 0;
+}
+
+std::string KeyValueParams::TakeToken() {
+    const size_t first = std::min(mToken.find_first_not_of(kBlanks), mKeepFrom);
+    const size_t last = mToken.find_last_not_of(kBlanks);
+    const size_t end = std::max(last == std::string::npos ? 0 : last + 1, mKeepTo);
+    std::string token = first < end ? mToken.substr(first, end - first) : std::string();
+    ClearToken();
+    return token;
+}
+
+bool KeyValueParams::TakeKey() {
+    mKey = TakeToken();
     return !mKey.empty();
 }
 
@@ -155,10 +173,15 @@ void KeyValueParams::SetInt(const std::string& key, int32_t value) {
 }
 
 std::string KeyValueParams::Escaped(const std::string& text) const {
+    // Blanks at the ends would be trimmed, quotes would open a quoted run: they are escaped too.
+    const size_t first = text.find_first_not_of(kBlanks);
+    const size_t last = text.find_last_not_of(kBlanks);
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
-        if (c == mEscape || c == mSeparator || c == mDelimiter) out += mEscape;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool edgeBlank = IsBlank(c) && (first == std::string::npos || i < first || i > last);
+        if (c == mEscape || c == mSeparator || c == mDelimiter || c == '"' || edgeBlank) out += mEscape;
         out += c;
     }
     return out;
@@ -174,6 +197,7 @@ void KeyValueParams::ToString(std::string& out, char separator, char delimiter, 
         if (!first) out += delimiter;
         first = false;
         out += Escaped(key);
+        if (value.empty()) continue;  // a bare key reads back with the empty value
         out += separator;
         out += Escaped(value);
     }

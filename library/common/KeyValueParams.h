@@ -22,7 +22,8 @@ public:
     void SetString(const std::string& key, const std::string& value);
     void SetInt(const std::string& key, int32_t value);
 
-    // Every pair in key order, escaped so that Parse with the same characters reads them back.
+    // Every pair in key order, escaped so that Parse with the same characters reads them back; a pair
+    // with the empty value is written as its bare key.
     void ToString(std::string& out, char separator, char delimiter, char escape);
 
     const std::map<std::string, std::string>& GetParams() const { return mParams; }
@@ -37,6 +38,11 @@ private:
     void FeedTokenChar(char c);
     bool FeedQuoted(char c);
     bool Finish();
+    // Adds a character an escape protects: blanks from it on are not trimmed.
+    void AddEscaped(char c);
+    void ClearToken();
+    // The token trimmed of blanks at both ends, escaped blanks excepted; clears the token.
+    std::string TakeToken();
     // Stores the trimmed token as the key; false when it is empty.
     bool TakeKey();
     void StorePair(const std::string& value);
@@ -50,6 +56,8 @@ private:
     State mState = State::Start;
     State mPrevState = State::Start;
     std::string mToken;
+    size_t mKeepFrom = std::string::npos;  // the first and one past the last escaped character
+    size_t mKeepTo = 0;
     std::string mKey;
 };
 

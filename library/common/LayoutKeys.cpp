@@ -1,5 +1,7 @@
 #include "library/common/LayoutKeys.h"
 
+#include <algorithm>
+
 #include "library/common/ConfigInstance.h"
 #include "library/common/IniConfig.h"
 
@@ -21,11 +23,19 @@ int32_t H(const win::RECT& r) {
     return r.bottom - r.top;
 }
 
+// Values as read are bounded, so that the computed defaults below them never overflow.
+constexpr int32_t kLimit = 1 << 24;
+
+int32_t Bounded(int32_t value) {
+    return std::clamp(value, -kLimit, kLimit);
+}
+
 win::RECT Read(const IniConfig& ini, const char* s, const char* key, const win::RECT& d) {
-    return ini.GetRect(s, key, d);
+    const win::RECT r = ini.GetRect(s, key, d);
+    return win::RECT{Bounded(r.left), Bounded(r.top), Bounded(r.right), Bounded(r.bottom)};
 }
 int32_t Read(const IniConfig& ini, const char* s, const char* key, int32_t d) {
-    return ini.GetInt(s, key, d);
+    return Bounded(ini.GetInt(s, key, d));
 }
 float Read(const IniConfig& ini, const char* s, const char* key, float d) {
     return ini.GetFloat(s, key, d);
@@ -34,7 +44,8 @@ uint32_t Read(const IniConfig& ini, const char* s, const char* key, uint32_t d) 
     return ini.GetColor(s, key, d);
 }
 win::POINT Read(const IniConfig& ini, const char* s, const char* key, const win::POINT& d) {
-    return ini.GetPoint(s, key, d);
+    const win::POINT p = ini.GetPoint(s, key, d);
+    return win::POINT{Bounded(p.x), Bounded(p.y)};
 }
 dx::D3DXVECTOR2 Read(const IniConfig& ini, const char* s, const char* key, const dx::D3DXVECTOR2& d) {
     return ini.GetVector2(s, key, d);

@@ -41,6 +41,7 @@ inline uint32_t I(uint32_t x, uint32_t y, uint32_t z) {
 Md5::Md5() : mState{0x67452301, 0xefcdab89, 0x98badcfe, 0x10325476}, mCount{0, 0}, mBuffer{} {}
 
 void Md5::Update(const void* data, size_t length) {
+    if (length == 0) return;  // data may then be null
     const auto* input = static_cast<const uint8_t*>(data);
     size_t index = (mCount[0] >> 3) & 0x3F;
     const uint64_t bits = (uint64_t(mCount[1]) << 32 | mCount[0]) + (uint64_t(length) << 3);

@@ -5,6 +5,14 @@
 #include "library/common/ClientOptions.h"
 
 namespace tavlin {
+namespace {
+
+// An empty source span maps by offset alone, never to an infinite or undefined scale.
+float ScaleOf(float toStart, float toEnd, float fromStart, float fromEnd) {
+    return fromEnd == fromStart ? 1.0f : (toEnd - toStart) / (fromEnd - fromStart);
+}
+
+}  // namespace
 
 PositionSwapper::PositionSwapper(float fromLeft, float fromTop, float fromRight, float fromBottom,
                                  float toLeft, float toTop, float toRight, float toBottom)
@@ -12,13 +20,13 @@ PositionSwapper::PositionSwapper(float fromLeft, float fromTop, float fromRight,
       mFromRight(fromRight),
       mToLeft(toLeft),
       mToRight(toRight),
-      mXScale((toRight - toLeft) / (fromRight - fromLeft)),
+      mXScale(ScaleOf(toLeft, toRight, fromLeft, fromRight)),
       mXScaleInverse(1.0f / mXScale),
       mFromTop(fromTop),
       mFromBottom(fromBottom),
       mToTop(toTop),
       mToBottom(toBottom),
-      mYScale((toBottom - toTop) / (fromBottom - fromTop)),
+      mYScale(ScaleOf(toTop, toBottom, fromTop, fromBottom)),
       mYScaleInverse(1.0f / mYScale) {}
 
 int PositionSwapper::MapX(float x) const {

@@ -4,7 +4,8 @@
 
 namespace tavlin {
 
-// Maps points of one rectangle onto another, one axis at a time.
+// Maps points of one rectangle onto another, one axis at a time; an axis whose source span is
+// empty keeps scale 1.
 class PositionSwapper {
 public:
     PositionSwapper() = default;

@@ -1,5 +1,7 @@
 #include "library/common/Scheduler.h"
 
+#include <algorithm>
+
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 
@@ -7,8 +9,16 @@ namespace tavlin {
 
 namespace {
 
+// Clock values wrap after 2^32: moments compare by their signed distance, so periods and
+// durations are kept below 2^31.
+constexpr uint32_t kLongestSpan = 0x7FFFFFFF;
+
+bool IsBefore(uint32_t a, uint32_t b) {
+    return static_cast<int32_t>(a - b) < 0;
+}
+
 bool RunsBefore(const TaskInfo& a, const TaskInfo& b) {
-    return a.mNextRun < b.mNextRun || (a.mNextRun == b.mNextRun && a.mPriority > b.mPriority);
+    return IsBefore(a.mNextRun, b.mNextRun) || (a.mNextRun == b.mNextRun && a.mPriority > b.mPriority);
 }
 
 }  // namespace
@@ -26,7 +36,8 @@ Scheduler::~Scheduler() {
 bool Scheduler::ScheduleTask(int32_t type, ITask* task, int32_t priority, uint32_t begin, uint32_t duration,
                              uint32_t period, int32_t userParam, int32_t* id, bool owned, bool notify) {
     uint32_t now = type == TaskInfo::Type::Time ? mClock.GetCurrentTime() : mClock.GetFrames();
-    if (!task || (duration != 0 && begin + duration < now)) {
+    duration = std::min(duration, kLongestSpan);
+    if (!task || (duration != 0 && IsBefore(begin + duration, now))) {
         TV_LOG_ERROR(TV_NV(type) << TV_NV(task) << TV_NV(priority) << TV_NV(begin) << TV_NV(duration)
                                  << TV_NV(period) << TV_NV(mClock.GetCurrentTime())
                                  << TV_NV(mClock.GetFrames()));
@@ -41,8 +52,10 @@ bool Scheduler::ScheduleTask(int32_t type, ITask* task, int32_t priority, uint32
     record->mNotify = notify;
     record->mScheduled = true;
     record->mBegin = begin;
-    record->mEnd = duration == 0 ? 0 : begin + duration - 1;
-    record->mPeriod = period == 0 ? 1 : period;
+    // End 0 marks an endless record, so an end that falls on 0 moves a moment earlier.
+    const uint32_t end = begin + duration - 1;
+    record->mEnd = duration == 0 ? 0 : (end == 0 ? UINT32_MAX : end);
+    record->mPeriod = std::clamp(period, 1u, kLongestSpan);
     record->mLastRun = begin;
     record->mNextRun = begin;
     if (IsPresetTask(type)) {
@@ -88,14 +101,14 @@ void Scheduler::RunList(TaskList& list, uint32_t time, uint32_t frames) {
             continue;
         }
         uint32_t now = front.mType == TaskInfo::Type::Time ? time : frames;
-        if (front.mNextRun > now) break;
+        if (IsBefore(now, front.mNextRun)) break;
 
         std::unique_ptr<TaskInfo> record = std::move(list.front());
         list.pop_front();
         TaskInfo* info = record.get();
         info->mLastRun = now;
         info->mNextRun = now + info->mPeriod;
-        bool expired = info->mEnd != 0 && info->mNextRun > info->mEnd;
+        bool expired = info->mEnd != 0 && IsBefore(info->mEnd, info->mNextRun);
         if (!expired) Insert(std::move(record));  // back in place before it runs
         RunRecord(*info, time, frames);
         if (expired) {

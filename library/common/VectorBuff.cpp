@@ -52,7 +52,8 @@ uint32_t VectorBuff::Read(VectorBuff& destination, uint32_t length) {
     }
     if (count == 0) return 0;
     if (destination.mBuff.size() < count) destination.mBuff.resize(count);
-    std::memcpy(destination.mBuff.data(), mBuff.data() + mReadPos, count);
+    // The destination may be this buffer: the bytes then move to its start.
+    std::memmove(destination.mBuff.data(), mBuff.data() + mReadPos, count);
     mReadPos += count;
     return count;
 }

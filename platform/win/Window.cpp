@@ -220,7 +220,8 @@ bool DestroyWindow(HWND hwnd) {
             state.windows.erase(HandleValue(w));
         }
     }
-    for (auto& [thread, w] : timerOwners) {
+    for (const auto& [thread, owned] : timerOwners) {
+        const HWND w = owned;
         if (auto queue = QueueOf(thread)) {
             std::lock_guard<std::mutex> lock(queue->mutex);
             std::erase_if(queue->timers, [owner = w](const Timer& t) { return t.hwnd == owner; });

@@ -73,6 +73,9 @@ TEST_F(GlobalPropertiesTest, FailedConversionsLogAndGiveTheDefault) {
     EXPECT_TRUE(log.Has(LogLevel::Error, "can't convert 0.5toint"));
     bool flag = false;
     EXPECT_FALSE(props.TryGet("resource_texture_cache_num", flag));
+    const size_t lines = log.Lines().size();
+    EXPECT_FALSE(props.TryGet("missing", value));  // an absent key is no conversion fault
+    EXPECT_EQ(log.Lines().size(), lines);
 }
 
 TEST(ConfigSectionTypeTest, WordsAndValues) {

@@ -48,6 +48,7 @@ TEST_F(HelperFilesTest, LoadFileBlockReadsEveryByte) {
     ASSERT_TRUE(Helper::LoadFileBlock(Write("b.bin", bytes), block));
     EXPECT_EQ(block, (std::vector<uint8_t>{'a', 0, 'b', 0xff}));
     EXPECT_FALSE(Helper::LoadFileBlock((folder / "missing").string(), block));
+    EXPECT_FALSE(Helper::LoadFileBlock(folder.string(), block));
 }
 
 TEST_F(HelperFilesTest, CreateDirectoryAcceptsAnExistingFolderWithoutALogLine) {

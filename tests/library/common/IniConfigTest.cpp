@@ -161,5 +161,22 @@ TEST_F(IniConfigTest, FailedSaveKeepsTheUnsavedMark) {
     EXPECT_EQ(ReadAll(path), "[s]\nk = new\n");
 }
 
+TEST_F(IniConfigTest, LineBreaksCannotAddLinesOnSave) {
+    const std::string path = (mFolder / "breaks.ini").string();
+    struct Case {
+        const char *section, *key, *text;
+    } cases[] = {
+        {"s", "k", "x\n[Injected]\nk = 1"},
+        {"s", "k", "x\r[Injected]"},
+        {"s", "k\n[Injected]", "1"},
+        {"s]\n[Injected", "k", "1"},
+    };
+    IniConfig ini(path);
+    for (const Case& c : cases) EXPECT_FALSE(ini.SetString(c.section, c.key, c.text)) << c.text;
+    EXPECT_TRUE(ini.SetString("s", "k", "kept"));
+    EXPECT_TRUE(ini.Save());
+    EXPECT_EQ(ReadAll(path), "[s]\nk = kept\n");
+}
+
 }  // namespace
 }  // namespace tavlin

@@ -75,6 +75,30 @@ TEST(KeyValueParamsTest, ToStringEscapesTheEscapeFirst) {
     EXPECT_EQ(text, "");
 }
 
+TEST(KeyValueParamsTest, EveryValueReadsBack) {
+    const Pairs pairs = {
+        {"quote", "he said \"hi\""}, {"lone", "\""},          {"blanks", "  both ends\t"},
+        {"only", "   "},              {"inner", "a b"},        {"separators", "k=v,w;x"},
+        {"escape", "end\\"},         {" key ", "v"},          {"empty", ""},
+        {"z", ""},
+    };
+    for (char delimiter : {',', ';'}) {
+        KeyValueParams params;
+        for (const auto& [key, value] : pairs) params.SetString(key, value);
+        std::string text;
+        params.ToString(text, '=', delimiter, '\\');
+        KeyValueParams back;
+        EXPECT_TRUE(back.Parse(text, '=', delimiter, '\\')) << text;
+        EXPECT_EQ(back.GetParams(), pairs) << text;
+    }
+    KeyValueParams params;
+    params.SetString("q", "he said \"hi\" ");
+    params.SetString("z", "");
+    std::string text;
+    params.ToString(text, '=', ',', '\\');
+    EXPECT_EQ(text, "q=he said \\\"hi\\\"\\ ,z");
+}
+
 TEST(KeyValueParamsTest, TypedValues) {
     KeyValueParams params;
     params.SetString("n", "12abc");

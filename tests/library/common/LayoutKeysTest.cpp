@@ -110,5 +110,16 @@ TEST_F(LayoutKeysTest, SectionsAndMalformedValues) {
     EXPECT_EQ(keys.ItemEditCtrlCount, 9);
 }
 
+TEST_F(LayoutKeysTest, ValuesAtTheIntegerEndsAreBounded) {
+    const LayoutKeys keys = Read(
+        "[UIOption]\n"
+        "OK_BTN_RECT=-2147483648,0,2147483647,2147483647\n"
+        "CONTROLLER_BAR_PANEL_RECT=-2147483648,-2147483648,2147483647,2147483647\n"
+        "CATEGORY_TREE_INDENT=2147483647\n");
+    EXPECT_EQ(keys.OK_BTN_RECT, (R{-(1 << 24), 0, 1 << 24, 1 << 24}));
+    EXPECT_EQ(keys.CATEGORY_TREE_INDENT, 1 << 24);
+    EXPECT_EQ(keys.CANCEL_BTN_RECT.right - keys.CANCEL_BTN_RECT.left, 2 << 24);
+}
+
 }  // namespace
 }  // namespace tavlin

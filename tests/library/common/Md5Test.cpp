@@ -50,6 +50,12 @@ TEST(Md5Test, Rfc1321Vectors) {
     }
 }
 
+TEST(Md5Test, NoBytesMayComeWithoutAPointer) {
+    uint8_t digest[16];
+    EXPECT_TRUE(Md5::Compute(nullptr, 0, digest));
+    EXPECT_EQ(Hex(digest), kRfc1321[0].digest);
+}
+
 TEST(Md5Test, PiecewiseUpdatesGiveTheOneShotDigest) {
     const std::string message(1000, 'x');
     uint8_t whole[16];

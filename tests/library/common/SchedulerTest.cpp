@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -341,6 +342,33 @@ TEST_F(SchedulerTest, DelayZeroTimeTaskFromATimeTaskRunsInTheSameTick) {
             EXPECT_EQ(localRuns, expected);
         }
     }
+}
+
+TEST_F(SchedulerTest, TimeTasksRunOnAcrossTheClockWrap) {
+    const uint32_t start = UINT32_MAX - 40;  // milliseconds, 41 before the clock wraps
+    Tick(start);
+    struct Case {
+        const char* name;
+        uint32_t begin, duration, period;
+    } cases[] = {
+        {"endless", start + 30, 0, 20},     // its next run after the wrap lies at 9
+        {"once", start + 50, 1, 1},         // begins at 9, after the wrap
+        {"longest", start, 0, UINT32_MAX},  // never due again within the test
+    };
+    for (const Case& c : cases) {
+        auto* task = new RecordingTask(c.name, runs);
+        task->action = [&] {
+            if (runs.size() > 4) scheduler.TerminateAllTasks(true);  // a task that runs for ever ends the tick
+        };
+        EXPECT_TRUE(scheduler.ScheduleTask(TaskInfo::Type::Time, task, 25, c.begin, c.duration, c.period, 0,
+                                           nullptr, true, false))
+            << c.name;
+    }
+    EXPECT_EQ(Tick(0), Runs{"longest@2"});
+    EXPECT_EQ(Tick(30), Runs{"endless@3"});
+    EXPECT_EQ(Tick(20), (Runs{"once@4", "endless@4"}));
+    EXPECT_EQ(Tick(20), Runs{"endless@5"});
+    EXPECT_EQ(Tick(20), Runs{"endless@6"});
 }
 
 TEST_F(SchedulerTest, NotifyPassesTheUserParameter) {

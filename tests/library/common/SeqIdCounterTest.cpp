@@ -69,5 +69,13 @@ TEST(PositionSwapper, MapsOneRectangleOntoAnother) {
     EXPECT_EQ(MoviePositionSwapper::GetInstance(), nullptr);
 }
 
+TEST(PositionSwapper, AnEmptySourceSpanKeepsScaleOne) {
+    const PositionSwapper swapper(0, 5, 0, 5, 10, 20, 10, 20);  // a zero-sized preview
+    EXPECT_FLOAT_EQ(swapper.GetXScale(), 1.0f);
+    EXPECT_FLOAT_EQ(swapper.GetYScale(), 1.0f);
+    EXPECT_EQ(swapper.MapX(3.0f), 13);
+    EXPECT_EQ(swapper.MapY(5.0f), 20);
+}
+
 }  // namespace
 }  // namespace tavlin

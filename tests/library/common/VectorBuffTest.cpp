@@ -79,6 +79,15 @@ TEST(VectorBuffTest, ReadIntoAnotherBufferOverwritesItsStart) {
     EXPECT_TRUE(log.Has(LogLevel::Error, "read fail check mReadPos=4 mBuff.size()=3 "));
 }
 
+TEST(VectorBuffTest, ReadIntoItselfMovesTheRestToTheStart) {
+    VectorBuff buff(0);
+    buff.mBuff = {1, 2, 3, 4, 5, 6};
+    buff.mReadPos = 2;
+    EXPECT_EQ(buff.Read(buff, 4), 4u);
+    EXPECT_EQ(buff.mBuff, (Bytes{3, 4, 5, 6, 5, 6}));
+    EXPECT_EQ(buff.mReadPos, 6u);
+}
+
 TEST(VectorBuffTest, ReadIntoASmallerBufferSizesIt) {
     VectorBuff source(0);
     source.mBuff = {7, 8, 9};
