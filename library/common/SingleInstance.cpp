@@ -64,6 +64,14 @@ void SingleInstance::CloseMutex() {
     if (holder.handle && holder.error == 0) holder.handle.reset();
 }
 
+void SingleInstance::ReopenMutex() {
+    MutexHolder& holder = Holder();
+    if (holder.handle) return;
+    sys::NamedMutex::CreateResult created = sys::NamedMutex::Create(holder.name);
+    holder.handle = std::move(created.handle);
+    holder.error = created.error;
+}
+
 const CommandLine* SingleInstance::GetCommandLine() { return gProcessCommandLine; }
 
 }  // namespace tavlin

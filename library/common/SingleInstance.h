@@ -24,6 +24,8 @@ public:
 
     // Closes the mutex when this process created it (at exit, and before the updater starts).
     static void CloseMutex();
+    // Takes the mutex again after CloseMutex (when the updater could not be started).
+    static void ReopenMutex();
 
     // The command line set by Check; null before.
     static const CommandLine* GetCommandLine();

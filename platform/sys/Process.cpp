@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <spawn.h>
 #include <thread>
@@ -38,10 +39,27 @@ pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::
         if (!replaced) env.emplace_back(text);
     }
     env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    for (const std::vector<std::string>* texts : {&args, &env}) {
+        for (const std::string& text : *texts) {
+            if (text.size() >= kMaxArgumentLength) return -1;
+        }
+    }
     std::vector<char*> argPointers = ToPointers(args);
     std::vector<char*> envPointers = ToPointers(env);
+    // The child starts with no signal blocked and every signal at its default action, whatever
+    // this process blocks or ignores.
+    posix_spawnattr_t attributes;
+    if (::posix_spawnattr_init(&attributes) != 0) return -1;
+    sigset_t none;
+    sigset_t all;
+    ::sigemptyset(&none);
+    ::sigfillset(&all);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setsigdefault(&attributes, &all);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0].c_str(), nullptr, nullptr, argPointers.data(), envPointers.data());
+    int rc = ::posix_spawnp(&pid, args[0].c_str(), nullptr, &attributes, argPointers.data(), envPointers.data());
+    ::posix_spawnattr_destroy(&attributes);
     return rc == 0 ? pid : -1;
 }
 

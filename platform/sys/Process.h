@@ -1,14 +1,19 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace sys {
 
+// The system's limit on the length of one argument or environment entry, its zero included.
+constexpr size_t kMaxArgumentLength = 131072;
+
 // Starts a program from an argument vector (argv[0] is searched on PATH when it has no '/').
 // No shell is involved. `extraEnv` entries ("NAME=value") are added to this process's environment.
-// Returns the child's pid, or -1 when it could not be started.
+// The child has no signal blocked and every signal at its default action. Returns the child's pid,
+// or -1 when it could not be started (an argument or entry at kMaxArgumentLength or longer too).
 pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv = {});
 
 // Waits for a started child; returns its exit status, or -1 when it did not exit normally.

@@ -76,6 +76,16 @@ void ClientUpdater::Handle(Event* event) {
         Refuse("update refused: the update list or the version is malformed");
         return;
     }
+    if (ExpectedChecksum().empty()) {
+        Refuse("update refused: the update list gives no checksum for the update program");
+        return;
+    }
+    for (const std::string& argument : BuildArguments(mClientVersion, mUpdateList, gClientConst.WebHost)) {
+        if (argument.size() >= sys::kMaxArgumentLength) {
+            Refuse("update refused: the update list is too long to pass to the update program");
+            return;
+        }
+    }
     Download();
 }
 
@@ -98,10 +108,8 @@ void ClientUpdater::OnSucceed(const std::string& localPath) {
         Refuse("update refused: the update program cannot be put into a private folder");
         return;
     }
-    const std::string expected = ExpectedChecksum();
-    if (!expected.empty() && FileMd5(program) != Lower(expected)) {
-        std::error_code ignored;
-        std::filesystem::remove_all(std::filesystem::path(program).parent_path(), ignored);
+    if (FileMd5(program) != Lower(ExpectedChecksum())) {
+        RemovePrivateCopy(program);
         Refuse("update refused: the update program's checksum does not match");
         return;
     }
@@ -111,6 +119,8 @@ void ClientUpdater::OnSucceed(const std::string& localPath) {
     }
     SingleInstance::CloseMutex();
     if (!StartProgram(argv)) {
+        SingleInstance::ReopenMutex();
+        RemovePrivateCopy(program);
         Refuse("update failed: the update program cannot be started");
         return;
     }
@@ -179,6 +189,11 @@ std::string ClientUpdater::CopyToPrivateFolder(const std::string& downloaded) co
         return {};
     }
     return program;
+}
+
+void ClientUpdater::RemovePrivateCopy(const std::string& program) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(program).parent_path(), ignored);
 }
 
 void ClientUpdater::Refuse(const std::string& reason) {

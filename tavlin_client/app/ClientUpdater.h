@@ -24,7 +24,9 @@ public:
 
     // Registers on channel 1 and asks the server for the update list (LEC::GetUpdateList).
     void StartUpdate(const std::string& clientVersion, const std::string& serverVersion);
-    // NEC::UpdateList: keeps the list and downloads the update program.
+    // NEC::UpdateList: keeps the list and downloads the update program. A malformed list, one without
+    // the update program's checksum or one too long to pass as an argument is refused (reported, the
+    // client keeps running).
     void Handle(Event* event) override;
 
     void OnBeforeDownload(int32_t) override {}
@@ -56,6 +58,7 @@ private:
     std::string ExpectedChecksum() const;
     // A copy of the download in a new private folder, or empty.
     std::string CopyToPrivateFolder(const std::string& downloaded) const;
+    static void RemovePrivateCopy(const std::string& program);
     void Refuse(const std::string& reason);
 
     TvThreadManager* mTransfers;

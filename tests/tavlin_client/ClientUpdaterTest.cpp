@@ -11,6 +11,7 @@
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
+#include "platform/sys/NamedMutex.h"
 #include "platform/sys/TempFile.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
@@ -38,6 +39,15 @@ protected:
     }
 };
 
+void Receive(ClientUpdater& updater, std::vector<std::string> list) {
+    Event* event = Event::Acquire();
+    event->SetType(EventType::Network);
+    event->SetCode(NEC::UpdateList);
+    event->SetUserData(&list);
+    updater.Handle(event);
+    event->Release();
+}
+
 class ClientUpdaterTest : public ::testing::Test {
 protected:
     ClientUpdaterTest() {
@@ -49,14 +59,7 @@ protected:
     }
     ~ClientUpdaterTest() override { Helper::Hooks().messageBox = nullptr; }
 
-    void ReceiveList(std::vector<std::string> list) {
-        Event* event = Event::Acquire();
-        event->SetType(EventType::Network);
-        event->SetCode(NEC::UpdateList);
-        event->SetUserData(&list);
-        updater.Handle(event);
-        event->Release();
-    }
+    void ReceiveList(std::vector<std::string> list) { Receive(updater, std::move(list)); }
 
     test::TestApplication app;
     RecordingUpdater updater;
@@ -138,21 +141,41 @@ TEST_F(ClientUpdaterTest, ABadChecksumIsRefusedAndTheClientKeepsRunning) {
     ASSERT_EQ(boxes.size(), 1u);
 }
 
-TEST_F(ClientUpdaterTest, AMalformedListIsRefusedBeforeTheDownload) {
-    updater.StartUpdate("1.0.1", "1.0.2");
-    ReceiveList({"a.dll", "../../bin/sh"});
-    EXPECT_EQ(updater.downloads, 0);
-    EXPECT_EQ(boxes.size(), 1u);
+TEST_F(ClientUpdaterTest, ListsRefusedBeforeTheDownload) {
+    const std::string checked = std::string("updater.exe=") + kProgramMd5;
+    std::vector<std::string> tooLong(2100, std::string(64, 'a'));  // 136,500 bytes as one argument
+    tooLong.push_back(checked);
+    struct Case {
+        std::vector<std::string> list;
+        const char* reason;
+    } cases[] = {
+        {{"a.dll", "../../bin/sh", checked}, "malformed"},
+        {{"a.dll", "updater.exe"}, "no checksum"},
+        {{}, "no checksum"},
+        {tooLong, "too long"},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        RecordingUpdater local;
+        local.StartUpdate("1.0.1", "1.0.2");
+        Receive(local, c.list);
+        EXPECT_EQ(local.downloads, 0) << c.reason;
+        EXPECT_TRUE(log.Has(LogLevel::Error, c.reason)) << c.reason;
+    }
+    EXPECT_EQ(boxes.size(), std::size(cases));
+    EXPECT_EQ(app.stops, 0);
 }
 
-TEST_F(ClientUpdaterTest, AFailedStartIsReportedAndTheClientKeepsRunning) {
+TEST_F(ClientUpdaterTest, AFailedStartIsReportedAndTheClientTakesItsPlaceBack) {
     updater.startWorks = false;
     updater.StartUpdate("1.0.1", "1.0.2");
-    ReceiveList({});
+    ReceiveList({std::string("updater.exe=") + kProgramMd5});
     updater.OnSucceed("updater.exe");
-    EXPECT_EQ(updater.started.size(), 1u);
+    ASSERT_EQ(updater.started.size(), 1u);
     EXPECT_EQ(app.stops, 0);
     EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(sys::NamedMutex::Exists("single.tavlin"));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(updater.started[0][0]).parent_path()));
 }
 
 TEST_F(ClientUpdaterTest, AFailedDownloadIsReportedAndStopsTheClient) {

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -22,6 +26,33 @@ TEST(Process, ArgumentsReachTheChildUnchangedWithoutAShell) {
 TEST(Process, MissingProgramFails) {
     EXPECT_EQ(sys::StartProcess({"/nonexistent/program"}), -1);
     EXPECT_EQ(sys::StartProcess({}), -1);
+}
+
+TEST(Process, AnArgumentAtTheSystemLimitIsRefused) {
+    EXPECT_EQ(sys::StartProcess({"true", std::string(sys::kMaxArgumentLength, 'x')}), -1);
+    const pid_t pid = sys::StartProcess({"true", std::string(sys::kMaxArgumentLength - 1, 'x')});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(sys::WaitProcess(pid), 0);
+}
+
+TEST(Process, ChildrenEndOnAPlainKillWhateverThisProcessBlocksOrIgnores) {
+    // As the client does: SIGTERM and SIGUSR1 blocked, SIGINT ignored.
+    sigset_t blocked, previous;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGUSR1);
+    ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
+    struct sigaction ignore {}, previousInt {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(sigaction(SIGINT, &ignore, &previousInt), 0);
+    for (const char* signal : {"TERM", "INT", "USR1"}) {
+        // The shell sends the signal to itself; it only reaches exit 3 when the signal is lost.
+        const pid_t pid = sys::StartProcess({"sh", "-c", std::string("kill -") + signal + " $$; exit 3"});
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(sys::WaitProcess(pid), -1) << signal;
+    }
+    sigaction(SIGINT, &previousInt, nullptr);
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 TEST(Process, ShellOpenRefusesOptionLikeTargets) {
