@@ -1,6 +1,7 @@
 #include "library/common/ConfigInstance.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "platform/sys/Process.h"
@@ -15,7 +16,10 @@ ConfigInstance* gInstance = nullptr;
 std::string ProgramFolder() {
     std::string folder;
     if (const char* home = std::getenv("TAVLIN_HOME"); home && *home) {
-        folder = home;
+        // Made absolute now: the program changes folder later.
+        std::error_code error;
+        const std::filesystem::path absolute = std::filesystem::absolute(home, error);
+        folder = error ? home : absolute.string();
     } else {
         folder = sys::GetProgramPath();
         const size_t slash = folder.rfind('/');

@@ -33,8 +33,10 @@ bool IsReportEnabled() {
     return store && store->GetBool("DebugOption", "ExceptionHandler", false);
 }
 
-uint32_t ExceptionCode(int signal) {
-    return signal == SIGSEGV || signal == SIGBUS ? kAccessViolation : static_cast<uint32_t>(signal);
+// A fault of memory access; the same signal sent by a process is reported as the signal.
+uint32_t ExceptionCode(const sys::CrashContext& context) {
+    const bool fault = (context.signal == SIGSEGV || context.signal == SIGBUS) && !context.sentByProcess;
+    return fault ? kAccessViolation : static_cast<uint32_t>(context.signal);
 }
 
 void WriteHeader(const sys::CrashContext& context) {
@@ -47,9 +49,10 @@ void WriteHeader(const sys::CrashContext& context) {
     P::Print("Time of Exception: %02d:%02d:%02d.%03d %d/%d/%d (D/M/Y)\n", local.tm_hour, local.tm_min,
              local.tm_sec, static_cast<int>(now.tv_usec / 1000), local.tm_mday, local.tm_mon + 1,
              local.tm_year + 1900);
-    P::Print("Exception Code: 0x%08x\n", ExceptionCode(context.signal));
+    P::Print("Exception Code: 0x%08x\n", ExceptionCode(context));
     P::Print("Signal: %d (%s), code %d\n", context.signal, strsignal(context.signal), context.code);
-    if (ExceptionCode(context.signal) == kAccessViolation && context.hasFaultAddress) {
+    if (context.sentByProcess) P::Print("Signal sent by process %d\n", context.senderPid);
+    if (ExceptionCode(context) == kAccessViolation && context.hasFaultAddress) {
         P::Print(context.isWrite ? "Access Violation Exception: Due to the thread attempting to write to an "
                                    "inaccessible address\n"
                                  : "Access Violation Exception: Due to the thread attempting to read from an "

@@ -38,6 +38,26 @@ void AppendNumber(std::string& out, uint64_t value, int width) {
     out += text.str();
 }
 
+// Control characters of a message are written as escapes, so that no text can end its line and
+// forge another; a tab stays.
+void AppendMessage(std::string_view text, std::string& out) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 0x20 && byte != 0x7F) || c == '\t') {
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else {
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+        }
+    }
+}
+
 }  // namespace
 
 bool Outputer::Format(std::string& out, int32_t level, std::string_view text, std::string_view function,
@@ -66,7 +86,7 @@ bool Outputer::Format(std::string& out, int32_t level, std::string_view text, st
     if (mBreakAfterHeader) AppendHeaderBreak(out);
     if (mLevel != 0) AppendLevel(level, out);
     if (mShowFunction) AppendFunction(function, out);
-    out += text;
+    AppendMessage(text, out);
     if (!mPositionFirst && mShowPosition) AppendLineTag(line, out);
     AppendLineEnd(out);
     return true;

@@ -1,5 +1,6 @@
 #include "platform/sys/CrashHandler.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <elf.h>
 #include <link.h>
 #include <ucontext.h>
@@ -27,7 +30,23 @@ constexpr size_t kAltStackSize = 256 * 1024;
 CrashCallback gCallback = nullptr;
 struct sigaction gPrevious[kSignalCount];
 bool gInstalled = false;
-volatile sig_atomic_t gHandling = 0;
+std::atomic<pid_t> gHandlingThread{0};  // the thread writing the report, 0 before the first crash
+
+// One thread's alternate stack, given up when the thread ends.
+struct ThreadCrashStack {
+    void* memory = nullptr;
+    ~ThreadCrashStack() {
+        if (!memory) return;
+        stack_t current{};
+        if (sigaltstack(nullptr, &current) == 0 && current.ss_sp == memory) {
+            stack_t off{};
+            off.ss_flags = SS_DISABLE;
+            sigaltstack(&off, nullptr);
+        }
+        munmap(memory, kAltStackSize);
+    }
+};
+thread_local ThreadCrashStack tCrashStack;
 
 void FillRegisters(const ucontext_t* context, CrashContext& crash) {
 #if defined(__x86_64__)
@@ -51,17 +70,24 @@ void FillRegisters(const ucontext_t* context, CrashContext& crash) {
 }
 
 void OnSignal(int signal, siginfo_t* info, void* rawContext) {
-    if (!gHandling) {
-        gHandling = 1;
+    const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+    pid_t idle = 0;
+    if (gHandlingThread.compare_exchange_strong(idle, self)) {
         CrashContext crash;
         crash.signal = signal;
         crash.code = info ? info->si_code : 0;
-        if (info && (signal == SIGSEGV || signal == SIGBUS)) {
+        if (info && info->si_code <= 0) {
+            crash.sentByProcess = true;
+            crash.senderPid = info->si_pid;
+        } else if (info && (signal == SIGSEGV || signal == SIGBUS)) {
             crash.faultAddress = reinterpret_cast<uintptr_t>(info->si_addr);
             crash.hasFaultAddress = true;
         }
         if (rawContext) FillRegisters(static_cast<const ucontext_t*>(rawContext), crash);
         if (gCallback) gCallback(crash);
+    } else if (idle != self) {
+        // Another thread writes the report, and its signal ends the process when it is done.
+        for (;;) pause();
     }
     // The default action ends the process when the signal is raised again.
     std::signal(signal, SIG_DFL);
@@ -101,14 +127,25 @@ bool FindFileSection(const std::string& path, uintptr_t relative, SectionInfo& i
 
 }  // namespace
 
+bool InstallThreadCrashStack() {
+    if (tCrashStack.memory) return true;
+    void* memory = mmap(nullptr, kAltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (memory == MAP_FAILED) return false;
+    stack_t stack{};
+    stack.ss_sp = memory;
+    stack.ss_size = kAltStackSize;
+    if (sigaltstack(&stack, nullptr) != 0) {
+        munmap(memory, kAltStackSize);
+        return false;
+    }
+    tCrashStack.memory = memory;
+    return true;
+}
+
 bool InstallCrashHandler(CrashCallback callback) {
     gCallback = callback;
     if (gInstalled) return true;
-    alignas(16) static char altStack[kAltStackSize];
-    stack_t stack{};
-    stack.ss_sp = altStack;
-    stack.ss_size = kAltStackSize;
-    if (sigaltstack(&stack, nullptr) != 0) return false;
+    if (!InstallThreadCrashStack()) return false;
     struct sigaction action {};
     action.sa_sigaction = OnSignal;
     action.sa_flags = SA_SIGINFO | SA_ONSTACK;

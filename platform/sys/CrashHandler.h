@@ -11,6 +11,8 @@ namespace sys {
 struct CrashContext {
     int signal = 0;
     int code = 0;                // si_code
+    bool sentByProcess = false;  // sent with kill or raise, not raised by a fault
+    int senderPid = 0;
     uintptr_t faultAddress = 0;  // the inaccessible address of SIGSEGV and SIGBUS
     bool hasFaultAddress = false;
     bool isWrite = false;  // the faulting access was a write (x86 page-fault error code)
@@ -22,7 +24,11 @@ using CrashCallback = void (*)(const CrashContext& context);
 
 // Installs the handler of SIGSEGV, SIGBUS, SIGFPE, SIGILL and SIGABRT on an alternate stack. The
 // callback runs once, on the crashing thread; then the signal's default action ends the process.
+// Another thread that crashes meanwhile waits for that end.
 bool InstallCrashHandler(CrashCallback callback);
+// Gives the calling thread its own alternate stack, so that the handler also runs when the thread
+// overflows its stack. Every thread the program starts calls it first; the stack goes with the thread.
+bool InstallThreadCrashStack();
 // Puts the previous handlers back.
 void RestoreCrashHandler();
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/sys/CrashHandler.h"
 #include "platform/sys/RuntimeDir.h"
 #include "platform/win/Window.h"
 #include "platform/win/detail/Remote.h"
@@ -152,6 +153,7 @@ void Serve(Publication& publication, int fd) {
 }
 
 void ListenLoop(Publication* publication) {
+    sys::InstallThreadCrashStack();
     for (;;) {
         pollfd fds[2] = {{publication->listenFd, POLLIN, 0}, {publication->wakePipe[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {

@@ -20,6 +20,7 @@
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 #include "library/common/SingleInstance.h"
+#include "platform/sys/CrashHandler.h"
 #include "platform/sys/Time.h"
 #include "platform/win/Window.h"
 #include "tavlin_client/app/Application.h"
@@ -59,6 +60,7 @@ public:
 
 private:
     void Watch(win::DWORD mainThread, long runSeconds) {
+        sys::InstallThreadCrashStack();
         timespec timeout{runSeconds, 0};
         int signal = 0;
         do {

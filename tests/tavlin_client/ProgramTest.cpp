@@ -56,6 +56,35 @@ TEST(Program, TheCrashReportGoesIntoTheLog) {
     EXPECT_EQ(text.find("S3CR3T"), std::string::npos);
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(Program, EveryCrashLeavesOneWholeReport) {
+    struct Case {
+        const char* mode;
+        const char* says;
+        const char* never;
+    } cases[] = {
+        {"overflow", "Exception Code: 0xc0000005", "Signal sent by process"},
+        {"together", "Exception Code: 0xc0000005", "Signal sent by process"},
+        {"kill", "Signal sent by process ", "Access Violation"},
+    };
+    for (const Case& c : cases) {
+        const std::string home = test::MakeProgramFolder(c.mode, "[DebugOption]\nExceptionHandler=1\n");
+        const pid_t probe = sys::StartProcess({CRASH_PROBE_PROGRAM, c.mode}, Env(home));
+        ASSERT_GT(probe, 0);
+        EXPECT_EQ(sys::WaitProcess(probe), -1) << c.mode;
+        const std::string text = test::ReadFile(home + "client.log");
+        EXPECT_EQ(Count(text, "Time of Exception: "), 1u) << c.mode;
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.mode;
+        EXPECT_EQ(text.find(c.never), std::string::npos) << c.mode;
+        EXPECT_NE(text.find("\nCall Stack:\n"), std::string::npos) << c.mode;
+    }
+}
+
 TEST(Program, WithoutTheOptionOnlyTheErrorLineIsLogged) {
     const std::string home = test::MakeProgramFolder("crash-plain", "");
     const pid_t probe = sys::StartProcess({CRASH_PROBE_PROGRAM}, Env(home));

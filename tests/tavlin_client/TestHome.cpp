@@ -41,7 +41,9 @@ const std::string& TestHome() {
 }
 
 std::string MakeProgramFolder(const std::string& name, const std::string& systemIni) {
-    const std::string folder = gHome + name + "/";
+    std::string pattern = gHome + name + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) return {};
+    const std::string folder = pattern + "/";
     std::filesystem::create_directories(folder + "common");
     std::ofstream(folder + "common/system.ini") << systemIni;
     return folder;

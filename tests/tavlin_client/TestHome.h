@@ -9,7 +9,7 @@ namespace tavlin::test {
 // $TAVLIN_HOME) and the runtime folder ($XDG_RUNTIME_DIR), so parallel test processes never meet.
 const std::string& TestHome();
 
-// A new program folder with "common/system.ini" holding the given text.
+// A new program folder, fresh on every call, with "common/system.ini" holding the given text.
 std::string MakeProgramFolder(const std::string& name, const std::string& systemIni);
 std::string ReadFile(const std::string& path);
 // Waits (polling) until the file holds the text; false after the time-out.

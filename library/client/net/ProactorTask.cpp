@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "library/common/Logger.h"
+#include "platform/sys/CrashHandler.h"
 
 namespace tavlin {
 namespace {
@@ -70,6 +71,7 @@ struct ProactorTask::Impl {
     int32_t nextThreadIndex = 0;
 
     void Body() {
+        sys::InstallThreadCrashStack();
         int32_t index = 0;
         bool run = false;
         {

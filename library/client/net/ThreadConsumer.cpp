@@ -5,11 +5,15 @@
 #include "library/client/net/ThreadCommand.h"
 #include "library/client/net/ThreadProducer.h"
 #include "library/common/Logger.h"
+#include "platform/sys/CrashHandler.h"
 
 namespace tavlin {
 
 void ThreadConsumer::Activate() {
-    mThread = std::thread([this] { Svc(); });
+    mThread = std::thread([this] {
+        sys::InstallThreadCrashStack();
+        Svc();
+    });
 }
 
 void ThreadConsumer::Wait() {

@@ -26,5 +26,21 @@ TEST(ConfigInstanceTest, SystemStoreLivesInTheProgramFolder) {
     std::filesystem::remove_all(home);
 }
 
+TEST(ConfigInstanceTest, ARelativeHomeIsMadeAbsolute) {
+    const auto before = std::filesystem::current_path();
+    const auto base = std::filesystem::temp_directory_path() / ("tavlin_base_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(base / "home");
+    std::filesystem::current_path(base);
+    ConfigInstance::DestroyInstance();
+    ::setenv("TAVLIN_HOME", "home", 1);
+    const std::string folder = ConfigInstance::GetInstance()->GetAppDirectory();
+    std::filesystem::current_path(before);
+    EXPECT_EQ(folder, (base / "home").string() + "/");
+
+    ConfigInstance::DestroyInstance();
+    ::unsetenv("TAVLIN_HOME");
+    std::filesystem::remove_all(base);
+}
+
 }  // namespace
 }  // namespace tavlin

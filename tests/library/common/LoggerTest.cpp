@@ -47,6 +47,17 @@ TEST(OutputerTest, FileAndDebuggerLineLayouts) {
     EXPECT_EQ(line, "a.cpp(7): 04711 091211 18:05:09.042 ERROR  f(): x=1 \n");
 }
 
+TEST(OutputerTest, ControlCharactersCannotStartALine) {
+    FixedOutputer file;
+    file.mPositionFirst = false;
+    file.mShowPosition = false;
+    std::string line;
+    file.Format(line, LogLevel::Notice, "params=a\n04711 091211 18:05:09.042 ERROR forged\r\x1b[2J\tz ", "f(): ",
+                "a.cpp", 1);
+    EXPECT_EQ(line,
+              "04711 091211 18:05:09.042 NOTICE f(): params=a\\n04711 091211 18:05:09.042 ERROR forged\\r\\x1b[2J\tz \n");
+}
+
 TEST(OutputerTest, LevelWordsAndWideThreadIds) {
     FixedOutputer out;
     out.mShowPosition = false;
