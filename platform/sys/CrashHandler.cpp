@@ -26,6 +26,7 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr size_t kSignalCount = sizeof(kSignals) / sizeof(kSignals[0]);
 constexpr size_t kAltStackSize = 256 * 1024;
+constexpr size_t kMaxStackFrames = 128;
 
 CrashCallback gCallback = nullptr;
 struct sigaction gPrevious[kSignalCount];
@@ -163,7 +164,8 @@ void RestoreCrashHandler() {
 }
 
 std::vector<StackFrame> CaptureStack(uintptr_t from) {
-    const boost::stacktrace::stacktrace trace;
+    // Bounded: an overflowed stack holds thousands of frames.
+    const boost::stacktrace::stacktrace trace(0, kMaxStackFrames);
     size_t first = 0;
     for (size_t i = 0; i < trace.size(); ++i) {
         const uintptr_t address = reinterpret_cast<uintptr_t>(trace[i].address());

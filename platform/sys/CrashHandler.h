@@ -38,7 +38,8 @@ struct StackFrame {
     std::string file;      // empty when unknown
     unsigned line = 0;
 };
-// The calling thread's stack, starting at the frame of `from` when it is on the stack.
+// The calling thread's stack (its innermost 128 frames), starting at the frame of `from` when it
+// is on the stack.
 std::vector<StackFrame> CaptureStack(uintptr_t from);
 
 struct SectionInfo {
