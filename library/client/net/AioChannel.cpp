@@ -9,6 +9,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "library/client/net/ChannelManager.h"
@@ -16,8 +17,9 @@
 
 namespace tavlin {
 
-AioChannel::AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, ChannelManager* channelManager)
-    : ACE_Event_Handler(reactor), mActor(actor), mChannelManager(channelManager), mHandle(handle) {
+AioChannel::AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, const NetLimits& limits,
+                       ChannelManager* channelManager)
+    : ACE_Event_Handler(reactor), mLimits(limits), mActor(actor), mChannelManager(channelManager), mHandle(handle) {
     reference_counting_policy().value(ACE_Event_Handler::Reference_Counting_Policy::ENABLED);
     if (mChannelManager != nullptr) {
         mChannelManager->Add(this);
@@ -58,10 +60,16 @@ int32_t AioChannel::Send(ACE_Message_Block* frame) {
         if (mDestroyRequested || mHandle == ACE_INVALID_HANDLE) {
             return -1;
         }
-        if (frame->total_length() == 0) {
+        const size_t length = frame->total_length();
+        if (length == 0) {
             TV_LOG_ERROR("write bytes == 0");
             return -1;
         }
+        if (length > mLimits.maxPendingWriteBytes - std::min(mPendingBytes, mLimits.maxPendingWriteBytes)) {
+            TV_LOG_ERROR("unwritten bytes over the bound " << TV_NV(mPendingBytes) << TV_NV(length));
+            return -1;
+        }
+        mPendingBytes += length;
         const bool idle = mWrites.empty();
         for (ACE_Message_Block* block = frame; block != nullptr; block = block->cont()) {
             if (block->length() > 0) {
@@ -90,6 +98,7 @@ bool AioChannel::WriteQueued() {
         const ssize_t sent = ::send(mHandle, block->rd_ptr(), block->length(), MSG_NOSIGNAL);
         if (sent >= 0) {
             block->rd_ptr(static_cast<size_t>(sent));
+            mPendingBytes -= static_cast<size_t>(sent);
             if (block->length() > 0) {
                 continue;
             }
@@ -100,6 +109,7 @@ bool AioChannel::WriteQueued() {
         } else {
             // Dropped: the broken connection shows on the read side.
             TV_LOG_DEBUG("write failed " << TV_NV(errno));
+            mPendingBytes -= block->length();
         }
         mWrites.pop_front();
         block->release();
@@ -195,6 +205,7 @@ void AioChannel::StopReading() {
     if (!mAbort && !mWrites.empty()) {
         reactor()->schedule_wakeup(this, ACE_Event_Handler::WRITE_MASK);
         mWriteWakeup = true;
+        StartCloseWait();
     }
     reactor()->remove_handler(this, ACE_Event_Handler::READ_MASK | ACE_Event_Handler::DONT_CALL);
 }
@@ -238,6 +249,7 @@ void AioChannel::CheckDestroy() {
                 TV_LOG_DEBUG("ACE_OS::shutdown(this->handle(), ACE_SHUTDOWN_WRITE);");
                 ACE_OS::shutdown(mHandle, ACE_SHUTDOWN_WRITE);
                 mHalfClosed = true;
+                StartCloseWait();
             }
             return;  // the peer's close ends the pending read
         }
@@ -250,9 +262,32 @@ void AioChannel::CheckDestroy() {
     TV_LOG_DEBUG("end");
 }
 
+void AioChannel::StartCloseWait() {
+    if (mCloseWaitStarted) {
+        return;
+    }
+    mCloseWaitStarted = true;
+    const uint32_t ms = mLimits.closeWaitMs;
+    reactor()->schedule_timer(this, nullptr, ACE_Time_Value(ms / 1000, (ms % 1000) * 1000));
+}
+
+int AioChannel::handle_timeout(const ACE_Time_Value&, const void*) {
+    {
+        std::lock_guard<std::recursive_mutex> lock(mLock);
+        if (mDeleted) {
+            return 0;
+        }
+        TV_LOG_ERROR("peer silent for " << mLimits.closeWaitMs << " ms after the close: cutting the channel");
+        mAbort = true;
+    }
+    CheckDestroy();
+    return 0;
+}
+
 void AioChannel::Finish() {
     add_reference();  // alive until the end of this function
     Reset();
+    reactor()->cancel_timer(this);
     reactor()->remove_handler(this, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
     {
         std::lock_guard<std::recursive_mutex> lock(mLock);
@@ -260,6 +295,7 @@ void AioChannel::Finish() {
             block->release();
         }
         mWrites.clear();
+        mPendingBytes = 0;
         CloseSocket();
     }
     remove_reference();

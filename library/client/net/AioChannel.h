@@ -10,6 +10,7 @@
 
 #include "library/client/net/Actor.h"
 #include "library/client/net/FrameReader.h"
+#include "library/client/net/NetLimits.h"
 
 namespace tavlin {
 
@@ -17,12 +18,14 @@ class ChannelManager;
 
 // A TCP channel on the network loop. It reads frames into bodies for its actor, writes frames,
 // and closes in order: writes finish, the write side is shut, and the channel goes when the peer
-// has closed. Only the loop thread ends a channel; the main thread reaches it through its actor.
+// has closed. A closing channel whose peer neither closes nor takes the last writes within the
+// limits' close wait is cut. Unwritten bytes are bounded: Send past the bound fails. Only the loop
+// thread ends a channel; the main thread reaches it through its actor.
 // Reference-counted by the reactor: it is freed when its last reference goes.
 class AioChannel : public ACE_Event_Handler, public Channel {
 public:
     // A channel manager given here lists the channel until its reset (the client passes none).
-    AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle,
+    AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, const NetLimits& limits = {},
                ChannelManager* channelManager = nullptr);
 
     // Loop thread: tells the actor of the open and starts reading.
@@ -39,6 +42,8 @@ public:
     int handle_output(ACE_HANDLE) override;
     int handle_exception(ACE_HANDLE) override;
     int handle_close(ACE_HANDLE, ACE_Reactor_Mask) override;
+    // The close wait is over: cut.
+    int handle_timeout(const ACE_Time_Value&, const void*) override;
 
 private:
     ~AioChannel() override;
@@ -50,6 +55,8 @@ private:
     void CheckDestroy();
     void Finish();
     void CloseSocket();
+    // Under mLock: starts the close wait once.
+    void StartCloseWait();
 
     std::recursive_mutex mLock;
     bool mDestroyRequested = false;
@@ -58,6 +65,9 @@ private:
     bool mHalfClosed = false;
     bool mAbort = false;
     bool mWriteWakeup = false;
+    bool mCloseWaitStarted = false;
+    NetLimits mLimits;
+    size_t mPendingBytes = 0;
     Actor* mActor;
     ChannelManager* mChannelManager;
     ACE_HANDLE mHandle;

@@ -4,17 +4,19 @@
 
 #include <ace/INET_Addr.h>
 
-#include <atomic>
+#include <mutex>
 #include <set>
 
 #include "library/client/net/Actor.h"
+#include "library/client/net/NetLimits.h"
 
 namespace tavlin {
 
 class PendingConnect;
 
-// Makes outgoing connections on the network loop; each success becomes an AioChannel reporting to
-// the factory's actor, each failure the actor's OnConnectFailed.
+// Makes outgoing connections on the network loop, one at a time; each success becomes an
+// AioChannel reporting to the factory's actor, each failure (a refusal, or no answer within the
+// connect time-out) the actor's OnConnectFailed.
 class AioConnector {
 public:
     explicit AioConnector(ActorFactory* factory);
@@ -22,21 +24,32 @@ public:
     AioConnector(const AioConnector&) = delete;
     AioConnector& operator=(const AioConnector&) = delete;
 
-    // Main thread: starts connecting; false when the network loop does not run.
+    // Main thread: starts connecting, replacing a connect still pending (which then ends unreported);
+    // false when the network loop does not run.
     bool Connect(const ACE_INET_Addr& remote);
-    // True from Connect until the outcome is known.
-    bool IsConnecting() const { return mConnecting.load() > 0; }
-    // Network thread (or no loop running): drops every connect not yet completed, telling nobody.
+    // True from Connect until the outcome is known or the connect is cancelled.
+    bool IsConnecting() const;
+    bool IsConnectingTo(const ACE_INET_Addr& remote) const;
+    // Any thread: the pending connect ends unreported; its socket goes when it completes.
+    void Cancel();
+    // Network thread (or no loop running): cancels, and drops every pending socket at once.
     void CancelAll();
+    // For the connects and channels made from now on.
+    void SetLimits(const NetLimits& limits);
 
 private:
     friend class PendingConnect;
     void StartConnect(const ACE_INET_Addr& remote, uint64_t generation);
-    void Completed(ACE_HANDLE handle, bool success);
+    void Completed(ACE_HANDLE handle, bool success, uint64_t generation);
+    bool IsCurrent(uint64_t generation) const;
+    void DropPending();
 
     ActorFactory* mActorFactory;
-    std::atomic<int32_t> mConnecting{0};
-    std::atomic<uint64_t> mGeneration{0};
+    mutable std::mutex mStateLock;  // guards the fields below up to mPending
+    uint64_t mGeneration = 0;       // of the current connect; a completion of another one is stale
+    bool mConnecting = false;
+    ACE_INET_Addr mTarget;
+    NetLimits mLimits;
     std::set<PendingConnect*> mPending;  // network thread only
 };
 

@@ -28,6 +28,7 @@ bool NetWorker::Init(NetListener* listener) {
     }
     if (!mConnector) {
         mConnector = std::make_unique<AioConnector>(mActorFactory.get());
+        mConnector->SetLimits(mLimits);
     }
     return ProactorTask::Instance()->IsRunning();
 }
@@ -43,11 +44,12 @@ bool NetWorker::OpenConnection(const std::string& host, uint16_t port) {
         TV_LOG_DEBUG(TV_NV(mConnected));
         return true;
     }
-    if (mConnector->IsConnecting()) {
-        return true;  // one connect at a time: its outcome is still to come
-    }
     ACE_INET_Addr remote;
     int connectResult = remote.set(port, host.c_str(), 1, AF_UNSPEC);
+    if (connectResult == 0 && mConnector->IsConnectingTo(remote)) {
+        return true;  // its outcome is still to come
+    }
+    // A connect still pending to another host is replaced.
     if (connectResult == 0 && !mConnector->Connect(remote)) {
         connectResult = -1;
     }
@@ -59,6 +61,9 @@ bool NetWorker::OpenConnection(const std::string& host, uint16_t port) {
 }
 
 void NetWorker::CloseConnection() {
+    if (mConnector) {
+        mConnector->Cancel();
+    }
     if (mActor && mConnected) {
         mActor->Close();
     }
@@ -84,6 +89,13 @@ void NetWorker::SetDisconnected() {
     mConnected = false;
     if (mConnector && ProactorTask::Instance()->IsLoopThread()) {
         mConnector->CancelAll();
+    }
+}
+
+void NetWorker::SetLimits(const NetLimits& limits) {
+    mLimits = limits;
+    if (mConnector) {
+        mConnector->SetLimits(limits);
     }
 }
 

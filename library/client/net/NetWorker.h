@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "library/client/net/NetLimits.h"
+
 class ACE_Message_Block;
 
 namespace tavlin {
@@ -30,8 +32,11 @@ public:
 
     // Creates queue, actor, factory and connector; true when the network loop runs.
     bool Init(NetListener* listener);
-    // Starts connecting; true when started or already connected (or still connecting).
+    // Starts connecting; true when started or already connected (or still connecting to that host).
+    // A connect pending to another host is replaced; one without an answer fails after the limits'
+    // connect time-out.
     bool OpenConnection(const std::string& host, uint16_t port);
+    // Cancels a pending connect (nothing is reported for it) and closes an open connection.
     void CloseConnection();
     // Frames the body chain and writes it; 0, or -1 when not connected or refused.
     int32_t Send(const ACE_Message_Block* body);
@@ -48,6 +53,8 @@ public:
     void SetWaitOnClose(bool wait) { mWaitOnClose = wait; }
     void SetListener(NetListener* listener);
     void SetCloseWait(uint32_t milliseconds) { mCloseWaitMs = milliseconds; }
+    // For the connects and connections made from now on.
+    void SetLimits(const NetLimits& limits);
     MessageQueue* GetQueue() { return mQueue.get(); }
 
 private:
@@ -58,6 +65,7 @@ private:
     std::atomic<bool> mConnected{false};
     bool mWaitOnClose = true;
     uint32_t mCloseWaitMs = kCloseWaitMs;
+    NetLimits mLimits;
 };
 
 }  // namespace tavlin

@@ -56,7 +56,7 @@ TEST(ChannelManagerTest, DestroyAllResetsThenDestroysEachInOrder) {
 
 TEST(ChannelManagerTest, ChannelRegistersAtCreationAndLeavesAtReset) {
     ChannelManager manager;
-    auto* channel = new AioChannel(nullptr, nullptr, ACE_INVALID_HANDLE, &manager);
+    auto* channel = new AioChannel(nullptr, nullptr, ACE_INVALID_HANDLE, {}, &manager);
     EXPECT_EQ(manager.GetCount(), 1);
     channel->Reset();
     EXPECT_EQ(manager.GetCount(), 0);
