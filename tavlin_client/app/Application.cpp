@@ -42,6 +42,7 @@
 #include "library/common/SingleInstance.h"
 #include "library/common/UpdateTask.h"
 #include "platform/snd/PlaySound.h"
+#include "platform/sys/DataDir.h"
 #include "tavlin_client/app/ClientUpdater.h"
 
 namespace tavlin {
@@ -86,8 +87,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
     mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
     mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
-    mFirstOpen =
-        std::make_unique<FirstOpen>(*mThreadManager, ConfigInstance::GetInstance()->GetAppDirectory());
+    mFirstOpen = std::make_unique<FirstOpen>(*mThreadManager, sys::UserDataDir());
     mWndZOrderManager = std::make_unique<WndZOrderManager>();
     Helper::Hooks().cursor = [](uint32_t id) { return CursorCache::Instance().GetCursor(id); };
     Helper::Hooks().clientUpdate = [](ClientUpdater& updater, const std::string& clientVersion,

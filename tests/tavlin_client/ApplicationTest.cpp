@@ -9,6 +9,7 @@
 
 #include "library/client/audio/SoundEngine.h"
 #include "library/client/export/FileWriter.h"
+#include "library/client/net/FirstOpen.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/render/RenderEngine.h"
@@ -164,6 +165,21 @@ TEST(Application, ASecondStartWhileRunningIsRefused) {
     EXPECT_TRUE(log.Has(LogLevel::Error, "app has been started."));
     const std::vector<std::string> functions = Functions(log);
     EXPECT_EQ(std::count(functions.begin(), functions.end(), "OnExit(): "), 1);
+}
+
+TEST(Application, TheInstallIdLivesInTheUsersDataFolder) {
+    const std::string data = test::TestHome() + "data-home";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    {
+        StopAfter stopper(1);
+        RunnableApplication app(&stopper);
+        ASSERT_NE(Helper::GetFirstOpen(), nullptr);
+        const std::string id = Helper::GetFirstOpen()->GetInstallId();
+        EXPECT_FALSE(id.empty());
+        EXPECT_EQ(test::ReadFile(data + "/tavlin/install_id"), id);
+    }
+    unsetenv("XDG_DATA_HOME");
+    EXPECT_FALSE(std::filesystem::exists(test::TestHome() + "install_id"));
 }
 
 TEST(Application, ModulesExistOnlyWithTheApplication) {

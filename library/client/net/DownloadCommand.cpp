@@ -1,5 +1,9 @@
 #include "library/client/net/DownloadCommand.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -8,12 +12,43 @@
 #include "platform/sys/AtomicFile.h"
 
 namespace tavlin {
+namespace {
 
-// Writes the body to a temporary file beside the target and puts it in place when complete.
+// Opens the folder of a relative "/"-separated path beneath root, making missing folders; a
+// symbolic link anywhere on the way is refused. The folder's descriptor, or -1.
+int OpenFolderBeneath(const std::string& root, const std::string& relativePath) {
+    std::error_code error;
+    std::filesystem::create_directories(root, error);
+    int folder = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t start = 0;
+    for (size_t slash = relativePath.find('/'); folder >= 0 && slash != std::string::npos;
+         slash = relativePath.find('/', start)) {
+        const std::string name = relativePath.substr(start, slash - start);
+        start = slash + 1;
+        ::mkdirat(folder, name.c_str(), 0755);
+        const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(folder);
+        folder = inner;
+    }
+    return folder;
+}
+
+}  // namespace
+
+// Writes the body to a temporary file beside the target and puts it in place when complete. The
+// target's folder is opened beneath the download folder without following a link, and the file is
+// written through that open folder.
 class DownloadFileSink : public sys::http::ResponseSink {
 public:
-    DownloadFileSink(DownloadCommand& command, std::string target)
-        : mCommand(command), mTarget(std::move(target)) {}
+    DownloadFileSink(DownloadCommand& command, std::string root, std::string localPath)
+        : mCommand(command), mRoot(std::move(root)), mTarget(std::move(localPath)) {}
+
+    ~DownloadFileSink() override {
+        mFile.reset();
+        if (mFolder >= 0) {
+            ::close(mFolder);
+        }
+    }
 
     bool OnResponse(const sys::http::Response& response) override {
         const int32_t dwStatus = response.status;
@@ -68,12 +103,13 @@ public:
 
 private:
     bool OpenTemporary() {
-        std::error_code error;
-        const std::filesystem::path folder = std::filesystem::path(mTarget).parent_path();
-        if (!folder.empty()) {
-            std::filesystem::create_directories(folder, error);
+        mFolder = OpenFolderBeneath(mRoot, mTarget);
+        if (mFolder < 0) {
+            TV_LOG_ERROR("the folder is refused or cannot be made " << TV_NV(mTarget));
+            return false;
         }
-        mFile = std::make_unique<sys::AtomicFile>(mTarget, 0644);
+        const std::string name = mTarget.substr(mTarget.rfind('/') + 1);
+        mFile = std::make_unique<sys::AtomicFile>("/proc/self/fd/" + std::to_string(mFolder) + "/" + name, 0644);
         if (!mFile->IsOpen()) {
             TV_LOG_ERROR("cannot create a file beside " << TV_NV(mTarget));
             return false;
@@ -82,7 +118,9 @@ private:
     }
 
     DownloadCommand& mCommand;
-    std::string mTarget;
+    std::string mRoot;
+    std::string mTarget;  // relative to mRoot
+    int mFolder = -1;
     std::unique_ptr<sys::AtomicFile> mFile;
     int64_t mLength = -1;
     int64_t mReceived = 0;
@@ -104,6 +142,11 @@ void DownloadCommand::Execute() {
     OnDownloadResult(mResult);
 }
 
+void DownloadCommand::OnFailed(const std::string&) {
+    mResult = TransferBroken;
+    OnDownloadResult(mResult);
+}
+
 DownloadCommand::Result DownloadCommand::Download() {
     std::string target;
     if (!ResolveLocalPath(mTarget.folder, mTarget.localPath, target)) {
@@ -113,7 +156,7 @@ DownloadCommand::Result DownloadCommand::Download() {
     sys::http::Request request;
     request.url = MakeUrl(mHost, mRemotePath);
     request.timeouts = mTimeouts;
-    DownloadFileSink sink(*this, target);
+    DownloadFileSink sink(*this, mTarget.folder, mTarget.localPath);
     std::string error;
     const sys::http::Outcome outcome = sys::http::Get(request, sink, &error);
     if (outcome != sys::http::Outcome::Completed) {

@@ -30,6 +30,8 @@ public:
                     DownloadCallback::Requester requester, sys::http::Timeouts timeouts = {});
 
     void Execute() override;
+    // Reported as a broken transfer.
+    void OnFailed(const std::string& reason) override;
     // The result of the last Execute.
     Result GetResult() const { return mResult; }
 

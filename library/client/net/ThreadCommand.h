@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace tavlin {
 
@@ -9,6 +10,8 @@ class ThreadCommand {
 public:
     virtual ~ThreadCommand() = default;
     virtual void Execute() = 0;
+    // Execute ended with an exception: tells the command's listener that it failed.
+    virtual void OnFailed(const std::string& /*reason*/) {}
     void Release();
 
     int32_t mRef = 0;

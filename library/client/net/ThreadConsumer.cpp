@@ -22,6 +22,24 @@ void ThreadConsumer::Wait() {
     }
 }
 
+void ThreadConsumer::Run(ThreadCommand& command) {
+    std::string reason;
+    try {
+        command.Execute();
+        return;
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+        reason = "unknown exception";
+    }
+    TV_LOG_ERROR("transfer failed: " << reason);
+    try {
+        command.OnFailed(reason);
+    } catch (...) {
+        TV_LOG_ERROR("the failure notice of a transfer failed too");
+    }
+}
+
 void ThreadConsumer::Svc() {
     while (mProducer.IsRunning()) {
         if (!mProducer.WaitWhileInterrupted()) {
@@ -31,11 +49,7 @@ void ThreadConsumer::Svc() {
         if (!mProducer.GetPipeLine().Pop(command)) {
             continue;
         }
-        try {
-            command->Execute();
-        } catch (const std::exception& error) {
-            TV_LOG_ERROR("transfer failed: " << error.what());
-        }
+        Run(*command);
         command->Release();
     }
 }

@@ -4,9 +4,11 @@
 
 namespace tavlin {
 
+class ThreadCommand;
 class ThreadProducer;
 
-// The worker thread of one producer: runs its commands one at a time, in queue order.
+// The worker thread of one producer: runs its commands one at a time, in queue order; a command
+// that throws fails alone.
 class ThreadConsumer {
 public:
     explicit ThreadConsumer(ThreadProducer& producer) : mProducer(producer) {}
@@ -20,6 +22,8 @@ public:
 
 private:
     void Svc();
+    // Runs the command; any exception it throws is logged and reported to its OnFailed.
+    static void Run(ThreadCommand& command);
 
     ThreadProducer& mProducer;
     std::thread mThread;

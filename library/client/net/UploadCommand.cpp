@@ -167,6 +167,10 @@ bool UploadCommand::IsInterrupted() const {
     return mProducer && mProducer->IsInterrupted();
 }
 
+void UploadCommand::OnFailed(const std::string& reason) {
+    mCallback.Report(mRequester, UploadCallback::Failed, 0, reason);
+}
+
 void UploadCommand::Execute() {
     std::string body;
     std::string error;

@@ -25,6 +25,7 @@ public:
                   sys::http::Timeouts timeouts);
 
     void Execute() override;
+    void OnFailed(const std::string& reason) override;
 
     // The whole request body; false (with the reason) when the form data is refused.
     bool BuildBody(std::string& body, std::string& error);

@@ -115,6 +115,20 @@ TEST_F(DownloadTest, HostilePathsAreRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(mRoot + "/a.bin"));
 }
 
+TEST_F(DownloadTest, APathThroughALinkIsRefused) {
+    WriteFile(Www() + "/a.bin", "payload");
+    const std::string outside = mRoot + "/outside";
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(Local() + "/res");
+    std::filesystem::create_directory_symlink(outside, Local() + "/res/linked");
+    std::filesystem::create_directory_symlink(outside, Local() + "/top");
+    for (const char* path : {"res/linked/a.bin", "top/a.bin", "top/deeper/a.bin"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(Run("a.bin", path), DownloadCommand::NotFoundInLocal);
+    }
+    EXPECT_TRUE(ListFiles(outside).empty());
+}
+
 TEST(DownloadUrlTest, HostWithoutSchemeIsPlainHttp) {
     EXPECT_EQ(DownloadCommand::MakeUrl("web.test:8080", "res/a.png?7"), "http://web.test:8080/res/a.png?7");
     EXPECT_EQ(DownloadCommand::MakeUrl("https://web.test", "a"), "https://web.test/a");

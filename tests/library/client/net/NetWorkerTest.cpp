@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
@@ -129,7 +130,9 @@ TEST_P(ExitTest, ExitReturnsWithConnectionOpenOrHalfClosed) {
     NetWorker worker;
     Connect(worker);
     worker.SetCloseWait(peerCloses ? kWaitMs : 100);
+    const auto start = std::chrono::steady_clock::now();
     worker.Fini();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(peerCloses ? kWaitMs : 1000));
     EXPECT_TRUE(mService.WaitForClientCloses(1, kWaitMs));
 }
 
@@ -151,7 +154,9 @@ TEST_F(LoopbackTest, ExitReturnsWithConnectPending) {
     ASSERT_TRUE(worker.OpenConnection("127.0.0.1", full.Port()));
     Flush();
     worker.SetCloseWait(100);
+    const auto start = std::chrono::steady_clock::now();
     worker.Fini();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
     ::close(filler);
     full.Stop();
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
+#include <stdexcept>
 #include <future>
 #include <mutex>
 #include <string>
@@ -26,9 +28,9 @@ public:
         }
         mChanged.notify_all();
     }
-    bool WaitFor(size_t count) {
+    bool WaitFor(size_t count, std::chrono::milliseconds bound = std::chrono::seconds(10)) {
         std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mEntries.size() >= count; });
+        return mChanged.wait_for(lock, bound, [&] { return mEntries.size() >= count; });
     }
     std::vector<std::string> Entries() {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -64,6 +66,7 @@ class GateCommand : public ThreadCommand {
 public:
     GateCommand(Journal& journal, std::shared_future<void> gate)
         : mJournal(journal), mGate(std::move(gate)) {}
+    ~GateCommand() override { mJournal.Add("released gate"); }
     void Execute() override {
         mJournal.Add("gate");
         mGate.wait();
@@ -156,7 +159,7 @@ TEST(TransferProducerTest, StoppingReleasesQueuedCommandsWithoutRunningThem) {
     producer.Push(new JournalCommand(journal, "3", &gate));  // its release lets the gate command end
     producer.Finalize();
     EXPECT_EQ(journal.Entries(),
-              (std::vector<std::string>{"gate", "released 1", "released 2", "released 3"}));
+              (std::vector<std::string>{"gate", "released 1", "released 2", "released 3", "released gate"}));
     EXPECT_FALSE(producer.IsRunning());
 }
 
@@ -170,11 +173,40 @@ TEST(TransferProducerTest, InterruptedWorkerTakesNothingUntilResumed) {
     producer.Interrupt();
     producer.Push(new JournalCommand(journal, "queued"));
     gate.set_value();
-    // The gate command is released by the worker, which then waits for the resume.
+    // The gate command is released by the worker, which then holds the queued one until the resume.
+    ASSERT_TRUE(journal.WaitFor(2));
+    EXPECT_FALSE(journal.WaitFor(3, std::chrono::milliseconds(100)));
+    journal.Add("resumed");
     producer.Resume();
-    ASSERT_TRUE(journal.WaitFor(3));
+    ASSERT_TRUE(journal.WaitFor(5));
     producer.Finalize();
-    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"gate", "ran queued", "released queued"}));
+    EXPECT_EQ(journal.Entries(),
+              (std::vector<std::string>{"gate", "released gate", "resumed", "ran queued", "released queued"}));
+}
+
+// Throws what Execute is given to throw; its failure is journaled.
+class ThrowingCommand : public ThreadCommand {
+public:
+    ThrowingCommand(Journal& journal, std::function<void()> thrower) : mJournal(journal), mThrow(std::move(thrower)) {}
+    void Execute() override { mThrow(); }
+    void OnFailed(const std::string& reason) override { mJournal.Add("failed: " + reason); }
+
+private:
+    Journal& mJournal;
+    std::function<void()> mThrow;
+};
+
+TEST(TransferProducerTest, ACommandThatThrowsAnythingFailsAndTheWorkerGoesOn) {
+    Journal journal;
+    ThreadProducer producer;
+    producer.Initialize();
+    producer.Push(new ThrowingCommand(journal, [] { throw std::runtime_error("disk full"); }));
+    producer.Push(new ThrowingCommand(journal, [] { throw 42; }));
+    producer.Push(new JournalCommand(journal, "after"));
+    ASSERT_TRUE(journal.WaitFor(4));
+    producer.Finalize();
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"failed: disk full", "failed: unknown exception",
+                                                           "ran after", "released after"}));
 }
 
 TEST(TransferPoolTest, AKindKeepsItsProducerAndThePoolGrowsByFive) {
