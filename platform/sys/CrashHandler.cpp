@@ -9,10 +9,10 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
-#include <sys/mman.h>
-#include <sys/syscall.h>
 #include <elf.h>
 #include <link.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 

@@ -58,7 +58,8 @@ pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::
     ::posix_spawnattr_setsigdefault(&attributes, &all);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = ::posix_spawnp(&pid, args[0].c_str(), nullptr, &attributes, argPointers.data(), envPointers.data());
+    int rc =
+        ::posix_spawnp(&pid, args[0].c_str(), nullptr, &attributes, argPointers.data(), envPointers.data());
     ::posix_spawnattr_destroy(&attributes);
     return rc == 0 ? pid : -1;
 }

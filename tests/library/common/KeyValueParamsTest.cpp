@@ -77,9 +77,15 @@ TEST(KeyValueParamsTest, ToStringEscapesTheEscapeFirst) {
 
 TEST(KeyValueParamsTest, EveryValueReadsBack) {
     const Pairs pairs = {
-        {"quote", "he said \"hi\""}, {"lone", "\""},          {"blanks", "  both ends\t"},
-        {"only", "   "},              {"inner", "a b"},        {"separators", "k=v,w;x"},
-        {"escape", "end\\"},         {" key ", "v"},          {"empty", ""},
+        {"quote", "he said \"hi\""},
+        {"lone", "\""},
+        {"blanks", "  both ends\t"},
+        {"only", "   "},
+        {"inner", "a b"},
+        {"separators", "k=v,w;x"},
+        {"escape", "end\\"},
+        {" key ", "v"},
+        {"empty", ""},
         {"z", ""},
     };
     for (char delimiter : {',', ';'}) {

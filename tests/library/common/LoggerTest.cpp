@@ -52,10 +52,11 @@ TEST(OutputerTest, ControlCharactersCannotStartALine) {
     file.mPositionFirst = false;
     file.mShowPosition = false;
     std::string line;
-    file.Format(line, LogLevel::Notice, "params=a\n04711 091211 18:05:09.042 ERROR forged\r\x1b[2J\tz ", "f(): ",
-                "a.cpp", 1);
+    file.Format(line, LogLevel::Notice, "params=a\n04711 091211 18:05:09.042 ERROR forged\r\x1b[2J\tz ",
+                "f(): ", "a.cpp", 1);
     EXPECT_EQ(line,
-              "04711 091211 18:05:09.042 NOTICE f(): params=a\\n04711 091211 18:05:09.042 ERROR forged\\r\\x1b[2J\tz \n");
+              "04711 091211 18:05:09.042 NOTICE f(): params=a\\n04711 091211 18:05:09.042 ERROR "
+              "forged\\r\\x1b[2J\tz \n");
 }
 
 TEST(OutputerTest, LevelWordsAndWideThreadIds) {

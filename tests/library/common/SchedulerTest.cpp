@@ -358,7 +358,8 @@ TEST_F(SchedulerTest, TimeTasksRunOnAcrossTheClockWrap) {
     for (const Case& c : cases) {
         auto* task = new RecordingTask(c.name, runs);
         task->action = [&] {
-            if (runs.size() > 4) scheduler.TerminateAllTasks(true);  // a task that runs for ever ends the tick
+            if (runs.size() > 4)
+                scheduler.TerminateAllTasks(true);  // a task that runs for ever ends the tick
         };
         EXPECT_TRUE(scheduler.ScheduleTask(TaskInfo::Type::Time, task, 25, c.begin, c.duration, c.period, 0,
                                            nullptr, true, false))

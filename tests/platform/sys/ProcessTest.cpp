@@ -42,7 +42,8 @@ TEST(Process, ChildrenEndOnAPlainKillWhateverThisProcessBlocksOrIgnores) {
     sigaddset(&blocked, SIGTERM);
     sigaddset(&blocked, SIGUSR1);
     ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &blocked, &previous), 0);
-    struct sigaction ignore {}, previousInt {};
+    struct sigaction ignore {
+    }, previousInt{};
     ignore.sa_handler = SIG_IGN;
     ASSERT_EQ(sigaction(SIGINT, &ignore, &previousInt), 0);
     for (const char* signal : {"TERM", "INT", "USR1"}) {

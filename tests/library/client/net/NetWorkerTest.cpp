@@ -132,7 +132,8 @@ TEST_P(ExitTest, ExitReturnsWithConnectionOpenOrHalfClosed) {
     worker.SetCloseWait(peerCloses ? kWaitMs : 100);
     const auto start = std::chrono::steady_clock::now();
     worker.Fini();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(peerCloses ? kWaitMs : 1000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start,
+              std::chrono::milliseconds(peerCloses ? kWaitMs : 1000));
     EXPECT_TRUE(mService.WaitForClientCloses(1, kWaitMs));
 }
 

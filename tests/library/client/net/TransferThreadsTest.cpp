@@ -2,9 +2,9 @@
 
 #include <condition_variable>
 #include <functional>
-#include <stdexcept>
 #include <future>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -180,14 +180,15 @@ TEST(TransferProducerTest, InterruptedWorkerTakesNothingUntilResumed) {
     producer.Resume();
     ASSERT_TRUE(journal.WaitFor(5));
     producer.Finalize();
-    EXPECT_EQ(journal.Entries(),
-              (std::vector<std::string>{"gate", "released gate", "resumed", "ran queued", "released queued"}));
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"gate", "released gate", "resumed", "ran queued",
+                                                           "released queued"}));
 }
 
 // Throws what Execute is given to throw; its failure is journaled.
 class ThrowingCommand : public ThreadCommand {
 public:
-    ThrowingCommand(Journal& journal, std::function<void()> thrower) : mJournal(journal), mThrow(std::move(thrower)) {}
+    ThrowingCommand(Journal& journal, std::function<void()> thrower)
+        : mJournal(journal), mThrow(std::move(thrower)) {}
     void Execute() override { mThrow(); }
     void OnFailed(const std::string& reason) override { mJournal.Add("failed: " + reason); }
 
