@@ -58,9 +58,7 @@ public:
         mInterrupted = mCommand.IsInterrupted();
         return !mInterrupted;
     }
-    void OnChunkWritten(size_t size) override {
-        mCommand.mCallback.Report(mCommand.mRequester, UploadCallback::Progress, static_cast<int64_t>(size));
-    }
+    void OnChunkWritten(size_t size) override { mCommand.OnChunkWritten(size); }
 
     bool mInterrupted = false;
 
@@ -165,6 +163,10 @@ bool UploadCommand::Refuse(const std::string& reason) {
 
 bool UploadCommand::IsInterrupted() const {
     return mProducer && mProducer->IsInterrupted();
+}
+
+void UploadCommand::OnChunkWritten(size_t size) {
+    mCallback.Report(mRequester, UploadCallback::Progress, static_cast<int64_t>(size));
 }
 
 void UploadCommand::OnFailed(const std::string& reason) {

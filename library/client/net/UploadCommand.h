@@ -45,6 +45,8 @@ protected:
                       const std::string& contentType = "application/octet-stream");
     // A file part without content, for a file that may be absent.
     bool AddEmptyFilePart(const std::string& filePath, const std::string& name);
+    // Each chunk of at most kChunkSize bytes, once written: reported as progress.
+    virtual void OnChunkWritten(size_t size);
 
 private:
     class Chunks;

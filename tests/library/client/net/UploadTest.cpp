@@ -227,12 +227,26 @@ TEST_F(UploadTest, SnapshotReachesTheHostWithProgressAndReply) {
     EXPECT_EQ(uploads[0].parts[1].content, std::string(100, 's'));
 }
 
-TEST_F(UploadTest, BodyOf120000BytesIsSentWhole) {
+// Keeps the size of every chunk written.
+class ChunkRecordingUpload : public UploadFirstOpen {
+public:
+    using UploadFirstOpen::UploadFirstOpen;
+    std::vector<size_t> chunks;
+
+protected:
+    void OnChunkWritten(size_t size) override {
+        chunks.push_back(size);
+        UploadFirstOpen::OnChunkWritten(size);
+    }
+};
+
+TEST_F(UploadTest, BodyOf120000BytesIsSentWholeInChunksOf51200) {
     UploadFirstOpen empty(mHost->GetHostOption(), "", mCallback, nullptr, nullptr);
     const size_t overhead = Body(empty).size();
-    UploadFirstOpen command(mHost->GetHostOption(), std::string(120000 - overhead, 'i'), mCallback,
-                            mListener.AddRequest(), nullptr);
+    ChunkRecordingUpload command(mHost->GetHostOption(), std::string(120000 - overhead, 'i'), mCallback,
+                                 mListener.AddRequest(), nullptr);
     Run(command);
+    EXPECT_EQ(command.chunks, (std::vector<size_t>{51200, 51200, 17600}));
     EXPECT_EQ(mListener.events, (std::vector<std::string>{"before 120000", "after ok"}));
     EXPECT_EQ(mListener.sent, 120000);
     ASSERT_EQ(mHost->GetUploads().size(), 1u);
