@@ -61,9 +61,11 @@ TEST(KeyValueParamsTest, ToStringEscapesTheEscapeFirst) {
     KeyValueParams params;
     params.SetString("b", "x,y\\z");
     params.SetString("a", "1=2");
+    params.SetString("c", "he said \"hi\" ");
+    params.SetString("z", "");  // a bare key
     std::string text;
     params.ToString(text, '=', ',', '\\');
-    EXPECT_EQ(text, "a=1\\=2,b=x\\,y\\\\z");
+    EXPECT_EQ(text, "a=1\\=2,b=x\\,y\\\\z,c=he said \\\"hi\\\"\\ ,z");
 
     KeyValueParams back;
     EXPECT_TRUE(back.Parse(text, '=', ',', '\\'));
@@ -97,12 +99,6 @@ TEST(KeyValueParamsTest, EveryValueReadsBack) {
         EXPECT_TRUE(back.Parse(text, '=', delimiter, '\\')) << text;
         EXPECT_EQ(back.GetParams(), pairs) << text;
     }
-    KeyValueParams params;
-    params.SetString("q", "he said \"hi\" ");
-    params.SetString("z", "");
-    std::string text;
-    params.ToString(text, '=', ',', '\\');
-    EXPECT_EQ(text, "q=he said \\\"hi\\\"\\ ,z");
 }
 
 TEST(KeyValueParamsTest, TypedValues) {
