@@ -242,6 +242,7 @@ void AioChannel::CheckDestroy() {
             return;
         }
         if (!mAbort && !mWrites.empty()) {
+            StartCloseWait();
             return;  // the last write completion comes back here
         }
         if (!mAbort && mReadOpen) {
