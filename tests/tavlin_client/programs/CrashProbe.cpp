@@ -19,10 +19,10 @@ __attribute__((noinline)) void CrashNow(volatile int* target) {
     *target = 1;
 }
 
-__attribute__((noinline)) int Recurse(volatile int depth) {
-    if (depth < 0) return 0;  // never: the stack ends first
+__attribute__((noinline)) int Recurse(int depth) {
     volatile char frame[1024];
     frame[0] = static_cast<char>(depth);
+    if (frame[0] == 'x' && depth < 0) return 0;  // never: the stack ends first
     return Recurse(depth + 1) + frame[0];
 }
 
