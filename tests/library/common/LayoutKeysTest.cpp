@@ -118,7 +118,7 @@ TEST_F(LayoutKeysTest, ValuesAtTheIntegerEndsAreBounded) {
         "ITEM_WND_BITMAP_HEIGHT=2147483647\n");
     EXPECT_EQ(keys.OK_BTN_RECT, (R{-(1 << 24), 0, 1 << 24, 1 << 24}));
     EXPECT_EQ(keys.ITEM_WND_BITMAP_HEIGHT, 1 << 24);
-    EXPECT_EQ(keys.CANCEL_BTN_RECT.right - keys.CANCEL_BTN_RECT.left, 2 << 24);
+    EXPECT_EQ(keys.CANCEL_BTN_RECT, (R{267, 0, 1 << 24, 1 << 24}));  // 267 + the width, bounded in turn
 }
 
 }  // namespace
