@@ -19,7 +19,11 @@ namespace tavlin {
 
 AioChannel::AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, const NetLimits& limits,
                        ChannelManager* channelManager)
-    : ACE_Event_Handler(reactor), mLimits(limits), mActor(actor), mChannelManager(channelManager), mHandle(handle) {
+    : ACE_Event_Handler(reactor),
+      mLimits(limits),
+      mActor(actor),
+      mChannelManager(channelManager),
+      mHandle(handle) {
     reference_counting_policy().value(ACE_Event_Handler::Reference_Counting_Policy::ENABLED);
     if (mChannelManager != nullptr) {
         mChannelManager->Add(this);

@@ -109,7 +109,8 @@ private:
             return false;
         }
         const std::string name = mTarget.substr(mTarget.rfind('/') + 1);
-        mFile = std::make_unique<sys::AtomicFile>("/proc/self/fd/" + std::to_string(mFolder) + "/" + name, 0644);
+        mFile =
+            std::make_unique<sys::AtomicFile>("/proc/self/fd/" + std::to_string(mFolder) + "/" + name, 0644);
         if (!mFile->IsOpen()) {
             TV_LOG_ERROR("cannot create a file beside " << TV_NV(mTarget));
             return false;
