@@ -24,19 +24,31 @@ bool SkinLibrary::LoadSkin(const std::string& folderOrFile) {
     }
     std::lock_guard<std::mutex> lock(mMutex);
     mFolder = path.string();
+    mControlPictures.clear();
     return true;
 }
 
-gdi::BitmapPtr SkinLibrary::LoadPicture(int32_t elementId) const {
-    if (!mFolder.empty()) {
-        for (const char* ext : {".png", ".bmp", ".jpg", ".gif", ".dds"}) {
-            const fs::path file = fs::path(mFolder) / (std::to_string(elementId) + ext);
-            std::error_code ec;
-            if (!fs::is_regular_file(file, ec)) continue;
-            gdi::Image image;
-            if (image.Load(file.string())) return image.Detach();
-        }
+gdi::BitmapPtr SkinLibrary::LoadFilePicture(int32_t elementId) const {
+    if (mFolder.empty()) return nullptr;
+    for (const char* ext : {".png", ".bmp", ".jpg", ".gif", ".dds"}) {
+        const fs::path file = fs::path(mFolder) / (std::to_string(elementId) + ext);
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) continue;
+        gdi::Image image;
+        if (image.Load(file.string())) return image.Detach();
     }
+    return nullptr;
+}
+
+gdi::BitmapPtr SkinLibrary::ControlPicture(int32_t elementId) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    auto it = mControlPictures.find(elementId);
+    if (it == mControlPictures.end()) it = mControlPictures.emplace(elementId, LoadFilePicture(elementId)).first;
+    return it->second;
+}
+
+gdi::BitmapPtr SkinLibrary::LoadPicture(int32_t elementId) const {
+    if (gdi::BitmapPtr picture = LoadFilePicture(elementId)) return picture;
     auto plain = gdi::Bitmap::Create(1, 1, true);
     if (plain) plain->Fill(gdi::PixelOf(mPlainColor) | 0xFF000000u);
     return plain;
@@ -110,6 +122,7 @@ void SkinLibrary::ExitSkin() {
     std::lock_guard<std::mutex> lock(mMutex);
     mBackgrounds.clear();
     mWindows.clear();
+    mControlPictures.clear();
 }
 
 size_t SkinLibrary::BackgroundCount() const {

@@ -59,9 +59,13 @@ public:
     void ExitSkin();
 
     size_t BackgroundCount() const;
+    // The picture of a skin element for the controls' skinned looks (cached until the skin changes);
+    // null when the skin folder has no picture of it.
+    gdi::BitmapPtr ControlPicture(int32_t elementId);
 
 private:
     gdi::BitmapPtr LoadPicture(int32_t elementId) const;
+    gdi::BitmapPtr LoadFilePicture(int32_t elementId) const;
 
     mutable std::mutex mMutex;
     std::string mFolder;
@@ -69,6 +73,7 @@ private:
     int32_t mNextHandle = 1;
     std::map<int32_t, gdi::BitmapPtr> mBackgrounds;
     std::map<win::HWND, WindowSkin> mWindows;
+    std::map<int32_t, gdi::BitmapPtr> mControlPictures;
 };
 
 }  // namespace skin

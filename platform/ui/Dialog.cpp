@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/detail/Buttons.h"
 
@@ -54,6 +55,7 @@ bool Dialog::CreateFrom(const DialogTemplate& dialog, HWND parent, bool show) {
         win::ClientToScreen(parent, &origin);
         rect = rect.Offset(origin.x, origin.y);
     }
+    RegisterControlClasses();
     if (dialog.style & DS_SETFONT) mFont.CreatePointFont(dialog.pointSize * 10, std::string(dialog.fontFace));
     KeepAlive alive(*this);
     if (!CreateEx(dialog.exStyle, DialogClass(), std::string(dialog.caption), dialog.style & ~win::WS_VISIBLE, rect,

@@ -27,6 +27,8 @@ public:
     // Modal: disables the owner, runs the loop and returns EndDialog's value (-1 when it could not
     // start or WM_QUIT ended it; the quit is posted again for the outer loop).
     intptr_t DoModal();
+    // Makes the next DoModal use this template (kept by the caller) and owner instead of the id's.
+    void InitModalIndirect(const DialogTemplate& dialog, HWND owner);
     void EndDialog(intptr_t result);
     bool IsModal() const { return mModal; }
     uint32_t GetTemplateId() const { return mTemplateId; }
@@ -57,6 +59,8 @@ private:
 
     uint32_t mTemplateId = 0;
     Wnd* mParent = nullptr;
+    const DialogTemplate* mIndirect = nullptr;
+    HWND mOwner = nullptr;
     gdi::Font mFont;
     bool mModal = false;
     bool mEndModal = false;

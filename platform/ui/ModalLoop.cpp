@@ -50,12 +50,12 @@ intptr_t Dialog::DoModal() {
     if (GetSafeHwnd()) return -1;
     KeepAlive alive(*this);
     if (std::optional<intptr_t> answer = AnswerWithoutLoop(mTemplateId)) return *answer;
-    const DialogTemplate* dialog = FindDialogTemplate(mTemplateId);
+    const DialogTemplate* dialog = mIndirect ? mIndirect : FindDialogTemplate(mTemplateId);
     if (!dialog) {
         Log(LogLevel::Error, "no dialog template " + std::to_string(mTemplateId));
         return -1;
     }
-    HWND parent = mParent ? mParent->GetSafeHwnd() : win::GetActiveWindow();
+    HWND parent = mParent ? mParent->GetSafeHwnd() : mOwner ? mOwner : win::GetActiveWindow();
     HWND owner = parent ? win::GetAncestorRoot(parent) : nullptr;
     const bool disableOwner = owner && win::IsWindowEnabled(owner);
     if (disableOwner) win::EnableWindow(owner, false);
@@ -71,6 +71,12 @@ intptr_t Dialog::DoModal() {
     }
     mModal = false;
     return mResult;
+}
+
+void Dialog::InitModalIndirect(const DialogTemplate& dialog, HWND owner) {
+    mIndirect = &dialog;
+    mTemplateId = dialog.id;
+    mOwner = owner;
 }
 
 void Dialog::RunModalLoop() {

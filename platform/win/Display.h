@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     virtual void Activated(HWND) {}
     // WM_SETICON changed a top-level window's icon (the big one, else the small one; 0 for none).
     virtual void IconChanged(HWND, uint32_t /*icon*/) {}
+    // The desktop's clipboard: false / nullopt when the backend has none (the process keeps the text).
+    virtual bool SetClipboardText(const std::string& /*text*/) { return false; }
+    virtual std::optional<std::string> GetClipboardText() { return std::nullopt; }
 };
 
 // Replaces the backend (only while no window exists); returns false otherwise.

@@ -79,9 +79,14 @@ void RestartHoverClock() {
     if (state.tracking.hwnd && state.tracking.start == 0) state.tracking.start = now == 0 ? 1 : now;
 }
 
-// WM_NCHITTEST and WM_SETCURSOR for the window under the mouse; the hit-test code.
-LRESULT HitTestAndCursor(HWND hwnd, POINT screen, UINT mouseMessage) {
+// WM_NCHITTEST and WM_SETCURSOR for the window under the mouse; the hit-test code. A child that
+// answers HTTRANSPARENT passes the mouse to its parent (`hwnd` becomes the window that takes it).
+LRESULT HitTestAndCursor(HWND& hwnd, POINT screen, UINT mouseMessage) {
     LRESULT hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    while (hit == HTTRANSPARENT && (GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD)) {
+        hwnd = GetParent(hwnd);
+        hit = SendMessage(hwnd, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    }
     SendMessage(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
                 MAKELPARAM(static_cast<int32_t>(hit), static_cast<int32_t>(mouseMessage)));
     return hit;

@@ -4,11 +4,18 @@
 #include "library/common/Logger.h"
 #include "library/common/RedirectUrl.h"
 #include "platform/ui/Log.h"
+#include "library/common/HelperHooks.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/Wnd.h"
 #include "tavlin_client/resources/ProgramResources.h"
 
 namespace tavlin {
+namespace {
+
+bool gOwnMessageBox = false;
+
+}  // namespace
 
 bool UiPreTranslateListener::PreTranslateMsg(const win::MSG& message) {
     win::MSG copy = message;
@@ -23,11 +30,19 @@ void InstallUiFrameHooks() {
         if (level == ui::LogLevel::Error) TV_LOG_ERROR(text);
         else TV_LOG_INFO(text);
     });
+    if (!Helper::Hooks().messageBox) {  // a box set up before (a test's) stays
+        Helper::Hooks().messageBox = [](const std::string& text, const std::string& caption) {
+            ui::MessageBox(nullptr, text, caption, ui::MB_OK | ui::MB_ICONERROR);
+        };
+        gOwnMessageBox = true;
+    }
 }
 
 void ClearUiFrameHooks() {
     Helper::SetStringResourceSource({});
     ui::SetLogSink({});
+    if (gOwnMessageBox) Helper::Hooks().messageBox = nullptr;
+    gOwnMessageBox = false;
 }
 
 }  // namespace tavlin

@@ -6,6 +6,7 @@ std::span<const GalleryPage> Pages() {
     static const GalleryPage kPages[] = {
         {"dialog", "a template dialog with the program's icons and cursors", &OpenTemplateDialog},
         {"htmlview", "the page view showing a notice held in memory", &OpenHtmlView},
+        {"controls", "every control in its plain and skinned look", &OpenControls},
     };
     return kPages;
 }

@@ -22,5 +22,7 @@ std::span<const GalleryPage> Pages();
 std::vector<std::unique_ptr<ui::Wnd>> OpenTemplateDialog();
 // The page view with a notice in memory (WebPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenHtmlView();
+// The controls in their plain and skinned looks (ControlPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenControls();
 
 }  // namespace gallery

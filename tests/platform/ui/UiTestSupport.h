@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
-// A headless screen, a "Button" class that answers like a plain window, and no windows left behind.
+// A headless screen, the control classes, and no windows left behind.
 class UiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
-        win::WNDCLASS button;
-        button.lpszClassName = "Button";
-        button.lpfnWndProc = &win::DefWindowProc;
-        win::RegisterClass(button);
+        ui::RegisterControlClasses();
     }
     void TearDown() override {
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);

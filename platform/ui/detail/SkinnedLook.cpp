@@ -1,0 +1,37 @@
+#include "platform/ui/detail/SkinnedLook.h"
+
+#include "platform/skin/SkinnedControls.h"
+#include "platform/win/Window.h"
+
+namespace ui::detail {
+namespace {
+
+int32_t PartOf(UINT state) {
+    if (state & ODS_DISABLED) return skin::kPartDisabled;
+    if (state & ODS_SELECTED) return skin::kPartPressed;
+    if (state & ODS_HOTLIGHT) return skin::kPartHover;
+    return skin::kPartNormal;
+}
+
+win::RECT ClientOf(HWND hwnd) {
+    win::RECT rect;
+    win::GetClientRect(hwnd, &rect);
+    return rect;
+}
+
+}  // namespace
+
+bool DrawSkinnedButton(HWND hwnd, gdi::Dc& dc, UINT state) {
+    return skin::DrawControlPart(hwnd, skin::kButtonCut, PartOf(state), dc, ClientOf(hwnd));
+}
+
+bool DrawSkinnedCheck(HWND hwnd, gdi::Dc& dc, UINT state) {
+    const int32_t part = PartOf(state) + ((state & ODS_CHECKED) ? 4 : 0);
+    return skin::DrawControlPart(hwnd, skin::kCheckCut, part, dc, ClientOf(hwnd));
+}
+
+bool DrawSkinnedBackground(HWND hwnd, gdi::Dc& dc) {
+    return skin::DrawControlPart(hwnd, skin::kStaticCut, 0, dc, ClientOf(hwnd));
+}
+
+}  // namespace ui::detail

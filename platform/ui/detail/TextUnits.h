@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Text of the controls: code points inside, UTF-8 outside, lengths counted as GBK counts bytes.
+namespace ui::detail {
+
+std::string EncodeUtf8(std::u32string_view text);
+// ASCII counts 1, any other character 2.
+size_t GbkLength(std::u32string_view text);
+// Text from the clipboard: UTF-8 kept, anything else read as GBK (unconvertible bytes dropped).
+std::u32string DecodeForeignText(std::string_view bytes);
+
+}  // namespace ui::detail

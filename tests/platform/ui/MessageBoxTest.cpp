@@ -1,0 +1,47 @@
+#include "platform/ui/MessageBox.h"
+
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+class MessageBoxTest : public UiTest {};
+
+TEST_F(MessageBoxTest, ScriptedAnswersComeBackAsTheButtonsId) {
+    std::vector<uint32_t> asked;
+    intptr_t answer = ui::IDCANCEL;
+    ui::SetModalAnswerer([&](uint32_t id) -> std::optional<intptr_t> {
+        asked.push_back(id);
+        return answer;
+    });
+    EXPECT_EQ(ui::MessageBox(nullptr, "Save?", "tavlin", ui::MB_OKCANCEL | ui::MB_ICONQUESTION), ui::IDCANCEL);
+    answer = ui::IDNO;
+    EXPECT_EQ(ui::MessageBox(nullptr, "Really?", "tavlin", ui::MB_YESNO), ui::IDNO);
+    EXPECT_EQ(asked, (std::vector<uint32_t>{ui::kMessageBoxTemplateId, ui::kMessageBoxTemplateId}));
+}
+
+TEST_F(MessageBoxTest, AHeadlessBoxOfOnlyOkAnswersOk) {
+    EXPECT_EQ(ui::MessageBox(nullptr, "Done", "tavlin"), ui::IDOK);
+    EXPECT_EQ(ui::MessageBox(nullptr, "Go on?", "tavlin", ui::MB_OKCANCEL), ui::IDCANCEL);
+}
+
+TEST_F(MessageBoxTest, RunsCentredOverItsOwnerAndEndsWithTheButtonPressed) {
+    ui::SetHeadlessModalLoops(true);
+    win::HWND owner = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "owner", win::WS_POPUP | win::WS_VISIBLE, 100,
+                                          50, 400, 300, nullptr, 0, nullptr);
+    static win::RECT boxRect;
+    // Once the box is up: note where it is and press Tab (to No) and Enter.
+    win::SetTimer(owner, 1, 1, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+        win::KillTimer(hwnd, 1);
+        win::HWND box = win::GetActiveWindow();
+        win::GetWindowRect(box, &boxRect);
+        win::InjectKey(win::VK_TAB, true);
+        win::InjectKey(win::VK_TAB, false);
+        win::InjectKey(win::VK_RETURN, true, U'\r');
+        win::InjectKey(win::VK_RETURN, false);
+    });
+    EXPECT_EQ(ui::MessageBox(owner, "Keep the new look?", "tavlin", ui::MB_YESNO | ui::MB_ICONQUESTION), ui::IDNO);
+    EXPECT_NEAR(boxRect.left + boxRect.Width() / 2, 300, 1);
+    EXPECT_NEAR(boxRect.top + boxRect.Height() / 2, 200, 1);
+}
+
+}  // namespace
