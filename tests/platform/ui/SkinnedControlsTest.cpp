@@ -1,0 +1,68 @@
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/gdi/Image.h"
+#include "platform/skin/SkinLibrary.h"
+#include "platform/skin/SkinnedControls.h"
+#include "platform/ui/detail/Control.h"
+#include "tests/platform/ui/ControlTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr gdi::ColorRef kParts[] = {win::RGB(200, 0, 0), win::RGB(0, 200, 0), win::RGB(0, 0, 200),
+                                    win::RGB(90, 90, 90)};
+
+// A skin folder with a four-state strip as element 500.
+class SkinnedControlsTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        folder = fs::temp_directory_path() / ("skin27-" + std::to_string(::getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder);
+        gdi::BitmapPtr strip = gdi::Bitmap::Create(40, 10, true);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 40; ++x) strip->SetPixel(x, y, gdi::PixelOf(kParts[x / 10]) | 0xFF000000u);
+        gdi::Image image;
+        image.Attach(strip, false);
+        ASSERT_TRUE(image.Save((folder / "500.png").string()));
+        ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(folder.string()));
+    }
+    void TearDown() override {
+        skin::SkinLibrary::Instance().ExitSkin();
+        ControlTest::TearDown();
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+};
+
+TEST_F(SkinnedControlsTest, AButtonOfType208ShowsItsHoverAndPressedPictures) {
+    win::HWND button = Make("Button", "", ui::BS_OWNERDRAW, {20, 20, 80, 44}, 3);
+    skin::SkinLibrary::Instance().SetWindowSkin(button, skin::kButtonCut.type, 500, 0);
+    const size_t area = 60 * 24;
+    EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartNormal]), area);
+    MoveTo(button, 10, 10);
+    EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartHover]), area);
+    Button(true);
+    EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartPressed]), area);
+    Button(false);
+    win::EnableWindow(button, false);
+    EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartDisabled]), area);
+}
+
+TEST_F(SkinnedControlsTest, AnExcludedWindowOrAMissingPictureDrawsThePlainLook) {
+    win::HWND excluded = Make("Static", "", ui::SS_LEFT, {20, 20, 80, 44}, 3);
+    skin::SkinLibrary::Instance().SetWindowSkin(excluded, skin::kStaticCut.type, 500, 0);
+    EXPECT_EQ(CountColour(Pixels(excluded), kParts[0]), 60U * 24U / 4);  // the whole strip stretched
+    skin::SkinLibrary::Instance().RemoveWindowSkin(excluded);
+    win::InvalidateRect(excluded, nullptr, false);
+    EXPECT_EQ(CountColour(Pixels(excluded), kParts[0]), 0U);
+    win::HWND missing = Make("Static", "", ui::SS_LEFT, {100, 20, 160, 44}, 4);
+    skin::SkinLibrary::Instance().SetWindowSkin(missing, skin::kStaticCut.type, 501, 0);
+    EXPECT_EQ(CountColour(Pixels(missing), ui::detail::kFaceColor), 60U * 24U);
+}
+
+}  // namespace
