@@ -8,6 +8,10 @@ void RegisterControlClasses() {
     detail::RegisterButtonClass();
     detail::RegisterStaticClass();
     detail::RegisterEditClass();
+    detail::RegisterProgressClass();
+    detail::RegisterSliderClass();
+    detail::RegisterComboBoxClasses();
+    detail::RegisterTreeClass();
 }
 
 void Edit::GetSel(int& start, int& end) const {

@@ -77,5 +77,11 @@ bool RegisterControlClass(const std::string& name, win::WNDPROC proc, UINT class
 void RegisterButtonClass();
 void RegisterStaticClass();
 void RegisterEditClass();
+void RegisterProgressClass();
+void RegisterSliderClass();
+void RegisterComboBoxClasses();
+void RegisterTreeClass();
+void RegisterToolTipClass();
+void RegisterRichEditClasses();
 
 }  // namespace ui::detail

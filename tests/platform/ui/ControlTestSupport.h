@@ -41,7 +41,8 @@ protected:
             case win::WM_COMMAND: sent.push_back({message, win::LOWORD(wParam), win::HIWORD(wParam)}); return 0;
             case ui::WM_NOTIFY: {
                 auto* header = reinterpret_cast<ui::NMHDR*>(lParam);
-                sent.push_back({message, static_cast<int>(header->idFrom), header->code});
+                if (header->code != static_cast<win::UINT>(-12))  // custom draw: see onNotify
+                    sent.push_back({message, static_cast<int>(header->idFrom), header->code});
                 return onNotify ? onNotify(header) : 0;
             }
             case 0x0114:  // WM_HSCROLL
