@@ -12,6 +12,7 @@ void RegisterControlClasses() {
     detail::RegisterSliderClass();
     detail::RegisterComboBoxClasses();
     detail::RegisterTreeClass();
+    detail::RegisterToolTipClass();
 }
 
 void Edit::GetSel(int& start, int& end) const {

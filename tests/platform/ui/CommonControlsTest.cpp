@@ -181,3 +181,44 @@ TEST_F(TreeTest, CustomDrawStagesReachTheParentInOrderWithTheItemRectangle) {
 }
 
 }  // namespace
+
+namespace {
+
+using ToolTipTest = ControlTest;
+
+TEST_F(ToolTipTest, ShowsItsTextAfterTheDelayAndHidesWhenTheMouseLeaves) {
+    static win::DWORD now = 1000;
+    win::SetTimeSource([] { return now; });
+    win::HWND tool = Make("Button", "tool", BS_PUSHBUTTON, {20, 20, 120, 50}, 3);
+    win::HWND tip = win::CreateWindowEx(win::WS_EX_TOPMOST, "tooltips_class32", "", win::WS_POPUP | TTS_ALWAYSTIP, 0, 0,
+                                        0, 0, parent, 0, nullptr);
+    TOOLINFO info;
+    info.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    info.hwnd = parent;
+    info.uId = reinterpret_cast<uintptr_t>(tool);
+    info.lpszText = "press me";
+    ASSERT_EQ(win::SendMessage(tip, TTM_ADDTOOL, 0, reinterpret_cast<LPARAM>(&info)), 1);
+    win::SendMessage(tip, TTM_SETDELAYTIME, TTDT_AUTOMATIC, 100);
+    struct Step {
+        int moveToX;  // in the parent; 0: stay
+        win::DWORD advance;
+        bool shown;
+    };
+    const Step steps[] = {{60, 0, false}, {0, 99, false}, {0, 2, true}, {70, 0, true},
+                          {300, 0, false},  // left the tool
+                          {60, 101, true}, {0, 999, true}, {0, 1, false}};  // auto-pop after 10 t
+    for (const Step& step : steps) {
+        if (step.moveToX) MoveTo(parent, step.moveToX, 30);
+        now += step.advance;
+        Pump();
+        EXPECT_EQ(win::IsWindowVisible(tip), step.shown) << step.moveToX << " +" << step.advance;
+    }
+    win::RECT rect;
+    win::GetWindowRect(tip, &rect);
+    EXPECT_EQ(rect.left, 60);
+    EXPECT_GT(rect.top, 30);
+    EXPECT_EQ(win::GetWindowText(tip), "");
+    win::SetTimeSource({});
+}
+
+}  // namespace
