@@ -13,6 +13,7 @@ void RegisterControlClasses() {
     detail::RegisterComboBoxClasses();
     detail::RegisterTreeClass();
     detail::RegisterToolTipClass();
+    detail::RegisterRichEditClasses();
 }
 
 void Edit::GetSel(int& start, int& end) const {
