@@ -32,6 +32,7 @@ struct ChatWindow {
         edit = win::CreateWindowEx(0, "RichEdit20A", "", win::WS_CHILD | win::WS_VISIBLE | ES_MULTILINE | ES_READONLY |
                                                              ES_AUTOVSCROLL | WS_VSCROLL,
                                    0, 0, kWidth, kHeight, frame, 1, nullptr);
+        win::SendMessage(edit, EM_EXLIMITTEXT, 0, 1 << 22);
         for (int i = 0; i < lines; ++i) AppendLine(i);
         win::UpdateWindow(frame);
     }

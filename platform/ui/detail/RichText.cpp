@@ -140,24 +140,18 @@ std::u32string RichText::Text(size_t start, size_t end) const {
     return out;
 }
 
-uint16_t RichText::FormatAt(size_t position) const {
+uint16_t RichText::FormatAt(size_t position) {
+    Places();
+    position = std::min(position, mLength);
+    size_t p = ParagraphOf(position);
+    size_t offset = position - mStarts[p];
+    if (offset == 0 && p > 0 && !mParagraphs[p - 1].runs.empty()) return mParagraphs[p - 1].runs.back().format;
     size_t at = 0;
-    uint16_t format = 0;
-    bool found = false;
-    for (size_t p = 0; p < mParagraphs.size(); ++p) {
-        if (p > 0) ++at;
-        for (const Run& run : mParagraphs[p].runs) {
-            if (!found) {
-                format = run.format;
-                found = true;
-            }
-            if (at >= position) return format;
-            format = run.format;
-            at += run.text.size();
-            if (at >= position) return format;
-        }
+    for (const Run& run : mParagraphs[p].runs) {
+        at += run.text.size();
+        if (at >= offset) return run.format;
     }
-    return format;
+    return mParagraphs[p].runs.empty() ? 0 : mParagraphs[p].runs.back().format;
 }
 
 void RichText::Reformat(size_t start, size_t end, const std::function<RichFormat(const RichFormat&)>& change) {

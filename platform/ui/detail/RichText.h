@@ -38,8 +38,9 @@ public:
 
     uint16_t AddFormat(const RichFormat& format);
     const RichFormat& Format(uint16_t index) const { return mFormats[index]; }
-    // The format of the character before `position` (of the first one at 0).
-    uint16_t FormatAt(size_t position) const;
+    // The format of the character before `position` (at a paragraph's start: the end of the one
+    // before, else its own first run).
+    uint16_t FormatAt(size_t position);
 
     // ---- layout ----
     void SetWidth(int32_t width, bool wrap);
