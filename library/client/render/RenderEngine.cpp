@@ -8,6 +8,7 @@
 #include "library/client/resource/DxLog.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/render/OutputMovieWrapper.h"
+#include "library/client/render/ParticleRender.h"
 #include "library/client/render/SkinningStrategies.h"
 #include "library/client/render/WindowWrapper.h"
 #include "library/common/ClientClock.h"
@@ -45,6 +46,7 @@ bool RenderEngine::CreateDevice() {
     if (d3d::FAILED(InitD3D())) return false;
     InitRenderState();
     InitLight();
+    mParticleRender = std::make_unique<ParticleRender>();
     return true;
 }
 
@@ -185,6 +187,7 @@ void ReleaseLast(d3d::ComPtr<T>& object, const char* name, const char* message) 
 
 void RenderEngine::Release() {
     UnbindDeviceObjects();
+    mParticleRender.reset();
     ReleaseCacheTexs();
     ReleaseBitmaps();
     mSwapChains.clear();

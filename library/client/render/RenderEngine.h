@@ -20,6 +20,7 @@
 
 namespace tavlin {
 
+class ParticleRender;
 class RenderTexture;
 class RenderWrapper;
 class SkinMeshStrategy;
@@ -107,6 +108,8 @@ public:
     void SetResetPending(bool pending) { mResetPending = pending; }
     // The skinning strategy chosen for the device on the first request; null without a device.
     SkinMeshStrategy* GetSkinMeshStrategy();
+    // The particle renderer made with the device; null without one.
+    ParticleRender* GetParticleRender() const { return mParticleRender.get(); }
     // Hands view and projection to the skinning strategy; 0.
     int SetTransform(const dx::D3DXMATRIX* view, const dx::D3DXMATRIX* projection);
     // Hands the stage-0 texture matrix to the skinning strategy; 0.
@@ -214,6 +217,7 @@ private:
     d3d::ComPtr<d3d::IDirect3D9> mD3d;
     d3d::ComPtr<d3d::IDirect3DDevice9> mDevice;
     std::unique_ptr<SkinMeshStrategySelector> mSkinSelector;  // made with the device, deleted by Release
+    std::unique_ptr<ParticleRender> mParticleRender;          // made with the device, deleted by Release
     SurfaceRef mDefaultDepthSurf;
     SurfaceRef mMainSurf;
     win::HWND mHwnd = nullptr;
