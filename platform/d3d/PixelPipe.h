@@ -91,8 +91,6 @@ struct PixelPipe {
         const uint32_t ag = (((a >> 8) & 0xFF00FF) * (256 - t) + ((b >> 8) & 0xFF00FF) * t + 0x800080) & 0xFF00FF00;
         return rb | ag;
     }
-    // from + (to - from) * w / 128, rounded, for a 7-bit weight.
-    static int Lerp7(int from, int to, int w) { return from + (((to - from) * w + 64) >> 7); }
 
     // Texture colour times diffuse (channels 0..255 as floats), the texture's alpha kept.
     static uint32_t ModulateOpaque(uint32_t texel, float r, float g, float b) {
@@ -117,16 +115,19 @@ struct PixelPipe {
     }
 
     // Bilinear blend of texels a b (top row) and c d (bottom row), weights 0..255 towards b/d and c/d,
-    // cut to 7 bits (as the vector form's 16-bit products need).
+    // cut to 7 bits (as the vector form's 16-bit products need). Each step is from + ((to - from) * w + 64)
+    // >> 7 on every channel, written as (from * (128 - w) + to * w + 64) >> 7 on two channels at a time:
+    // the sums stay below 2^15, so channels 16 bits apart do not touch.
     static uint32_t Bilinear(uint32_t a, uint32_t b, uint32_t c, uint32_t d, uint32_t wu, uint32_t wv) {
-        const int su = static_cast<int>(wu >> 1), sv = static_cast<int>(wv >> 1);
-        uint32_t out = 0;
-        for (int shift = 0; shift < 32; shift += 8) {
-            const auto channel = [shift](uint32_t texel) { return static_cast<int>(texel >> shift) & 0xFF; };
-            const int left = Lerp7(channel(a), channel(c), sv), right = Lerp7(channel(b), channel(d), sv);
-            out |= static_cast<uint32_t>(Lerp7(left, right, su)) << shift;
-        }
-        return out;
+        const uint32_t su = wu >> 1, sv = wv >> 1;
+        const auto lerp = [](uint32_t from, uint32_t to, uint32_t w) {
+            return ((from * (128 - w) + to * w + 0x00400040u) >> 7) & 0x00FF00FFu;
+        };
+        const auto pairs = [&](int shift) {
+            const auto channels = [shift](uint32_t texel) { return (texel >> shift) & 0x00FF00FFu; };
+            return lerp(lerp(channels(a), channels(c), sv), lerp(channels(b), channels(d), sv), su) << shift;
+        };
+        return pairs(0) | pairs(8);
     }
     static int Address(int i, int size, int mask, bool wrap) {
         if (mask >= 0) return i & mask;
