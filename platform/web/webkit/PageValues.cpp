@@ -1,0 +1,92 @@
+#include "platform/web/webkit/PageValues.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+namespace web::webkit {
+namespace {
+
+constexpr size_t kMaxStringBytes = 1024 * 1024;
+constexpr size_t kMaxNameBytes = 256;
+constexpr int32_t kMaxArgs = 32;
+
+struct Unref {
+    void operator()(gpointer object) const { g_object_unref(object); }
+};
+using ValueRef = std::unique_ptr<JSCValue, Unref>;
+
+bool ReadString(JSCValue* value, size_t limit, std::string* out) {
+    if (!jsc_value_is_string(value)) return false;
+    GBytes* bytes = jsc_value_to_string_as_bytes(value);
+    if (!bytes) return false;
+    gsize size = 0;
+    const char* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    bool fits = size <= limit;
+    if (fits) out->assign(data ? data : "", size);
+    g_bytes_unref(bytes);
+    return fits;
+}
+
+}  // namespace
+
+const char kExternalScript[] = R"((function () {
+  const handler = window.webkit.messageHandlers.tavlinExternal;
+  const methods = new Proxy({}, {
+    get: (target, name) => typeof name === 'string'
+        ? (...args) => handler.postMessage({ name: name, args: args }) : undefined
+  });
+  Object.defineProperty(window, 'external', { value: methods, configurable: false, writable: false });
+})();)";
+
+bool ToVariant(JSCValue* value, com::Variant* out) {
+    if (jsc_value_is_boolean(value)) {
+        *out = com::Variant(jsc_value_to_boolean(value) != FALSE);
+        return true;
+    }
+    if (jsc_value_is_number(value)) {
+        double number = jsc_value_to_double(value);
+        if (!std::isfinite(number) || number != std::trunc(number) ||
+            number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) {
+            return false;
+        }
+        *out = com::Variant(static_cast<int32_t>(number));
+        return true;
+    }
+    std::string text;
+    if (!ReadString(value, kMaxStringBytes, &text)) return false;
+    *out = com::Variant(std::move(text));
+    return true;
+}
+
+JSCValue* ToPageValue(JSCContext* context, const com::Variant& value) {
+    switch (value.Type()) {
+        case com::VarType::Bool: return jsc_value_new_boolean(context, value.Bool());
+        case com::VarType::Int: return jsc_value_new_number(context, value.Int());
+        case com::VarType::String: return jsc_value_new_string(context, value.String().c_str());
+        case com::VarType::Empty: break;
+    }
+    return jsc_value_new_undefined(context);
+}
+
+bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args) {
+    if (!jsc_value_is_object(message)) return false;
+    ValueRef nameValue(jsc_value_object_get_property(message, "name"));
+    if (!nameValue || !ReadString(nameValue.get(), kMaxNameBytes, name) || name->empty()) return false;
+    ValueRef list(jsc_value_object_get_property(message, "args"));
+    if (!list || !jsc_value_is_array(list.get())) return false;
+    ValueRef length(jsc_value_object_get_property(list.get(), "length"));
+    int32_t count = length ? jsc_value_to_int32(length.get()) : -1;
+    if (count < 0 || count > kMaxArgs) return false;
+    args->clear();
+    for (int32_t i = 0; i < count; ++i) {
+        ValueRef item(jsc_value_object_get_property_at_index(list.get(), static_cast<guint>(i)));
+        com::Variant arg;
+        if (!item || !ToVariant(item.get(), &arg)) return false;
+        args->push_back(std::move(arg));
+    }
+    return true;
+}
+
+}  // namespace web::webkit
