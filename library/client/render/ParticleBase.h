@@ -10,9 +10,9 @@ struct ParticleBase {
     // Back to zero, with the identity rotation; 0.
     virtual int Reset();
 
-    dx::D3DXVECTOR3 position;
-    dx::D3DXVECTOR3 vector1;
-    dx::D3DXVECTOR3 vector2;
+    dx::D3DXVECTOR3 position{};
+    dx::D3DXVECTOR3 vector1{};
+    dx::D3DXVECTOR3 vector2{};
     dx::D3DXQUATERNION rotation{0.0f, 0.0f, 0.0f, 1.0f};
     dx::D3DXCOLOR color;
     float size = 0.0f;  // half-width of the ribbon at this particle

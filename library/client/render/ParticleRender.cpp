@@ -40,11 +40,13 @@ const RenderStateRow kRenderStates[] = {
     {d3d::D3DRS_LIGHTING, d3d::FALSE, "mStateChanger->SetRenderState( D3DRS_LIGHTING, FALSE )"},
     {d3d::D3DRS_CULLMODE, d3d::D3DCULL_NONE, "mStateChanger->SetRenderState( D3DRS_CULLMODE, D3DCULL_NONE )"},
     {d3d::D3DRS_ALPHABLENDENABLE, d3d::TRUE, "mStateChanger->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE)"},
-    {d3d::D3DRS_SRCBLEND, d3d::D3DBLEND_SRCALPHA, "mStateChanger->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)"},
+    {d3d::D3DRS_SRCBLEND, d3d::D3DBLEND_SRCALPHA,
+     "mStateChanger->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA)"},
     {d3d::D3DRS_DESTBLEND, d3d::D3DBLEND_INVSRCALPHA,
      "mStateChanger->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA)"},
     {d3d::D3DRS_ZWRITEENABLE, d3d::FALSE, "mStateChanger->SetRenderState(D3DRS_ZWRITEENABLE, FALSE)"},
-    {d3d::D3DRS_VERTEXBLEND, d3d::D3DVBF_DISABLE, "mStateChanger->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE)"},
+    {d3d::D3DRS_VERTEXBLEND, d3d::D3DVBF_DISABLE,
+     "mStateChanger->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE)"},
     {d3d::D3DRS_INDEXEDVERTEXBLENDENABLE, d3d::FALSE,
      "mStateChanger->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE)"},
 };
@@ -52,12 +54,18 @@ const RenderStateRow kRenderStates[] = {
 const StageStateRow kStageStates[] = {
     {d3d::D3DTSS_TEXTURETRANSFORMFLAGS, d3d::D3DTTFF_COUNT2,
      "mStateChanger->SetTextureStageState( 0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2 )"},
-    {d3d::D3DTSS_COLOROP, d3d::D3DTOP_MODULATE, "mStateChanger->SetTextureStageState( 0, D3DTSS_COLOROP, D3DTOP_MODULATE )"},
-    {d3d::D3DTSS_COLORARG1, d3d::D3DTA_TEXTURE, "mStateChanger->SetTextureStageState( 0, D3DTSS_COLORARG1, D3DTA_TEXTURE )"},
-    {d3d::D3DTSS_COLORARG2, d3d::D3DTA_DIFFUSE, "mStateChanger->SetTextureStageState( 0, D3DTSS_COLORARG2, D3DTA_DIFFUSE )"},
-    {d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_MODULATE, "mStateChanger->SetTextureStageState( 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE )"},
-    {d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_TEXTURE, "mStateChanger->SetTextureStageState( 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE )"},
-    {d3d::D3DTSS_ALPHAARG2, d3d::D3DTA_DIFFUSE, "mStateChanger->SetTextureStageState( 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE )"},
+    {d3d::D3DTSS_COLOROP, d3d::D3DTOP_MODULATE,
+     "mStateChanger->SetTextureStageState( 0, D3DTSS_COLOROP, D3DTOP_MODULATE )"},
+    {d3d::D3DTSS_COLORARG1, d3d::D3DTA_TEXTURE,
+     "mStateChanger->SetTextureStageState( 0, D3DTSS_COLORARG1, D3DTA_TEXTURE )"},
+    {d3d::D3DTSS_COLORARG2, d3d::D3DTA_DIFFUSE,
+     "mStateChanger->SetTextureStageState( 0, D3DTSS_COLORARG2, D3DTA_DIFFUSE )"},
+    {d3d::D3DTSS_ALPHAOP, d3d::D3DTOP_MODULATE,
+     "mStateChanger->SetTextureStageState( 0, D3DTSS_ALPHAOP, D3DTOP_MODULATE )"},
+    {d3d::D3DTSS_ALPHAARG1, d3d::D3DTA_TEXTURE,
+     "mStateChanger->SetTextureStageState( 0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE )"},
+    {d3d::D3DTSS_ALPHAARG2, d3d::D3DTA_DIFFUSE,
+     "mStateChanger->SetTextureStageState( 0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE )"},
 };
 
 constexpr d3d::UINT kWorldMatrices = 10;
@@ -104,22 +112,21 @@ HRESULT ParticleRender::DrawBatches(const std::vector<ParticleBase*>& particles)
 bool ParticleRender::FillBatch(const std::vector<ParticleBase*>& particles, size_t first, d3d::UINT count,
                                d3d::UINT vbSize) {
     void* vertexData = nullptr;
-    if (d3d::FAILED(Checked(mRenderVB->Lock(0, vbSize, &vertexData, 0), "mRenderVB->Lock(0, desc.Size, (void**)&pv, 0)")))
+    if (d3d::FAILED(Checked(mRenderVB->Lock(0, vbSize, &vertexData, 0),
+                            "mRenderVB->Lock(0, desc.Size, (void**)&pv, 0)")))
         return false;
     auto* pv = static_cast<ParticleVertex*>(vertexData);
     for (d3d::UINT i = 0; i < count; ++i) {
         const ParticleBase& particle = *particles[first + i];
-        pv[i] = {particle.position.x,
-                 particle.position.y,
-                 particle.position.z,
-                 static_cast<d3d::D3DCOLOR>(particle.color),
-                 static_cast<float>(i / 2),
-                 static_cast<float>(i % 2)};
+        pv[i] = {particle.position.x,       particle.position.y,
+                 particle.position.z,       static_cast<d3d::D3DCOLOR>(particle.color),
+                 static_cast<float>(i / 2), static_cast<float>(i % 2)};
     }
     mRenderVB->Unlock();
 
     d3d::D3DINDEXBUFFER_DESC indexDesc{};
-    if (d3d::FAILED(Checked(mIndexBuffer->GetDesc(&indexDesc), "mIndexBuffer->GetDesc(&indexDesc)"))) return false;
+    if (d3d::FAILED(Checked(mIndexBuffer->GetDesc(&indexDesc), "mIndexBuffer->GetDesc(&indexDesc)")))
+        return false;
     void* indexData = nullptr;
     if (d3d::FAILED(Checked(mIndexBuffer->Lock(0, indexDesc.Size, &indexData, 0),
                             "mIndexBuffer->Lock(0, indexDesc.Size, (void**)&ip, 0)")))
@@ -141,14 +148,18 @@ HRESULT ParticleRender::DrawBatch(d3d::UINT vertices) {
     if (!device) return d3d::E_FAIL;
     HRESULT hr = Checked(device->SetStreamSource(0, mRenderVB.Get(), 0, sizeof(ParticleVertex)),
                          "Helper::GetDevice()->SetStreamSource(0, mRenderVB, 0, sizeof(ParticleVertex))");
-    if (d3d::SUCCEEDED(hr)) hr = Checked(device->SetFVF(ParticleVertex::FVF), "Helper::GetDevice()->SetFVF(ParticleVertex::FVF)");
-    if (d3d::SUCCEEDED(hr)) hr = Checked(device->SetTexture(0, nullptr), "Helper::GetDevice()->SetTexture(0,0)");
-    if (d3d::SUCCEEDED(hr)) hr = Checked(device->SetTexture(1, nullptr), "Helper::GetDevice()->SetTexture(1,0)");
+    if (d3d::SUCCEEDED(hr))
+        hr = Checked(device->SetFVF(ParticleVertex::FVF), "Helper::GetDevice()->SetFVF(ParticleVertex::FVF)");
+    if (d3d::SUCCEEDED(hr))
+        hr = Checked(device->SetTexture(0, nullptr), "Helper::GetDevice()->SetTexture(0,0)");
+    if (d3d::SUCCEEDED(hr))
+        hr = Checked(device->SetTexture(1, nullptr), "Helper::GetDevice()->SetTexture(1,0)");
     if (d3d::SUCCEEDED(hr))
         hr = Checked(device->SetIndices(mIndexBuffer.Get()), "Helper::GetDevice()->SetIndices(mIndexBuffer)");
     if (d3d::SUCCEEDED(hr))
-        hr = Checked(device->DrawIndexedPrimitive(d3d::D3DPT_TRIANGLELIST, 0, 0, vertices, 0, vertices - 2),
-                     "Helper::GetDevice()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, curVex, 0, curVex - 2)");
+        hr = Checked(
+            device->DrawIndexedPrimitive(d3d::D3DPT_TRIANGLELIST, 0, 0, vertices, 0, vertices - 2),
+            "Helper::GetDevice()->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, curVex, 0, curVex - 2)");
     return hr;
 }
 

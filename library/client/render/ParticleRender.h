@@ -38,7 +38,8 @@ public:
 private:
     d3d::HRESULT DrawBatches(const std::vector<ParticleBase*>& particles);
     // Fills the buffers with one batch; false (logged) when a buffer could not be locked.
-    bool FillBatch(const std::vector<ParticleBase*>& particles, size_t first, d3d::UINT count, d3d::UINT vbSize);
+    bool FillBatch(const std::vector<ParticleBase*>& particles, size_t first, d3d::UINT count,
+                   d3d::UINT vbSize);
     d3d::HRESULT DrawBatch(d3d::UINT vertices);
     d3d::HRESULT SetState();
 

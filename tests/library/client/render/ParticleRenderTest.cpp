@@ -69,7 +69,8 @@ TEST_F(ParticleRenderTest, FewerThanThreeParticlesTouchNothing) {
 TEST_F(ParticleRenderTest, FourParticlesMakeTwoTriangles) {
     d3d::Script().logCalls = true;
     ASSERT_EQ(Render().RenderQuad(Particles(4)), d3d::S_OK);
-    EXPECT_EQ(Calls("DrawIndexedPrimitive"), std::vector<std::string>{"DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)"});
+    EXPECT_EQ(Calls("DrawIndexedPrimitive"),
+              std::vector<std::string>{"DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)"});
     EXPECT_EQ(Calls("Lock").size(), 2u);
 
     const d3d::DeviceState& state = Device().State();
@@ -98,8 +99,9 @@ TEST_F(ParticleRenderTest, BatchesHoldWholePairsOfAtMost750) {
     const Case cases[] = {
         {5, {"DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)"}},  // the unpaired last particle is left out
         {751, {"DrawIndexedPrimitive(4, 0, 0, 750, 0, 748)"}},
-        {1504, {"DrawIndexedPrimitive(4, 0, 0, 750, 0, 748)", "DrawIndexedPrimitive(4, 0, 0, 750, 0, 748)",
-                "DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)"}},
+        {1504,
+         {"DrawIndexedPrimitive(4, 0, 0, 750, 0, 748)", "DrawIndexedPrimitive(4, 0, 0, 750, 0, 748)",
+          "DrawIndexedPrimitive(4, 0, 0, 4, 0, 2)"}},
     };
     for (const Case& c : cases) {
         d3d::Script().callLog.clear();
