@@ -7,11 +7,6 @@
 #include <string>
 #include <vector>
 
-// The script library keeps allocations of its own until the process ends.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libjavascriptcoregtk\n";
-}
-
 namespace web::webkit {
 namespace {
 

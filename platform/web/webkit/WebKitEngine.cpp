@@ -1,0 +1,329 @@
+#include "platform/web/webkit/WebKitEngine.h"
+
+#include <gtk/gtkx.h>
+#include <webkit2/webkit2.h>
+#undef Bool  // Xlib's macro would hide com::Variant::Bool
+
+#include <map>
+#include <utility>
+
+#include "platform/com/HResult.h"
+#include "platform/web/HeadlessEngine.h"
+#include "platform/web/webkit/PageValues.h"
+
+namespace web {
+namespace {
+
+constexpr guint kScriptWaitMs = 5000;
+
+bool IsOk(int status) { return status >= 200 && status <= 299; }
+
+// Runs the default context until `done` or the wait runs out.
+void PumpUntil(const bool& done) {
+    bool expired = false;
+    guint timer = g_timeout_add(kScriptWaitMs, [](gpointer flag) {
+        *static_cast<bool*>(flag) = true;
+        return G_SOURCE_REMOVE;
+    }, &expired);
+    while (!done && !expired) g_main_context_iteration(nullptr, TRUE);
+    if (!expired) g_source_remove(timer);
+}
+
+class WebKitEngineImpl;
+
+// The page's script functions by name; calls wait for the page's answer.
+class PageScript : public com::Dispatch {
+public:
+    explicit PageScript(WebKitWebView* view) : mView(view) {}
+    void Detach() { mView = nullptr; }
+
+    bool Supports(const com::Guid& iid) const override {
+        return iid == com::IID_IUnknown || iid == com::IID_IDispatch;
+    }
+    com::HRESULT GetIDsOfNames(const std::string& name, com::DISPID* id) const override {
+        auto [it, added] = mIds.try_emplace(name, static_cast<com::DISPID>(mIds.size() + 1));
+        *id = it->second;
+        return com::S_OK;
+    }
+    com::HRESULT Invoke(com::DISPID id, const std::vector<com::Variant>& args, com::Variant* result) override;
+
+private:
+    WebKitWebView* mView;
+    mutable std::map<std::string, com::DISPID> mIds;
+};
+
+class WebKitDocument : public Document {
+public:
+    WebKitDocument(std::string url, bool inMemory, WebKitWebView* view)
+        : mUrl(std::move(url)), mInMemory(inMemory), mView(view), mScript(new PageScript(view)) {}
+    ~WebKitDocument() override { mScript->Detach(); }
+
+    const std::string& GetUrl() const override { return mUrl; }
+    bool IsInMemory() const override { return mInMemory; }
+    std::string GetCookie() const override { return mCookies.Get(CookieKeyOf(mUrl)); }
+    void SetCookie(const std::string& cookie) override;
+    com::Dispatch* GetScript() override { return mScript.Get(); }
+
+private:
+    std::string mUrl;
+    bool mInMemory;
+    WebKitWebView* mView;
+    CookieJar mCookies;
+    com::Ref<PageScript> mScript;
+};
+
+com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>& args, com::Variant* result) {
+    if (!mView) return com::E_FAIL;
+    std::string name;
+    for (const auto& [known, knownId] : mIds) {
+        if (knownId == id) name = known;
+    }
+    if (name.empty()) return com::DISP_E_MEMBERNOTFOUND;
+    // Only identifiers go into the body; the name and the arguments travel as values.
+    std::string body = "return window[n](";
+    GVariantBuilder values;
+    g_variant_builder_init(&values, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&values, "{sv}", "n", g_variant_new_string(name.c_str()));
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string key = "a" + std::to_string(i);
+        body += (i ? ", " : "") + key;
+        const com::Variant& arg = args[i];
+        GVariant* value = arg.Type() == com::VarType::Bool   ? g_variant_new_boolean(arg.Bool())
+                          : arg.Type() == com::VarType::Int  ? g_variant_new_int32(arg.Int())
+                          : arg.Type() == com::VarType::String ? g_variant_new_string(arg.String().c_str())
+                                                               : g_variant_new_string("");
+        g_variant_builder_add(&values, "{sv}", key.c_str(), value);
+    }
+    body += ");";
+    struct Wait {
+        bool done = false;
+        bool ok = false;
+        com::Variant value;
+    } wait;
+    webkit_web_view_call_async_javascript_function(
+        mView, body.c_str(), -1, g_variant_builder_end(&values), nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* answer, gpointer data) {
+            auto* wait = static_cast<Wait*>(data);
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
+            if (value) {
+                wait->ok = jsc_value_is_undefined(value) || webkit::ToVariant(value, &wait->value);
+                g_object_unref(value);
+            }
+            wait->done = true;
+        },
+        &wait);
+    PumpUntil(wait.done);
+    if (!wait.done || !wait.ok) return com::E_FAIL;
+    if (result) *result = std::move(wait.value);
+    return com::S_OK;
+}
+
+void WebKitDocument::SetCookie(const std::string& cookie) {
+    mCookies.Set(CookieKeyOf(mUrl), cookie);
+    GUri* origin = g_uri_parse(mUrl.c_str(), G_URI_FLAGS_NONE, nullptr);
+    if (!origin) return;
+    if (SoupCookie* parsed = soup_cookie_parse(cookie.c_str(), origin)) {
+        WebKitCookieManager* manager =
+            webkit_web_context_get_cookie_manager(webkit_web_view_get_context(mView));
+        webkit_cookie_manager_add_cookie(manager, parsed, nullptr, nullptr, nullptr);
+        soup_cookie_free(parsed);
+    }
+    g_uri_unref(origin);
+}
+
+class WebKitEngineImpl : public Engine {
+public:
+    WebKitEngineImpl() {
+        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        WebKitUserScript* script = webkit_user_script_new(
+            webkit::kExternalScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, script);
+        webkit_user_script_unref(script);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, webkit::kExternalHandler,
+                                                                                nullptr);
+        g_signal_connect(content, (std::string("script-message-with-reply-received::") + webkit::kExternalHandler).c_str(),
+                         G_CALLBACK(OnScriptMessage), this);
+        mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+        g_object_unref(content);
+        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(mView),
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        g_signal_connect(mView, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+        g_signal_connect(mView, "create", G_CALLBACK(OnCreate), this);
+        g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChanged), this);
+        g_signal_connect(mView, "load-failed", G_CALLBACK(OnLoadFailed), this);
+        mPlug = gtk_plug_new(0);
+        gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
+        gtk_widget_show_all(mPlug);
+    }
+    ~WebKitEngineImpl() override {
+        *mAlive = false;
+        mDocument.reset();
+        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(mView), this);
+        g_signal_handlers_disconnect_by_data(mView, this);
+        gtk_widget_destroy(mPlug);
+    }
+
+    void SetEvents(EngineEvents* events) override { mEvents = events; }
+    void Navigate(const std::string& url) override { Load(url, false, [&] { webkit_web_view_load_uri(mView, url.c_str()); }); }
+    void LoadHtml(const std::string& html, const std::string& baseUrl) override {
+        Load(baseUrl, true, [&] { webkit_web_view_load_html(mView, html.c_str(), baseUrl.c_str()); });
+    }
+    void Stop() override {
+        mPending.clear();
+        webkit_web_view_stop_loading(mView);
+    }
+    Document* GetDocument() override { return mDocument.get(); }
+    // The view shows itself in its own window.
+    void AttachWindow(win::HWND) override {}
+    void Paint(gdi::Dc&, const win::RECT&) override {}
+    void Click(win::POINT) override {}
+    void ContextMenu(win::POINT) override {}
+
+private:
+    template <typename Start>
+    void Load(const std::string& url, bool inMemory, Start start) {
+        mPending = url;
+        mInMemory = inMemory;
+        mFailed = false;
+        mOwnStart = true;
+        start();
+    }
+
+    // Raises one event; false when a handler destroyed the engine.
+    template <typename Raise>
+    bool Tell(Raise raise) {
+        if (!mEvents) return true;
+        auto alive = mAlive;
+        raise(*mEvents);
+        return *alive;
+    }
+
+    void Failed(const std::string& url, int32_t code) {
+        if (mFailed || mPending.empty()) return;
+        mFailed = true;
+        mPending.clear();
+        Tell([&](EngineEvents& events) { events.OnNavigateError(url, "", code); });
+    }
+
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+            WebKitNavigationAction* action =
+                webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+            std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            bool own = std::exchange(self->mOwnStart, false);
+            if (!own) {
+                bool allowed = true;
+                if (!self->Tell([&](EngineEvents& events) { allowed = events.OnBeforeNavigate(url); })) return FALSE;
+                if (!allowed) {
+                    webkit_policy_decision_ignore(decision);
+                    return TRUE;
+                }
+                self->mPending = url;
+                self->mInMemory = false;
+                self->mFailed = false;
+            }
+            webkit_policy_decision_use(decision);
+            return TRUE;
+        }
+        if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
+        WebKitURIResponse* response =
+            webkit_response_policy_decision_get_response(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        int status = static_cast<int>(webkit_uri_response_get_status_code(response));
+        bool mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(
+            WEBKIT_RESPONSE_POLICY_DECISION(decision));
+        if (mainFrame && status != 0 && !IsOk(status)) {
+            webkit_policy_decision_ignore(decision);
+            self->Failed(webkit_uri_response_get_uri(response), status);
+            return TRUE;
+        }
+        return FALSE;
+    }
+
+    // window.open: asked like a navigation, never a new view of the engine.
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+        self->Tell([&](EngineEvents& events) { events.OnBeforeNavigate(url); });
+        return nullptr;
+    }
+
+    static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        if (event != WEBKIT_LOAD_FINISHED || self->mFailed || self->mPending.empty()) return;
+        const char* shown = webkit_web_view_get_uri(view);
+        std::string url = shown ? shown : "";
+        // The engine turns some refused loads (such as a restricted port) into a blank page.
+        if (url == "about:blank" && self->mPending != url) {
+            self->Failed(self->mPending, INET_E_CANNOT_CONNECT);
+            return;
+        }
+        self->mPending.clear();
+        self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view);
+        if (!self->Tell([&](EngineEvents& events) { events.OnNavigateComplete(url); })) return;
+        self->Tell([&](EngineEvents& events) { events.OnDocumentComplete(url); });
+    }
+
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* url, GError* error, gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+            g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+            return TRUE;
+        }
+        self->Failed(url ? url : self->mPending, INET_E_CANNOT_CONNECT);
+        return TRUE;
+    }
+
+    static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        std::string name;
+        std::vector<com::Variant> args;
+        com::Variant result;
+        com::HRESULT hr = com::E_FAIL;
+        if (webkit::ReadExternalCall(message, &name, &args)) {
+            self->Tell([&](EngineEvents& events) { hr = events.OnExternalCall(name, args, &result); });
+        }
+        if (!com::Succeeded(hr)) {
+            webkit_script_message_reply_return_error_message(reply, "refused");
+            return TRUE;
+        }
+        JSCValue* value = webkit::ToPageValue(jsc_value_get_context(message), result);
+        webkit_script_message_reply_return_value(reply, value);
+        g_object_unref(value);
+        return TRUE;
+    }
+
+    EngineEvents* mEvents = nullptr;
+    WebKitWebView* mView = nullptr;
+    GtkWidget* mPlug = nullptr;
+    std::unique_ptr<WebKitDocument> mDocument;
+    std::string mPending;
+    bool mInMemory = false;
+    bool mFailed = false;
+    bool mOwnStart = false;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+};
+
+}  // namespace
+
+std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings&, std::string* why) {
+    static const bool started = gtk_init_check(nullptr, nullptr);
+    if (!started) {
+        *why = "the engine cannot open the display";
+        return nullptr;
+    }
+    return std::make_unique<WebKitEngineImpl>();
+}
+
+void PumpWebKitEngine() {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+}
+
+}  // namespace web

@@ -1,0 +1,85 @@
+#include "platform/web/webkit/WebKitEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/web/HeadlessEngine.h"
+#include "tests/platform/web/WebTestSupport.h"
+#include "tests/platform/win/Xvfb.h"
+
+namespace web {
+namespace {
+
+class ExternalEvents : public RecordingEvents {
+public:
+    std::vector<std::string> calls;
+    com::HRESULT OnExternalCall(const std::string& name, const std::vector<com::Variant>& args,
+                                com::Variant* result) override {
+        std::string line = name;
+        for (const com::Variant& arg : args) {
+            line += " " + (arg.Type() == com::VarType::Int ? std::to_string(arg.Int()) : arg.String());
+        }
+        calls.push_back(line);
+        if (name != "Foo") return com::DISP_E_UNKNOWNNAME;
+        *result = com::Variant(int32_t{7});
+        return com::S_OK;
+    }
+};
+
+class WebKitEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (mServer.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+        ::setenv("DISPLAY", mServer.Name().c_str(), 1);
+        std::string why;
+        mEngine = CreateWebKitEngine(EngineSettings{}, &why);
+        if (!mEngine) GTEST_SKIP() << "the engine cannot start: " << why;
+        mEngine->SetEvents(&mEvents);
+    }
+
+    bool PumpUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!done() && std::chrono::steady_clock::now() < deadline) PumpWebKitEngine();
+        return done();
+    }
+
+    com::Variant CallPage(const std::string& name, const std::vector<com::Variant>& args) {
+        com::Dispatch* script = mEngine->GetDocument()->GetScript();
+        com::DISPID id = 0;
+        EXPECT_EQ(script->GetIDsOfNames(name, &id), com::S_OK);
+        com::Variant result;
+        EXPECT_EQ(script->Invoke(id, args, &result), com::S_OK) << name;
+        return result;
+    }
+
+    Xvfb mServer;
+    ExternalEvents mEvents;
+    std::unique_ptr<Engine> mEngine;
+};
+
+TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
+    mEngine->LoadHtml(R"(<p>text</p><script>
+        var answer = '';
+        function Twice(n, tail) { return String(n * 2) + tail; }
+        window.external.Foo(1, 'x').then(v => { answer += 'foo ' + v; });
+        window.external.Bar().catch(() => { answer += ' bar refused'; });
+        function Answer() { return answer; }
+        </script>)",
+                      "http://127.0.0.1:9/page");
+    ASSERT_TRUE(PumpUntil([&] { return mEngine->GetDocument() != nullptr; }));
+    EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"navigate http://127.0.0.1:9/page",
+                                                       "document http://127.0.0.1:9/page"}));
+    EXPECT_TRUE(mEngine->GetDocument()->IsInMemory());
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.calls.size() == 2; }));
+    EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 1 x", "Bar"}));
+    EXPECT_EQ(CallPage("Twice", {int32_t{21}, "!"}), com::Variant("42!"));
+    EXPECT_EQ(CallPage("Answer", {}), com::Variant("foo 7 bar refused"));
+}
+
+}  // namespace
+}  // namespace web
