@@ -136,6 +136,14 @@ bool RoleSpriteModel::Loading() const {
     return std::any_of(items.begin(), items.end(), [](const auto& item) { return item->IsLoading(); });
 }
 
+bool RoleSpriteModel::IsLoadingWithout(const std::string& marker) const {
+    auto other = [&](const std::string& name) { return name.find(marker) == std::string::npos; };
+    if (std::any_of(mPending.begin(), mPending.end(), other)) return true;
+    const auto& items = mManager->GetItems();
+    return std::any_of(items.begin(), items.end(),
+                       [&](const auto& item) { return other(item->GetName()) && item->IsLoading(); });
+}
+
 void RoleSpriteModel::Notify(void* argument) { mSprite->NotifyListener(SpriteEvent::ChangeDone, argument); }
 
 // ---- finishing ----
@@ -192,6 +200,8 @@ CfgItem* RoleSpriteModel::GetCfgItem(const std::string& itemName) const {
 }
 
 bool RoleSpriteModel::IsItemLoading(const std::string& itemName) const {
+    const std::string resName = GetResName(itemName);
+    if (std::find(mPending.begin(), mPending.end(), resName) != mPending.end()) return true;  // its configuration
     const CfgItem* item = GetCfgItem(itemName);
     return item && item->IsLoading();
 }

@@ -42,6 +42,8 @@ public:
     virtual void Render();
     virtual void Update();
     virtual bool IsLoading() const { return Loading(); }
+    // Loading something whose name does not hold the marker.
+    bool IsLoadingWithout(const std::string& marker) const;
 
     // ---- items ----
     void AddBone(const ItemInfo& item);

@@ -56,6 +56,8 @@ public:
     void OnResourceLoaded(ResourceNode* node) override;
     void Notify(void* data) override;
     bool AfterReset() override;
+    // Takes part in update and drawing only while active, without joining or leaving the tree.
+    void SetActive(bool active) { mAttached = active; }
 
     // The rectangle centred in the target, then converted for the pass.
     void CenterRect(d3d::RECT& rect);

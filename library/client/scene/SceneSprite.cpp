@@ -7,6 +7,9 @@
 #include "library/client/render/RenderWrapper.h"
 #include "library/client/scene/BgSprite.h"
 #include "library/client/scene/PicAnimSprite.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/Scene.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/TextSprite.h"
 #include "library/client/scene/ViewerBase.h"
@@ -58,6 +61,7 @@ void SceneSprite::Attach() {
 void SceneSprite::Detach() {
     mBg = nullptr;
     mSubtitle = nullptr;
+    mRoleSprites.clear();  // the tree deletes them
     mRenderHelper.reset();
     delete mRenderWrapper;
     mRenderWrapper = nullptr;
@@ -76,7 +80,25 @@ void SceneSprite::SetViewer(ViewerBase* viewer) {
     mViewer = viewer;
 }
 
+void SceneSprite::DropRoleSprites() {
+    for (RoleSprite* role : mRoleSprites) {
+        RemoveChild(role);
+        delete role;
+    }
+    mRoleSprites.clear();
+}
+
 void SceneSprite::BuildSprites() {
+    DropRoleSprites();
+    if (mScene) {
+        for (Role* role : mScene->GetRoles()) {
+            auto* sprite = new RoleSprite(role, this, mFigureResources);
+            sprite->Attach();
+            sprite->SetName(mName + "_" + role->mName);
+            sprite->Rebuild();
+            mRoleSprites.push_back(sprite);
+        }
+    }
     if (mBg) {
         mBg->Attach();
         mBg->SetBg(mScene);
@@ -96,10 +118,21 @@ void SceneSprite::NameChildren() {
 
 void SceneSprite::SetName(const std::string& name) {
     Sprite::SetName(name);
+    for (RoleSprite* role : mRoleSprites) role->SetName(name + role->GetRole()->mName);
     NameChildren();
 }
 
-bool SceneSprite::BeforeReset() { return true; }
+RoleSprite* SceneSprite::GetRoleSprite(const std::string& roleName) const {
+    auto found = std::find_if(mRoleSprites.begin(), mRoleSprites.end(),
+                              [&](const RoleSprite* role) { return role->GetRole()->mName == roleName; });
+    return found == mRoleSprites.end() ? nullptr : *found;
+}
+
+// Role sprites hold skinned meshes in device memory; the owner builds them again after the reset.
+bool SceneSprite::BeforeReset() {
+    DropRoleSprites();
+    return true;
+}
 
 RenderItem* SceneSprite::CreateRenderItem() { return DirectRenderItem::Create(); }
 
@@ -113,7 +146,7 @@ win::HWND SceneSprite::GetHwnd() { return mRenderWrapper ? mRenderWrapper->GetHw
 
 void SceneSprite::Render() {
     TV_PROFILE_NAMED("tavlin::SceneSprite::Render");
-    const bool viewed = mViewer && HasRoles();
+    const bool viewed = mViewer && !mRoleSprites.empty();
     if (viewed) mViewer->BeforeRender(this);
     SortChildren();
     if (!mRenderHelper) mRenderHelper = std::make_unique<RenderHelper>();

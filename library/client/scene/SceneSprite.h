@@ -13,6 +13,8 @@
 namespace tavlin {
 
 class BgSprite;
+class FigureResources;
+class RoleSprite;
 class PicAnimSprite;
 class RenderWrapper;
 class Scene;
@@ -54,8 +56,14 @@ public:
     bool AfterReset() override { return true; }
     bool BeforeReset() override;
 
-    // Attaches and names the fixed children and loads the scene's background.
+    // Makes one role sprite per role, attaches and names the fixed children and loads the scene's
+    // background.
     void BuildSprites();
+    RoleSprite* GetRoleSprite(const std::string& roleName) const;
+    RoleSprite* GetFirstRoleSprite() const { return mRoleSprites.empty() ? nullptr : mRoleSprites.front(); }
+    const std::list<RoleSprite*>& GetRoleSprites() const { return mRoleSprites; }
+    // Where the role sprites load from; null for the process's resource manager (tests set theirs).
+    void SetFigureResources(FigureResources* resources) { mFigureResources = resources; }
     // One frame of the tree.
     void Render();
     void SetPosition(float x, float y);
@@ -84,11 +92,9 @@ public:
     PicAnimSprite* GetMass() const { return mMass; }
     const dx::D3DXVECTOR2& GetHeadPoint() const { return mHeadPoint; }
 
-protected:
-    // True while role sprites exist; the viewer is called only then.
-    virtual bool HasRoles() const { return false; }
-
 private:
+    void DropRoleSprites();
+
     // The observers as they are now, so that one may detach while being told.
     template <class Tell>
     void TellObservers(Tell tell);
@@ -96,6 +102,8 @@ private:
 
     RenderWrapper* mRenderWrapper = nullptr;
     ViewerBase* mViewer = nullptr;
+    std::list<RoleSprite*> mRoleSprites;
+    FigureResources* mFigureResources = nullptr;
     SubtittleSprite* mSubtitle;
     BgSprite* mBg;
     Scene* mScene;

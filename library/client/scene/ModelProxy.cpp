@@ -1,0 +1,31 @@
+#include "library/client/scene/ModelProxy.h"
+
+#include "library/client/scene/PicAnimSprite.h"
+#include "library/client/scene/RoleSprite.h"
+
+namespace tavlin {
+
+namespace {
+// Items whose name holds this do not hold the figure back.
+constexpr const char* kBackgroundLoad = "A_";
+}  // namespace
+
+ModelProxy::ModelProxy(RoleSprite* sprite, FigureResources& resources)
+    : RoleSpriteModel(sprite, resources), mLoading(new LoadingSprite(sprite)) {
+    mLoading->Attach();
+}
+
+ModelProxy::~ModelProxy() {
+    mLoading->Detach();
+    delete mLoading;
+}
+
+void ModelProxy::Render() {
+    const bool loading = IsLoading();
+    mLoading->SetActive(loading);
+    if (!loading) RoleSpriteModel::Render();
+}
+
+bool ModelProxy::IsLoading() const { return IsLoadingWithout(kBackgroundLoad); }
+
+}  // namespace tavlin

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/client/resource/RoleModelOwner.h"
+#include "library/client/scene/Sprite.h"
+
+namespace tavlin {
+
+class AnimationPlayerImpl;
+class FigureResources;
+class ItemInfo;
+class ItemInfos;
+class Role;
+class RoleSpriteModel;
+class WearLogic;
+struct AnimationPlayRequest;
+struct WearChange;
+
+// The sprite of one figure: keeps the role's worn items and the figure's model in step through the
+// wear logic, plays its animations and draws its meshes. Every change ends in a notice: the
+// model's 34 or 35, or at once 34 (nothing to load) or 32 (the animation is there already).
+class RoleSprite : public Sprite, public RoleModelOwner {
+public:
+    // resources: null for the process's resource manager (tests pass their own).
+    RoleSprite(Role* role, Sprite* parent, FigureResources* resources = nullptr);
+    ~RoleSprite() override;
+
+    std::string GetStateText() override;
+    void DoMultiSampleRender() override;
+    void DoBeforeRender() override;
+    void DoUpdate(uint32_t elapsed) override;
+    RenderStrategy* GetRenderStrategy() override;
+
+    // RoleModelOwner
+    int32_t GetBodyType() const override;
+    const dx::D3DXMATRIX* GetWorldMatrix() const override;
+    void RenderMeshes(const std::vector<Model3d*>& meshes) override;
+    void NotifyListener(int32_t code, void* argument) override { Sprite::NotifyListener(code, argument); }
+
+    // Recreates the model (with its loading picture) from the role.
+    void Rebuild();
+    void PutonAspect(const ItemInfo& item, const std::vector<ItemInfo>* suitParts);
+    void TakeoffAspect(const ItemInfo& item);
+    void ToggleAspect(const ItemInfo& item, const std::vector<ItemInfo>* suitParts);
+    void WearAspects(const ItemInfos& items);
+    void ChangePart(const ItemInfo& item);
+    void AddAnimation(const ItemInfo& item);
+    void DelAnimation(const ItemInfo& item);
+    void PlayAnimation(AnimationPlayRequest request);
+    bool IsAnimationPlaying() const;
+    bool IsLoading() const;
+    void SetFaceTexture(const std::string& path);
+
+    Role* GetRole() const { return mRole; }
+    RoleSpriteModel* GetModel() const { return mModel.get(); }
+
+    float mRotation[3] = {0, 0, 0};
+    float mPosition[3] = {0, 0, 0};
+
+private:
+    void ApplyWearChanges(const WearChange& changes);
+    // The answer to a change that needed no load: 34 at once when the model is idle; else the
+    // model's coming 34 answers it.
+    void NotifyUnchanged();
+    void ReplaceModel(std::unique_ptr<RoleSpriteModel> model);
+    static bool IsMeshlessItem(const ItemInfo& item);
+    static int32_t GetItemBodyType(const ItemInfo& item);
+
+    Role* mRole;
+    std::unique_ptr<FigureResources> mOwnResources;
+    FigureResources* mResources;
+    std::unique_ptr<WearLogic> mWearLogic;
+    std::unique_ptr<RoleSpriteModel> mModel;
+    std::unique_ptr<AnimationPlayerImpl> mAnimImpl;
+};
+
+}  // namespace tavlin

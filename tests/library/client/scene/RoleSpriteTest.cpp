@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "library/client/net/ItemInfo.h"
+#include "library/client/scene/ModelProxy.h"
+#include "library/client/scene/PicAnimSprite.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/Scene.h"
+#include "library/client/scene/SceneSprite.h"
+#include "tests/library/client/resource/ScriptedFigureResources.h"
+#include "tests/library/client/scene/SceneTestSupport.h"
+
+namespace tavlin::test {
+namespace {
+
+ItemInfo Item(int32_t templateId, int32_t type, int32_t part, const std::string& resName,
+              const std::string& checksum = "") {
+    ItemInfo item;
+    item.templateId = templateId;
+    item.itemType = type;
+    item.part = part;
+    item.resName = resName;
+    item.checksum = checksum;
+    return item;
+}
+
+class RoleSpriteTest : public ::testing::Test {
+protected:
+    RoleSpriteTest()
+        : folder(std::filesystem::temp_directory_path() / ("tavlin_role_" + std::to_string(::getpid()))),
+          resources((std::filesystem::create_directories(folder), folder.string() + "/")) {
+        role.mBodyType = 1;
+        scene = new SceneSprite(nullptr);
+        scene->SetRenderWrapper(new FixedTarget());
+        scene->Attach();
+    }
+    ~RoleSpriteTest() override {
+        app.manager->DeleteAllSprites();
+        std::filesystem::remove_all(folder);
+    }
+    RoleSprite* MakeSprite() {
+        auto* sprite = new RoleSprite(&role, scene, &resources);
+        sprite->Attach();
+        sprite->AttachListener(&listener);
+        return sprite;
+    }
+    std::vector<int32_t> Codes() {
+        std::vector<int32_t> codes;
+        for (const auto& notice : listener.notices) codes.push_back(notice.code);
+        listener.notices.clear();
+        return codes;
+    }
+
+    SceneApplication app;
+    std::filesystem::path folder;
+    ScriptedFigureResources resources;
+    Role role{7};
+    SceneSprite* scene;
+    RecordingListener listener;
+};
+
+TEST_F(RoleSpriteTest, StateKeyListsPartsThenAspects) {
+    role.Wear(Item(5, 1, 3, "shirt"));
+    role.Wear(Item(3, 1, 4, "pants"));
+    role.Wear(Item(20, 2, 30, "hat"));
+    RoleSprite* sprite = MakeSprite();
+    EXPECT_EQ(sprite->GetStateText(), "3_5__20__0");
+}
+
+TEST_F(RoleSpriteTest, UnchangedPartAnswersAtOnceOnlyWhenIdle) {
+    const ItemInfo shirt = Item(5, 1, 3, "shirt");
+    role.Wear(shirt);
+    RoleSprite* sprite = MakeSprite();
+    sprite->ChangePart(shirt);
+    EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
+
+    const ItemInfo wave = Item(9, 3, 0, "wave");
+    resources.configs["001_wave"] = "[ParticleSystem]\nspark=\n";
+    sprite->AddAnimation(wave);
+    sprite->ChangePart(shirt);
+    sprite->AddAnimation(wave);
+    EXPECT_EQ(Codes(), std::vector<int32_t>{});  // the coming load answers
+    ASSERT_TRUE(resources.Answer("001_wave"));
+    EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
+    sprite->AddAnimation(wave);
+    ASSERT_EQ(listener.notices.size(), 1u);
+    EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::ItemExists});
+}
+
+TEST_F(RoleSpriteTest, AspectAlreadyWornAnswersAtOnce) {
+    const ItemInfo hat = Item(20, 2, 30, "hat");
+    role.Wear(hat);
+    RoleSprite* sprite = MakeSprite();
+    sprite->PutonAspect(hat, nullptr);
+    EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
+}
+
+TEST_F(RoleSpriteTest, RebuildLeavesOutSetAsidePartsOfAnotherBody) {
+    role.mSetAsideParts.PushCopy(Item(50, 1, 3, "coat2", "002=aa"));
+    role.mSetAsideParts.PushCopy(Item(51, 1, 4, "coat1", "001=bb"));
+    RoleSprite* sprite = MakeSprite();
+    sprite->Rebuild();
+    EXPECT_TRUE(role.HasItem(51));
+    EXPECT_FALSE(role.HasItem(50));
+    EXPECT_TRUE(role.mSetAsideParts.Empty());
+}
+
+TEST_F(RoleSpriteTest, SuitPutsOnThePartsItListsThatArePresent) {
+    ItemInfos aspects;
+    ItemInfo suit = Item(100, 2, 33, "suit");
+    suit.partsText = "101,102,103";
+    aspects.PushCopy(suit);
+    aspects.PushCopy(Item(101, 2, 30, "cap"));
+    aspects.PushCopy(Item(103, 2, 32, "shoes"));
+    aspects.PushCopy(Item(104, 2, 34, "gloves"));
+    RoleSprite* sprite = MakeSprite();
+    sprite->WearAspects(aspects);
+    EXPECT_TRUE(role.HasItem(101));
+    EXPECT_TRUE(role.HasItem(103));
+    EXPECT_FALSE(role.HasItem(104));
+}
+
+TEST_F(RoleSpriteTest, BackgroundLoadsDoNotShowTheLoadingPicture) {
+    role.Wear(Item(1, 3, 0, "A_idle"));
+    RoleSprite* sprite = MakeSprite();
+    sprite->Rebuild();
+    auto* proxy = dynamic_cast<ModelProxy*>(sprite->GetModel());
+    ASSERT_NE(proxy, nullptr);
+    proxy->Render();
+    EXPECT_FALSE(proxy->GetLoadingSprite()->IsAttached());
+    sprite->AddAnimation(Item(2, 3, 0, "wave"));
+    proxy->Render();
+    EXPECT_TRUE(proxy->GetLoadingSprite()->IsAttached());
+}
+
+TEST_F(RoleSpriteTest, SceneSpriteBuildsNamesAndDropsRoleSprites) {
+    Scene data(0);
+    auto* first = new Role(1);
+    first->mName = "ann";
+    data.AddRole(first);
+    auto* built = new SceneSprite(&data);
+    built->SetRenderWrapper(new FixedTarget());
+    built->SetFigureResources(&resources);
+    built->SetName("s");
+    built->Attach();
+    ASSERT_NE(built->GetRoleSprite("ann"), nullptr);
+    EXPECT_EQ(built->GetFirstRoleSprite()->GetName(), "s_ann");
+    built->SetName("t");
+    EXPECT_EQ(built->GetFirstRoleSprite()->GetName(), "tann");
+    built->BeforeReset();
+    EXPECT_EQ(built->GetFirstRoleSprite(), nullptr);
+    built->BuildSprites();
+    EXPECT_EQ(built->GetRoleSprites().size(), 1u);
+    built->Detach();
+    delete built;
+}
+
+}  // namespace
+}  // namespace tavlin::test
