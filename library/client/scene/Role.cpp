@@ -1,18 +1,14 @@
 #include "library/client/scene/Role.h"
 
 #include "library/client/net/PresenceResponses.h"
+#include "library/client/scene/ItemKinds.h"
 #include "library/common/Logger.h"
 
 namespace tavlin {
 
 namespace {
 
-constexpr int32_t kPartItem = 1;
-constexpr int32_t kBodyPart = 10;
-constexpr int32_t kAnimationItem = 3;
-constexpr int32_t kBodycardItem = 6;
-constexpr int32_t kFaceItem = 7;
-constexpr int32_t kType8Item = 8;
+using namespace ItemKind;
 
 std::string WithoutFirstCharacter(const std::string& path) { return path.empty() ? path : path.substr(1); }
 

@@ -12,6 +12,7 @@
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/RoleSpriteModel.h"
 #include "library/client/resource/SpriteEvent.h"
+#include "library/client/scene/ItemKinds.h"
 #include "library/client/scene/ModelProxy.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/SpriteManager.h"
@@ -25,12 +26,7 @@ namespace tavlin {
 
 namespace {
 
-constexpr int32_t kPartItem = 1;
-constexpr int32_t kBodyPart = 10;
-constexpr int32_t kMultiPart = 13;
-constexpr int32_t kAnimationItem = 3;
-constexpr int32_t kBodycardItem = 6;
-constexpr int32_t kFaceItem = 7;
+using namespace ItemKind;
 
 std::unique_ptr<FigureResources> ProcessResources() {
     ResourceManager* manager = Helper::GetResourceManager();

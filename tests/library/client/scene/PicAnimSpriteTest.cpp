@@ -26,12 +26,6 @@ protected:
         sprite.OnResourceLoaded(&node);
         return model;
     }
-    std::vector<int32_t> Codes() {
-        std::vector<int32_t> codes;
-        for (const auto& notice : listener.notices) codes.push_back(notice.code);
-        listener.notices.clear();
-        return codes;
-    }
 
     SceneApplication app;
     SceneSprite* scene;
@@ -43,7 +37,7 @@ TEST_F(PicAnimSpriteTest, LoadingSpritePlaysThirtyFramesEndlesslyCentred) {
     loading->Attach();
     loading->AttachListener(&listener);
     auto model = Deliver(*loading);
-    EXPECT_EQ(Codes(), (std::vector<int32_t>{SpriteEvent::Loaded, SpriteEvent::AnimStart}));
+    EXPECT_EQ(listener.TakeCodes(), (std::vector<int32_t>{SpriteEvent::Loaded, SpriteEvent::AnimStart}));
     EXPECT_EQ(model->GetImageCount(), 30);
     EXPECT_EQ(loading->mBound, (d3d::RECT{0, 0, 128, 128}));
     for (int frame = 1; frame <= 65; ++frame) {
@@ -67,11 +61,11 @@ TEST_F(PicAnimSpriteTest, OneShotWithoutEndFrameDropsThePictureAtDepthZero) {
     Deliver(*effect);
     EXPECT_FLOAT_EQ(effect->mZorder, 0);
     effect->Play();
-    Codes();
+    listener.TakeCodes();
     for (int step = 0; step < 3; ++step) effect->Update(500);  // one frame per update however long
     EXPECT_EQ(effect->GetModel(), nullptr);
     // The player has retired the ended animation before its end notice, so the stop finds nothing.
-    EXPECT_EQ(Codes(), (std::vector<int32_t>{SpriteEvent::AnimItemEnd, SpriteEvent::AnimEnd, SpriteEvent::AnimEnd}));
+    EXPECT_EQ(listener.TakeCodes(), (std::vector<int32_t>{SpriteEvent::AnimItemEnd, SpriteEvent::AnimEnd, SpriteEvent::AnimEnd}));
 }
 
 TEST_F(PicAnimSpriteTest, ReplayingStopsTheOldAnimationFirst) {
@@ -81,9 +75,9 @@ TEST_F(PicAnimSpriteTest, ReplayingStopsTheOldAnimationFirst) {
     effect->mParams = PictureAniParam("imageCount=3,loop=0,fps=10,endFrame=1");
     Deliver(*effect);
     effect->Play();
-    Codes();
+    listener.TakeCodes();
     effect->Play();
-    EXPECT_EQ(Codes(), (std::vector<int32_t>{SpriteEvent::AnimStop, SpriteEvent::AnimStart}));
+    EXPECT_EQ(listener.TakeCodes(), (std::vector<int32_t>{SpriteEvent::AnimStop, SpriteEvent::AnimStart}));
 }
 
 TEST_F(PicAnimSpriteTest, EveryPictureSpriteReportsAFailedLoad) {
@@ -94,7 +88,7 @@ TEST_F(PicAnimSpriteTest, EveryPictureSpriteReportsAFailedLoad) {
                                      static_cast<ResourceSprite2d*>(&texture), static_cast<ResourceSprite2d*>(&effect)}) {
         sprite->AttachListener(&listener);
         sprite->OnLoadedFailed("picture");
-        EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::LoadFailed});
+        EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::LoadFailed});
         sprite->DetachListener(&listener);
     }
 }

@@ -48,12 +48,6 @@ protected:
         sprite->AttachListener(&listener);
         return sprite;
     }
-    std::vector<int32_t> Codes() {
-        std::vector<int32_t> codes;
-        for (const auto& notice : listener.notices) codes.push_back(notice.code);
-        listener.notices.clear();
-        return codes;
-    }
 
     SceneApplication app;
     std::filesystem::path folder;
@@ -76,19 +70,19 @@ TEST_F(RoleSpriteTest, UnchangedPartAnswersAtOnceOnlyWhenIdle) {
     role.Wear(shirt);
     RoleSprite* sprite = MakeSprite();
     sprite->ChangePart(shirt);
-    EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
+    EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
 
     const ItemInfo wave = Item(9, 3, 0, "wave");
     resources.configs["001_wave"] = "[ParticleSystem]\nspark=\n";
     sprite->AddAnimation(wave);
     sprite->ChangePart(shirt);
     sprite->AddAnimation(wave);
-    EXPECT_EQ(Codes(), std::vector<int32_t>{});  // the coming load answers
+    EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{});  // the coming load answers
     ASSERT_TRUE(resources.Answer("001_wave"));
-    EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
+    EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
     sprite->AddAnimation(wave);
     ASSERT_EQ(listener.notices.size(), 1u);
-    EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::ItemExists});
+    EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::ItemExists});
 }
 
 TEST_F(RoleSpriteTest, AspectAlreadyWornAnswersAtOnce) {
@@ -96,7 +90,7 @@ TEST_F(RoleSpriteTest, AspectAlreadyWornAnswersAtOnce) {
     role.Wear(hat);
     RoleSprite* sprite = MakeSprite();
     sprite->PutonAspect(hat, nullptr);
-    EXPECT_EQ(Codes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
+    EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
 }
 
 TEST_F(RoleSpriteTest, RebuildLeavesOutSetAsidePartsOfAnotherBody) {

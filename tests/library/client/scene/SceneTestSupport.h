@@ -114,6 +114,13 @@ public:
         int32_t code;
         bool operator==(const Notice&) const = default;
     };
+    // The codes received so far, which are then forgotten.
+    std::vector<int32_t> TakeCodes() {
+        std::vector<int32_t> codes;
+        for (const Notice& notice : notices) codes.push_back(notice.code);
+        notices.clear();
+        return codes;
+    }
     std::vector<Notice> notices;
     std::function<void(Sprite*, int32_t)> onNotify;
 };
