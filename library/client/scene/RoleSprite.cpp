@@ -226,6 +226,31 @@ void RoleSprite::DelAnimation(const ItemInfo& item) {
     mModel->DelAnimation(item.GetResName());
 }
 
+void RoleSprite::DelAnimation(const std::string& resName) {
+    TV_LOG_DEBUG(FormatNameValue("animation", resName) << " ");
+    const ItemInfo* item = mRole->GetItemInfo(resName);
+    if (!item) {
+        TV_LOG_DEBUG("Have not had this item " << FormatNameValue("animation", resName) << " ");
+        NotifyUnchanged();
+        return;
+    }
+    const std::string name = item->GetResName();
+    mRole->DelAnimation(item->GetTemplateId());
+    mModel->DelAnimation(name);
+}
+
+void RoleSprite::DelAnimation(int32_t templateId) {
+    TV_LOG_DEBUG(TV_NV(templateId) << " ");
+    const ItemInfo* item = mRole->FindItemInfo(templateId);
+    if (!item) {
+        TV_LOG_DEBUG("Have not had this item " << TV_NV(templateId) << " ");
+        NotifyUnchanged();
+        return;
+    }
+    mModel->DelAnimation(item->GetResName());
+    mRole->DelAnimation(templateId);
+}
+
 void RoleSprite::PlayAnimation(AnimationPlayRequest request) { mAnimImpl->Play(std::move(request)); }
 
 bool RoleSprite::IsAnimationPlaying() const { return mAnimImpl->IsPlaying(); }

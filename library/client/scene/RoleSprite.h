@@ -50,6 +50,8 @@ public:
     void ChangePart(const ItemInfo& item);
     void AddAnimation(const ItemInfo& item);
     void DelAnimation(const ItemInfo& item);
+    void DelAnimation(const std::string& resName);
+    void DelAnimation(int32_t templateId);
     void PlayAnimation(AnimationPlayRequest request);
     bool IsAnimationPlaying() const;
     bool IsLoading() const;

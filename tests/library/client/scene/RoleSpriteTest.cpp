@@ -93,6 +93,15 @@ TEST_F(RoleSpriteTest, AspectAlreadyWornAnswersAtOnce) {
     EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
 }
 
+TEST_F(RoleSpriteTest, DeletingAnAnimationNotHeldAnswersAtOnce) {
+    RoleSprite* sprite = MakeSprite();
+    sprite->DelAnimation(Item(9, 3, 0, "wave"));
+    sprite->DelAnimation(std::string("wave"));
+    sprite->DelAnimation(9);
+    EXPECT_EQ(listener.TakeCodes(),
+              (std::vector<int32_t>{SpriteEvent::RoleLoaded, SpriteEvent::RoleLoaded, SpriteEvent::RoleLoaded}));
+}
+
 TEST_F(RoleSpriteTest, RebuildLeavesOutSetAsidePartsOfAnotherBody) {
     role.mSetAsideParts.PushCopy(Item(50, 1, 3, "coat2", "002=aa"));
     role.mSetAsideParts.PushCopy(Item(51, 1, 4, "coat1", "001=bb"));
