@@ -22,6 +22,7 @@ pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2 fontconfig)
 pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrender xext xcursor)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 find_library(TINYXML_LIBRARY tinyxml REQUIRED)
 add_library(tavlin_tinyxml INTERFACE)

@@ -22,6 +22,7 @@
 #include "library/client/resource/TextureLoader.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/ui/CursorCache.h"
+#include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
@@ -51,6 +52,7 @@ namespace {
 
 constexpr uint32_t kDefaultProfileInterval = 0x7FFFFFFF;
 constexpr int32_t kNoDeviceStringId = 169;  // "Failed to create D3D"
+constexpr int32_t kStartSkinStringId = 306;  // the start-up skin file under the program folder
 
 // Tasks of the scheduler: the preset frame tasks, then the others.
 void Schedule(ClientScheduler& scheduler, int32_t type, ITask* task, uint32_t begin, uint32_t duration,
@@ -86,6 +88,11 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mEventDispatcher = std::make_unique<EventDispatcher>();
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
     mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
+    mSkinManager = std::make_unique<SkinManager>();
+    mSkinManager->SetDownloader(
+        [this](const std::string& serverPath, const std::string& localPath, DownloadCallbackListener* listener) {
+            mThreadManager->DownloadSkin(serverPath, localPath, listener);
+        });
     mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
     mFirstOpen = std::make_unique<FirstOpen>(*mThreadManager, sys::UserDataDir());
     mWndZOrderManager = std::make_unique<WndZOrderManager>();
@@ -105,6 +112,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
 Application::~Application() {
     TV_LOG_FUNC();
     mWndZOrderManager.reset();
+    mSkinManager.reset();
     mResourceManager.reset();
     mSpriteManager.reset();
     mFirstOpen.reset();
@@ -168,7 +176,8 @@ bool Application::OnInit(int, const char* const*) {
     SchedulePresetTasks();
     CreateModuleRelationship();
     mWndZOrderManager->Initialize();
-    // The skin manager loads its skin here.
+    mSkinManager->Initialize();
+    mSkinManager->LoadLocalSkinFile(Helper::LoadResourceString(kStartSkinStringId));
     if (mMainWindow.Create()) SetThreadMainWindow(mMainWindow.GetHandle());
     // The chat-bubble window manager starts here.
     if (!mRenderEngine->CreateDevice()) {
@@ -280,6 +289,7 @@ void Application::OnExit() {
     mMainWindow.Destroy();
     SetThreadMainWindow(nullptr);
     mSpriteManager->DeleteAllSprites();
+    mSkinManager->Release();
     mResourceManager->Exit();
     mSoundEngine->Release();
     snd::ClosePlaySound();

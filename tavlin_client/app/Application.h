@@ -36,6 +36,7 @@ public:
     ClientScheduler* GetScheduler() override { return mScheduler.get(); }
     RenderEngine* GetRenderEngine() override { return mRenderEngine.get(); }
     WndZOrderManager* GetWndZOrderManager() override { return mWndZOrderManager.get(); }
+    SkinManager* GetSkinManager() override { return mSkinManager.get(); }
     SoundEngine* GetSoundEngine() override { return mSoundEngine.get(); }
     SpriteManager* GetSpriteManager() override { return mSpriteManager.get(); }
 
@@ -86,6 +87,7 @@ private:
     std::unique_ptr<TvThreadManager> mThreadManager;
     std::unique_ptr<ClientUpdater> mClientUpdater;
     std::unique_ptr<FirstOpen> mFirstOpen;
+    std::unique_ptr<SkinManager> mSkinManager;
     std::unique_ptr<WndZOrderManager> mWndZOrderManager;
     // Created by SchedulePresetTasks.
     std::unique_ptr<UpdateTask> mUpdateTask;

@@ -9,12 +9,14 @@ const ui::StringEntry kChinese[] = {
     {128, "塔维林"},
     {169, "创建Direct3D失败"},
     {190, "程序导致错误,不便之处,敬请原谅.我们会努力做得更好"},
+    {306, "res/skin/domains/1/tavlin.urf"},
 };
 
 const ui::StringEntry kEnglish[] = {
     {128, "Tavlin"},
     {169, "Failed to create D3D"},
     {190, "Procedures lead to errors, inconvenience and reserved. We will strive to do better"},
+    {306, "res/skin/tavlinEN.urf"},
 };
 
 }  // namespace

@@ -14,6 +14,7 @@ struct StringTables {
     std::span<const ui::StringEntry> english;
 };
 StringTables ApplicationStrings();
+StringTables ToolkitStrings();
 // Icons 128 and 129 and the program's cursors.
 void RegisterPictures();
 

@@ -1,0 +1,221 @@
+#include "library/client/ui/SkinManager.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "library/common/Assert.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/FileKey.h"
+#include "platform/skin/SkinLibrary.h"
+#include "platform/ui/StringTable.h"
+#include "tests/library/client/ui/SkinArchiveWriter.h"
+#include "tests/library/common/LogCapture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tavlin::LogLevel;
+using tavlin::test::LogCapture;
+
+class RecordingProxy : public tavlin::ISkinProxy {
+public:
+    int32_t creates = 0;
+    std::vector<int32_t> released;
+    std::vector<std::string> loaded;
+
+    int32_t CreateBackground(int32_t backgroundId) override {
+        ++creates;
+        return backgroundId == 10000 + 999 ? 0 : 500 + creates;
+    }
+    void ReleaseBackground(int32_t handle) override { released.push_back(handle); }
+    int32_t DrawBackground(int32_t, gdi::Dc&, const gdi::Rect*) override { return 1; }
+    int32_t SetFrameButtonSkin(win::HWND, int32_t, int32_t, int32_t) override { return 1; }
+    void ExitSkin() override {}
+    int32_t RemoveWindowSkin(win::HWND) override { return 1; }
+    int32_t SetWindowSkin(win::HWND, int32_t, int32_t, int32_t) override { return 1; }
+    int32_t LoadSkin(const std::string& folder) override {
+        loaded.push_back(folder);
+        return 1;
+    }
+};
+
+std::vector<std::string> gAsserts;
+
+void RecordAssert(const std::string& text) { gAsserts.push_back(text); }
+
+class SkinManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tavlin-skinmanager-XXXXXX";
+        mHome = ::mkdtemp(pattern);
+        fs::create_directories(mHome + "/common");
+        fs::create_directories(mHome + "/res/skin/b");
+        WriteOptions("");
+        static const ui::StringEntry kFolder[] = {{tavlin::SkinManager::kLocalSkinFolderString, "res/skin/"}};
+        ui::AddStringTable(ui::kLanguageChinese, kFolder);
+        auto proxy = std::make_unique<RecordingProxy>();
+        mProxy = proxy.get();
+        mManager = std::make_unique<tavlin::SkinManager>(std::move(proxy));
+        mManager->Initialize();
+        gAsserts.clear();
+    }
+    void TearDown() override {
+        mManager.reset();
+        tavlin::Assertion::SetEnabled(false);
+        tavlin::Assertion::SetPromptHook(nullptr);
+        ::unsetenv("TAVLIN_HOME");
+        tavlin::ConfigInstance::DestroyInstance();
+        fs::remove_all(mHome);
+    }
+    void WriteOptions(const std::string& debugOptions) {
+        std::ofstream(mHome + "/common/system.ini") << "[DebugOption]\n" << debugOptions;
+        ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
+        tavlin::ConfigInstance::DestroyInstance();
+    }
+    // A skin file under the program folder; returns its MD5 text.
+    std::string WriteSkin(const std::string& localPath, const std::string& picture) {
+        tavlin::test::WriteZip(mHome + "/" + localPath, {{"111.png", picture}});
+        MD5FileKey key;
+        key.Compute(mHome + "/" + localPath);
+        return key.ToString();
+    }
+
+    std::string mHome;
+    RecordingProxy* mProxy = nullptr;
+    std::unique_ptr<tavlin::SkinManager> mManager;
+};
+
+TEST_F(SkinManagerTest, SharesBackgroundsByReferenceCount) {
+    tavlin::Assertion::SetEnabled(true);
+    tavlin::Assertion::SetPromptHook(RecordAssert);
+    const int32_t handle = mManager->SkinBkCreate(111);
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(mManager->SkinBkCreate(111), handle);
+    EXPECT_EQ(mProxy->creates, 1);
+    mManager->SkinBkRelease(handle);
+    mManager->SkinBkRelease(handle);
+    EXPECT_EQ(mManager->GetBkRefCount(111), 0);
+    EXPECT_TRUE(gAsserts.empty());
+    mManager->SkinBkRelease(handle);
+    EXPECT_EQ(mManager->GetBkRefCount(111), -1);
+    ASSERT_EQ(gAsserts.size(), 1U);
+    EXPECT_NE(gAsserts[0].find("it->second.ref >=0"), std::string::npos);
+    mManager->SkinBkRelease(4242);  // unknown handles are ignored
+
+    EXPECT_EQ(mManager->SkinBkCreate(999), 0);
+    EXPECT_EQ(mManager->GetBkRefCount(999), -1);
+}
+
+TEST_F(SkinManagerTest, ClearBkCacheReleasesOnlyUnheldBackgrounds) {
+    LogCapture log;
+    const int32_t held = mManager->SkinBkCreate(113);
+    const int32_t unheld = mManager->SkinBkCreate(111);
+    mManager->SkinBkRelease(unheld);
+    mManager->ClearBkCache();
+    EXPECT_EQ(mProxy->released, std::vector<int32_t>{unheld});
+    EXPECT_EQ(mManager->GetBkRefCount(113), 1);
+    EXPECT_EQ(mManager->GetBkRefCount(111), -1);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "sth not delete it->first=113"));
+    EXPECT_EQ(mManager->SkinBkCreate(113), held);
+}
+
+TEST_F(SkinManagerTest, MapsServerPathsIntoTheSkinFolderOnly) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"a/b/c.urf", "res/skin/b/c.urf"}, {"c.urf", "res/skin/c.urf"},  {"a/b\\c.urf", "res/skin/b/c.urf"},
+        {"a/../../x.urf", ""},             {"a//etc/x.urf", ""},         {"a/b/\x01.urf", ""},
+        {"a/b/..", ""},                    {"a/", ""},
+    };
+    for (const auto& [server, local] : cases) EXPECT_EQ(mManager->GetLocalPath(server), local) << server;
+}
+
+TEST_F(SkinManagerTest, PutsACheckedLocalFileInForceWithoutDownload) {
+    const std::string checksum = WriteSkin("res/skin/b/c.urf", "good");
+    int downloads = 0;
+    mManager->SetDownloader([&](const std::string&, const std::string&, tavlin::DownloadCallbackListener*) {
+        ++downloads;
+    });
+    mManager->LoadSkinFile("a/b/c.urf", checksum, true);
+    EXPECT_EQ(downloads, 0);
+    EXPECT_EQ(mManager->GetCurrentSkinFile(), "res/skin/b/c.urf");
+    ASSERT_EQ(mProxy->loaded.size(), 1U);
+    EXPECT_EQ(mProxy->loaded[0], mHome + "/res/skin/b/c");
+    EXPECT_TRUE(fs::exists(mHome + "/res/skin/b/c/111.png"));
+    mManager->LoadSkinFile("a/b/c.urf", checksum, true);  // already in force
+    EXPECT_EQ(mProxy->loaded.size(), 1U);
+}
+
+TEST_F(SkinManagerTest, DownloadsADamagedFileAndChecksItAgain) {
+    const std::string checksum = WriteSkin("res/skin/b/c.urf", "good");
+    std::ofstream(mHome + "/res/skin/b/c.urf") << "damaged";
+    std::string served = "good";
+    std::vector<std::string> requests;
+    mManager->SetDownloader(
+        [&](const std::string& server, const std::string& local, tavlin::DownloadCallbackListener* listener) {
+            requests.push_back(server + " " + local);
+            tavlin::test::WriteZip(mHome + "/" + local, {{"111.png", served}});
+            listener->OnSucceed(local);
+        });
+    mManager->LoadSkinFile("a/b/c.urf", checksum, true);
+    EXPECT_EQ(requests, std::vector<std::string>{"a/b/c.urf res/skin/b/c.urf"});
+    EXPECT_EQ(mManager->GetCurrentSkinFile(), "res/skin/b/c.urf");
+
+    // A download that does not match its checksum is removed and not used.
+    LogCapture log;
+    served = "evil";
+    WriteSkin("res/skin/b/d.urf", "good");
+    std::ofstream(mHome + "/res/skin/b/d.urf") << "damaged";
+    mManager->LoadSkinFile("a/b/d.urf", checksum, true);
+    EXPECT_EQ(mManager->GetCurrentSkinFile(), "res/skin/b/c.urf");
+    EXPECT_FALSE(fs::exists(mHome + "/res/skin/b/d.urf"));
+    EXPECT_EQ(mProxy->loaded.size(), 1U);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "downloaded skin damaged"));
+}
+
+TEST_F(SkinManagerTest, UsesADamagedFileWhenChecksumsAreOff) {
+    WriteOptions("SkinUseChecksum=0\n");
+    WriteSkin("res/skin/b/c.urf", "any");
+    mManager->SetDownloader([](const std::string&, const std::string&, tavlin::DownloadCallbackListener*) {
+        FAIL() << "no download expected";
+    });
+    mManager->LoadSkinFile("a/b/c.urf", "00000000000000000000000000000000", true);
+    EXPECT_EQ(mManager->GetCurrentSkinFile(), "res/skin/b/c.urf");
+}
+
+TEST_F(SkinManagerTest, RefusedPathsAndHostileFilesKeepTheSkinInForce) {
+    LogCapture log;
+    int downloads = 0;
+    mManager->SetDownloader([&](const std::string&, const std::string&, tavlin::DownloadCallbackListener*) {
+        ++downloads;
+    });
+    mManager->LoadSkinFile("a/../../x.urf", "", true);
+    EXPECT_EQ(downloads, 0);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "refused skin path"));
+
+    WriteOptions("SkinUseChecksum=0\n");
+    tavlin::test::WriteZip(mHome + "/res/skin/b/c.urf", {{"../111.png", "x"}});
+    mManager->LoadSkinFile("a/b/c.urf", "", false);
+    EXPECT_TRUE(mManager->GetCurrentSkinFile().empty());
+    EXPECT_TRUE(mProxy->loaded.empty());
+    EXPECT_TRUE(log.Has(LogLevel::Error, "skin not loaded"));
+}
+
+TEST_F(SkinManagerTest, LoadsIntoTheRealSkinLibrary) {
+    tavlin::SkinManager manager;
+    manager.Initialize();
+    WriteOptions("SkinUseChecksum=0\n");
+    WriteSkin("res/skin/b/c.urf", "not a picture");
+    manager.LoadSkinFile("a/b/c.urf", "", true);
+    EXPECT_EQ(skin::SkinLibrary::Instance().Folder(), mHome + "/res/skin/b/c");
+    const int32_t handle = manager.SkinBkCreate(111);
+    EXPECT_NE(handle, 0);
+    EXPECT_EQ(manager.SkinBkCreate(111), handle);
+    manager.SkinBkRelease(handle);
+    manager.SkinBkRelease(handle);
+    manager.Release();
+    EXPECT_EQ(skin::SkinLibrary::Instance().BackgroundCount(), 0U);
+}
+
+}  // namespace
