@@ -23,6 +23,7 @@
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/SkinManager.h"
+#include "library/client/ui/WndMethod.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/AEC.h"
 #include "library/common/ClientClock.h"
@@ -102,6 +103,8 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
         updater.StartUpdate(clientVersion, serverVersion);
     };
     Helper::Hooks().itemInfoMap = [] { return &ItemInfoMap::Instance(); };
+    Helper::Hooks().skinBackground = &WndMethod::DrawSkinBackground;
+    Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
     DxResetManger::Create();
 }
 
@@ -131,6 +134,8 @@ Application::~Application() {
     Helper::Hooks().clientUpdate = nullptr;
     Helper::Hooks().itemInfoMap = nullptr;
     Helper::Hooks().cursor = nullptr;
+    Helper::Hooks().skinBackground = nullptr;
+    Helper::Hooks().skinBackgroundColor = nullptr;
     DxResetManger::Destroy();
     ClearUiFrameHooks();
     ACE::fini();
