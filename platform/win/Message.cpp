@@ -222,11 +222,12 @@ bool TranslateMessage(const MSG* msg) {
 }
 
 LRESULT DispatchMessage(const MSG* msg) {
-    if (!msg || !msg->hwnd) return 0;
-    if (msg->message == WM_TIMER && msg->lParam) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam) {  // thread timers too
         reinterpret_cast<TIMERPROC>(msg->lParam)(msg->hwnd, WM_TIMER, msg->wParam, msg->time);
         return 0;
     }
+    if (!msg->hwnd) return 0;
     if (ThreadOf(msg->hwnd) != CurrentQueue()->threadId) return 0;
     return CallProc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

@@ -22,6 +22,7 @@
 #include "library/client/resource/TextureLoader.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/ui/CursorCache.h"
+#include "library/client/ui/DialogManager.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/client/ui/WndZOrderManager.h"
@@ -293,6 +294,7 @@ void Application::OnExit() {
     mWndZOrderManager->Uninitialize();
     mMainWindow.Destroy();
     SetThreadMainWindow(nullptr);
+    DialogManager::GetInstance().DestroyAllDialogs();
     mSpriteManager->DeleteAllSprites();
     mSkinManager->Release();
     mResourceManager->Exit();
