@@ -23,6 +23,7 @@
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/DialogManager.h"
+#include "library/client/ui/PromptBox.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/client/ui/WndZOrderManager.h"
@@ -106,6 +107,9 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     Helper::Hooks().itemInfoMap = [] { return &ItemInfoMap::Instance(); };
     Helper::Hooks().skinBackground = &WndMethod::DrawSkinBackground;
     Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
+    Helper::Hooks().promptBox = [](const std::string& text, win::HWND parent, bool modal, uint32_t milliseconds) {
+        PromptBox::Prompt(text, parent, modal, milliseconds);
+    };
     DxResetManger::Create();
 }
 
@@ -137,6 +141,7 @@ Application::~Application() {
     Helper::Hooks().cursor = nullptr;
     Helper::Hooks().skinBackground = nullptr;
     Helper::Hooks().skinBackgroundColor = nullptr;
+    Helper::Hooks().promptBox = nullptr;
     DxResetManger::Destroy();
     ClearUiFrameHooks();
     ACE::fini();

@@ -6,10 +6,15 @@ namespace {
 
 const ui::StringEntry kChinese[] = {
     {166, "res/skin/"},
+    {179, "宋体"},
+};
+
+const ui::StringEntry kEnglish[] = {
+    {179, "Arial"},
 };
 
 }  // namespace
 
-StringTables ToolkitStrings() { return {kChinese, {}}; }
+StringTables ToolkitStrings() { return {kChinese, kEnglish}; }
 
 }  // namespace tavlin::resources
