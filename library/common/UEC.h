@@ -9,7 +9,9 @@
     X(BuyAspectItem, 30)                \
     X(BuyBodyCardItem, 31)              \
     X(SaveCast, 73)                     \
+    X(QueryChatReq, 107)                \
     X(SceneSpriteViewCenterChange, 115) \
+    X(IsFriendChating, 118)             \
     X(ChatMessageWndActivity, 119)      \
     X(PetNotifyMsgClick, 127)
 

@@ -7,6 +7,7 @@ namespace {
 const ui::StringEntry kChinese[] = {
     {166, "res/skin/"},
     {179, "宋体"},
+    {342, "该好友正在和你聊天中"},
 };
 
 const ui::StringEntry kEnglish[] = {
