@@ -2,6 +2,8 @@
 
 #include "library/client/ui/HyperStatic.h"
 #include "library/client/ui/MultiStatic.h"
+#include "library/client/ui/SkinEdit.h"
+#include "platform/gdi/Image.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
@@ -71,6 +73,22 @@ TEST_F(TextControlsTest, MultiStaticShowsLinesAndHidesTheUnused) {
     EXPECT_EQ(text.GetLines()[1]->GetWindowText(), "mid");
     EXPECT_EQ(text.GetLines()[0]->GetWindowText(), "");
     text.DestroyWindow();
+}
+
+TEST_F(TextControlsTest, SkinEditAnswersItsOwnColours) {
+    tavlin::SkinEdit edit;
+    ASSERT_TRUE(edit.Create(win::WS_VISIBLE, {0, 0, 100, 20}, &mParent, 3, 29, 80));
+    gdi::Image image;
+    image.Create(4, -4, 32);
+    gdi::Dc* dc = image.GetDC();
+    dc->SetTextColor(gdi::Rgb(1, 2, 3));
+    const win::LRESULT brush = mParent.SendMessage(ui::WM_CTLCOLOREDIT, reinterpret_cast<win::WPARAM>(dc),
+                                                   reinterpret_cast<win::LPARAM>(edit.GetSafeHwnd()));
+    EXPECT_NE(brush, 0);
+    EXPECT_EQ(dc->SetTextColor(0), 0U);  // no skin manager: black text on black
+    image.ReleaseDC();
+    tavlin::SearchEdit search;
+    EXPECT_TRUE(search.Create({0, 30, 100, 50}, &mParent, 4));
 }
 
 class CountingCommand : public tavlin::HyperStaticCommand {
