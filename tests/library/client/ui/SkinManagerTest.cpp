@@ -218,4 +218,18 @@ TEST_F(SkinManagerTest, LoadsIntoTheRealSkinLibrary) {
     EXPECT_EQ(skin::SkinLibrary::Instance().BackgroundCount(), 0U);
 }
 
+TEST_F(SkinManagerTest, TheSampleSkinLoadsWithAPictureForEveryElement) {
+    const char* source = std::getenv("TAVLIN_SOURCE_DIR");
+    ASSERT_NE(source, nullptr);
+    fs::create_directories(mHome + "/res/skin/domains/1");
+    fs::copy_file(std::string(source) + "/assets/res/skin/domains/1/tavlin.urf",
+                  mHome + "/res/skin/domains/1/tavlin.urf");
+    tavlin::SkinManager manager;
+    ASSERT_TRUE(manager.LoadLocalSkinFile("res/skin/domains/1/tavlin.urf"));
+    for (int32_t id : {29, 80, 81, 84, 87, 96, 111, 113, 116, 119, 163, 164, 177, 178, 183, 190, 211, 212, 237, 249}) {
+        EXPECT_NE(skin::SkinLibrary::Instance().ControlPicture(id), nullptr) << id;
+    }
+    manager.Release();
+}
+
 }  // namespace
