@@ -7,6 +7,7 @@ std::span<const GalleryPage> Pages() {
         {"dialog", "a template dialog with the program's icons and cursors", &OpenTemplateDialog},
         {"htmlview", "the page view showing a notice held in memory", &OpenHtmlView},
         {"controls", "every control in its plain and skinned look", &OpenControls},
+        {"toolkit", "common box, control bar, multi-line text and prompt box in the sample skin", &OpenToolkit},
     };
     return kPages;
 }

@@ -24,5 +24,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenTemplateDialog();
 std::vector<std::unique_ptr<ui::Wnd>> OpenHtmlView();
 // The controls in their plain and skinned looks (ControlPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenControls();
+// The client's toolkit over the sample skin (ToolkitPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit();
 
 }  // namespace gallery

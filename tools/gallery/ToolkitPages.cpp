@@ -1,0 +1,103 @@
+#include <cstdlib>
+#include <string>
+
+#include "library/client/ui/CommonBox.h"
+#include "library/client/ui/ControlBar.h"
+#include "library/client/ui/DialogManager.h"
+#include "library/client/ui/MultiStatic.h"
+#include "library/client/ui/PromptBox.h"
+#include "library/client/ui/SkinArchive.h"
+#include "library/client/ui/SkinManager.h"
+#include "library/common/ApplicationBase.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/skin/SkinLibrary.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/win/Constants.h"
+#include "platform/win/Window.h"
+#include "tools/gallery/GalleryPages.h"
+
+namespace gallery {
+namespace {
+
+constexpr uint32_t kBoxDialogId = 30301;
+const ui::DialogTemplate kBoxDialog{kBoxDialogId, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT,
+                                    0, "Common box", "Tahoma", 9, 0, 0, 200, 80, {}};
+
+// The Helper's window of modules, with the skin manager the toolkit draws through.
+class ToolkitApplication : public tavlin::ApplicationBase {
+public:
+    ToolkitApplication() { SetInstance(this); }
+    tavlin::SkinManager* GetSkinManager() override { return &skins; }
+    void Start(int, const char* const*) override {}
+    void Stop() override {}
+    bool IsRunning() override { return true; }
+    int32_t NewSeqId() override { return 1; }
+
+    tavlin::SkinManager skins;
+};
+
+// The page's own window; the dialogs and the prompt it opened go with it.
+class ToolkitHost : public ui::Wnd {
+public:
+    ~ToolkitHost() override {
+        tavlin::DialogManager::GetInstance().DestroyAllDialogs();
+        DestroyWindow();
+    }
+    std::string_view GetRuntimeClassName() const override { return "ToolkitHost"; }
+};
+
+// Unpacks the sample skin into a fresh folder and puts it in force.
+bool LoadSampleSkin() {
+    char pattern[] = "/tmp/tavlin-gallery-skin-XXXXXX";
+    if (!::mkdtemp(pattern)) return false;
+    const std::string folder = std::string(pattern) + "/skin";
+    std::string error;
+    return tavlin::UnpackSkinArchive(TAVLIN_SAMPLE_SKIN, folder, error) && skin::SkinLibrary::Instance().LoadSkin(folder);
+}
+
+}  // namespace
+
+std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit() {
+    static ToolkitApplication application;
+    std::vector<std::unique_ptr<ui::Wnd>> windows;
+    if (!LoadSampleSkin()) return windows;
+    gdi::InstallWindowDcHooks();  // erase messages carry a DC, so skin backgrounds draw
+    ui::AddDialogTemplates(std::span(&kBoxDialog, 1));
+
+    auto host = std::make_unique<ToolkitHost>();
+    if (!host->CreateEx(0, "", "Toolkit", win::WS_POPUP | win::WS_CAPTION | win::WS_VISIBLE, {40, 60, 300, 560},
+                        nullptr, 0)) {
+        return windows;
+    }
+    auto* bar = new tavlin::ControlBar;  // a child: the host's window destroys it, the object stays the page's
+    static std::unique_ptr<tavlin::ControlBar> keepBar(bar);
+    const win::RECT client = host->GetClientRect();
+    bar->mHeaderHeight = 23;
+    bar->mGap = 0;
+    bar->Create({0, 0, client.Width(), client.Height()}, host.get(), 1);
+    auto* text = new tavlin::MultiStatic;
+    text->mLineWidth = 30;
+    text->Create(6, win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.Width(), 120}, bar, 2, 81, 0);
+    text->SetText("A MultiStatic breaks its text into lines of thirty bytes; 中文字符 count two and are never cut.");
+    bar->AddSection(text, "Text", 0, 101, 183);
+    for (int32_t i = 1; i < 3; ++i) {
+        auto* panel = new tavlin::PanelWnd;
+        panel->Create({0, 0, 10, 10}, bar, static_cast<win::UINT>(2 + i), 81, win::WS_CHILD | win::WS_VISIBLE);
+        bar->AddSection(panel, i == 1 ? "Effects" : "Music", i, 101 + static_cast<win::UINT>(i), 183 + i);
+    }
+
+    auto* box = new tavlin::CommonBox(kBoxDialogId);
+    if (box->Create(kBoxDialogId)) {
+        box->ShowWindow(win::SW_SHOWNORMAL);
+        win::SetWindowPos(box->GetSafeHwnd(), nullptr, 480, 120, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    }
+    auto* prompt = new tavlin::PromptBox(host.get());
+    if (prompt->Popup("The prompt box over the sample skin", host.get(), false, 0xFFFFFFFF)) {
+        prompt->ShowWindow(win::SW_SHOWNOACTIVATE);
+        win::SetWindowPos(prompt->GetSafeHwnd(), nullptr, 480, 400, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    }
+    windows.push_back(std::move(host));
+    return windows;
+}
+
+}  // namespace gallery
