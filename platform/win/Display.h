@@ -37,6 +37,8 @@ public:
     // The desktop's clipboard: false / nullopt when the backend has none (the process keeps the text).
     virtual bool SetClipboardText(const std::string& /*text*/) { return false; }
     virtual std::optional<std::string> GetClipboardText() { return std::nullopt; }
+    // The caret of the focused control moved (a point of the top-level window's client area).
+    virtual void InputSpot(HWND, POINT) {}
 };
 
 // Replaces the backend (only while no window exists); returns false otherwise.

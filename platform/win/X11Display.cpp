@@ -1,10 +1,14 @@
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <string>
 #include <mutex>
 #include <utility>
 #include <vector>
 
 #include "platform/win/Display.h"
+#include "platform/win/detail/X11InputMethod.h"
+#include "platform/win/detail/X11Selection.h"
 #include "platform/win/Window.h"
 
 #include <X11/Xatom.h>
@@ -24,6 +28,32 @@
 
 namespace win {
 namespace {
+
+constexpr UINT kProcessKey = 0xE5;  // VK_PROCESSKEY: text from the input method
+
+// UTF-8 to code points; a malformed byte becomes U+FFFD.
+std::u32string DecodeUtf8(const std::string& text) {
+    std::u32string out;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 4;
+        if (extra == 4 || i + extra >= text.size()) {
+            out += U'�';
+            ++i;
+            continue;
+        }
+        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
+        bool good = true;
+        for (size_t k = 1; k <= extra; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80) good = false;
+            c = (c << 6) | (next & 0x3F);
+        }
+        out += good ? c : U'�';
+        i += good ? extra + 1 : 1;
+    }
+    return out;
+}
 
 struct KeyMapping {
     KeySym keysym;
@@ -94,11 +124,18 @@ public:
         mWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
         mMoveResize = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
         XSetErrorHandler(&IgnoreXError);
+        mInput = std::make_unique<detail::X11InputMethod>(display);
+        mSelection = std::make_unique<detail::X11Selection>(display);
     }
 
     ~X11Backend() override {
         std::lock_guard<std::mutex> lock(mMutex);
-        for (auto& [hwnd, window] : mWindows) XDestroyWindow(mDisplay, window.id);
+        for (auto& [hwnd, window] : mWindows) {
+            mInput->DestroyContext(window.ic);
+            XDestroyWindow(mDisplay, window.id);
+        }
+        mSelection.reset();
+        mInput.reset();
         for (auto& [id, cursor] : mCursors) XFreeCursor(mDisplay, cursor);
         XFreeColormap(mDisplay, mColormap);
         XCloseDisplay(mDisplay);
@@ -142,7 +179,10 @@ public:
             if (auto found = mWindows.find(owner); found != mWindows.end())
                 XSetTransientForHint(mDisplay, window, found->second.id);
         }
-        mWindows[hwnd] = XWindow{window, managed, rect, false, false};
+        long filterEvents = 0;
+        XIC context = mInput->CreateContext(window, &filterEvents);
+        if (filterEvents) XSelectInput(mDisplay, window, attributes.event_mask | filterEvents);
+        mWindows[hwnd] = XWindow{window, managed, rect, false, false, false, context};
         mHandles[window] = hwnd;
         XFlush(mDisplay);
     }
@@ -151,6 +191,7 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return;
+        mInput->DestroyContext(found->second.ic);
         XDestroyWindow(mDisplay, found->second.id);
         mHandles.erase(found->second.id);
         mWindows.erase(found);
@@ -282,6 +323,21 @@ public:
         XFlush(mDisplay);
     }
 
+    bool SetClipboardText(const std::string& text) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mSelection->Set(text);
+    }
+
+    std::optional<std::string> GetClipboardText() override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mSelection->Get();
+    }
+
+    void InputSpot(HWND hwnd, POINT point) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (auto found = mWindows.find(hwnd); found != mWindows.end()) mInput->SetSpot(found->second.ic, point.x, point.y);
+    }
+
     void Poll() override {
         std::vector<XEvent> events;
         {
@@ -289,6 +345,11 @@ public:
             while (XPending(mDisplay)) {
                 XEvent event;
                 XNextEvent(mDisplay, &event);
+                if (event.type == MappingNotify) {  // keys remapped (a typing tool adds keysyms)
+                    XRefreshKeyboardMapping(&event.xmapping);
+                    continue;
+                }
+                if (XFilterEvent(&event, None) || mSelection->Handle(event)) continue;
                 events.push_back(event);
             }
         }
@@ -305,7 +366,52 @@ private:
         bool mapped = false;
         bool iconic = false;
         bool unmapping = false;  // our own unmap, not the manager's minimise
+        XIC ic = nullptr;        // the input method's context
     };
+
+    XIC ContextOf(::Window window) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto handle = mHandles.find(window);
+        return handle == mHandles.end() ? nullptr : mWindows[handle->second].ic;
+    }
+
+    void FocusContext(::Window window, bool focused) {
+        XIC context = ContextOf(window);
+        std::lock_guard<std::mutex> lock(mMutex);
+        mInput->Focus(context, focused);
+    }
+
+    // A key through the window's input context when there is one (typed and composed text as code
+    // points; text without a key of its own comes as VK_PROCESSKEY presses), else XLookupString.
+    void Key(XKeyEvent& event) {
+        const bool down = event.type == KeyPress;
+        XIC context = down ? ContextOf(event.window) : nullptr;
+        std::string text;
+        KeySym keysym = 0;
+        bool looked = false;
+        if (context) {
+            std::lock_guard<std::mutex> lock(mMutex);
+            looked = mInput->Lookup(context, event, &text, &keysym);
+        }
+        if (!looked) {
+            char buffer[8] = {};
+            const int length = XLookupString(&event, buffer, sizeof(buffer), &keysym, nullptr);
+            if (length > 0) text.assign(buffer, static_cast<size_t>(length));
+        }
+        std::u32string characters = DecodeUtf8(text);
+        std::erase_if(characters, [](char32_t c) {
+            return (c < 0x20 && c != '\r' && c != '\b' && c != '\t' && c != 0x1B) || c == 0x7F;
+        });
+        const UINT virtualKey = VirtualKeyOf(keysym);
+        size_t next = 0;
+        if (virtualKey) {
+            InjectKey(virtualKey, down, down && !characters.empty() ? characters[next++] : 0);
+        }
+        for (; down && next < characters.size(); ++next) {
+            InjectKey(kProcessKey, true, characters[next]);
+            InjectKey(kProcessKey, false);
+        }
+    }
 
     HWND HandleOf(::Window window) {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -398,20 +504,7 @@ private:
                 break;
             }
             case KeyPress:
-            case KeyRelease: {
-                char text[8] = {};
-                KeySym keysym = 0;
-                int length = XLookupString(&event.xkey, text, sizeof(text), &keysym, nullptr);
-                UINT virtualKey = VirtualKeyOf(keysym);
-                if (!virtualKey) break;
-                char32_t character = 0;
-                if (length == 1 && static_cast<unsigned char>(text[0]) >= 0x20 && text[0] != 0x7F)
-                    character = static_cast<unsigned char>(text[0]);
-                else if (length == 1 && (text[0] == '\r' || text[0] == '\b' || text[0] == '\t' || text[0] == 0x1B))
-                    character = static_cast<unsigned char>(text[0]);
-                InjectKey(virtualKey, event.type == KeyPress, event.type == KeyPress ? character : 0);
-                break;
-            }
+            case KeyRelease: Key(event.xkey); break;
             case Expose:
                 if (HWND hwnd = HandleOf(event.xexpose.window))
                     Present(hwnd, RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
@@ -427,12 +520,14 @@ private:
             case MapNotify: MappedByManager(event.xmap.window, true); break;
             case UnmapNotify: MappedByManager(event.xunmap.window, false); break;
             case FocusIn:
+                FocusContext(event.xfocus.window, true);
                 if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer) {
                     HWND hwnd = HandleOf(event.xfocus.window);
                     if (hwnd && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
                 }
                 break;
             case FocusOut:
+                FocusContext(event.xfocus.window, false);
                 return event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer &&
                        event.xfocus.mode == NotifyNormal;
             default: break;
@@ -452,6 +547,8 @@ private:
     std::map<HWND, XWindow> mWindows;
     std::map<::Window, HWND> mHandles;
     std::map<HCURSOR, Cursor> mCursors;
+    std::unique_ptr<detail::X11InputMethod> mInput;
+    std::unique_ptr<detail::X11Selection> mSelection;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ui/detail/PlainLook.h"
 #include "platform/ui/detail/TextUnits.h"
 #include "platform/win/Clipboard.h"
+#include "platform/win/TextInput.h"
 
 namespace ui::detail {
 namespace {
@@ -417,8 +418,11 @@ private:
                                             gdi::DT_LEFT | gdi::DT_SINGLELINE | gdi::DT_NOPREFIX | gdi::DT_NOCLIP);
                 x += advance;
             }
-            if (Focused() && selStart == selEnd && LineOf(lines, mCaret) == row)
-                dc.FillSolidRect(area.left - mScrollX + XOf(line, mCaret), top, 1, height, kTextColor);
+            if (Focused() && LineOf(lines, mCaret) == row) {
+                const int32_t caretX = area.left - mScrollX + XOf(line, mCaret);
+                if (selStart == selEnd) dc.FillSolidRect(caretX, top, 1, height, kTextColor);
+                win::SetInputSpot(Hwnd(), {caretX, top + height});
+            }
         }
         dc.SelectClipRgn(nullptr);
         if (Multiline() && (Style() & WS_VSCROLL))
