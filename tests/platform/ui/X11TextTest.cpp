@@ -102,7 +102,7 @@ TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
     // Now the other client owns the clipboard; the paste asks it.
     std::atomic<bool> serving{true};
     XSetSelectionOwner(other, clipboard, window, CurrentTime);
-    XFlush(other);
+    XSync(other, False);  // the server has the new owner before the paste asks
     std::thread server([&] {
         while (serving) {
             while (XPending(other)) {
