@@ -5,27 +5,13 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/gdi/Utf8.h"
+
 namespace web {
 namespace {
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
+// A reference to code point 0 reads as U+FFFD.
+void AppendUtf8(std::string& out, char32_t c) { gdi::AppendUtf8(out, c == 0 ? char32_t(0xFFFD) : c); }
 
 struct NamedReference {
     const char* name;

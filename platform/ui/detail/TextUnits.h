@@ -4,10 +4,12 @@
 #include <string>
 #include <string_view>
 
+#include "platform/gdi/Utf8.h"
+
 // Text of the controls: code points inside, UTF-8 outside, lengths counted as GBK counts bytes.
 namespace ui::detail {
 
-std::string EncodeUtf8(std::u32string_view text);
+using gdi::EncodeUtf8;
 // ASCII counts 1, any other character 2.
 size_t GbkLength(std::u32string_view text);
 // Text from the clipboard: UTF-8 kept, anything else read as GBK (unconvertible bytes dropped).
