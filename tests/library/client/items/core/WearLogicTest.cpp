@@ -196,7 +196,7 @@ TEST(WearLogic, MissingRecordsAreLoggedAndSkipped) {
     logic.TakeSuit(998, worn, change);
     logic.TakeSuit(500, worn, change);
     EXPECT_EQ(TemplateIds(change.mToTakeOff), (std::vector<int32_t>{500, 502}));
-    ASSERT_EQ(log.Lines().size(), 3u);  // 999, 998 and the piece 501 that is not worn
+    ASSERT_EQ(log.Lines().size(), 3u);  // 999, 998 and item 501, which is not worn
     EXPECT_EQ(log.Lines()[0].text, "take is null ");
 }
 
