@@ -9,7 +9,9 @@
 #include "library/client/resource/AnimationPlayItem.h"
 #include "library/client/resource/AnimationPlayerImpl.h"
 #include "library/client/resource/FigureResources.h"
+#include "library/client/resource/Model3d.h"
 #include "library/client/resource/ResourceManager.h"
+#include "library/client/resource/RoleModelSet.h"
 #include "library/client/resource/RoleSpriteModel.h"
 #include "library/client/resource/SpriteEvent.h"
 #include "library/client/scene/ItemKinds.h"
@@ -260,6 +262,25 @@ bool RoleSprite::IsLoading() const { return mModel->IsLoading(); }
 void RoleSprite::SetFaceTexture(const std::string& path) {
     mRole->SetFacePath(path);
     mModel->SetFace(path);
+}
+
+XP::Bone* RoleSprite::FindBone(const std::string& boneName) const {
+    for (const Model3d* skeleton : mModel->GetModelSet().GetBones()) {
+        if (XP::Bone* bone = skeleton->FindBone(boneName)) return bone;
+    }
+    return nullptr;
+}
+
+XP::Bone* RoleSprite::FindAnimationBone(const std::string& boneName) const {
+    return mModel->FindBone(boneName, mAnimImpl->GetAnimationName());
+}
+
+void RoleSprite::VisitBound(CheckBoundPred& visitor) { mModel->CalcBound(visitor); }
+
+float RoleSprite::GetRotation(int index) const { return index >= 0 && index < 3 ? mRotation[index] : 0.0f; }
+
+void RoleSprite::SetRotation(int index, float value) {
+    if (index >= 0 && index < 3) mRotation[index] = value;
 }
 
 void RoleSprite::Rebuild() {

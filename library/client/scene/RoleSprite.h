@@ -8,9 +8,14 @@
 #include "library/client/resource/RoleModelOwner.h"
 #include "library/client/scene/Sprite.h"
 
+namespace XP {
+class Bone;
+}
+
 namespace tavlin {
 
 class AnimationPlayerImpl;
+class CheckBoundPred;
 class FigureResources;
 class ItemInfo;
 class ItemInfos;
@@ -56,6 +61,16 @@ public:
     bool IsAnimationPlaying() const;
     bool IsLoading() const;
     void SetFaceTexture(const std::string& path);
+
+    // The first bone of the name in the figure's skeletons, or null.
+    XP::Bone* FindBone(const std::string& boneName) const;
+    // The bone of the name in the camera of the animation that plays, or null.
+    XP::Bone* FindAnimationBone(const std::string& boneName) const;
+    // The posed points of the figure's bounding meshes; nothing while it loads.
+    void VisitBound(CheckBoundPred& visitor);
+    // Yaw, pitch and roll by index 0 to 2; other indices read 0 and write nothing.
+    float GetRotation(int index) const;
+    void SetRotation(int index, float value);
 
     Role* GetRole() const { return mRole; }
     RoleSpriteModel* GetModel() const { return mModel.get(); }

@@ -16,6 +16,7 @@
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/TextureNode.h"
 #include "library/common/ConfigSectionType.h"
+#include "library/xparser/AnimationSet.h"
 #include "library/xparser/Bone.h"
 #include "library/xparser/BonePool.h"
 #include "tests/library/client/resource/DrawableTestSupport.h"
@@ -44,8 +45,8 @@ inline Model3d* MakeChainModel(const std::string& name, const std::vector<const 
 
 // Loads answered by the test: each request waits until Answer or Fail names it. Configurations
 // come from texts given beforehand; a texture request gives a texture; a camera request a camera
-// model; any other request a 3D model (a chain of bones given beforehand, else bare; a mesh gets a
-// quad when a device is given).
+// model; any other request a 3D model. Models are a chain of bones given beforehand, else bare, with
+// an animation set when a length is given; a mesh gets a quad when a device is given.
 class ScriptedFigureResources : public FigureResources {
 public:
     struct Request {
@@ -103,6 +104,7 @@ public:
 
     std::map<std::string, std::string> configs;
     std::map<std::string, std::vector<const char*>> skeletons;
+    std::map<std::string, uint32_t> animationLengths;
     std::deque<Request> requests;
     d3d::IDirect3DDevice9* meshDevice = nullptr;  // with one, meshes get a drawable quad
 
@@ -122,16 +124,11 @@ private:
             case 3:
                 node.SetTextureNode(std::make_shared<TextureNode>(request.name, nullptr));
                 break;
-            case 6: {
-                Model3d* camera = new Model3d();
-                camera->SetName(request.name);
-                node.SetCameraModel(camera);
+            case 6:
+                node.SetCameraModel(MakeModel(request.name));
                 break;
-            }
             default: {
-                auto bones = skeletons.find(request.name);
-                Model3d* model = bones == skeletons.end() ? new Model3d() : MakeChainModel(request.name, bones->second);
-                model->SetName(request.name);
+                Model3d* model = MakeModel(request.name);
                 if (request.type == 1 && meshDevice) {
                     model->GetContent().mSkinMeshes.push_back(
                         MakeRecord(meshDevice, QuadVertices(), QuadFaces(), {0, 0}, {TestMaterial{}}));
@@ -141,6 +138,19 @@ private:
             }
         }
     }
+    // A chain of the bones given for the name, else bare; with one animation set of the length given.
+    Model3d* MakeModel(const std::string& name) {
+        auto bones = skeletons.find(name);
+        Model3d* model = bones == skeletons.end() ? new Model3d() : MakeChainModel(name, bones->second);
+        model->SetName(name);
+        if (auto length = animationLengths.find(name); length != animationLengths.end()) {
+            auto* set = new XP::AnimationSet(name);
+            set->mLength = length->second;
+            model->GetContent().mAnimationSets.push_back(set);
+        }
+        return model;
+    }
+
     std::string mFolder;
     ConfigSectionType mWords;
     int mFiles = 0;

@@ -5,12 +5,14 @@
 #include <filesystem>
 
 #include "library/client/net/ItemInfo.h"
+#include "library/client/resource/AnimationPlayItem.h"
 #include "library/client/scene/ModelProxy.h"
 #include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
+#include "library/xparser/Bone.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
 
@@ -63,6 +65,78 @@ TEST_F(RoleSpriteTest, StateKeyListsPartsThenAspects) {
     role.Wear(Item(20, 2, 30, "hat"));
     RoleSprite* sprite = MakeSprite();
     EXPECT_EQ(sprite->GetStateText(), "3_5__20__0");
+}
+
+std::unique_ptr<AnimationPlayItem> PlayItem(const std::string& name, int32_t blendTime = 0) {
+    auto item = std::make_unique<AnimationPlayItem>();
+    item->name = name;
+    item->blendTime = blendTime;
+    return item;
+}
+
+// A figure whose model has a skeleton and a loaded "wave" animation (1 s) whose camera has an eye bone.
+class RoleSpriteBonesTest : public RoleSpriteTest {
+protected:
+    RoleSpriteBonesTest() {
+        resources.skeletons["body.x"] = {"Bip01", "Bip01_Head"};
+        resources.skeletons["cam.x"] = {"Bone_Camera_01_Eye"};
+        resources.animationLengths["wave.x"] = 1000;
+        resources.configs["001_body"] = "[Bone]\nbody.x=\n";
+        resources.configs["001_wave"] = "[Animation]\nwave.x=\n[Camera]\ncam.x=\n";
+        role.Wear(Item(5, 1, 3, "shirt"));
+        role.Wear(Item(3, 1, 4, "pants"));
+        role.Wear(Item(20, 2, 30, "hat"));
+        role.Wear(Item(9, 3, 0, "wave"));
+        sprite = MakeSprite();
+        sprite->Rebuild();
+        sprite->GetModel()->AddBone(Item(1, 1, 10, "body"));
+        resources.AnswerAll();
+    }
+    void Play(int32_t blendTime) {
+        AnimationPlayRequest request;
+        request.items.push_back(PlayItem("wave", blendTime));
+        sprite->PlayAnimation(std::move(request));
+    }
+
+    RoleSprite* sprite;
+};
+
+TEST_F(RoleSpriteBonesTest, BonesComeFromTheSkeletonsAndThePlayingCamera) {
+    ASSERT_FALSE(sprite->IsLoading());
+    XP::Bone* head = sprite->FindBone("Bip01_Head");
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->mName, "Bip01_Head");
+    EXPECT_EQ(sprite->FindBone("Bone_Camera_01_Eye"), nullptr);
+    EXPECT_EQ(sprite->FindAnimationBone("Bone_Camera_01_Eye"), nullptr);  // nothing plays
+    Play(0);
+    sprite->DoUpdate(95);
+    ASSERT_NE(sprite->FindAnimationBone("Bone_Camera_01_Eye"), nullptr);
+    EXPECT_EQ(sprite->FindAnimationBone("Bip01_Head"), nullptr);
+}
+
+TEST_F(RoleSpriteBonesTest, StateKeyNamesThePlayingAnimationAndItsFrame) {
+    Play(0);
+    sprite->DoUpdate(95);
+    EXPECT_EQ(sprite->GetStateText(), "3_5__20_wave_3");
+}
+
+TEST_F(RoleSpriteBonesTest, StateKeyOfABlendIsEmpty) {
+    Play(0);
+    sprite->DoUpdate(1100);
+    Play(500);  // blends from the wave played
+    sprite->DoUpdate(10);
+    EXPECT_TRUE(sprite->IsAnimationPlaying());
+    EXPECT_EQ(sprite->GetStateText(), "");
+}
+
+TEST_F(RoleSpriteTest, RotationIndicesOutsideTheThreeAreIgnored) {
+    RoleSprite* sprite = MakeSprite();
+    for (int index : {0, 1, 2}) sprite->SetRotation(index, 0.5f + index);
+    sprite->SetRotation(3, 9.0f);
+    sprite->SetRotation(-1, 9.0f);
+    EXPECT_EQ(sprite->GetRotation(1), 1.5f);
+    EXPECT_EQ(sprite->GetRotation(2), 2.5f);
+    EXPECT_EQ(sprite->GetRotation(3), 0.0f);
 }
 
 TEST_F(RoleSpriteTest, UnchangedPartAnswersAtOnceOnlyWhenIdle) {
