@@ -36,6 +36,7 @@
     X(GetFaceList, 89)             \
     X(GetPackAspectList, 90)       \
     X(GetPackBodyCardList, 91)     \
+    X(UpdateAnimationTrack, 103)   \
     X(UpdateMusicTrack, 104)       \
     X(UpdateVoiceTrack, 105)       \
     X(MusicPreviewCreated, 111)    \

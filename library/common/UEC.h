@@ -13,7 +13,9 @@
     X(SceneSpriteViewCenterChange, 115) \
     X(IsFriendChating, 118)             \
     X(ChatMessageWndActivity, 119)      \
-    X(PetNotifyMsgClick, 127)
+    X(MenuItemCommand, 122)             \
+    X(PetNotifyMsgClick, 127)           \
+    X(SystemSettingChange, 143)
 
 namespace tavlin {
 

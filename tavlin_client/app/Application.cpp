@@ -25,6 +25,8 @@
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PromptBox.h"
 #include "library/client/ui/SkinManager.h"
+#include "library/client/ui/UserSetting.h"
+#include "library/common/UserInfo.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/AEC.h"
@@ -110,6 +112,10 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     Helper::Hooks().promptBox = [](const std::string& text, win::HWND parent, bool modal, uint32_t milliseconds) {
         PromptBox::Prompt(text, parent, modal, milliseconds);
     };
+    SoundEngine::SetUseSoundQuery([] {
+        // Before sign-in nobody's settings apply: sound stays on, no folder is made.
+        return UserInfo::GetInstance().mAccountId == 0 || UserSetting::GetCurrent()->GetUseSound();
+    });
     DxResetManger::Create();
 }
 
@@ -306,6 +312,7 @@ void Application::OnExit() {
     mSoundEngine->Release();
     snd::ClosePlaySound();
     mRenderEngine->Release();
+    UserSetting::ReleaseAll();
     DirectoryManager::Destroy();
     MoviePositionSwapper::Destroy();
     FileWriter::Destroy();

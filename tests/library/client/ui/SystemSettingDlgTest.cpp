@@ -1,0 +1,133 @@
+#include "library/client/ui/SystemSettingDlg.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "library/client/ui/AutoStart.h"
+#include "library/client/ui/UserSetting.h"
+#include "library/client/ui/WndMethod.h"
+#include "library/common/EventType.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/UEC.h"
+#include "platform/win/Constants.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/ui/ProgramHome.h"
+#include "tests/library/common/LogCapture.h"
+#include "tests/library/common/TestApplication.h"
+
+namespace {
+
+using tavlin::SystemSettingDlg;
+using tavlin::SystemSettingPanel;
+using tavlin::UserSetting;
+
+class SettingChanges : public tavlin::IEventHandler {
+public:
+    void Handle(tavlin::Event* event) override {
+        if (event->GetCode() == tavlin::UEC::SystemSettingChange) ++count;
+    }
+    int count = 0;
+};
+
+class SystemSettingDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::UseDisplayBackend(win::CreateHeadlessBackend(800, 600));
+        mApp.dispatcher.Register(tavlin::EventType::UserInterface, &mChanges);
+        mDialog = std::make_unique<SystemSettingDlg>(nullptr);
+        ASSERT_TRUE(mDialog->Create());
+        mDialog->Show();
+    }
+    void TearDown() override {
+        mDialog->DestroyWindow();
+        mDialog.reset();
+        mApp.dispatcher.UnregisterAll(&mChanges);
+    }
+    SystemSettingPanel& Panel() { return *mDialog->GetPanel(); }
+    win::HWND Control(int id) { return Panel().GetDlgItem(id); }
+    bool Checked(int id) { return win::SendMessage(Control(id), ui::BM_GETCHECK, 0, 0) == ui::BST_CHECKED; }
+    void Click(int id) {
+        win::SendMessage(Panel().GetSafeHwnd(), win::WM_COMMAND, win::MAKELPARAM(id, ui::BN_CLICKED),
+                         reinterpret_cast<win::LPARAM>(Control(id)));
+    }
+    bool ApplyEnabled() { return win::IsWindowEnabled(Control(SystemSettingPanel::kApplyId)); }
+
+    tavlin::test::ProgramHome mHome;
+    tavlin::test::TestApplication mApp;
+    SettingChanges mChanges;
+    std::unique_ptr<SystemSettingDlg> mDialog;
+};
+
+TEST_F(SystemSettingDlgTest, ShowsTheStoredStateWithApplyDisabled) {
+    EXPECT_TRUE(mDialog->IsWindowVisible());
+    EXPECT_EQ(mDialog->GetWindowRect().Width(), 360);
+    EXPECT_EQ(mDialog->GetWindowRect().Height(), 229);
+    EXPECT_FALSE(Checked(SystemSettingPanel::kAutoStartId));
+    EXPECT_FALSE(Checked(SystemSettingPanel::kAutoLoginId));
+    EXPECT_TRUE(Checked(SystemSettingPanel::kShowSelfId));
+    EXPECT_TRUE(Checked(SystemSettingPanel::kUseSoundId));
+    EXPECT_FALSE(ApplyEnabled());
+    const win::RECT ok = tavlin::WndMethod::GetWindowRect(Control(ui::IDOK));
+    const win::RECT page = tavlin::WndMethod::GetWindowRect(Panel().GetSafeHwnd());
+    EXPECT_EQ(ok.left - page.left, 156);
+    EXPECT_EQ(ok.top - page.top, 170);
+}
+
+TEST_F(SystemSettingDlgTest, ACheckBoxToggledTwiceStillAppliesAndTellsTheClient) {
+    Click(SystemSettingPanel::kShowSelfId);
+    EXPECT_TRUE(ApplyEnabled());
+    Click(SystemSettingPanel::kShowSelfId);
+    Click(SystemSettingPanel::kApplyId);
+    EXPECT_EQ(mChanges.count, 1);
+    EXPECT_FALSE(ApplyEnabled());
+    EXPECT_FALSE(Panel().IsChanged());
+    EXPECT_TRUE(UserSetting::GetCurrent()->GetShowSelf());
+}
+
+TEST_F(SystemSettingDlgTest, OkWritesTheSettingsAndTheAutostartEntryButNotTheFileKey) {
+    Click(SystemSettingPanel::kAutoStartId);
+    Click(SystemSettingPanel::kAutoLoginId);
+    Click(SystemSettingPanel::kUseSoundId);
+    Click(ui::IDOK);
+    EXPECT_FALSE(mDialog->IsWindowVisible());
+    EXPECT_TRUE(tavlin::AutoStart::IsOn());
+    EXPECT_TRUE(UserSetting::GetCurrent()->GetAutoLogin());
+    EXPECT_FALSE(UserSetting::GetCurrent()->GetUseSound());
+    EXPECT_FALSE(UserSetting::GetCurrent()->GetAutoStart());
+    EXPECT_EQ(mChanges.count, 1);
+}
+
+TEST_F(SystemSettingDlgTest, CancelWritesNothingAndTheNextShowReloads) {
+    Click(SystemSettingPanel::kAutoLoginId);
+    Click(ui::IDCANCEL);
+    EXPECT_FALSE(mDialog->IsWindowVisible());
+    mDialog->Show();
+    EXPECT_FALSE(Checked(SystemSettingPanel::kAutoLoginId));
+    EXPECT_FALSE(UserSetting::GetCurrent()->GetAutoLogin());
+    EXPECT_EQ(mChanges.count, 0);
+}
+
+TEST(SystemSettingDlgFailure, AnUnwritableMemberFolderIsLoggedAndKeepsApplyEnabled) {
+    tavlin::test::ProgramHome home;
+    std::ofstream(home.Path() + "user_files") << "a file where the folder belongs";
+    win::UseDisplayBackend(win::CreateHeadlessBackend(800, 600));
+    tavlin::test::TestApplication app;
+    tavlin::test::LogCapture log;
+    SystemSettingDlg dialog(nullptr);
+    ASSERT_TRUE(dialog.Create());
+    dialog.Show();
+    SystemSettingPanel& panel = *dialog.GetPanel();
+    const win::HWND box = panel.GetDlgItem(SystemSettingPanel::kAutoLoginId);
+    win::SendMessage(panel.GetSafeHwnd(), win::WM_COMMAND,
+                     win::MAKELPARAM(SystemSettingPanel::kAutoLoginId, ui::BN_CLICKED), reinterpret_cast<win::LPARAM>(box));
+    win::SendMessage(panel.GetSafeHwnd(), win::WM_COMMAND, win::MAKELPARAM(ui::IDOK, ui::BN_CLICKED), 0);
+    EXPECT_TRUE(log.Has(tavlin::LogLevel::Error, "settings not saved"));
+    EXPECT_TRUE(panel.IsChanged());
+    EXPECT_TRUE(win::IsWindowEnabled(panel.GetDlgItem(SystemSettingPanel::kApplyId)));
+    EXPECT_TRUE(dialog.IsWindowVisible());
+    dialog.DestroyWindow();
+}
+
+}  // namespace
