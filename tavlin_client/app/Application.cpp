@@ -21,6 +21,7 @@
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/TextureLoader.h"
 #include "library/client/scene/SpriteManager.h"
+#include "library/client/scene/Viewers.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PromptBox.h"
@@ -85,6 +86,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mClock = std::move(clock);
     mScheduler = std::make_unique<ClientScheduler>(*mClock);
     mRenderEngine = std::make_unique<RenderEngine>();
+    mRenderEngine->SetViewerFactory(&CreateSceneViewer);
     mSoundEngine = std::make_unique<SoundEngine>();
     mInputManager = std::make_unique<InputManager>();
     mSpriteManager = std::make_unique<SpriteManager>(mInputManager.get());

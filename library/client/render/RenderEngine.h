@@ -25,6 +25,10 @@ class RenderTexture;
 class RenderWrapper;
 class SkinMeshStrategy;
 class SkinMeshStrategySelector;
+class ViewerBase;
+
+// Makes a viewer of a kind; the scene library supplies it.
+using ViewerFactory = ViewerBase* (*)(int kind);
 
 using d3d::D3DCOLOR;
 using d3d::DWORD;
@@ -100,6 +104,9 @@ public:
     static int GetPow2(int n);
     // The caller owns the result; null for an unknown kind (or a kind whose target is not built).
     RenderWrapper* CreateWrapper(RenderTargetKind::Enum kind, int width, int height);
+    // The caller owns the result; null for an unknown kind or before the factory is set.
+    ViewerBase* CreateViewer(int kind) { return mViewerFactory ? mViewerFactory(kind) : nullptr; }
+    void SetViewerFactory(ViewerFactory factory) { mViewerFactory = factory; }
     d3d::ComPtr<d3d::IDirect3DDevice9> GetDevice() const { return mDevice; }
     d3d::IDirect3DDevice9* Device() const { return mDevice.Get(); }
     const d3d::D3DPRESENT_PARAMETERS& PresentParameters() const { return mD3dpp; }
@@ -221,6 +228,7 @@ private:
     SurfaceRef mDefaultDepthSurf;
     SurfaceRef mMainSurf;
     win::HWND mHwnd = nullptr;
+    ViewerFactory mViewerFactory = nullptr;
     std::map<SIZE, std::pair<gdi::BitmapPtr, void*>, SizeLess> mDibBitmaps;
     std::map<SIZE, gdi::BitmapPtr, SizeLess> mBitmaps;
     std::multimap<TexKey, TextureRef> mCacheTexs;

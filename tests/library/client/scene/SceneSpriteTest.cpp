@@ -22,8 +22,8 @@ namespace {
 
 class RecordingViewer : public ViewerBase {
 public:
-    void BeforeRender(SceneSprite*) override { ++calls; }
-    void AfterRender(SceneSprite*) override { ++calls; }
+    void OnBeforeRender(SceneSprite*) override { ++calls; }
+    void OnAfterRender(SceneSprite*) override { ++calls; }
     void Reset() override { ++resets; }
     int calls = 0;
     int resets = 0;

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "library/client/scene/ViewerBase.h"
+
+namespace tavlin {
+
+// A fixed camera at the base look-at point, raised for the default body cards.
+class StaticViewer : public ViewerBase {
+public:
+    StaticViewer();
+    void Reset() override { mInited = false; }
+    virtual void Init(SceneSprite* scene);
+    virtual void Update(SceneSprite* scene);
+    virtual void CheckSprite(SceneSprite* scene);
+
+    bool mInited = false;
+
+protected:
+    void OnBeforeRender(SceneSprite* scene) override;
+};
+
+// A camera driven by the camera bones of the first role's playing animation; the static camera
+// when the animation has none.
+class AnimationViewer : public StaticViewer {
+public:
+    AnimationViewer();
+    bool UpdateCamera(SceneSprite* scene);
+
+    float mFovRatio;
+
+protected:
+    void OnBeforeRender(SceneSprite* scene) override;
+};
+
+// The animation camera without the body-card check.
+class GifViewer : public AnimationViewer {
+public:
+    void CheckSprite(SceneSprite*) override {}
+};
+
+// A fixed direction aimed at the first role's head.
+class HeadSnapShotViewer : public StaticViewer {
+public:
+    HeadSnapShotViewer();
+    void Init(SceneSprite* scene) override;
+    void Update(SceneSprite* scene) override;
+
+    dx::D3DXVECTOR3 mHeadOffset;
+};
+
+}  // namespace tavlin
