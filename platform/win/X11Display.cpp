@@ -16,11 +16,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
 // Supported: ARGB top-level windows (layered alpha under a compositor), input, expose, cursors
 // (system ids as the closest font cursors, program cursors as ARGB cursors), window icons
-// (_NET_WM_ICON), captioned windows managed and framed by the window manager (transient for their
+// (_NET_WM_ICON), layered popups shaped by their alpha (input always, the visible outline too when no
+// compositing manager blends them), captioned windows managed and framed by the window manager (transient for their
 // owner, WM_DELETE_WINDOW as SC_CLOSE, moves and resizes by the manager, minimising, moves by the
 // caption through _NET_WM_MOVERESIZE), focus changes as activation, popups taking the focus.
 // Missing: input methods (XIM), the skin's own frame pictures (the desktop draws the frames),
@@ -94,6 +96,12 @@ unsigned long Unpremultiplied(uint32_t pixel) {
     return out;
 }
 
+bool SameRectangles(const std::vector<XRectangle>& a, const std::vector<XRectangle>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const XRectangle& l, const XRectangle& r) {
+        return l.x == r.x && l.y == r.y && l.width == r.width && l.height == r.height;
+    });
+}
+
 unsigned int CursorShapeOf(HCURSOR cursor) {
     switch (cursor) {
         case IDC_HAND: return XC_hand2;
@@ -123,6 +131,9 @@ public:
         mDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
         mWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
         mMoveResize = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+        mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
+        int eventBase = 0, errorBase = 0;
+        mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
         XSetErrorHandler(&IgnoreXError);
         mInput = std::make_unique<detail::X11InputMethod>(display);
         mSelection = std::make_unique<detail::X11Selection>(display);
@@ -182,7 +193,7 @@ public:
         long filterEvents = 0;
         XIC context = mInput->CreateContext(window, &filterEvents);
         if (filterEvents) XSelectInput(mDisplay, window, attributes.event_mask | filterEvents);
-        mWindows[hwnd] = XWindow{window, managed, rect, false, false, false, context};
+        mWindows[hwnd] = XWindow{window, managed, rect, false, false, false, context, false, false, {}};
         mHandles[window] = hwnd;
         XFlush(mDisplay);
     }
@@ -236,6 +247,7 @@ public:
     void Present(HWND hwnd, const RECT& dirty) override {
         WindowImage image;
         if (!GetWindowImage(hwnd, &image) || image.pixels.empty()) return;
+        const bool layered = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
         int32_t width = image.screenRect.Width();
         int32_t height = image.screenRect.Height();
         RECT area{std::max(dirty.left, 0), std::max(dirty.top, 0), std::min(dirty.right, width),
@@ -254,6 +266,7 @@ public:
         XFreeGC(mDisplay, gc);
         ximage->data = nullptr;  // the pixels belong to `image`
         XDestroyImage(ximage);
+        if (!found->second.managed) Shape(found->second, image, layered);
         XSync(mDisplay, False);
     }
 
@@ -367,6 +380,9 @@ private:
         bool iconic = false;
         bool unmapping = false;  // our own unmap, not the manager's minimise
         XIC ic = nullptr;        // the input method's context
+        bool shaped = false;     // input shape from the layered picture's alpha
+        bool outlined = false;   // visible outline from it too
+        std::vector<XRectangle> shape;
     };
 
     XIC ContextOf(::Window window) {
@@ -417,6 +433,49 @@ private:
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mHandles.find(window);
         return found == mHandles.end() ? nullptr : found->second;
+    }
+
+    // A layered popup takes clicks only where its picture is not fully transparent, so they reach
+    // the window below elsewhere; without a compositing manager its outline follows the same
+    // pixels (the server would show transparent pixels black). Other windows keep a plain shape.
+    void Shape(XWindow& window, const WindowImage& image, bool layered) {
+        if (!mHasShape) return;
+        std::vector<XRectangle> rectangles;
+        const bool outline = layered && XGetSelectionOwner(mDisplay, mCompositor) == None;
+        if (layered) rectangles = OpaqueRuns(image);
+        if (layered == window.shaped && outline == window.outlined && SameRectangles(rectangles, window.shape)) return;
+        const int count = static_cast<int>(rectangles.size());
+        for (int kind : {ShapeInput, ShapeBounding}) {
+            const bool apply = kind == ShapeInput ? layered : outline;
+            if (apply)
+                XShapeCombineRectangles(mDisplay, window.id, kind, 0, 0, rectangles.data(), count, ShapeSet, YXBanded);
+            else
+                XShapeCombineMask(mDisplay, window.id, kind, 0, 0, None, ShapeSet);
+        }
+        window.shaped = layered;
+        window.outlined = outline;
+        window.shape = std::move(rectangles);
+    }
+
+    // One rectangle per run of pixels with alpha in each row, rows top to bottom.
+    static std::vector<XRectangle> OpaqueRuns(const WindowImage& image) {
+        std::vector<XRectangle> runs;
+        const int32_t width = image.screenRect.Width();
+        const int32_t height = image.screenRect.Height();
+        for (int32_t y = 0; y < height; ++y) {
+            const uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * width;
+            for (int32_t x = 0; x < width;) {
+                if (!(row[x] >> 24)) {
+                    ++x;
+                    continue;
+                }
+                const int32_t start = x;
+                while (x < width && (row[x] >> 24)) ++x;
+                runs.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
+                                          static_cast<unsigned short>(x - start), 1});
+            }
+        }
+        return runs;
     }
 
     // An ARGB cursor of a program picture; 0 when the server has none.
@@ -543,6 +602,8 @@ private:
     Atom mDeleteWindow = 0;
     Atom mWmIcon = 0;
     Atom mMoveResize = 0;
+    Atom mCompositor = 0;  // owned while a compositing manager runs
+    bool mHasShape = false;
     mutable std::mutex mMutex;
     std::map<HWND, XWindow> mWindows;
     std::map<::Window, HWND> mHandles;

@@ -1,3 +1,9 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "platform/sys/Process.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/platform/win/Xvfb.h"
 
@@ -50,6 +56,80 @@ TEST_F(WindowTest, X11WindowWithPaintedBitmapAppearsOnScreen) {
     XCloseDisplay(viewer);
 
     win::DestroyWindow(plain);
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
+// Clicks at a screen point with the desktop's own pointer.
+bool ClickAt(const std::string& display, int x, int y) {
+    const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool", "mousemove",
+                                             std::to_string(x), std::to_string(y), "click", "1"});
+    return clicker > 0 && sys::WaitProcess(clicker) == 0;
+}
+
+// True once the other client's window got a button press (waits up to a second).
+bool PressReached(::Display* other, ::Window window) {
+    for (int tries = 0; tries < 100; ++tries) {
+        XEvent event;
+        if (XCheckTypedWindowEvent(other, window, ButtonPress, &event)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    // Another program's red window lies below.
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    const ::Window below = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0xFF0000);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(other, below, CWOverrideRedirect, &attributes);
+    XSelectInput(other, below, ButtonPressMask);
+    XMapWindow(other, below);
+    XSync(other, False);
+
+    auto backend = win::CreateX11Backend(server.Name());
+    ASSERT_TRUE(backend);
+    ASSERT_TRUE(win::UseDisplayBackend(std::move(backend)));
+    // Left half fully transparent, right half opaque blue.
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {40, 40, 80, 60}, win::WS_POPUP);
+    std::vector<uint32_t> pixels(40 * 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) pixels[y * 40 + x] = 0xFF0000FF;
+    win::BitmapBits bits{pixels.data(), 40, 20, 40};
+    win::SIZE size{40, 20};
+    win::POINT origin{0, 0};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    ASSERT_TRUE(win::UpdateLayeredWindow(layered, nullptr, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
+    win::ShowWindow(layered, win::SW_SHOWNOACTIVATE);
+    Pump();
+
+    // No compositing manager runs: the transparent half shows the window below, not black.
+    EXPECT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u);
+    EXPECT_EQ(ScreenPixel(other, 75, 50), 0x0000FFu);
+
+    ASSERT_TRUE(ClickAt(server.Name(), 45, 50));
+    EXPECT_TRUE(PressReached(other, below));
+    Pump();
+    EXPECT_TRUE(Take({win::WM_LBUTTONDOWN}).empty());
+
+    ASSERT_TRUE(ClickAt(server.Name(), 75, 50));
+    bool reached = false;
+    for (int tries = 0; tries < 100 && !reached; ++tries) {
+        Pump();
+        reached = !Take({win::WM_LBUTTONDOWN}).empty();
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(reached);
+    XEvent event;
+    EXPECT_FALSE(XCheckTypedWindowEvent(other, below, ButtonPress, &event));
+
+    XCloseDisplay(other);
     win::DestroyWindow(layered);
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
