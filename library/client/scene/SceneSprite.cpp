@@ -22,10 +22,6 @@
 
 namespace tavlin {
 
-ISceneSpriteObserver::~ISceneSpriteObserver() {
-    if (mObserved) mObserved->DetachObserver(this);
-}
-
 SceneSprite::SceneSprite(Scene* scene, Sprite* parent)
     : Sprite(parent),
       mSubtitle(nullptr),

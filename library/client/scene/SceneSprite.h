@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/client/render/DxReset.h"
+#include "library/client/scene/ISceneSpriteObserver.h"
 #include "library/client/scene/Sprite.h"
 #include "platform/d3d/Types.h"
 #include "platform/dx/Vector.h"
@@ -23,23 +24,10 @@ class SubtittleSprite;
 class ViewerBase;
 struct RenderHelper;
 
-// Follows a scene sprite's head point and visibility; detaches itself when destroyed.
-class ISceneSpriteObserver {
-public:
-    ISceneSpriteObserver() = default;
-    ISceneSpriteObserver(const ISceneSpriteObserver&) = delete;
-    ISceneSpriteObserver& operator=(const ISceneSpriteObserver&) = delete;
-    virtual ~ISceneSpriteObserver();
-    virtual void OnSceneSpriteMove(const dx::D3DXVECTOR2& headPoint, const dx::D3DXVECTOR2& move) = 0;
-    virtual void OnSceneSpriteShow(bool shown) = 0;
-
-    SceneSprite* mObserved = nullptr;
-};
-
 // The root sprite of one scene: owns the scene's render target and viewer, holds the background,
 // subtitle and two picture-animation children and draws its tree in the four passes each frame.
 // The owner assigns the target and the viewer before attaching it.
-class SceneSprite : public Sprite, public DxResetBase {
+class SceneSprite : public Sprite, public DxResetBase, public ObservedSceneSprite {
 public:
     explicit SceneSprite(Scene* scene = nullptr, Sprite* parent = nullptr);
     ~SceneSprite() override;
@@ -71,14 +59,14 @@ public:
     float GetPositionY() const { return mPosition.y; }
     void SetHeadPoint(const dx::D3DXVECTOR2& point);
     void SetRoleBound(const dx::D3DXVECTOR2& minimum, const dx::D3DXVECTOR2& maximum);
-    void GetPopPoint(dx::D3DXVECTOR2& point);
+    void GetPopPoint(dx::D3DXVECTOR2& point) override;
     win::SIZE GetRenderSize();
     bool IsWndVisible();
     void Show(bool show);
     void SetTopMost();
     void RefreshViewer();
     void AttachObserver(ISceneSpriteObserver* observer);
-    void DetachObserver(ISceneSpriteObserver* observer);
+    void DetachObserver(ISceneSpriteObserver* observer) override;
 
     // Owned from assignment until Detach; a target or viewer held before is deleted.
     void SetRenderWrapper(RenderWrapper* wrapper);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/dx/Vector.h"
+
+namespace tavlin {
+
+class ISceneSpriteObserver;
+
+// What an observer reaches of the scene sprite it follows.
+class ObservedSceneSprite {
+public:
+    // Where tags, bubbles and notices over the figure are anchored (screen coordinates).
+    virtual void GetPopPoint(dx::D3DXVECTOR2& point) = 0;
+    virtual void DetachObserver(ISceneSpriteObserver* observer) = 0;
+
+protected:
+    ~ObservedSceneSprite() = default;
+};
+
+// Follows a scene sprite's head point and visibility; detaches itself when destroyed.
+class ISceneSpriteObserver {
+public:
+    ISceneSpriteObserver() = default;
+    ISceneSpriteObserver(const ISceneSpriteObserver&) = delete;
+    ISceneSpriteObserver& operator=(const ISceneSpriteObserver&) = delete;
+    virtual ~ISceneSpriteObserver() {
+        if (mObserved) mObserved->DetachObserver(this);
+    }
+    virtual void OnSceneSpriteMove(const dx::D3DXVECTOR2& headPoint, const dx::D3DXVECTOR2& move) = 0;
+    virtual void OnSceneSpriteShow(bool shown) = 0;
+
+    ObservedSceneSprite* mObserved = nullptr;
+};
+
+}  // namespace tavlin
