@@ -20,6 +20,17 @@ uint32_t ScreenPixel(::Display* display, int x, int y) {
     return pixel;
 }
 
+// Pushes premultiplied pixels of width x height into a layered window and shows it without activation.
+bool PushAndShow(win::HWND layered, std::vector<uint32_t>& pixels, int32_t width, int32_t height) {
+    win::BitmapBits bits{pixels.data(), width, height, width};
+    win::SIZE size{width, height};
+    win::POINT origin{0, 0};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    if (!win::UpdateLayeredWindow(layered, nullptr, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA)) return false;
+    win::ShowWindow(layered, win::SW_SHOWNOACTIVATE);
+    return true;
+}
+
 TEST_F(WindowTest, X11WindowWithPaintedBitmapAppearsOnScreen) {
     Xvfb server;
     if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
@@ -40,12 +51,7 @@ TEST_F(WindowTest, X11WindowWithPaintedBitmapAppearsOnScreen) {
     // A layered window with a pushed opaque blue bitmap.
     win::HWND layered = Create("plain", win::WS_EX_LAYERED | win::WS_EX_TOPMOST, {100, 100, 110, 110}, win::WS_POPUP);
     std::vector<uint32_t> blue(100, 0xFF0000FF);
-    win::BitmapBits bits{blue.data(), 10, 10, 10};
-    win::SIZE size{10, 10};
-    win::POINT origin{0, 0};
-    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
-    ASSERT_TRUE(win::UpdateLayeredWindow(layered, nullptr, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
-    win::ShowWindow(layered, win::SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(PushAndShow(layered, blue, 10, 10));
 
     ::Display* viewer = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(viewer, nullptr);
@@ -101,12 +107,7 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
     std::vector<uint32_t> pixels(40 * 20);
     for (int y = 0; y < 20; ++y)
         for (int x = 20; x < 40; ++x) pixels[y * 40 + x] = 0xFF0000FF;
-    win::BitmapBits bits{pixels.data(), 40, 20, 40};
-    win::SIZE size{40, 20};
-    win::POINT origin{0, 0};
-    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
-    ASSERT_TRUE(win::UpdateLayeredWindow(layered, nullptr, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
-    win::ShowWindow(layered, win::SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
     Pump();
 
     // No compositing manager runs: the transparent half shows the window below, not black.
