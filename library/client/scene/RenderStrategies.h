@@ -37,4 +37,11 @@ public:
     void RenderText(Sprite* sprite);
 };
 
+// Particle sprites draw themselves through the particle renderer: the passes draw nothing here.
+class RenderParticleStrategy : public RenderStrategy {
+public:
+    void MultiSampleRender(Sprite*) override {}
+    void NormalSampleRender(Sprite*) override {}
+};
+
 }  // namespace tavlin

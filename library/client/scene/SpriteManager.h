@@ -55,6 +55,7 @@ public:
     Render2dStrategy mRender2dStrategy;
     Render3dStrategy mRender3dStrategy;
     RenderTextStrategy mRenderTextStrategy;
+    RenderParticleStrategy mRenderParticleStrategy;
 
 private:
     void Dispatch(const win::MSG& message);
