@@ -84,6 +84,10 @@ void RoleSpriteModel::SetFace(const std::string& path) {
     mResources.LoadLocalTexture(path, this);
 }
 
+void RoleSpriteModel::ApplyFaceTransform(const dx::D3DXMATRIX* transform) {
+    for (Model3d* mesh : mModelSet->GetMeshes()) mesh->SetTextureMatrix(kFaceSlot, transform);
+}
+
 void RoleSpriteModel::RemoveItem(const std::string& itemName) {
     std::string name = GetResName(itemName);
     mManager->RemoveItem(name);

@@ -7,6 +7,7 @@
 
 #include "library/client/resource/IResourceManagerListener.h"
 #include "library/client/resource/RoleModelOwner.h"
+#include "platform/dx/Matrix.h"
 
 namespace XP {
 class Bone;
@@ -52,6 +53,8 @@ public:
     void LoadInteract(const ItemInfo& item);
     // The face texture from a local path; an earlier face still on its way is dropped on arrival.
     void SetFace(const std::string& path);
+    // The face texture's matrix on every mesh.
+    void ApplyFaceTransform(const dx::D3DXMATRIX* transform);
     void DelMesh(const std::string& itemName) { RemoveItem(itemName); }
     void DelAnimation(const std::string& itemName) { RemoveItem(itemName); }
     void DelInteract(const std::string& itemName) { RemoveItem(itemName); }

@@ -264,6 +264,41 @@ void RoleSprite::SetFaceTexture(const std::string& path) {
     mModel->SetFace(path);
 }
 
+void RoleSprite::ChangeFace(const ItemInfo& face) {
+    mRole->SetFace(face);
+    std::string path;
+    mRole->GetFacePath(path);
+    mModel->SetFace(path);
+}
+
+void RoleSprite::ApplyFaceTransform(const dx::D3DXMATRIX* transform) { mModel->ApplyFaceTransform(transform); }
+
+void RoleSprite::GetFaceTexturePath(std::string& path) const {
+    mRole->GetFacePath(path);
+    if (path.empty()) mModel->GetTexturePath(path);
+}
+
+void RoleSprite::LoadInteract(const ItemInfo& item) { mModel->LoadInteract(item); }
+
+void RoleSprite::RemoveInteract(const ItemInfo& item) { mModel->DelInteract(item.GetResName()); }
+
+void RoleSprite::ResetAnimation() {
+    for (Model3d* skeleton : mModel->GetModelSet().GetBones()) skeleton->ResetPose();
+}
+
+uint32_t RoleSprite::GetAnimationLength(const std::string& name) const { return mModel->GetAnimationLength(name); }
+
+void RoleSprite::GetAnimationNames(std::vector<std::string>& names) const { mModel->GetAnimationNames(names); }
+
+bool RoleSprite::IsItemLoading(int32_t templateId) const {
+    const ItemInfo* item = mRole->FindItemInfo(templateId);
+    return item && mModel->IsItemLoading(item->GetResName());
+}
+
+bool RoleSprite::IsSameItem(const std::string& a, const std::string& b) const { return mModel->IsSameItem(a, b); }
+
+CfgItem* RoleSprite::GetCfgItem(const std::string& resName) const { return mModel->GetCfgItem(resName); }
+
 XP::Bone* RoleSprite::FindBone(const std::string& boneName) const {
     for (const Model3d* skeleton : mModel->GetModelSet().GetBones()) {
         if (XP::Bone* bone = skeleton->FindBone(boneName)) return bone;

@@ -15,6 +15,7 @@ class Bone;
 namespace tavlin {
 
 class AnimationPlayerImpl;
+class CfgItem;
 class CheckBoundPred;
 class FigureResources;
 class ItemInfo;
@@ -61,6 +62,23 @@ public:
     bool IsAnimationPlaying() const;
     bool IsLoading() const;
     void SetFaceTexture(const std::string& path);
+    void ChangeFace(const ItemInfo& face);
+    // The face texture's matrix (a texture transform onto a photo) on every mesh.
+    void ApplyFaceTransform(const dx::D3DXMATRIX* transform);
+    // The role's face path; without one, the model's face texture under "res/texture/".
+    void GetFaceTexturePath(std::string& path) const;
+    // Props: an interactive item joins the model, or leaves it.
+    void LoadInteract(const ItemInfo& item);
+    void RemoveInteract(const ItemInfo& item);
+    // Every skeleton back to its file pose.
+    void ResetAnimation();
+    // In ticks; 0 when the model has no such animation.
+    uint32_t GetAnimationLength(const std::string& name) const;
+    void GetAnimationNames(std::vector<std::string>& names) const;
+    // The worn record's item is still loading; false when the role has none of the id.
+    bool IsItemLoading(int32_t templateId) const;
+    bool IsSameItem(const std::string& a, const std::string& b) const;
+    CfgItem* GetCfgItem(const std::string& resName) const;
 
     // The first bone of the name in the figure's skeletons, or null.
     XP::Bone* FindBone(const std::string& boneName) const;

@@ -218,6 +218,20 @@ TEST_F(RoleSpriteModelTest, ItemAddedToCompleteFigureBindsAgainAndNotifiesAgain)
     EXPECT_EQ(1u, Set().GetMeshes().size());
 }
 
+TEST_F(RoleSpriteModelTest, FaceTransformReachesTheFaceSlotOfEveryMesh) {
+    resources.meshTextureFile = "hd20.tga";
+    resources.configs["001_head"] = "[Mesh]\nhead.x=\n";
+    model->AddMesh(Item("head"));
+    model->SetFace("face/one.dds");
+    resources.AnswerAll();
+    dx::D3DXMATRIX transform;
+    dx::D3DXMatrixScaling(&transform, 0.5f, 0.25f, 0.0f);
+    transform._31 = 0.125f;
+    model->ApplyFaceTransform(&transform);
+    MeshNode* leaf = Set().FindMeshModel("head.x")->GetMesh()->GetChild(0)->GetChild(0);
+    EXPECT_EQ(*leaf->GetMaterialTextureMatrix(0), transform);
+}
+
 TEST_F(RoleSpriteModelTest, FaceReplacedOnItsWayKeepsTheSecond) {
     resources.configs["001_head"] = "[Mesh]\nhead.x=\n";
     model->AddMesh(Item("head"));

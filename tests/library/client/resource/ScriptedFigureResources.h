@@ -107,6 +107,7 @@ public:
     std::map<std::string, uint32_t> animationLengths;
     std::deque<Request> requests;
     d3d::IDirect3DDevice9* meshDevice = nullptr;  // with one, meshes get a drawable quad
+    const char* meshTextureFile = nullptr;         // the quad's texture file name
 
 private:
     std::deque<Request>::iterator Find(const std::string& name) {
@@ -131,7 +132,7 @@ private:
                 Model3d* model = MakeModel(request.name);
                 if (request.type == 1 && meshDevice) {
                     model->GetContent().mSkinMeshes.push_back(
-                        MakeRecord(meshDevice, QuadVertices(), QuadFaces(), {0, 0}, {TestMaterial{}}));
+                        MakeRecord(meshDevice, QuadVertices(), QuadFaces(), {0, 0}, {TestMaterial{meshTextureFile}}));
                     model->GenContainer(request.name);
                 }
                 node.SetModel3d(model);

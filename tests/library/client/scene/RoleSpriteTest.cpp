@@ -129,6 +129,60 @@ TEST_F(RoleSpriteBonesTest, StateKeyOfABlendIsEmpty) {
     EXPECT_EQ(sprite->GetStateText(), "");
 }
 
+TEST_F(RoleSpriteBonesTest, AnimationQueriesAnswerFromTheModel) {
+    EXPECT_EQ(sprite->GetAnimationLength("wave"), 1000u);
+    EXPECT_EQ(sprite->GetAnimationLength("run"), 0u);
+    std::vector<std::string> names;
+    sprite->GetAnimationNames(names);
+    EXPECT_EQ(names, std::vector<std::string>{"wave.x"});
+    EXPECT_TRUE(sprite->IsSameItem("wave", "wave"));
+    EXPECT_NE(sprite->GetCfgItem("wave"), nullptr);
+    EXPECT_EQ(sprite->GetCfgItem("run"), nullptr);
+    EXPECT_FALSE(sprite->IsItemLoading(9));
+    EXPECT_FALSE(sprite->IsItemLoading(10));  // not worn
+    sprite->AddAnimation(Item(10, 3, 0, "run"));
+    EXPECT_TRUE(sprite->IsItemLoading(10));
+}
+
+TEST_F(RoleSpriteBonesTest, ResetAnimationPutsTheSkeletonsBackInTheirFilePose) {
+    XP::Bone* head = sprite->FindBone("Bip01_Head");
+    head->mLocalTransform._41 = 5.0f;
+    head->mCombinedTransform._41 = 5.0f;
+    sprite->ResetAnimation();
+    EXPECT_EQ(head->mLocalTransform._41, 0.0f);
+    EXPECT_EQ(head->mCombinedTransform._41, 0.0f);
+}
+
+TEST_F(RoleSpriteTest, FaceChangesReachRoleAndModel) {
+    RoleSprite* sprite = MakeSprite();
+    std::string path;
+    sprite->GetFaceTexturePath(path);
+    EXPECT_EQ(path, "");  // no face and no mesh
+    ItemInfo face = Item(40, 7, 0, "face");
+    face.imagePath = "/face/a.dds";
+    sprite->ChangeFace(face);
+    EXPECT_TRUE(role.HasItem(40));
+    EXPECT_EQ(resources.Names(), std::vector<std::string>{"face/a.dds"});
+    sprite->GetFaceTexturePath(path);
+    EXPECT_EQ(path, "face/a.dds");
+    sprite->SetFaceTexture("face/b.dds");
+    sprite->GetFaceTexturePath(path);
+    EXPECT_EQ(path, "face/b.dds");
+}
+
+TEST_F(RoleSpriteTest, PropsJoinAndLeaveTheModelOnly) {
+    resources.configs["001_prop"] = "[Bone]\nstick=\n";
+    const ItemInfo prop = Item(60, 8, 0, "prop");
+    RoleSprite* sprite = MakeSprite();
+    sprite->LoadInteract(prop);
+    EXPECT_TRUE(sprite->IsLoading());
+    resources.AnswerAll();
+    EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
+    sprite->RemoveInteract(prop);
+    EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::ChangeDone});
+    EXPECT_FALSE(role.HasItem(60));
+}
+
 TEST_F(RoleSpriteTest, RotationIndicesOutsideTheThreeAreIgnored) {
     RoleSprite* sprite = MakeSprite();
     for (int index : {0, 1, 2}) sprite->SetRotation(index, 0.5f + index);
