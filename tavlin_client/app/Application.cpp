@@ -12,6 +12,7 @@
 #include "library/client/net/NetworkTask.h"
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/render/DxReset.h"
+#include "library/client/render/FrameCache.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/client/render/RenderTask.h"
 #include "library/client/resource/DirectoryManager.h"
@@ -218,7 +219,8 @@ bool Application::OnInit(int, const char* const*) {
     }
     // The pet logic starts here.
     FileWriter::Create();
-    // The frame cache is created here.
+    FrameCache::Create();
+    IntCache::Create();
     return true;
 }
 
@@ -303,6 +305,8 @@ void Application::Tick() {
 // singletons.
 void Application::OnExit() {
     TV_LOG_FUNC();
+    FrameCache::Destroy();
+    IntCache::Destroy();
     mNetworkTask->Release();
     mWndZOrderManager->Uninitialize();
     mMainWindow.Destroy();
