@@ -19,7 +19,9 @@
 #include "library/client/resource/Model2dLoader.h"
 #include "library/client/resource/Model3dLoader.h"
 #include "library/client/resource/NetSoundLoader.h"
+#include "library/client/resource/PreloadRegistry.h"
 #include "library/client/resource/ResourceManager.h"
+#include "library/client/resource/ResourcePreloader.h"
 #include "library/client/resource/TextureLoader.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/Viewers.h"
@@ -208,7 +210,7 @@ bool Application::OnInit(int, const char* const*) {
     TV_LOG_DEBUG("inited d3d");
     InstallLoaders();
     mResourceManager->Init();
-    // The preload registry starts here.
+    PreloadRegistry::Install();
     MoviePositionSwapper::Create();
     mSoundEngine->Init();
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
@@ -241,6 +243,7 @@ void Application::InstallLoaders() {
     InstallLoader<CameraLoader>(LoaderKind::Camera);
     InstallLoader<BoundingMeshLoader>(LoaderKind::BoundingMesh);
     InstallLoader<NetSoundLoader>(LoaderKind::NetSound);
+    InstallPreloaders(*mResourceManager);
 }
 
 void Application::SchedulePresetTasks() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,11 @@
 #include "library/client/net/FirstOpen.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/render/DxReset.h"
+#include "library/client/render/FrameCache.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/NetSoundLoader.h"
+#include "library/client/resource/PreloadRegistry.h"
 #include "library/client/resource/SkinMeshStrategy.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/scene/SceneSprite.h"
@@ -298,20 +301,25 @@ TEST(Application, InstallsTheLoaderOfEveryKindBeforeTheManagerStarts) {
                 if (manager->GetLoader(static_cast<LoaderKind::Enum>(kind))) installed.push_back(kind);
             }
             strategy = GetEngineSkinMeshStrategy() != nullptr;
+            registryWords = PreloadRegistry::Get().size();
+            frameCache = FrameCache::GetInstance() != nullptr && IntCache::GetInstance() != nullptr;
             Helper::StopApp();
             return 0;
         }
         std::vector<int> installed;
         bool strategy = false;
+        size_t registryWords = 0;
+        bool frameCache = false;
     } look;
     RunnableApplication app(&look);
     app.Start(1, kArgv);
-    EXPECT_EQ(look.installed, (std::vector<int>{LoaderKind::Config, LoaderKind::Bone, LoaderKind::Mesh,
-                                                LoaderKind::Animation, LoaderKind::Camera, LoaderKind::BoundingMesh,
-                                                LoaderKind::NativeModel2d, LoaderKind::NetModel2d,
-                                                LoaderKind::NetTexture, LoaderKind::NativeTexture, LoaderKind::Image,
-                                                LoaderKind::NetSound}));
+    std::vector<int> every(LoaderKind::Count);
+    std::iota(every.begin(), every.end(), 0);
+    EXPECT_EQ(look.installed, every);  // the twelve kinds and the eight preloaders
     EXPECT_TRUE(look.strategy);
+    EXPECT_EQ(look.registryWords, 9u);
+    EXPECT_TRUE(look.frameCache);
+    EXPECT_EQ(FrameCache::GetInstance(), nullptr);
 }
 
 TEST(Application, TheDeviceAndTheRenderTaskLiveFromInitToExit) {

@@ -12,7 +12,6 @@
 #include "library/client/resource/ResourceBuf.h"
 #include "library/client/resource/ResourceNodeFactory.h"
 #include "library/common/IniConfig.h"
-#include "library/common/Md5.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 
@@ -20,18 +19,6 @@ namespace tavlin::test {
 namespace {
 
 constexpr const char* kHatConfig = "[Mesh]\nhat.x=abc\n[Bone]\nbody.x=\nskel.x=123\n[Other]\nz=1\n";
-
-std::string Md5Hex(const std::string& text) {
-    Md5::Digest digest{};
-    Md5::Compute(text.data(), text.size(), digest.data());
-    static const char* kDigits = "0123456789abcdef";
-    std::string hex;
-    for (uint8_t byte : digest) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 15];
-    }
-    return hex;
-}
 
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));

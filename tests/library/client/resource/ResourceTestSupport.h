@@ -16,6 +16,7 @@
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/ResourceServices.h"
 #include "library/common/ClientScheduler.h"
+#include "library/common/Md5.h"
 #include "tests/library/common/FakeClock.h"
 
 namespace tavlin::test {
@@ -129,6 +130,19 @@ public:
 private:
     std::string mPath;
 };
+
+// The MD5 digest of a text as 32 lower-case hexadecimal digits.
+inline std::string Md5Hex(const std::string& text) {
+    Md5::Digest digest{};
+    Md5::Compute(text.data(), text.size(), digest.data());
+    static const char* kDigits = "0123456789abcdef";
+    std::string hex;
+    for (uint8_t byte : digest) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
 
 // The sample resources of the project, in the client's local layout.
 inline std::string AssetsFolder() {
