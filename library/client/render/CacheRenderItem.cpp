@@ -73,6 +73,11 @@ bool CacheRenderItem::PresentEnd() {
     return true;
 }
 
+bool CacheRenderItem::OneFrameEnd() {
+    if (mCacheWrapper) mCacheWrapper->ReleaseTexture();
+    return true;
+}
+
 void CacheRenderItem::CreateCacheWrapper() {
     if (mCacheWrapper || !mHelper || !mHelper->wrapper) return;
     const SIZE size = *mHelper->wrapper->GetSize();

@@ -29,6 +29,8 @@ public:
     bool NormalSampleRenderEnd() override;
     bool PresentBegin() override;
     bool PresentEnd() override;
+    // Gives the private target's textures back (they are taken again each frame).
+    bool OneFrameEnd() override;
 
 private:
     void CreateCacheWrapper();

@@ -197,7 +197,10 @@ TEST_F(CacheItemFixture, AMissDrawsOnceAndStoresTheLook) {
 TEST_F(CacheItemFixture, AnEmptyKeyDrawsEveryFrameAndStoresNothing) {
     CacheRenderItem item;
     EXPECT_TRUE(Frame(item, ""));
+    const size_t pooled = mEngine.PooledTextureCount();
+    EXPECT_GT(pooled, 0u);  // the private target's textures came back after the frame
     EXPECT_TRUE(Frame(item, ""));
+    EXPECT_EQ(mEngine.PooledTextureCount(), pooled);
     EXPECT_EQ(FrameCache::GetInstance()->GetCache().Size(), 0u);
 }
 
