@@ -5,13 +5,31 @@ namespace tavlin::resources {
 namespace {
 
 const ui::StringEntry kChinese[] = {
+    {111, "http://%s/account/signup"},
     {166, "res/skin/"},
     {179, "宋体"},
+    {194, "宋体"},
+    {195, "动画长度以动作总长度为准"},
+    {196, "动作: %02d:%02d"},
+    {197, "配乐: %02d:%02d"},
+    {198, "录音: %02d:%02d"},
+    {229, "很抱歉你的积分余额不足"},
+    {230, "上传动画可以获得积分!"},
+    {231, "http://%s/article/show/32"},
     {342, "该好友正在和你聊天中"},
+    {384, "正在加载数据"},
 };
 
 const ui::StringEntry kEnglish[] = {
     {179, "Arial"},
+    {194, "Arial"},
+    {195, "The movie lasts as long as its motions"},
+    {196, "Motion: %02d:%02d"},
+    {197, "Music: %02d:%02d"},
+    {198, "Voice: %02d:%02d"},
+    {229, "Sorry, you have not enough points"},
+    {230, "Upload movies to earn points!"},
+    {384, "Loading"},
 };
 
 }  // namespace

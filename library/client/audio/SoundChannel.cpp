@@ -1,7 +1,7 @@
 #include "library/client/audio/SoundChannel.h"
 
 #include "library/client/audio/SoundResult.h"
-#include "library/client/audio/TrackUiData.h"
+#include "library/common/TrackUiData.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 

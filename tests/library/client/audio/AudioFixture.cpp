@@ -2,7 +2,7 @@
 
 #include <stdlib.h>
 
-#include "library/client/audio/TrackUiData.h"
+#include "library/common/TrackUiData.h"
 #include "platform/snd/PlaySound.h"
 
 namespace tavlin::test {
