@@ -32,10 +32,11 @@ void AddTemplate() {
 MessageDlg::MessageDlg() : ui::Dialog(kTemplateId, nullptr) { AddTemplate(); }
 
 void MessageDlg::ShowModal(const std::string& text) {
-    static MessageDlg box;
-    box.mMessage = text;
-    box.DoModal();
-    box.DestroyWindow();
+    // Never destroyed: its font must not outlive the font library's teardown at exit.
+    static MessageDlg* const box = new MessageDlg;
+    box->mMessage = text;
+    box->DoModal();
+    box->DestroyWindow();
 }
 
 bool MessageDlg::OnInitDialog() {
