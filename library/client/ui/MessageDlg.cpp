@@ -32,11 +32,12 @@ void AddTemplate() {
 MessageDlg::MessageDlg() : ui::Dialog(kTemplateId, nullptr) { AddTemplate(); }
 
 void MessageDlg::ShowModal(const std::string& text) {
-    // Never destroyed: its font must not outlive the font library's teardown at exit.
-    static MessageDlg* const box = new MessageDlg;
-    box->mMessage = text;
-    box->DoModal();
-    box->DestroyWindow();
+    // One box a call: a box kept for the whole run would hold its font past the font library's
+    // teardown at exit.
+    MessageDlg box;
+    box.mMessage = text;
+    box.DoModal();
+    box.DestroyWindow();
 }
 
 bool MessageDlg::OnInitDialog() {

@@ -15,7 +15,7 @@ public:
     static constexpr int kTextId = 1141;
     static constexpr int32_t kTitleStringId = 128;
 
-    // Runs the process's single box with the text until it is answered.
+    // Runs a box with the text until it is answered.
     static void ShowModal(const std::string& text);
 
     std::string_view GetRuntimeClassName() const override { return "MessageDlg"; }
