@@ -41,6 +41,11 @@ void SpriteManager::Update(uint32_t elapsed) {
             Dispatch(message);
         }
     }
+    if (mDragSprite) {
+        win::POINT cursor{};
+        win::GetCursorPos(&cursor);
+        CenterOnCursor(cursor.x, cursor.y, mDragSprite);
+    }
     // A sprite's update may take top sprites away.
     const std::list<SceneSprite*> tops = mTopSprites;
     for (SceneSprite* sprite : tops) {
@@ -91,14 +96,16 @@ void SpriteManager::HandleMouseMessage(const win::MSG& message) {
         mTracking = true;
         TrackMouse(message.hwnd, win::TME_HOVER);
     }
-    SceneSprite* target = FindByWindow(message.hwnd);
+    SceneSprite* target = mDragSprite ? HitTest(message.pt.x, message.pt.y) : FindByWindow(message.hwnd);
     Sprite* notified = target;
     const float x = static_cast<float>(message.pt.x);
     const float y = static_cast<float>(message.pt.y);
     int32_t code = SpriteEvent::None;
     switch (message.message) {
     case win::WM_MOUSEMOVE:
-        if (Sprite* pressed = mLeftPressed ? mLeftPressed : mRightPressed) {
+        if (mDragSprite) {
+            CenterOnCursor(message.pt.x, message.pt.y, mDragSprite);
+        } else if (Sprite* pressed = mLeftPressed ? mLeftPressed : mRightPressed) {
             if (auto* scene = dynamic_cast<SceneSprite*>(pressed)) scene->SetPosition(mDragOffsetX + x, mDragOffsetY + y);
         }
         code = SpriteEvent::MouseMove;
@@ -124,7 +131,7 @@ void SpriteManager::HandleMouseMessage(const win::MSG& message) {
         notified = pressed;
         pressed = nullptr;
         mDragOffsetX = mDragOffsetY = 0;
-        ReleaseCapture();
+        if (!mDragSprite) ReleaseCapture();
         code = left ? SpriteEvent::LeftBtnUp : SpriteEvent::RightBtnUp;
         break;
     }
@@ -140,8 +147,42 @@ void SpriteManager::HandleMouseMessage(const win::MSG& message) {
         break;
     }
     if (notified && code != SpriteEvent::None) notified->NotifyListener(code, nullptr);
+    if (mDragSprite && mDragSprite != notified && code != SpriteEvent::None) mDragSprite->NotifyListener(code, nullptr);
     const std::vector<ISpriteManagerListener*> listeners = mListeners;
     for (ISpriteManagerListener* listener : listeners) listener->OnSpriteEvent(notified, code);
+}
+
+SceneSprite* SpriteManager::HitTest(int32_t x, int32_t y) const {
+    for (SceneSprite* sprite : mTopSprites) {
+        if (sprite == mDragSprite) continue;
+        const auto left = static_cast<int32_t>(sprite->GetPositionX());
+        const auto top = static_cast<int32_t>(sprite->GetPositionY());
+        const win::SIZE size = sprite->GetRenderSize();
+        if (left <= x && x < left + size.cx && top <= y && y < top + size.cy) return sprite;
+    }
+    return nullptr;
+}
+
+void SpriteManager::CenterOnCursor(int32_t x, int32_t y, SceneSprite* sprite) {
+    const win::SIZE size = sprite->GetRenderSize();
+    const auto width = static_cast<uint32_t>(size.cx);
+    const auto height = static_cast<uint32_t>(size.cy);
+    sprite->SetPosition(static_cast<float>(x - static_cast<int32_t>(width / 2)),
+                        static_cast<float>(y - static_cast<int32_t>(height / 2)));
+}
+
+void SpriteManager::SetDragSprite(SceneSprite* sprite) {
+    if (mDragSprite && mDragSprite != sprite) mDragSprite->SetTopMost();
+    mDragSprite = sprite;
+    if (!sprite) {
+        ReleaseCapture();
+        return;
+    }
+    win::POINT cursor{};
+    win::GetCursorPos(&cursor);
+    CenterOnCursor(cursor.x, cursor.y, sprite);
+    sprite->SetTopMost();
+    SetCapture(sprite->GetHwnd());
 }
 
 void SpriteManager::SetDragOffset(float x, float y, SceneSprite* sprite) {
@@ -223,8 +264,13 @@ void SpriteManager::RemoveChildSprite(Sprite* parent, Sprite* child) {
         return;
     }
     EraseTop(child);
+    ForgetSprite(child);
+}
+
+void SpriteManager::ForgetSprite(Sprite* sprite) {
+    if (mDragSprite == sprite) mDragSprite = nullptr;
     for (Sprite** held : {&mHover, &mLeftPressed, &mRightPressed}) {
-        if (*held == child) *held = nullptr;
+        if (*held == sprite) *held = nullptr;
     }
 }
 
@@ -248,6 +294,7 @@ void SpriteManager::DeleteAllSprites() {
     const std::list<SceneSprite*> tops = std::move(mTopSprites);
     mTopSprites.clear();
     mHover = mLeftPressed = mRightPressed = nullptr;
+    mDragSprite = nullptr;
     for (SceneSprite* sprite : tops) delete sprite;
 }
 

@@ -45,10 +45,16 @@ public:
     void DetachListener(ISpriteManagerListener* listener);
     // Deletes every top sprite; the exit step, before the manager goes.
     void DeleteAllSprites();
+    // Drag mode while a sprite is set: it sits centred on the cursor with the capture held, and
+    // mouse messages go to the top sprite under the cursor and to it. Null ends the mode.
+    void SetDragSprite(SceneSprite* sprite);
+    // Drops every reference the manager keeps to the sprite.
+    void ForgetSprite(Sprite* sprite);
 
     const std::list<SceneSprite*>& GetTopSprites() const { return mTopSprites; }
     Sprite* GetHover() const { return mHover; }
     Sprite* GetLeftPressed() const { return mLeftPressed; }
+    SceneSprite* GetDragSprite() const { return mDragSprite; }
     bool IsCaptured() const { return mCaptured; }
 
     // Shared by every sprite of a kind.
@@ -64,6 +70,9 @@ private:
     void OnMouseHover(win::HWND window);
     void SetDragOffset(float x, float y, SceneSprite* sprite);
     SceneSprite* FindByWindow(win::HWND window) const;
+    // The first top sprite other than the drag sprite whose target covers the screen point.
+    SceneSprite* HitTest(int32_t x, int32_t y) const;
+    static void CenterOnCursor(int32_t x, int32_t y, SceneSprite* sprite);
     void EraseTop(Sprite* sprite);
     void TrackMouse(win::HWND window, uint32_t flags);
 
@@ -73,6 +82,7 @@ private:
     Sprite* mLeftPressed = nullptr;
     Sprite* mRightPressed = nullptr;
     Sprite* mHover = nullptr;
+    SceneSprite* mDragSprite = nullptr;
     float mDragOffsetX = 0;
     float mDragOffsetY = 0;
     bool mTracking = false;

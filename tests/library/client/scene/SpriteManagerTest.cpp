@@ -149,6 +149,41 @@ TEST_F(SpriteManagerTest, RemovingTheHoveredSpriteClearsIt) {
     EXPECT_EQ(Take(), (Notices{{b, SpriteEvent::MouseEnter}}));
 }
 
+TEST_F(SpriteManagerTest, DragSpriteFollowsTheCursorAndHearsWhatTheSpriteUnderItHears) {
+    a->SetPosition(0, 0);
+    b->SetPosition(60, 0);
+    win::InjectMouseMove({10, 10});
+    Pump();
+    Take();
+    app.manager->SetDragSprite(b);
+    EXPECT_FLOAT_EQ(b->GetPositionX(), -15);  // centred: 10 - 50 / 2
+    EXPECT_FLOAT_EQ(b->GetPositionY(), -15);
+    EXPECT_EQ(win::GetCapture(), windowB);
+    win::InjectMouseMove({20, 30});
+    Pump();
+    EXPECT_FLOAT_EQ(b->GetPositionX(), -5);
+    EXPECT_FLOAT_EQ(b->GetPositionY(), 5);
+    // The capture moved to B's window: A's window reported the leave; the move enters A again.
+    EXPECT_EQ(Take(), (Notices{{a, SpriteEvent::MouseLeave}, {a, SpriteEvent::MouseEnter}, {b, SpriteEvent::MouseEnter}}));
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    win::InjectMouseButton(win::MouseButton::Left, false);
+    Pump();
+    EXPECT_EQ(Take(), (Notices{{a, SpriteEvent::LeftBtnDown},
+                               {b, SpriteEvent::LeftBtnDown},
+                               {a, SpriteEvent::LeftBtnUp},
+                               {b, SpriteEvent::LeftBtnUp}}));
+    EXPECT_EQ(win::GetCapture(), windowB);  // kept over the button-up
+    win::InjectMouseMove({100, 90});  // over no sprite
+    Pump();
+    EXPECT_EQ(Take(), (Notices{{a, SpriteEvent::MouseLeave}, {b, SpriteEvent::MouseEnter}}));
+    app.manager->SetDragSprite(nullptr);
+    EXPECT_FALSE(app.manager->IsCaptured());
+    app.manager->SetDragSprite(b);
+    b->Detach();
+    EXPECT_EQ(app.manager->GetDragSprite(), nullptr);
+    delete b;
+}
+
 TEST_F(SpriteManagerTest, UnexpectedMessageIsLoggedAndDropped) {
     LogCapture log;
     win::MSG odd;
