@@ -20,6 +20,9 @@
     X(ReqUsingItems, 25)           \
     X(ReqIdleAnimation, 26)        \
     X(ReqPlayIdleAnimation, 27)    \
+    X(SceneLoading, 38)            \
+    X(SpriteLoaded, 39)            \
+    X(SceneLoadFailed, 40)         \
     X(GetUpdateList, 56)           \
     X(GetScriptCategories, 68)     \
     X(GetAnimationCategories, 69)  \

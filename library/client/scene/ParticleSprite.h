@@ -26,6 +26,7 @@ public:
     void ReleaseSystems();
     void DoUpdate(uint32_t elapsed) override;
     void DoRender();
+    const std::vector<ParticleSystemBase*>& GetSystems() const { return mSystems; }
 
 private:
     // The scene sprite at the top of the tree; null (logged) when the top is not one.

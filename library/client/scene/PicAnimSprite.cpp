@@ -64,6 +64,15 @@ void PicAnimSprite::Play() {
     NotifyListener(SpriteEvent::AnimStart, nullptr);
 }
 
+void PicAnimSprite::Stop() {
+    if (mPlayer) mPlayer->Stop();
+}
+
+void PicAnimSprite::StopAndRelease() {
+    ReleaseModel();
+    Stop();
+}
+
 void PicAnimSprite::DoUpdate(uint32_t elapsed) {
     if (!mModel || !mPlayer) return;
     std::string name = mPlayer->GetAnimationName();
@@ -86,8 +95,7 @@ void PicAnimSprite::OnAnimationEnd() {
         if (mModel) mModel->GotoLastFrame();
         break;
     case Drop:
-        ReleaseModel();
-        if (mPlayer) mPlayer->Stop();
+        StopAndRelease();
         break;
     default:
         break;

@@ -21,6 +21,9 @@ public:
     // Takes the parameter text and loads the item's picture.
     void SetItem(const ItemInfo* item);
     void Play();
+    void Stop();
+    // Drops the picture, then stops.
+    void StopAndRelease();
     void DoUpdate(uint32_t elapsed) override;
     void VisitBound(CheckBoundPred& visitor) const;
 

@@ -6,9 +6,11 @@
 #include "library/client/render/RenderItem.h"
 #include "library/client/render/RenderWrapper.h"
 #include "library/client/scene/BgSprite.h"
+#include "library/client/scene/ParticleSprite.h"
 #include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/RoleSpriteBoneFireGenetor.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/TextSprite.h"
@@ -28,10 +30,18 @@ SceneSprite::SceneSprite(Scene* scene, Sprite* parent)
       mBg(new BgSprite(this)),
       mScene(scene),
       mEffect(nullptr),
-      mMass(nullptr) {
+      mMass(nullptr),
+      mParticle(nullptr) {
     mSubtitle = new SubtittleSprite(this);
     mEffect = new PicAnimSprite(this);
     mMass = new PicAnimSprite(this);
+    mParticle = new ParticleSprite(this);
+    for (const auto& [bone, name] : {std::pair{"Bip01_L_Hand", "HandDance"}, std::pair{"Bip01_R_Hand", "HandDance"},
+                                     std::pair{"Bip01_L_Foot", "FootDance"}, std::pair{"Bip01_R_Foot", "FootDance"}}) {
+        auto* system = new DanceParticleSystem(std::make_unique<RoleSpriteBoneFireGenetor>(bone));
+        system->SetName(name);
+        mParticle->AddSystem(system);
+    }
 }
 
 SceneSprite::~SceneSprite() {
@@ -41,7 +51,7 @@ SceneSprite::~SceneSprite() {
     if (mAttached && !mParent && mSpriteManager) mSpriteManager->RemoveChildSprite(nullptr, this);
     // Children that were never attached are not in the tree yet.
     for (Sprite* child : {static_cast<Sprite*>(mBg), static_cast<Sprite*>(mSubtitle), static_cast<Sprite*>(mEffect),
-                          static_cast<Sprite*>(mMass)}) {
+                          static_cast<Sprite*>(mMass), static_cast<Sprite*>(mParticle)}) {
         if (child && std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end()) delete child;
     }
     delete mRenderWrapper;
@@ -102,6 +112,7 @@ void SceneSprite::BuildSprites() {
     if (mSubtitle) mSubtitle->Attach();
     mEffect->Attach();
     mMass->Attach();
+    mParticle->Attach();
     NameChildren();
 }
 

@@ -17,6 +17,7 @@ class BgSprite;
 class FigureResources;
 class RoleSprite;
 class PicAnimSprite;
+class ParticleSprite;
 class RenderWrapper;
 class Scene;
 class SceneSprite;
@@ -78,6 +79,7 @@ public:
     BgSprite* GetBg() const { return mBg; }
     PicAnimSprite* GetEffect() const { return mEffect; }
     PicAnimSprite* GetMass() const { return mMass; }
+    ParticleSprite* GetParticle() const { return mParticle; }
     const dx::D3DXVECTOR2& GetHeadPoint() const { return mHeadPoint; }
 
 private:
@@ -97,6 +99,7 @@ private:
     Scene* mScene;
     PicAnimSprite* mEffect;
     PicAnimSprite* mMass;
+    ParticleSprite* mParticle;
     std::list<ISceneSpriteObserver*> mObservers;
     dx::D3DXVECTOR2 mPosition{0, 0};
     dx::D3DXVECTOR2 mHeadPoint{0, 0};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/net/ItemInfo.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/render/RenderItem.h"
 #include "library/client/render/RenderWrapper.h"
@@ -16,6 +17,16 @@
 #include "tests/library/common/TestApplication.h"
 
 namespace tavlin::test {
+
+// An item record with the fields the figure reads.
+inline ItemInfo MakeItem(int32_t templateId, int32_t type, int32_t part, const std::string& resName) {
+    ItemInfo item;
+    item.templateId = templateId;
+    item.itemType = type;
+    item.part = part;
+    item.resName = resName;
+    return item;
+}
 
 // The Application frame with a sprite manager (and the reset manager its items register with).
 class SceneApplication : public TestApplication {

@@ -25,15 +25,6 @@
 namespace tavlin::test {
 namespace {
 
-ItemInfo Item(int32_t templateId, int32_t type, int32_t part, const std::string& resName) {
-    ItemInfo item;
-    item.templateId = templateId;
-    item.itemType = type;
-    item.part = part;
-    item.resName = resName;
-    return item;
-}
-
 void ExpectMatrixNear(const dx::D3DXMATRIX& expected, const dx::D3DXMATRIX& actual) {
     for (int r = 0; r < 4; ++r) {
         for (int c = 0; c < 4; ++c) EXPECT_NEAR(expected.m[r][c], actual.m[r][c], 1e-4f) << r << "," << c;
@@ -127,7 +118,7 @@ protected:
         resources.configs["001_dance"] = "[Animation]\ndance.x=\n[Camera]\ncam.x=\n";
         role = new Role(7);
         role->mBodyType = 1;
-        role->Wear(Item(1, 1, 10, "body"));
+        role->Wear(MakeItem(1, 1, 10, "body"));
         scene.AddRole(role);
         sprite = new SceneSprite(&scene);
         sprite->SetFigureResources(&resources);
@@ -156,8 +147,8 @@ protected:
 TEST_F(ViewerSceneTest, DefaultBodyCardRaisesTheStaticLookAtInTheSameFrameButNotTheGifOne) {
     StaticViewer still;
     GifViewer gif;
-    const ItemInfo defaultCard = Item(1865, 6, 0, "");
-    const ItemInfo otherCard = Item(2000, 6, 0, "");
+    const ItemInfo defaultCard = MakeItem(1865, 6, 0, "");
+    const ItemInfo otherCard = MakeItem(2000, 6, 0, "");
     struct Step {
         const ItemInfo* card;
         float atY;
@@ -195,7 +186,7 @@ TEST_F(ViewerSceneTest, HeadSnapShotAimsAtTheHeadCentre) {
 }
 
 TEST_F(ViewerSceneTest, AnimationViewerLooksThroughTheCameraBonesWhileTheAnimationPlays) {
-    Figure()->AddAnimation(Item(30, 3, 0, "dance"));
+    Figure()->AddAnimation(MakeItem(30, 3, 0, "dance"));
     resources.AnswerAll();
     ASSERT_FALSE(Figure()->IsLoading());
     AnimationPlayRequest request;
