@@ -34,6 +34,7 @@
 #include "library/client/ui/WndMethod.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/AEC.h"
+#include "library/common/Assert.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/ClientScheduler.h"
@@ -121,6 +122,8 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
         // Before sign-in nobody's settings apply: sound stays on, no folder is made.
         return UserInfo::GetInstance().mAccountId == 0 || UserSetting::GetCurrent()->GetUseSound();
     });
+    Assertion::SetPromptHook(
+        [](const std::string& text) { Helper::ShowPromptBox(text, Helper::GetMainWindowHandle(), true, 1); });
     DxResetManger::Create();
 }
 
@@ -153,6 +156,7 @@ Application::~Application() {
     Helper::Hooks().skinBackground = nullptr;
     Helper::Hooks().skinBackgroundColor = nullptr;
     Helper::Hooks().promptBox = nullptr;
+    Assertion::SetPromptHook(nullptr);
     DxResetManger::Destroy();
     ClearUiFrameHooks();
     ACE::fini();

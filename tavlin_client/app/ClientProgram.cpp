@@ -11,12 +11,10 @@
 
 #include <unistd.h>
 
-#include "library/common/Assert.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/CommandLine.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/ExceptionLogger.h"
-#include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 #include "library/common/SingleInstance.h"
@@ -86,8 +84,6 @@ void RunApplication(int argc, char** argv) {
     const IniConfig* store = gSysCfg;
     PerformanceMonitor::SetTag(store ? store->GetString("DebugOption", "PerformanceTag", "") : "");
     PerformanceMonitor::SetPrefix("tavlin::");
-    Assertion::SetPromptHook(
-        [](const std::string& text) { Helper::ShowPromptBox(text, Helper::GetMainWindowHandle(), true, 1); });
     {
         win::MSG probe;  // the main thread's queue exists before anyone posts to it
         win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);

@@ -3,6 +3,7 @@
 #include "library/client/ui/HtmlView.h"
 #include "library/common/Logger.h"
 #include "library/common/RedirectUrl.h"
+#include "platform/gdi/WindowDc.h"
 #include "platform/ui/Log.h"
 #include "library/common/HelperHooks.h"
 #include "platform/ui/MessageBox.h"
@@ -25,6 +26,7 @@ bool UiPreTranslateListener::PreTranslateMsg(const win::MSG& message) {
 void InstallUiFrameHooks() {
     resources::RegisterProgramResources();
     HtmlView::RegisterRuntimeClass();
+    gdi::InstallWindowDcHooks();
     Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
     ui::SetLogSink([](ui::LogLevel level, const std::string& text) {
         if (level == ui::LogLevel::Error) TV_LOG_ERROR(text);
@@ -39,6 +41,7 @@ void InstallUiFrameHooks() {
 }
 
 void ClearUiFrameHooks() {
+    win::SetDcHooks({});
     Helper::SetStringResourceSource({});
     ui::SetLogSink({});
     if (gOwnMessageBox) Helper::Hooks().messageBox = nullptr;

@@ -11,8 +11,9 @@ public:
     bool PreTranslateMsg(const win::MSG& message) override;
 };
 
-// Registers the program's resources, makes the string tables the Helper's string source and routes
-// the frame's log lines into the logger; ClearUiFrameHooks undoes the last two.
+// Registers the program's resources, gives WM_ERASEBKGND a DC over the window (skin backgrounds draw
+// there), makes the string tables the Helper's string source and routes the frame's log lines into
+// the logger; ClearUiFrameHooks undoes the last three.
 void InstallUiFrameHooks();
 void ClearUiFrameHooks();
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -21,7 +23,11 @@
 #include "library/client/resource/SkinMeshStrategy.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/scene/SceneSprite.h"
+#include "library/client/ui/PanelWnd.h"
+#include "library/client/ui/PromptBox.h"
+#include "library/client/ui/WndMethod.h"
 #include "library/common/AEC.h"
+#include "library/common/Assert.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientScheduler.h"
 #include "library/common/EventDispatcher.h"
@@ -30,6 +36,9 @@
 #include "library/common/PositionSwapper.h"
 #include "platform/d3d/Errors.h"
 #include "platform/d3d/Script.h"
+#include "platform/gdi/Image.h"
+#include "platform/ui/Dialog.h"
+#include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
@@ -151,6 +160,80 @@ TEST(Application, StopWhenNotRunningDoesNothing) {
     app.GetEventDispatcher()->Register(EventType::Application, &events);
     app.Stop();
     EXPECT_TRUE(events.codes.empty());
+}
+
+// Each run may take a task; the test's assertions are made after the run.
+struct LookOnce : ITask {
+    explicit LookOnce(std::function<void()> look) : mLook(std::move(look)) {}
+    int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+        mLook();
+        Helper::StopApp();
+        return 0;
+    }
+    std::function<void()> mLook;
+};
+
+TEST(Application, SkinBackgroundsDrawInTheRunningProgram) {
+    const std::string& home = test::TestHome();
+    const std::string sampleSkins = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/res/skin/";
+    for (const char* skin : {"domains/1/tavlin.urf", "tavlinEN.urf"}) {
+        std::filesystem::create_directories(std::filesystem::path(home + "res/skin/" + skin).parent_path());
+        std::filesystem::copy_file(sampleSkins + skin, home + "res/skin/" + skin,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    constexpr int32_t kBackground = 81;
+    std::vector<uint32_t> shown, expected;
+    LookOnce look([&] {
+        PanelWnd panel;
+        ASSERT_TRUE(panel.Create({10, 10, 110, 60}, nullptr, 1, kBackground, win::WS_POPUP | win::WS_VISIBLE));
+        win::UpdateWindow(panel.GetSafeHwnd());
+        win::WindowImage image;
+        ASSERT_TRUE(win::GetWindowImage(panel.GetSafeHwnd(), &image));
+        gdi::Image picture;
+        ASSERT_TRUE(picture.Create(100, -50, 32));
+        ASSERT_TRUE(WndMethod::SkinBkDrawToImage(kBackground, picture));
+        for (int32_t y = 0; y < 50; ++y) {
+            for (int32_t x = 0; x < 100; ++x) {
+                shown.push_back(image.pixels[static_cast<size_t>(y * 100 + x)] & 0xFFFFFF);
+                expected.push_back(picture.GetBitmap()->Pixel(x, y) & 0xFFFFFF);
+            }
+        }
+    });
+    RunnableApplication app(&look);
+    app.Start(1, kArgv);
+    ASSERT_EQ(shown.size(), 5000U);
+    EXPECT_EQ(shown, expected);
+}
+
+TEST(Application, AFailedCheckUnderQaAssertIsShownModallyOverTheMainWindow) {
+    test::TestHome();
+    ui::SetHeadlessModalLoops(true);
+    static std::vector<std::string> seen;  // "text owner-is-main main-enabled" of each box shown
+    seen.clear();
+    LookOnce look([] {
+        win::DWORD now = 0;
+        win::SetTimeSource([&now] { return now += 10; });  // a timer is due at every look
+        win::SetTimer(nullptr, 0, 1, [](win::HWND, win::UINT, uintptr_t id, win::DWORD) {
+            win::KillTimer(nullptr, id);
+            for (win::HWND hwnd : win::GetTopLevelWindows()) {
+                if (auto* box = dynamic_cast<PromptBox*>(ui::Wnd::FromHandlePermanent(hwnd))) {
+                    const win::HWND main = Helper::GetMainWindowHandle();
+                    seen.push_back(box->GetText() + " " + std::to_string(win::GetParent(hwnd) == main) + " " +
+                                   std::to_string(win::IsWindowEnabled(main)));
+                }
+            }
+        });
+        Assertion::SetEnabled(true);
+        TV_ASSERT(1 + 1 == 3);
+        Assertion::SetEnabled(false);
+        win::SetTimeSource({});
+    });
+    RunnableApplication app(&look);
+    app.Start(1, kArgv);
+    ui::SetHeadlessModalLoops(false);
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_EQ(seen[0].rfind("Assert:mark bug:1 + 1 == 3", 0), 0U) << seen[0];
+    EXPECT_NE(seen[0].find(" 1 0"), std::string::npos) << seen[0];
 }
 
 TEST(Application, ASecondStartWhileRunningIsRefused) {

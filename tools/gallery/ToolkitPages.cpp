@@ -92,7 +92,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit() {
         win::SetWindowPos(box->GetSafeHwnd(), nullptr, 480, 120, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
     }
     auto* prompt = new tavlin::PromptBox(host.get());
-    if (prompt->Popup("The prompt box over the sample skin", host.get(), false, 0xFFFFFFFF)) {
+    if (prompt->Popup("The prompt box over the sample skin", host->GetSafeHwnd(), false, 0xFFFFFFFF)) {
         prompt->ShowWindow(win::SW_SHOWNOACTIVATE);
         win::SetWindowPos(prompt->GetSafeHwnd(), nullptr, 480, 400, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
     }

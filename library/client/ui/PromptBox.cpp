@@ -24,29 +24,28 @@ constexpr int32_t kFadeStep = 10;
 // The longest wait a timer takes (longer ones would wrap round and fire at once).
 constexpr uint32_t kLongestTimer = 0x7FFFFFFF;
 
-void AddTemplate() {
+// The box's template, registered at the first call.
+const ui::DialogTemplate& Template() {
+    static const ui::DialogTemplate kTemplates[] = {
+        {PromptBox::kTemplateId, win::WS_POPUP | ui::DS_SETFONT, 0, "", "MS Shell Dlg", 8, 0, 0, 186, 40, {}},
+    };
     static std::once_flag once;
-    std::call_once(once, [] {
-        static const ui::DialogTemplate kTemplates[] = {
-            {PromptBox::kTemplateId, win::WS_POPUP | ui::DS_SETFONT, 0, "", "MS Shell Dlg", 8, 0, 0, 186, 40, {}},
-        };
-        ui::AddDialogTemplates(kTemplates);
-    });
+    std::call_once(once, [] { ui::AddDialogTemplates(kTemplates); });
+    return kTemplates[0];
 }
 
 }  // namespace
 
-PromptBox::PromptBox(ui::Wnd* parent) : ui::Dialog(kTemplateId, parent) { AddTemplate(); }
+PromptBox::PromptBox(ui::Wnd* parent) : ui::Dialog(kTemplateId, parent) { Template(); }
 
 void PromptBox::Prompt(const std::string& text, win::HWND parent, bool modal, uint32_t displayMilliseconds) {
-    ui::Wnd* owner = ui::Wnd::FromHandlePermanent(parent);
     if (modal) {
-        PromptBox box(owner);
-        box.Popup(text, owner, true, displayMilliseconds);
+        PromptBox box;
+        box.Popup(text, parent, true, displayMilliseconds);
         return;
     }
-    PromptBox* box = new PromptBox(owner);
-    if (!box->Popup(text, owner, false, displayMilliseconds)) {
+    PromptBox* box = new PromptBox;
+    if (!box->Popup(text, parent, false, displayMilliseconds)) {
         delete box;
         return;
     }
@@ -57,15 +56,16 @@ void PromptBox::Prompt(int32_t stringId, win::HWND parent, bool modal, uint32_t 
     Prompt(Helper::LoadResourceString(stringId), parent, modal, displayMilliseconds);
 }
 
-bool PromptBox::Popup(const std::string& text, ui::Wnd* parent, bool modal, uint32_t displayMilliseconds) {
+bool PromptBox::Popup(const std::string& text, win::HWND parent, bool modal, uint32_t displayMilliseconds) {
     mText = text;
     mDisplayTime = std::min(displayMilliseconds, kLongestTimer);
     mModal = modal;
     if (modal) {
+        InitModalIndirect(Template(), parent);
         DoModal();
         return true;
     }
-    return Create(kTemplateId, parent);
+    return CreateIndirect(Template(), parent);
 }
 
 bool PromptBox::OnInitDialog() {

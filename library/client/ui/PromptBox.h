@@ -28,8 +28,9 @@ public:
     static void Prompt(const std::string& text, win::HWND parent, bool modal, uint32_t displayMilliseconds);
     static void Prompt(int32_t stringId, win::HWND parent, bool modal, uint32_t displayMilliseconds);
 
-    // A modal box runs its loop; a modeless one creates its window, which its owner shows.
-    bool Popup(const std::string& text, ui::Wnd* parent, bool modal, uint32_t displayMilliseconds);
+    // A modal box runs its loop over `parent`'s window; a modeless one creates its window, which its
+    // owner shows.
+    bool Popup(const std::string& text, win::HWND parent, bool modal, uint32_t displayMilliseconds);
     // Starts the fade once; false when it already runs.
     bool StartFadeOut();
     // Hides and closes at once.
@@ -38,6 +39,7 @@ public:
     // Text width + 80, at least 260.
     static int32_t BoxWidth(int32_t textWidth);
     int32_t GetAlpha() const { return mAlpha; }
+    const std::string& GetText() const { return mText; }
     bool IsFading() const { return mFading; }
 
     bool mCloseOnClick = true;

@@ -130,10 +130,14 @@ private:
             return;
         }
         if ((IsCheck() || IsRadio()) && DrawSkinnedCheck(Hwnd(), dc, state)) return;
-        if (Type() == BS_OWNERDRAW) return;
         const std::string text = win::GetWindowText(Hwnd());
         const win::RECT client = Client();
         dc.SetTextColor(Enabled() ? kTextColor : kGrayTextColor);
+        const win::RECT label = mPressed ? client.Offset(1, 1) : client;
+        if (Type() == BS_OWNERDRAW) {  // skinned: the caption over the picture
+            DrawLabel(dc, label, text, Style() | BS_VCENTER, BS_CENTER);
+            return;
+        }
         if (IsCheck() || IsRadio() || Type() == BS_GROUPBOX) {
             PaintBackground(dc, WM_CTLCOLORBTN, kFaceColor);
             if (Type() == BS_GROUPBOX) {
@@ -147,7 +151,7 @@ private:
             return;
         }
         DrawPushButton(dc, client, mPressed, mHover, Type() == BS_DEFPUSHBUTTON || Focused());
-        DrawLabel(dc, mPressed ? client.Offset(1, 1) : client, text, Style() | BS_VCENTER, BS_CENTER);
+        DrawLabel(dc, label, text, Style() | BS_VCENTER, BS_CENTER);
     }
 
     WPARAM mCheck = BST_UNCHECKED;

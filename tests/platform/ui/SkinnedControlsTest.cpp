@@ -53,6 +53,14 @@ TEST_F(SkinnedControlsTest, AButtonOfType208ShowsItsHoverAndPressedPictures) {
     EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartDisabled]), area);
 }
 
+TEST_F(SkinnedControlsTest, ASkinnedButtonShowsItsCaptionOverItsPicture) {
+    win::HWND button = Make("Button", "Header", ui::BS_OWNERDRAW, {20, 20, 120, 44}, 3);
+    skin::SkinLibrary::Instance().SetWindowSkin(button, skin::kButtonCut.type, 500, 0);
+    const std::vector<uint32_t> pixels = Pixels(button);
+    EXPECT_GT(CountColour(pixels, ui::detail::kTextColor), 10U);
+    EXPECT_GT(CountColour(pixels, kParts[skin::kPartNormal]), pixels.size() / 2);
+}
+
 TEST_F(SkinnedControlsTest, AnExcludedWindowOrAMissingPictureDrawsThePlainLook) {
     win::HWND excluded = Make("Static", "", ui::SS_LEFT, {20, 20, 80, 44}, 3);
     skin::SkinLibrary::Instance().SetWindowSkin(excluded, skin::kStaticCut.type, 500, 0);

@@ -119,6 +119,7 @@ void WebHost::InstallHandlers() {
         std::lock_guard<std::mutex> lock(mMutex);
         RecordedRequest& recorded = mRequests.emplace_back();
         recorded.path = request.path;
+        recorded.target = request.target;
         recorded.headers.insert(request.headers.begin(), request.headers.end());
         auto found = mFailures.find(request.path);
         if (found == mFailures.end()) {

@@ -33,6 +33,7 @@ struct RecordedUpload {
 // One GET the web host received, with its headers as sent.
 struct RecordedRequest {
     std::string path;
+    std::string target;  // the path with its query, as sent
     std::multimap<std::string, std::string> headers;
 };
 

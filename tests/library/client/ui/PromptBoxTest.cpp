@@ -111,7 +111,7 @@ TEST_F(PromptBoxTest, TheLongestDisplayTimeKeepsTheBoxUp) {
 
 TEST_F(PromptBoxTest, AModalPromptReturnsWhenItHasFaded) {
     ui::SetHeadlessModalLoops(true);
-    win::SetTimeSource([this] { return mNow += 1; });
+    win::SetTimeSource([this] { return mNow += 10; });  // a timer is due at every look
     PromptBox::Prompt("Assert:mark bug:0x.cpp:1", nullptr, true, 1);
     EXPECT_TRUE(win::GetTopLevelWindows().empty());
 }

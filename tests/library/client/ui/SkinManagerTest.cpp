@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
 
+#include "library/client/net/TvThreadManager.h"
 #include "library/common/Assert.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/FileKey.h"
@@ -13,6 +18,7 @@
 #include "platform/ui/StringTable.h"
 #include "tests/library/client/ui/SkinArchiveWriter.h"
 #include "tests/library/common/LogCapture.h"
+#include "tools/testservice/web/WebHost.h"
 
 namespace {
 
@@ -147,31 +153,49 @@ TEST_F(SkinManagerTest, PutsACheckedLocalFileInForceWithoutDownload) {
     EXPECT_EQ(mProxy->loaded.size(), 1U);
 }
 
-TEST_F(SkinManagerTest, DownloadsADamagedFileAndChecksItAgain) {
-    const std::string checksum = WriteSkin("res/skin/b/c.urf", "good");
-    std::ofstream(mHome + "/res/skin/b/c.urf") << "damaged";
-    std::string served = "good";
-    std::vector<std::string> requests;
+// The stand-in web host serves a second skin; the transfer threads fetch it.
+TEST_F(SkinManagerTest, DownloadsADamagedFileFromTheWebHostAndChecksItAgain) {
+    fs::create_directories(mHome + "/www/a/b");
+    tavlin::testservice::WebHost web(mHome + "/www");
+    ASSERT_TRUE(web.Start(0));
+    tavlin::TransferSettings settings;
+    settings.webHost = [&web] { return web.GetHostOption(); };
+    settings.nextRandom = [] { return 4711; };
+    settings.localFolder = mHome + "/";
+    tavlin::TvThreadManager transfers(settings);
     mManager->SetDownloader(
         [&](const std::string& server, const std::string& local, tavlin::DownloadCallbackListener* listener) {
-            requests.push_back(server + " " + local);
-            tavlin::test::WriteZip(mHome + "/" + local, {{"111.png", served}});
-            listener->OnSucceed(local);
+            transfers.DownloadSkin(server, local, listener);
         });
-    mManager->LoadSkinFile("a/b/c.urf", checksum, true);
-    EXPECT_EQ(requests, std::vector<std::string>{"a/b/c.urf res/skin/b/c.urf"});
-    EXPECT_EQ(mManager->GetCurrentSkinFile(), "res/skin/b/c.urf");
-
-    // A download that does not match its checksum is removed and not used.
     LogCapture log;
-    served = "evil";
-    WriteSkin("res/skin/b/d.urf", "good");
+    auto deliverUntil = [&](const std::function<bool()>& done) {
+        for (int tick = 0; tick < 5000 && !done(); ++tick) {
+            transfers.DeliverResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+
+    const std::string checksum = WriteSkin("www/a/b/c.urf", "second skin");
+    std::ofstream(mHome + "/res/skin/b/c.urf") << "damaged";
+    mManager->LoadSkinFile("a/b/c.urf", checksum, true);
+    ASSERT_TRUE(deliverUntil([&] { return !mManager->GetCurrentSkinFile().empty(); }));
+    EXPECT_EQ(mManager->GetCurrentSkinFile(), "res/skin/b/c.urf");
+    ASSERT_EQ(web.GetRequests().size(), 1U);
+    EXPECT_EQ(web.GetRequests()[0].target, "/a/b/c.urf?4711");
+    EXPECT_EQ(mProxy->loaded, std::vector<std::string>{mHome + "/res/skin/b/c"});
+    std::ifstream picture(mHome + "/res/skin/b/c/111.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(picture), {}), "second skin");
+
+    // A served file that does not match its checksum is removed and not used.
+    WriteSkin("www/a/b/d.urf", "evil");
     std::ofstream(mHome + "/res/skin/b/d.urf") << "damaged";
     mManager->LoadSkinFile("a/b/d.urf", checksum, true);
+    ASSERT_TRUE(deliverUntil([&] { return log.Has(LogLevel::Error, "downloaded skin damaged"); }));
+    EXPECT_EQ(web.GetRequests().size(), 2U);
     EXPECT_EQ(mManager->GetCurrentSkinFile(), "res/skin/b/c.urf");
     EXPECT_FALSE(fs::exists(mHome + "/res/skin/b/d.urf"));
     EXPECT_EQ(mProxy->loaded.size(), 1U);
-    EXPECT_TRUE(log.Has(LogLevel::Error, "downloaded skin damaged"));
 }
 
 TEST_F(SkinManagerTest, UsesADamagedFileWhenChecksumsAreOff) {
