@@ -10,6 +10,7 @@
     X(BuyBodyCardItem, 31)              \
     X(SaveCast, 73)                     \
     X(QueryChatReq, 107)                \
+    X(MovementStateFinish, 110)         \
     X(SceneSpriteViewCenterChange, 115) \
     X(IsFriendChating, 118)             \
     X(ChatMessageWndActivity, 119)      \

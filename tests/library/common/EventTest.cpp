@@ -133,6 +133,7 @@ TEST(EventNameTest, CodesKeepTheirNumbers) {
         {NEC::UpdateList, 221},
         {UEC::TurnPreviewRole, 2},
         {UEC::PreviewYaw, 2},
+        {UEC::MovementStateFinish, 110},
         {UEC::ChatMessageWndActivity, 119},
         {UEC::PetNotifyMsgClick, 127},
     };
