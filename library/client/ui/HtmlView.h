@@ -52,7 +52,7 @@ public:
     // ---- the policy object's answers ----
     virtual com::HRESULT OnShowContextMenu(uint32_t menuId, win::POINT point);
     com::HRESULT OnGetExternal(com::Dispatch** external);
-    com::HRESULT OnGetHostInfo(DOCHOSTUIINFO* info);
+    virtual com::HRESULT OnGetHostInfo(DOCHOSTUIINFO* info);
     // Script alerts and message boxes; the base swallows them (S_OK, nothing shown).
     virtual com::HRESULT OnShowMessage(win::HWND window, const std::string& text, const std::string& caption,
                                        uint32_t type, const std::string& helpFile, uint32_t helpContext,

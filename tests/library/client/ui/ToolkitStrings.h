@@ -10,6 +10,7 @@ inline void UseToolkitStrings() {
     static const ui::StringEntry kChinese[] = {
         {111, "http://%s/account/signup"},
         {128, "塔维林"},
+        {166, "res/skin/"},
         {194, "宋体"},
         {195, "动画长度以动作总长度为准"},
         {196, "动作: %02d:%02d"},
