@@ -342,7 +342,8 @@ void AddFacesAndLocal(SetBuilder& set) {
         set.AddItem({7, 0, bodyType, Letter(bodyType) + "face01", "", "", "1" + path, ""});
     }
     set.Put("res/image", "bg01.tga", FlatTga(32, 24, 0xFF6080A0u));
-    set.Put("res/cfg", "bg01", "[image]\nname=bg01.tga\nchecksum=" + tavlin::Helper::GetMD5String(set.files["res/image/bg01.tga"]) + "\n");
+    // A background lists its pictures by name, each with its checksum.
+    set.Put("res/cfg", "bg01", "[image]\nbg01.tga=" + tavlin::Helper::GetMD5String(set.files["res/image/bg01.tga"]) + "\n");
     // Picture effects: a strip in the image folder, the item's checksum its digest, the parameter
     // text its frames.
     auto effect = [&](const std::string& name, int part, int frames, uint32_t color, const std::string& params) {

@@ -74,7 +74,8 @@ TEST_F(SampleSetTest, EveryChecksumMatchesItsFile) {
     EXPECT_GT(checked, 30);
     const std::map<std::string, std::string> folders = {{"Bone", "res/bone/"},         {"Mesh", "res/mesh/"},
                                                         {"Animation", "res/animation/"}, {"Texture", "res/texture/"},
-                                                        {"Bounding", "res/bounding/"}, {"Camera", "res/camera/"}};
+                                                        {"Bounding", "res/bounding/"}, {"Camera", "res/camera/"},
+                                                        {"image", "res/image/"}};
     for (const auto& [path, content] : files) {
         if (path.rfind("res/cfg/", 0) != 0) continue;
         IniConfig config(folder.Path() + path);
