@@ -73,8 +73,9 @@ struct Pending {
     uint32_t* rowColor;
     uint16_t* rowDepth;
     int copied;  // at a row's end: pixels shaded in the copies and written back, else 0
-    // Two short rows in one octet: the lanes of the second row (all off when there is none) and where
-    // its pixels lie less the lanes of the first, so that lane j is at color2 + j.
+    // Two short rows in one octet: the lanes of the second row and where its pixels lie less the lanes
+    // of the first, so that lane j is at color2 + j. Octets of one row read and write only color and depth.
+    bool paired;
     __m256i second;
     uint32_t* color2;
     uint16_t* depth2;
@@ -83,8 +84,10 @@ struct Pending {
 };
 
 // Eight depth values of the octet's pixels (lanes of the second row from its own row).
+template <bool kPaired>
 __m128i LoadDepth(const Pending& p) {
     const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth));
+    if (!kPaired) return first;
     const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p.depth2));
     const __m128i mask = _mm_packs_epi32(_mm256_castsi256_si128(p.second), _mm256_extracti128_si256(p.second, 1));
     return _mm_blendv_epi8(first, second, mask);
@@ -135,21 +138,25 @@ __m128i LoadDepth(const Pending& p) {
 }
 
 // The first half for the octet's pixels: lane j is pixel first + j of span (those off in valid left alone)
-// or, in the lanes of p.second, pixel j - split of the next span; false when none passes the depth test.
-template <PixelPipe::FastPath kPath>
+// or, paired, in the lanes of p.second, pixel j - split of the next span; false when none passes the depth
+// test.
+template <PixelPipe::FastPath kPath, bool kPaired>
 [[gnu::always_inline]] inline bool Prepare(const PixelPipe& pipe, const Span& span, const Span& next, int first,
                                            int split, __m256i valid, bool linear, Pending& p) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256 second = _mm256_castsi256_ps(p.second);
-    const __m256 offset = _mm256_cvtepi32_ps(
-        _mm256_add_epi32(lanes, _mm256_blendv_epi8(_mm256_set1_epi32(first), _mm256_set1_epi32(-split), p.second)));
+    const __m256i firstOffset = _mm256_set1_epi32(first);
+    const __m256 offset = _mm256_cvtepi32_ps(_mm256_add_epi32(
+        lanes, kPaired ? _mm256_blendv_epi8(firstOffset, _mm256_set1_epi32(-split), p.second) : firstOffset));
     const auto attribute = [&](int k) {
-        const __m256 start = _mm256_blendv_ps(_mm256_set1_ps(span.start[k]), _mm256_set1_ps(next.start[k]), second);
-        return _mm256_add_ps(start, _mm256_mul_ps(_mm256_set1_ps(span.step[k]), offset));
+        const __m256 start = _mm256_set1_ps(span.start[k]);
+        if (!kPaired) return _mm256_add_ps(start, _mm256_mul_ps(_mm256_set1_ps(span.step[k]), offset));
+        const __m256 second = _mm256_castsi256_ps(p.second);
+        return _mm256_add_ps(_mm256_blendv_ps(start, _mm256_set1_ps(next.start[k]), second),
+                             _mm256_mul_ps(_mm256_set1_ps(span.step[k]), offset));
     };
     p.z = _mm256_cvttps_epi32(
         _mm256_add_ps(_mm256_mul_ps(Clamp(attribute(0), 0.0f, 1.0f), _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
-    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, _mm256_cvtepu16_epi32(LoadDepth(p))), valid);
+    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, _mm256_cvtepu16_epi32(LoadDepth<kPaired>(p))), valid);
     if (_mm256_movemask_ps(_mm256_castsi256_ps(p.pass)) == 0) return false;
 
     const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), attribute(1));
@@ -166,14 +173,15 @@ template <PixelPipe::FastPath kPath>
 }
 
 // The second half: texels, the stage, blending and the writes.
-template <PixelPipe::FastPath kPath>
+template <PixelPipe::FastPath kPath, bool kPaired>
 [[gnu::always_inline]] inline void Finish(const PixelPipe& pipe, Pending& p, bool linear) {
     const Octet texel = Sample(pipe.texture.texels, p, linear);
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
     const __m256i firstColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color));
-    const __m256i secondColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color2));
-    const __m256i oldColor = _mm256_blendv_epi8(firstColor, secondColor, p.second);
+    const __m256i secondColor =
+        kPaired ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color2)) : firstColor;
+    const __m256i oldColor = kPaired ? _mm256_blendv_epi8(firstColor, secondColor, p.second) : firstColor;
     __m256i out;
     if constexpr (kPath == PixelPipe::FastPath::kOpaque) {
         out = _mm256_packus_epi16(source.lo, source.hi);
@@ -185,11 +193,12 @@ template <PixelPipe::FastPath kPath>
         };
         out = _mm256_packus_epi16(over(source.lo, old.lo), over(source.hi, old.hi));
     }
-    // The second row's part is stored first: where there is none, color2 is color.
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color2),
-                        _mm256_blendv_epi8(secondColor, out, _mm256_and_si256(p.pass, p.second)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color),
-                        _mm256_blendv_epi8(firstColor, out, _mm256_andnot_si256(p.second, p.pass)));
+    if (kPaired) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color2),
+                            _mm256_blendv_epi8(secondColor, out, _mm256_and_si256(p.pass, p.second)));
+    }
+    const __m256i firstLanes = kPaired ? _mm256_andnot_si256(p.second, p.pass) : p.pass;
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color), _mm256_blendv_epi8(firstColor, out, firstLanes));
     if (kPath == PixelPipe::FastPath::kOpaque || pipe.zWrite) {
         const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(p.z), _mm256_extracti128_si256(p.z, 1));
         const auto store = [&](uint16_t* depth, __m256i lanes) {
@@ -197,8 +206,8 @@ template <PixelPipe::FastPath kPath>
             const __m128i mask = _mm_packs_epi32(_mm256_castsi256_si128(lanes), _mm256_extracti128_si256(lanes, 1));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_blendv_epi8(old, packed, mask));
         };
-        store(p.depth2, _mm256_and_si256(p.pass, p.second));
-        store(p.depth, _mm256_andnot_si256(p.second, p.pass));
+        if (kPaired) store(p.depth2, _mm256_and_si256(p.pass, p.second));
+        store(p.depth, firstLanes);
     }
 }
 
@@ -206,7 +215,10 @@ template <PixelPipe::FastPath kPath>
 template <PixelPipe::FastPath kPath>
 void FinishAll(const PixelPipe& pipe, Pending* pending, int count, bool linear) {
     for (Pending* p = pending; p != pending + count; ++p) {
-        Finish<kPath>(pipe, *p, linear);
+        if (p->paired)
+            Finish<kPath, true>(pipe, *p, linear);
+        else
+            Finish<kPath, false>(pipe, *p, linear);
         if (p->copied > 0) {
             std::memcpy(p->rowColor, p->colorCopy, sizeof(uint32_t) * size_t(p->copied));
             std::memcpy(p->rowDepth, p->depthCopy, sizeof(uint16_t) * size_t(p->copied));
@@ -238,13 +250,15 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
             // A short end and the next row's start share the octet where both rows have room for its
             // eight pixels.
             const bool pairs = rest < 8 && next != span && p.copied == 0 && next->lead >= rest && next->room >= 8 - rest;
-            p.second = pairs ? _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(rest - 1)) : _mm256_setzero_si256();
-            int valid = rest;
+            p.paired = pairs;
+            bool shading;
             if (pairs) {
+                p.second = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(rest - 1));
                 shaded = std::min(8 - rest, next->count);
-                valid += shaded;
                 p.color2 = next->color - rest;
                 p.depth2 = next->depth - rest;
+                shading = Prepare<kPath, true>(pipe, *span, *next, i, rest,
+                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(rest + shaded), lanes), linear, p);
             } else {
                 if (p.copied > 0) {
                     // At the row's end: through copies, so that nothing past the row is touched.
@@ -253,12 +267,10 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
                     p.color = p.colorCopy;
                     p.depth = p.depthCopy;
                 }
-                p.color2 = p.color;
-                p.depth2 = p.depth;
+                shading = Prepare<kPath, false>(pipe, *span, *next, i, rest,
+                                                _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lanes), linear, p);
             }
-            if (!Prepare<kPath>(pipe, *span, *next, i, rest, _mm256_cmpgt_epi32(_mm256_set1_epi32(valid), lanes),
-                                linear, p))
-                continue;
+            if (!shading) continue;
             if (++waiting == kPending) {
                 FinishAll<kPath>(pipe, pending, waiting, linear);
                 waiting = 0;
