@@ -28,15 +28,16 @@ struct Edge {
     int64_t A, B, C;
     double minusInverseA;  // for the estimate -K/A of the boundary, well within a pixel
 
-    // The first x inside (A > 0) or the last (A < 0) on row y: exact where it lies within [low, high],
-    // below low or above high where the boundary does. One integer test on each side of the estimate
-    // makes it exact, without branches (which would mispredict).
+    // The first x inside (kLeft: A > 0) or the last (A < 0) on row y: exact where it lies within
+    // [low, high], below low or above high where the boundary does. One integer test on each side of the
+    // estimate makes it exact, without branches (which would mispredict).
+    template <bool kLeft>
     int64_t Crossing(int64_t y, int64_t low, int64_t high) const {
         const int64_t K = B * y + C;
         const auto inside = [&](int64_t x) { return A * x + K >= 0; };
         const double estimate = static_cast<double>(K) * minusInverseA;
         int64_t x = static_cast<int64_t>(std::clamp(estimate, double(low - 1), double(high + 1)));
-        if (A > 0) {
+        if constexpr (kLeft) {
             x += !inside(x);
             return x - inside(x - 1);
         }
@@ -147,6 +148,8 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
         }
     }
     p.ChooseStageModes();
+    mPath = p.ChooseFastPath();
+    mSpanShader = mTextured ? ChooseSpanShader(p, mPath) : nullptr;
     return true;
 }
 
@@ -355,7 +358,7 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
                                                                                       : mPipe.texture.linearMag;
     }
     using Path = PixelPipe::FastPath;
-    const Path path = mPipe.ChooseFastPath();
+    const Path path = mPath;
     if (mTextured && perspective && path == Path::kOpaque)
         FillSpans<true, true, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (mTextured && perspective && path == Path::kBlended)
@@ -378,7 +381,7 @@ template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
 void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                            bool linear) {
     const PixelPipe pipe = mPipe;
-    const SpanShader vector = kTextured ? ChooseSpanShader(pipe, kPath) : nullptr;
+    const SpanShader vector = kTextured && kPath != PixelPipe::FastPath::kNone ? mSpanShader : nullptr;
     // The edges bounding rows on the left (A > 0), on the right (A < 0) and horizontal ones.
     Edge lefts[3], rights[3], flats[3];
     int leftCount = 0, rightCount = 0, flatCount = 0;
@@ -394,8 +397,8 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     int batched = 0;
     for (int y = yBegin; y < yEnd; ++y) {
         int64_t left = xMin, right = xMax;
-        for (int i = 0; i < leftCount; ++i) left = std::max(left, lefts[i].Crossing(y, xMin, xMax));
-        for (int i = 0; i < rightCount; ++i) right = std::min(right, rights[i].Crossing(y, xMin, xMax));
+        for (int i = 0; i < leftCount; ++i) left = std::max(left, lefts[i].Crossing<true>(y, xMin, xMax));
+        for (int i = 0; i < rightCount; ++i) right = std::min(right, rights[i].Crossing<false>(y, xMin, xMax));
         for (int i = 0; i < flatCount; ++i)
             if (flats[i].B * y + flats[i].C < 0) right = left - 1;
         if (left > right) continue;

@@ -5,6 +5,7 @@
 
 #include "platform/d3d/Device.h"
 #include "platform/d3d/PixelPipe.h"
+#include "platform/d3d/SpanShader.h"
 #include "platform/d3d/VertexProcessor.h"
 
 namespace d3d {
@@ -64,6 +65,8 @@ private:
     bool mPointSprite = false;
     PixelPipe mPipe;
     bool mTextured = false;
+    PixelPipe::FastPath mPath = PixelPipe::FastPath::kNone;  // of the draw call's set-up
+    SpanShader mSpanShader = nullptr;                         // the vector loop of mPath, if any
     const ClipVertex* mVertices = nullptr;
     std::vector<Projected> mProjected;
 };
