@@ -27,6 +27,7 @@
 #include "library/client/scene/Viewers.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/DialogManager.h"
+#include "library/client/ui/PiercedTargetWindow.h"
 #include "library/client/ui/PromptBox.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/client/ui/UserSetting.h"
@@ -91,6 +92,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mScheduler = std::make_unique<ClientScheduler>(*mClock);
     mRenderEngine = std::make_unique<RenderEngine>();
     mRenderEngine->SetViewerFactory(&CreateSceneViewer);
+    InstallPiercedTargetWindows();
     mSoundEngine = std::make_unique<SoundEngine>();
     mInputManager = std::make_unique<InputManager>();
     mSpriteManager = std::make_unique<SpriteManager>(mInputManager.get());
@@ -148,6 +150,7 @@ Application::~Application() {
     mUpdateTask.reset();
     mSoundEngine.reset();
     mRenderEngine.reset();
+    RemovePiercedTargetWindows();
     mClientUpdater.reset();
     mRandom.reset();
     Helper::Hooks().clientUpdate = nullptr;

@@ -29,7 +29,7 @@ bool BitmapWrapper::CreateTexture() {
     mTextures.Acquire(*engine, mSize, mIsMultiSample);
     mBackTex = engine->CreateMemRenderTexture(mSize);
     if (!mImage) {
-        mImage = engine->CreateTopDownImage(mSize);
+        mImage = MakeImage(*engine);
         if (!mImage) TV_LOG_ERROR("mImage create error");
     }
     return true;

@@ -33,11 +33,11 @@ protected:
     bool OnNormalSampleBegin() override { return mTextures.SetNormalTarget(); }
     bool OnMultiSampleToNormalSample() override;
     bool OnPresentBegin() override;
+    // The frame's image when none is held: the target's size.
+    virtual std::unique_ptr<CImage> MakeImage(RenderEngine& engine) { return engine.CreateTopDownImage(mSize); }
 
     SIZE mSize;
     std::unique_ptr<CImage> mImage;
-
-private:
     PassTextures mTextures;
     RenderTexture* mBackTex = nullptr;
 };

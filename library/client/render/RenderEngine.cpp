@@ -8,6 +8,7 @@
 #include "library/client/resource/DxLog.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/render/OutputMovieWrapper.h"
+#include "library/client/render/PiercedWrapper.h"
 #include "library/client/render/ParticleRender.h"
 #include "library/client/render/SkinningStrategies.h"
 #include "library/client/render/WindowWrapper.h"
@@ -254,8 +255,10 @@ RenderWrapper* RenderEngine::CreateWrapper(RenderTargetKind::Enum kind, int widt
         case RenderTargetKind::OutputMovie:
             return new OutputMovieWrapper(defaults ? gClientConst.DEF_WINDOW_WIDTH : width,
                                           defaults ? gClientConst.DEF_WINDOW_HEIGHT : height);
+        case RenderTargetKind::Pierced:
+            return new PiercedWrapper(defaults ? gClientConst.PIERCED_WND_WIDTH : width,
+                                      defaults ? gClientConst.PIERCED_WND_HEIGHT : height);
         default:
-            // The layered desktop target joins with the desktop figures.
             return nullptr;
     }
 }

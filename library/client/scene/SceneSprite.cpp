@@ -193,6 +193,11 @@ void SceneSprite::SetRoleBound(const dx::D3DXVECTOR2& minimum, const dx::D3DXVEC
     mRoleBoundMax = maximum;
 }
 
+d3d::RECT SceneSprite::GetRoleBound() const {
+    return {static_cast<int32_t>(mRoleBoundMin.x), static_cast<int32_t>(mRoleBoundMin.y),
+            static_cast<int32_t>(mRoleBoundMax.x), static_cast<int32_t>(mRoleBoundMax.y)};
+}
+
 void SceneSprite::GetPopPoint(dx::D3DXVECTOR2& point) {
     const float half = static_cast<float>(GetRenderSize().cy / 2);
     point = {mHeadPoint.x, half + mHeadPoint.y - (mRoleBoundMax.y - mRoleBoundMin.y)};

@@ -81,6 +81,8 @@ public:
     PicAnimSprite* GetMass() const { return mMass; }
     ParticleSprite* GetParticle() const { return mParticle; }
     const dx::D3DXVECTOR2& GetHeadPoint() const { return mHeadPoint; }
+    // The figure's screen bound as the desktop viewer stored it (left, top, right, bottom).
+    d3d::RECT GetRoleBound() const;
 
 private:
     void DropRoleSprites();

@@ -7,6 +7,8 @@ namespace tavlin {
 
 ViewerBase* CreateSceneViewer(int kind) {
     switch (kind) {
+        case ViewerType::Pierced:
+            return new PiercedViewer();
         case ViewerType::Scout:
             return new ScoutViewer();
         case ViewerType::Static:

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "library/client/net/ItemInfo.h"
+#include "library/client/render/PiercedWrapper.h"
 #include "library/client/resource/AnimationPlayItem.h"
 #include "library/client/scene/BoundFinders.h"
 #include "library/client/scene/Role.h"
@@ -209,6 +210,83 @@ TEST_F(ViewerSceneTest, AnimationViewerWithoutCameraKeepsTheStaticCamera) {
     AnimationViewer viewer;
     viewer.BeforeRender(sprite);
     ExpectMatrixNear(LookAt({0, 64, -500}, {0, 64, 0}, {0, 1, 0}), viewer.mViewMat);
+}
+
+// A desktop viewer whose figure bound the test gives (left, top, right, bottom in screen pixels).
+class BoundViewer : public PiercedViewer {
+public:
+    BoundViewer() { mScreenSize = {800, 600}; }
+    bool GetRoleSpriteBound(SceneSprite* scene, FindMinMaxProjectionPoint& finder) override {
+        PiercedViewer::GetRoleSpriteBound(scene, finder);
+        finder.min = {bound.left, bound.top, 0};
+        finder.max = {bound.right, bound.bottom, 0};
+        return true;
+    }
+    struct {
+        float left, top, right, bottom;
+    } bound{300, 200, 340, 300};
+};
+
+class DesktopViewerTest : public ViewerSceneTest {
+protected:
+    DesktopViewerTest() { sprite->SetRenderWrapper(target = new PiercedWrapper(128, 128)); }
+    SIZE Frame() {
+        viewer.BeforeRender(sprite);
+        return *target->GetSize();
+    }
+    d3d::POINT Window() const { return target->mUpdateTopLeft; }
+
+    PiercedWrapper* target;
+    BoundViewer viewer;
+};
+
+TEST_F(DesktopViewerTest, WindowFitsTheBoundWithinItsLimits) {
+    EXPECT_EQ((SIZE{40, 100}), Frame());
+    viewer.bound = {300, 200, 301, 300};  // narrower than 2 pixels
+    EXPECT_EQ((SIZE{128, 128}), Frame());
+    EXPECT_FALSE(viewer.mInited);
+    viewer.bound = {300, 0, 340, 400};  // taller than 256
+    EXPECT_EQ((SIZE{40, 256}), Frame());
+    EXPECT_FALSE(viewer.mInited);
+
+    resources.configs["001_hat"] = "[Mesh]\nhat.x=\n";
+    role->Wear(MakeItem(20, 2, 30, "hat"));
+    Figure()->Rebuild();
+    ASSERT_TRUE(Figure()->IsLoading());
+    viewer.bound = {300, 200, 340, 300};
+    EXPECT_EQ((SIZE{128, 128}), Frame());
+}
+
+TEST_F(DesktopViewerTest, WindowFollowsSmallMovesOfTheBoundButNotJumps) {
+    Frame();
+    const d3d::POINT start = Window();
+    viewer.bound = {500, 400, 540, 500};  // a jump of 200
+    Frame();
+    EXPECT_EQ(start, Window());
+    viewer.bound = {600, 450, 640, 550};  // a move of 100 and 50
+    Frame();
+    EXPECT_EQ((d3d::POINT{start.x + 100, start.y + 50}), Window());
+    EXPECT_EQ(static_cast<float>(Window().x), sprite->GetPositionX());
+}
+
+TEST_F(DesktopViewerTest, WindowStaysOnTheScreen) {
+    sprite->SetPosition(790, 590);  // as a drag would
+    EXPECT_EQ((SIZE{40, 100}), Frame());
+    EXPECT_EQ((d3d::POINT{760, 500}), Window());
+    sprite->SetPosition(-30, -5);
+    Frame();
+    EXPECT_EQ((d3d::POINT{0, 0}), Window());
+}
+
+TEST_F(ViewerSceneTest, DesktopViewerWithAnotherTargetLeavesItAloneAndLogsOnce) {
+    PiercedViewer viewer;
+    viewer.BeforeRender(sprite);
+    viewer.BeforeRender(sprite);
+    EXPECT_EQ(0.0f, sprite->GetPositionX());
+    EXPECT_EQ((SIZE{240, 180}), *sprite->GetRenderWrapper()->GetSize());
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(viewer.mProjection.m[r][c]));
+    }
 }
 
 }  // namespace

@@ -1,0 +1,121 @@
+#include "library/client/render/PiercedWrapper.h"
+
+#include "library/client/render/RenderTexture.h"
+#include "library/client/resource/DxLog.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/Logger.h"
+#include "library/common/PerformanceMonitor.h"
+#include "platform/gdi/Image.h"
+#include "platform/gdi/LayeredWindow.h"
+#include "platform/win/Window.h"
+
+namespace tavlin {
+
+namespace {
+
+PiercedWndCreator& Creator() {
+    static PiercedWndCreator creator;
+    return creator;
+}
+
+}  // namespace
+
+void SetPiercedWndCreator(PiercedWndCreator creator) { Creator() = std::move(creator); }
+
+PiercedWrapper::PiercedWrapper(int width, int height) : BitmapWrapper(width, height) {
+    mClearColor = gClientConst.PIERCED_COLOR;
+    CreatePiercedWnd();
+}
+
+PiercedWrapper::~PiercedWrapper() {
+    DestroyTexture();
+    mPiercedWnd.reset();
+}
+
+void PiercedWrapper::CreatePiercedWnd() {
+    if (Creator()) mPiercedWnd = Creator()(mSize);
+    if (!HasPiercedWnd()) {
+        TV_LOG_ERROR("create error");
+        return;
+    }
+    win::ShowWindow(mPiercedWnd->GetHwnd(), win::SW_SHOWNOACTIVATE);
+}
+
+win::HWND PiercedWrapper::GetHwnd() { return mPiercedWnd ? mPiercedWnd->GetHwnd() : nullptr; }
+
+std::unique_ptr<CImage> PiercedWrapper::MakeImage(RenderEngine& engine) {
+    return engine.CreateTopDownImage({RenderEngine::GetPow2(mSize.cx), RenderEngine::GetPow2(mSize.cy)});
+}
+
+bool PiercedWrapper::CreateTexture() {
+    TV_PROFILE();
+    BitmapWrapper::CreateTexture();
+    SetRenderRect(mSize, nullptr);
+    return true;
+}
+
+bool PiercedWrapper::DestroyTexture() {
+    const bool destroyed = BitmapWrapper::DestroyTexture();
+    RenderEngine* engine = Engine();
+    if (destroyed && engine && mImage) engine->RecycleImage(mImage);
+    return destroyed;
+}
+
+bool PiercedWrapper::OnPresentBegin() {
+    TV_PROFILE();
+    RenderEngine* engine = Engine();
+    if (!engine || !mTextures.target || !mBackTex || !mImage) return false;
+    const HRESULT read = engine->FrontRenderTextureToBackRenderTexture(mTextures.target, mBackTex);
+    if (d3d::FAILED(read))
+        TV_LOG_DX_FAIL(read, "sRenderEngine->FrontRenderTextureToBackRenderTexture(mTargetTex, mBackTex)");
+    const HRESULT copy = engine->CopyDataFromSurfaceToCImage(engine->GetSurface(mBackTex->GetTexture()), mImage.get(),
+                                                             mSize.cx, mSize.cy, 4);
+    if (d3d::FAILED(copy))
+        TV_LOG_DX_FAIL(copy, "sRenderEngine->CopyDataFromSurfaceToCImage(sRenderEngine->GetSurface(mBackTex->GetTexture()), mImage, mSize.cx, mSize.cy, sizeof(DWORD))");
+    return d3d::SUCCEEDED(read) && d3d::SUCCEEDED(copy);
+}
+
+bool PiercedWrapper::OnPresentEnd() {
+    if (!BitmapWrapper::OnPresentEnd()) return false;
+    return PresenceToWnd(nullptr);
+}
+
+bool PiercedWrapper::Push(const gdi::Dc* source, gdi::Size size, gdi::Point sourcePoint) {
+    win::HWND window = GetHwnd();
+    if (!window || !source) return false;
+    const gdi::Point topLeft{mUpdateTopLeft.x, mUpdateTopLeft.y};
+    const gdi::BlendFunction blend{gdi::AC_SRC_OVER, 0, 255, gdi::AC_SRC_ALPHA};
+    bool pushed;
+    {
+        TV_PROFILE_NAMED("UpdateLayeredWindow");
+        pushed = gdi::UpdateLayeredWindow(window, nullptr, &topLeft, &size, source, &sourcePoint, 0, &blend,
+                                          win::ULW_ALPHA);
+    }
+    if (!pushed) {
+        TV_LOG_ERROR("BitBlt fail mPiercedWnd->GetSafeHwnd()=" << window << " mUpdateTopLeft:" << mUpdateTopLeft.x
+                                                                << "," << mUpdateTopLeft.y << " ");
+    }
+    return pushed;
+}
+
+bool PiercedWrapper::PresenceToWnd(gdi::Dc* source) {
+    TV_PROFILE();
+    if (source || !mImage) return Push(source, {mSize.cx, mSize.cy}, {0, 0});
+    const bool pushed = Push(mImage->GetDC(), {mSize.cx, mSize.cy}, {0, 0});
+    mImage->ReleaseDC();
+    return pushed;
+}
+
+bool PiercedWrapper::PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect) {
+    TV_PROFILE();
+    if (!mBackDc) mBackDc = std::make_unique<gdi::Dc>();
+    gdi::BitmapPtr previous = mBackDc->SelectBitmap(std::move(bitmap));
+    const bool pushed = Push(source ? source : mBackDc.get(), {rect.right - rect.left, rect.bottom - rect.top},
+                             {rect.left, rect.top});
+    if (!pushed) TV_LOG_ERROR("renderRect:" << rect.left << "," << rect.top << "," << rect.right - rect.left << ","
+                                            << rect.bottom - rect.top << " ");
+    mBackDc->SelectBitmap(std::move(previous));
+    return pushed;
+}
+
+}  // namespace tavlin

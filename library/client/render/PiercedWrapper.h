@@ -1,0 +1,55 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "library/client/render/BitmapWrapper.h"
+#include "platform/gdi/Dc.h"
+
+namespace tavlin {
+
+// The layered popup window of a desktop target; destroying the object destroys the window.
+class PiercedWindow {
+public:
+    virtual ~PiercedWindow() = default;
+    virtual win::HWND GetHwnd() const = 0;
+};
+
+// Makes a created layered window of the size, or null; the window toolkit registers it.
+using PiercedWndCreator = std::function<std::unique_ptr<PiercedWindow>(SIZE size)>;
+void SetPiercedWndCreator(PiercedWndCreator creator);
+
+// The desktop target: each frame is read back into an image with alpha and pushed into its own
+// layered, topmost, non-activating window at mUpdateTopLeft, so only the figure shows over the desktop.
+class PiercedWrapper : public BitmapWrapper {
+public:
+    PiercedWrapper(int width, int height);
+    ~PiercedWrapper() override;
+
+    win::HWND GetHwnd() override;
+    bool HasPiercedWnd() const { return mPiercedWnd && mPiercedWnd->GetHwnd(); }
+    // The window's size from the next frame on (the viewer fits it to the figure).
+    void SetSize(SIZE size) { mSize = size; }
+    // Pushes the frame's image (or the source's picture) into the window; false without a window.
+    bool PresenceToWnd(gdi::Dc* source);
+    // Pushes a rectangle of a bitmap (or of the source) into the window.
+    bool PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect);
+
+    d3d::POINT mUpdateTopLeft{0, 0};
+
+protected:
+    bool CreateTexture() override;
+    bool DestroyTexture() override;
+    bool OnPresentBegin() override;
+    bool OnPresentEnd() override;
+    std::unique_ptr<CImage> MakeImage(RenderEngine& engine) override;
+
+private:
+    void CreatePiercedWnd();
+    bool Push(const gdi::Dc* source, gdi::Size size, gdi::Point sourcePoint);
+
+    std::unique_ptr<PiercedWindow> mPiercedWnd;
+    std::unique_ptr<gdi::Dc> mBackDc;  // made on the first push of a bitmap
+};
+
+}  // namespace tavlin

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "library/client/render/PiercedWrapper.h"
+#include "library/client/render/RenderItem.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/IniConfig.h"
+#include "platform/gdi/Bitmap.h"
+#include "tests/library/client/render/RenderTestSupport.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr SIZE kScreen{400, 300};
+
+// The layered popup the toolkit makes: topmost, tool window, no activation, off the screen's corner,
+// owned by the main window.
+class TestPiercedWindow : public PiercedWindow {
+public:
+    TestPiercedWindow(SIZE size, win::HWND owner)
+        : mHwnd(win::CreateWindowEx(win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE |
+                                        win::WS_EX_LAYERED,
+                                    "render_test_window", "pierced", win::WS_POPUP, -128, -128, size.cx, size.cy,
+                                    owner, 0, nullptr)) {}
+    ~TestPiercedWindow() override { win::DestroyWindow(mHwnd); }
+    win::HWND GetHwnd() const override { return mHwnd; }
+
+private:
+    win::HWND mHwnd;
+};
+
+class PiercedWrapperTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(mEngine.CreateDevice());
+        SetPiercedWndCreator([this](SIZE size) { return std::make_unique<TestPiercedWindow>(size, mApp.mainWindow); });
+    }
+    void TearDown() override { SetPiercedWndCreator(nullptr); }
+
+    // One frame with an opaque green square over the middle of the doubled (or single) picture.
+    bool DrawSquareFrame(RenderWrapper& wrapper) {
+        RenderHelper helper;
+        helper.wrapper = &wrapper;
+        DirectRenderItem item;
+        item.mHelper = &helper;
+        item.OneFrameBegin();
+        item.MultiSampleRenderBegin();
+        struct Vertex {
+            float x, y, z, rhw;
+            uint32_t colour;
+        };
+        const float scale = wrapper.IsMultiSample() ? 2.0f : 1.0f;
+        const float a = 20 * scale, b = 44 * scale;
+        const Vertex quad[4] = {{a, a, 0.5f, 1, 0xFF20C040}, {b, a, 0.5f, 1, 0xFF20C040}, {b, b, 0.5f, 1, 0xFF20C040},
+                                {a, b, 0.5f, 1, 0xFF20C040}};
+        d3d::IDirect3DDevice9* device = mEngine.Device();
+        device->SetRenderState(d3d::D3DRS_LIGHTING, d3d::FALSE);
+        device->SetTexture(0, nullptr);
+        device->SetFVF(d3d::D3DFVF_XYZRHW | d3d::D3DFVF_DIFFUSE);
+        device->DrawPrimitiveUP(d3d::D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex));
+        item.MultiSampleRenderEnd();
+        item.MultiSampleToNormalSample();
+        item.PresentBegin();
+        const bool presented = item.PresentEnd();
+        item.OneFrameEnd();
+        return presented;
+    }
+    static uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[y * kScreen.cx + x]; }
+
+    ScriptGuard mScript;
+    SystemIni mIni{"[DebugOption]\nIsMultiSample=1\n"};
+    LogCapture mLog{LogLevel::Error};
+    RenderApplication mApp;
+    RenderEngine& mEngine = *mApp.engine;
+};
+
+TEST_F(PiercedWrapperTest, OnlyTheFigureCoversTheDesktopWhateverTheClearColourAndMultisampling) {
+    for (const char* multiSample : {"1", "0"}) {
+        gSysCfg->SetString("DebugOption", "IsMultiSample", multiSample);
+        PiercedWrapper target(64, 64);
+        ASSERT_TRUE(target.GetHwnd());
+        EXPECT_TRUE(win::IsWindowVisible(target.GetHwnd()));
+        for (D3DCOLOR clear : {D3DCOLOR{0x000000}, D3DCOLOR{0x0000FF}, D3DCOLOR{0xFFFFFF}}) {
+            target.SetClearColor(clear);
+            target.mUpdateTopLeft = {100, 50};
+            EXPECT_TRUE(DrawSquareFrame(target)) << multiSample;
+            const std::vector<uint32_t> screen = win::ComposeScreen(kScreen);
+            EXPECT_EQ(At(screen, 132, 82) & 0xFFFFFF, 0x20C040u) << multiSample << " " << clear;
+            for (auto [x, y] : {std::pair{101, 51}, std::pair{163, 113}, std::pair{110, 100}}) {
+                EXPECT_EQ(At(screen, x, y), 0xFF000000u) << multiSample << " " << clear << " " << x << "," << y;
+            }
+        }
+    }
+}
+
+TEST_F(PiercedWrapperTest, MovingTheTopLeftMovesTheWindowAtTheNextPresent) {
+    PiercedWrapper target(64, 64);
+    target.mUpdateTopLeft = {10, 20};
+    DrawSquareFrame(target);
+    target.mUpdateTopLeft = {200, 150};
+    win::RECT rect;
+    win::GetWindowRect(target.GetHwnd(), &rect);
+    EXPECT_EQ((win::POINT{10, 20}), (win::POINT{rect.left, rect.top}));
+    target.SetSize({80, 70});
+    DrawSquareFrame(target);
+    win::GetWindowRect(target.GetHwnd(), &rect);
+    EXPECT_EQ((win::RECT{200, 150, 280, 220}), rect);
+}
+
+TEST_F(PiercedWrapperTest, WithoutAWindowThePushFails) {
+    SetPiercedWndCreator(nullptr);
+    PiercedWrapper target(64, 64);
+    EXPECT_EQ(nullptr, target.GetHwnd());
+    EXPECT_FALSE(target.HasPiercedWnd());
+    EXPECT_FALSE(DrawSquareFrame(target));
+    EXPECT_TRUE(mLog.Has(LogLevel::Error, "create error"));
+}
+
+TEST_F(PiercedWrapperTest, SecondPushFormShowsABitmapRectangle) {
+    PiercedWrapper target(32, 32);
+    gdi::BitmapPtr bitmap = gdi::Bitmap::Create(64, 64, true);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) bitmap->SetPixel(x, y, x >= 16 && x < 48 && y >= 16 && y < 48 ? 0xFF3050E0 : 0xFFFF0000);
+    target.mUpdateTopLeft = {300, 200};
+    ASSERT_TRUE(target.PresenceToWnd(nullptr, bitmap, RECT{16, 16, 48, 48}));
+    const std::vector<uint32_t> screen = win::ComposeScreen(kScreen);
+    EXPECT_EQ(At(screen, 300, 200), 0xFF3050E0u);
+    EXPECT_EQ(At(screen, 331, 231), 0xFF3050E0u);
+    EXPECT_EQ(At(screen, 332, 232), 0xFF000000u);
+}
+
+TEST_F(PiercedWrapperTest, FactoryKindZeroMakesTheLayeredTargetOfTheOptionSize) {
+    std::unique_ptr<RenderWrapper> made(mEngine.CreateWrapper(RenderTargetKind::Pierced, 0, 0));
+    auto* target = dynamic_cast<PiercedWrapper*>(made.get());
+    ASSERT_NE(nullptr, target);
+    EXPECT_EQ((SIZE{128, 128}), *target->GetSize());
+    EXPECT_TRUE(target->GetHwnd());
+}
+
+}  // namespace
+}  // namespace tavlin::test
