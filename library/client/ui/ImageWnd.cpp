@@ -21,26 +21,27 @@ bool ImageWnd::Create(gdi::Image& picture, const win::RECT& rect, win::HWND owne
 
 void ImageWnd::SetImage(gdi::Image& picture) {
     mImage.Destroy();
-    mWidth = picture.GetWidth();
-    mHeight = picture.GetHeight();
-    if (picture.IsNull() || !mImage.Create(mWidth, mHeight, 32)) return;
+    if (picture.IsNull() || !mImage.Create(picture.GetWidth(), picture.GetHeight(), 32)) return;
     picture.Draw(*mImage.GetDC(), 0, 0);
     mImage.ReleaseDC();
 }
 
 void ImageWnd::OnPaint() {
     gdi::PaintDc dc(GetSafeHwnd());
-    if (mImage.IsNull()) return;
-    const win::RECT client = GetClientRect();
-    // The picture's middle on the window's middle: a larger picture is cut, a smaller one framed.
-    const int32_t sourceX = (mWidth - client.Width()) / 2;
-    const int32_t sourceY = (mHeight - client.Height()) / 2;
+    DrawCentred(mImage, dc, GetClientRect());
+}
+
+void ImageWnd::DrawCentred(gdi::Image& picture, gdi::Dc& dc, const win::RECT& client) {
+    if (picture.IsNull()) return;
+    const int32_t sourceX = (picture.GetWidth() - client.Width()) / 2;
+    const int32_t sourceY = (picture.GetHeight() - client.Height()) / 2;
     const int32_t left = std::max(0, -sourceX);
     const int32_t top = std::max(0, -sourceY);
-    const int32_t width = std::min(client.Width(), mWidth - sourceX) - left;
-    const int32_t height = std::min(client.Height(), mHeight - sourceY) - top;
-    if (width <= 0 || height <= 0) return;
-    mImage.BitBlt(dc, left, top, width, height, left + sourceX, top + sourceY);
+    const int32_t right = std::min(client.Width(), picture.GetWidth() - sourceX);
+    const int32_t bottom = std::min(client.Height(), picture.GetHeight() - sourceY);
+    if (right <= left || bottom <= top) return;
+    picture.Draw(dc, gdi::Rect{client.left + left, client.top + top, client.left + right, client.top + bottom},
+                 gdi::Rect{left + sourceX, top + sourceY, right + sourceX, bottom + sourceY});
 }
 
 }  // namespace tavlin

@@ -20,13 +20,15 @@ public:
     // Keeps an opaque copy of the picture.
     void SetImage(gdi::Image& picture);
 
+    // Draws the picture 1:1 with its middle on the middle of `client`: a larger picture is cut
+    // round its middle, a smaller one sits in the middle.
+    static void DrawCentred(gdi::Image& picture, gdi::Dc& dc, const win::RECT& client);
+
 protected:
     void OnPaint() override;
 
 private:
     gdi::Image mImage;
-    int32_t mWidth = 0;
-    int32_t mHeight = 0;
 };
 
 }  // namespace tavlin

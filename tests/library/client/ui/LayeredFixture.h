@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "library/client/net/TvThreadManager.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/ConfigInstance.h"
@@ -27,6 +28,8 @@ class LayeredApplication : public TestApplication {
 public:
     SkinManager* GetSkinManager() override { return skins.get(); }
     WndZOrderManager* GetWndZOrderManager() override { return zorder.get(); }
+    TvThreadManager* GetThreadManager() override { return transfers; }
+    TvThreadManager* transfers = nullptr;
     std::unique_ptr<SkinManager> skins = std::make_unique<SkinManager>();
     std::unique_ptr<WndZOrderManager> zorder = std::make_unique<WndZOrderManager>();
 };
