@@ -67,18 +67,9 @@ protected:
         ASSERT_TRUE(mSource.Create("", "", win::WS_CHILD | win::WS_VISIBLE, {10, 10, 110, 110}, &mParent, 1));
     }
     void TearDown() override {
-        win::InjectMouseButton(win::MouseButton::Left, false);
         mSource.DestroyWindow();
         mParent.DestroyWindow();
         LayeredFixture::TearDown();
-    }
-    void MouseTo(win::POINT point) {
-        win::InjectMouseMove(point);
-        Pump();
-    }
-    void Button(bool down) {
-        win::InjectMouseButton(win::MouseButton::Left, down);
-        Pump();
     }
 
     RecordingManager mManager;

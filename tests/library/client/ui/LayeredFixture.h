@@ -49,6 +49,7 @@ protected:
         Helper::Hooks().cursor = [](uint32_t id) { return static_cast<win::HCURSOR>(id); };
     }
     void TearDown() override {
+        win::InjectMouseButton(win::MouseButton::Left, false);
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
         Pump();
         Helper::Hooks().cursor = nullptr;
@@ -86,6 +87,14 @@ protected:
             if (step) ++mNow;
             Pump();
         }
+    }
+    void MouseTo(win::POINT point) {
+        win::InjectMouseMove(point);
+        Pump();
+    }
+    void Button(bool down) {
+        win::InjectMouseButton(win::MouseButton::Left, down);
+        Pump();
     }
     // The window as it looks (premultiplied, constant alpha applied).
     static win::WindowImage Look(win::HWND hwnd) {

@@ -35,7 +35,6 @@ std::unique_ptr<gdi::Image> Plain(int32_t width, int32_t height, uint32_t pixel)
 class TransparentFrameWndTest : public tavlin::test::LayeredFixture {
 protected:
     void TearDown() override {
-        win::InjectMouseButton(win::MouseButton::Left, false);
         tavlin::Assertion::SetEnabled(false);
         tavlin::Assertion::SetPromptHook(nullptr);
         LayeredFixture::TearDown();
@@ -50,14 +49,6 @@ protected:
         button.ShowWindow(win::SW_SHOWNOACTIVATE);
     }
     uint32_t Shown(const ui::Wnd& window) { return PixelAt(Look(window.GetSafeHwnd()), 5, 5); }
-    void MouseTo(win::POINT point) {
-        win::InjectMouseMove(point);
-        Pump();
-    }
-    void Button(bool down) {
-        win::InjectMouseButton(win::MouseButton::Left, down);
-        Pump();
-    }
 
     static constexpr uint32_t kLooks[] = {0xFF000010, 0xFF000020, 0xFF000030, 0xFF000040};
     int mClicks = 0;
