@@ -1,0 +1,193 @@
+#include "library/client/ui/MenuDialog.h"
+
+#include <gtest/gtest.h>
+
+#include "library/client/ui/CursorButton.h"
+#include "library/client/ui/PanelWnd.h"
+#include "library/client/ui/WndMethod.h"
+#include "library/common/EventType.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/UEC.h"
+#include "platform/win/Constants.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/common/TestApplication.h"
+
+namespace {
+
+using tavlin::MenuDialog;
+
+// The main window the menu belongs to.
+class App : public tavlin::test::TestApplication {
+public:
+    win::HWND GetMainWindowHandle() override { return mainWindow; }
+    win::HWND mainWindow = nullptr;
+};
+
+// Records menu commands and whether the menu was still shown when they came.
+class Commands : public tavlin::IEventHandler {
+public:
+    void Handle(tavlin::Event* event) override {
+        if (event->GetCode() != tavlin::UEC::MenuItemCommand) return;
+        uint32_t* const* command = event->GetUserData().Get<uint32_t*>();
+        ids.push_back(command && *command ? **command : 0);
+        shownWhenSent = MenuDialog::GetInstance()->IsWindowVisible();
+    }
+    std::vector<uint32_t> ids;
+    bool shownWhenSent = false;
+};
+
+class MenuDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
+        ASSERT_TRUE(mMain.CreateEx(0, "", "", win::WS_POPUP, {0, 0, 10, 10}, nullptr, 0));
+        ASSERT_TRUE(mOther.CreateEx(0, "", "", win::WS_POPUP | win::WS_VISIBLE, {900, 600, 1000, 700}, nullptr, 0));
+        mApp.mainWindow = mMain.GetSafeHwnd();
+        mApp.clock.Start();
+        mApp.dispatcher.Register(tavlin::EventType::UserInterface, &mCommands);
+        MenuDialog::InitCommandSkins();
+    }
+    void TearDown() override {
+        MenuDialog::ReleaseMenu();
+        mApp.dispatcher.UnregisterAll(&mCommands);
+        mOther.DestroyWindow();
+        mMain.DestroyWindow();
+        win::InjectMouseButton(win::MouseButton::Left, false);
+        Pump();
+    }
+    static void Pump() {
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            win::TranslateMessage(&msg);
+            win::DispatchMessage(&msg);
+        }
+    }
+    static MenuDialog& Show(std::span<const ui::MenuItemTemplate> rows, win::POINT at = {500, 400}) {
+        ui::Menu menu(rows);
+        MenuDialog::ShowMenu(&menu, at);
+        return *MenuDialog::GetInstance();
+    }
+    static int32_t SkinOf(ui::Wnd* item) { return dynamic_cast<tavlin::CursorButton&>(*item).mSkinId; }
+
+    App mApp;
+    ui::Wnd mMain;
+    ui::Wnd mOther;
+    Commands mCommands;
+};
+
+const ui::MenuItemTemplate kItemSeparatorItem[] = {
+    {32848, "Show", 0, 0, {}},
+    {0, "", ui::MF_SEPARATOR, 0, {}},
+    {32999, "Other", 0, 0, {}},
+};
+
+TEST_F(MenuDialogTest, ControlIdsCountSeparatorsAndUnknownCommandsGetTheDefaultSkin) {
+    MenuDialog& menu = Show(kItemSeparatorItem);
+    ASSERT_EQ(menu.GetItems().size(), 3u);
+    EXPECT_EQ(menu.GetItems()[0]->GetDlgCtrlID(), 100);
+    EXPECT_EQ(menu.GetItems()[2]->GetDlgCtrlID(), 102);
+    EXPECT_EQ(SkinOf(menu.GetItems()[0]), 187);
+    EXPECT_EQ(SkinOf(menu.GetItems()[2]), 96);
+    EXPECT_EQ(win::GetParent(menu.GetSafeHwnd()), mMain.GetSafeHwnd());
+
+    const auto top = [&](size_t i) { return menu.GetItems()[i]->GetWindowRect().top - menu.GetWindowRect().top; };
+    EXPECT_EQ(top(0), 3);
+    EXPECT_EQ(top(1), 3 + 22 + 1);
+    EXPECT_EQ(top(2), 3 + 22 + 1 + 3 + 1);
+    EXPECT_EQ(menu.GetItems()[0]->GetWindowRect().Width(), 115);
+    EXPECT_EQ(menu.GetItems()[1]->GetWindowRect().Height(), 3);
+    EXPECT_TRUE(menu.GetItems()[1]->IsWindowVisible());
+}
+
+TEST_F(MenuDialogTest, SeparatorsOnlyGiveThinPanelsAndBitmapItemsAreLeftOut) {
+    const ui::MenuItemTemplate rows[] = {
+        {0, "", ui::MF_SEPARATOR, 0, {}},
+        {32851, "", ui::MF_BITMAP, 5, {}},
+        {0, "", ui::MF_SEPARATOR, 0, {}},
+    };
+    MenuDialog& menu = Show(rows);
+    ASSERT_EQ(menu.GetItems().size(), 2u);
+    for (ui::Wnd* item : menu.GetItems()) {
+        EXPECT_NE(dynamic_cast<tavlin::PanelWnd*>(item), nullptr);
+        EXPECT_EQ(item->GetWindowRect().Height(), 3);
+    }
+}
+
+TEST_F(MenuDialogTest, GrayedItemsAreDisabledButDisabledAloneStaysEnabled) {
+    const ui::MenuItemTemplate rows[] = {
+        {32816, "Grayed", ui::MF_GRAYED, 0, {}},
+        {32856, "Disabled", ui::MF_DISABLED, 0, {}},
+    };
+    MenuDialog& menu = Show(rows);
+    EXPECT_FALSE(win::IsWindowEnabled(menu.GetItems()[0]->GetSafeHwnd()));
+    EXPECT_TRUE(win::IsWindowEnabled(menu.GetItems()[1]->GetSafeHwnd()));
+}
+
+TEST_F(MenuDialogTest, ControlsAreReusedByTheirSkin) {
+    MenuDialog& menu = Show(kItemSeparatorItem);
+    const std::vector<ui::Wnd*> first = menu.GetItems();
+    Show(kItemSeparatorItem);
+    EXPECT_EQ(menu.GetItems(), first);
+}
+
+TEST_F(MenuDialogTest, OpensAboveAndLeftOfThePointOrAtItNearTheTopLeftCorner) {
+    struct Case {
+        win::POINT at;
+        win::POINT topLeft;
+    };
+    for (const Case& c : {Case{{500, 400}, {381, 253}}, Case{{50, 60}, {50, 60}}, Case{{50, 400}, {50, 253}},
+                          Case{{500, 60}, {381, 60}}}) {
+        MenuDialog& menu = Show(kItemSeparatorItem, c.at);
+        const win::RECT rect = menu.GetWindowRect();
+        EXPECT_EQ(rect.left, c.topLeft.x) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(rect.top, c.topLeft.y) << c.at.x << "," << c.at.y;
+        EXPECT_EQ(rect.Width(), 119);
+        EXPECT_EQ(rect.Height(), 147);
+    }
+}
+
+TEST_F(MenuDialogTest, TwoShowsScheduleOneFocusWatch) {
+    MenuDialog& menu = Show(kItemSeparatorItem);
+    const int32_t watch = menu.GetWatchTaskId();
+    ASSERT_NE(watch, 0);
+    menu.Show({500, 400});
+    EXPECT_EQ(menu.GetWatchTaskId(), watch);
+    mApp.Tick(33);
+    EXPECT_TRUE(menu.IsWindowVisible());
+}
+
+TEST_F(MenuDialogTest, ClickingAnItemSendsItsCommandThenHidesTheMenu) {
+    MenuDialog& menu = Show(kItemSeparatorItem);
+    Pump();
+    const win::RECT button = menu.GetItems()[2]->GetWindowRect();
+    win::InjectMouseMove({button.left + 5, button.top + 5});
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    win::InjectMouseButton(win::MouseButton::Left, false);
+    Pump();
+    EXPECT_EQ(mCommands.ids, std::vector<uint32_t>{32999});
+    EXPECT_TRUE(mCommands.shownWhenSent);
+    EXPECT_FALSE(menu.IsWindowVisible());
+}
+
+TEST_F(MenuDialogTest, FocusElsewhereHidesTheMenuInTheNextFrame) {
+    MenuDialog& menu = Show(kItemSeparatorItem);
+    win::SetFocus(menu.GetItems()[0]->GetSafeHwnd());
+    mApp.Tick(33);
+    EXPECT_TRUE(menu.IsWindowVisible());
+    win::SetFocus(mOther.GetSafeHwnd());
+    EXPECT_TRUE(menu.IsWindowVisible());
+    mApp.Tick(33);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_EQ(menu.GetWatchTaskId(), 0);
+}
+
+TEST_F(MenuDialogTest, TheCloseBoxOnlyHides) {
+    MenuDialog& menu = Show(kItemSeparatorItem);
+    menu.SendMessage(win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_TRUE(win::IsWindow(menu.GetSafeHwnd()));
+    EXPECT_EQ(menu.GetWatchTaskId(), 0);
+}
+
+}  // namespace
