@@ -12,6 +12,7 @@
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/RoleSpriteBoneFireGenetor.h"
 #include "library/client/scene/Scene.h"
+#include "library/client/scene/SceneOverlays.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/TextSprite.h"
 #include "library/client/scene/ViewerBase.h"
@@ -45,6 +46,8 @@ SceneSprite::SceneSprite(Scene* scene, Sprite* parent)
 }
 
 SceneSprite::~SceneSprite() {
+    mNameTag.reset();
+    mPetNotice.reset();
     for (ISceneSpriteObserver* observer : mObservers) observer->mObserved = nullptr;
     mObservers.clear();
     // A top sprite deleted while attached leaves the manager's lists.
@@ -227,6 +230,36 @@ void SceneSprite::SetTopMost() {
         return;
     }
     win::SetWindowPos(window, win::HWND_TOPMOST, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
+}
+
+void SceneSprite::ShowSceneName(const std::string& name, bool iconOnly, bool iconAndText) {
+    mNameTag.reset();
+    if (name.empty()) return;
+    SceneOverlayFactory* factory = GetSceneOverlayFactory();
+    if (!factory) {
+        TV_LOG_DEBUG("no name tags " << TV_NV(name) << " ");
+        return;
+    }
+    mNameTag = factory->MakeNameTag(*this, name, iconOnly, iconAndText);
+}
+
+void SceneSprite::ShowPetNotice() {
+    if (!mPetNotice) {
+        SceneOverlayFactory* factory = GetSceneOverlayFactory();
+        if (!factory) {
+            TV_LOG_DEBUG("no pet notices ");
+            return;
+        }
+        mPetNotice = factory->MakePetNotice(*this);
+        if (!mPetNotice) return;
+    }
+    if (!mPetNotice->IsShown()) mPetNotice->Start();
+}
+
+void SceneSprite::HidePetNotice() {
+    if (!mPetNotice) return;
+    mPetNotice->Hide();
+    mPetNotice.reset();
 }
 
 void SceneSprite::RefreshViewer() {

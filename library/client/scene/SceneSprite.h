@@ -18,7 +18,9 @@ class FigureResources;
 class RoleSprite;
 class PicAnimSprite;
 class ParticleSprite;
+class PetNotice;
 class RenderWrapper;
+class SceneOverlay;
 class Scene;
 class SceneSprite;
 class SubtittleSprite;
@@ -65,6 +67,11 @@ public:
     bool IsWndVisible();
     void Show(bool show);
     void SetTopMost();
+    // The name tag over the figure, made afresh; an empty name only takes the old one away.
+    void ShowSceneName(const std::string& name, bool iconOnly, bool iconAndText);
+    // One notice window, made on first use; a hidden one starts again, a shown one stays as it is.
+    void ShowPetNotice();
+    void HidePetNotice();
     void RefreshViewer();
     void AttachObserver(ISceneSpriteObserver* observer);
     void DetachObserver(ISceneSpriteObserver* observer) override;
@@ -108,6 +115,8 @@ private:
     dx::D3DXVECTOR2 mRoleBoundMin{0, 0};
     dx::D3DXVECTOR2 mRoleBoundMax{0, 0};
     std::unique_ptr<RenderHelper> mRenderHelper;
+    std::unique_ptr<SceneOverlay> mNameTag;
+    std::unique_ptr<PetNotice> mPetNotice;
 };
 
 }  // namespace tavlin

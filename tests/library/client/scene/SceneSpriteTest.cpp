@@ -5,6 +5,7 @@
 #include "library/client/scene/BgSprite.h"
 #include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/Scene.h"
+#include "library/client/scene/SceneOverlays.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/TextSprite.h"
 #include "library/client/scene/ViewerBase.h"
@@ -16,6 +17,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
+#include "tests/library/common/LogCapture.h"
 
 namespace tavlin::test {
 namespace {
@@ -125,6 +127,87 @@ TEST_F(SceneSpriteTest, PopPointSitsAboveTheFigure) {
     dx::D3DXVECTOR2 pop;
     sprite->GetPopPoint(pop);
     EXPECT_EQ(pop, (dx::D3DXVECTOR2{100, 90 + 40 - 50}));
+}
+
+// Overlays that note what is made, started, hidden and destroyed into a shared journal.
+class RecordingOverlays : public SceneOverlayFactory {
+public:
+    struct Tag : SceneOverlay {
+        Tag(Journal& journal, std::string name) : journal(journal), name(std::move(name)) {}
+        ~Tag() override { journal.push_back("gone:" + name); }
+        Journal& journal;
+        std::string name;
+    };
+    struct Notice : PetNotice {
+        explicit Notice(Journal& journal) : journal(journal) {}
+        ~Notice() override { journal.push_back("gone:notice"); }
+        bool IsShown() const override { return shown; }
+        void Start() override {
+            shown = true;
+            journal.push_back("start");
+        }
+        void Hide() override {
+            shown = false;
+            journal.push_back("hide");
+        }
+        Journal& journal;
+        bool shown = false;
+    };
+
+    RecordingOverlays() { SetSceneOverlayFactory(this); }
+    ~RecordingOverlays() override { SetSceneOverlayFactory(nullptr); }
+    std::unique_ptr<SceneOverlay> MakeNameTag(SceneSprite& scene, const std::string& name, bool iconOnly,
+                                              bool iconAndText) override {
+        journal.push_back("tag:" + name + ":" + std::to_string(scene.mId) + ":" + std::to_string(iconOnly) +
+                          std::to_string(iconAndText));
+        return std::make_unique<Tag>(journal, name);
+    }
+    std::unique_ptr<PetNotice> MakePetNotice(SceneSprite&) override {
+        journal.push_back("notice");
+        auto notice = std::make_unique<Notice>(journal);
+        last = notice.get();
+        return notice;
+    }
+
+    Journal journal;
+    Notice* last = nullptr;
+};
+
+TEST_F(SceneSpriteTest, NameTagIsMadeAfreshAndAnEmptyNameOnlyRemovesIt) {
+    RecordingOverlays overlays;
+    sprite->mId = 42;
+    sprite->ShowSceneName("ann", false, true);
+    sprite->ShowSceneName("bob", true, false);
+    sprite->ShowSceneName("", false, false);
+    EXPECT_EQ(overlays.journal, (Journal{"tag:ann:42:01", "gone:ann", "tag:bob:42:10", "gone:bob"}));
+}
+
+TEST_F(SceneSpriteTest, PetNoticeShownTwiceMakesOneWindow) {
+    RecordingOverlays overlays;
+    sprite->ShowPetNotice();
+    sprite->ShowPetNotice();  // shown: left as it is
+    overlays.last->Hide();
+    sprite->ShowPetNotice();  // hidden: started again
+    sprite->HidePetNotice();
+    sprite->HidePetNotice();
+    EXPECT_EQ(overlays.journal, (Journal{"notice", "start", "hide", "start", "hide", "gone:notice"}));
+}
+
+TEST_F(SceneSpriteTest, OverlaysGoWithTheSceneAndNeedAFactory) {
+    {
+        RecordingOverlays overlays;
+        sprite->ShowSceneName("ann", false, false);
+        sprite->ShowPetNotice();
+        sprite->Detach();
+        delete sprite;
+        EXPECT_EQ(overlays.journal, (Journal{"tag:ann:0:00", "notice", "start", "gone:ann", "gone:notice"}));
+    }
+    LogCapture log;
+    SceneSprite bare(nullptr);
+    bare.ShowSceneName("ann", false, false);
+    bare.ShowPetNotice();
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "no name tags"));
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "no pet notices"));
 }
 
 }  // namespace
