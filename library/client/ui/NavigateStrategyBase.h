@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/win/Types.h"
@@ -17,6 +18,12 @@ public:
     virtual void OnShowContextMenu(uint32_t menuId, win::POINT point) = 0;
     virtual void OnDocumentComplete(const std::string& url) = 0;
     virtual void OnNavigateError(const std::string& url) = 0;
+
+    // A command link "role://<command>/<key>=<value>&..." (scheme in any case, words of letters,
+    // digits and "_", blanks around keys and values allowed): the command and the pairs, trimmed, a
+    // later key replacing an earlier one. False, both emptied, for any other URL, also when the
+    // match grows too complex.
+    static bool ParseUrl(const char* url, std::string& command, std::map<std::string, std::string>& params);
 };
 
 }  // namespace tavlin
