@@ -8,6 +8,7 @@ std::span<const GalleryPage> Pages() {
         {"htmlview", "the page view showing a notice held in memory", &OpenHtmlView},
         {"controls", "every control in its plain and skinned look", &OpenControls},
         {"toolkit", "common box, control bar, multi-line text and prompt box in the sample skin", &OpenToolkit},
+        {"layered", "a name tag and a frame button fading in over another window", &OpenLayered},
     };
     return kPages;
 }

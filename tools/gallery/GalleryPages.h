@@ -26,5 +26,9 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenHtmlView();
 std::vector<std::unique_ptr<ui::Wnd>> OpenControls();
 // The client's toolkit over the sample skin (ToolkitPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit();
+// Puts the sample skin in force behind the Helper's skin manager (ToolkitPages.cpp).
+bool UseSampleSkin();
+// A name tag and a fading frame button over another window (LayeredPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenLayered();
 
 }  // namespace gallery

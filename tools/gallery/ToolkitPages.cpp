@@ -46,8 +46,10 @@ public:
     std::string_view GetRuntimeClassName() const override { return "ToolkitHost"; }
 };
 
-// Unpacks the sample skin into a fresh folder and puts it in force.
-bool LoadSampleSkin() {
+}  // namespace
+
+bool UseSampleSkin() {
+    static ToolkitApplication application;
     char pattern[] = "/tmp/tavlin-gallery-skin-XXXXXX";
     if (!::mkdtemp(pattern)) return false;
     const std::string folder = std::string(pattern) + "/skin";
@@ -55,12 +57,9 @@ bool LoadSampleSkin() {
     return tavlin::UnpackSkinArchive(TAVLIN_SAMPLE_SKIN, folder, error) && skin::SkinLibrary::Instance().LoadSkin(folder);
 }
 
-}  // namespace
-
 std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit() {
-    static ToolkitApplication application;
     std::vector<std::unique_ptr<ui::Wnd>> windows;
-    if (!LoadSampleSkin()) return windows;
+    if (!UseSampleSkin()) return windows;
     gdi::InstallWindowDcHooks();  // erase messages carry a DC, so skin backgrounds draw
     ui::AddDialogTemplates(std::span(&kBoxDialog, 1));
 
