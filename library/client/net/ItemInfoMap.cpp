@@ -1,5 +1,7 @@
 #include "library/client/net/ItemInfoMap.h"
 
+#include "library/common/Helper.h"
+
 namespace tavlin {
 
 ItemInfoMap& ItemInfoMap::Instance() {
@@ -10,6 +12,11 @@ ItemInfoMap& ItemInfoMap::Instance() {
 const ItemInfo* ItemInfoMap::Find(int32_t templateId) const {
     auto found = find(templateId);
     return found == end() ? nullptr : &found->second;
+}
+
+const ItemInfo* ItemInfoMap::FindRegistered(int32_t templateId) {
+    const ItemInfoMap* map = Helper::GetItemInfoMap();
+    return map ? map->Find(templateId) : nullptr;
 }
 
 }  // namespace tavlin

@@ -19,6 +19,8 @@ public:
     void AddIfAbsent(int32_t templateId, const ItemInfo& item) { try_emplace(templateId, item); }
     // The stored record or null.
     const ItemInfo* Find(int32_t templateId) const;
+    // The record in the map Helper::GetItemInfoMap reaches, or null (also without a map).
+    static const ItemInfo* FindRegistered(int32_t templateId);
 };
 
 }  // namespace tavlin

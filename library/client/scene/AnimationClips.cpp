@@ -7,6 +7,7 @@
 #include "library/client/resource/AnimationPlayItem.h"
 #include "library/client/resource/SpriteEvent.h"
 #include "library/client/scene/DesktopFigureLookup.h"
+#include "library/client/scene/ItemKinds.h"
 #include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
@@ -21,13 +22,6 @@
 
 namespace tavlin {
 
-namespace {
-
-constexpr int32_t kAnimationItem = 3;
-constexpr int32_t kInterpropItem = 8;
-
-}  // namespace
-
 AnimationClip::AnimationClip(int32_t id, FilmClipMediator* mediator, int32_t userId, int32_t templateId)
     : FilmClip(id, mediator), mUserId(userId), mTemplateId(templateId), mSeqId(gClientConst.INVALID_SEQ_ID) {
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Logic, this);
@@ -41,8 +35,7 @@ SceneLogic* AnimationClip::GetSceneLogic() const { return DesktopFigureLookup::G
 
 const ItemInfo* AnimationClip::GetItem() {
     if (!mItem) {
-        const ItemInfoMap* items = Helper::GetItemInfoMap();
-        if (const ItemInfo* found = items ? items->Find(mTemplateId) : nullptr) mItem = *found;
+        if (const ItemInfo* found = ItemInfoMap::FindRegistered(mTemplateId)) mItem = *found;
     }
     return mItem ? &*mItem : nullptr;
 }
@@ -155,9 +148,9 @@ void Animation3dClip::AddItem(const ItemInfo& item, int32_t seqId) {
     SceneLogic* logic = GetSceneLogic();
     if (!logic) return;
     const std::string roleName = GetRoleName();
-    if (item.GetItemType() == kAnimationItem) {
+    if (item.GetItemType() == ItemKind::kAnimationItem) {
         logic->AddAnimation(item, roleName, seqId);
-    } else if (item.GetItemType() == kInterpropItem) {
+    } else if (item.GetItemType() == ItemKind::kType8Item) {
         logic->LoadInteract(item, roleName, seqId);
     } else {
         TV_LOG_ERROR("no an animation or interprop item " << FormatNameValue("itemInfo->GetTemplateId()", item.GetTemplateId()));
@@ -166,8 +159,8 @@ void Animation3dClip::AddItem(const ItemInfo& item, int32_t seqId) {
 
 void Animation3dClip::DelItem(const ItemInfo& item) {
     SceneLogic* logic = GetSceneLogic();
-    if (!logic || item.GetItemType() == kAnimationItem) return;
-    if (item.GetItemType() == kInterpropItem) {
+    if (!logic || item.GetItemType() == ItemKind::kAnimationItem) return;
+    if (item.GetItemType() == ItemKind::kType8Item) {
         logic->RemoveInteract(item, GetRoleName());
     } else {
         TV_LOG_ERROR("no an animation or interprop item " << FormatNameValue("itemInfo->GetTemplateId()", item.GetTemplateId()));

@@ -13,15 +13,6 @@
 
 namespace tavlin {
 
-namespace {
-
-const ItemInfo* FindItem(int32_t templateId) {
-    const ItemInfoMap* items = Helper::GetItemInfoMap();
-    return items ? items->Find(templateId) : nullptr;
-}
-
-}  // namespace
-
 void FilmClip::Load() {
     if (mLoading) {
         TV_LOG_DEBUG("loading");
@@ -84,7 +75,7 @@ void SoundClip::ReleaseSound() {
 }
 
 std::string SoundClip::GetSoundPath() {
-    const ItemInfo* item = FindItem(mSoundItem);
+    const ItemInfo* item = ItemInfoMap::FindRegistered(mSoundItem);
     if (!item) {
         TV_LOG_ERROR("item not found in cache " << TV_NV(mSoundItem));
         OnEnd();
@@ -110,7 +101,7 @@ void SoundClip::DoLoad() {
 void SoundClip::DoStart() {
     if (mSoundWidget) {
         int32_t offset = 0;
-        if (const ItemInfo* item = FindItem(mSoundItem)) {
+        if (const ItemInfo* item = ItemInfoMap::FindRegistered(mSoundItem)) {
             KeyValueParams params;
             params.Parse(item->partsText, '=', ';', '\\');
             offset = params.GetInt("OffsetTime");

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "library/client/net/ItemInfo.h"
+#include "library/client/scene/ItemKinds.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneLogic.h"
@@ -23,9 +24,9 @@ std::string FirstRoleName(const SceneLogic& logic) {
 
 std::unique_ptr<ItemAniController> ItemAniController::Create(const ItemInfo& item) {
     std::unique_ptr<ItemAniController> controller;
-    if (item.GetItemType() == 3) {
+    if (item.GetItemType() == ItemKind::kAnimationItem) {
         controller = std::make_unique<AnimationController>();
-    } else if (item.GetItemType() == 8) {
+    } else if (item.GetItemType() == ItemKind::kType8Item) {
         controller = std::make_unique<InterPropController>();
     } else if (item.GetItemType() == 9 && item.GetType9Part() == 1) {
         controller = std::make_unique<MassAniController>();

@@ -7,6 +7,7 @@
 #include "library/client/scene/BehaveBubbles.h"
 #include "library/client/scene/DesktopFigureLookup.h"
 #include "library/client/scene/FilmControllers.h"
+#include "library/client/scene/ItemKinds.h"
 #include "library/client/scene/SceneLogic.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/ConfigInstance.h"
@@ -20,14 +21,6 @@
 namespace tavlin {
 
 namespace {
-
-constexpr int32_t kAnimationItem = 3;
-constexpr int32_t kInterpropItem = 8;
-
-const ItemInfo* FindItem(int32_t templateId) {
-    const ItemInfoMap* items = Helper::GetItemInfoMap();
-    return items ? items->Find(templateId) : nullptr;
-}
 
 int32_t ReadHoldingTime() {
     const IniConfig* store = gSysCfg;
@@ -62,10 +55,10 @@ int32_t PlayerAnimationLogic::GetBlendTime() const {
 }
 
 std::unique_ptr<FilmController> PlayerAnimationLogic::BuildController() const {
-    const ItemInfo* item = FindItem(mAnimationId);
+    const ItemInfo* item = ItemInfoMap::FindRegistered(mAnimationId);
     if (!item) return nullptr;
-    if (item->GetItemType() == kAnimationItem) return BuildIdleFilm();
-    if (item->GetItemType() == kInterpropItem) return BuildPropFilm();
+    if (item->GetItemType() == ItemKind::kAnimationItem) return BuildIdleFilm();
+    if (item->GetItemType() == ItemKind::kType8Item) return BuildPropFilm();
     return nullptr;
 }
 
@@ -133,8 +126,8 @@ void PlayerAnimationLogic::RecycleBehaveWnd() {
 }
 
 void PlayerAnimationLogic::PlayBehaveText() {
-    const ItemInfo* item = FindItem(mAnimationId);
-    if (mBehaveWnd && item && item->GetItemType() == kInterpropItem) RecycleBehaveWnd();
+    const ItemInfo* item = ItemInfoMap::FindRegistered(mAnimationId);
+    if (mBehaveWnd && item && item->GetItemType() == ItemKind::kType8Item) RecycleBehaveWnd();
     if (mBehaveText.empty()) return;
     BehaveBubbles* bubbles = BehaveBubbles::Get();
     if (!bubbles) {

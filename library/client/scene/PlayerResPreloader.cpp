@@ -6,6 +6,7 @@
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/scene/DesktopFigureLookup.h"
+#include "library/client/scene/ItemKinds.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneLogic.h"
@@ -19,16 +20,9 @@ namespace tavlin {
 
 namespace {
 
-constexpr int32_t kInterpropItem = 8;
-
-const ItemInfo* FindItem(int32_t id) {
-    const ItemInfoMap* items = Helper::GetItemInfoMap();
-    return items ? items->Find(id) : nullptr;
-}
-
 bool TakesBodyType(const ItemInfo& record) {
     const int32_t type = record.GetItemType();
-    return type == 1 || type == 2 || type == 3 || type == kInterpropItem || record.IsType12WithoutExtra();
+    return type == 1 || type == 2 || type == 3 || type == ItemKind::kType8Item || record.IsType12WithoutExtra();
 }
 
 }  // namespace
@@ -67,8 +61,8 @@ void PlayerResPreloader::RequestItemInfos() {
     ItemInfoListReq request;
     request.seqId = mRequestSeqId;
     for (int32_t id : mItemIds) {
-        const ItemInfo* record = FindItem(id);
-        if (!record || record->GetItemType() == kInterpropItem) request.itemIds.push_back(id);
+        const ItemInfo* record = ItemInfoMap::FindRegistered(id);
+        if (!record || record->GetItemType() == ItemKind::kType8Item) request.itemIds.push_back(id);
     }
     if (request.itemIds.empty()) {
         Event* event = Event::Acquire();
@@ -100,7 +94,7 @@ void PlayerResPreloader::StartPreload() {
     std::vector<const ItemInfo*> records;
     int32_t bodyType = 0;
     for (int32_t id : mItemIds) {
-        const ItemInfo* record = FindItem(id);
+        const ItemInfo* record = ItemInfoMap::FindRegistered(id);
         if (!record) continue;
         records.push_back(record);
         if (record->GetItemType() == 1 && record->GetType1Part() == 10) bodyType = record->GetTypeValue();
