@@ -8,12 +8,15 @@
     X(DisconnectPresenceServer, 2) \
     X(ConnectChatServer, 3)        \
     X(DisconnectChatServer, 4)     \
+    X(FirstUserLoaded, 5)          \
     X(LoginOut, 6)                 \
+    X(AddInviter, 7)               \
     X(LoginPresence, 8)            \
     X(DomainReq, 9)                \
     X(RoleInfoReq, 10)             \
     X(GetDefaultBody, 11)          \
     X(GetToken, 12)                \
+    X(SetToken, 13)                \
     X(ItemInfoList, 16)            \
     X(PresenceSurvivalInf, 23)     \
     X(ChatSurvivalInf, 24)         \
@@ -24,6 +27,8 @@
     X(SpriteLoaded, 39)            \
     X(SceneLoadFailed, 40)         \
     X(GetUpdateList, 56)           \
+    X(ClearCategoryCache, 62)      \
+    X(SelectTab, 63)               \
     X(GetScriptCategories, 68)     \
     X(GetAnimationCategories, 69)  \
     X(GetExpressionCategories, 70) \
@@ -57,24 +62,35 @@
     X(GetChatAnimation, 137)       \
     X(GetItemInfoList, 138)        \
     X(GetIntroInfo, 139)           \
+    X(UploadSnapshotDone, 142)     \
+    X(WebScriptLoad, 145)          \
+    X(NickNameChanged, 152)        \
     X(LoginStatusChange, 154)      \
     X(QueryChatReq, 158)           \
     X(QueryChatRsp, 159)           \
     X(CancelQueryChat, 160)        \
     X(LoginChat, 161)              \
+    X(ClearRoom, 162)              \
     X(LogoutChat, 163)             \
     X(GetPlayerInfoList, 164)      \
     X(GetPlayerUsingItem, 165)     \
     X(SendChatInf, 166)            \
     X(PlayerChangeAppearance, 167) \
+    X(UpdateOnlineReward, 170)     \
     X(ClientModifySignature, 171)  \
+    X(UpdateSignature, 172)        \
     X(PetMessageRead, 175)         \
     X(PetMessageReply, 176)        \
+    X(IsSelfShow, 178)             \
+    X(IsChatPlayer, 179)           \
+    X(ShowSystemSetting, 183)      \
+    X(ShowSelf, 184)               \
     X(PlayerPreloadDone, 185)      \
     X(PlayerPreloadFailed, 186)    \
     X(FilmStarted, 187)            \
     X(FilmEnded, 188)              \
-    X(FilmFinish, 188)
+    X(FilmFinish, 188)             \
+    X(GetNeedSelectCategoryType, 193)
 
 namespace tavlin {
 

@@ -64,6 +64,7 @@
     X(ChatAnimation, 265)         \
     X(PlayerChangeApperance, 266) \
     X(OnlineParam, 267)           \
+    X(OnlineParamInf, 267)        \
     X(PetMessage, 268)            \
     X(PlayPetItem, 269)           \
     X(NotPlayPetMsg, 270)         \

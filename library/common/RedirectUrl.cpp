@@ -9,16 +9,68 @@
 
 namespace tavlin::Helper {
 
-std::string MakeRedirectUrl(const std::string& target) {
-    const std::string pattern = LoadResourceString(kRedirectUrlStringId);
-    const UserInfo& user = UserInfo::GetInstance();
+namespace {
+
+constexpr const char* kPlainScheme = "http";
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+WebHostParts SplitWebHost(const std::string& option) {
+    for (const char* scheme : {"http", "https"}) {
+        const std::string prefix = std::string(scheme) + "://";
+        if (StartsWith(option, prefix)) return {scheme, option.substr(prefix.size())};
+    }
+    return {kPlainScheme, option};
+}
+
+std::string FormatWebAddress(const std::string& hostOption, int32_t stringId, const std::vector<std::string>& values) {
+    const std::string pattern = LoadResourceString(stringId);
+    const WebHostParts web = SplitWebHost(hostOption);
     try {
-        return (boost::format(pattern) % gClientConst.WebHost % user.mAccountId % user.mSessionId % target)
-            .str();
+        boost::format format(pattern);
+        format % web.host;
+        for (const std::string& value : values) format % value;
+        std::string address = format.str();
+        const std::string plain = std::string(kPlainScheme) + "://";
+        if (web.scheme != kPlainScheme && StartsWith(address, plain)) {
+            address = web.scheme + "://" + address.substr(plain.size());
+        }
+        return address;
     } catch (const boost::io::format_error& error) {
-        TV_LOG_ERROR("bad redirect pattern " << TV_NV(pattern) << TV_NV(error.what()));
+        TV_LOG_ERROR("bad web address pattern " << TV_NV(stringId) << TV_NV(error.what()));
         return std::string();
     }
+}
+
+std::string PercentEncode(const std::string& text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
+            byte == '-' || byte == '_' || byte == '.' || byte == '~') {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += kHex[byte >> 4];
+            encoded += kHex[byte & 0xF];
+        }
+    }
+    return encoded;
+}
+
+std::string MakeRedirectUrl(const std::string& target) {
+    if (!StartsWith(target, "/") || StartsWith(target, "//")) {
+        TV_LOG_ERROR("not a path of the site " << TV_NV(target));
+        return std::string();
+    }
+    const UserInfo& user = UserInfo::GetInstance();
+    return FormatWebAddress(gClientConst.WebHost, kRedirectUrlStringId,
+                            {std::to_string(user.mAccountId), user.mSessionId, PercentEncode(target)});
 }
 
 std::string MakeRedirectUrlById(int32_t stringId) {

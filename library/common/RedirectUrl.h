@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tavlin::Helper {
 
@@ -14,8 +15,25 @@ inline constexpr int32_t kRedirectUrlStringId = 126;
 using StringResourceSource = std::function<std::string(int32_t id)>;
 void SetStringResourceSource(StringResourceSource source);
 
+// The "WebHost" option split into its scheme ("http" unless the option names "https://") and the
+// host with its port.
+struct WebHostParts {
+    std::string scheme;
+    std::string host;
+};
+WebHostParts SplitWebHost(const std::string& option);
+
+// A string resource of the form "http://%s..." filled with the web host option and the values in
+// order; the address takes the scheme the option names. Empty, with an error line, when the
+// pattern does not fit the values.
+std::string FormatWebAddress(const std::string& hostOption, int32_t stringId, const std::vector<std::string>& values);
+
+// Every byte but A-Z, a-z, 0-9, "-", "_", "." and "~" as %XX, for a query value.
+std::string PercentEncode(const std::string& text);
+
 // The redirect pattern formatted with the options' web host, the member's account and session
-// ids and the target as it is (unencoded). Empty, with an error line, when the pattern does not fit.
+// ids of this moment and the target percent-encoded. Only a path of the site is a target (it begins
+// with one "/"); another target gives an empty text and an error line.
 std::string MakeRedirectUrl(const std::string& target);
 // MakeRedirectUrl of the text of a string resource.
 std::string MakeRedirectUrlById(int32_t stringId);

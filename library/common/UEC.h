@@ -9,13 +9,23 @@
     X(BuyAspectItem, 30)                \
     X(BuyBodyCardItem, 31)              \
     X(SaveCast, 73)                     \
+    X(NeedConfirmExit, 87)              \
+    X(ConfirmExit, 88)                  \
+    X(LoadScprit, 106)                  \
     X(QueryChatReq, 107)                \
+    X(CancelQueryChat, 108)             \
     X(MovementStateFinish, 110)         \
+    X(LogoutChat, 113)                  \
     X(SceneSpriteViewCenterChange, 115) \
     X(IsFriendChating, 118)             \
     X(ChatMessageWndActivity, 119)      \
     X(MenuItemCommand, 122)             \
+    X(GetOnlineToken, 125)              \
+    X(ModifySignature, 126)             \
     X(PetNotifyMsgClick, 127)           \
+    X(ShowSelf, 132)                    \
+    X(PetMessageNotReply, 136)          \
+    X(ShowTavlinWnd, 137)               \
     X(SystemSettingChange, 143)
 
 namespace tavlin {

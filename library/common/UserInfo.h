@@ -33,6 +33,7 @@ public:
     int32_t mGender = 0;  // nonzero for a female figure
     int32_t mPrice = 0;
     int32_t mTokens = 0;
+    int32_t mRoleValue = 0;  // the third counter of the role record
     int32_t mLoginFlag = 0;
     int32_t mDomainId = 1;
     int32_t mLoginDomainId = 0;

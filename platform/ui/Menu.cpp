@@ -74,6 +74,34 @@ Menu::Item* Menu::Find(UINT item, UINT flags) const {
     return nullptr;
 }
 
+bool Menu::Locate(UINT item, UINT flags, std::vector<std::unique_ptr<Item>>*& list, size_t& index) {
+    if (flags & MF_BYPOSITION) {
+        if (item >= mItems.size()) return false;
+        list = &mItems;
+        index = item;
+        return true;
+    }
+    for (size_t at = 0; at < mItems.size(); ++at) {
+        Item& candidate = *mItems[at];
+        if (candidate.popup) {
+            if (candidate.popup->Locate(item, flags, list, index)) return true;
+        } else if (candidate.id == item && !(candidate.flags & MF_SEPARATOR)) {
+            list = &mItems;
+            index = at;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool Menu::DeleteMenu(UINT item, UINT flags) {
+    std::vector<std::unique_ptr<Item>>* list = nullptr;
+    size_t index = 0;
+    if (!Locate(item, flags, list, index)) return false;
+    list->erase(list->begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
 Menu* Menu::GetSubMenu(int position) const {
     Item* item = position >= 0 ? Find(static_cast<UINT>(position), MF_BYPOSITION) : nullptr;
     return item ? item->popup.get() : nullptr;

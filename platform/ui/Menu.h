@@ -70,6 +70,8 @@ public:
     UINT EnableMenuItem(UINT item, UINT enable);
     // The previous MF_CHECKED bit, or 0xFFFFFFFF when missing.
     UINT CheckMenuItem(UINT item, UINT check);
+    // Removes the item (by command: also from submenus, a popup with its items); false when missing.
+    bool DeleteMenu(UINT item, UINT flags);
 
 private:
     struct Item {
@@ -80,6 +82,8 @@ private:
         std::unique_ptr<Menu> popup;
     };
     Item* Find(UINT item, UINT flags) const;
+    // The list that holds the item and its place there.
+    bool Locate(UINT item, UINT flags, std::vector<std::unique_ptr<Item>>*& list, size_t& index);
 
     std::vector<std::unique_ptr<Item>> mItems;
 };

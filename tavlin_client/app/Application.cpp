@@ -25,6 +25,8 @@
 #include "library/client/resource/TextureLoader.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/Viewers.h"
+#include "library/client/session/MainWnd.h"
+#include "library/client/session/PresenceHandler.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PiercedTargetWindow.h"
@@ -101,6 +103,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mEventDispatcher = std::make_unique<EventDispatcher>();
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
     mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
+    mPresenceHandler = std::make_unique<PresenceHandler>();
     mSkinManager = std::make_unique<SkinManager>();
     mSkinManager->SetDownloader(
         [this](const std::string& serverPath, const std::string& localPath, DownloadCallbackListener* listener) {
@@ -115,6 +118,9 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
         updater.StartUpdate(clientVersion, serverVersion);
     };
     Helper::Hooks().itemInfoMap = [] { return &ItemInfoMap::Instance(); };
+    Helper::Hooks().presenceLoginStatus = [](PresenceHandler& presence) {
+        return static_cast<int32_t>(presence.GetLoginStatus());
+    };
     Helper::Hooks().skinBackground = &WndMethod::DrawSkinBackground;
     Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
     Helper::Hooks().promptBox = [](const std::string& text, win::HWND parent, bool modal, uint32_t milliseconds) {
@@ -144,6 +150,7 @@ Application::~Application() {
     mScheduler.reset();
     mClock.reset();
     mInputManager.reset();
+    mPresenceHandler.reset();
     // The network task's links unregister from the dispatcher when they are deleted.
     mNetworkTask.reset();
     mEventDispatcher.reset();
@@ -155,6 +162,7 @@ Application::~Application() {
     mRandom.reset();
     Helper::Hooks().clientUpdate = nullptr;
     Helper::Hooks().itemInfoMap = nullptr;
+    Helper::Hooks().presenceLoginStatus = nullptr;
     Helper::Hooks().cursor = nullptr;
     Helper::Hooks().skinBackground = nullptr;
     Helper::Hooks().skinBackgroundColor = nullptr;
@@ -207,7 +215,8 @@ bool Application::OnInit(int, const char* const*) {
     mWndZOrderManager->Initialize();
     mSkinManager->Initialize();
     mSkinManager->LoadLocalSkinFile(Helper::LoadResourceString(kStartSkinStringId));
-    if (mMainWindow.Create()) SetThreadMainWindow(mMainWindow.GetHandle());
+    mMainWnd = new MainWnd();
+    if (mMainWnd->CreateHidden()) SetThreadMainWindow(mMainWnd->GetSafeHwnd());
     // The chat-bubble window manager starts here.
     if (!mRenderEngine->CreateDevice()) {
         Helper::ShowMessageBox(Helper::LoadResourceString(kNoDeviceStringId), "");
@@ -222,10 +231,7 @@ bool Application::OnInit(int, const char* const*) {
     mSoundEngine->Init();
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
     // singleton is created.
-    if (const CommandLine* commandLine = SingleInstance::GetCommandLine();
-        commandLine && commandLine->HasOption("action")) {
-        mMainWindow.CarryOut(MainWindowHost::FromCommandLine(*commandLine));
-    }
+    mMainWnd->DoCommandLineAction();
     // The pet logic starts here.
     FileWriter::Create();
     FrameCache::Create();
@@ -270,12 +276,28 @@ void Application::SchedulePresetTasks() {
     render->AddRenderable(mSpriteManager.get());
     Schedule(*mScheduler, ClientScheduler::PresetType::Render, render, 0, 0, true);
     Schedule(*mScheduler, TaskInfo::Type::Frame, mThreadManager.get(), 0, 0, false);
-    Schedule(*mScheduler, TaskInfo::Type::Frame, new InitedTask(mSignInActions), 1, 1, true);
+    const SignInActions actions = mSignInActions.connect || mSignInActions.showLogin ? mSignInActions
+                                                                                     : DefaultSignInActions();
+    Schedule(*mScheduler, TaskInfo::Type::Frame, new InitedTask(actions), 1, 1, true);
+}
+
+SignInActions Application::DefaultSignInActions() {
+    SignInActions actions;
+    actions.connect = [this](const CommandLineSession& session) {
+        mPresenceHandler->SetAutoSignIn(true);
+        mPresenceHandler->ConnectPresenceServer(session.accountId, session.sessionId, session.host, session.port,
+                                                session.domainId);
+    };
+    actions.showLogin = [this] {
+        if (mMainWnd) mMainWnd->ShowLoginWnd();
+    };
+    return actions;
 }
 
 void Application::CreateModuleRelationship() {
     TV_LOG_FUNC();
     mEventDispatcher->Register(EventType::Logic, mNetworkTask.get());
+    mPresenceHandler->RegisterEvents();
 }
 
 void Application::OnLoop() {
@@ -318,8 +340,10 @@ void Application::OnExit() {
     FrameCache::Destroy();
     IntCache::Destroy();
     mNetworkTask->Release();
+    mPresenceHandler->UnregisterEvents();
     mWndZOrderManager->Uninitialize();
-    mMainWindow.Destroy();
+    if (mMainWnd) mMainWnd->DestroyWindow();  // frees it
+    mMainWnd = nullptr;
     SetThreadMainWindow(nullptr);
     DialogManager::GetInstance().DestroyAllDialogs();
     mSpriteManager->DeleteAllSprites();

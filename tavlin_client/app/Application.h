@@ -7,7 +7,6 @@
 #include "library/client/resource/LoaderKind.h"
 #include "library/common/ApplicationBase.h"
 #include "tavlin_client/app/InitedTask.h"
-#include "tavlin_client/app/MainWindowHost.h"
 #include "tavlin_client/app/UiFrameHooks.h"
 
 namespace tavlin {
@@ -39,14 +38,16 @@ public:
     SkinManager* GetSkinManager() override { return mSkinManager.get(); }
     SoundEngine* GetSoundEngine() override { return mSoundEngine.get(); }
     SpriteManager* GetSpriteManager() override { return mSpriteManager.get(); }
+    PresenceHandler* GetPresenceHandler() override { return mPresenceHandler.get(); }
+    MainWnd* GetMainWnd() override { return mMainWnd; }
 
     void Start(int argc, const char* const* argv) override;
     void Stop() override;
     bool IsRunning() override { return mRunning; }
     int32_t NewSeqId() override { return mNextSeqId++; }
 
-    MainWindowHost& GetMainWindowHost() { return mMainWindow; }
-    // How the start-up task signs in; set before Start.
+    // How the start-up task signs in instead of the presence handler and the login window; set
+    // before Start.
     void SetSignInActions(SignInActions actions) { mSignInActions = std::move(actions); }
     uint32_t GetTickCount() const { return mTickCount; }
 
@@ -63,6 +64,8 @@ private:
     template <class Loader>
     void InstallLoader(LoaderKind::Enum kind);
     void CreateModuleRelationship();
+    // The start-up task's actions: the presence handler and the main window's login.
+    SignInActions DefaultSignInActions();
 
     bool mRunning = false;
     uint32_t mNow = 0;
@@ -85,6 +88,7 @@ private:
     std::unique_ptr<EventDispatcher> mEventDispatcher;
     std::unique_ptr<NetworkTask> mNetworkTask;
     std::unique_ptr<TvThreadManager> mThreadManager;
+    std::unique_ptr<PresenceHandler> mPresenceHandler;
     std::unique_ptr<ClientUpdater> mClientUpdater;
     std::unique_ptr<FirstOpen> mFirstOpen;
     std::unique_ptr<SkinManager> mSkinManager;
@@ -92,7 +96,8 @@ private:
     // Created by SchedulePresetTasks.
     std::unique_ptr<UpdateTask> mUpdateTask;
 
-    MainWindowHost mMainWindow;
+    // Frees itself when its window is destroyed.
+    MainWnd* mMainWnd = nullptr;
     SignInActions mSignInActions;
     UiPreTranslateListener mUiPreTranslate;
 };

@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "library/client/session/SessionHooks.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/CommandLine.h"
 #include "library/common/ConfigInstance.h"
@@ -88,10 +89,11 @@ void RunApplication(int argc, char** argv) {
         win::MSG probe;  // the main thread's queue exists before anyone posts to it
         win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
         ShutdownWatch watch(win::GetCurrentThreadId());
+        GetSessionHooks().showLogin = [] {
+            Say("the login window is not built yet: start with a session (--host, --port, --account_id, "
+                "--session_id); the client runs its loop (Ctrl-C ends it)");
+        };
         Application application;
-        application.SetSignInActions(
-            {[] { Say("signing in is not built yet; the client runs its loop (Ctrl-C ends it)"); },
-             [](const CommandLineSession&) { Say("signing in is not built yet; the session is not used"); }});
         application.Start(argc, argv);
     }
     PerformanceMonitor::WriteReport();

@@ -7,12 +7,13 @@ namespace tavlin::resources {
 void RegisterProgramResources() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings()}) {
+        for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings()}) {
             ui::AddStringTable(ui::kLanguageChinese, tables.chinese);
             ui::AddStringTable(ui::kLanguageEnglish, tables.english);
         }
         ui::SetStringLanguage(ui::LanguageFromLocale());
         RegisterPictures();
+        RegisterSessionWindows();
     });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "library/client/net/Linkman.h"
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/PresenceResponses.h"
@@ -9,19 +11,29 @@
 
 namespace tavlin::testservice {
 
-// What the stand-in presence server knows: the one member it signs in, its domain answer and how it
-// answers a token request.
+// What the stand-in presence server knows: the one member it signs in, its domain answer, the
+// server version, the member's role record with its reward parameters and balance, the item
+// records it knows and how it answers token and chat-invitation requests.
 struct PresenceScript {
     int32_t accountId = 0;
     std::string sessionId;
     DomainRsp domain;
+    std::string version = "1.1.8";
+    RoleInfo role;
+    OnlineParamInf onlineParam;
+    UpdateCoinsTokenInf coinsToken;
+    std::vector<ItemInfo> items;  // answered by template id
     int32_t token = 0;
     int32_t tokenResult = 0;   // 0 success; anything else a failed reply
     bool answersToken = true;  // false: token requests get no answer
+    int32_t queryChatResult = 0;        // the answer to an invitation the member sends
+    int32_t cancelQueryChatResult = 0;  // 0 success; anything else a failed hang-up
 };
 
-// Signs in the scripted member (any other account or session gets result 1), answers the domain
-// request with the scripted domain and a token request with the scripted result and count.
+// Signs in the scripted member (any other account or session gets result 1). The domain request
+// gets the scripted domain followed by the version notice; the role request the role record, the
+// reward parameters and the balance notice. Keep-alives and the client's logout get no answer.
+// Tests push notices: a logout with a reason, an invitation, a pet message.
 class PresenceServer : public RecordServer {
 public:
     explicit PresenceServer(const PresenceScript& script) {
@@ -32,13 +44,53 @@ public:
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_LOGIN_PRESENCE, reply).Bytes()};
         });
         Answer<DomainReq>(P::C_REQ_DOMAIN, [script](const DomainReq&) {
-            return std::vector<std::string>{CommandBody().Add(P::S_RSP_DOMAIN, script.domain).Bytes()};
+            return std::vector<std::string>{
+                CommandBody().Add(P::S_RSP_DOMAIN, script.domain).Add(P::S_INF_VERSION, VersionInf{script.version}).Bytes()};
+        });
+        Expect(P::C_REQ_ROLE, [script](const std::string&) {
+            return std::vector<std::string>{CommandBody()
+                                                .Add(P::S_INF_ROLE, RoleInf{script.role})
+                                                .Add(P::S_INF_ONLINE_PARAM, script.onlineParam)
+                                                .Add(P::S_INF_UPDATE_COINS_TOKEN, script.coinsToken)
+                                                .Bytes()};
         });
         Answer<TokenReq>(P::C_REQ_TOKEN, [script](const TokenReq& request) {
             if (!script.answersToken) return std::vector<std::string>{};
             const TokenRsp reply{request.seqId, script.tokenResult, script.token};
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_TOKEN, reply).Bytes()};
         });
+        Answer<ItemInfoListReq>(P::C_REQ_ITEM_INFO_LIST, [script](const ItemInfoListReq& request) {
+            ItemInfoListRsp reply;
+            reply.seqId = request.seqId;
+            for (const int32_t id : request.itemIds) {
+                for (const ItemInfo& item : script.items) {
+                    if (item.GetTemplateId() == id) reply.itemInfos.push_back(item);
+                }
+            }
+            return std::vector<std::string>{CommandBody().Add(P::S_RSP_ITEM_INFO_LIST, reply).Bytes()};
+        });
+        Answer<ClientQueryChatReq>(P::C_REQ_QUERY_CHAT, [script](const ClientQueryChatReq& request) {
+            ServerQueryChatRsp reply;
+            reply.userId = request.inviteeId;
+            reply.result = script.queryChatResult;
+            reply.seqId = request.seqId;
+            return std::vector<std::string>{CommandBody().Add(P::S_RSP_QUERY_CHAT, reply).Bytes()};
+        });
+        Answer<CancelQueryChatReq>(P::C_REQ_CANCEL_QUERY_CHAT, [script](const CancelQueryChatReq& request) {
+            const CancelQueryChatRsp reply{request.inviteeId, script.cancelQueryChatResult};
+            return std::vector<std::string>{CommandBody().Add(P::S_RSP_CANCEL_QUERY_CHAT, reply).Bytes()};
+        });
+    }
+
+    bool PushLogout(uint16_t reason) { return Notify(BaseProtocol::S_INF_LOGOUT, SLogoutInf{reason}); }
+    bool PushInvitation(const ServerQueryChatReq& invitation) {
+        return Notify(PresenceProtocol::S_REQ_QUERY_CHAT, invitation);
+    }
+    bool PushNotPlayedPetMessage(int32_t messageId) {
+        return Notify(PresenceProtocol::S_INF_NOT_PLAY_PET_MSG, NotPlayPetMsgInf{messageId});
+    }
+    bool PushVersion(const std::string& version) {
+        return Notify(PresenceProtocol::S_INF_VERSION, VersionInf{version});
     }
 };
 

@@ -72,6 +72,15 @@ PresenceScript DemoPresence() {
     script.accountId = kDemoAccount;
     script.sessionId = kDemoSession;
     script.domain = DomainRsp{kDemoDomain, "skin/default", ""};
+    script.role.userId = kDemoAccount;
+    script.role.bodyType = 1;
+    script.role.coins = 120;
+    script.role.token = 30;
+    script.role.nickName = "demo";
+    script.role.name = "demo";
+    script.role.signature = "今天也要开心";
+    script.onlineParam = OnlineParamInf{10, 5, 0, 0};
+    script.coinsToken = UpdateCoinsTokenInf{120, 30};
     return script;
 }
 
@@ -109,6 +118,7 @@ int main(int argc, char** argv) {
     const sigset_t stopSignals = BlockStopSignals();
 
     WebHost web(options.root);
+    web.SetMember(kDemoAccount, kDemoSession);
     if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
     PresenceServer presence(DemoPresence());
     if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;

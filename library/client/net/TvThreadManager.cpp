@@ -1,6 +1,7 @@
 #include "library/client/net/TvThreadManager.h"
 
 #include "library/client/net/DownloadCommand.h"
+#include "library/client/net/FetchCommand.h"
 #include "library/client/net/ThreadProducer.h"
 #include "library/client/net/UploadFirstOpen.h"
 #include "library/client/net/UploadSnapshotCmd.h"
@@ -67,6 +68,10 @@ ProducerKey TvThreadManager::UploadSnapshot(const std::string& bigImagePath,
 
 ProducerKey TvThreadManager::UploadFirstOpen(const std::string& id, UploadCallbackListener* listener) {
     return Upload<tavlin::UploadFirstOpen>(FirstOpenKind, listener, id);
+}
+
+ProducerKey TvThreadManager::FetchReply(const std::string& url, const std::string& shownUrl) {
+    return mPool->Push(mKeys[FetchKind], new FetchCommand(url, shownUrl, mSettings.timeouts));
 }
 
 void TvThreadManager::InterruptUploadMovie() {

@@ -46,6 +46,7 @@ public:
         FaceoffKind,
         SnapshotKind,
         FirstOpenKind,
+        FetchKind,
         KindCount,
     };
     static constexpr int32_t kDownloadKinds = MovieKind;
@@ -72,6 +73,12 @@ public:
     ProducerKey UploadSnapshot(const std::string& bigImagePath, const std::string& smallImagePath,
                                UploadCallbackListener* listener);
     ProducerKey UploadFirstOpen(const std::string& id, UploadCallbackListener* listener);
+
+    // GETs the address and drops the reply (kept in memory, bounded); shownUrl is how log lines
+    // show the address.
+    ProducerKey FetchReply(const std::string& url, const std::string& shownUrl);
+    // The "WebHost" option the transfers use.
+    std::string GetWebHost() const { return mSettings.webHost ? mSettings.webHost() : std::string(); }
 
     // A running movie upload stops before its next chunk; the movie worker takes no upload until resumed.
     void InterruptUploadMovie();

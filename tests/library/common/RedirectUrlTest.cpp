@@ -28,10 +28,37 @@ protected:
     UserInfo mSaved{"/nonexistent/"};
 };
 
-TEST_F(RedirectUrlTest, FormatsHostAccountSessionAndTarget) {
+TEST_F(RedirectUrlTest, FormatsHostAccountSessionAndTheEncodedTarget) {
     const std::string prefix = "http://" + gClientConst.WebHost + "/client/user/redirect/456/s3ss/?url=";
-    EXPECT_EQ(Helper::MakeRedirectUrl("/client/shop"), prefix + "/client/shop");
-    EXPECT_EQ(Helper::MakeRedirectUrlById(300), prefix + "/client/pets?a=1&b=2");
+    EXPECT_EQ(Helper::MakeRedirectUrl("/client/shop"), prefix + "%2Fclient%2Fshop");
+    EXPECT_EQ(Helper::MakeRedirectUrlById(300), prefix + "%2Fclient%2Fpets%3Fa%3D1%26b%3D2");
+}
+
+TEST_F(RedirectUrlTest, CarriesTheSessionOfTheMomentItIsMade) {
+    const std::string first = Helper::MakeRedirectUrl("/help");
+    UserInfo::GetInstance().mSessionId = "fresh";
+    EXPECT_NE(first.find("/s3ss/"), std::string::npos);
+    EXPECT_NE(Helper::MakeRedirectUrl("/help").find("/fresh/"), std::string::npos);
+}
+
+TEST_F(RedirectUrlTest, OnlyPathsOfTheSiteAreTargets) {
+    test::LogCapture log;
+    for (const char* target : {"http://elsewhere/", "//elsewhere/x", "help", ""}) {
+        EXPECT_EQ(Helper::MakeRedirectUrl(target), "") << target;
+    }
+}
+
+TEST_F(RedirectUrlTest, AnHttpsHostKeepsItsScheme) {
+    EXPECT_EQ(Helper::FormatWebAddress("https://web.example:8443", Helper::kRedirectUrlStringId, {"1", "s", "t"}),
+              "https://web.example:8443/client/user/redirect/1/s/?url=t");
+    EXPECT_EQ(Helper::FormatWebAddress("http://web.example", Helper::kRedirectUrlStringId, {"1", "s", "t"}),
+              "http://web.example/client/user/redirect/1/s/?url=t");
+}
+
+TEST(PercentEncode, KeepsOnlyUnreservedBytes) {
+    EXPECT_EQ(Helper::PercentEncode("aZ09-_.~"), "aZ09-_.~");
+    EXPECT_EQ(Helper::PercentEncode("/?&=#+ "), "%2F%3F%26%3D%23%2B%20");
+    EXPECT_EQ(Helper::PercentEncode("\xe5\xa1"), "%E5%A1");
 }
 
 TEST_F(RedirectUrlTest, APatternThatDoesNotFitGivesNothing) {

@@ -60,6 +60,18 @@ TEST(Menu, AnswersTheQueriesOfItsTable) {
     EXPECT_EQ(menu.GetMenuState(201, ui::MF_BYCOMMAND), ui::MF_CHECKED);
 }
 
+TEST(Menu, DeletesItemsByCommandAndByPosition) {
+    ui::Menu menu(kTestMenuItems);
+    EXPECT_TRUE(menu.DeleteMenu(302, ui::MF_BYCOMMAND));  // inside the popup
+    EXPECT_EQ(menu.GetMenuState(302, ui::MF_BYCOMMAND), ui::kMenuItemMissing);
+    EXPECT_EQ(menu.GetSubMenu(4)->GetMenuItemCount(), 1);
+    EXPECT_TRUE(menu.DeleteMenu(0, ui::MF_BYPOSITION));
+    EXPECT_EQ(menu.GetMenuItemCount(), 5);
+    EXPECT_EQ(menu.GetMenuState(201, ui::MF_BYCOMMAND), ui::kMenuItemMissing);
+    EXPECT_FALSE(menu.DeleteMenu(999, ui::MF_BYCOMMAND));
+    EXPECT_FALSE(menu.DeleteMenu(9, ui::MF_BYPOSITION));
+}
+
 TEST(Menu, MenuStringsKeepWholeCharacters) {
     ui::Menu menu(kTestMenuItems);
     struct Case {

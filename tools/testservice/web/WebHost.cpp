@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "tools/testservice/web/SitePages.h"
+
 namespace tavlin::testservice {
 namespace {
 
@@ -95,6 +97,17 @@ void WebHost::SetFailure(const std::string& path, const Failure& failure) {
     mFailures[path] = failure;
 }
 
+void WebHost::SetMember(int32_t accountId, const std::string& sessionId) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mMemberId = std::to_string(accountId);
+    mMemberSession = sessionId;
+}
+
+bool WebHost::IsMember(const std::string& accountId, const std::string& sessionId) const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return !mMemberSession.empty() && accountId == mMemberId && sessionId == mMemberSession;
+}
+
 void WebHost::SetReply(const std::string& reply) {
     std::lock_guard<std::mutex> lock(mMutex);
     mReply = reply;
@@ -162,6 +175,35 @@ void WebHost::InstallHandlers() {
         mUploads.push_back(std::move(upload));
         response.set_content(mReply, "text/plain");
     });
+    InstallSiteHandlers();
+}
+
+void WebHost::InstallSiteHandlers() {
+    mServer->Get(R"(/client/user/auto_sign_in/([^/]+)/([^/]+))",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     const bool member = IsMember(request.matches[1], request.matches[2]);
+                     response.status = member ? 200 : 403;
+                     response.set_content(member ? "result=true" : "result=false", "text/plain");
+                 });
+    mServer->Get(R"(/client/user/redirect/([^/]+)/([^/]+)/)",
+                 [this](const httplib::Request& request, httplib::Response& response) {
+                     const std::string target = request.get_param_value("url");
+                     const bool sitePath = target.size() > 1 && target[0] == '/' && target[1] != '/';
+                     if (!sitePath || !IsMember(request.matches[1], request.matches[2])) {
+                         response.status = 403;
+                         response.set_content("forbidden", "text/plain");
+                         return;
+                     }
+                     response.set_redirect(target);
+                 });
+    for (const SitePage& page : SitePages()) {
+        const std::string html = "<html><head><meta charset=\"utf-8\"><title>" + std::string(page.title) +
+                                 "</title></head><body><h1>" + std::string(page.title) + "</h1><p>" +
+                                 std::string(page.text) + "</p></body></html>";
+        mServer->Get(std::string(page.path), [html](const httplib::Request&, httplib::Response& response) {
+            response.set_content(html, "text/html; charset=utf-8");
+        });
+    }
 }
 
 }  // namespace tavlin::testservice

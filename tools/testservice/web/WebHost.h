@@ -48,7 +48,9 @@ struct Failure {
 
 // The web side of the stand-in service on loopback: GET serves files under a folder (each request is
 // recorded with its headers), POST under "/client/" and "/gif/" records the upload and answers with
-// a fixed reply; chosen paths fail on purpose.
+// a fixed reply; chosen paths fail on purpose. For the member set with SetMember it answers the
+// auto sign-in (200, 403 for anybody else) and the redirect address (302 to the site path in "url",
+// 403 for another session or target), and it serves small pages of its own for the site's paths.
 class WebHost {
 public:
     explicit WebHost(std::string staticFolder);
@@ -63,6 +65,7 @@ public:
     // "127.0.0.1:<port>", the form of the client's "WebHost" option.
     std::string GetHostOption() const;
 
+    void SetMember(int32_t accountId, const std::string& sessionId);
     void SetFailure(const std::string& path, const Failure& failure);
     void SetReply(const std::string& reply);
     std::vector<RecordedUpload> GetUploads() const;
@@ -70,6 +73,8 @@ public:
 
 private:
     void InstallHandlers();
+    void InstallSiteHandlers();
+    bool IsMember(const std::string& accountId, const std::string& sessionId) const;
 
     std::string mStaticFolder;
     std::unique_ptr<httplib::Server> mServer;
@@ -78,6 +83,8 @@ private:
     mutable std::mutex mMutex;
     std::map<std::string, Failure> mFailures;
     std::string mReply = "ok";
+    std::string mMemberId;
+    std::string mMemberSession;
     std::vector<RecordedUpload> mUploads;
     std::vector<RecordedRequest> mRequests;
 };

@@ -8,7 +8,7 @@
 namespace tavlin {
 namespace {
 
-// The presence link against the stand-in presence server: connect, sign in, domain.
+// The presence link against the stand-in presence server: connect, sign in, domain and version.
 class PresenceServerTest : public LoopbackTest {
 protected:
     void SetUp() override {
@@ -27,7 +27,15 @@ protected:
         ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
     }
 
-    testservice::PresenceServer mServer{{1000, "ab", DomainRsp{2, "skin/blue", "0123"}, 0}};
+    static testservice::PresenceScript Script() {
+        testservice::PresenceScript script;
+        script.accountId = 1000;
+        script.sessionId = "ab";
+        script.domain = DomainRsp{2, "skin/blue", "0123"};
+        return script;
+    }
+
+    testservice::PresenceServer mServer{Script()};
     EventDispatcher mDispatcher;
     PresenceLinkman mLink{mDispatcher};
     std::vector<std::string> mSeen;
@@ -54,7 +62,7 @@ TEST_F(PresenceServerTest, ConnectSignInAndDomain) {
     SendLogic(mDispatcher, LEC::DomainReq, &domain);
     ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
     EXPECT_EQ(mSeen, (std::vector<std::string>{"PresenceConnected 1", "LoginPresence true",
-                                               "DomainInf 2 skin/blue"}));
+                                               "DomainInf 2 skin/blue", "CheckVersion"}));
 }
 
 TEST_F(PresenceServerTest, UnknownSessionIsRefused) {

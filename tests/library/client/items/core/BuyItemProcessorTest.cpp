@@ -82,7 +82,13 @@ protected:
     }
 
     static testservice::PresenceScript Script(int32_t token, int32_t result = 0, bool answers = true) {
-        return {1000, "ab", DomainRsp{}, token, result, answers};
+        testservice::PresenceScript script;
+        script.accountId = 1000;
+        script.sessionId = "ab";
+        script.token = token;
+        script.tokenResult = result;
+        script.answersToken = answers;
+        return script;
     }
 
     test::TestApplication mApp;

@@ -1,0 +1,148 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/session/MainWnd.h"
+#include "library/client/session/PresenceHandler.h"
+#include "library/client/session/SessionHooks.h"
+#include "library/common/Event.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/Helper.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/UserInfo.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
+#include "platform/ui/Tray.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tavlin_client/resources/ProgramResources.h"
+#include "tests/library/common/TestApplication.h"
+
+namespace tavlin::test {
+
+// A private runtime folder for the process, so that published windows of parallel tests do not meet.
+inline void UsePrivateRuntimeFolder() {
+    static const std::string folder = [] {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tavlin-session-run-XXXXXX").string();
+        const char* made = mkdtemp(pattern.data());
+        if (made) setenv("XDG_RUNTIME_DIR", made, 1);
+        return pattern;
+    }();
+}
+
+// The test application with the session's modules: the presence handler and the main window.
+class SessionApplication : public TestApplication {
+public:
+    PresenceHandler* GetPresenceHandler() override { return presence; }
+    MainWnd* GetMainWnd() override { return mainWnd; }
+    PresenceHandler* presence = nullptr;
+    MainWnd* mainWnd = nullptr;
+};
+
+// Every event of the channels it listens to, as "code" texts with what the test wants to see.
+class EventLog : public IEventHandler {
+public:
+    using Describe = std::function<std::string(Event*)>;
+    EventLog(EventDispatcher& dispatcher, std::vector<int32_t> channels, Describe describe = {})
+        : mDispatcher(dispatcher), mDescribe(std::move(describe)) {
+        for (const int32_t channel : channels) mDispatcher.Register(channel, this);
+    }
+    ~EventLog() override { mDispatcher.UnregisterAll(this); }
+    void Handle(Event* event) override {
+        std::string seen = std::to_string(event->GetType()) + "/" + std::to_string(event->GetCode());
+        if (mDescribe) {
+            const std::string more = mDescribe(event);
+            if (!more.empty()) seen += " " + more;
+        }
+        seen_.push_back(seen);
+    }
+    bool Has(const std::string& text) const {
+        for (const std::string& seen : seen_) {
+            if (seen == text) return true;
+        }
+        return false;
+    }
+    int Count(int32_t channel, int32_t code) const {
+        const std::string prefix = std::to_string(channel) + "/" + std::to_string(code);
+        int count = 0;
+        for (const std::string& seen : seen_) {
+            if (seen == prefix || seen.rfind(prefix + " ", 0) == 0) ++count;
+        }
+        return count;
+    }
+    std::vector<std::string> seen_;
+
+private:
+    EventDispatcher& mDispatcher;
+    Describe mDescribe;
+};
+
+// Headless display and tray, the program's resources, the login status hook and empty session
+// hooks; TearDown restores them.
+template <class App = SessionApplication>
+class SessionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UsePrivateRuntimeFolder();
+        win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
+        ui::UseTrayBackend(ui::CreateHeadlessTray());
+        resources::RegisterProgramResources();
+        ui::SetStringLanguage(ui::kLanguageChinese);
+        Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
+        ASSERT_TRUE(mApp.clock.Start());
+        Helper::Hooks().presenceLoginStatus = [](PresenceHandler& presence) {
+            return static_cast<int32_t>(presence.GetLoginStatus());
+        };
+        mSavedHooks = GetSessionHooks();
+        GetSessionHooks() = SessionHooks();
+        GetSessionHooks().openUrl = [this](const std::string& address) {
+            opened.push_back(address);
+            return true;
+        };
+        mSavedUser = UserInfo::GetInstance();
+        ui::SetModalAnswerer([this](uint32_t templateId) -> std::optional<intptr_t> {
+            ++boxes;
+            (void)templateId;
+            return boxAnswer;
+        });
+    }
+    void TearDown() override {
+        ui::SetModalAnswerer(nullptr);
+        for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
+        GetSessionHooks() = mSavedHooks;
+        Helper::Hooks().presenceLoginStatus = nullptr;
+        Helper::SetStringResourceSource(nullptr);
+        UserInfo::GetInstance() = mSavedUser;
+        ui::UseTrayBackend(nullptr);
+    }
+    // Sends a channel-2/1/5 event with the payloads as Helper::SendEvent stores them.
+    void Send(int32_t channel, int32_t code, const UserData& p1 = {}, const UserData& p2 = {},
+              const UserData& p3 = {}) {
+        Event* event = Event::Acquire();
+        event->SetType(channel);
+        event->SetCode(code);
+        event->SetUserData(p1);
+        event->SetPayload2(p2);
+        event->SetPayload3(p3);
+        mApp.dispatcher.Send(event);
+    }
+
+    App mApp;
+    std::vector<std::string> opened;
+    int boxes = 0;
+    intptr_t boxAnswer = 1;  // IDOK
+
+private:
+    SessionHooks mSavedHooks;
+    UserInfo mSavedUser{"/nonexistent/"};
+};
+
+}  // namespace tavlin::test

@@ -1,0 +1,141 @@
+#include <chrono>
+#include <thread>
+
+#include "library/client/net/CdrRecord.h"
+#include "library/client/net/CdrStreams.h"
+#include "library/client/net/PresenceLinkman.h"
+#include "library/client/net/TvThreadManager.h"
+#include "library/client/session/PresenceHandler.h"
+#include "library/common/Helper.h"
+#include "library/common/UserInfo.h"
+#include "tests/library/client/net/LinkTestSupport.h"
+#include "tests/library/common/TestApplication.h"
+#include "tools/testservice/PresenceServer.h"
+#include "tools/testservice/web/WebHost.h"
+
+namespace tavlin {
+namespace {
+
+constexpr const char* kSession = "demo-session";
+
+class SignInApplication : public test::TestApplication {
+public:
+    PresenceHandler* GetPresenceHandler() override { return presence; }
+    TvThreadManager* GetThreadManager() override { return transfers.get(); }
+    PresenceHandler* presence = nullptr;
+    std::unique_ptr<TvThreadManager> transfers;
+};
+
+testservice::PresenceScript DemoScript() {
+    testservice::PresenceScript script;
+    script.accountId = 1000;
+    script.sessionId = kSession;
+    script.domain = DomainRsp{1, "skin/default", ""};
+    script.role.nickName = "demo";
+    script.role.signature = "hello";
+    script.role.coins = 120;
+    script.role.token = 30;
+    script.role.bodyType = 1;
+    script.onlineParam = OnlineParamInf{10, 5, 0, 0};
+    script.coinsToken = UpdateCoinsTokenInf{120, 30};
+    return script;
+}
+
+// The presence handler, the real presence link and transfers against the stand-in presence
+// server and web host.
+class SignInTest : public LoopbackTest {
+protected:
+    void SetUp() override {
+        LoopbackTest::SetUp();
+        Logger::GetInstance()->SetLevel(LogLevel::Func);
+        ASSERT_TRUE(mApp.clock.Start());
+        ASSERT_TRUE(mServer.Start());
+        ASSERT_TRUE(mWeb.Start());
+        mWeb.SetMember(1000, kSession);
+        TransferSettings settings;
+        settings.webHost = [this] { return mWeb.GetHostOption(); };
+        settings.nextRandom = [] { return 1; };
+        settings.localFolder = ::testing::TempDir();
+        mApp.transfers = std::make_unique<TvThreadManager>(settings);
+        mApp.presence = &mPresence;
+        mPresence.RegisterEvents();
+        Helper::SetStringResourceSource([](int32_t id) {
+            return id == 165 ? std::string("http://%s/client/user/auto_sign_in/%d/%s") : std::string();
+        });
+        mSavedUser = UserInfo::GetInstance();
+    }
+    void TearDown() override {
+        mPresence.UnregisterEvents();
+        mApp.transfers.reset();
+        mLink.Fini();
+        mServer.Stop();
+        mWeb.Stop();
+        Helper::SetStringResourceSource(nullptr);
+        UserInfo::GetInstance() = mSavedUser;
+        LoopbackTest::TearDown();
+    }
+    // Runs the link's tick for every block the network thread queues until done or a wait runs out.
+    bool RunUntil(const std::function<bool()>& done) {
+        for (int i = 0; i < 50 && !done(); ++i) {
+            if (!TickWhenDelivered(mLink, kWaitMs)) return false;
+        }
+        return done();
+    }
+    // The domain request the server received, as "client web".
+    std::string DomainRequest() {
+        for (const std::string& body : mServer.Bodies()) {
+            CdrInput in(body.data(), body.size());
+            uint16_t code = 0;
+            CdrReadShort(in, code);
+            DomainReq request;
+            if (code == PresenceProtocol::C_REQ_DOMAIN && CdrRead(in, request)) {
+                return std::to_string(request.clientDomainId) + " " + std::to_string(request.webDomainId);
+            }
+        }
+        return {};
+    }
+    bool ServerGot(uint16_t wanted) {
+        for (const std::string& body : mServer.Bodies()) {
+            if (body.size() >= 2 && static_cast<uint8_t>(body[0]) == (wanted & 0xFF) &&
+                static_cast<uint8_t>(body[1]) == (wanted >> 8)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    SignInApplication mApp;
+    PresenceLinkman mLink{mApp.dispatcher};
+    PresenceHandler mPresence;
+    testservice::PresenceServer mServer{DemoScript()};
+    testservice::WebHost mWeb{::testing::TempDir()};
+    UserInfo mSavedUser{"/nonexistent/"};
+};
+
+TEST_F(SignInTest, TheDemoMemberSignsIn) {
+    UserInfo::GetInstance().mServerHost.clear();
+    UserInfo::GetInstance().mDomainId = 1;
+    mPresence.SetAutoSignIn(true);
+    mPresence.ConnectPresenceServer(1000, kSession, "127.0.0.1", mServer.Port(), 1);
+    const UserInfo& user = UserInfo::GetInstance();
+    ASSERT_TRUE(RunUntil([&] { return user.mNickName == "demo" && user.mTokens == 30; }));
+    EXPECT_EQ(mPresence.GetLoginStatus(), LoginStatus::Login);
+    EXPECT_EQ(DomainRequest(), "1 1");
+    EXPECT_TRUE(ServerGot(PresenceProtocol::C_REQ_ROLE));
+    EXPECT_EQ(user.mRoleText, "hello");
+    EXPECT_EQ(user.mPrice, 120);
+
+    const std::string path = "/client/user/auto_sign_in/1000/demo-session";
+    int gets = 0;
+    for (int i = 0; i < 500 && gets == 0; ++i) {
+        for (const auto& request : mWeb.GetRequests()) gets += request.path == path ? 1 : 0;
+        if (gets == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(gets, 1);
+    mApp.transfers.reset();  // the worker's last line is written
+    EXPECT_TRUE(mLog->Contains("auto_sign_in"));
+    EXPECT_FALSE(mLog->Contains(kSession));
+}
+
+}  // namespace
+}  // namespace tavlin
