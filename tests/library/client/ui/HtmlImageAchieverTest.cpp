@@ -1,0 +1,103 @@
+#include "library/client/ui/HtmlImageAchiever.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "library/client/ui/HtmlView.h"
+#include "platform/web/HeadlessEngine.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/common/LogCapture.h"
+
+namespace {
+
+using tavlin::HtmlImageAchiever;
+
+class HtmlImageAchieverTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        win::UseDisplayBackend(win::CreateHeadlessBackend(800, 600));
+        tavlin::HtmlView::RegisterRuntimeClass();
+        mAchiever = std::make_unique<HtmlImageAchiever>();
+        ASSERT_NE(mAchiever->GetHtmlView(), nullptr);
+    }
+    void TearDown() override {
+        mAchiever.reset();
+        for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
+        Pump();
+    }
+    static void Pump() {
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            win::TranslateMessage(&msg);
+            win::DispatchMessage(&msg);
+        }
+    }
+    web::HeadlessEngine& Engine() { return dynamic_cast<web::HeadlessEngine&>(*mAchiever->GetHtmlView()->GetEngine()); }
+    void Settle() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        do {
+            Pump();
+            if (!Engine().IsBusy()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        } while (std::chrono::steady_clock::now() < deadline);
+        ADD_FAILURE() << "the page did not settle";
+    }
+    // A callback that records the picture's size under a name.
+    HtmlImageAchiever::Callback Record(const std::string& name) {
+        return [this, name](std::unique_ptr<gdi::Image> image) {
+            mDelivered.push_back(name + " " + std::to_string(image->GetWidth()) + "x" +
+                                 std::to_string(image->GetHeight()));
+        };
+    }
+    static HtmlImageAchiever::Properties Text(const std::string& text, int32_t width, int32_t height) {
+        return {text, width, height, 0x00FF0000, 0x0000FF00};
+    }
+
+    std::unique_ptr<HtmlImageAchiever> mAchiever;
+    std::vector<std::string> mDelivered;
+};
+
+TEST_F(HtmlImageAchieverTest, RequestsAreDeliveredInOrderEachAtItsSize) {
+    EXPECT_TRUE(mAchiever->AddRequest(Record("a"), Text("first", 80, 20)));
+    EXPECT_TRUE(mAchiever->AddRequest(Record("b"), Text("second", 120, 40)));
+    for (int i = 0; i < 3 && mDelivered.size() < 2; ++i) Settle();
+    EXPECT_EQ(mDelivered, (std::vector<std::string>{"a 80x20", "b 120x40"}));
+    EXPECT_EQ(mAchiever->GetPendingCount(), 0u);
+}
+
+TEST_F(HtmlImageAchieverTest, AFailedRequestIsDroppedAndTheNextOneRendersAtOnce) {
+    mAchiever->AddRequest(Record("a"), Text("first", 80, 20));
+    mAchiever->AddRequest(Record("b"), Text("second", 60, 30));
+    mAchiever->OnNavigateError("about:x");
+    EXPECT_EQ(mAchiever->GetPendingCount(), 1u);
+    Settle();
+    EXPECT_EQ(mDelivered, std::vector<std::string>{"b 60x30"});
+    mAchiever->OnDocumentComplete("about:x");  // nothing queued: nothing happens
+    EXPECT_EQ(mDelivered.size(), 1u);
+}
+
+TEST_F(HtmlImageAchieverTest, TheTextStaysTextAndTheSnippetCarriesTheColoursAndWidth) {
+    mAchiever->AddRequest(Record("a"), Text("<b>x</b>", 80, 20));
+    Settle();
+    const std::string& html = *Engine().GetHtml();
+    EXPECT_NE(html.find("&lt;b&gt;x&lt;/b&gt;</span>"), std::string::npos) << html;
+    EXPECT_NE(html.find("glow(color=#0000ff00 direction=6)"), std::string::npos) << html;
+    EXPECT_NE(html.find("color:#00ff0000;"), std::string::npos) << html;
+    EXPECT_NE(html.find("width:80px"), std::string::npos) << html;
+}
+
+TEST_F(HtmlImageAchieverTest, RefusesAnEmptyCallbackAndSizesOutOfRange) {
+    tavlin::test::LogCapture log;
+    EXPECT_FALSE(mAchiever->AddRequest({}, Text("x", 80, 20)));
+    for (auto [width, height] : {std::pair{0, 20}, std::pair{80, 0}, std::pair{2049, 20}, std::pair{80, -1}}) {
+        EXPECT_FALSE(mAchiever->AddRequest(Record("a"), Text("x", width, height))) << width << "x" << height;
+    }
+    EXPECT_TRUE(mAchiever->AddRequest(Record("a"), Text("x", 2048, 1)));
+    EXPECT_EQ(mAchiever->GetPendingCount(), 1u);
+    EXPECT_TRUE(log.Has(tavlin::LogLevel::Error, "refused image size"));
+}
+
+}  // namespace
