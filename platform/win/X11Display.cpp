@@ -193,7 +193,7 @@ public:
         long filterEvents = 0;
         XIC context = mInput->CreateContext(window, &filterEvents);
         if (filterEvents) XSelectInput(mDisplay, window, attributes.event_mask | filterEvents);
-        mWindows[hwnd] = XWindow{window, managed, rect, false, false, false, context, false, false, {}};
+        mWindows[hwnd] = XWindow{window, managed, rect, false, false, false, context, false, {}};
         mHandles[window] = hwnd;
         XFlush(mDisplay);
     }
@@ -380,8 +380,7 @@ private:
         bool iconic = false;
         bool unmapping = false;  // our own unmap, not the manager's minimise
         XIC ic = nullptr;        // the input method's context
-        bool shaped = false;     // input shape from the layered picture's alpha
-        bool outlined = false;   // visible outline from it too
+        bool shaped = false;     // input shape (and outline) from the layered picture's alpha
         std::vector<XRectangle> shape;
     };
 
@@ -441,9 +440,10 @@ private:
     void Shape(XWindow& window, const WindowImage& image, bool layered) {
         if (!mHasShape) return;
         std::vector<XRectangle> rectangles;
-        const bool outline = layered && XGetSelectionOwner(mDisplay, mCompositor) == None;
         if (layered) rectangles = OpaqueRuns(image);
-        if (layered == window.shaped && outline == window.outlined && SameRectangles(rectangles, window.shape)) return;
+        if (layered == window.shaped && SameRectangles(rectangles, window.shape)) return;
+        // Asked only when the shape changes: a compositing manager started later shows the outline kept.
+        const bool outline = layered && XGetSelectionOwner(mDisplay, mCompositor) == None;
         const int count = static_cast<int>(rectangles.size());
         for (int kind : {ShapeInput, ShapeBounding}) {
             const bool apply = kind == ShapeInput ? layered : outline;
@@ -453,7 +453,6 @@ private:
                 XShapeCombineMask(mDisplay, window.id, kind, 0, 0, None, ShapeSet);
         }
         window.shaped = layered;
-        window.outlined = outline;
         window.shape = std::move(rectangles);
     }
 
