@@ -160,12 +160,15 @@ struct PixelPipe {
     int Generic(DWORD op, DWORD arg1, DWORD arg2, int channel, const int tex[4], const int diffuse[4]) const;
     void Blend(const int src[4], uint32_t& dst) const;
 
-    // Set-ups with a hard-wired pixel path: depth test LESSEQUAL, no alpha test, texture times diffuse;
-    // kOpaque: depth writes, no blending, the texture's alpha; kBlended: blending by source alpha and
-    // its inverse on all channels, the texture's alpha or its product with the diffuse alpha.
-    enum class FastPath { kNone, kOpaque, kBlended };
+    // Set-ups with a hard-wired pixel path: depth test LESSEQUAL, texture times diffuse; kOpaque: depth
+    // writes, no blending, the texture's alpha; kBlended: blending by source alpha and its inverse on
+    // all channels, the texture's alpha or its product with the diffuse alpha; kTested: kOpaque with
+    // the alpha test. Only kTested has an alpha test.
+    enum class FastPath { kNone, kOpaque, kBlended, kTested };
     FastPath ChooseFastPath() const {
-        if (!zTest || zFunc != D3DCMP_LESSEQUAL || alphaTest || colorMode != StageMode::kModulate) return FastPath::kNone;
+        if (!zTest || zFunc != D3DCMP_LESSEQUAL || colorMode != StageMode::kModulate) return FastPath::kNone;
+        if (alphaTest)
+            return !blend && zWrite && alphaMode == StageMode::kTexture ? FastPath::kTested : FastPath::kNone;
         if (!blend && zWrite && alphaMode == StageMode::kTexture) return FastPath::kOpaque;
         const bool overBlend = srcBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
                                blendOp == D3DBLENDOP_ADD && srcBlendAlpha == D3DBLEND_SRCALPHA &&
@@ -184,8 +187,10 @@ struct PixelPipe {
             zValue = DepthValue(z);
             if (!Compare(kPath != FastPath::kNone ? D3DCMP_LESSEQUAL : zFunc, zValue, *depth)) return;
         }
-        if constexpr (kPath == FastPath::kOpaque) {
-            *color = ModulateOpaque(kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu, r, g, b);
+        if constexpr (kPath == FastPath::kOpaque || kPath == FastPath::kTested) {
+            const uint32_t texel = kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu;
+            if (kPath == FastPath::kTested && !Compare(alphaFunc, static_cast<int>(texel >> 24), alphaRef)) return;
+            *color = ModulateOpaque(texel, r, g, b);
             *depth = static_cast<uint16_t>(zValue);
             return;
         }

@@ -363,12 +363,16 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
         FillSpans<true, true, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (mTextured && perspective && path == Path::kBlended)
         FillSpans<true, true, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+    else if (mTextured && perspective && path == Path::kTested)
+        FillSpans<true, true, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (mTextured && perspective)
         FillSpans<true, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (mTextured && path == Path::kOpaque)
         FillSpans<true, false, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (mTextured && path == Path::kBlended)
         FillSpans<true, false, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+    else if (mTextured && path == Path::kTested)
+        FillSpans<true, false, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (mTextured)
         FillSpans<true, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, linear);
     else if (perspective)

@@ -259,8 +259,11 @@ SpanShader ChooseSpanShader(const PixelPipe& pipe, PixelPipe::FastPath path) {
     const PixelPipe::Texture& t = pipe.texture;
     const bool addressing = (t.maskU >= 0 || !t.wrapU) && (t.maskV >= 0 || !t.wrapV);
     if (SimdLevel() == Simd::kAvx2 && addressing && t.pitch < 32768 && t.height < 32768)
-        return path == Path::kOpaque ? &ShadeSpansAvx2<Path::kOpaque> : &ShadeSpansAvx2<Path::kBlended>;
+        return path == Path::kOpaque    ? &ShadeSpansAvx2<Path::kOpaque>
+               : path == Path::kBlended ? &ShadeSpansAvx2<Path::kBlended>
+                                        : &ShadeSpansAvx2<Path::kTested>;
 #endif
+    if (path == Path::kTested) return nullptr;  // no four-pixel form
 #if defined(__SSE2__)
     if (SimdLevel() >= Simd::kSse2)
         return path == Path::kOpaque ? &ShadeSpansSse2<Path::kOpaque> : &ShadeSpansSse2<Path::kBlended>;

@@ -27,8 +27,8 @@ struct Span {
 };
 
 // Shades spans (rows of one triangle from top to bottom: no two share a pixel or a row, all one step)
-// through a hard-wired path (kOpaque or kBlended, textured) several pixels at a time, giving exactly the
-// pixels of PixelPipe::Shade at each pixel.
+// through a hard-wired path (kOpaque, kBlended or, eight at a time only, kTested; textured) several
+// pixels at a time, giving exactly the pixels of PixelPipe::Shade at each pixel.
 using SpanShader = void (*)(const PixelPipe& pipe, const Span* spans, int count, bool linear);
 
 // The vector span loop for this set-up and path at the present level; null where there is none.

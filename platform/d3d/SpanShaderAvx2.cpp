@@ -57,6 +57,22 @@ __m256i Mul255(__m256i a, __m256i b) {
     return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
 }
 
+// The lanes whose alpha (the top byte) passes the alpha test, as PixelPipe::Compare.
+__m256i AlphaPasses(__m256i pixels, DWORD func, int reference) {
+    const __m256i alpha = _mm256_srli_epi32(pixels, 24), ref = _mm256_set1_epi32(reference);
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (func) {
+        case D3DCMP_NEVER: return _mm256_setzero_si256();
+        case D3DCMP_LESS: return _mm256_cmpgt_epi32(ref, alpha);
+        case D3DCMP_EQUAL: return _mm256_cmpeq_epi32(alpha, ref);
+        case D3DCMP_LESSEQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(alpha, ref), all);
+        case D3DCMP_GREATER: return _mm256_cmpgt_epi32(alpha, ref);
+        case D3DCMP_NOTEQUAL: return _mm256_xor_si256(_mm256_cmpeq_epi32(alpha, ref), all);
+        case D3DCMP_GREATEREQUAL: return _mm256_xor_si256(_mm256_cmpgt_epi32(ref, alpha), all);
+        default: return all;
+    }
+}
+
 // y * pitch + x; pitch and coordinates below 2^15, so that this is one multiply-add of 16-bit pairs.
 __m256i TexelIndex(__m256i x, __m256i y, int pitch) {
     return _mm256_madd_epi16(_mm256_or_si256(y, _mm256_slli_epi32(x, 16)), _mm256_set1_epi32(pitch | 1 << 16));
@@ -183,8 +199,10 @@ template <PixelPipe::FastPath kPath, bool kPaired>
         kPaired ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color2)) : firstColor;
     const __m256i oldColor = kPaired ? _mm256_blendv_epi8(firstColor, secondColor, p.second) : firstColor;
     __m256i out;
-    if constexpr (kPath == PixelPipe::FastPath::kOpaque) {
+    if constexpr (kPath == PixelPipe::FastPath::kOpaque || kPath == PixelPipe::FastPath::kTested) {
         out = _mm256_packus_epi16(source.lo, source.hi);
+        if (kPath == PixelPipe::FastPath::kTested)
+            p.pass = _mm256_and_si256(p.pass, AlphaPasses(out, pipe.alphaFunc, pipe.alphaRef));
     } else {
         const Octet old = Widen(oldColor);
         const auto over = [](__m256i src, __m256i dst) {
@@ -199,7 +217,7 @@ template <PixelPipe::FastPath kPath, bool kPaired>
     }
     const __m256i firstLanes = kPaired ? _mm256_andnot_si256(p.second, p.pass) : p.pass;
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color), _mm256_blendv_epi8(firstColor, out, firstLanes));
-    if (kPath == PixelPipe::FastPath::kOpaque || pipe.zWrite) {
+    if (kPath != PixelPipe::FastPath::kBlended || pipe.zWrite) {
         const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(p.z), _mm256_extracti128_si256(p.z, 1));
         const auto store = [&](uint16_t* depth, __m256i lanes) {
             const __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
@@ -284,6 +302,7 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
 
 template void ShadeSpansAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const Span*, int, bool);
 template void ShadeSpansAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, const Span*, int, bool);
+template void ShadeSpansAvx2<PixelPipe::FastPath::kTested>(const PixelPipe&, const Span*, int, bool);
 
 }  // namespace d3d
 

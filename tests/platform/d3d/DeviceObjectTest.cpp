@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -253,6 +254,51 @@ TEST_F(DeviceTest, VectorSpanLoopsGiveThePixelByPixelPictures) {
         texture->Release();
     }
     SetSimdLevel(BestSimd());
+}
+
+// Opaque triangles under each alpha test: the texture's alpha tested in the lanes at every vector
+// level gives the pixels of the general path (depth test ALWAYS, which passes wherever LESSEQUAL
+// does here: one strip over a cleared depth buffer).
+TEST_F(DeviceTest, AlphaTestedSpansGiveTheGeneralPathsPictures) {
+    CreateDevice(37, 29);
+    SetPerspective(mDevice);
+    IDirect3DTexture9* texture = MakeTexture(8, 8, [](UINT x, UINT y) {
+        return uint32_t(x * 32 + y * 4) << 24 | uint32_t(37 * x) << 16 | uint32_t(50 * y) << 8 | 0x40u;
+    });
+    mDevice->SetTexture(0, texture);
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const LitTexturedVertex slanted[] = {{-1.1f, -1.0f, 1.0f, 0xFFFFFFFF, -0.5f, 1.5f},
+                                         {1.2f, -1.0f, 3.0f, 0xC0FF8040, 1.5f, 1.5f},
+                                         {-1.1f, 1.0f, 1.5f, 0x80408020, -0.5f, -0.5f},
+                                         {1.2f, 1.0f, 2.0f, 0xFF20FF80, 1.5f, -0.5f}};
+    const auto draw = [&](DWORD func, DWORD depthFunc) {
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x40102030, 1.0f, 0);
+        mDevice->SetRenderState(D3DRS_ALPHAFUNC, func);
+        mDevice->SetRenderState(D3DRS_ZFUNC, depthFunc);
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, slanted, sizeof(LitTexturedVertex)), S_OK);
+        return ReadBack();
+    };
+    for (DWORD func = D3DCMP_NEVER; func <= D3DCMP_ALWAYS; ++func) {
+        SetSimdLevel(Simd::kOff);
+        const std::vector<uint32_t> general = draw(func, D3DCMP_ALWAYS);
+        for (Simd level : SimdLevelsOffered()) {
+            SetSimdLevel(level);
+            EXPECT_EQ(draw(func, D3DCMP_LESSEQUAL), general) << SimdName(level) << " function " << func;
+        }
+        const auto drawn = std::count_if(general.begin(), general.end(), [](uint32_t p) { return p != 0x40102030u; });
+        EXPECT_EQ(drawn == 0, func == D3DCMP_NEVER) << func;
+    }
+    mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    SetSimdLevel(BestSimd());
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
 }
 
 struct RhwColorVertex {
