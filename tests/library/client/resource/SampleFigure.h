@@ -13,31 +13,11 @@
 #include "library/client/resource/RoleSpriteModel.h"
 #include "library/client/resource/TextureLoader.h"
 #include "library/common/IniConfig.h"
+#include "tools/samplegen/SampleItems.h"
 
 namespace tavlin::test {
 
-// The item records of a sample item list ("sample/items.ini"), by id.
-inline std::map<int32_t, ItemInfo> ReadSampleItems(const IniConfig& ini) {
-    std::map<int32_t, ItemInfo> items;
-    for (int32_t id = 1;; ++id) {
-        const std::string s = "item" + std::to_string(id);
-        const char* section = s.c_str();
-        if (ini.GetInt(section, "id", 0) != id) break;
-        ItemInfo& item = items[id];
-        item.id = id;
-        item.templateId = ini.GetInt(section, "templateId", 0);
-        item.itemType = ini.GetInt(section, "itemType", 0);
-        item.price = ini.GetInt(section, "price", 0);
-        item.part = ini.GetInt(section, "part", 0);
-        item.extra = ini.GetInt(section, "extra", 0);
-        item.name = ini.GetString(section, "name", "");
-        item.resName = ini.GetString(section, "resName", "");
-        item.checksum = ini.GetString(section, "checksum", "");
-        item.imagePath = ini.GetString(section, "imagePath", "");
-        item.string3 = ini.GetString(section, "string3", "");
-    }
-    return items;
-}
+using samplegen::ReadSampleItems;
 
 // The figure loaders a role model uses, installed in the manager.
 inline void InstallFigureLoaders(ResourceManager& manager) {

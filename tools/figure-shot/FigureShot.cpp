@@ -1,0 +1,159 @@
+#include "tools/figure-shot/FigureShot.h"
+
+#include <cstdio>
+#include <map>
+#include <sstream>
+
+#include "library/client/net/ItemInfo.h"
+#include "library/client/render/BitmapWrapper.h"
+#include "library/client/render/RenderEngine.h"
+#include "library/client/render/WindowWrapper.h"
+#include "library/client/resource/AnimationPlayItem.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/SpriteLoader.h"
+#include "library/client/scene/TextSprite.h"
+#include "library/client/scene/ViewerBase.h"
+#include "library/common/ApplicationBase.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
+#include "platform/gdi/Image.h"
+#include "platform/win/Window.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/samplegen/SampleSet.h"
+
+namespace figureshot {
+
+namespace {
+
+constexpr int kWidth = 240;
+constexpr int kHeight = 180;
+constexpr uint32_t kShotMs = 500;
+constexpr uint32_t kGiveUpFrames = 3000;
+const char* const kRole = "ann";
+
+// The first item of the list with the resource name.
+tavlin::ItemInfo FindItem(const std::map<int32_t, tavlin::ItemInfo>& items, const std::string& resName) {
+    for (const auto& [id, item] : items) {
+        if (item.resName == resName) return item;
+    }
+    return {};
+}
+
+// The sample background, which the item list does not hold.
+tavlin::ItemInfo SampleBackground() {
+    tavlin::ItemInfo bg;
+    bg.templateId = 2001;
+    bg.resName = "bg01";
+    bg.checksum = tavlin::Helper::GetMD5String(samplegen::MakeSampleSet().at("res/cfg/bg01"));
+    bg.string3 = "2020-01-01 00:00:00";
+    return bg;
+}
+
+// A plain top-level window of the picture's size that closes on request.
+win::HWND MakeShowWindow() {
+    static const bool registered = [] {
+        win::WNDCLASS plain;
+        plain.lpszClassName = "figure_shot_window";
+        plain.lpfnWndProc = &win::DefWindowProc;
+        return win::RegisterClass(plain);
+    }();
+    if (!registered) return nullptr;
+    return win::CreateWindowEx(0, "figure_shot_window", "figure-shot", win::WS_OVERLAPPED | win::WS_CAPTION | win::WS_SYSMENU | win::WS_VISIBLE, 40,
+                               40, kWidth, kHeight, nullptr, 0, nullptr);
+}
+
+}  // namespace
+
+int32_t ShotTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
+    ++mFrames;
+    switch (mStep) {
+        case Step::Start:
+            Build();
+            break;
+        case Step::Playing:
+            mPlayedMs += mOptions.frameMs;
+            if (mOptions.show) {
+                if (!win::IsWindow(mWindow)) Finish(0, "the window was closed");
+            } else if (mPlayedMs >= kShotMs) {
+                if (WritePicture()) {
+                    Finish(0, "wrote " + mOptions.outPath);
+                } else {
+                    Finish(1, "cannot write " + mOptions.outPath);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+    if (mStep != Step::Done && mStep != Step::Playing && mFrames > kGiveUpFrames) {
+        Finish(1, "the figure did not load");
+    }
+    return 0;
+}
+
+void ShotTask::Build() {
+    mStep = Step::Loading;
+    const auto items = samplegen::ReadSampleItems(tavlin::IniConfig(mOptions.itemsIni));
+    const tavlin::IniConfig ini(mOptions.itemsIni);
+    tavlin::Role role(1);
+    role.mName = kRole;
+    role.mBodyType = 1;
+    std::stringstream ids(ini.GetString("outfit1", "items", ""));
+    for (std::string id; std::getline(ids, id, ',');) role.Wear(items.at(std::stoi(id)));
+
+    const int32_t built = tavlin::Helper::NewSeqId();
+    new tavlin::SpriteLoad(built, [this] { Play(); }, [this] { Finish(1, "the figure failed to load"); });
+    mLogic.BuildScene(role, built);
+    tavlin::SceneSprite* scene = mLogic.GetSprite();
+    tavlin::RenderEngine* engine = tavlin::Helper::GetRenderEngine();
+    if (mOptions.show) {
+        auto* window = new tavlin::WindowWrapper(tavlin::SIZE{kWidth, kHeight}, nullptr);
+        mWindow = MakeShowWindow();
+        window->SetWnd(mWindow);
+        scene->SetRenderWrapper(window);
+    } else {
+        scene->SetRenderWrapper(engine->CreateWrapper(tavlin::RenderTargetKind::Bitmap, kWidth, kHeight));
+    }
+    scene->SetViewer(engine->CreateViewer(tavlin::ViewerType::Static));
+    scene->GetSubtitle()->SetStrategy(false);
+    scene->GetSubtitle()->SetText("Hello from the sample figure");
+    mLogic.UseBg(SampleBackground(), tavlin::Helper::NewSeqId());
+}
+
+void ShotTask::Play() {
+    const auto items = samplegen::ReadSampleItems(tavlin::IniConfig(mOptions.itemsIni));
+    const int32_t added = tavlin::Helper::NewSeqId();
+    new tavlin::SpriteLoad(
+        added,
+        [this] {
+            tavlin::AnimationPlayRequest request;
+            request.items.push_back(std::make_unique<tavlin::AnimationPlayItem>());
+            request.items.back()->name = "wave";
+            request.items.back()->speed = gClientConst.ANIMATION_SPEED;
+            request.replace = true;
+            mLogic.GetSprite()->GetFirstRoleSprite()->PlayAnimation(std::move(request));
+            mStep = Step::Playing;
+        },
+        [this] { Finish(1, "the animation failed to load"); });
+    mLogic.AddAnimation(FindItem(items, "wave"), kRole, added);
+}
+
+bool ShotTask::WritePicture() {
+    auto* target = dynamic_cast<tavlin::BitmapWrapper*>(mLogic.GetSprite()->GetRenderWrapper());
+    const tavlin::CImage* image = target ? target->GetImage() : nullptr;
+    return image && image->Save(mOptions.outPath, gdi::ImageFormat::Png);
+}
+
+void ShotTask::Finish(int result, const std::string& message) {
+    mStep = Step::Done;
+    mResult = result;
+    std::printf("figure-shot: %s\n", message.c_str());
+    std::fflush(stdout);
+    if (tavlin::ApplicationBase* app = tavlin::ApplicationBase::Instance()) app->Stop();
+    mLogic.ClearScene();  // before the client deletes what is left of the sprite tree
+}
+
+}  // namespace figureshot

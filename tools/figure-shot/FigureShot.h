@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "library/client/scene/SceneLogic.h"
+#include "library/common/Task.h"
+#include "platform/win/Types.h"
+
+namespace figureshot {
+
+// Runs in the client's tick: builds the scene through the scene logic, dresses the figure, plays
+// "wave" and, 500 ms into it, writes the picture and stops the client (with --show it plays on).
+class ShotTask : public tavlin::ITask {
+public:
+    struct Options {
+        std::string itemsIni;   // the sample item list
+        std::string outPath;    // where the picture goes
+        bool show = false;      // a window target instead of a bitmap
+        uint32_t frameMs = 33;  // one tick
+    };
+    explicit ShotTask(Options options) : mOptions(std::move(options)) {}
+
+    int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // 0 when the picture was written (or the window shown), else a message was printed.
+    int Result() const { return mResult; }
+
+private:
+    void Build();
+    void Play();
+    void Finish(int result, const std::string& message);
+    bool WritePicture();
+
+    Options mOptions;
+    tavlin::SceneLogic mLogic;
+    enum class Step { Start, Loading, Playing, Done } mStep = Step::Start;
+    uint32_t mFrames = 0;         // ticks since the start
+    uint32_t mPlayedMs = 0;       // animation time so far
+    int mResult = 1;
+    win::HWND mWindow = nullptr;  // with --show
+};
+
+}  // namespace figureshot

@@ -1,0 +1,109 @@
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "library/common/ClientClock.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/Helper.h"
+#include "platform/win/Display.h"
+#include "tavlin_client/app/Application.h"
+#include "tools/figure-shot/FigureShot.h"
+#include "tools/samplegen/SampleSet.h"
+#include "tools/testservice/web/WebHost.h"
+
+namespace {
+
+constexpr uint32_t kFrameMs = 33;
+
+// Every tick is one frame period later, whatever the wall clock says; a short real pause keeps the
+// loop from spinning while transfers run.
+class StepClock : public tavlin::ClientClock {
+public:
+    void Wait() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        mNow += kFrameMs;
+    }
+
+protected:
+    uint32_t ReadSystemTimer() override { return mNow; }
+    uint32_t ReadDebugBreakMinInterval() override { return 0; }
+
+private:
+    uint32_t mNow = 1000;
+};
+
+void Usage() { std::fprintf(stderr, "usage: figure-shot [--out figure.png] [--show]\n"); }
+
+bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return static_cast<bool>(out);
+}
+
+// The program folder: the options pointing at the web host, and the files the client ships (local
+// pictures and the user's face); every figure resource is fetched into the empty cache.
+bool PrepareProgramFolder(const std::filesystem::path& home, const std::string& webHost) {
+    bool ok = WriteFile(home / "common" / "system.ini", "[ServerOption]\nWebHost=" + webHost + "\n");
+    for (const auto& [path, bytes] : samplegen::MakeSampleSet()) {
+        const bool face = path.starts_with("res/texture/") && path.ends_with("face01.tga");
+        if (path.starts_with("res/local/") || face) ok = ok && WriteFile(home / path, bytes);
+    }
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    figureshot::ShotTask::Options options;
+    options.itemsIni = TAVLIN_SAMPLE_ITEMS;
+    options.outPath = "figure.png";
+    options.frameMs = kFrameMs;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
+            options.outPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--show") == 0) {
+            options.show = true;
+        } else {
+            Usage();
+            return 2;
+        }
+    }
+    options.outPath = std::filesystem::absolute(options.outPath).string();
+
+    const std::filesystem::path work =
+        std::filesystem::temp_directory_path() / ("tavlin_figure_shot_" + std::to_string(::getpid()));
+    const std::filesystem::path www = work / "www";
+    const std::filesystem::path home = work / "home";
+    std::filesystem::create_directories(www);
+    tavlin::testservice::WebHost web(www.string() + "/");
+    if (!samplegen::WriteSampleSet(www.string() + "/", true) || !web.Start(0) ||
+        !PrepareProgramFolder(home, web.GetHostOption())) {
+        std::fprintf(stderr, "figure-shot: cannot serve the sample set\n");
+        std::filesystem::remove_all(work);
+        return 1;
+    }
+    ::setenv("TAVLIN_HOME", home.c_str(), 1);
+    if (!options.show) win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
+
+    int result = 1;
+    {
+        tavlin::Application application(std::make_unique<StepClock>());
+        figureshot::ShotTask shot(options);
+        tavlin::Helper::ScheduleFrameTask(&shot, 0, 1);
+        const char* const arguments[] = {argv[0]};
+        application.Start(1, arguments);
+        result = shot.Result();
+    }
+    web.Stop();
+    std::filesystem::remove_all(work);
+    return result;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "library/client/net/ItemInfo.h"
+#include "library/common/IniConfig.h"
+
+namespace samplegen {
+
+// The item records of a sample item list ("sample/items.ini"), by id.
+inline std::map<int32_t, tavlin::ItemInfo> ReadSampleItems(const tavlin::IniConfig& ini) {
+    std::map<int32_t, tavlin::ItemInfo> items;
+    for (int32_t id = 1;; ++id) {
+        const std::string s = "item" + std::to_string(id);
+        const char* section = s.c_str();
+        if (ini.GetInt(section, "id", 0) != id) break;
+        tavlin::ItemInfo& item = items[id];
+        item.id = id;
+        item.templateId = ini.GetInt(section, "templateId", 0);
+        item.itemType = ini.GetInt(section, "itemType", 0);
+        item.price = ini.GetInt(section, "price", 0);
+        item.part = ini.GetInt(section, "part", 0);
+        item.extra = ini.GetInt(section, "extra", 0);
+        item.name = ini.GetString(section, "name", "");
+        item.resName = ini.GetString(section, "resName", "");
+        item.checksum = ini.GetString(section, "checksum", "");
+        item.imagePath = ini.GetString(section, "imagePath", "");
+        item.string3 = ini.GetString(section, "string3", "");
+    }
+    return items;
+}
+
+}  // namespace samplegen
