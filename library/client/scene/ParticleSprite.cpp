@@ -2,6 +2,8 @@
 
 #include "library/client/scene/ParticleSystem.h"
 #include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/SpriteManager.h"
+#include "library/common/Helper.h"
 #include "library/common/Logger.h"
 
 namespace tavlin {
@@ -13,6 +15,11 @@ ParticleSprite::ParticleSprite(Sprite* parent) : Sprite(parent) {
 
 ParticleSprite::~ParticleSprite() {
     ReleaseSystems();
+}
+
+RenderStrategy* ParticleSprite::GetRenderStrategy() {
+    SpriteManager* manager = Helper::GetSpriteManager();
+    return manager ? &manager->mRenderParticleStrategy : nullptr;
 }
 
 bool ParticleSprite::StartSystems(const std::string& name) {

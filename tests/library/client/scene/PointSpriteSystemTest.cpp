@@ -5,10 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "library/client/scene/ParticleSprite.h"
 #include "library/client/scene/PointSpriteSystem.h"
 #include "library/client/scene/RenderStrategies.h"
 #include "library/client/scene/Sprite.h"
 #include "tests/library/client/resource/DrawableTestSupport.h"
+#include "tests/library/client/scene/SceneTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 
 namespace tavlin::test {
@@ -22,6 +24,13 @@ TEST(RenderParticleStrategyTest, PassesDrawNothingAndTouchNoState) {
     strategy.MultiSampleRender(&sprite);
     strategy.NormalSampleRender(&sprite);
     EXPECT_TRUE(DeviceHook::CallLog().empty());
+}
+
+TEST(RenderParticleStrategyTest, ParticleSpritesShareTheManagersStrategy) {
+    SceneApplication app;
+    ParticleSprite first(nullptr), second(nullptr);
+    EXPECT_EQ(first.GetRenderStrategy(), &app.manager->mRenderParticleStrategy);
+    EXPECT_EQ(second.GetRenderStrategy(), first.GetRenderStrategy());
 }
 
 TEST(CPSystemTest, DrawsAThirdOfItsPointsAsPointSprites) {
