@@ -30,5 +30,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit();
 bool UseSampleSkin();
 // A name tag and a fading frame button over another window (LayeredPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenLayered();
+// The tray menu of a test menu and a popup message over a point (MenuPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenMenus();
 
 }  // namespace gallery
