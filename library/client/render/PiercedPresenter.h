@@ -3,7 +3,6 @@
 #include "library/client/render/RenderEngine.h"
 
 namespace gdi {
-class Bitmap;
 class Dc;
 }  // namespace gdi
 
@@ -14,7 +13,7 @@ namespace tavlin {
 class PiercedPresenter {
 public:
     // source: a context to read from, or null for the target's own memory context with the bitmap.
-    virtual bool PresenceToWnd(gdi::Dc* source, gdi::Bitmap& bitmap, const RECT& rect) = 0;
+    virtual bool PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect) = 0;
 
 protected:
     ~PiercedPresenter() = default;

@@ -263,14 +263,14 @@ bool PiercedRenderManager::RemoveWrapper(PiercedPresenter* target) {
 
 void PiercedRenderManager::PresentPiercedWarpper(const RenderCap& place) {
     if (!place.target) return;
-    gdi::Bitmap* bitmap = mCurrRenderTexture->GetBackBmp();
+    const gdi::BitmapPtr& bitmap = mCurrRenderTexture->GetBackBmp();
     if (!bitmap || place.rect.left < 0 || place.rect.top < 0 || place.rect.right > bitmap->Width() ||
         place.rect.bottom > bitmap->Height()) {
         TV_LOG_ERROR("place outside the bitmap " << TV_NV(place.rect.left) << TV_NV(place.rect.top)
                                                  << TV_NV(place.rect.right) << TV_NV(place.rect.bottom));
         return;
     }
-    if (!place.target->PresenceToWnd(nullptr, *bitmap, place.rect)) TV_LOG_ERROR("fail to PresenceToWnd");
+    if (!place.target->PresenceToWnd(nullptr, bitmap, place.rect)) TV_LOG_ERROR("fail to PresenceToWnd");
 }
 
 }  // namespace tavlin

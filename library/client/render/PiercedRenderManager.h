@@ -35,7 +35,7 @@ public:
         HRESULT SwapToBackBmp();
         // The target texture's size (a power of two in each direction).
         SIZE GetTargetSize() const;
-        gdi::Bitmap* GetBackBmp() const { return mBackBmp.get(); }
+        const gdi::BitmapPtr& GetBackBmp() const { return mBackBmp; }
 
     private:
         RenderEngine& mEngine;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "library/client/render/BitmapWrapper.h"
+#include "library/client/render/PiercedPresenter.h"
 #include "platform/gdi/Dc.h"
 
 namespace tavlin {
@@ -21,7 +22,7 @@ void SetPiercedWndCreator(PiercedWndCreator creator);
 
 // The desktop target: each frame is read back into an image with alpha and pushed into its own
 // layered, topmost, non-activating window at mUpdateTopLeft, so only the figure shows over the desktop.
-class PiercedWrapper : public BitmapWrapper {
+class PiercedWrapper : public BitmapWrapper, public PiercedPresenter {
 public:
     PiercedWrapper(int width, int height);
     ~PiercedWrapper() override;
@@ -33,7 +34,7 @@ public:
     // Pushes the frame's image (or the source's picture) into the window; false without a window.
     bool PresenceToWnd(gdi::Dc* source);
     // Pushes a rectangle of a bitmap (or of the source) into the window.
-    bool PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect);
+    bool PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect) override;
 
     d3d::POINT mUpdateTopLeft{0, 0};
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/client/render/PiercedPresenter.h"
+#include "library/client/render/PiercedWrapper.h"
 #include "platform/gdi/Bitmap.h"
 #include "tests/library/client/render/RenderTestSupport.h"
 
@@ -15,9 +16,9 @@ namespace {
 // Records each push: the rectangle and the pixel at its top-left.
 class RecordingPresenter : public PiercedPresenter {
 public:
-    bool PresenceToWnd(gdi::Dc*, gdi::Bitmap& bitmap, const RECT& rect) override {
+    bool PresenceToWnd(gdi::Dc*, gdi::BitmapPtr bitmap, const RECT& rect) override {
         rects.push_back(rect);
-        corners.push_back(bitmap.Pixel(rect.left, rect.top));
+        corners.push_back(bitmap->Pixel(rect.left, rect.top));
         return true;
     }
     std::vector<RECT> rects;
@@ -105,7 +106,7 @@ TEST_F(PiercedManagerTest, EveryFigureGetsItsRectangleOfTheClearedTexture) {
 
 TEST_F(PiercedManagerTest, EndWithNothingQueuedReadsNothingBack) {
     PiercedRenderManager manager;
-    gdi::Bitmap* bitmap = manager.GetSharedTexture()->GetBackBmp();
+    gdi::Bitmap* bitmap = manager.GetSharedTexture()->GetBackBmp().get();
     ASSERT_NE(bitmap, nullptr);
     bitmap->SetPixel(0, 0, 0x12345678u);
     ASSERT_TRUE(manager.Begin());
@@ -138,6 +139,45 @@ TEST_F(PiercedManagerTest, APlaceOutsideTheBitmapIsNotPushed) {
     EXPECT_TRUE(mLog.Has(LogLevel::Error, "can' find suit texture size.cx=600 size.cy=600"));
     EXPECT_TRUE(mLog.Has(LogLevel::Error, "place outside the bitmap"));
     EXPECT_TRUE(targets[0].rects.empty());
+}
+
+// The toolkit's layered popup, as the layered target's tests make it.
+class LayeredWindow : public PiercedWindow {
+public:
+    LayeredWindow(SIZE size, win::HWND owner)
+        : mHwnd(win::CreateWindowEx(win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE |
+                                        win::WS_EX_LAYERED,
+                                    "render_test_window", "pierced", win::WS_POPUP, -128, -128, size.cx, size.cy,
+                                    owner, 0, nullptr)) {}
+    ~LayeredWindow() override { win::DestroyWindow(mHwnd); }
+    win::HWND GetHwnd() const override { return mHwnd; }
+
+private:
+    win::HWND mHwnd;
+};
+
+TEST_F(PiercedManagerTest, LayeredTargetsShowTheirOwnPlaceOnTheDesktop) {
+    SetPiercedWndCreator([this](SIZE size) { return std::make_unique<LayeredWindow>(size, mApp.mainWindow); });
+    PiercedWrapper first(128, 128);
+    PiercedWrapper second(128, 128);
+    first.mUpdateTopLeft = {10, 10};
+    second.mUpdateTopLeft = {200, 100};
+    PiercedRenderManager manager;
+    manager.SetWrapperCount(2);
+    ASSERT_TRUE(manager.Begin());
+    for (auto [target, colour] : {std::pair{&first, 0xFF20C040u}, std::pair{&second, 0xFFC02040u}}) {
+        manager.AddWrapper(128, 128);
+        manager.WrapperMultiSampleBegin(target);
+        mEngine.ClearColor(colour);  // fills the place's viewport
+        manager.WrapperMultiSampleEnd(target);
+        manager.WrapperPresent(target);
+    }
+    EXPECT_TRUE(manager.End());
+    const std::vector<uint32_t> screen = win::ComposeScreen({400, 300});
+    EXPECT_EQ(screen[20 * 400 + 20] & 0xFFFFFF, 0x20C040u);
+    EXPECT_EQ(screen[110 * 400 + 210] & 0xFFFFFF, 0xC02040u);
+    EXPECT_EQ(screen[250 * 400 + 150] & 0xFFFFFF, 0u);  // the desktop between them
+    SetPiercedWndCreator(nullptr);
 }
 
 }  // namespace
