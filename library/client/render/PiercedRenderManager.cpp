@@ -1,6 +1,7 @@
 #include "library/client/render/PiercedRenderManager.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "library/client/render/PiercedPresenter.h"
 #include "library/client/render/RenderTexture.h"
@@ -59,21 +60,25 @@ HRESULT PiercedRenderManager::PiercedRenderTexture::SetRenderTarget() {
     return mMultiSampleTex ? mMultiSampleTex->SetRenderTarget() : d3d::E_FAIL;
 }
 
-HRESULT PiercedRenderManager::PiercedRenderTexture::Stretch() {
+HRESULT PiercedRenderManager::PiercedRenderTexture::Stretch(const RECT& rect) {
     if (!mMultiSampleTex || !mTargetTex) return d3d::E_FAIL;
-    const HRESULT hr = mEngine.StretchRect(mMultiSampleTex->GetTexture(), mMultiSampleTex->GetRect(),
-                                           mTargetTex->GetTexture(), mTargetTex->GetRect(), d3d::D3DTEXF_LINEAR);
+    // A surface copy per place: the texture stretch would clear the whole target each time.
+    const HRESULT hr = mEngine.DxStretchRect(mEngine.GetSurface(mMultiSampleTex->GetTexture()), Doubled(rect),
+                                             mEngine.GetSurface(mTargetTex->GetTexture()), rect, d3d::D3DTEXF_LINEAR);
     if (d3d::FAILED(hr))
         TV_LOG_DX_FAIL(hr, "sRenderEngine->StretchRect( mMultiSampleTex->GetTexture(), mMultiSampleTex->GetRect(), "
                            "mTargetTex->GetTexture(), mTargetTex->GetRect(), D3DTEXF_LINEAR)");
     return hr;
 }
 
-HRESULT PiercedRenderManager::PiercedRenderTexture::SwapToBackBmp() {
-    HRESULT hr = Stretch();
-    if (d3d::FAILED(hr)) {
-        TV_LOG_DX_FAIL(hr, "Stretch()");
-        return hr;
+HRESULT PiercedRenderManager::PiercedRenderTexture::SwapToBackBmp(const std::vector<RECT>& rects) {
+    HRESULT hr = d3d::S_OK;
+    for (const RECT& rect : rects) {
+        hr = Stretch(rect);
+        if (d3d::FAILED(hr)) {
+            TV_LOG_DX_FAIL(hr, "Stretch()");
+            return hr;
+        }
     }
     hr = mEngine.FrontRenderTextureToBackRenderTexture(mTargetTex, mBackTex);
     if (d3d::FAILED(hr)) {
@@ -142,7 +147,6 @@ bool PiercedRenderManager::Begin() {
     mCurrRenderTexture = mSharedTexture.get();
     mLastResult = mCurrRenderTexture->SetRenderTarget();
     if (d3d::FAILED(mLastResult)) TV_LOG_DX_FAIL(mLastResult, "mMultiSampleTex->SetRenderTarget()");
-    mEngine->ClearColor(mClearColor);
     return true;
 }
 
@@ -204,6 +208,9 @@ bool PiercedRenderManager::WrapperMultiSampleBegin(PiercedPresenter* target) {
     }
     const RECT viewport = Doubled(place.rect);
     mEngine->SetViewPort(&viewport);
+    // Only the places are reduced and shown, so each clears its own part.
+    if (!IsDrawingIntoTemporary() && mEngine->ClearColor(mClearColor) != 0)
+        TV_LOG_ERROR("sRenderEngine->ClearColor(mClearColor)");
     mLastResult = mEngine->BeginDraw();
     return d3d::SUCCEEDED(mLastResult);
 }
@@ -231,7 +238,7 @@ bool PiercedRenderManager::SetViewPort(const RECT& rect) {
 
 bool PiercedRenderManager::WrapperPresent(PiercedPresenter*) {
     if (!IsDrawingIntoTemporary() || mRenderCapsQue.empty()) return mLastResult == d3d::S_OK;
-    mLastResult = mCurrRenderTexture->SwapToBackBmp();
+    mLastResult = SwapQueued(true);
     PresentPiercedWarpper(mRenderCapsQue.back());
     mRenderCapsQue.pop_back();
     mCurrRenderTexture = mSharedTexture.get();
@@ -242,13 +249,26 @@ bool PiercedRenderManager::WrapperPresent(PiercedPresenter*) {
 
 bool PiercedRenderManager::End() {
     if (mRenderCapsQue.empty()) return true;
-    mLastResult = mCurrRenderTexture->SwapToBackBmp();
+    mLastResult = SwapQueued(false);
     if (d3d::FAILED(mLastResult)) TV_LOG_DX_FAIL(mLastResult, "mCurrRenderTexture->SwapToBackBmp()");
     while (!mRenderCapsQue.empty()) {
         PresentPiercedWarpper(mRenderCapsQue.front());
         mRenderCapsQue.pop_front();
     }
     return d3d::SUCCEEDED(mLastResult);
+}
+
+HRESULT PiercedRenderManager::SwapQueued(bool lastOnly) {
+    const SIZE texture = mCurrRenderTexture->GetTargetSize();
+    std::vector<RECT> rects;
+    for (auto place = lastOnly ? std::prev(mRenderCapsQue.end()) : mRenderCapsQue.begin(); place != mRenderCapsQue.end();
+         ++place) {
+        // Within the texture: a place that does not fit is not shown anyway.
+        rects.push_back({std::max(place->rect.left, 0), std::max(place->rect.top, 0),
+                         std::min(place->rect.right, texture.cx), std::min(place->rect.bottom, texture.cy)});
+        if (rects.back().left >= rects.back().right || rects.back().top >= rects.back().bottom) rects.pop_back();
+    }
+    return mCurrRenderTexture->SwapToBackBmp(rects);
 }
 
 bool PiercedRenderManager::RemoveWrapper(PiercedPresenter* target) {

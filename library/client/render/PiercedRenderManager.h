@@ -4,6 +4,7 @@
 #include <deque>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "library/client/render/RenderEngine.h"
 
@@ -30,9 +31,10 @@ public:
         PiercedRenderTexture& operator=(const PiercedRenderTexture&) = delete;
 
         HRESULT SetRenderTarget();
-        HRESULT Stretch();
-        // Reduces, reads back and copies into the bitmap; the last result.
-        HRESULT SwapToBackBmp();
+        // Reduces the multisample picture of the rectangle (normal-sample pixels) into the target.
+        HRESULT Stretch(const RECT& rect);
+        // Reduces the rectangles, reads back and copies into the bitmap; the last result.
+        HRESULT SwapToBackBmp(const std::vector<RECT>& rects);
         // The target texture's size (a power of two in each direction).
         SIZE GetTargetSize() const;
         const gdi::BitmapPtr& GetBackBmp() const { return mBackBmp; }
@@ -92,6 +94,8 @@ private:
     PiercedRenderTexture* GetTempRenderTexture(SIZE size);
     void PresentPiercedWarpper(const RenderCap& place);
     void CountChanged(int32_t count);
+    // Reduces and reads back the current texture's queued places (or the last one only).
+    HRESULT SwapQueued(bool lastOnly);
 
     RenderEngine* mEngine;
     std::deque<RenderCap> mRenderCapsQue;

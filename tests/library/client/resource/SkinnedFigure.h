@@ -65,9 +65,15 @@ public:
 
     // Clears the target and draws the figure through the strategy, lit from the camera, seen from -z.
     void Draw(d3d::IDirect3DDevice9* device, SkinMeshStrategy& strategy, float aspect) {
-        using namespace d3d;
-        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202830, 1.0f, 0);
+        device->Clear(0, nullptr, d3d::D3DCLEAR_TARGET | d3d::D3DCLEAR_ZBUFFER, 0xFF202830, 1.0f, 0);
         device->BeginScene();
+        DrawInScene(device, strategy, aspect);
+        device->EndScene();
+    }
+
+    // The drawing of Draw inside a scene the caller began, over what the target holds.
+    void DrawInScene(d3d::IDirect3DDevice9* device, SkinMeshStrategy& strategy, float aspect) {
+        using namespace d3d;
         dx::D3DXMATRIX identity, view, projection;
         dx::D3DXMatrixIdentity(&identity);
         device->SetTransform(D3DTS_WORLD, &identity);
@@ -87,7 +93,6 @@ public:
         // Alpha from the material as well as the texture, so that a transparent leaf shows what is behind.
         device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         strategy.DrawModel(meshes);
-        device->EndScene();
     }
 
     Model3d* skeleton = new Model3d;
