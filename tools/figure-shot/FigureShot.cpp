@@ -1,5 +1,7 @@
 #include "tools/figure-shot/FigureShot.h"
 
+#include "tools/figure-shot/RootShot.h"
+
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -109,6 +111,11 @@ void ShotTask::Build() {
     mLogic.BuildScene(role, built);
     tavlin::SceneSprite* scene = mLogic.GetSprite();
     tavlin::RenderEngine* engine = tavlin::Helper::GetRenderEngine();
+    if (mOptions.desktop) {
+        scene->SetRenderWrapper(engine->CreateWrapper(tavlin::RenderTargetKind::Pierced, 0, 0));
+        scene->SetViewer(engine->CreateViewer(tavlin::ViewerType::Pierced));
+        return;  // a desktop figure stands alone
+    }
     if (mOptions.show) {
         auto* window = new tavlin::WindowWrapper(tavlin::SIZE{kWidth, kHeight}, nullptr);
         mWindow = MakeShowWindow();
@@ -142,6 +149,7 @@ void ShotTask::Play() {
 }
 
 bool ShotTask::WritePicture() {
+    if (mOptions.desktop) return WriteRootShot(mOptions.outPath);
     auto* target = dynamic_cast<tavlin::BitmapWrapper*>(mLogic.GetSprite()->GetRenderWrapper());
     const tavlin::CImage* image = target ? target->GetImage() : nullptr;
     return image && image->Save(mOptions.outPath, gdi::ImageFormat::Png);

@@ -18,6 +18,7 @@ public:
         std::string itemsIni;   // the sample item list
         std::string outPath;    // where the picture goes
         bool show = false;      // a window target instead of a bitmap
+        bool desktop = false;   // a desktop figure (layered target and its viewer); the screen is written
         uint32_t frameMs = 33;  // one tick
     };
     explicit ShotTask(Options options) : mOptions(std::move(options)) {}

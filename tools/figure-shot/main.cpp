@@ -40,7 +40,7 @@ private:
     uint32_t mNow = 1000;
 };
 
-void Usage() { std::fprintf(stderr, "usage: figure-shot [--out figure.png] [--show]\n"); }
+void Usage() { std::fprintf(stderr, "usage: figure-shot [--out figure.png] [--show | --desktop]\n"); }
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -72,6 +72,8 @@ int main(int argc, char** argv) {
             options.outPath = argv[++i];
         } else if (std::strcmp(argv[i], "--show") == 0) {
             options.show = true;
+        } else if (std::strcmp(argv[i], "--desktop") == 0) {
+            options.desktop = true;
         } else {
             Usage();
             return 2;
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::setenv("TAVLIN_HOME", home.c_str(), 1);
-    if (!options.show) win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
+    if (!options.show && !options.desktop) win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
 
     int result = 1;
     {

@@ -6,6 +6,10 @@
 
 #include "platform/gdi/ImageCodec.h"
 #include "platform/sys/Process.h"
+#include "tests/platform/win/Xvfb.h"
+
+// Xlib's macros clash with GoogleTest's names: included last.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -20,15 +24,20 @@ bool Near(uint32_t pixel, uint32_t colour, int tolerance) {
     return true;
 }
 
-TEST(FigureShot, DressedFigureWavesOnTheBackground) {
+// Runs the program with the arguments and the environment and reads the picture it wrote.
+gdi::DecodedImage RunShot(std::vector<std::string> arguments, const std::vector<std::string>& environment) {
     const std::string path = "/tmp/tv_figure_shot_" + std::to_string(::getpid()) + ".png";
-    const pid_t pid = sys::StartProcess({TAVLIN_FIGURE_SHOT_PROGRAM, "--out", path}, {"TAVLIN_DISPLAY=headless"});
-    ASSERT_GT(pid, 0);
-    ASSERT_EQ(sys::WaitProcess(pid), 0);
+    arguments.insert(arguments.begin(), {TAVLIN_FIGURE_SHOT_PROGRAM, "--out", path});
+    const pid_t pid = sys::StartProcess(arguments, environment);
+    if (pid <= 0 || sys::WaitProcess(pid) != 0) return {};
     std::vector<uint8_t> png;
-    ASSERT_TRUE(gdi::ReadWholeFile(path, png));
+    const bool read = gdi::ReadWholeFile(path, png);
     std::remove(path.c_str());
-    const gdi::DecodedImage image = gdi::DecodeImage(png.data(), png.size());
+    return read ? gdi::DecodeImage(png.data(), png.size()) : gdi::DecodedImage{};
+}
+
+TEST(FigureShot, DressedFigureWavesOnTheBackground) {
+    const gdi::DecodedImage image = RunShot({}, {"TAVLIN_DISPLAY=headless"});
     ASSERT_TRUE(image.bitmap);
     ASSERT_EQ(image.bitmap->Width(), 240);
     ASSERT_EQ(image.bitmap->Height(), 180);
@@ -53,6 +62,48 @@ TEST(FigureShot, DressedFigureWavesOnTheBackground) {
     EXPECT_GT(skin, 20);
     // The figure's right hand (on the viewer's left) is up above its shoulder.
     EXPECT_LT(raisedArm + 10, shoulder) << raisedArm << " " << shoulder;
+}
+
+// Without a compositing manager the layered window is shaped by its alpha: the desktop shows
+// around the figure, never a black box.
+TEST(FigureShot, DesktopFigureStandsOnTheX11Desktop) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    constexpr uint32_t kDesktop = 0x305070;
+    ::Display* display = XOpenDisplay(server.Name().c_str());  // open for the whole run: the root keeps its colour
+    ASSERT_NE(display, nullptr);
+    XSetWindowBackground(display, DefaultRootWindow(display), kDesktop);
+    XClearWindow(display, DefaultRootWindow(display));
+    XSync(display, False);
+    // Leaks of the system's X and bus libraries are not the program's.
+    const gdi::DecodedImage image =
+        RunShot({"--desktop"}, {"DISPLAY=" + server.Name(), "TAVLIN_DISPLAY=x11", "ASAN_OPTIONS=detect_leaks=0"});
+    XCloseDisplay(display);
+    ASSERT_TRUE(image.bitmap);
+    const int width = image.bitmap->Width(), height = image.bitmap->Height();
+    int left = width, top = height, right = -1, bottom = -1, clothing = 0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t pixel = image.bitmap->Row(y)[x] & 0xFFFFFF;
+            if (!Near(pixel, kTop, 30) && !Near(pixel, kSkirt, 30)) continue;
+            ++clothing;
+            left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
+        }
+    }
+    ASSERT_GT(clothing, 500);
+    int desktop = 0, black = 0;
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            const uint32_t pixel = image.bitmap->Row(y)[x] & 0xFFFFFF;
+            desktop += pixel == kDesktop;
+            black += pixel == 0;
+        }
+    }
+    // Between the raised arm and the body and beside the skirt the desktop shows; black is only the
+    // figure's own (eyes, hair), not a box around it.
+    EXPECT_GT(desktop, 300);
+    EXPECT_LT(black, 100) << desktop;
+    EXPECT_EQ(image.bitmap->Row(height - 1)[width - 1] & 0xFFFFFF, kDesktop);
 }
 
 }  // namespace
