@@ -4,6 +4,7 @@
 #include "library/client/render/RenderWrapper.h"
 #include "library/client/resource/Model2d.h"
 #include "library/client/resource/SkinMeshStrategy.h"
+#include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Sprite2d.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/TextSprite.h"
@@ -42,6 +43,11 @@ void Render2dStrategy::SetModelRect(Sprite2d* sprite, Model2d* model) {
         sprite->mNormalSample ? wrapper->ToNormalSampleRect(sprite->mRect) : wrapper->ToMultiSampleRect(sprite->mRect);
     model->SetRect(&rect);
     model->SetZorder(sprite->mZorder);
+}
+
+void Render3dStrategy::MultiSampleRender(Sprite* sprite) {
+    TV_PROFILE();
+    if (!dynamic_cast<RoleSprite*>(sprite)) TV_LOG_ERROR("roleSprite is null ");
 }
 
 void Render3dStrategy::RenderMeshes(const std::vector<Model3d*>& meshes) {

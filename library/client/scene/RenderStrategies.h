@@ -21,10 +21,10 @@ public:
 };
 
 // Figures: the role sprite's model hands its meshes to RenderMeshes in the multisample pass, so
-// the pass itself draws nothing here.
+// the pass itself only checks that it was given a role sprite.
 class Render3dStrategy : public RenderStrategy {
 public:
-    void MultiSampleRender(Sprite*) override {}
+    void MultiSampleRender(Sprite* sprite) override;
     void NormalSampleRender(Sprite*) override {}
     void RenderMeshes(const std::vector<Model3d*>& meshes);
 };

@@ -110,6 +110,8 @@ TEST_F(TextSpriteTest, StrategiesRefuseTheWrongKindAndEmptyText) {
     EXPECT_TRUE(log.Has(LogLevel::Error, "sprite2d is null"));
     app.manager->mRenderTextStrategy.RenderText(&plain);
     EXPECT_TRUE(log.Has(LogLevel::Error, "textSprite is null"));
+    app.manager->mRender3dStrategy.MultiSampleRender(&plain);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "roleSprite is null"));
     log.Clear();
     TextSprite empty(nullptr);
     app.manager->mRenderTextStrategy.RenderText(&empty);
