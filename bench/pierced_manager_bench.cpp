@@ -25,27 +25,12 @@ constexpr int kCell = 128;
 constexpr int kBones = 10, kRings = 50, kSegments = 16;  // 2 x 50 x 16 = 1,600 triangles
 const std::vector<int> kCounts = {1, 4, 8, 9};
 
-// The toolkit's layered popup on the headless screen.
-class LayeredWindow : public PiercedWindow {
-public:
-    LayeredWindow(SIZE size, win::HWND owner)
-        : mHwnd(win::CreateWindowEx(win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE |
-                                        win::WS_EX_LAYERED,
-                                    "render_test_window", "pierced", win::WS_POPUP, -128, -128, size.cx, size.cy,
-                                    owner, 0, nullptr)) {}
-    ~LayeredWindow() override { win::DestroyWindow(mHwnd); }
-    win::HWND GetHwnd() const override { return mHwnd; }
-
-private:
-    win::HWND mHwnd;
-};
-
 // An engine with a device, a skinned figure and one layered target per figure, spread over the screen.
 class Desktop {
 public:
     explicit Desktop(int figures) {
         mApp.engine->CreateDevice();
-        SetPiercedWndCreator([this](SIZE size) { return std::make_unique<LayeredWindow>(size, mApp.mainWindow); });
+        SetPiercedWndCreator([this](SIZE size) { return std::make_unique<test::LayeredWindow>(size, mApp.mainWindow); });
         mStrategy = std::make_unique<SoftwareSkinning>(mApp.engine->GetDevice());
         mFigure = std::make_unique<test::SkinnedFigure>(
             *mStrategy, kBones,

@@ -141,21 +141,6 @@ TEST_F(PiercedManagerTest, APlaceOutsideTheBitmapIsNotPushed) {
     EXPECT_TRUE(targets[0].rects.empty());
 }
 
-// The toolkit's layered popup, as the layered target's tests make it.
-class LayeredWindow : public PiercedWindow {
-public:
-    LayeredWindow(SIZE size, win::HWND owner)
-        : mHwnd(win::CreateWindowEx(win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE |
-                                        win::WS_EX_LAYERED,
-                                    "render_test_window", "pierced", win::WS_POPUP, -128, -128, size.cx, size.cy,
-                                    owner, 0, nullptr)) {}
-    ~LayeredWindow() override { win::DestroyWindow(mHwnd); }
-    win::HWND GetHwnd() const override { return mHwnd; }
-
-private:
-    win::HWND mHwnd;
-};
-
 TEST_F(PiercedManagerTest, LayeredTargetsShowTheirOwnPlaceOnTheDesktop) {
     SetPiercedWndCreator([this](SIZE size) { return std::make_unique<LayeredWindow>(size, mApp.mainWindow); });
     PiercedWrapper first(128, 128);

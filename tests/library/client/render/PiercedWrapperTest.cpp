@@ -15,27 +15,11 @@ namespace {
 
 constexpr SIZE kScreen{400, 300};
 
-// The layered popup the toolkit makes: topmost, tool window, no activation, off the screen's corner,
-// owned by the main window.
-class TestPiercedWindow : public PiercedWindow {
-public:
-    TestPiercedWindow(SIZE size, win::HWND owner)
-        : mHwnd(win::CreateWindowEx(win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE |
-                                        win::WS_EX_LAYERED,
-                                    "render_test_window", "pierced", win::WS_POPUP, -128, -128, size.cx, size.cy,
-                                    owner, 0, nullptr)) {}
-    ~TestPiercedWindow() override { win::DestroyWindow(mHwnd); }
-    win::HWND GetHwnd() const override { return mHwnd; }
-
-private:
-    win::HWND mHwnd;
-};
-
 class PiercedWrapperTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(mEngine.CreateDevice());
-        SetPiercedWndCreator([this](SIZE size) { return std::make_unique<TestPiercedWindow>(size, mApp.mainWindow); });
+        SetPiercedWndCreator([this](SIZE size) { return std::make_unique<LayeredWindow>(size, mApp.mainWindow); });
     }
     void TearDown() override { SetPiercedWndCreator(nullptr); }
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "library/client/render/DxReset.h"
+#include "library/client/render/PiercedWrapper.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/common/ConfigInstance.h"
 #include "platform/d3d/Script.h"
@@ -67,6 +68,22 @@ public:
 
     win::HWND mainWindow = nullptr;
     std::unique_ptr<RenderEngine> engine;
+};
+
+// The toolkit's layered popup on the headless screen: topmost, tool window, no activation, off the
+// screen's corner, owned by the given window (the main window of RenderApplication).
+class LayeredWindow : public PiercedWindow {
+public:
+    LayeredWindow(SIZE size, win::HWND owner)
+        : mHwnd(win::CreateWindowEx(win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE |
+                                        win::WS_EX_LAYERED,
+                                    "render_test_window", "pierced", win::WS_POPUP, -128, -128, size.cx, size.cy,
+                                    owner, 0, nullptr)) {}
+    ~LayeredWindow() override { win::DestroyWindow(mHwnd); }
+    win::HWND GetHwnd() const override { return mHwnd; }
+
+private:
+    win::HWND mHwnd;
 };
 
 // Scripted device results, put back to the defaults afterwards.
