@@ -23,6 +23,7 @@
 #include "tests/library/client/render/RenderTestSupport.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/resource/SampleFigure.h"
+#include "tests/library/client/scene/SampleSceneApp.h"
 #include "tools/samplegen/SampleSet.h"
 
 namespace tavlin::test {
@@ -35,31 +36,6 @@ constexpr int kBandLeft = 10, kBandTop = 155, kBandRight = 230, kBandBottom = 17
 constexpr uint32_t kLoadingColour = 0xFF18407F;
 constexpr uint32_t kTopColour = 0xFF0E37BF, kSkirtColour = 0xFFC0379A;
 constexpr uint32_t kSkinColour = 0xFFF0C8A0, kFaceColour = 0xFFFF80C0;
-
-// The engine, the sprite manager and a resource manager over a program folder holding the sample set.
-class SceneIntegrationApp : public RenderApplication {
-public:
-    explicit SceneIntegrationApp(const std::string& folder) : services(folder) {
-        InstallFigureLoaders(*resources);
-        resources->SetLoader(LoaderKind::NetModel2d,
-                             std::make_unique<NetModel2dLoader>(resources->GetPromisee(), *resources));
-        resources->SetLoader(LoaderKind::NativeModel2d,
-                             std::make_unique<NativeModel2dLoader>(resources->GetPromisee(), *resources));
-        resources->Init();
-        manager = std::make_unique<SpriteManager>(nullptr);
-    }
-    ~SceneIntegrationApp() override {
-        manager->DeleteAllSprites();
-        manager.reset();
-        resources->Exit();
-    }
-    SpriteManager* GetSpriteManager() override { return manager.get(); }
-    ResourceManager* GetResourceManager() override { return resources.get(); }
-
-    TestServices services;
-    std::shared_ptr<ResourceManager> resources = ResourceManager::Create(services, ResourceSettings{});
-    std::unique_ptr<SpriteManager> manager;
-};
 
 // Looks at the figure's middle from the front, the whole figure in view.
 class TestCamera : public ViewerBase {

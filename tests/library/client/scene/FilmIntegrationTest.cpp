@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/client/audio/SoundEngine.h"
+#include "library/client/net/ItemInfoMap.h"
+#include "library/client/render/PiercedWrapper.h"
+#include "library/client/scene/DesktopFigureLookup.h"
+#include "library/client/scene/FilmControllers.h"
+#include "library/client/scene/PlayerAnimationLogic.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/SceneLogic.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/ScoutViewer.h"
+#include "library/common/ClientClock.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
+#include "library/common/LEC.h"
+#include "library/xparser/Bone.h"
+#include "platform/snd/NullDevice.h"
+#include "platform/snd/System.h"
+#include "tests/library/client/scene/SampleSceneApp.h"
+#include "tools/samplegen/SampleSet.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr int32_t kUser = 1;
+constexpr int32_t kIdle = 1020, kWave = 1021, kProp = 1024, kDing = 3001;
+
+// The sample scene's frame with a sound engine on the null device.
+class FilmSceneApp : public SceneIntegrationApp {
+public:
+    explicit FilmSceneApp(const std::string& folder) : SceneIntegrationApp(folder) {
+        snd::SetDefaultDeviceFactory([this] { return std::make_unique<snd::NullDevice>([this] { return clock.systemTime; }); });
+        sound.Init();
+        clock.SetPeriod(33);
+        clock.Start();
+    }
+    ~FilmSceneApp() override {
+        sound.Release();
+        snd::SetDefaultDeviceFactory({});
+    }
+    SoundEngine* GetSoundEngine() override { return &sound; }
+
+    SoundEngine sound;
+};
+
+// A layered popup on the headless screen.
+class LayeredWindow : public PiercedWindow {
+public:
+    LayeredWindow(SIZE size, win::HWND owner)
+        : mHwnd(win::CreateWindowEx(win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE |
+                                        win::WS_EX_LAYERED,
+                                    "render_test_window", "pierced", win::WS_POPUP, -128, -128, size.cx, size.cy,
+                                    owner, 0, nullptr)) {}
+    ~LayeredWindow() override { win::DestroyWindow(mHwnd); }
+    win::HWND GetHwnd() const override { return mHwnd; }
+
+private:
+    win::HWND mHwnd;
+};
+
+// The film events in arrival order, with the milliseconds of the clock when they arrived.
+class FilmLog : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() != LEC::FilmStarted && event->GetCode() != LEC::FilmEnded) return;
+        int32_t requestId = 0, userId = 0;
+        event->GetUserData().Get(requestId);
+        event->GetPayload2().Get(userId);
+        lines.push_back((event->GetCode() == LEC::FilmStarted ? "started " : "ended ") + std::to_string(requestId) +
+                        " " + std::to_string(userId));
+        times.push_back(Helper::GetClock()->GetCurrentTime());
+    }
+    std::vector<std::string> lines;
+    std::vector<uint32_t> times;
+};
+
+// The dressed female sample figure on the desktop: scene logic, layered target, desktop viewer, a
+// desktop lookup that finds it, and the sample items (with a sound item for "res/sound/ding.wav").
+class FilmIntegrationTest : public ::testing::Test {
+protected:
+    FilmIntegrationTest() {
+        EXPECT_TRUE(samplegen::WriteSampleSet(program.Path(), false));
+        ConfigInstance::DestroyInstance();
+        ::setenv("TAVLIN_HOME", program.Path().c_str(), 1);
+        app = std::make_unique<FilmSceneApp>(program.Path());
+        EXPECT_TRUE(app->engine->CreateDevice());
+        SetPiercedWndCreator([this](SIZE size) { return std::make_unique<LayeredWindow>(size, app->mainWindow); });
+        IniConfig ini(program.Path() + "sample/items.ini");
+        const auto sample = ReadSampleItems(ini);
+        for (const auto& [id, item] : sample) items[item.GetTemplateId()] = item;
+        ItemInfo ding;
+        ding.templateId = kDing;
+        ding.itemType = 7;
+        ding.resName = "ding.wav";
+        items[kDing] = ding;
+        Helper::Hooks().itemInfoMap = [this] { return &items; };
+        DesktopFigureLookup::Set([this](int32_t userId) { return userId == kUser ? logic.get() : nullptr; });
+        app->dispatcher.Register(EventType::Logic, &films);
+
+        Role role(kUser);
+        role.mName = "ann";
+        role.mBodyType = 1;
+        std::stringstream ids(ini.GetString("outfit1", "items", ""));
+        for (std::string id; std::getline(ids, id, ',');) role.Wear(sample.at(std::stoi(id)));
+        logic = std::make_unique<SceneLogic>();
+        logic->BuildScene(role, 7);
+        logic->GetSprite()->SetRenderWrapper(new PiercedWrapper(128, 128));
+        logic->GetSprite()->SetViewer(new PiercedViewer());
+        for (int tick = 0; tick < 60 && Figure()->IsLoading(); ++tick) Tick(true);
+        EXPECT_FALSE(Figure()->IsLoading());
+        player = std::make_unique<PlayerAnimationLogic>();
+        player->mUserId = kUser;
+    }
+    ~FilmIntegrationTest() override {
+        player.reset();
+        logic.reset();
+        app->dispatcher.UnregisterAll(&films);
+        DesktopFigureLookup::Set(nullptr);
+        Helper::Hooks().itemInfoMap = nullptr;
+        SetPiercedWndCreator(nullptr);
+        app.reset();
+        ::unsetenv("TAVLIN_HOME");
+        ConfigInstance::DestroyInstance();
+    }
+
+    RoleSprite* Figure() { return logic->GetSprite()->GetFirstRoleSprite(); }
+    // One tick of the loop: scheduled tasks, loads, sprites (drawn when asked), queued events.
+    void Tick(bool draw = false) {
+        app->Tick(33);
+        app->services.Tick();
+        app->manager->Update(33);
+        if (draw) app->manager->Render();
+        app->dispatcher.DispatchAll();
+    }
+    // Ticks until the film ends, drawing every tenth; false after the limit.
+    bool TickUntilEnded(int limit) {
+        for (int tick = 0; tick < limit; ++tick) {
+            Tick(tick % 10 == 0);
+            if (!films.lines.empty() && films.lines.back().rfind("ended", 0) == 0) return true;
+        }
+        return false;
+    }
+
+    TempFolder program;
+    std::unique_ptr<FilmSceneApp> app;
+    ItemInfoMap items;
+    std::unique_ptr<SceneLogic> logic;
+    std::unique_ptr<PlayerAnimationLogic> player;
+    FilmLog films;
+};
+
+TEST_F(FilmIntegrationTest, TheIdleWaveWithTheSampleSoundStartsAndEnds) {
+    player->mAnimationId = kWave;
+    player->mSoundId = kDing;
+    player->mRequestId = 41;
+    player->StartController();
+    ASSERT_TRUE(TickUntilEnded(900));
+    EXPECT_EQ(films.lines, (std::vector<std::string>{"started 41 1", "ended 41 1"}));
+}
+
+TEST_F(FilmIntegrationTest, TheSamplePropHangsInTheHandThenTheFinalAnimationPlaysUntil5000Ms) {
+    player->mAnimationId = kProp;
+    player->mFinalAnimationId = kIdle;
+    player->mRequestId = 42;
+    player->mForced = true;
+    player->StartController();
+    auto* film = dynamic_cast<InterpropFilmController*>(player->GetController());
+    ASSERT_NE(film, nullptr);
+    for (int tick = 0; tick < 100 && films.lines.empty(); ++tick) Tick();
+    ASSERT_EQ(films.lines, std::vector<std::string>{"started 42 1"});
+    XP::Bone* hand = Figure()->FindBone("Bip01_R_Hand");
+    ASSERT_NE(hand, nullptr);
+    EXPECT_NE(hand->FindBone("Stick"), nullptr);
+    // The prop animation is shorter than the film: the final animation follows it.
+    for (int tick = 0; tick < 140 && !film->GetFinalClip()->IsLoaded(); ++tick) Tick(tick % 10 == 0);
+    EXPECT_TRUE(film->GetFinalClip()->IsLoaded());
+    ASSERT_TRUE(TickUntilEnded(200));
+    EXPECT_EQ(films.lines, (std::vector<std::string>{"started 42 1", "ended 42 1"}));
+    EXPECT_GE(films.times[1] - films.times[0], 5000u);
+    EXPECT_LE(films.times[1] - films.times[0], 5000u + 66u);
+    EXPECT_FALSE(player->mForced);
+    EXPECT_EQ(hand->FindBone("Stick"), nullptr);  // the prop is put away with its film
+}
+
+}  // namespace
+}  // namespace tavlin::test
