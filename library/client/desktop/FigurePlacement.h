@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/win/Types.h"
+
+namespace tavlin {
+
+// The free place for a new desktop figure: cells of w x h on a grid anchored at the first figure's
+// rectangle (figures in ascending user-id order). Each row is scanned leftwards from its start
+// column, then rightwards; rows go up from the anchor, then down, stepping by the cell width. A cell
+// is free when it overlaps no figure (touching edges do not overlap) and never reaches past the
+// right screen edge. No figure gives (0, 0) with an error line; no free cell (0, 0) with a notice.
+win::POINT FindFigurePlace(const std::vector<win::RECT>& figures, int32_t w, int32_t h, win::SIZE screen);
+
+}  // namespace tavlin

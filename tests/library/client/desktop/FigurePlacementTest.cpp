@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "library/client/desktop/FigurePlacement.h"
+#include "tests/library/common/LogCapture.h"
+
+namespace tavlin {
+namespace {
+
+constexpr win::SIZE kScreen{1024, 768};
+
+// Figures of w x h at the given top-left corners.
+std::vector<win::RECT> Figures(const std::vector<win::POINT>& corners, int32_t w = 128, int32_t h = 128) {
+    std::vector<win::RECT> rects;
+    for (const win::POINT& p : corners) {
+        rects.push_back({p.x, p.y, p.x + w, p.y + h});
+    }
+    return rects;
+}
+
+TEST(FigurePlacementTest, PlaceByTable) {
+    std::vector<win::POINT> row468;
+    for (int32_t x = 100; x <= 868; x += 128) {
+        row468.push_back({x, 468});
+    }
+    struct Case {
+        const char* name;
+        std::vector<win::RECT> figures;
+        int32_t h;
+        win::POINT expected;
+    } cases[] = {
+        {"left of the only figure", Figures({{824, 468}}), 128, {696, 468}},
+        {"a third one further left", Figures({{824, 468}, {696, 468}}), 128, {568, 468}},
+        {"right when the left cell is off screen", Figures({{50, 400}}), 128, {178, 400}},
+        {"rows step by the width", Figures({{0, 400}, {128, 400}, {256, 400}, {384, 400}, {512, 400},
+                                            {640, 400}, {768, 400}, {896, 400}}, 128, 100),
+         100, {896, 272}},
+        {"next row starts on screen", Figures(row468), 128, {896, 340}},
+        {"touching rectangles do not overlap", Figures({{128, 128}, {0, 256}}), 128, {0, 128}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const win::POINT place = FindFigurePlace(c.figures, 128, c.h, kScreen);
+        EXPECT_EQ(place.x, c.expected.x);
+        EXPECT_EQ(place.y, c.expected.y);
+    }
+}
+
+TEST(FigurePlacementTest, NoFigureGoesToTheCornerWithTheCount) {
+    test::LogCapture log;
+    const win::POINT place = FindFigurePlace({}, 128, 128, kScreen);
+    EXPECT_EQ(place.x, 0);
+    EXPECT_EQ(place.y, 0);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "rects.size()=0 "));
+}
+
+TEST(FigurePlacementTest, FullScreenGoesToTheCornerWithANotice) {
+    test::LogCapture log;
+    const win::POINT place = FindFigurePlace({{0, 0, 1024, 768}}, 128, 128, kScreen);
+    EXPECT_EQ(place.x, 0);
+    EXPECT_EQ(place.y, 0);
+    EXPECT_TRUE(log.Has(LogLevel::Notice, "no free place"));
+}
+
+}  // namespace
+}  // namespace tavlin
