@@ -92,4 +92,13 @@ win::POINT FindFigurePlace(const std::vector<win::RECT>& figures, int32_t w, int
     return win::POINT{0, 0};
 }
 
+win::POINT OwnFigureStart(win::SIZE screen, win::POINT offset, win::SIZE size) {
+    const int64_t x = static_cast<int64_t>(screen.cx) - offset.x;
+    const int64_t y = static_cast<int64_t>(screen.cy) - offset.y;
+    const int64_t maxX = std::max<int64_t>(0, static_cast<int64_t>(screen.cx) - size.cx);
+    const int64_t maxY = std::max<int64_t>(0, static_cast<int64_t>(screen.cy) - size.cy);
+    return win::POINT{static_cast<int32_t>(std::clamp<int64_t>(x, 0, maxX)),
+                      static_cast<int32_t>(std::clamp<int64_t>(y, 0, maxY))};
+}
+
 }  // namespace tavlin

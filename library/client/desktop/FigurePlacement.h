@@ -14,4 +14,8 @@ namespace tavlin {
 // right screen edge. No figure gives (0, 0) with an error line; no free cell (0, 0) with a notice.
 win::POINT FindFigurePlace(const std::vector<win::RECT>& figures, int32_t w, int32_t h, win::SIZE screen);
 
+// Where the member's own figure starts: `offset` left of and above the screen's bottom-right
+// corner, kept on the screen for a window of `size` (offsets from the options may be anything).
+win::POINT OwnFigureStart(win::SIZE screen, win::POINT offset, win::SIZE size);
+
 }  // namespace tavlin

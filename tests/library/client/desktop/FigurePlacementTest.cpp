@@ -63,5 +63,25 @@ TEST(FigurePlacementTest, FullScreenGoesToTheCornerWithANotice) {
     EXPECT_TRUE(log.Has(LogLevel::Notice, "no free place"));
 }
 
+TEST(FigurePlacementTest, OwnFigureStartsOnTheScreen) {
+    struct Case {
+        const char* name;
+        win::POINT offset;
+        win::POINT expected;
+    } cases[] = {
+        {"defaults", {200, 300}, {824, 468}},
+        {"left of the screen", {2000, 300}, {0, 468}},
+        {"right of the screen", {-50, 300}, {896, 468}},
+        {"above the screen", {200, 5000}, {824, 0}},
+        {"below", {200, 10}, {824, 640}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const win::POINT start = OwnFigureStart(kScreen, c.offset, {128, 128});
+        EXPECT_EQ(start.x, c.expected.x);
+        EXPECT_EQ(start.y, c.expected.y);
+    }
+}
+
 }  // namespace
 }  // namespace tavlin
