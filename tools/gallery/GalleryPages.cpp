@@ -1,5 +1,10 @@
 #include "tools/gallery/GalleryPages.h"
 
+#include <chrono>
+#include <thread>
+
+#include "platform/win/Window.h"
+
 namespace gallery {
 
 std::span<const GalleryPage> Pages() {
@@ -12,6 +17,18 @@ std::span<const GalleryPage> Pages() {
         {"menus", "the tray menu of skinned buttons and a popup message over a point", &OpenMenus},
     };
     return kPages;
+}
+
+void PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            win::TranslateMessage(&msg);
+            win::DispatchMessage(&msg);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 }  // namespace gallery

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -17,6 +18,9 @@ struct GalleryPage {
 };
 
 std::span<const GalleryPage> Pages();
+
+// Handles queued messages until `done` holds (at most two seconds).
+void PumpUntil(const std::function<bool()>& done);
 
 // The pages of the window frame (FramePages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenTemplateDialog();

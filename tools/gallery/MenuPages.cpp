@@ -1,6 +1,4 @@
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/MenuDialog.h"
@@ -39,19 +37,6 @@ public:
     std::string_view GetRuntimeClassName() const override { return "Owner"; }
 };
 
-// Handles queued messages until the popup's page has shown it (at most two seconds).
-void WaitUntilShown(tavlin::PopupMsgWnd& popup) {
-    const win::HWND window = popup.GetSafeHwnd();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (win::IsWindow(window) && !win::IsWindowVisible(window) && std::chrono::steady_clock::now() < deadline) {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 }  // namespace
 
@@ -79,7 +64,8 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenMenus() {
     if (popup->Create(tavlin::PopupMsgWnd::kTemplateId, nullptr)) {
         popup->SetPosition(260, 330);
         popup->ShowHtml(kNotice);
-        WaitUntilShown(*popup);
+        const win::HWND window = popup->GetSafeHwnd();
+        PumpUntil([window] { return !win::IsWindow(window) || win::IsWindowVisible(window); });
     }
     windows.push_back(std::move(owner));
     return windows;

@@ -1,6 +1,3 @@
-#include <chrono>
-#include <thread>
-
 #include "library/client/ui/HtmlView.h"
 #include "tools/gallery/GalleryPages.h"
 
@@ -13,19 +10,6 @@ constexpr const char* kNotice =
     "<p>A notice with a <a href='about:next'>link</a> and a narrow box:</p>"
     "<div style='width:120px;word-break:break-all;color:#006000'>break-all text that wraps inside 120 pixels</div>"
     "</body>";
-
-// Handles queued messages until the view has a document (at most two seconds).
-void WaitForDocument(tavlin::HtmlView& view) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (!view.GetEngine()->GetDocument() && std::chrono::steady_clock::now() < deadline) {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
 
 }  // namespace
 
@@ -42,7 +26,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenHtmlView() {
         return windows;
     }
     view->LoadHtml(kNotice, "about:notice");
-    WaitForDocument(*view);
+    PumpUntil([view] { return view->GetEngine()->GetDocument() != nullptr; });
     windows.push_back(std::move(frame));
     return windows;
 }

@@ -2,17 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "library/client/ui/HtmlView.h"
 #include "library/client/ui/NavigateWnd.h"
 #include "library/common/ClientOptions.h"
 #include "platform/ui/DialogTemplate.h"
-#include "platform/web/HeadlessEngine.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/client/ui/ToolkitStrings.h"
 #include "tests/library/common/TestApplication.h"
 
@@ -69,25 +66,8 @@ protected:
     }
     void TearDown() override {
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
+        tavlin::test::PumpMessages();
         tavlin::Helper::SetStringResourceSource({});
-    }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
-    static void Settle(tavlin::HtmlView& view) {
-        auto& engine = dynamic_cast<web::HeadlessEngine&>(*view.GetEngine());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            Pump();
-            if (!engine.IsBusy()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (std::chrono::steady_clock::now() < deadline);
-        ADD_FAILURE() << "the page did not settle";
     }
 
     tavlin::test::TestApplication mApp;
@@ -101,7 +81,7 @@ TEST_F(HtmlDlgTest, TheObserverHearsOfTheLoadAndTheLoadingLabelStopsEitherWay) {
         dialog->mObserver = &observer;
         dialog->Open(url);
         EXPECT_TRUE(dialog->IsLoading());
-        Settle(*dialog->GetHtmlView());
+        tavlin::test::SettlePage(*dialog->GetHtmlView());
         EXPECT_EQ(observer.lines, std::vector<std::string>{url[0] == 'a' ? "complete" : "error"});
         EXPECT_FALSE(dialog->IsLoading());
         dialog->DestroyWindow();
@@ -138,18 +118,18 @@ TEST_F(HtmlDlgTest, ANavigateWndTurnsCommandLinksIntoActionsAndCancelsThem) {
     tavlin::HtmlView* view = wnd->GetHtmlView();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetWindowRect().Width(), wnd->GetClientRect().Width() - wnd->GetClientRect().Width() / 2);
-    Settle(*view);
+    tavlin::test::SettlePage(*view);
     wnd->documents.clear();
 
     view->Navigate2("role://cmd/action=add&id=7");
-    Settle(*view);
+    tavlin::test::SettlePage(*view);
     view->Navigate2("role://refresh/");
-    Settle(*view);
+    tavlin::test::SettlePage(*view);
     EXPECT_EQ(wnd->actions, std::vector<std::string>{"add 2"});
     EXPECT_TRUE(wnd->documents.empty());
     EXPECT_TRUE(wnd->OnBeforeNavigate("http://host/page"));
     view->Navigate2("about:page");
-    Settle(*view);
+    tavlin::test::SettlePage(*view);
     EXPECT_EQ(wnd->documents, std::vector<std::string>{"about:page"});
     wnd->DestroyWindow();
 }

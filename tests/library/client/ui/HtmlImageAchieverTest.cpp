@@ -2,13 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "library/client/ui/HtmlView.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 
 namespace {
@@ -26,25 +24,10 @@ protected:
     void TearDown() override {
         mAchiever.reset();
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
-    }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
+        tavlin::test::PumpMessages();
     }
     web::HeadlessEngine& Engine() { return dynamic_cast<web::HeadlessEngine&>(*mAchiever->GetHtmlView()->GetEngine()); }
-    void Settle() {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            Pump();
-            if (!Engine().IsBusy()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (std::chrono::steady_clock::now() < deadline);
-        ADD_FAILURE() << "the page did not settle";
-    }
+    void Settle() { tavlin::test::SettlePage(*mAchiever->GetHtmlView()); }
     // A callback that records the picture's size under a name.
     HtmlImageAchiever::Callback Record(const std::string& name) {
         return [this, name](std::unique_ptr<gdi::Image> image) {

@@ -11,6 +11,7 @@
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/common/TestApplication.h"
 
 namespace {
@@ -54,14 +55,7 @@ protected:
         mOther.DestroyWindow();
         mMain.DestroyWindow();
         win::InjectMouseButton(win::MouseButton::Left, false);
-        Pump();
-    }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
+        tavlin::test::PumpMessages();
     }
     static MenuDialog& Show(std::span<const ui::MenuItemTemplate> rows, win::POINT at = {500, 400}) {
         ui::Menu menu(rows);
@@ -159,12 +153,12 @@ TEST_F(MenuDialogTest, TwoShowsScheduleOneFocusWatch) {
 
 TEST_F(MenuDialogTest, ClickingAnItemSendsItsCommandThenHidesTheMenu) {
     MenuDialog& menu = Show(kItemSeparatorItem);
-    Pump();
+    tavlin::test::PumpMessages();
     const win::RECT button = menu.GetItems()[2]->GetWindowRect();
     win::InjectMouseMove({button.left + 5, button.top + 5});
     win::InjectMouseButton(win::MouseButton::Left, true);
     win::InjectMouseButton(win::MouseButton::Left, false);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(mCommands.ids, std::vector<uint32_t>{32999});
     EXPECT_TRUE(mCommands.shownWhenSent);
     EXPECT_FALSE(menu.IsWindowVisible());

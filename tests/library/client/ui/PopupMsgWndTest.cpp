@@ -15,6 +15,7 @@
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/client/ui/ToolkitStrings.h"
 #include "tests/library/common/TestApplication.h"
@@ -33,16 +34,9 @@ protected:
     }
     void TearDown() override {
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
+        tavlin::test::PumpMessages();
         tavlin::UserInfo::GetInstance().mSessionId.clear();
         tavlin::Helper::SetStringResourceSource({});
-    }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
     }
     static PopupMsgWnd* Open(int32_t x, int32_t y, int32_t kind = 0) {
         auto* popup = new PopupMsgWnd(kind, nullptr);
@@ -55,16 +49,7 @@ protected:
         popup.ShowHtml(html);
         Settle(popup);
     }
-    static void Settle(PopupMsgWnd& popup) {
-        auto& engine = dynamic_cast<web::HeadlessEngine&>(*popup.GetPageView()->GetEngine());
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            Pump();
-            if (!engine.IsBusy()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (std::chrono::steady_clock::now() < deadline);
-        ADD_FAILURE() << "the page did not settle";
-    }
+    static void Settle(PopupMsgWnd& popup) { tavlin::test::SettlePage(*popup.GetPageView()); }
     void Tick() {
         mTime += 33;
         mApp.updateTask.Execute(0, mTime, ++mFrames, 0);
@@ -136,7 +121,7 @@ TEST_F(PopupMsgWndTest, HoldsSixSecondsThenFadesIn51TicksAndCloses) {
     Tick();
     EXPECT_EQ(popup->GetAlpha(), 0);
     EXPECT_TRUE(win::IsWindow(window));
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_FALSE(win::IsWindow(window));
 }
 
@@ -197,7 +182,7 @@ TEST_F(PopupMsgWndTest, APopupWhosePageFailsIsNeverShownAndIsDestroyed) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (win::IsWindow(window) && std::chrono::steady_clock::now() < deadline) {
         EXPECT_FALSE(win::IsWindowVisible(window));
-        Pump();
+        tavlin::test::PumpMessages();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     EXPECT_FALSE(win::IsWindow(window));
