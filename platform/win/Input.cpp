@@ -301,6 +301,20 @@ void InjectMouseMove(POINT screenPoint) {
     PostMessage(target.hwnd, WM_MOUSEMOVE, flags, point);
 }
 
+// WM_PARENTNOTIFY to each ancestor of a pressed child, innermost first, as Windows sends it; a
+// window with WS_EX_NOPARENTNOTIFY stops the chain.
+void NotifyParents(HWND child, UINT message, POINT screen) {
+    for (HWND hwnd = child; GetWindowLongPtr(hwnd, GWL_STYLE) & WS_CHILD;) {
+        if (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOPARENTNOTIFY) return;
+        const HWND parent = GetParent(hwnd);
+        if (!parent) return;
+        POINT point = screen;
+        ScreenToClient(parent, &point);
+        SendMessage(parent, WM_PARENTNOTIFY, static_cast<WPARAM>(message), MAKELPARAM(point.x, point.y));
+        hwnd = parent;
+    }
+}
+
 void InjectMouseButton(MouseButton button, bool down) {
     State& state = GetState();
     POINT screen;
@@ -324,6 +338,7 @@ void InjectMouseButton(MouseButton button, bool down) {
         PostMessage(target.hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(screen.x, screen.y));
         return;
     }
+    if (down) NotifyParents(target.hwnd, message, screen);
     DWORD now = Now();
     WPARAM flags;
     LPARAM point;

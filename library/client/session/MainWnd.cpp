@@ -6,6 +6,9 @@
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/session/ClientAct.h"
 #include "library/client/session/MainMenu.h"
+#include "library/client/session/MasterWnd.h"
+#include "library/client/ui/DialogManager.h"
+#include "library/client/ui/PopupMsgWnd.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/common/AEC.h"
 #include "library/common/Assert.h"
@@ -232,7 +235,18 @@ void MainWnd::ShowTavlinWnd(int32_t usingType, const std::string& argument, int3
 }
 
 void MainWnd::ShowMasterWnd() {
-    TV_LOG_NOTICE("the master window is not built yet ");
+    if (ui::Wnd* twin = DialogManager::GetInstance().GetRegisteredDialog(MasterWnd::kTemplateId, 0)) {
+        twin->ShowWindow(win::SW_SHOW);
+        win::SetForegroundWindow(twin->GetSafeHwnd());
+        return;
+    }
+    auto* master = new MasterWnd(nullptr);
+    if (!master->Create(MasterWnd::kTemplateId, nullptr)) {
+        delete master;
+        return;
+    }
+    master->ShowWindow(win::SW_SHOW);
+    win::SetForegroundWindow(master->GetSafeHwnd());
 }
 
 void MainWnd::ShowLoginWnd() {
@@ -259,8 +273,14 @@ void MainWnd::ShowMainMenu() {
 }
 
 void MainWnd::OpenHelpPage() {
-    const std::string address = Helper::MakeRedirectUrlById(kHelpStringId);
-    if (!address.empty() && GetSessionHooks().openUrl) GetSessionHooks().openUrl(address);
+    OpenRedirectPage(kHelpStringId);
+}
+
+void MainWnd::ShowPopupMessage(const std::string& text, int32_t x, int32_t y) {
+    auto* popup = new PopupMsgWnd(0, nullptr);
+    if (!popup->Create(PopupMsgWnd::kTemplateId, nullptr)) return;
+    popup->SetPosition(x, y);
+    popup->ShowHtml(text);
 }
 
 void MainWnd::OnClientAct(int32_t uid, const std::string& sessionId, int32_t action, int32_t reserved,

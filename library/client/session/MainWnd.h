@@ -39,6 +39,8 @@ public:
     void ShowLoginWnd();
     void ShowMainMenu();
     void OpenHelpPage();
+    // A popup notice of the desktop figures: the HTML text above the screen point.
+    void ShowPopupMessage(const std::string& text, int32_t x, int32_t y);
     void OnClientAct(int32_t uid, const std::string& sessionId, int32_t action, int32_t reserved,
                      const std::string& params);
     // The process command line's action, when it has one.

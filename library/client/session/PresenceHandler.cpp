@@ -10,6 +10,7 @@
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/ui/MessageDlg.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/common/Assert.h"
 #include "library/common/ClientOptions.h"
@@ -451,7 +452,7 @@ void PresenceHandler::OnNetLogout(Event* event) {
     const LogoutReason::Enum value = reason ? *reason : LogoutReason::Enum{};
     const std::string text = Helper::LoadResourceString(LogoutTextId(value));
     TV_LOG_DEBUG(FormatNameValue("reason", static_cast<int32_t>(value)) << TV_NV(text));
-    ui::MessageBox(Helper::GetMainWindowHandle(), text, Helper::LoadResourceString(kTitleStringId), ui::MB_OK);
+    MessageDlg::ShowModal(text);
     Helper::StopApp();
 }
 

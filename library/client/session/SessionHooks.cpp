@@ -4,6 +4,7 @@
 #include <set>
 #include <string>
 
+#include "library/common/Helper.h"
 #include "library/common/Logger.h"
 
 namespace tavlin {
@@ -11,6 +12,14 @@ namespace tavlin {
 SessionHooks& GetSessionHooks() {
     static SessionHooks hooks;
     return hooks;
+}
+
+void OpenWebAddress(const std::string& address) {
+    if (!address.empty() && GetSessionHooks().openUrl) GetSessionHooks().openUrl(address);
+}
+
+void OpenRedirectPage(int32_t stringId) {
+    OpenWebAddress(Helper::MakeRedirectUrlById(stringId));
 }
 
 void ReportMissingHook(const char* name) {

@@ -54,6 +54,11 @@ struct SessionHooks {
 
 SessionHooks& GetSessionHooks();
 
+// Opens the address in the member's browser (through openUrl); an empty address does nothing.
+void OpenWebAddress(const std::string& address);
+// Opens the redirect address of the site path in a string resource, made now.
+void OpenRedirectPage(int32_t stringId);
+
 // Logs at level 2, once per name for the process, that the hook is empty.
 void ReportMissingHook(const char* name);
 

@@ -5,7 +5,19 @@
 #include "library/client/net/CdrStreams.h"
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/session/MainWnd.h"
+#include "library/client/session/MasterWnd.h"
 #include "library/client/session/PresenceHandler.h"
+#include "library/client/session/UserInfoPanel.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/ImageCodec.h"
+#include "platform/sys/AtomicFile.h"
+#include "platform/ui/StringTable.h"
+#include "platform/ui/Tray.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tavlin_client/resources/ProgramResources.h"
+#include "tests/library/client/session/SessionTestSupport.h"
 #include "library/common/Helper.h"
 #include "library/common/UserInfo.h"
 #include "tests/library/client/net/LinkTestSupport.h"
@@ -18,13 +30,24 @@ namespace {
 
 constexpr const char* kSession = "demo-session";
 
-class SignInApplication : public test::TestApplication {
+class SignInApplication : public test::SessionApplication {
 public:
-    PresenceHandler* GetPresenceHandler() override { return presence; }
     TvThreadManager* GetThreadManager() override { return transfers.get(); }
-    PresenceHandler* presence = nullptr;
     std::unique_ptr<TvThreadManager> transfers;
 };
+
+// The virtual screen as a PNG file.
+bool WriteScreen(const std::string& path) {
+    const win::SIZE size = win::GetDisplayBackend().ScreenSize();
+    const std::vector<uint32_t> screen = win::ComposeScreen(size);
+    gdi::BitmapPtr bitmap = gdi::Bitmap::Create(size.cx, size.cy, true);
+    for (int32_t row = 0; row < size.cy; ++row) {
+        const auto begin = screen.begin() + static_cast<std::ptrdiff_t>(row) * size.cx;
+        std::copy(begin, begin + size.cx, bitmap->Row(row));
+    }
+    std::vector<uint8_t> png;
+    return gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png) && sys::WriteFileAtomic(path, png.data(), png.size());
+}
 
 testservice::PresenceScript DemoScript() {
     testservice::PresenceScript script;
@@ -59,12 +82,21 @@ protected:
         mApp.transfers = std::make_unique<TvThreadManager>(settings);
         mApp.presence = &mPresence;
         mPresence.RegisterEvents();
-        Helper::SetStringResourceSource([](int32_t id) {
-            return id == 165 ? std::string("http://%s/client/user/auto_sign_in/%d/%s") : std::string();
-        });
+        test::UsePrivateRuntimeFolder();
+        win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
+        ui::UseTrayBackend(ui::CreateHeadlessTray());
+        resources::RegisterProgramResources();
+        ui::SetStringLanguage(ui::kLanguageChinese);
+        Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
+        Helper::Hooks().presenceLoginStatus = [](PresenceHandler& presence) {
+            return static_cast<int32_t>(presence.GetLoginStatus());
+        };
         mSavedUser = UserInfo::GetInstance();
     }
     void TearDown() override {
+        for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
+        ui::UseTrayBackend(nullptr);
+        Helper::Hooks().presenceLoginStatus = nullptr;
         mPresence.UnregisterEvents();
         mApp.transfers.reset();
         mLink.Fini();
@@ -73,6 +105,14 @@ protected:
         Helper::SetStringResourceSource(nullptr);
         UserInfo::GetInstance() = mSavedUser;
         LoopbackTest::TearDown();
+    }
+    void SignIn() {
+        UserInfo::GetInstance().mServerHost.clear();
+        UserInfo::GetInstance().mDomainId = 1;
+        mPresence.SetAutoSignIn(true);
+        mPresence.ConnectPresenceServer(1000, kSession, "127.0.0.1", mServer.Port(), 1);
+        const UserInfo& user = UserInfo::GetInstance();
+        ASSERT_TRUE(RunUntil([&] { return user.mNickName == "demo" && user.mTokens == 30; }));
     }
     // Runs the link's tick for every block the network thread queues until done or a wait runs out.
     bool RunUntil(const std::function<bool()>& done) {
@@ -113,12 +153,8 @@ protected:
 };
 
 TEST_F(SignInTest, TheDemoMemberSignsIn) {
-    UserInfo::GetInstance().mServerHost.clear();
-    UserInfo::GetInstance().mDomainId = 1;
-    mPresence.SetAutoSignIn(true);
-    mPresence.ConnectPresenceServer(1000, kSession, "127.0.0.1", mServer.Port(), 1);
+    SignIn();
     const UserInfo& user = UserInfo::GetInstance();
-    ASSERT_TRUE(RunUntil([&] { return user.mNickName == "demo" && user.mTokens == 30; }));
     EXPECT_EQ(mPresence.GetLoginStatus(), LoginStatus::Login);
     EXPECT_EQ(DomainRequest(), "1 1");
     EXPECT_TRUE(ServerGot(PresenceProtocol::C_REQ_ROLE));
@@ -135,6 +171,29 @@ TEST_F(SignInTest, TheDemoMemberSignsIn) {
     mApp.transfers.reset();  // the worker's last line is written
     EXPECT_TRUE(mLog->Contains("auto_sign_in"));
     EXPECT_FALSE(mLog->Contains(kSession));
+}
+
+TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
+    auto* mainWnd = new MainWnd();
+    ASSERT_TRUE(mainWnd->CreateHidden());
+    mApp.mainWnd = mainWnd;
+    SignIn();
+    ASSERT_TRUE(ui::ClickHeadlessTrayIcon(mainWnd->GetSafeHwnd(), MainWnd::kTrayIconId, win::WM_LBUTTONUP));
+    win::MSG msg;
+    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
+    MasterWnd* master = nullptr;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        if (auto* found = dynamic_cast<MasterWnd*>(ui::Wnd::FromHandlePermanent(hwnd))) master = found;
+    }
+    ASSERT_NE(master, nullptr);
+    EXPECT_TRUE(win::IsWindowVisible(master->GetSafeHwnd()));
+    const win::RECT place = master->GetWindowRect();
+    EXPECT_EQ(place.left, 524);
+    EXPECT_EQ(place.top, 50);
+    EXPECT_EQ(master->GetUserPanel().GetNickName().GetWindowText(), "demo");
+    const std::string png = ::testing::TempDir() + "master_window.png";
+    EXPECT_TRUE(WriteScreen(png)) << png;
+    mApp.mainWnd = nullptr;
 }
 
 }  // namespace
