@@ -4,13 +4,6 @@
 
 namespace tavlin {
 
-const MenuPicture kMainMenuPictures[11] = {
-    {MenuCommand::ShopDressUp, 187}, {MenuCommand::Backpack, 188},     {MenuCommand::Expression, 186},
-    {MenuCommand::Friends, 185},     {MenuCommand::WebPage, 189},      {MenuCommand::LeaveChat, 178},
-    {MenuCommand::Pets, 184},        {MenuCommand::Exit, 190},         {MenuCommand::MasterWindow, 183},
-    {MenuCommand::ShowSelf, 248},    {MenuCommand::HideSelf, 249},
-};
-
 void PrepareMainMenu(ui::Menu& popup, const MainMenuState& state) {
     const uint32_t remaining = state.selfShown ? MenuCommand::HideSelf : MenuCommand::ShowSelf;
     popup.DeleteMenu(state.selfShown ? MenuCommand::ShowSelf : MenuCommand::HideSelf, ui::MF_BYCOMMAND);

@@ -42,11 +42,4 @@ struct MainMenuState {
 };
 void PrepareMainMenu(ui::Menu& popup, const MainMenuState& state);
 
-// The skin picture of each command of the skinned menu, as (command, picture) pairs.
-struct MenuPicture {
-    uint32_t command;
-    uint32_t picture;
-};
-extern const MenuPicture kMainMenuPictures[11];
-
 }  // namespace tavlin

@@ -8,6 +8,7 @@
 #include "library/client/session/MainMenu.h"
 #include "library/client/session/MasterWnd.h"
 #include "library/client/ui/DialogManager.h"
+#include "library/client/ui/MenuDialog.h"
 #include "library/client/ui/PopupMsgWnd.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/common/AEC.h"
@@ -81,11 +82,13 @@ bool MainWnd::OnInitDialog() {
     const std::string tip = Helper::LoadResourceString(kTitleStringId);
     mTrayIcon.Add(GetSafeHwnd(), kTrayIconId, ui::LoadIcon(kSignedOutIcon), tip.c_str(), kTrayMessage);
     SetWindowText(gClientConst.MAIN_WND_TITLE);
+    MenuDialog::InitCommandSkins();
     return true;
 }
 
 void MainWnd::OnDestroy() {
     CallSessionHook(GetSessionHooks().destroyPlayerInfo, "PlayerInfoWnd");
+    MenuDialog::ReleaseMenu();
     mTrayIcon.Delete();
     win::UnpublishWindow(GetSafeHwnd());
     NormalDialog::OnDestroy();
@@ -269,7 +272,7 @@ void MainWnd::ShowMainMenu() {
     if (!popup) return;
     PrepareMainMenu(*popup, {Helper::GetChatLoginStatus() == 1, status == LoginStatus::Login, figureLoaded,
                              selfShown});
-    CallSessionHook(GetSessionHooks().showMenu, "MenuDialog", *popup, cursor);
+    MenuDialog::ShowMenu(popup, cursor);
 }
 
 void MainWnd::OpenHelpPage() {

@@ -7,9 +7,6 @@
 #include "platform/sys/Process.h"
 #include "platform/win/Types.h"
 
-namespace ui {
-class Menu;
-}
 
 namespace tavlin {
 
@@ -45,9 +42,6 @@ struct SessionHooks {
     std::function<void()> destroyPlayerInfo;
     // The login window.
     std::function<void()> showLogin;
-    // The skinned menu: shows the popup at the screen point and reports the pick as
-    // UEC::MenuItemCommand.
-    std::function<void(const ui::Menu& popup, win::POINT at)> showMenu;
     // Opens an address in the member's browser.
     std::function<bool(const std::string& address)> openUrl = &sys::ShellOpen;
 };

@@ -5,6 +5,7 @@
 #include "library/client/net/Linkman.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/session/MainMenu.h"
+#include "library/client/ui/MenuDialog.h"
 #include "library/common/AEC.h"
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
@@ -171,16 +172,28 @@ TEST_F(MainWndTest, TheShownFigureDecidesWhichToggleTheMenuKeeps) {
         if (event->GetCode() == LEC::IsSelfShow) *PointerParam<bool>(event->GetUserData()) = shown;
         return {};
     });
-    std::vector<uint32_t> kept;
-    GetSessionHooks().showMenu = [&kept](const ui::Menu& popup, win::POINT) {
-        for (const uint32_t command : {MenuCommand::ShowSelf, MenuCommand::HideSelf}) {
-            if (popup.GetMenuState(command, ui::MF_BYCOMMAND) != ui::kMenuItemMissing) kept.push_back(command);
+    // The toggles the skinned menu offers, found by picking each of its items.
+    const auto offeredToggles = [this] {
+        std::vector<uint32_t> picked;
+        EventLog picks(mApp.dispatcher, {EventType::UserInterface}, [&picked](Event* event) -> std::string {
+            if (event->GetCode() != UEC::MenuItemCommand) return {};
+            const uint32_t command = *PointerParam<uint32_t>(event->GetUserData());
+            if (command == MenuCommand::ShowSelf || command == MenuCommand::HideSelf) picked.push_back(command);
+            return {};
+        });
+        MenuDialog* menu = MenuDialog::GetInstance();
+        for (ui::Wnd* item : std::vector<ui::Wnd*>(menu->GetItems())) {
+            menu->SendMessage(win::WM_COMMAND, static_cast<win::WPARAM>(item->GetDlgCtrlID()), 0);
         }
+        return picked;
     };
     win::SendMessage(mHwnd(), 1152, 101, win::WM_RBUTTONDOWN);
+    ASSERT_NE(MenuDialog::GetInstance(), nullptr);
+    EXPECT_TRUE(win::IsWindowVisible(MenuDialog::GetInstance()->GetSafeHwnd()));
+    EXPECT_EQ(offeredToggles(), std::vector<uint32_t>{MenuCommand::HideSelf});
     shown = false;
     EXPECT_EQ(win::SendMessage(mHwnd(), 1153, 0, 0), 1);
-    EXPECT_EQ(kept, (std::vector<uint32_t>{MenuCommand::HideSelf, MenuCommand::ShowSelf}));
+    EXPECT_EQ(offeredToggles(), std::vector<uint32_t>{MenuCommand::ShowSelf});
 }
 
 TEST_F(MainWndTest, ExitWithoutAnyoneToAskStopsAtOnce) {
