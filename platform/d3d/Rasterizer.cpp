@@ -25,15 +25,14 @@ int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
 
 // One edge of a triangle: A*x + K >= 0 inside, K = B*y + C.
 struct Edge {
-    int64_t A, B, C;
+    int64_t A, B, K;  // K = B*y + C of the present row, stepped by B
     double minusInverseA;  // for the estimate -K/A of the boundary, well within a pixel
 
     // The first x inside (kLeft: A > 0) or the last (A < 0) on row y: exact where it lies within
     // [low, high], below low or above high where the boundary does. One integer test on each side of the
     // estimate makes it exact, without branches (which would mispredict).
     template <bool kLeft>
-    int64_t Crossing(int64_t y, int64_t low, int64_t high) const {
-        const int64_t K = B * y + C;
+    int64_t Crossing(int64_t low, int64_t high) const {
         const auto inside = [&](int64_t x) { return A * x + K >= 0; };
         const double estimate = static_cast<double>(K) * minusInverseA;
         int64_t x = static_cast<int64_t>(std::clamp(estimate, double(low - 1), double(high + 1)));
@@ -391,7 +390,7 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     int leftCount = 0, rightCount = 0, flatCount = 0;
     for (int e = 0; e < 3; ++e) {
         const int64_t A = edges[e][0], B = edges[e][1], C = edges[e][2];
-        const Edge edge{A, B, C, A == 0 ? 0.0 : -1.0 / static_cast<double>(A)};
+        const Edge edge{A, B, B * yBegin + C, A == 0 ? 0.0 : -1.0 / static_cast<double>(A)};
         (A > 0 ? lefts[leftCount++] : A < 0 ? rights[rightCount++] : flats[flatCount++]) = edge;
     }
     // Rows for the vector loop go in batches.
@@ -401,10 +400,14 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     int batched = 0;
     for (int y = yBegin; y < yEnd; ++y) {
         int64_t left = xMin, right = xMax;
-        for (int i = 0; i < leftCount; ++i) left = std::max(left, lefts[i].Crossing<true>(y, xMin, xMax));
-        for (int i = 0; i < rightCount; ++i) right = std::min(right, rights[i].Crossing<false>(y, xMin, xMax));
-        for (int i = 0; i < flatCount; ++i)
-            if (flats[i].B * y + flats[i].C < 0) right = left - 1;
+        for (int i = 0; i < leftCount; ++i) left = std::max(left, lefts[i].Crossing<true>(xMin, xMax));
+        for (int i = 0; i < rightCount; ++i) right = std::min(right, rights[i].Crossing<false>(xMin, xMax));
+        for (int i = 0; i < flatCount; ++i) {
+            if (flats[i].K < 0) right = left - 1;
+            flats[i].K += flats[i].B;
+        }
+        for (int i = 0; i < leftCount; ++i) lefts[i].K += lefts[i].B;
+        for (int i = 0; i < rightCount; ++i) rights[i].K += rights[i].B;
         if (left > right) continue;
         float* start = vector ? starts[batched] : starts[0];
         for (int k = 0; k < kAttributes; ++k) start[k] = g.base[k] + g.dx[k] * left + g.dy[k] * y;
