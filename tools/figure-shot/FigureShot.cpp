@@ -2,6 +2,7 @@
 
 #include "tools/figure-shot/RootShot.h"
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -33,7 +34,8 @@ namespace {
 constexpr int kWidth = 240;
 constexpr int kHeight = 180;
 constexpr uint32_t kShotMs = 500;
-constexpr uint32_t kGiveUpFrames = 3000;
+// Downloads run in real time beside the stepped clock: a loaded machine may take a while.
+constexpr std::chrono::seconds kGiveUp{120};
 const char* const kRole = "ann";
 
 // The first item of the list with the resource name.
@@ -70,12 +72,12 @@ win::HWND MakeShowWindow() {
 }  // namespace
 
 int32_t ShotTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
-    ++mFrames;
     switch (mStep) {
         case Step::Start:
             Build();
             break;
         case Step::Playing:
+            if (!mBackgroundReady) break;
             mPlayedMs += mOptions.frameMs;
             if (mOptions.show) {
                 if (!win::IsWindow(mWindow)) Finish(0, "the window was closed");
@@ -90,9 +92,8 @@ int32_t ShotTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
         default:
             break;
     }
-    if (mStep != Step::Done && mStep != Step::Playing && mFrames > kGiveUpFrames) {
-        Finish(1, "the figure did not load");
-    }
+    const bool loading = mStep == Step::Loading || (mStep == Step::Playing && !mBackgroundReady);
+    if (loading && std::chrono::steady_clock::now() - mStarted > kGiveUp) Finish(1, "the figure did not load");
     return 0;
 }
 
@@ -114,7 +115,8 @@ void ShotTask::Build() {
     if (mOptions.desktop) {
         scene->SetRenderWrapper(engine->CreateWrapper(tavlin::RenderTargetKind::Pierced, 0, 0));
         scene->SetViewer(engine->CreateViewer(tavlin::ViewerType::Pierced));
-        return;  // a desktop figure stands alone
+        mBackgroundReady = true;  // a desktop figure stands alone
+        return;
     }
     if (mOptions.show) {
         auto* window = new tavlin::WindowWrapper(tavlin::SIZE{kWidth, kHeight}, nullptr);
@@ -127,7 +129,10 @@ void ShotTask::Build() {
     scene->SetViewer(engine->CreateViewer(tavlin::ViewerType::Static));
     scene->GetSubtitle()->SetStrategy(false);
     scene->GetSubtitle()->SetText("Hello from the sample figure");
-    mLogic.UseBg(SampleBackground(), tavlin::Helper::NewSeqId());
+    const int32_t background = tavlin::Helper::NewSeqId();
+    new tavlin::SpriteLoad(background, [this] { mBackgroundReady = true; },
+                           [this] { Finish(1, "the background failed to load"); });
+    mLogic.UseBg(SampleBackground(), background);
 }
 
 void ShotTask::Play() {
@@ -156,6 +161,7 @@ bool ShotTask::WritePicture() {
 }
 
 void ShotTask::Finish(int result, const std::string& message) {
+    if (mStep == Step::Done) return;  // a request the clearing ends reports after the first result
     mStep = Step::Done;
     mResult = result;
     std::printf("figure-shot: %s\n", message.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,7 +12,7 @@
 namespace figureshot {
 
 // Runs in the client's tick: builds the scene through the scene logic, dresses the figure, plays
-// "wave" and, 500 ms into it, writes the picture and stops the client (with --show it plays on).
+// "wave" and, 500 ms into it (counted once the background stands too), writes the picture and stops the client (with --show it plays on).
 class ShotTask : public tavlin::ITask {
 public:
     struct Options {
@@ -36,7 +37,8 @@ private:
     Options mOptions;
     tavlin::SceneLogic mLogic;
     enum class Step { Start, Loading, Playing, Done } mStep = Step::Start;
-    uint32_t mFrames = 0;         // ticks since the start
+    const std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
+    bool mBackgroundReady = false;  // the picture is taken on the whole scene
     uint32_t mPlayedMs = 0;       // animation time so far
     int mResult = 1;
     win::HWND mWindow = nullptr;  // with --show

@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::setenv("TAVLIN_HOME", home.c_str(), 1);
+    // A runtime folder of its own: a client already running (or another shot) owns the shared one.
+    const std::filesystem::path runtime = work / "run";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     if (!options.show && !options.desktop) win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
 
     int result = 1;
