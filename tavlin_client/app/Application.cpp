@@ -6,6 +6,7 @@
 #include <ace/Init_ACE.h>
 
 #include "library/client/audio/SoundEngine.h"
+#include "library/client/desktop/DesktopLogic.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/net/FirstOpen.h"
 #include "library/client/net/ItemInfoMap.h"
@@ -231,6 +232,7 @@ bool Application::OnInit(int, const char* const*) {
     mSoundEngine->Init();
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
     // singleton is created.
+    DesktopLogic::Instance()->Init();
     mMainWnd->DoCommandLineAction();
     // The pet logic starts here.
     FileWriter::Create();
@@ -341,6 +343,7 @@ void Application::OnExit() {
     IntCache::Destroy();
     mNetworkTask->Release();
     mPresenceHandler->UnregisterEvents();
+    DesktopLogic::Fini();
     mWndZOrderManager->Uninitialize();
     if (mMainWnd) mMainWnd->DestroyWindow();  // frees it
     mMainWnd = nullptr;

@@ -43,8 +43,8 @@ private:
 // The Application frame with a render engine and a hidden main window on a headless screen.
 class RenderApplication : public TestApplication {
 public:
-    RenderApplication() {
-        win::UseDisplayBackend(win::CreateHeadlessBackend(400, 300));
+    explicit RenderApplication(SIZE screen = {400, 300}) {
+        win::UseDisplayBackend(win::CreateHeadlessBackend(screen.cx, screen.cy));
         static const bool registered = [] {
             win::WNDCLASS plain;
             plain.lpszClassName = "render_test_window";

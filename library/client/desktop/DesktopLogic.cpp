@@ -1,0 +1,281 @@
+#include "library/client/desktop/DesktopLogic.h"
+
+#include <string>
+
+#include "library/client/desktop/FigurePlacement.h"
+#include "library/client/net/ItemInfos.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/net/PresenceResponses.h"
+#include "library/client/render/RenderEngine.h"
+#include "library/client/render/RenderTargetKind.h"
+#include "library/client/scene/DesktopFigureLookup.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/SpriteLoader.h"
+#include "library/client/scene/ViewerBase.h"
+#include "library/client/session/SessionHooks.h"
+#include "library/client/ui/UserSetting.h"
+#include "library/client/ui/WndZOrderManager.h"
+#include "library/common/Assert.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/Event.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/EventType.h"
+#include "library/common/Helper.h"
+#include "library/common/LEC.h"
+#include "library/common/Logger.h"
+#include "library/common/NEC.h"
+#include "library/common/UEC.h"
+
+namespace tavlin {
+
+namespace {
+
+constexpr int kFigureZOrderLevel = 3;
+constexpr int32_t kDefaultOffsetX = 200;
+constexpr int32_t kDefaultOffsetY = 300;
+
+DesktopLogic* gInstance = nullptr;
+// LEC::FirstUserLoaded has not been queued yet in this process.
+bool gFirstLoad = true;
+
+}  // namespace
+
+DesktopLogic* DesktopLogic::Instance() {
+    if (!gInstance) gInstance = new DesktopLogic();
+    return gInstance;
+}
+
+void DesktopLogic::Init() {
+    TV_LOG_FUNC();
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) {
+        for (int32_t channel : {EventType::Network, EventType::Application, EventType::UserInterface, EventType::Logic}) {
+            dispatcher->Register(channel, this);
+        }
+    }
+    DesktopFigureLookup::Set([](int32_t userId) -> SceneLogic* {
+        return gInstance ? gInstance->GetSceneLogic(userId) : nullptr;
+    });
+    SceneLogic::SetSelfRoleNameSource([] { return gInstance ? gInstance->GetDefaultRoleName() : std::string(); });
+    GetSessionHooks().isDefaultLoaded = [] { return gInstance && gInstance->IsDefaultLoaded(); };
+}
+
+void DesktopLogic::Fini() {
+    TV_LOG_FUNC();
+    if (!gInstance) return;
+    gInstance->ClearAll();
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(gInstance);
+    delete gInstance;
+    gInstance = nullptr;
+}
+
+DesktopLogic::~DesktopLogic() { ClearAll(); }
+
+void DesktopLogic::ClearAll() {
+    for (auto& [userId, logic] : mSceneLogics) logic->ClearScene();
+    mSceneLogics.clear();
+}
+
+void DesktopLogic::Handle(Event* event) {
+    const int32_t code = event->GetCode();
+    switch (event->GetType()) {
+        case EventType::Network:
+            if (code == NEC::RoleInf) {
+                TV_LOG_EVENT_BEGIN(NEC::RoleInf);
+                OnNetRoleInf(PointerParam<RoleInfo>(event->GetUserData()));
+                TV_LOG_EVENT_END(NEC::RoleInf);
+            } else if (code == NEC::UsingItemInf) {
+                TV_LOG_EVENT_BEGIN(NEC::UsingItemInf);
+                OnNetUsingItemInf(PointerParam<std::vector<ItemInfo>>(event->GetUserData()));
+                TV_LOG_EVENT_END(NEC::UsingItemInf);
+            }
+            return;
+        case EventType::Logic:
+            if (code == LEC::IsSelfShow) {
+                TV_LOG_EVENT_BEGIN(LEC::IsSelfShow);
+                if (bool* answer = PointerParam<bool>(event->GetUserData())) *answer = GetShowSelf();
+                TV_LOG_EVENT_END(LEC::IsSelfShow);
+            }
+            return;
+        case EventType::UserInterface:
+            if (code == UEC::ShowSelf) {
+                TV_LOG_EVENT_BEGIN(UEC::ShowSelf);
+                OnUIShowSelf(event->GetUserData().Get<bool>());
+                TV_LOG_EVENT_END(UEC::ShowSelf);
+            } else if (code == UEC::SystemSettingChange) {
+                TV_LOG_EVENT_BEGIN(UEC::SystemSettingChange);
+                ShowSelf(GetShowSelf());
+                TV_LOG_EVENT_END(UEC::SystemSettingChange);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void DesktopLogic::OnNetRoleInf(const RoleInfo* record) {
+    if (!record) {
+        TV_LOG_ERROR("roleInfo is null ");
+        return;
+    }
+    RoleInfo info = *record;
+    info.userId = Helper::GetUserId();
+    SceneLogicAdapter* logic = CreateSceneLogic(info.userId);
+    if (!logic) {
+        TV_ASSERT(logic && "scenceLogic");
+        return;
+    }
+    logic->BuildScene(info);
+    MakeDesktopWindow(*logic, info.userId);
+    SceneSprite* sprite = logic->GetSprite();
+    sprite->Show(GetShowSelf());
+    const win::POINT offset{gSysCfg->GetInt("DebugOption", "RoleInitOffsetX", kDefaultOffsetX),
+                            gSysCfg->GetInt("DebugOption", "RoleInitOffsetY", kDefaultOffsetY)};
+    const win::POINT start = OwnFigureStart(Helper::GetScreenSize(), offset,
+                                            win::SIZE{gClientConst.PIERCED_WND_WIDTH, gClientConst.PIERCED_WND_HEIGHT});
+    sprite->SetPosition(static_cast<float>(start.x), static_cast<float>(start.y));
+    SetDefaultSceneSpritePopMenu();
+    Helper::SendEvent(EventType::Logic, LEC::ReqUsingItems);
+}
+
+SceneLogicAdapter* DesktopLogic::CreateSceneLogic(int32_t userId) {
+    auto [entry, inserted] = mSceneLogics.try_emplace(userId);
+    if (inserted) {
+        entry->second = std::make_unique<SceneLogicAdapter>(userId);
+        entry->second->SetFigureResources(mFigureResources);
+    }
+    return entry->second.get();
+}
+
+void DesktopLogic::MakeDesktopWindow(SceneLogicAdapter& logic, int32_t userId) {
+    SceneSprite* sprite = logic.GetSprite();
+    if (RenderEngine* engine = Helper::GetRenderEngine()) {
+        sprite->SetRenderWrapper(engine->CreateWrapper(RenderTargetKind::Pierced, gClientConst.PIERCED_WND_WIDTH,
+                                                       gClientConst.PIERCED_WND_HEIGHT));
+        sprite->SetViewer(engine->CreateViewer(ViewerType::Pierced));
+    }
+    WndZOrderManager* zOrder = Helper::GetWndZOrderManager();
+    const win::HWND window = sprite->GetHwnd();
+    if (zOrder && window) {
+        zOrder->AddWnd(window, std::to_string(userId), kFigureZOrderLevel, 1);
+        zOrder->SetTopmost(window, true);
+    }
+}
+
+void DesktopLogic::SetDefaultSceneSpritePopMenu() {
+    // The figure's menus come with the session's sprite menu shower, which is not made yet.
+    TV_LOG_ERROR("mSpriteMenuShower is null ");
+}
+
+void DesktopLogic::OnNetUsingItemInf(const std::vector<ItemInfo>* items) {
+    if (!items) {
+        TV_LOG_ERROR("items is null ");
+        return;
+    }
+    ItemInfos collection;
+    collection.PushAll(*items);
+    ReplaceSelfRole(collection);
+}
+
+void DesktopLogic::ReplaceSelfRole(const ItemInfos& items) {
+    SceneLogicAdapter* logic = GetDefaultSceneLogic();
+    if (!logic) {
+        TV_LOG_ERROR("sl is null ");
+        return;
+    }
+    if (RoleSprite* role = GetDefaultRoleSprite()) role->DetachListener(this);
+    const int32_t seqId = Helper::NewSeqId();
+    new SpriteLoad(seqId, [this] { OnSelfLoaded(); }, [this] { OnSpriteLoadFailed(); });
+    logic->ReplaceRole(items, seqId);
+}
+
+void DesktopLogic::OnSelfLoaded() {
+    if (RoleSprite* role = GetDefaultRoleSprite()) role->AttachListener(this);
+    if (gFirstLoad) {
+        Helper::PostEvent(EventType::Logic, LEC::FirstUserLoaded);
+        mDefaultLoaded = true;
+        gFirstLoad = false;
+    }
+    ResetRoleArea(Helper::GetUserId());
+}
+
+void DesktopLogic::OnSpriteLoadFailed() {
+    TV_LOG_ERROR("spriteLoad failed" << FormatNameValue("Helper::GetUserId()", Helper::GetUserId()));
+    TV_ASSERT(0 && "load failed");
+}
+
+bool DesktopLogic::AfterReset() {
+    for (auto& [userId, logic] : mSceneLogics) logic->RebuildSprites();
+    return true;
+}
+
+SceneLogicAdapter* DesktopLogic::GetSceneLogic(int32_t userId) {
+    const auto found = mSceneLogics.find(userId);
+    if (found == mSceneLogics.end()) {
+        TV_LOG_DEBUG("can not find SceneLogic " << TV_NV(userId));
+        return nullptr;
+    }
+    return found->second.get();
+}
+
+SceneLogicAdapter* DesktopLogic::GetDefaultSceneLogic() { return GetSceneLogic(Helper::GetUserId()); }
+
+bool DesktopLogic::IsDefaultLoaded() { return mDefaultLoaded && mSceneLogics.contains(Helper::GetUserId()); }
+
+RoleSprite* DesktopLogic::GetDefaultRoleSprite() {
+    SceneLogicAdapter* logic = GetDefaultSceneLogic();
+    SceneSprite* sprite = logic ? logic->GetSprite() : nullptr;
+    return sprite ? sprite->GetFirstRoleSprite() : nullptr;
+}
+
+bool DesktopLogic::GetShowSelf() const {
+    const UserSetting* setting = UserSetting::GetCurrent();
+    return !setting || setting->GetShowSelf();
+}
+
+void DesktopLogic::OnUIShowSelf(const bool* show) {
+    if (!show) {
+        TV_LOG_ERROR("show is null ");
+        return;
+    }
+    if (UserSetting* setting = UserSetting::GetCurrent()) setting->SetShowSelf(*show);
+    ShowSelf(*show);
+}
+
+void DesktopLogic::ShowSelf(bool show) {
+    SceneLogicAdapter* logic = GetDefaultSceneLogic();
+    if (!logic || !logic->GetSprite()) {
+        TV_LOG_ERROR("sl is null ");
+        return;
+    }
+    if (IsChatPlayer(Helper::GetUserId())) return;  // the chat room keeps the figure as it set it
+    logic->GetSprite()->Show(show);
+    Helper::SendEvent(EventType::Logic, LEC::ShowSelf, show);
+}
+
+bool DesktopLogic::IsChatPlayer(int32_t userId) {
+    bool answer = false;
+    Helper::SendEvent(EventType::Logic, LEC::IsChatPlayer, &userId, &answer);
+    return answer;
+}
+
+std::string DesktopLogic::GetDefaultRoleName() {
+    RoleSprite* role = GetDefaultRoleSprite();
+    return role ? role->GetName() : std::string();
+}
+
+void DesktopLogic::ResetRoleArea(int32_t userId) {
+    SceneLogicAdapter* logic = GetSceneLogic(userId);
+    if (!logic) {
+        TV_LOG_ERROR("sl is null ");
+        return;
+    }
+    logic->RefreshSceneSprite();
+}
+
+void DesktopLogic::GetPlayerIds(std::vector<int32_t>& ids) const {
+    for (const auto& [userId, logic] : mSceneLogics) ids.push_back(userId);
+}
+
+}  // namespace tavlin

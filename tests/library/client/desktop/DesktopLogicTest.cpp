@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "library/client/desktop/DesktopLogic.h"
+#include "library/client/net/ItemInfo.h"
+#include "library/client/net/PresenceResponses.h"
+#include "library/client/scene/DesktopFigureLookup.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/SpriteManager.h"
+#include "library/client/scene/Viewers.h"
+#include "library/client/session/SessionHooks.h"
+#include "library/client/ui/PiercedTargetWindow.h"
+#include "library/client/ui/UserSetting.h"
+#include "library/client/ui/WndZOrderManager.h"
+#include "library/common/ConfigInstance.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/common/EventType.h"
+#include "library/common/LEC.h"
+#include "library/common/Helper.h"
+#include "library/common/NEC.h"
+#include "library/common/UEC.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/render/RenderTestSupport.h"
+#include "tests/library/client/resource/ScriptedFigureResources.h"
+#include "tests/library/client/scene/SceneTestSupport.h"
+#include "tests/library/client/ui/ProgramHome.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr int32_t kMember = 1000;
+
+// The render frame on a 1024 x 768 screen with the scene viewers, a sprite manager and z-order groups.
+class DesktopApplication : public RenderApplication {
+public:
+    DesktopApplication() : RenderApplication(SIZE{1024, 768}) { engine->SetViewerFactory(&CreateSceneViewer); }
+    ~DesktopApplication() override { sprites.DeleteAllSprites(); }
+    SpriteManager* GetSpriteManager() override { return &sprites; }
+    WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
+
+    SpriteManager sprites{nullptr};
+    WndZOrderManager zOrder;
+};
+
+// The logic events the own figure sends, in order.
+class LogicCodes : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        const int32_t code = event->GetCode();
+        if (code == LEC::ReqUsingItems || code == LEC::FirstUserLoaded) codes.push_back(code);
+        if (code == LEC::ShowSelf) shown.push_back(*event->GetUserData().Get<bool>());
+        if (code == LEC::IsChatPlayer && inChat) *PointerParam<bool>(event->GetPayload3()) = true;
+    }
+    std::vector<int32_t> Take() {
+        std::vector<int32_t> taken;
+        taken.swap(codes);
+        return taken;
+    }
+    std::vector<int32_t> codes;
+    std::vector<bool> shown;  // LEC::ShowSelf
+    bool inChat = false;      // the answer to LEC::IsChatPlayer
+};
+
+// Member 1000 signed in; figures load from scripted resources.
+class DesktopLogicTest : public ::testing::Test {
+protected:
+    DesktopLogicTest() : resources((std::filesystem::create_directories(home.Path() + "cfg"), home.Path() + "cfg/")) {
+        EXPECT_TRUE(app.engine->CreateDevice());
+        InstallPiercedTargetWindows();
+        // The worn items carry no body part here, so the figure loads them for body type 0.
+        resources.configs["000_shirt"] = "[Mesh]\nshirt.x=\n";
+        app.dispatcher.Register(EventType::Logic, &codes);
+        DesktopLogic::Instance()->SetFigureResources(&resources);
+        DesktopLogic::Instance()->Init();
+    }
+    ~DesktopLogicTest() override {
+        DesktopLogic::Fini();
+        app.Tick(33);  // the finished loads delete themselves
+        app.dispatcher.UnregisterAll(&codes);
+        DesktopFigureLookup::Set(nullptr);
+        SceneLogic::SetSelfRoleNameSource(nullptr);
+        GetSessionHooks().isDefaultLoaded = nullptr;
+        RemovePiercedTargetWindows();
+    }
+
+    void SendRoleInf() {
+        RoleInfo info;
+        info.userId = 5;  // the signed-in member's id replaces it
+        info.bodyType = 1;
+        info.name = "me";
+        app.dispatcher.Send(MakeNetworkEvent(NEC::RoleInf, &info));
+        resources.AnswerAll();
+    }
+    void SendUsingItems() {
+        std::vector<ItemInfo> items{MakeItem(5, 1, 3, "shirt")};
+        app.dispatcher.Send(MakeNetworkEvent(NEC::UsingItemInf, &items));
+    }
+    static Event* MakeUiEvent(int32_t code, const UserData& value) {
+        Event* event = Event::Acquire();
+        event->SetType(EventType::UserInterface);
+        event->SetCode(code);
+        event->SetUserData(value);
+        return event;
+    }
+    SceneSprite* Own() {
+        SceneLogicAdapter* logic = DesktopLogic::Instance()->GetDefaultSceneLogic();
+        return logic ? logic->GetSprite() : nullptr;
+    }
+
+    ProgramHome home{kMember};
+    LogCapture log{LogLevel::Debug};
+    DesktopApplication app;
+    ScriptedFigureResources resources;
+    LogicCodes codes;
+};
+
+TEST_F(DesktopLogicTest, RoleRecordBuildsTheOwnFigureAtTheBottomRightAndAsksForItsItems) {
+    SendRoleInf();
+    SceneSprite* own = Own();
+    ASSERT_TRUE(own);
+    EXPECT_EQ(824.0f, own->GetPositionX());
+    EXPECT_EQ(468.0f, own->GetPositionY());
+    const win::HWND window = own->GetHwnd();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(win::IsWindowVisible(window));
+    WndZOrderManager::Group* group = app.zOrder.FindGroup(window);
+    ASSERT_TRUE(group);
+    ASSERT_EQ(1u, group->size());
+    EXPECT_EQ(3, group->front().level);
+    EXPECT_EQ((std::vector<int32_t>{LEC::ReqUsingItems}), codes.Take());
+    EXPECT_TRUE(log.Has(LogLevel::Error, "mSpriteMenuShower is null "));
+    EXPECT_FALSE(DesktopLogic::Instance()->IsDefaultLoaded());
+}
+
+TEST_F(DesktopLogicTest, StartOffsetsFromTheOptionsAreKeptOnTheScreenAndShowSelfOffHides) {
+    UserSetting::GetCurrent()->SetShowSelf(false);
+    struct Case {
+        const char* offsetX;
+        float x;
+    };
+    for (const Case& c : {Case{"2000", 0.0f}, Case{"-50", 896.0f}}) {
+        gSysCfg->SetString("DebugOption", "RoleInitOffsetX", c.offsetX);
+        SendRoleInf();
+        ASSERT_TRUE(Own());
+        EXPECT_EQ(c.x, Own()->GetPositionX()) << c.offsetX;
+        EXPECT_FALSE(win::IsWindowVisible(Own()->GetHwnd())) << c.offsetX;
+    }
+}
+
+TEST_F(DesktopLogicTest, WornItemsDressTheFigureAndTheFirstDressingIsAnnouncedOnce) {
+    SendRoleInf();
+    SendUsingItems();
+    resources.AnswerAll();
+    app.dispatcher.DispatchAll();
+    EXPECT_EQ((std::vector<int32_t>{LEC::ReqUsingItems, LEC::FirstUserLoaded}), codes.Take());
+    ASSERT_TRUE(DesktopLogic::Instance()->GetDefaultRoleSprite());
+    EXPECT_TRUE(DesktopLogic::Instance()->GetDefaultRoleSprite()->GetRole()->HasItem(5));
+    EXPECT_TRUE(DesktopLogic::Instance()->IsAttachedTo(DesktopLogic::Instance()->GetDefaultRoleSprite()));
+    EXPECT_TRUE(DesktopLogic::Instance()->IsDefaultLoaded());
+    EXPECT_TRUE(GetSessionHooks().isDefaultLoaded());
+    EXPECT_EQ(DesktopLogic::Instance()->GetDefaultSceneLogic(), DesktopFigureLookup::GetSceneLogic(kMember));
+
+    // A second role record rebuilds the figure and asks again; the first dressing is not announced again.
+    SendRoleInf();
+    SendUsingItems();
+    resources.AnswerAll();
+    app.dispatcher.DispatchAll();
+    EXPECT_EQ((std::vector<int32_t>{LEC::ReqUsingItems}), codes.Take());
+    EXPECT_TRUE(DesktopLogic::Instance()->GetDefaultRoleSprite()->GetRole()->HasItem(5));
+    std::vector<int32_t> ids;
+    DesktopLogic::Instance()->GetPlayerIds(ids);
+    EXPECT_EQ((std::vector<int32_t>{kMember}), ids);
+}
+
+TEST_F(DesktopLogicTest, FailedDressingIsLoggedAndKeepsTheFigure) {
+    SendRoleInf();
+    SendUsingItems();
+    EXPECT_TRUE(resources.Fail("000_shirt"));
+    resources.AnswerAll();
+    app.dispatcher.DispatchAll();
+    EXPECT_TRUE(log.Has(LogLevel::Error, "spriteLoad failedHelper::GetUserId()=1000 "));
+    EXPECT_TRUE(Own());
+    EXPECT_EQ((std::vector<int32_t>{LEC::ReqUsingItems}), codes.Take());
+    EXPECT_FALSE(DesktopLogic::Instance()->IsDefaultLoaded());
+}
+
+TEST_F(DesktopLogicTest, ShowSelfFromTheWindowsIsSavedAndAppliedUnlessInAChatRoom) {
+    SendRoleInf();
+    const win::HWND window = Own()->GetHwnd();
+    bool show = false;
+    app.dispatcher.Send(MakeUiEvent(UEC::ShowSelf, show));
+    EXPECT_FALSE(win::IsWindowVisible(window));
+    EXPECT_FALSE(UserSetting::GetCurrent()->GetShowSelf());
+    EXPECT_EQ((std::vector<bool>{false}), codes.shown);
+
+    codes.inChat = true;
+    UserSetting::GetCurrent()->SetShowSelf(true);
+    app.dispatcher.Send(MakeUiEvent(UEC::SystemSettingChange, {}));
+    EXPECT_FALSE(win::IsWindowVisible(window));
+    EXPECT_EQ((std::vector<bool>{false}), codes.shown);
+
+    codes.inChat = false;
+    app.dispatcher.Send(MakeUiEvent(UEC::SystemSettingChange, {}));
+    EXPECT_TRUE(win::IsWindowVisible(window));
+    EXPECT_EQ((std::vector<bool>{false, true}), codes.shown);
+    bool answer = false;
+    Helper::SendEvent(EventType::Logic, LEC::IsSelfShow, &answer);
+    EXPECT_TRUE(answer);
+}
+
+}  // namespace
+}  // namespace tavlin::test
