@@ -196,5 +196,36 @@ TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
     mApp.mainWnd = nullptr;
 }
 
+TEST_F(SignInTest, NoticesTheStandInPushes) {
+    int32_t inviter = 0;
+    int32_t petMessage = 0;
+    GetSessionHooks().showInvitation = [&inviter](const ServerQueryChatReq& request, win::HWND) {
+        inviter = request.inviterId;
+    };
+    GetSessionHooks().showNotPlayedPetMessage = [&petMessage](int32_t id, win::HWND) { petMessage = id; };
+    ui::SetModalAnswerer([](uint32_t) -> std::optional<intptr_t> { return 1; });
+    SignIn();
+    ServerQueryChatReq invitation;
+    invitation.inviterId = 77;
+    invitation.inviterName = "friend";
+    ASSERT_TRUE(mServer.PushInvitation(invitation));
+    ASSERT_TRUE(mServer.PushNotPlayedPetMessage(3));
+    ASSERT_TRUE(RunUntil([&] { return inviter == 77 && petMessage == 3; }));
+    ASSERT_TRUE(mServer.PushLogout(4));
+    ASSERT_TRUE(RunUntil([&] { return mApp.stops == 1; }));
+    EXPECT_EQ(mPresence.GetLoginStatus(), LoginStatus::Login);  // a logout notice ends the program instead
+    ui::SetModalAnswerer(nullptr);
+    GetSessionHooks() = SessionHooks();
+}
+
+TEST_F(SignInTest, ADroppedConnectionLosesTheLink) {
+    SignIn();
+    mServer.CloseClient();
+    ASSERT_TRUE(RunUntil([&] {
+        mApp.dispatcher.DispatchAll();  // the link posts the loss
+        return mPresence.GetLoginStatus() == LoginStatus::LinkLost;
+    }));
+}
+
 }  // namespace
 }  // namespace tavlin
