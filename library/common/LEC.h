@@ -81,8 +81,10 @@
     X(UpdateSignature, 172)        \
     X(PetMessageRead, 175)         \
     X(PetMessageReply, 176)        \
+    X(IsPetPlayerShow, 177)        \
     X(IsSelfShow, 178)             \
     X(IsChatPlayer, 179)           \
+    X(IsChatIsVisible, 181)        \
     X(ShowSystemSetting, 183)      \
     X(ShowSelf, 184)               \
     X(PlayerPreloadDone, 185)      \

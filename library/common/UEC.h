@@ -20,12 +20,15 @@
     X(IsFriendChating, 118)             \
     X(ChatMessageWndActivity, 119)      \
     X(MenuItemCommand, 122)             \
+    X(GetPlayerName, 123)               \
     X(GetOnlineToken, 125)              \
     X(ModifySignature, 126)             \
     X(PetNotifyMsgClick, 127)           \
     X(ShowSelf, 132)                    \
     X(PetMessageNotReply, 136)          \
     X(ShowTavlinWnd, 137)               \
+    X(ShowDesktop, 139)                 \
+    X(HideDesktop, 140)                 \
     X(SystemSettingChange, 143)
 
 namespace tavlin {

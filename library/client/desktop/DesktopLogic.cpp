@@ -8,11 +8,13 @@
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/client/render/RenderTargetKind.h"
+#include "library/client/resource/ResourceManager.h"
 #include "library/client/scene/DesktopFigureLookup.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/SpriteLoader.h"
 #include "library/client/scene/ViewerBase.h"
+#include "library/client/session/MainWnd.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/client/ui/UserSetting.h"
 #include "library/client/ui/WndZOrderManager.h"
@@ -85,6 +87,10 @@ void DesktopLogic::Handle(Event* event) {
                 TV_LOG_EVENT_BEGIN(NEC::RoleInf);
                 OnNetRoleInf(PointerParam<RoleInfo>(event->GetUserData()));
                 TV_LOG_EVENT_END(NEC::RoleInf);
+            } else if (code == NEC::NotifyUser) {
+                TV_LOG_EVENT_BEGIN(NEC::NotifyUser);
+                OnNetNotifyUser(PointerParam<std::string>(event->GetUserData()));
+                TV_LOG_EVENT_END(NEC::NotifyUser);
             } else if (code == NEC::UsingItemInf) {
                 TV_LOG_EVENT_BEGIN(NEC::UsingItemInf);
                 OnNetUsingItemInf(PointerParam<std::vector<ItemInfo>>(event->GetUserData()));
@@ -103,6 +109,15 @@ void DesktopLogic::Handle(Event* event) {
                 TV_LOG_EVENT_BEGIN(UEC::ShowSelf);
                 OnUIShowSelf(event->GetUserData().Get<bool>());
                 TV_LOG_EVENT_END(UEC::ShowSelf);
+            } else if (code == UEC::GetPlayerName) {
+                TV_LOG_EVENT_BEGIN(UEC::GetPlayerName);
+                OnUIGetPlayerName(PointerParam<int32_t>(event->GetUserData()),
+                                  PointerParam<std::string>(event->GetPayload3()));
+                TV_LOG_EVENT_END(UEC::GetPlayerName);
+            } else if (code == UEC::ShowDesktop || code == UEC::HideDesktop) {
+                TV_LOG_DEBUG("UEC::" << UEC::Name(code) << "Begin");
+                ShowAllPlayers(code == UEC::ShowDesktop);
+                TV_LOG_DEBUG("UEC::" << UEC::Name(code) << "End");
             } else if (code == UEC::SystemSettingChange) {
                 TV_LOG_EVENT_BEGIN(UEC::SystemSettingChange);
                 ShowSelf(GetShowSelf());
@@ -258,6 +273,111 @@ bool DesktopLogic::IsChatPlayer(int32_t userId) {
     bool answer = false;
     Helper::SendEvent(EventType::Logic, LEC::IsChatPlayer, &userId, &answer);
     return answer;
+}
+
+bool DesktopLogic::IsPetPlayerShow(int32_t userId) {
+    bool answer = false;
+    Helper::SendEvent(EventType::Logic, LEC::IsPetPlayerShow, &userId, &answer);
+    return answer;
+}
+
+bool DesktopLogic::IsChatIsVisible() {
+    bool answer = false;
+    Helper::SendEvent(EventType::Logic, LEC::IsChatIsVisible, &answer);
+    return answer;
+}
+
+void DesktopLogic::AddPlayer(const RoleInfo& info, const std::vector<ItemInfo>& items) {
+    const int32_t userId = info.userId;
+    if (!mSceneLogics.contains(userId)) {
+        ItemInfos collection;
+        collection.PushAll(items);
+        const win::POINT place = GetIdleSenceSprite(gClientConst.PIERCED_WND_WIDTH, gClientConst.PIERCED_WND_HEIGHT);
+        SceneLogicAdapter* logic = CreateSceneLogic(userId);
+        logic->BuildScene(info);
+        const int32_t seqId = Helper::NewSeqId();
+        new SpriteLoad(seqId, [this, userId] { OnVisitorLoaded(userId); },
+                       [userId] { TV_LOG_ERROR("spriteLoad failed" << TV_NV(userId)); });
+        logic->ReplaceRole(collection, seqId);
+        MakeDesktopWindow(*logic, userId);
+        logic->GetSprite()->SetPosition(static_cast<float>(place.x), static_cast<float>(place.y));
+        logic->GetSprite()->SetName(info.name);
+    }
+    SceneSprite* sprite = mSceneLogics.at(userId)->GetSprite();
+    const bool inChat = IsChatPlayer(userId);
+    sprite->ShowSceneName(info.name, false, inChat);
+    sprite->Show(IsPetPlayerShow(userId) || (inChat && IsChatIsVisible()));
+}
+
+void DesktopLogic::OnVisitorLoaded(int32_t userId) { ResetRoleArea(userId); }
+
+win::POINT DesktopLogic::GetIdleSenceSprite(int32_t w, int32_t h) {
+    std::vector<win::RECT> rects;
+    for (const auto& [userId, logic] : mSceneLogics) {
+        SceneSprite* sprite = logic->GetSprite();
+        if (!sprite) continue;
+        const win::SIZE size = sprite->GetRenderSize();
+        const auto left = static_cast<int32_t>(sprite->GetPositionX());
+        const auto top = static_cast<int32_t>(sprite->GetPositionY());
+        rects.push_back(win::RECT{left, top, left + size.cx, top + size.cy});
+    }
+    return FindFigurePlace(rects, w, h, Helper::GetScreenSize());
+}
+
+void DesktopLogic::RemovePlayerIfUnused(int32_t userId) {
+    const auto found = mSceneLogics.find(userId);
+    if (found == mSceneLogics.end()) return;
+    SceneSprite* sprite = found->second->GetSprite();
+    if (IsChatPlayer(userId)) {
+        if (sprite) sprite->ShowSceneName(sprite->GetName(), false, true);
+    } else if (IsPetPlayerShow(userId)) {
+        if (sprite) sprite->ShowSceneName(sprite->GetName(), false, false);
+    } else {
+        found->second->ClearScene();
+        mSceneLogics.erase(found);
+        if (ResourceManager* resources = Helper::GetResourceManager()) resources->TrimTextureCache();
+    }
+}
+
+void DesktopLogic::ShowAllPlayers(bool show) {
+    for (auto& [userId, logic] : mSceneLogics) {
+        if (SceneSprite* sprite = logic->GetSprite()) sprite->Show(show);
+    }
+}
+
+bool DesktopLogic::GetHeadPoint(win::POINT& point) {
+    SceneLogicAdapter* logic = GetDefaultSceneLogic();
+    SceneSprite* sprite = logic ? logic->GetSprite() : nullptr;
+    if (!sprite) {
+        TV_LOG_ERROR("sprite is null ");
+        return false;
+    }
+    point.x = static_cast<int32_t>(sprite->GetHeadPoint().x);
+    point.y = static_cast<int32_t>(sprite->GetHeadPoint().y) - gClientConst.PIERCED_WND_HEIGHT / 2;
+    return true;
+}
+
+void DesktopLogic::OnNetNotifyUser(const std::string* text) {
+    if (!text) {
+        TV_LOG_ERROR("content is null ");
+        return;
+    }
+    win::POINT point{};
+    MainWnd* mainWnd = Helper::GetMainWnd();
+    if (mainWnd && GetHeadPoint(point)) mainWnd->ShowPopupMessage(*text, point.x, point.y);
+}
+
+void DesktopLogic::OnUIGetPlayerName(const int32_t* userId, std::string* answer) {
+    if (!userId) {
+        TV_LOG_ERROR("userId is null ");
+        return;
+    }
+    if (!answer) {
+        TV_LOG_ERROR("ret is null ");
+        return;
+    }
+    const auto found = mSceneLogics.find(*userId);
+    if (found != mSceneLogics.end() && found->second->GetSprite()) *answer = found->second->GetSprite()->GetName();
 }
 
 std::string DesktopLogic::GetDefaultRoleName() {

@@ -10,6 +10,7 @@
 #include "library/client/render/DxReset.h"
 #include "library/client/scene/ISpriteListener.h"
 #include "library/common/IEventHandler.h"
+#include "platform/win/Types.h"
 
 namespace tavlin {
 
@@ -46,6 +47,14 @@ public:
     // Dresses the own figure; the first dressing of the run queues LEC::FirstUserLoaded.
     void ReplaceSelfRole(const ItemInfos& items);
     void ResetRoleArea(int32_t userId);
+    // Creates, places, dresses and names another member's figure; an existing one keeps its look and
+    // place. Either way the name tag and the visibility follow the chat room and the pets.
+    void AddPlayer(const RoleInfo& info, const std::vector<ItemInfo>& items);
+    // Deletes the figure unless the member is still in the chat room or shown through pets.
+    void RemovePlayerIfUnused(int32_t userId);
+    void ShowAllPlayers(bool show);
+    // The own figure's head point raised by half a window; false without the figure.
+    bool GetHeadPoint(win::POINT& point);
     // Shows or hides the own figure and says so, unless the member is in a chat room.
     void ShowSelf(bool show);
     // Appends the user ids of all figures in ascending order.
@@ -60,8 +69,15 @@ private:
 
     void OnNetRoleInf(const RoleInfo* record);
     void OnUIShowSelf(const bool* show);
-    // Whoever answers LEC::IsChatPlayer; false when nobody does.
+    void OnNetNotifyUser(const std::string* text);
+    void OnUIGetPlayerName(const int32_t* userId, std::string* answer);
+    void OnVisitorLoaded(int32_t userId);
+    // The free place for a new figure among the existing ones.
+    win::POINT GetIdleSenceSprite(int32_t w, int32_t h);
+    // The answers of the chat room and the pets; false when nobody answers.
     static bool IsChatPlayer(int32_t userId);
+    static bool IsPetPlayerShow(int32_t userId);
+    static bool IsChatIsVisible();
     void OnNetUsingItemInf(const std::vector<ItemInfo>* items);
     void OnSelfLoaded();
     void OnSpriteLoadFailed();

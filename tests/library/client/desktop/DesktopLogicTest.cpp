@@ -34,6 +34,7 @@ namespace tavlin::test {
 namespace {
 
 constexpr int32_t kMember = 1000;
+constexpr int32_t kGuest = 2000;
 
 // The render frame on a 1024 x 768 screen with the scene viewers, a sprite manager and z-order groups.
 class DesktopApplication : public RenderApplication {
@@ -54,7 +55,12 @@ public:
         const int32_t code = event->GetCode();
         if (code == LEC::ReqUsingItems || code == LEC::FirstUserLoaded) codes.push_back(code);
         if (code == LEC::ShowSelf) shown.push_back(*event->GetUserData().Get<bool>());
+        if (code == LEC::IsChatPlayer || code == LEC::IsPetPlayerShow || code == LEC::IsChatIsVisible) {
+            asked.push_back(code);
+        }
         if (code == LEC::IsChatPlayer && inChat) *PointerParam<bool>(event->GetPayload3()) = true;
+        if (code == LEC::IsPetPlayerShow && petShown) *PointerParam<bool>(event->GetPayload3()) = true;
+        if (code == LEC::IsChatIsVisible && chatVisible) *PointerParam<bool>(event->GetUserData()) = true;
     }
     std::vector<int32_t> Take() {
         std::vector<int32_t> taken;
@@ -64,6 +70,9 @@ public:
     std::vector<int32_t> codes;
     std::vector<bool> shown;  // LEC::ShowSelf
     bool inChat = false;      // the answer to LEC::IsChatPlayer
+    bool petShown = false;    // to LEC::IsPetPlayerShow
+    bool chatVisible = false;  // to LEC::IsChatIsVisible
+    std::vector<int32_t> asked;  // the queries in order
 };
 
 // Member 1000 signed in; figures load from scripted resources.
@@ -100,12 +109,28 @@ protected:
         std::vector<ItemInfo> items{MakeItem(5, 1, 3, "shirt")};
         app.dispatcher.Send(MakeNetworkEvent(NEC::UsingItemInf, &items));
     }
-    static Event* MakeUiEvent(int32_t code, const UserData& value) {
+    static Event* MakeEventWith(int32_t channel, int32_t code, const UserData& first, const UserData& third = {}) {
         Event* event = Event::Acquire();
-        event->SetType(EventType::UserInterface);
+        event->SetType(channel);
         event->SetCode(code);
-        event->SetUserData(value);
+        event->SetUserData(first);
+        event->SetPayload3(third);
         return event;
+    }
+    static Event* MakeUiEvent(int32_t code, const UserData& value) {
+        return MakeEventWith(EventType::UserInterface, code, value);
+    }
+    // Member 2000 ("guest") wearing the shirt, dressed at once.
+    void AddGuest() {
+        RoleInfo info;
+        info.userId = kGuest;
+        info.name = "guest";
+        DesktopLogic::Instance()->AddPlayer(info, {MakeItem(5, 1, 3, "shirt")});
+        resources.AnswerAll();
+    }
+    SceneSprite* Guest() {
+        SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(kGuest);
+        return logic ? logic->GetSprite() : nullptr;
     }
     SceneSprite* Own() {
         SceneLogicAdapter* logic = DesktopLogic::Instance()->GetDefaultSceneLogic();
@@ -211,6 +236,99 @@ TEST_F(DesktopLogicTest, ShowSelfFromTheWindowsIsSavedAndAppliedUnlessInAChatRoo
     bool answer = false;
     Helper::SendEvent(EventType::Logic, LEC::IsSelfShow, &answer);
     EXPECT_TRUE(answer);
+}
+
+TEST_F(DesktopLogicTest, AnotherMembersFigureStandsLeftOfTheOwnOneDressedAndNamed) {
+    SendRoleInf();
+    codes.petShown = true;
+    AddGuest();
+    SceneSprite* guest = Guest();
+    ASSERT_TRUE(guest);
+    EXPECT_EQ(696.0f, guest->GetPositionX());
+    EXPECT_EQ(468.0f, guest->GetPositionY());
+    EXPECT_EQ("guest", guest->GetName());
+    ASSERT_TRUE(guest->GetFirstRoleSprite());
+    EXPECT_TRUE(guest->GetFirstRoleSprite()->GetRole()->HasItem(5));
+    EXPECT_TRUE(win::IsWindowVisible(guest->GetHwnd()));
+    ASSERT_TRUE(app.zOrder.FindGroup(guest->GetHwnd()));
+
+    // A second call neither moves nor dresses it again; only the visibility follows.
+    guest->SetPosition(10, 20);
+    codes.petShown = false;
+    RoleInfo again;
+    again.userId = kGuest;
+    again.name = "guest";
+    DesktopLogic::Instance()->AddPlayer(again, {});
+    EXPECT_TRUE(resources.requests.empty());
+    EXPECT_EQ(10.0f, guest->GetPositionX());
+    EXPECT_TRUE(guest->GetFirstRoleSprite()->GetRole()->HasItem(5));
+    EXPECT_FALSE(win::IsWindowVisible(guest->GetHwnd()));
+
+    int32_t id = kGuest;
+    std::string name;
+    app.dispatcher.Send(MakeEventWith(EventType::UserInterface, UEC::GetPlayerName, &id, &name));
+    EXPECT_EQ("guest", name);
+    id = 3000;
+    name = "kept";
+    app.dispatcher.Send(MakeEventWith(EventType::UserInterface, UEC::GetPlayerName, &id, &name));
+    EXPECT_EQ("kept", name);
+}
+
+TEST_F(DesktopLogicTest, VisibilityFollowsThePetsAndTheChatRoom) {
+    struct Case {
+        bool petShown, inChat, chatVisible, shown;
+        std::vector<int32_t> asked;
+    };
+    const int32_t chat = LEC::IsChatPlayer, pet = LEC::IsPetPlayerShow, visible = LEC::IsChatIsVisible;
+    for (const Case& c : {Case{true, false, false, true, {chat, pet}}, Case{false, true, true, true, {chat, pet, visible}},
+                          Case{false, true, false, false, {chat, pet, visible}}, Case{false, false, true, false, {chat, pet}}}) {
+        codes.petShown = c.petShown;
+        codes.inChat = c.inChat;
+        codes.chatVisible = c.chatVisible;
+        codes.asked.clear();
+        AddGuest();
+        EXPECT_EQ(c.shown, win::IsWindowVisible(Guest()->GetHwnd())) << c.petShown << c.inChat << c.chatVisible;
+        EXPECT_EQ(c.asked, codes.asked) << c.petShown << c.inChat << c.chatVisible;
+    }
+}
+
+TEST_F(DesktopLogicTest, AFigureIsRemovedOnlyWhenNeitherTheChatRoomNorThePetsShowIt) {
+    AddGuest();
+    codes.inChat = true;
+    DesktopLogic::Instance()->RemovePlayerIfUnused(kGuest);
+    EXPECT_TRUE(Guest());
+    codes.inChat = false;
+    codes.petShown = true;
+    DesktopLogic::Instance()->RemovePlayerIfUnused(kGuest);
+    EXPECT_TRUE(Guest());
+    codes.petShown = false;
+    DesktopLogic::Instance()->RemovePlayerIfUnused(kGuest);
+    EXPECT_FALSE(Guest());
+    DesktopLogic::Instance()->RemovePlayerIfUnused(kGuest);  // nothing left to remove
+}
+
+TEST_F(DesktopLogicTest, HidingTheDesktopHidesEveryFigureAndShowingShowsEvenTheOwnOneSetOff) {
+    UserSetting::GetCurrent()->SetShowSelf(false);
+    SendRoleInf();
+    codes.petShown = true;
+    AddGuest();
+    app.dispatcher.Send(MakeUiEvent(UEC::HideDesktop, {}));
+    EXPECT_FALSE(win::IsWindowVisible(Own()->GetHwnd()));
+    EXPECT_FALSE(win::IsWindowVisible(Guest()->GetHwnd()));
+    app.dispatcher.Send(MakeUiEvent(UEC::ShowDesktop, {}));
+    EXPECT_TRUE(win::IsWindowVisible(Own()->GetHwnd()));
+    EXPECT_TRUE(win::IsWindowVisible(Guest()->GetHwnd()));
+}
+
+TEST_F(DesktopLogicTest, TheHeadPointIsRaisedByHalfAWindow) {
+    win::POINT point{};
+    EXPECT_FALSE(DesktopLogic::Instance()->GetHeadPoint(point));
+    EXPECT_TRUE(log.Has(LogLevel::Error, "sprite is null "));
+    SendRoleInf();
+    Own()->SetHeadPoint(dx::D3DXVECTOR2(300.7f, 400.9f));
+    ASSERT_TRUE(DesktopLogic::Instance()->GetHeadPoint(point));
+    EXPECT_EQ(300, point.x);
+    EXPECT_EQ(336, point.y);
 }
 
 }  // namespace
