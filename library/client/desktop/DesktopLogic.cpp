@@ -3,6 +3,7 @@
 #include <string>
 
 #include "library/client/desktop/FigurePlacement.h"
+#include "library/client/net/ChatRecords.h"
 #include "library/client/net/ItemInfos.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceResponses.h"
@@ -91,6 +92,14 @@ void DesktopLogic::Handle(Event* event) {
                 TV_LOG_EVENT_BEGIN(NEC::NotifyUser);
                 OnNetNotifyUser(PointerParam<std::string>(event->GetUserData()));
                 TV_LOG_EVENT_END(NEC::NotifyUser);
+            } else if (code == NEC::PlayerChangeApperance) {
+                TV_LOG_EVENT_BEGIN(NEC::PlayerChangeApperance);
+                OnNetPlayerChangeApperance(PointerParam<PlayerChangeAppearanceInf>(event->GetUserData()));
+                TV_LOG_EVENT_END(NEC::PlayerChangeApperance);
+            } else if (code == NEC::PetChangeAppearance) {
+                TV_LOG_EVENT_BEGIN(NEC::PetChangeAppearance);
+                OnNetPetChangeAppearance(PointerParam<PetChangeAppearanceInf>(event->GetUserData()));
+                TV_LOG_EVENT_END(NEC::PetChangeAppearance);
             } else if (code == NEC::UsingItemInf) {
                 TV_LOG_EVENT_BEGIN(NEC::UsingItemInf);
                 OnNetUsingItemInf(PointerParam<std::vector<ItemInfo>>(event->GetUserData()));
@@ -137,10 +146,6 @@ void DesktopLogic::OnNetRoleInf(const RoleInfo* record) {
     RoleInfo info = *record;
     info.userId = Helper::GetUserId();
     SceneLogicAdapter* logic = CreateSceneLogic(info.userId);
-    if (!logic) {
-        TV_ASSERT(logic && "scenceLogic");
-        return;
-    }
     logic->BuildScene(info);
     MakeDesktopWindow(*logic, info.userId);
     SceneSprite* sprite = logic->GetSprite();
@@ -154,6 +159,7 @@ void DesktopLogic::OnNetRoleInf(const RoleInfo* record) {
     Helper::SendEvent(EventType::Logic, LEC::ReqUsingItems);
 }
 
+// Never null: an existing figure is kept, a missing one made.
 SceneLogicAdapter* DesktopLogic::CreateSceneLogic(int32_t userId) {
     auto [entry, inserted] = mSceneLogics.try_emplace(userId);
     if (inserted) {
@@ -290,15 +296,10 @@ bool DesktopLogic::IsChatIsVisible() {
 void DesktopLogic::AddPlayer(const RoleInfo& info, const std::vector<ItemInfo>& items) {
     const int32_t userId = info.userId;
     if (!mSceneLogics.contains(userId)) {
-        ItemInfos collection;
-        collection.PushAll(items);
         const win::POINT place = GetIdleSenceSprite(gClientConst.PIERCED_WND_WIDTH, gClientConst.PIERCED_WND_HEIGHT);
         SceneLogicAdapter* logic = CreateSceneLogic(userId);
         logic->BuildScene(info);
-        const int32_t seqId = Helper::NewSeqId();
-        new SpriteLoad(seqId, [this, userId] { OnVisitorLoaded(userId); },
-                       [userId] { TV_LOG_ERROR("spriteLoad failed" << TV_NV(userId)); });
-        logic->ReplaceRole(collection, seqId);
+        DressVisitor(*logic, userId, items);
         MakeDesktopWindow(*logic, userId);
         logic->GetSprite()->SetPosition(static_cast<float>(place.x), static_cast<float>(place.y));
         logic->GetSprite()->SetName(info.name);
@@ -309,7 +310,41 @@ void DesktopLogic::AddPlayer(const RoleInfo& info, const std::vector<ItemInfo>& 
     sprite->Show(IsPetPlayerShow(userId) || (inChat && IsChatIsVisible()));
 }
 
+void DesktopLogic::DressVisitor(SceneLogicAdapter& logic, int32_t userId, const std::vector<ItemInfo>& items) {
+    const int32_t seqId = Helper::NewSeqId();
+    new SpriteLoad(seqId, [this, userId] { OnVisitorLoaded(userId); },
+                   [userId] { TV_LOG_ERROR("spriteLoad failed" << TV_NV(userId)); });
+    logic.ReplaceRole(items, seqId);
+}
+
 void DesktopLogic::OnVisitorLoaded(int32_t userId) { ResetRoleArea(userId); }
+
+void DesktopLogic::UpdateScene(int32_t userId, const std::vector<ItemInfo>& items) {
+    SceneLogicAdapter* sLogic = GetSceneLogic(userId);
+    TV_ASSERT(sLogic);
+    if (!sLogic) {
+        TV_LOG_ERROR("sLogic is null ");
+        return;
+    }
+    DressVisitor(*sLogic, userId, items);
+}
+
+void DesktopLogic::OnNetPlayerChangeApperance(const PlayerChangeAppearanceInf* inf) {
+    if (!inf) {
+        TV_LOG_ERROR("inf is null ");
+        return;
+    }
+    if (!Helper::IsSelf(inf->userId) && IsChatPlayer(inf->userId)) UpdateScene(inf->userId, inf->items);
+}
+
+void DesktopLogic::OnNetPetChangeAppearance(const PetChangeAppearanceInf* inf) {
+    if (!inf) {
+        TV_LOG_ERROR("inf is null ");
+        return;
+    }
+    // Chat members are dressed by the chat server's notice.
+    if (!IsChatPlayer(inf->userId) && IsPetPlayerShow(inf->userId)) UpdateScene(inf->userId, inf->itemInfos);
+}
 
 win::POINT DesktopLogic::GetIdleSenceSprite(int32_t w, int32_t h) {
     std::vector<win::RECT> rects;

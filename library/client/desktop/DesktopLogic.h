@@ -18,6 +18,8 @@ class FigureResources;
 class ItemInfo;
 class ItemInfos;
 class RoleSprite;
+struct PetChangeAppearanceInf;
+struct PlayerChangeAppearanceInf;
 struct RoleInfo;
 
 // The cartoon figures standing on the desktop, one scene logic per user id, each drawn into a
@@ -50,6 +52,8 @@ public:
     // Creates, places, dresses and names another member's figure; an existing one keeps its look and
     // place. Either way the name tag and the visibility follow the chat room and the pets.
     void AddPlayer(const RoleInfo& info, const std::vector<ItemInfo>& items);
+    // Dresses another member's figure anew; its place, tag and visibility stay.
+    void UpdateScene(int32_t userId, const std::vector<ItemInfo>& items);
     // Deletes the figure unless the member is still in the chat room or shown through pets.
     void RemovePlayerIfUnused(int32_t userId);
     void ShowAllPlayers(bool show);
@@ -70,6 +74,10 @@ private:
     void OnNetRoleInf(const RoleInfo* record);
     void OnUIShowSelf(const bool* show);
     void OnNetNotifyUser(const std::string* text);
+    void OnNetPlayerChangeApperance(const PlayerChangeAppearanceInf* inf);
+    void OnNetPetChangeAppearance(const PetChangeAppearanceInf* inf);
+    // Starts the dressing of another member's figure.
+    void DressVisitor(SceneLogicAdapter& logic, int32_t userId, const std::vector<ItemInfo>& items);
     void OnUIGetPlayerName(const int32_t* userId, std::string* answer);
     void OnVisitorLoaded(int32_t userId);
     // The free place for a new figure among the existing ones.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/net/ChatRecords.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/scene/DesktopFigureLookup.h"
@@ -329,6 +330,51 @@ TEST_F(DesktopLogicTest, TheHeadPointIsRaisedByHalfAWindow) {
     ASSERT_TRUE(DesktopLogic::Instance()->GetHeadPoint(point));
     EXPECT_EQ(300, point.x);
     EXPECT_EQ(336, point.y);
+}
+
+TEST_F(DesktopLogicTest, AppearanceNoticesRedressChatMembersAndShownPetsFromTheirOwnServer) {
+    SendRoleInf();
+    AddGuest();
+    const ItemInfo hat = MakeItem(6, 1, 4, "hat");
+    struct Case {
+        bool fromChat;  // else from the pets' server
+        int32_t userId;
+        bool inChat, petShown, redressed;
+    };
+    for (const Case& c : {Case{true, kGuest, true, false, true}, Case{true, kGuest, false, true, false},
+                          Case{true, kMember, true, false, false}, Case{false, kGuest, true, true, false},
+                          Case{false, kGuest, false, true, true}, Case{false, kGuest, false, false, false}}) {
+        DesktopLogic::Instance()->UpdateScene(kGuest, {MakeItem(5, 1, 3, "shirt")});
+        resources.AnswerAll();
+        codes.inChat = c.inChat;
+        codes.petShown = c.petShown;
+        PlayerChangeAppearanceInf chat{c.userId, {hat}};
+        PetChangeAppearanceInf pet{c.userId, {hat}};
+        if (c.fromChat) {
+            app.dispatcher.Send(MakeNetworkEvent(NEC::PlayerChangeApperance, &chat));
+        } else {
+            app.dispatcher.Send(MakeNetworkEvent(NEC::PetChangeAppearance, &pet));
+        }
+        resources.AnswerAll();
+        EXPECT_EQ(c.redressed, Guest()->GetFirstRoleSprite()->GetRole()->HasItem(6))
+            << c.fromChat << " " << c.userId << " " << c.inChat << c.petShown;
+        EXPECT_FALSE(Own()->GetFirstRoleSprite()->GetRole()->HasItem(6));
+    }
+    DesktopLogic::Instance()->UpdateScene(3000, {hat});
+    EXPECT_TRUE(log.Has(LogLevel::Error, "sLogic is null "));
+}
+
+TEST_F(DesktopLogicTest, AfterADeviceResetEveryFigureRebuildsItsSprites) {
+    SendRoleInf();
+    AddGuest();
+    Guest()->GetFirstRoleSprite()->SetName("before the reset");
+    Own()->GetFirstRoleSprite()->SetName("before the reset");
+    ASSERT_TRUE(DxResetManger::GetInstance()->AfterReset());
+    resources.AnswerAll();
+    ASSERT_TRUE(Guest()->GetFirstRoleSprite());
+    EXPECT_NE("before the reset", Guest()->GetFirstRoleSprite()->GetName());
+    ASSERT_TRUE(Own()->GetFirstRoleSprite());
+    EXPECT_NE("before the reset", Own()->GetFirstRoleSprite()->GetName());
 }
 
 }  // namespace
