@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "library/client/net/ItemInfo.h"
 #include "library/common/IniConfig.h"
@@ -30,6 +33,18 @@ inline std::map<int32_t, tavlin::ItemInfo> ReadSampleItems(const tavlin::IniConf
         item.string3 = ini.GetString(section, "string3", "");
     }
     return items;
+}
+
+// The items of an outfit section of the list ("outfit1" ...) in list order; unknown ids are skipped.
+inline std::vector<tavlin::ItemInfo> ReadSampleOutfit(const tavlin::IniConfig& ini, const std::string& outfit) {
+    const auto items = ReadSampleItems(ini);
+    std::vector<tavlin::ItemInfo> worn;
+    std::stringstream ids(ini.GetString(outfit.c_str(), "items", ""));
+    for (std::string id; std::getline(ids, id, ',');) {
+        const auto found = items.find(std::atoi(id.c_str()));
+        if (found != items.end()) worn.push_back(found->second);
+    }
+    return worn;
 }
 
 }  // namespace samplegen

@@ -23,6 +23,7 @@ struct PresenceScript {
     OnlineParamInf onlineParam;
     UpdateCoinsTokenInf coinsToken;
     std::vector<ItemInfo> items;  // answered by template id
+    std::vector<ItemInfo> usingItems;  // what the member wears
     int32_t token = 0;
     int32_t tokenResult = 0;   // 0 success; anything else a failed reply
     bool answersToken = true;  // false: token requests get no answer
@@ -32,7 +33,7 @@ struct PresenceScript {
 
 // Signs in the scripted member (any other account or session gets result 1). The domain request
 // gets the scripted domain followed by the version notice; the role request the role record, the
-// reward parameters and the balance notice. Keep-alives and the client's logout get no answer.
+// reward parameters and the balance notice; the worn-items request the worn items. Keep-alives and the client's logout get no answer.
 // Tests push notices: a logout with a reason, an invitation, a pet message.
 class PresenceServer : public RecordServer {
 public:
@@ -53,6 +54,10 @@ public:
                                                 .Add(P::S_INF_ONLINE_PARAM, script.onlineParam)
                                                 .Add(P::S_INF_UPDATE_COINS_TOKEN, script.coinsToken)
                                                 .Bytes()};
+        });
+        Expect(P::C_REQ_USING_ITEMS, [script](const std::string&) {
+            return std::vector<std::string>{
+                CommandBody().Add(P::S_INF_USING_ITEMS, UsingItemsInf{script.usingItems}).Bytes()};
         });
         Answer<TokenReq>(P::C_REQ_TOKEN, [script](const TokenReq& request) {
             if (!script.answersToken) return std::vector<std::string>{};

@@ -12,9 +12,11 @@
 #include <unistd.h>
 
 #include "library/common/CommandLine.h"
+#include "library/common/IniConfig.h"
 #include "tools/testservice/ChatServer.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
+#include "tools/samplegen/SampleItems.h"
 
 namespace {
 
@@ -67,8 +69,9 @@ std::string ReadOptions(int argc, char** argv, Options& options) {
     return {};
 }
 
-PresenceScript DemoPresence() {
+PresenceScript DemoPresence(const std::string& root) {
     PresenceScript script;
+    script.usingItems = samplegen::ReadSampleOutfit(IniConfig(root + "/sample/items.ini"), "outfit1");
     script.accountId = kDemoAccount;
     script.sessionId = kDemoSession;
     script.domain = DomainRsp{kDemoDomain, "skin/default", ""};
@@ -120,7 +123,7 @@ int main(int argc, char** argv) {
     WebHost web(options.root);
     web.SetMember(kDemoAccount, kDemoSession);
     if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
-    PresenceServer presence(DemoPresence());
+    PresenceServer presence(DemoPresence(options.root));
     if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;
     ChatServer chat(DemoChat());
     if (!Listening(chat.Start(options.chatPort), "the chat server", options.chatPort)) return 1;

@@ -32,6 +32,9 @@ protected:
         script.accountId = 1000;
         script.sessionId = "ab";
         script.domain = DomainRsp{2, "skin/blue", "0123"};
+        script.usingItems.resize(2);
+        script.usingItems[0].templateId = 1001;
+        script.usingItems[1].templateId = 1002;
         return script;
     }
 
@@ -48,6 +51,10 @@ protected:
                           } else if (e->GetCode() == NEC::DomainInf) {
                               const DomainRsp* domain = PointerParam<DomainRsp>(e->GetUserData());
                               seen += " " + std::to_string(domain->domainId) + " " + domain->skinPath;
+                          } else if (e->GetCode() == NEC::UsingItemInf) {
+                              for (const ItemInfo& item : *PointerParam<std::vector<ItemInfo>>(e->GetUserData())) {
+                                  seen += " " + std::to_string(item.templateId);
+                              }
                           }
                           mSeen.push_back(seen);
                       }};
@@ -71,6 +78,16 @@ TEST_F(PresenceServerTest, UnknownSessionIsRefused) {
     SendLogic(mDispatcher, LEC::LoginPresence, &login);
     ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
     EXPECT_EQ(mSeen, (std::vector<std::string>{"PresenceConnected 1", "LoginPresence false"}));
+}
+
+TEST_F(PresenceServerTest, WornItemsAnswerTheirRequest) {
+    Connect();
+    LoginPresenceReq login{1000, "ab"};
+    SendLogic(mDispatcher, LEC::LoginPresence, &login);
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    SendLogic(mDispatcher, LEC::ReqUsingItems);
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    EXPECT_EQ(mSeen, (std::vector<std::string>{"PresenceConnected 1", "LoginPresence true", "UsingItemInf 1001 1002"}));
 }
 
 }  // namespace
