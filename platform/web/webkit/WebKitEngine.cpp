@@ -165,7 +165,11 @@ public:
     }
 
     void SetEvents(EngineEvents* events) override { mEvents = events; }
-    void Navigate(const std::string& url) override { Load(url, false, [&] { webkit_web_view_load_uri(mView, url.c_str()); }); }
+    void Navigate(const std::string& url) override {
+        bool allowed = true;
+        if (!Tell([&](EngineEvents& events) { allowed = events.OnBeforeNavigate(url); }) || !allowed) return;
+        Load(url, false, [&] { webkit_web_view_load_uri(mView, url.c_str()); });
+    }
     void LoadHtml(const std::string& html, const std::string& baseUrl) override {
         Load(baseUrl, true, [&] { webkit_web_view_load_html(mView, html.c_str(), baseUrl.c_str()); });
     }

@@ -31,11 +31,14 @@ public:
     }
 };
 
-class WebKitEngineTest : public ::testing::Test {
+class WebKitEngineTest : public WebTest {
 protected:
     void SetUp() override {
-        if (mServer.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-        ::setenv("DISPLAY", mServer.Name().c_str(), 1);
+        WebTest::SetUp();
+        // One server for the whole program: the engine keeps its display connection to the end.
+        static Xvfb server;
+        if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+        ::setenv("DISPLAY", server.Name().c_str(), 1);
         std::string why;
         mEngine = CreateWebKitEngine(EngineSettings{}, &why);
         if (!mEngine) GTEST_SKIP() << "the engine cannot start: " << why;
@@ -57,7 +60,6 @@ protected:
         return result;
     }
 
-    Xvfb mServer;
     ExternalEvents mEvents;
     std::unique_ptr<Engine> mEngine;
 };
@@ -79,6 +81,28 @@ TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
     EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 1 x", "Bar"}));
     EXPECT_EQ(CallPage("Twice", {int32_t{21}, "!"}), com::Variant("42!"));
     EXPECT_EQ(CallPage("Answer", {}), com::Variant("foo 7 bar refused"));
+}
+
+TEST_F(WebKitEngineTest, NavigationsReportLikeTheHeadlessEngine) {
+    WritePage("a.html", "<a id='l' href='http://localhost:" + std::to_string(mHost->GetPort()) + "/x'>x</a>"
+                        "<script>function Go() { setTimeout(() => document.getElementById('l').click(), 0); return 1; }</script>");
+    const std::string page = PageUrl("a.html");
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 3; }));
+    EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"before " + page, "navigate " + page, "document " + page}));
+
+    mEvents.allow = false;
+    CallPage("Go", {});
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 4; }));
+    EXPECT_EQ(mEvents.lines.back(), "before http://localhost:" + std::to_string(mHost->GetPort()) + "/x");
+    EXPECT_EQ(mEngine->GetDocument()->GetUrl(), page);
+
+    mEvents.allow = true;
+    mEvents.lines.clear();
+    const std::string missing = PageUrl("missing.html");
+    mEngine->Navigate(missing);
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
+    EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"before " + missing, "error " + missing + " 404"}));
 }
 
 }  // namespace
