@@ -6,6 +6,7 @@
 
 #include <cerrno>
 
+#include "platform/sys/ForeignLoop.h"
 #include "platform/sys/Time.h"
 
 namespace sys {
@@ -48,6 +49,7 @@ void PeriodicTimer::Cancel() {
 
 bool PeriodicTimer::Wait() {
     if (!mArmed) return false;
+    if (ForeignLoop* loop = GetForeignLoop()) loop->WaitFor(mFd, -1);
     uint64_t expirations = 0;  // several expirations count as one signal
     ssize_t got;
     do {

@@ -20,7 +20,7 @@ public:
     bool Set(uint32_t dueMilliseconds, uint32_t periodMilliseconds);
     // Disarms the timer and drops a pending signal.
     void Cancel();
-    // Blocks until the timer is signalled and resets it. Returns false at once when the timer is
+    // Blocks until the timer is signalled and resets it (in the thread's foreign loop when it has one). Returns false at once when the timer is
     // not armed (it would never be signalled) or cannot be read.
     bool Wait();
     bool IsSet() const { return mArmed; }

@@ -83,7 +83,7 @@ public:
 
 struct EngineSettings;
 
-// The engine of this build (the headless one).
+// The script-capable engine on an X display, else (or when it cannot start) the headless one.
 std::unique_ptr<Engine> CreateEngine(const EngineSettings& settings);
 
 }  // namespace web

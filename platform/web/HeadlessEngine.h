@@ -27,6 +27,8 @@ struct EngineSettings {
     std::vector<std::string> localFolders;
     sys::http::Timeouts timeouts{10000, 15};
     size_t maxBodyBytes = 4 * 1024 * 1024;
+    // "host[:port]" of the pages the script-capable engine gives window.external (empty: every page).
+    std::string webHost{};
 };
 
 class HeadlessDocument;

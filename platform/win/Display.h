@@ -39,6 +39,12 @@ public:
     virtual std::optional<std::string> GetClipboardText() { return std::nullopt; }
     // The caret of the focused control moved (a point of the top-level window's client area).
     virtual void InputSpot(HWND, POINT) {}
+    // A child window was moved, resized, shown or hidden.
+    virtual void ChildChanged(HWND) {}
+    // A native window that follows the child window (place, size, visibility) for another program's
+    // view to embed itself into (XEmbed); 0 when the backend has none. Released before the child goes.
+    virtual unsigned long EmbedWindow(HWND /*child*/) { return 0; }
+    virtual void ReleaseEmbedWindow(HWND /*child*/) {}
 };
 
 // Replaces the backend (only while no window exists); returns false otherwise.

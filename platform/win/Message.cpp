@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "platform/sys/ForeignLoop.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "platform/win/detail/Remote.h"
@@ -119,10 +120,19 @@ bool PostTo(const std::shared_ptr<ThreadQueue>& queue, HWND hwnd, UINT message, 
             LPARAM lParam) {
     if (!queue) return false;
     const MSG msg = MakeMessage(hwnd, message, wParam, lParam);
-    std::lock_guard<std::mutex> lock(queue->mutex);
-    queue->posted.push_back(msg);
-    queue->wake.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        queue->posted.push_back(msg);
+        queue->wake.notify_all();
+    }
+    sys::WakeForeignLoop();
     return true;
+}
+
+// Device input and the ready work of the thread's foreign loop.
+void PollInput() {
+    GetDisplayBackend().Poll();
+    if (sys::ForeignLoop* loop = sys::GetForeignLoop()) loop->Pump();
 }
 
 }  // namespace
@@ -154,6 +164,7 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         queue->sent.push_back(sent);
         queue->wake.notify_all();
     }
+    sys::WakeForeignLoop();
     // Not kept while waiting: a thread that ends answers with 0 when its queue goes.
     queue.reset();
     for (;;) {
@@ -184,16 +195,20 @@ void PostQuitMessage(int32_t exitCode) {
 }
 
 bool PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
-    GetDisplayBackend().Poll();
+    PollInput();
     return PeekOnce(CurrentQueue(), msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
 }
 
 int32_t GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     std::shared_ptr<ThreadQueue> queue = CurrentQueue();
     for (;;) {
-        GetDisplayBackend().Poll();
+        PollInput();
         if (PeekOnce(queue, msg, hwnd, filterMin, filterMax, true)) return msg->message == WM_QUIT ? 0 : 1;
         // Timers, hover and device input are checked again after a short wait; posts wake at once.
+        if (sys::ForeignLoop* loop = sys::GetForeignLoop()) {
+            loop->WaitFor(-1, 10);
+            continue;
+        }
         std::unique_lock<std::mutex> lock(queue->mutex);
         queue->wake.wait_for(lock, std::chrono::milliseconds(10),
                              [&] { return !queue->posted.empty() || !queue->sent.empty() || queue->quit; });

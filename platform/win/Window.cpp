@@ -347,7 +347,8 @@ bool ShowWindow(HWND hwnd, int32_t command) {
         }
         if (parent) InvalidateRect(parent, &rect, true);
     }
-    if (!parent) NotifyChanged(root);
+    if (parent) GetDisplayBackend().ChildChanged(hwnd);
+    else NotifyChanged(root);
     return wasVisible;
 }
 
@@ -407,6 +408,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
     }
     if (!(flags & SWP_NOACTIVATE) && topLevel && IsWindowVisible(hwnd)) SetActiveWindow(hwnd);
     if (topLevel) NotifyChanged(root);
+    else if (sized || moved) GetDisplayBackend().ChildChanged(hwnd);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/win/Display.h"
+#include "platform/win/detail/X11Embedder.h"
 #include "platform/win/detail/X11InputMethod.h"
 #include "platform/win/detail/X11Selection.h"
 #include "platform/win/Window.h"
@@ -137,6 +138,7 @@ public:
         XSetErrorHandler(&IgnoreXError);
         mInput = std::make_unique<detail::X11InputMethod>(display);
         mSelection = std::make_unique<detail::X11Selection>(display);
+        mEmbedder = std::make_unique<detail::X11Embedder>(display, mVisual, mDepth, mColormap);
     }
 
     ~X11Backend() override {
@@ -145,6 +147,7 @@ public:
             mInput->DestroyContext(window.ic);
             XDestroyWindow(mDisplay, window.id);
         }
+        mEmbedder.reset();
         mSelection.reset();
         mInput.reset();
         for (auto& [id, cursor] : mCursors) XFreeCursor(mDisplay, cursor);
@@ -203,6 +206,7 @@ public:
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return;
         mInput->DestroyContext(found->second.ic);
+        mEmbedder->ForgetParent(found->second.id);
         XDestroyWindow(mDisplay, found->second.id);
         mHandles.erase(found->second.id);
         mWindows.erase(found);
@@ -351,6 +355,37 @@ public:
         if (auto found = mWindows.find(hwnd); found != mWindows.end()) mInput->SetSpot(found->second.ic, point.x, point.y);
     }
 
+    unsigned long EmbedWindow(HWND child) override {
+        HWND top = GetAncestorRoot(child);
+        RECT rect;
+        if (!top || top == child || !PlaceOf(child, top, &rect)) return 0;
+        const bool shown = IsWindowVisible(child);
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(top);
+        return found == mWindows.end() ? 0 : mEmbedder->Add(child, found->second.id, rect, shown);
+    }
+
+    // The sockets of embedded views follow their child windows (and the windows that hold them).
+    void ChildChanged(HWND) override {
+        std::vector<HWND> children;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            children = mEmbedder->Children();
+        }
+        for (HWND child : children) {
+            RECT rect;
+            if (!PlaceOf(child, GetAncestorRoot(child), &rect)) continue;
+            const bool shown = IsWindowVisible(child);
+            std::lock_guard<std::mutex> lock(mMutex);
+            mEmbedder->Place(child, rect, shown);
+        }
+    }
+
+    void ReleaseEmbedWindow(HWND child) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEmbedder->Remove(child);
+    }
+
     void Poll() override {
         std::vector<XEvent> events;
         {
@@ -362,7 +397,7 @@ public:
                     XRefreshKeyboardMapping(&event.xmapping);
                     continue;
                 }
-                if (XFilterEvent(&event, None) || mSelection->Handle(event)) continue;
+                if (XFilterEvent(&event, None) || mSelection->Handle(event) || mEmbedder->Handle(event)) continue;
                 events.push_back(event);
             }
         }
@@ -426,6 +461,16 @@ private:
             InjectKey(kProcessKey, true, characters[next]);
             InjectKey(kProcessKey, false);
         }
+    }
+
+    // A child window's rectangle in its top-level window's coordinates.
+    static bool PlaceOf(HWND child, HWND top, RECT* place) {
+        RECT rect;
+        RECT topRect;
+        if (!GetWindowRect(child, &rect) || !GetWindowRect(top, &topRect)) return false;
+        *place = RECT{rect.left - topRect.left, rect.top - topRect.top, rect.right - topRect.left,
+                      rect.bottom - topRect.top};
+        return true;
     }
 
     HWND HandleOf(::Window window) {
@@ -609,6 +654,7 @@ private:
     std::map<HCURSOR, Cursor> mCursors;
     std::unique_ptr<detail::X11InputMethod> mInput;
     std::unique_ptr<detail::X11Selection> mSelection;
+    std::unique_ptr<detail::X11Embedder> mEmbedder;
 };
 
 }  // namespace

@@ -1,15 +1,19 @@
 #include "platform/web/webkit/WebKitEngine.h"
 
+#include <glib-unix.h>
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
 #undef Bool  // Xlib's macro would hide com::Variant::Bool
 
+#include <atomic>
 #include <map>
 #include <utility>
 
 #include "platform/com/HResult.h"
+#include "platform/sys/ForeignLoop.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/web/webkit/PageValues.h"
+#include "platform/win/Display.h"
 
 namespace web {
 namespace {
@@ -29,7 +33,79 @@ void PumpUntil(const bool& done) {
     if (!expired) g_source_remove(timer);
 }
 
-class WebKitEngineImpl;
+gboolean SetFlag(gpointer flag) {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+}
+
+gboolean SetFlagOnInput(gint, GIOCondition, gpointer flag) { return SetFlag(flag); }
+
+// The engine's GLib context inside the client's loop while any view is open.
+class GLibLoop : public sys::ForeignLoop {
+public:
+    void Pump() override { PumpWebKitEngine(); }
+    void WaitFor(int fd, int timeoutMs) override {
+        bool ready = false;
+        GSource* input = fd >= 0 ? g_unix_fd_source_new(fd, G_IO_IN) : nullptr;
+        GSource* timer = timeoutMs >= 0 ? g_timeout_source_new(static_cast<guint>(timeoutMs)) : nullptr;
+        if (input) g_source_set_callback(input, G_SOURCE_FUNC(SetFlagOnInput), &ready, nullptr);
+        if (timer) g_source_set_callback(timer, SetFlag, &ready, nullptr);
+        for (GSource* source : {input, timer}) {
+            if (source) g_source_attach(source, nullptr);
+        }
+        while (!ready && !mWoken.exchange(false)) g_main_context_iteration(nullptr, TRUE);
+        for (GSource* source : {input, timer}) {
+            if (!source) continue;
+            g_source_destroy(source);
+            g_source_unref(source);
+        }
+    }
+    void Wake() override {
+        mWoken = true;
+        g_main_context_wakeup(nullptr);
+    }
+
+private:
+    std::atomic<bool> mWoken{false};
+};
+
+// The views share one context (its processes) and the loop; both start with the first view and
+// end with the last.
+class Session {
+public:
+    static WebKitWebContext* Join() {
+        Session& session = Get();
+        if (session.mViews++ == 0) {
+            session.mContext = webkit_web_context_new();
+            sys::SetForeignLoop(&session.mLoop);
+        }
+        return session.mContext;
+    }
+    static void Leave() {
+        Session& session = Get();
+        if (--session.mViews > 0) return;
+        sys::SetForeignLoop(nullptr);
+        g_object_unref(session.mContext);
+        session.mContext = nullptr;
+    }
+
+private:
+    static Session& Get() {
+        static Session session;
+        return session;
+    }
+    GLibLoop mLoop;
+    WebKitWebContext* mContext = nullptr;
+    int mViews = 0;
+};
+
+// Patterns of the pages that get window.external: the web host's, any port (the rule of the
+// engine's host checks the port).
+std::vector<std::string> ExternalPatterns(const std::string& webHost) {
+    if (webHost.empty()) return {};
+    const std::string host = webHost.substr(0, webHost.rfind(':') == std::string::npos ? webHost.size() : webHost.rfind(':'));
+    return {"http://" + host + "/*", "https://" + host + "/*"};
+}
 
 // The page's script functions by name; calls wait for the page's answer.
 class PageScript : public com::Dispatch {
@@ -133,18 +209,24 @@ void WebKitDocument::SetCookie(const std::string& cookie) {
 
 class WebKitEngineImpl : public Engine {
 public:
-    WebKitEngineImpl() {
+    explicit WebKitEngineImpl(const EngineSettings& settings) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
+        const std::vector<std::string> patterns = ExternalPatterns(settings.webHost);
+        std::vector<const char*> allowed;
+        for (const std::string& pattern : patterns) allowed.push_back(pattern.c_str());
+        allowed.push_back(nullptr);
         WebKitUserScript* script = webkit_user_script_new(
             webkit::kExternalScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, patterns.empty() ? nullptr : allowed.data(), nullptr);
         webkit_user_content_manager_add_script(content, script);
         webkit_user_script_unref(script);
         webkit_user_content_manager_register_script_message_handler_with_reply(content, webkit::kExternalHandler,
                                                                                 nullptr);
         g_signal_connect(content, (std::string("script-message-with-reply-received::") + webkit::kExternalHandler).c_str(),
                          G_CALLBACK(OnScriptMessage), this);
-        mView = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(content));
+        mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", Session::Join(),
+                                             "user-content-manager", content, nullptr));
+        g_object_ref_sink(mView);
         g_object_unref(content);
         webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(mView),
                                                          WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -152,16 +234,20 @@ public:
         g_signal_connect(mView, "create", G_CALLBACK(OnCreate), this);
         g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChanged), this);
         g_signal_connect(mView, "load-failed", G_CALLBACK(OnLoadFailed), this);
-        mPlug = gtk_plug_new(0);
-        gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
-        gtk_widget_show_all(mPlug);
     }
     ~WebKitEngineImpl() override {
         *mAlive = false;
         mDocument.reset();
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(mView), this);
         g_signal_handlers_disconnect_by_data(mView, this);
-        gtk_widget_destroy(mPlug);
+        if (mPlug) {  // already destroyed when its socket went first
+            gtk_widget_destroy(mPlug);
+            g_object_unref(mPlug);
+        }
+        gtk_widget_destroy(GTK_WIDGET(mView));
+        g_object_unref(mView);
+        if (mWindow) win::GetDisplayBackend().ReleaseEmbedWindow(mWindow);
+        Session::Leave();
     }
 
     void SetEvents(EngineEvents* events) override { mEvents = events; }
@@ -178,8 +264,16 @@ public:
         webkit_web_view_stop_loading(mView);
     }
     Document* GetDocument() override { return mDocument.get(); }
-    // The view shows itself in its own window.
-    void AttachWindow(win::HWND) override {}
+    // The view shows itself in a window of its own, embedded in the page view's place where the
+    // display can (a plug of its own otherwise).
+    void AttachWindow(win::HWND window) override {
+        if (mPlug) return;
+        mWindow = window;
+        mPlug = gtk_plug_new(window ? win::GetDisplayBackend().EmbedWindow(window) : 0);
+        g_object_ref(mPlug);
+        gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
+        gtk_widget_show_all(mPlug);
+    }
     void Paint(gdi::Dc&, const win::RECT&) override {}
     void Click(win::POINT) override {}
     void ContextMenu(win::POINT) override {}
@@ -306,6 +400,7 @@ private:
     EngineEvents* mEvents = nullptr;
     WebKitWebView* mView = nullptr;
     GtkWidget* mPlug = nullptr;
+    win::HWND mWindow = nullptr;
     std::unique_ptr<WebKitDocument> mDocument;
     std::string mPending;
     bool mInMemory = false;
@@ -316,13 +411,19 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings&, std::string* why) {
-    static const bool started = gtk_init_check(nullptr, nullptr);
+std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::string* why) {
+    static const bool started = [] {
+        gdk_set_allowed_backends("x11");
+        if (!gtk_init_check(nullptr, nullptr)) return false;
+        // X errors on the engine's connection (a plug whose socket went first) are not fatal.
+        gdk_x11_display_error_trap_push(gdk_display_get_default());
+        return true;
+    }();
     if (!started) {
         *why = "the engine cannot open the display";
         return nullptr;
     }
-    return std::make_unique<WebKitEngineImpl>();
+    return std::make_unique<WebKitEngineImpl>(settings);
 }
 
 void PumpWebKitEngine() {

@@ -124,8 +124,6 @@ std::vector<RecordedRequest> WebHost::GetRequests() const {
 }
 
 void WebHost::InstallHandlers() {
-    // One request per connection: an idle kept-alive connection would hold Stop for its whole timeout.
-    mServer->set_keep_alive_max_count(1);
     mServer->set_mount_point("/", mStaticFolder);
     mServer->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
         if (request.method != "GET") {

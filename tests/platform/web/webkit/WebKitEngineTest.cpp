@@ -10,7 +10,7 @@
 
 #include "platform/web/HeadlessEngine.h"
 #include "tests/platform/web/WebTestSupport.h"
-#include "tests/platform/win/Xvfb.h"
+#include "tests/platform/web/webkit/WebKitTestSupport.h"
 
 namespace web {
 namespace {
@@ -35,21 +35,23 @@ class WebKitEngineTest : public WebTest {
 protected:
     void SetUp() override {
         WebTest::SetUp();
-        // One server for the whole program: the engine keeps its display connection to the end.
-        static Xvfb server;
-        if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-        ::setenv("DISPLAY", server.Name().c_str(), 1);
+        if (SharedDisplay().empty()) GTEST_SKIP() << "Xvfb is not available";
+        ::setenv("DISPLAY", SharedDisplay().c_str(), 1);
         std::string why;
         mEngine = CreateWebKitEngine(EngineSettings{}, &why);
         if (!mEngine) GTEST_SKIP() << "the engine cannot start: " << why;
         mEngine->SetEvents(&mEvents);
+        mEngine->AttachWindow(nullptr);
     }
 
-    bool PumpUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!done() && std::chrono::steady_clock::now() < deadline) PumpWebKitEngine();
-        return done();
+    void TearDown() override {
+        // The engine's processes end before the host stops (their idle connections would hold it).
+        mEngine.reset();
+        EXPECT_TRUE(PumpEngineUntil([] { return EngineProcessCount() == 0; }));
+        WebTest::TearDown();
     }
+
+    static bool PumpUntil(const std::function<bool()>& done) { return PumpEngineUntil(done); }
 
     com::Variant CallPage(const std::string& name, const std::vector<com::Variant>& args) {
         com::Dispatch* script = mEngine->GetDocument()->GetScript();
@@ -103,6 +105,23 @@ TEST_F(WebKitEngineTest, NavigationsReportLikeTheHeadlessEngine) {
     mEngine->Navigate(missing);
     ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
     EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"before " + missing, "error " + missing + " 404"}));
+}
+
+TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
+    EngineSettings settings;
+    settings.webHost = mHost->GetHostOption();
+    std::string why;
+    mEngine = CreateWebKitEngine(settings, &why);
+    ASSERT_TRUE(mEngine) << why;
+    mEngine->AttachWindow(nullptr);
+    WritePage("p.html", "<script>function Has() { return typeof (window.external || {}).Foo; }</script>");
+    const std::string port = std::to_string(mHost->GetPort());
+    for (const auto& [host, expected] : {std::pair{"127.0.0.1", "function"}, std::pair{"localhost", "undefined"}}) {
+        const std::string url = std::string("http://") + host + ":" + port + "/p.html";
+        mEngine->Navigate(url);
+        ASSERT_TRUE(PumpUntil([&] { return mEngine->GetDocument() && mEngine->GetDocument()->GetUrl() == url; }));
+        EXPECT_EQ(CallPage("Has", {}), com::Variant(expected)) << host;
+    }
 }
 
 }  // namespace
