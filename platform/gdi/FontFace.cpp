@@ -5,6 +5,7 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -14,6 +15,8 @@ namespace gdi {
 namespace {
 
 constexpr int32_t kDefaultEmPixels = 12;
+
+std::atomic<bool> gFontconfigShared{false};
 
 // Process-wide FreeType library and the faces opened from font files, shared by every FontFace.
 class FaceLibrary {
@@ -45,7 +48,7 @@ private:
         for (auto& [key, face] : mFaces)
             if (face) FT_Done_Face(face);
         if (mLibrary) FT_Done_FreeType(mLibrary);
-        FcFini();
+        if (!gFontconfigShared) FcFini();
     }
 
     std::mutex mMutex;
@@ -217,5 +220,7 @@ Glyph FontFace::Render(char32_t ch) {
     }
     return out;
 }
+
+void ShareFontconfig() { gFontconfigShared = true; }
 
 }  // namespace gdi

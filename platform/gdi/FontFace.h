@@ -21,6 +21,9 @@ struct Glyph {
     std::vector<uint8_t> coverage;
 };
 
+// Another library of the process uses fontconfig too: it stays set up until the process ends.
+void ShareFontconfig();
+
 // A logical font resolved to installed faces through fontconfig and rasterised by FreeType.
 // Characters missing from the best face come from the next face of fontconfig's sorted list that has them.
 // Glyphs are cached per character. Safe to use from several threads.

@@ -8,6 +8,7 @@
 #include "library/common/UserInfo.h"
 #include "platform/com/ErrorText.h"
 #include "platform/gdi/WindowDc.h"
+#include "platform/sys/Process.h"
 #include "platform/sys/TempFile.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/web/HeadlessEngine.h"
@@ -32,7 +33,8 @@ web::OriginRules CurrentOriginRules() {
 
 }  // namespace
 
-HtmlView::HtmlView() : mSite(std::make_unique<CDocHostSite>(*this)), mExternal(web::External::Create()) {}
+HtmlView::HtmlView()
+    : mSite(std::make_unique<CDocHostSite>(*this)), mExternal(web::External::Create()), mLinkOpener(&sys::ShellOpen) {}
 
 HtmlView::~HtmlView() {
     mEngine.reset();
@@ -58,6 +60,7 @@ bool HtmlView::Create(const win::RECT& rect, ui::Wnd* parent, NavigateStrategyBa
         return false;
     web::EngineSettings settings;
     settings.localFolders = {ConfigInstance::GetInstance()->GetAppDirectory(), sys::GetTempPath()};
+    settings.webHost = gClientConst.WebHost;
     mEngine = web::CreateEngine(settings);
     mEngine->SetEvents(this);
     mEngine->AttachWindow(GetSafeHwnd());
@@ -65,7 +68,10 @@ bool HtmlView::Create(const win::RECT& rect, ui::Wnd* parent, NavigateStrategyBa
 }
 
 void HtmlView::Navigate2(const std::string& url) {
-    if (mEngine) mEngine->Navigate(url);
+    if (!mEngine) return;
+    mOwnNavigation = true;
+    mEngine->Navigate(url);
+    mOwnNavigation = false;
 }
 
 void HtmlView::LoadHtml(const std::string& html, const std::string& baseUrl) {
@@ -185,7 +191,11 @@ void HtmlView::PostNcDestroy() {
 }
 
 bool HtmlView::OnBeforeNavigate(const std::string& url) {
-    return !mStrategy || mStrategy->OnBeforeNavigate(url);
+    if (mStrategy && !mStrategy->OnBeforeNavigate(url)) return false;
+    if (mOwnNavigation || !web::HttpOriginOf(url) || web::IsPageOfHost(url, gClientConst.WebHost)) return true;
+    // A page's link to another host opens in the member's browser.
+    if (mLinkOpener) mLinkOpener(url);
+    return false;
 }
 
 void HtmlView::OnNavigateComplete(const std::string& url) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,6 +60,8 @@ public:
                                        int32_t* result);
 
     web::Engine* GetEngine() { return mEngine.get(); }
+    // Where links of a page to another host open (the member's browser by default).
+    void SetLinkOpener(std::function<bool(const std::string& url)> opener) { mLinkOpener = std::move(opener); }
     CDocHostSite* GetSite() { return mSite.get(); }
 
 protected:
@@ -89,6 +92,8 @@ private:
     NavigateStrategyBase* mStrategy = nullptr;
     std::unique_ptr<CDocHostSite> mSite;
     com::Ref<web::External> mExternal;
+    std::function<bool(const std::string& url)> mLinkOpener;
+    bool mOwnNavigation = false;  // within Navigate2
 };
 
 }  // namespace tavlin

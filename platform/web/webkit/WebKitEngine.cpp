@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/com/HResult.h"
+#include "platform/gdi/FontFace.h"
 #include "platform/sys/ForeignLoop.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/web/webkit/PageValues.h"
@@ -311,7 +312,8 @@ private:
             WebKitNavigationAction* action =
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-            bool own = std::exchange(self->mOwnStart, false);
+            // The client's own navigation was asked already; a redirect follows its navigation.
+            const bool own = std::exchange(self->mOwnStart, false) || webkit_navigation_action_is_redirect(action);
             if (!own) {
                 bool allowed = true;
                 if (!self->Tell([&](EngineEvents& events) { allowed = events.OnBeforeNavigate(url); })) return FALSE;
@@ -353,16 +355,21 @@ private:
 
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
-        if (event != WEBKIT_LOAD_FINISHED || self->mFailed || self->mPending.empty()) return;
+        if (self->mFailed || self->mPending.empty()) return;
+        if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
         const char* shown = webkit_web_view_get_uri(view);
         std::string url = shown ? shown : "";
         // The engine turns some refused loads (such as a restricted port) into a blank page.
         if (url == "about:blank" && self->mPending != url) {
-            self->Failed(self->mPending, INET_E_CANNOT_CONNECT);
+            if (event == WEBKIT_LOAD_FINISHED) self->Failed(self->mPending, INET_E_CANNOT_CONNECT);
             return;
         }
+        // The page's scripts run, and may call window.external, from the commit on.
+        if (event == WEBKIT_LOAD_COMMITTED || !self->mDocument || self->mDocument->GetUrl() != url) {
+            self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view);
+        }
+        if (event == WEBKIT_LOAD_COMMITTED) return;
         self->mPending.clear();
-        self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view);
         if (!self->Tell([&](EngineEvents& events) { events.OnNavigateComplete(url); })) return;
         self->Tell([&](EngineEvents& events) { events.OnDocumentComplete(url); });
     }
@@ -414,6 +421,7 @@ private:
 std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::string* why) {
     static const bool started = [] {
         gdk_set_allowed_backends("x11");
+        gdi::ShareFontconfig();
         if (!gtk_init_check(nullptr, nullptr)) return false;
         // X errors on the engine's connection (a plug whose socket went first) are not fatal.
         gdk_x11_display_error_trap_push(gdk_display_get_default());

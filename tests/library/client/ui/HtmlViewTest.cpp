@@ -16,6 +16,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/platform/web/webkit/WebKitTestSupport.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace {
@@ -357,6 +358,89 @@ TEST_F(HtmlViewTest, MadeByClassName) {
     std::unique_ptr<HtmlView> view(HtmlView::CreateByRuntimeClass());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->GetRuntimeClassName(), "HtmlView");
+}
+
+// The page view on an X display: the script-capable engine, shown in the view's window.
+class HtmlViewOnDisplayTest : public HtmlViewTest {
+protected:
+    void SetUp() override {
+        HtmlViewTest::SetUp();
+        if (web::SharedDisplay().empty()) GTEST_SKIP() << "Xvfb is not available";
+        ::setenv("DISPLAY", web::SharedDisplay().c_str(), 1);
+        ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(web::SharedDisplay())));
+    }
+    void TearDown() override {
+        HtmlViewTest::TearDown();
+        EXPECT_TRUE(web::PumpEngineUntil([] { return web::EngineProcessCount() == 0; }));
+        win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));  // the X server may end first
+    }
+    static bool LoopUntil(const std::function<bool()>& done) {
+        return web::PumpEngineUntil([&] {
+            Pump();
+            return done();
+        });
+    }
+    static std::string Call(HtmlView& view, const std::string& function) {
+        Variant result;
+        return view.CallJScript(function, &result) && result.Type() == com::VarType::String ? result.String() : "?";
+    }
+};
+
+TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBrowser) {
+    // Another host by name: cookies are kept per host name whatever the port.
+    const std::string elsewhere = "http://localhost:" + std::to_string(TheHosts().foreign.GetPort()) + "/";
+    std::ofstream(TheHosts().folder + "/script.html")
+        << "<p>text</p><a id='l' href='" << elsewhere << "page.html'>elsewhere</a><script>"
+           "var answer = 'none';"
+           "(window.external ? window.external.Foo(1, 'x') : Promise.reject()).then(v => { answer = v; },"
+           " () => { answer = 'refused'; });"
+           "function Answer() { return answer; }"
+           "function Cookie() { return document.cookie; }"
+           "function Has() { return typeof (window.external || {}).Foo; }"
+           "function Go() { setTimeout(() => document.getElementById('l').click(), 0); return 'ok'; }"
+           "</script>";
+    class FooView : public HtmlView {
+    public:
+        std::vector<Variant> received;
+        FooView() {
+            AddExternalMethod("Foo", {com::VarType::Int, com::VarType::String}, com::VarType::String,
+                              [this](const std::vector<Variant>& args, Variant* result) {
+                                  received = args;
+                                  *result = Variant("got " + std::to_string(args[0].Int()) + " " + args[1].String());
+                                  return com::S_OK;
+                              });
+        }
+    };
+    RecordingStrategy strategy;
+    FooView* view = MakeView<FooView>(&strategy);
+    ASSERT_EQ(dynamic_cast<web::HeadlessEngine*>(view->GetEngine()), nullptr);
+    std::vector<std::string> opened;
+    view->SetLinkOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    const std::string page = WebUrl("script.html");
+    view->Navigate2(page);
+    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Answer") != "none" && Call(*view, "Answer") != "?"; }));
+    EXPECT_EQ(Call(*view, "Answer"), "got 1 x");
+    EXPECT_EQ(view->received, (std::vector<Variant>{int32_t{1}, "x"}));
+    EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Cookie") == "_TavlinWeb_session=abc"; }));
+    EXPECT_EQ(strategy.lines, (Lines{"before " + page, "navigate " + page, "document " + page}));
+
+    strategy.lines.clear();
+    EXPECT_EQ(Call(*view, "Go"), "ok");
+    ASSERT_TRUE(LoopUntil([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened, (Lines{elsewhere + "page.html"}));
+    EXPECT_EQ(strategy.lines, (Lines{"before " + elsewhere + "page.html"}));
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetUrl(), page);
+
+    const std::string foreign = elsewhere + "script.html";
+    view->Navigate2(foreign);
+    ASSERT_TRUE(LoopUntil([&] { return view->GetEngine()->GetDocument()->GetUrl() == foreign; }));
+    EXPECT_EQ(Call(*view, "Has"), "undefined");
+    EXPECT_EQ(Call(*view, "Cookie"), "");
+    EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Answer") == "refused"; }));
+    EXPECT_EQ(view->received.size(), 2u) << "a page of another host reaches nothing";
 }
 
 }  // namespace

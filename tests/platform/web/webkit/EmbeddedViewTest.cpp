@@ -95,6 +95,7 @@ protected:
         mEngine.reset();
         EXPECT_TRUE(PumpEngineUntil([] { return EngineProcessCount() == 0; }));
         WebTest::TearDown();
+        win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));  // the X server may end first
     }
 
     // Runs the program's message loop (which runs the engine's) until `done`.

@@ -75,7 +75,7 @@ TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
         function Answer() { return answer; }
         </script>)",
                       "http://127.0.0.1:9/page");
-    ASSERT_TRUE(PumpUntil([&] { return mEngine->GetDocument() != nullptr; }));
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
     EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"navigate http://127.0.0.1:9/page",
                                                        "document http://127.0.0.1:9/page"}));
     EXPECT_TRUE(mEngine->GetDocument()->IsInMemory());

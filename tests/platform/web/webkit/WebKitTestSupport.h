@@ -11,6 +11,19 @@
 #include "platform/web/webkit/WebKitEngine.h"
 #include "tests/platform/win/Xvfb.h"
 
+// The engine's libraries keep allocations of their own until the process ends. Weak: every test
+// file of a program that uses the engine includes this header.
+extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+    return "leak:libjavascriptcoregtk\n"
+           "leak:libwebkit2gtk\n"
+           "leak:libgtk-3\n"
+           "leak:libgdk-3\n"
+           "leak:libglib-2.0\n"
+           "leak:libgobject-2.0\n"
+           "leak:libfontconfig\n"
+           "leak:libdbus-1\n";
+}
+
 namespace web {
 
 // One X server for the whole test program (the engine keeps its display connection to the end);
