@@ -436,7 +436,7 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
 
     const std::string foreign = elsewhere + "script.html";
     view->Navigate2(foreign);
-    ASSERT_TRUE(LoopUntil([&] { return view->GetEngine()->GetDocument()->GetUrl() == foreign; }));
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + foreign; }));
     EXPECT_EQ(Call(*view, "Has"), "undefined");
     EXPECT_EQ(Call(*view, "Cookie"), "");
     EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Answer") == "refused"; }));

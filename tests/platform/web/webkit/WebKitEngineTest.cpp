@@ -113,13 +113,14 @@ TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
     std::string why;
     mEngine = CreateWebKitEngine(settings, &why);
     ASSERT_TRUE(mEngine) << why;
+    mEngine->SetEvents(&mEvents);
     mEngine->AttachWindow(nullptr);
     WritePage("p.html", "<script>function Has() { return typeof (window.external || {}).Foo; }</script>");
     const std::string port = std::to_string(mHost->GetPort());
     for (const auto& [host, expected] : {std::pair{"127.0.0.1", "function"}, std::pair{"localhost", "undefined"}}) {
         const std::string url = std::string("http://") + host + ":" + port + "/p.html";
         mEngine->Navigate(url);
-        ASSERT_TRUE(PumpUntil([&] { return mEngine->GetDocument() && mEngine->GetDocument()->GetUrl() == url; }));
+        ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + url; }));
         EXPECT_EQ(CallPage("Has", {}), com::Variant(expected)) << host;
     }
 }
