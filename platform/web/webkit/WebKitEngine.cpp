@@ -10,11 +10,13 @@
 #include <utility>
 
 #include "platform/com/HResult.h"
+#include "platform/gdi/Dc.h"
 #include "platform/gdi/FontFace.h"
 #include "platform/sys/ForeignLoop.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/web/webkit/PageValues.h"
 #include "platform/win/Display.h"
+#include "platform/win/Window.h"
 
 namespace web {
 namespace {
@@ -172,26 +174,28 @@ com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>&
         g_variant_builder_add(&values, "{sv}", key.c_str(), value);
     }
     body += ");";
+    // Shared with the answer, which may come after the wait gave up.
     struct Wait {
         bool done = false;
         bool ok = false;
         com::Variant value;
-    } wait;
+    };
+    auto wait = std::make_shared<Wait>();
     webkit_web_view_call_async_javascript_function(
         mView, body.c_str(), -1, g_variant_builder_end(&values), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* answer, gpointer data) {
-            auto* wait = static_cast<Wait*>(data);
+            std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
             if (value) {
-                wait->ok = jsc_value_is_undefined(value) || webkit::ToVariant(value, &wait->value);
+                (*wait)->ok = jsc_value_is_undefined(value) || webkit::ToVariant(value, &(*wait)->value);
                 g_object_unref(value);
             }
-            wait->done = true;
+            (*wait)->done = true;
         },
-        &wait);
-    PumpUntil(wait.done);
-    if (!wait.done || !wait.ok) return com::E_FAIL;
-    if (result) *result = std::move(wait.value);
+        new std::shared_ptr<Wait>(wait));
+    PumpUntil(wait->done);
+    if (!wait->done || !wait->ok) return com::E_FAIL;
+    if (result) *result = std::move(wait->value);
     return com::S_OK;
 }
 
@@ -275,7 +279,38 @@ public:
         gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
         gtk_widget_show_all(mPlug);
     }
-    void Paint(gdi::Dc&, const win::RECT&) override {}
+    // A view on screen shows itself; a hidden one (a page rendered into a picture) is drawn from a
+    // snapshot of the page, transparent where the page has no background.
+    void Paint(gdi::Dc& dc, const win::RECT& client) override {
+        if (!mWindow || win::IsWindowVisible(mWindow) || client.IsEmpty()) return;
+        // Shared with the answer, which may come after the wait gave up.
+        struct Wait {
+            bool done = false;
+            cairo_surface_t* shot = nullptr;
+        };
+        auto wait = std::make_shared<Wait>();
+        webkit_web_view_get_snapshot(
+            mView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+            [](GObject* view, GAsyncResult* answer, gpointer data) {
+                std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+                (*wait)->shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
+                (*wait)->done = true;
+            },
+            new std::shared_ptr<Wait>(wait));
+        PumpUntil(wait->done);
+        cairo_surface_t* shot = std::exchange(wait->shot, nullptr);
+        if (!shot) return;
+        cairo_surface_flush(shot);
+        const int width = cairo_image_surface_get_width(shot);
+        const int height = cairo_image_surface_get_height(shot);
+        if (cairo_image_surface_get_format(shot) == CAIRO_FORMAT_ARGB32 && width > 0 && height > 0) {
+            gdi::Dc source(gdi::Bitmap::Wrap(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(shot)), width,
+                                             height, cairo_image_surface_get_stride(shot) / 4));
+            dc.BitBlt(client.left, client.top, std::min(width, client.Width()), std::min(height, client.Height()),
+                      source, 0, 0, gdi::SRCCOPY);
+        }
+        cairo_surface_destroy(shot);
+    }
     void Click(win::POINT) override {}
     void ContextMenu(win::POINT) override {}
 

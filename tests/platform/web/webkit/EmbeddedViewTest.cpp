@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
@@ -151,6 +152,23 @@ TEST_F(EmbeddedViewTest, PageViewShowsThePageInItsWindowAndFollowsIt) {
         screen.Capture();
         return screen.Share(moved, kRed) < 0.05;
     })) << "the hidden view still shows";
+    win::DestroyWindow(top);
+}
+
+TEST_F(EmbeddedViewTest, AHiddenViewDrawsItsPageIntoAPicture) {
+    win::HWND top = win::CreateWindowEx(0, "page", "page", win::WS_POPUP, 0, 0, 200, 100, nullptr, 0, nullptr);
+    win::HWND view = win::CreateWindowEx(0, "page", "", win::WS_CHILD, 0, 0, 120, 80, top, 1, nullptr);
+    mEngine = CreateEngine(EngineSettings{});
+    mEngine->SetEvents(&mEvents);
+    mEngine->AttachWindow(view);
+    mEngine->LoadHtml("<body style='margin:0'><div style='width:60px;height:40px;background:#ff0000'></div></body>",
+                      "http://127.0.0.1:9/picture");
+    ASSERT_TRUE(LoopUntil([&] { return mEvents.lines.size() == 2; }));
+    auto picture = gdi::Bitmap::Create(120, 80, true);
+    gdi::Dc dc(picture);
+    mEngine->Paint(dc, win::RECT{0, 0, 120, 80});
+    EXPECT_EQ(picture->Pixel(10, 10), 0xFFFF0000u) << "the page's box, opaque";
+    EXPECT_EQ(picture->Pixel(100, 70) >> 24, 0u) << "transparent where the page has no background";
     win::DestroyWindow(top);
 }
 
