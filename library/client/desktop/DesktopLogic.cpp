@@ -76,6 +76,7 @@ void DesktopLogic::Fini() {
 DesktopLogic::~DesktopLogic() { ClearAll(); }
 
 void DesktopLogic::ClearAll() {
+    mPlayerAniLogics.clear();
     for (auto& [userId, logic] : mSceneLogics) logic->ClearScene();
     mSceneLogics.clear();
 }
@@ -209,6 +210,7 @@ void DesktopLogic::ReplaceSelfRole(const ItemInfos& items) {
     const int32_t seqId = Helper::NewSeqId();
     new SpriteLoad(seqId, [this] { OnSelfLoaded(); }, [this] { OnSpriteLoadFailed(); });
     logic->ReplaceRole(items, seqId);
+    ResetPlayerAnimation(Helper::GetUserId());
 }
 
 void DesktopLogic::OnSelfLoaded() {
@@ -334,7 +336,10 @@ void DesktopLogic::OnNetPlayerChangeApperance(const PlayerChangeAppearanceInf* i
         TV_LOG_ERROR("inf is null ");
         return;
     }
-    if (!Helper::IsSelf(inf->userId) && IsChatPlayer(inf->userId)) UpdateScene(inf->userId, inf->items);
+    if (!Helper::IsSelf(inf->userId) && IsChatPlayer(inf->userId)) {
+        UpdateScene(inf->userId, inf->items);
+        ResetPlayerAnimation(inf->userId);
+    }
 }
 
 void DesktopLogic::OnNetPetChangeAppearance(const PetChangeAppearanceInf* inf) {
@@ -343,7 +348,10 @@ void DesktopLogic::OnNetPetChangeAppearance(const PetChangeAppearanceInf* inf) {
         return;
     }
     // Chat members are dressed by the chat server's notice.
-    if (!IsChatPlayer(inf->userId) && IsPetPlayerShow(inf->userId)) UpdateScene(inf->userId, inf->itemInfos);
+    if (!IsChatPlayer(inf->userId) && IsPetPlayerShow(inf->userId)) {
+        UpdateScene(inf->userId, inf->itemInfos);
+        ResetPlayerAnimation(inf->userId);
+    }
 }
 
 win::POINT DesktopLogic::GetIdleSenceSprite(int32_t w, int32_t h) {
@@ -371,7 +379,46 @@ void DesktopLogic::RemovePlayerIfUnused(int32_t userId) {
         found->second->ClearScene();
         mSceneLogics.erase(found);
         if (ResourceManager* resources = Helper::GetResourceManager()) resources->TrimTextureCache();
+        DeletePlayerAnimation(userId);
     }
+}
+
+void DesktopLogic::PlayAnimation(int32_t userId, int32_t animationId, bool force, bool repeat, int32_t serial) {
+    if (animationId == 0) return;
+    std::unique_ptr<PlayerAnimationLogic>& player = mPlayerAniLogics[userId];
+    if (!player) player = std::make_unique<PlayerAnimationLogic>();
+    if (!player->CanPlay(force)) {
+        TV_LOG_DEBUG("Force PlayingAnimation" << FormatNameValue("playerAniLogic->GetAnmationId()", player->GetAnmationId()));
+        return;
+    }
+    player->Reset();
+    player->mAnimationId = animationId;
+    player->mNoBlendOnRepeat = repeat;
+    player->mUserId = userId;
+    player->mForced = force;
+    player->mRequestId = serial;
+    player->StartController();
+}
+
+void DesktopLogic::StopAnimation(int32_t userId) {
+    PlayerAnimationLogic* player = GetPlayerAnimation(userId);
+    if (!player) {
+        TV_LOG_ERROR("no animation " << FormatNameValue("playerId", userId));
+        return;
+    }
+    player->mAnimationId = 0;
+    player->mForced = false;
+}
+
+void DesktopLogic::ResetPlayerAnimation(int32_t userId) {
+    if (PlayerAnimationLogic* player = GetPlayerAnimation(userId)) player->Reset();
+}
+
+void DesktopLogic::DeletePlayerAnimation(int32_t userId) { mPlayerAniLogics.erase(userId); }
+
+PlayerAnimationLogic* DesktopLogic::GetPlayerAnimation(int32_t userId) {
+    const auto found = mPlayerAniLogics.find(userId);
+    return found == mPlayerAniLogics.end() ? nullptr : found->second.get();
 }
 
 void DesktopLogic::ShowAllPlayers(bool show) {

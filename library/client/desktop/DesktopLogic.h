@@ -9,6 +9,7 @@
 #include "library/client/desktop/SceneLogicAdapter.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/scene/ISpriteListener.h"
+#include "library/client/scene/PlayerAnimationLogic.h"
 #include "library/common/IEventHandler.h"
 #include "platform/win/Types.h"
 
@@ -59,6 +60,15 @@ public:
     void ShowAllPlayers(bool show);
     // The own figure's head point raised by half a window; false without the figure.
     bool GetHeadPoint(win::POINT& point);
+    // Plays an animation item on the figure (its player made on first use); refused with a debug
+    // line while a forced one plays and this one is not forced. Id 0 does nothing.
+    void PlayAnimation(int32_t userId, int32_t animationId, bool force, bool repeat, int32_t serial);
+    // Lets the running film end and unforced requests in again.
+    void StopAnimation(int32_t userId);
+    void ResetPlayerAnimation(int32_t userId);
+    void DeletePlayerAnimation(int32_t userId);
+    // The figure's animation player, or null.
+    PlayerAnimationLogic* GetPlayerAnimation(int32_t userId);
     // Shows or hides the own figure and says so, unless the member is in a chat room.
     void ShowSelf(bool show);
     // Appends the user ids of all figures in ascending order.
@@ -96,6 +106,7 @@ private:
     void ClearAll();
 
     std::map<int32_t, std::unique_ptr<SceneLogicAdapter>> mSceneLogics;
+    std::map<int32_t, std::unique_ptr<PlayerAnimationLogic>> mPlayerAniLogics;
     bool mDefaultLoaded = false;
     FigureResources* mFigureResources = nullptr;
 };

@@ -377,5 +377,36 @@ TEST_F(DesktopLogicTest, AfterADeviceResetEveryFigureRebuildsItsSprites) {
     EXPECT_NE("before the reset", Own()->GetFirstRoleSprite()->GetName());
 }
 
+TEST_F(DesktopLogicTest, AForcedAnimationKeepsUnforcedOnesOutUntilTheFigureIsRedressed) {
+    AddGuest();
+    DesktopLogic& desktop = *DesktopLogic::Instance();
+    desktop.PlayAnimation(kGuest, 0, true, false, 1);
+    EXPECT_FALSE(desktop.GetPlayerAnimation(kGuest));
+    desktop.PlayAnimation(kGuest, 31, true, false, 1);
+    ASSERT_TRUE(desktop.GetPlayerAnimation(kGuest));
+    desktop.PlayAnimation(kGuest, 32, false, false, 2);
+    EXPECT_EQ(31, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "Force PlayingAnimationplayerAniLogic->GetAnmationId()=31 "));
+    desktop.PlayAnimation(kGuest, 33, true, false, 3);
+    EXPECT_EQ(33, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());
+
+    desktop.UpdateScene(kGuest, {MakeItem(5, 1, 3, "shirt")});
+    resources.AnswerAll();
+    EXPECT_EQ(33, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());  // only the notices reset it
+    codes.petShown = true;
+    PetChangeAppearanceInf pet{kGuest, {MakeItem(5, 1, 3, "shirt")}};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::PetChangeAppearance, &pet));
+    resources.AnswerAll();
+    EXPECT_EQ(0, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());
+    desktop.PlayAnimation(kGuest, 32, false, false, 4);
+    EXPECT_EQ(32, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());
+
+    codes.petShown = false;
+    desktop.RemovePlayerIfUnused(kGuest);
+    EXPECT_FALSE(desktop.GetPlayerAnimation(kGuest));
+    desktop.StopAnimation(kGuest);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "no animation playerId=2000 "));
+}
+
 }  // namespace
 }  // namespace tavlin::test
