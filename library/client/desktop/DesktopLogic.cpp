@@ -1,5 +1,6 @@
 #include "library/client/desktop/DesktopLogic.h"
 
+#include <algorithm>
 #include <string>
 
 #include "library/client/desktop/FigurePlacement.h"
@@ -73,9 +74,13 @@ void DesktopLogic::Fini() {
     gInstance = nullptr;
 }
 
-DesktopLogic::~DesktopLogic() { ClearAll(); }
+DesktopLogic::~DesktopLogic() {
+    TV_ASSERT(mPlayerResPreloaders.size() == 0);
+    ClearAll();
+}
 
 void DesktopLogic::ClearAll() {
+    mPlayerResPreloaders.clear();
     mPlayerAniLogics.clear();
     for (auto& [userId, logic] : mSceneLogics) logic->ClearScene();
     mSceneLogics.clear();
@@ -108,7 +113,11 @@ void DesktopLogic::Handle(Event* event) {
             }
             return;
         case EventType::Logic:
-            if (code == LEC::IsSelfShow) {
+            if (code == LEC::PlayerPreloadDone || code == LEC::PlayerPreloadFailed) {
+                TV_LOG_DEBUG("LEC::" << LEC::Name(code) << "Begin");
+                OnPlayerPreloadFinished(event->GetUserData().Get<int32_t>());
+                TV_LOG_DEBUG("LEC::" << LEC::Name(code) << "End");
+            } else if (code == LEC::IsSelfShow) {
                 TV_LOG_EVENT_BEGIN(LEC::IsSelfShow);
                 if (bool* answer = PointerParam<bool>(event->GetUserData())) *answer = GetShowSelf();
                 TV_LOG_EVENT_END(LEC::IsSelfShow);
@@ -408,6 +417,23 @@ void DesktopLogic::StopAnimation(int32_t userId) {
     }
     player->mAnimationId = 0;
     player->mForced = false;
+}
+
+void DesktopLogic::PreloadPlayer(int32_t userId, const std::vector<int32_t>& itemIds, int32_t seqId) {
+    for (const auto& preloader : mPlayerResPreloaders) {
+        if (preloader->IsForPlayer(userId, itemIds)) {
+            preloader->AddSeqId(seqId);
+            return;
+        }
+    }
+    mPlayerResPreloaders.push_back(std::make_unique<PlayerResPreloader>(userId, itemIds, seqId));
+}
+
+void DesktopLogic::OnPlayerPreloadFinished(const int32_t* seqId) {
+    if (!seqId) return;
+    const auto found = std::find_if(mPlayerResPreloaders.begin(), mPlayerResPreloaders.end(),
+                                    [&](const auto& preloader) { return preloader->HasSeqId(*seqId); });
+    if (found != mPlayerResPreloaders.end()) mPlayerResPreloaders.erase(found);
 }
 
 void DesktopLogic::ResetPlayerAnimation(int32_t userId) {

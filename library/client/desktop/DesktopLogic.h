@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <map>
 #include <memory>
 #include <string>
@@ -10,6 +12,7 @@
 #include "library/client/render/DxReset.h"
 #include "library/client/scene/ISpriteListener.h"
 #include "library/client/scene/PlayerAnimationLogic.h"
+#include "library/client/scene/PlayerResPreloader.h"
 #include "library/common/IEventHandler.h"
 #include "platform/win/Types.h"
 
@@ -69,6 +72,10 @@ public:
     void DeletePlayerAnimation(int32_t userId);
     // The figure's animation player, or null.
     PlayerAnimationLogic* GetPlayerAnimation(int32_t userId);
+    // Preloads the member's items for the request id: a pending preload of the same member and items
+    // takes the id as well, else a new one starts. Its result is LEC::PlayerPreloadDone or Failed.
+    void PreloadPlayer(int32_t userId, const std::vector<int32_t>& itemIds, int32_t seqId);
+    size_t GetPreloadCount() const { return mPlayerResPreloaders.size(); }
     // Shows or hides the own figure and says so, unless the member is in a chat room.
     void ShowSelf(bool show);
     // Appends the user ids of all figures in ascending order.
@@ -84,6 +91,8 @@ private:
     void OnNetRoleInf(const RoleInfo* record);
     void OnUIShowSelf(const bool* show);
     void OnNetNotifyUser(const std::string* text);
+    // Deletes the preload that waited for the result's request id.
+    void OnPlayerPreloadFinished(const int32_t* seqId);
     void OnNetPlayerChangeApperance(const PlayerChangeAppearanceInf* inf);
     void OnNetPetChangeAppearance(const PetChangeAppearanceInf* inf);
     // Starts the dressing of another member's figure.
@@ -107,6 +116,7 @@ private:
 
     std::map<int32_t, std::unique_ptr<SceneLogicAdapter>> mSceneLogics;
     std::map<int32_t, std::unique_ptr<PlayerAnimationLogic>> mPlayerAniLogics;
+    std::list<std::unique_ptr<PlayerResPreloader>> mPlayerResPreloaders;
     bool mDefaultLoaded = false;
     FigureResources* mFigureResources = nullptr;
 };

@@ -408,5 +408,20 @@ TEST_F(DesktopLogicTest, AForcedAnimationKeepsUnforcedOnesOutUntilTheFigureIsRed
     EXPECT_TRUE(log.Has(LogLevel::Error, "no animation playerId=2000 "));
 }
 
+TEST_F(DesktopLogicTest, PreloadsOfOneMemberAndItemListShareOnePreloaderUntilItsFirstResult) {
+    DesktopLogic& desktop = *DesktopLogic::Instance();
+    desktop.PreloadPlayer(kGuest, {1, 2}, 7);
+    desktop.PreloadPlayer(kGuest, {1, 2}, 8);
+    EXPECT_EQ(1u, desktop.GetPreloadCount());
+    desktop.PreloadPlayer(kGuest, {2, 1}, 9);
+    EXPECT_EQ(2u, desktop.GetPreloadCount());
+    Helper::SendEvent(EventType::Logic, LEC::PlayerPreloadFailed, int32_t{8});
+    EXPECT_EQ(1u, desktop.GetPreloadCount());
+    Helper::SendEvent(EventType::Logic, LEC::PlayerPreloadDone, int32_t{7});  // its preloader is gone
+    EXPECT_EQ(1u, desktop.GetPreloadCount());
+    Helper::SendEvent(EventType::Logic, LEC::PlayerPreloadDone, int32_t{9});
+    EXPECT_EQ(0u, desktop.GetPreloadCount());
+}
+
 }  // namespace
 }  // namespace tavlin::test
