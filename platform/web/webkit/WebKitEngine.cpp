@@ -13,6 +13,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/FontFace.h"
 #include "platform/sys/ForeignLoop.h"
+#include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/web/webkit/PageValues.h"
 #include "platform/win/Display.h"
@@ -430,6 +431,8 @@ private:
             self->Tell([&](EngineEvents& events) { hr = events.OnExternalCall(name, args, &result); });
         }
         if (!com::Succeeded(hr)) {
+            // Calls of pages of other origins are logged by the view's origin rule.
+            if (hr != com::E_ACCESSDENIED) ui::Log(ui::LogLevel::Error, "window.external." + name + " refused");
             webkit_script_message_reply_return_error_message(reply, "refused");
             return TRUE;
         }

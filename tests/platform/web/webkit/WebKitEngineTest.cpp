@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
 #include "tests/platform/web/WebTestSupport.h"
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
@@ -42,9 +43,11 @@ protected:
         if (!mEngine) GTEST_SKIP() << "the engine cannot start: " << why;
         mEngine->SetEvents(&mEvents);
         mEngine->AttachWindow(nullptr);
+        ui::SetLogSink([this](ui::LogLevel, const std::string& text) { mLog.push_back(text); });
     }
 
     void TearDown() override {
+        ui::SetLogSink({});
         // The engine's processes end before the host stops (their idle connections would hold it).
         mEngine.reset();
         EXPECT_TRUE(PumpEngineUntil([] { return EngineProcessCount() == 0; }));
@@ -63,6 +66,7 @@ protected:
     }
 
     ExternalEvents mEvents;
+    std::vector<std::string> mLog;
     std::unique_ptr<Engine> mEngine;
 };
 
@@ -81,6 +85,7 @@ TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
     EXPECT_TRUE(mEngine->GetDocument()->IsInMemory());
     ASSERT_TRUE(PumpUntil([&] { return mEvents.calls.size() == 2; }));
     EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 1 x", "Bar"}));
+    EXPECT_EQ(mLog, (std::vector<std::string>{"window.external.Bar refused"}));
     EXPECT_EQ(CallPage("Twice", {int32_t{21}, "!"}), com::Variant("42!"));
     EXPECT_EQ(CallPage("Answer", {}), com::Variant("foo 7 bar refused"));
 }
