@@ -52,21 +52,6 @@ public:
     SoundEngine sound;
 };
 
-// A layered popup on the headless screen.
-class LayeredWindow : public PiercedWindow {
-public:
-    LayeredWindow(SIZE size, win::HWND owner)
-        : mHwnd(win::CreateWindowEx(win::WS_EX_TOPMOST | win::WS_EX_TOOLWINDOW | win::WS_EX_NOACTIVATE |
-                                        win::WS_EX_LAYERED,
-                                    "render_test_window", "pierced", win::WS_POPUP, -128, -128, size.cx, size.cy,
-                                    owner, 0, nullptr)) {}
-    ~LayeredWindow() override { win::DestroyWindow(mHwnd); }
-    win::HWND GetHwnd() const override { return mHwnd; }
-
-private:
-    win::HWND mHwnd;
-};
-
 // The film events in arrival order, with the milliseconds of the clock when they arrived.
 class FilmLog : public IEventHandler {
 public:

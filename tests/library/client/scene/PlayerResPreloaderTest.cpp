@@ -12,6 +12,7 @@
 #include "library/common/Event.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
+#include "tests/library/client/scene/ItemRecord.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/common/TestApplication.h"
 
@@ -39,16 +40,6 @@ public:
     std::vector<std::vector<int32_t>> requested;
     std::vector<std::string> verdicts;
 };
-
-ItemInfo Record(int32_t id, int32_t type, int32_t part, const std::string& resName, const std::string& checksum) {
-    ItemInfo record;
-    record.templateId = id;
-    record.itemType = type;
-    record.part = part;
-    record.resName = resName;
-    record.checksum = checksum;
-    return record;
-}
 
 class PlayerResPreloaderTest : public ::testing::Test {
 protected:
@@ -89,9 +80,9 @@ protected:
 TEST_F(PlayerResPreloaderTest, KnownRecordsStartAtTheNextDeliveryAndTheBodyTypeNamesTheFiles) {
     const std::string mesh = Put("res/mesh/hat.x", "xof");
     const std::string config = Put("res/cfg/003_hat.cfg", "[Mesh]\nhat.x=" + mesh + "\n");
-    items[1] = Record(1, 1, 10, "body.cfg", "");
+    items[1] = ItemRecord(1, 1, 10, "body.cfg", "");
     items[1].extra = 3;
-    items[2] = Record(2, 2, 30, "hat.cfg", "001=aa,003=" + config + ",004=bb");
+    items[2] = ItemRecord(2, 2, 30, "hat.cfg", "001=aa,003=" + config + ",004=bb");
     Put("res/cfg/003_body.cfg", "[Mesh]\n");
     items[1].checksum = "003=" + Md5Hex("[Mesh]\n");
     PlayerResPreloader preloader(5, {1, 2}, 7, manager.get());
@@ -105,8 +96,8 @@ TEST_F(PlayerResPreloaderTest, KnownRecordsStartAtTheNextDeliveryAndTheBodyTypeN
 }
 
 TEST_F(PlayerResPreloaderTest, PropsAndMissingRecordsAreAskedForFirst) {
-    items[3] = Record(3, 8, 0, "ball.cfg", "");
-    items[4] = Record(4, 4, 0, "bg.cfg", "");
+    items[3] = ItemRecord(3, 8, 0, "ball.cfg", "");
+    items[4] = ItemRecord(4, 4, 0, "bg.cfg", "");
     PlayerResPreloader preloader(5, {3, 4, 9}, 7, manager.get());
     ASSERT_EQ(events.requested.size(), 1u);
     EXPECT_EQ(events.requested[0], (std::vector<int32_t>{3, 9}));
@@ -116,7 +107,7 @@ TEST_F(PlayerResPreloaderTest, PropsAndMissingRecordsAreAskedForFirst) {
 
 TEST_F(PlayerResPreloaderTest, TwoRequestsShareOnePreloadAndAreAnsweredInOrder) {
     const std::string config = Put("res/cfg/bg.cfg", "[Texture]\n");
-    items[4] = Record(4, 4, 0, "bg.cfg", config);
+    items[4] = ItemRecord(4, 4, 0, "bg.cfg", config);
     PlayerResPreloader preloader(5, {4}, 7, manager.get());
     EXPECT_TRUE(preloader.IsForPlayer(5, {4}));
     EXPECT_FALSE(preloader.IsForPlayer(5, {4, 4}));
@@ -129,7 +120,7 @@ TEST_F(PlayerResPreloaderTest, TwoRequestsShareOnePreloadAndAreAnsweredInOrder) 
 }
 
 TEST_F(PlayerResPreloaderTest, AFailedDownloadFailsEveryWaitingRequestOnce) {
-    items[4] = Record(4, 4, 0, "bg.cfg", "");
+    items[4] = ItemRecord(4, 4, 0, "bg.cfg", "");
     PlayerResPreloader preloader(5, {4}, 7, manager.get());
     preloader.AddSeqId(9);
     Run(3);

@@ -14,21 +14,11 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/xparser/Bone.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
+#include "tests/library/client/scene/ItemRecord.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
 
 namespace tavlin::test {
 namespace {
-
-ItemInfo Item(int32_t templateId, int32_t type, int32_t part, const std::string& resName,
-              const std::string& checksum = "") {
-    ItemInfo item;
-    item.templateId = templateId;
-    item.itemType = type;
-    item.part = part;
-    item.resName = resName;
-    item.checksum = checksum;
-    return item;
-}
 
 class RoleSpriteTest : public ::testing::Test {
 protected:
@@ -60,9 +50,9 @@ protected:
 };
 
 TEST_F(RoleSpriteTest, StateKeyListsPartsThenAspects) {
-    role.Wear(Item(5, 1, 3, "shirt"));
-    role.Wear(Item(3, 1, 4, "pants"));
-    role.Wear(Item(20, 2, 30, "hat"));
+    role.Wear(ItemRecord(5, 1, 3, "shirt"));
+    role.Wear(ItemRecord(3, 1, 4, "pants"));
+    role.Wear(ItemRecord(20, 2, 30, "hat"));
     RoleSprite* sprite = MakeSprite();
     EXPECT_EQ(sprite->GetStateText(), "3_5__20__0");
 }
@@ -83,13 +73,13 @@ protected:
         resources.animationLengths["wave.x"] = 1000;
         resources.configs["001_body"] = "[Bone]\nbody.x=\n";
         resources.configs["001_wave"] = "[Animation]\nwave.x=\n[Camera]\ncam.x=\n";
-        role.Wear(Item(5, 1, 3, "shirt"));
-        role.Wear(Item(3, 1, 4, "pants"));
-        role.Wear(Item(20, 2, 30, "hat"));
-        role.Wear(Item(9, 3, 0, "wave"));
+        role.Wear(ItemRecord(5, 1, 3, "shirt"));
+        role.Wear(ItemRecord(3, 1, 4, "pants"));
+        role.Wear(ItemRecord(20, 2, 30, "hat"));
+        role.Wear(ItemRecord(9, 3, 0, "wave"));
         sprite = MakeSprite();
         sprite->Rebuild();
-        sprite->GetModel()->AddBone(Item(1, 1, 10, "body"));
+        sprite->GetModel()->AddBone(ItemRecord(1, 1, 10, "body"));
         resources.AnswerAll();
     }
     void Play(int32_t blendTime) {
@@ -140,7 +130,7 @@ TEST_F(RoleSpriteBonesTest, AnimationQueriesAnswerFromTheModel) {
     EXPECT_EQ(sprite->GetCfgItem("run"), nullptr);
     EXPECT_FALSE(sprite->IsItemLoading(9));
     EXPECT_FALSE(sprite->IsItemLoading(10));  // not worn
-    sprite->AddAnimation(Item(10, 3, 0, "run"));
+    sprite->AddAnimation(ItemRecord(10, 3, 0, "run"));
     EXPECT_TRUE(sprite->IsItemLoading(10));
 }
 
@@ -158,7 +148,7 @@ TEST_F(RoleSpriteTest, FaceChangesReachRoleAndModel) {
     std::string path;
     sprite->GetFaceTexturePath(path);
     EXPECT_EQ(path, "");  // no face and no mesh
-    ItemInfo face = Item(40, 7, 0, "face");
+    ItemInfo face = ItemRecord(40, 7, 0, "face");
     face.imagePath = "/face/a.dds";
     sprite->ChangeFace(face);
     EXPECT_TRUE(role.HasItem(40));
@@ -172,7 +162,7 @@ TEST_F(RoleSpriteTest, FaceChangesReachRoleAndModel) {
 
 TEST_F(RoleSpriteTest, PropsJoinAndLeaveTheModelOnly) {
     resources.configs["001_prop"] = "[Bone]\nstick=\n";
-    const ItemInfo prop = Item(60, 8, 0, "prop");
+    const ItemInfo prop = ItemRecord(60, 8, 0, "prop");
     RoleSprite* sprite = MakeSprite();
     sprite->LoadInteract(prop);
     EXPECT_TRUE(sprite->IsLoading());
@@ -194,13 +184,13 @@ TEST_F(RoleSpriteTest, RotationIndicesOutsideTheThreeAreIgnored) {
 }
 
 TEST_F(RoleSpriteTest, UnchangedPartAnswersAtOnceOnlyWhenIdle) {
-    const ItemInfo shirt = Item(5, 1, 3, "shirt");
+    const ItemInfo shirt = ItemRecord(5, 1, 3, "shirt");
     role.Wear(shirt);
     RoleSprite* sprite = MakeSprite();
     sprite->ChangePart(shirt);
     EXPECT_EQ(listener.TakeCodes(), std::vector<int32_t>{SpriteEvent::RoleLoaded});
 
-    const ItemInfo wave = Item(9, 3, 0, "wave");
+    const ItemInfo wave = ItemRecord(9, 3, 0, "wave");
     resources.configs["001_wave"] = "[ParticleSystem]\nspark=\n";
     sprite->AddAnimation(wave);
     sprite->ChangePart(shirt);
@@ -214,7 +204,7 @@ TEST_F(RoleSpriteTest, UnchangedPartAnswersAtOnceOnlyWhenIdle) {
 }
 
 TEST_F(RoleSpriteTest, AspectAlreadyWornAnswersAtOnce) {
-    const ItemInfo hat = Item(20, 2, 30, "hat");
+    const ItemInfo hat = ItemRecord(20, 2, 30, "hat");
     role.Wear(hat);
     RoleSprite* sprite = MakeSprite();
     sprite->PutonAspect(hat, nullptr);
@@ -223,7 +213,7 @@ TEST_F(RoleSpriteTest, AspectAlreadyWornAnswersAtOnce) {
 
 TEST_F(RoleSpriteTest, DeletingAnAnimationNotHeldAnswersAtOnce) {
     RoleSprite* sprite = MakeSprite();
-    sprite->DelAnimation(Item(9, 3, 0, "wave"));
+    sprite->DelAnimation(ItemRecord(9, 3, 0, "wave"));
     sprite->DelAnimation(std::string("wave"));
     sprite->DelAnimation(9);
     EXPECT_EQ(listener.TakeCodes(),
@@ -231,8 +221,8 @@ TEST_F(RoleSpriteTest, DeletingAnAnimationNotHeldAnswersAtOnce) {
 }
 
 TEST_F(RoleSpriteTest, RebuildLeavesOutSetAsidePartsOfAnotherBody) {
-    role.mSetAsideParts.PushCopy(Item(50, 1, 3, "coat2", "002=aa"));
-    role.mSetAsideParts.PushCopy(Item(51, 1, 4, "coat1", "001=bb"));
+    role.mSetAsideParts.PushCopy(ItemRecord(50, 1, 3, "coat2", "002=aa"));
+    role.mSetAsideParts.PushCopy(ItemRecord(51, 1, 4, "coat1", "001=bb"));
     RoleSprite* sprite = MakeSprite();
     sprite->Rebuild();
     EXPECT_TRUE(role.HasItem(51));
@@ -242,12 +232,12 @@ TEST_F(RoleSpriteTest, RebuildLeavesOutSetAsidePartsOfAnotherBody) {
 
 TEST_F(RoleSpriteTest, SuitPutsOnThePartsItListsThatArePresent) {
     ItemInfos aspects;
-    ItemInfo suit = Item(100, 2, 33, "suit");
+    ItemInfo suit = ItemRecord(100, 2, 33, "suit");
     suit.partsText = "101,102,103";
     aspects.PushCopy(suit);
-    aspects.PushCopy(Item(101, 2, 30, "cap"));
-    aspects.PushCopy(Item(103, 2, 32, "shoes"));
-    aspects.PushCopy(Item(104, 2, 34, "gloves"));
+    aspects.PushCopy(ItemRecord(101, 2, 30, "cap"));
+    aspects.PushCopy(ItemRecord(103, 2, 32, "shoes"));
+    aspects.PushCopy(ItemRecord(104, 2, 34, "gloves"));
     RoleSprite* sprite = MakeSprite();
     sprite->WearAspects(aspects);
     EXPECT_TRUE(role.HasItem(101));
@@ -256,14 +246,14 @@ TEST_F(RoleSpriteTest, SuitPutsOnThePartsItListsThatArePresent) {
 }
 
 TEST_F(RoleSpriteTest, BackgroundLoadsDoNotShowTheLoadingPicture) {
-    role.Wear(Item(1, 3, 0, "A_idle"));
+    role.Wear(ItemRecord(1, 3, 0, "A_idle"));
     RoleSprite* sprite = MakeSprite();
     sprite->Rebuild();
     auto* proxy = dynamic_cast<ModelProxy*>(sprite->GetModel());
     ASSERT_NE(proxy, nullptr);
     proxy->Render();
     EXPECT_FALSE(proxy->GetLoadingSprite()->IsAttached());
-    sprite->AddAnimation(Item(2, 3, 0, "wave"));
+    sprite->AddAnimation(ItemRecord(2, 3, 0, "wave"));
     proxy->Render();
     EXPECT_TRUE(proxy->GetLoadingSprite()->IsAttached());
 }
