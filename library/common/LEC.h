@@ -92,6 +92,7 @@
     X(FilmStarted, 187)            \
     X(FilmEnded, 188)              \
     X(FilmFinish, 188)             \
+    X(GetInterpropIdleId, 189)     \
     X(GetNeedSelectCategoryType, 193)
 
 namespace tavlin {

@@ -63,11 +63,13 @@ void DesktopLogic::Init() {
     });
     SceneLogic::SetSelfRoleNameSource([] { return gInstance ? gInstance->GetDefaultRoleName() : std::string(); });
     GetSessionHooks().isDefaultLoaded = [] { return gInstance && gInstance->IsDefaultLoaded(); };
+    mIdleLogic->Start();
 }
 
 void DesktopLogic::Fini() {
     TV_LOG_FUNC();
     if (!gInstance) return;
+    gInstance->mIdleLogic->Stop();
     gInstance->ClearAll();
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(gInstance);
     delete gInstance;
@@ -224,6 +226,7 @@ void DesktopLogic::ReplaceSelfRole(const ItemInfos& items) {
 
 void DesktopLogic::OnSelfLoaded() {
     if (RoleSprite* role = GetDefaultRoleSprite()) role->AttachListener(this);
+    mIdleLogic->AddIdleAnimation(Helper::GetUserId());
     if (gFirstLoad) {
         Helper::PostEvent(EventType::Logic, LEC::FirstUserLoaded);
         mDefaultLoaded = true;
@@ -328,7 +331,10 @@ void DesktopLogic::DressVisitor(SceneLogicAdapter& logic, int32_t userId, const 
     logic.ReplaceRole(items, seqId);
 }
 
-void DesktopLogic::OnVisitorLoaded(int32_t userId) { ResetRoleArea(userId); }
+void DesktopLogic::OnVisitorLoaded(int32_t userId) {
+    mIdleLogic->AddIdleAnimation(userId);
+    ResetRoleArea(userId);
+}
 
 void DesktopLogic::UpdateScene(int32_t userId, const std::vector<ItemInfo>& items) {
     SceneLogicAdapter* sLogic = GetSceneLogic(userId);
@@ -389,6 +395,7 @@ void DesktopLogic::RemovePlayerIfUnused(int32_t userId) {
         mSceneLogics.erase(found);
         if (ResourceManager* resources = Helper::GetResourceManager()) resources->TrimTextureCache();
         DeletePlayerAnimation(userId);
+        mIdleLogic->RemoveIdleAnimation(userId);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/desktop/IdleLogic.h"
 #include "library/client/desktop/SceneLogicAdapter.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/scene/ISpriteListener.h"
@@ -76,6 +77,7 @@ public:
     // takes the id as well, else a new one starts. Its result is LEC::PlayerPreloadDone or Failed.
     void PreloadPlayer(int32_t userId, const std::vector<int32_t>& itemIds, int32_t seqId);
     size_t GetPreloadCount() const { return mPlayerResPreloaders.size(); }
+    IdleLogic& GetIdleLogic() { return *mIdleLogic; }
     // Shows or hides the own figure and says so, unless the member is in a chat room.
     void ShowSelf(bool show);
     // Appends the user ids of all figures in ascending order.
@@ -85,7 +87,7 @@ public:
     void SetFigureResources(FigureResources* resources) { mFigureResources = resources; }
 
 private:
-    DesktopLogic() = default;
+    DesktopLogic() : mIdleLogic(std::make_unique<IdleLogic>()) {}
     ~DesktopLogic() override;
 
     void OnNetRoleInf(const RoleInfo* record);
@@ -117,6 +119,7 @@ private:
     std::map<int32_t, std::unique_ptr<SceneLogicAdapter>> mSceneLogics;
     std::map<int32_t, std::unique_ptr<PlayerAnimationLogic>> mPlayerAniLogics;
     std::list<std::unique_ptr<PlayerResPreloader>> mPlayerResPreloaders;
+    std::unique_ptr<IdleLogic> mIdleLogic;
     bool mDefaultLoaded = false;
     FigureResources* mFigureResources = nullptr;
 };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/ChatRecords.h"
 #include "library/client/net/ItemInfo.h"
+#include "library/client/net/PresenceRequests.h"
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/scene/DesktopFigureLookup.h"
 #include "library/client/scene/Role.h"
@@ -24,6 +26,7 @@
 #include "library/common/LEC.h"
 #include "library/common/Helper.h"
 #include "library/common/NEC.h"
+#include "library/common/Random.h"
 #include "library/common/UEC.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/render/RenderTestSupport.h"
@@ -43,10 +46,26 @@ public:
     DesktopApplication() : RenderApplication(SIZE{1024, 768}) { engine->SetViewerFactory(&CreateSceneViewer); }
     ~DesktopApplication() override { sprites.DeleteAllSprites(); }
     SpriteManager* GetSpriteManager() override { return &sprites; }
+    Random* GetRandom() override { return &random; }
     WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
 
     SpriteManager sprites{nullptr};
     WndZOrderManager zOrder;
+    Random random{7};
+};
+
+// The idle requests the figures send.
+class IdleRequests : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() == LEC::ReqIdleAnimation) {
+            own.push_back(PointerParam<IdleAnimationReq>(event->GetUserData())->figureValue);
+        } else if (event->GetCode() == LEC::ReqPlayIdleAnimation) {
+            others.push_back(*PointerParam<PlayerIdleAnimationReq>(event->GetUserData()));
+        }
+    }
+    std::vector<int32_t> own;  // the role numbers
+    std::vector<PlayerIdleAnimationReq> others;
 };
 
 // The logic events the own figure sends, in order.
@@ -81,10 +100,12 @@ class DesktopLogicTest : public ::testing::Test {
 protected:
     DesktopLogicTest() : resources((std::filesystem::create_directories(home.Path() + "cfg"), home.Path() + "cfg/")) {
         EXPECT_TRUE(app.engine->CreateDevice());
+        app.clock.Start();
         InstallPiercedTargetWindows();
         // The worn items carry no body part here, so the figure loads them for body type 0.
         resources.configs["000_shirt"] = "[Mesh]\nshirt.x=\n";
         app.dispatcher.Register(EventType::Logic, &codes);
+        app.dispatcher.Register(EventType::Logic, &idleRequests);
         DesktopLogic::Instance()->SetFigureResources(&resources);
         DesktopLogic::Instance()->Init();
     }
@@ -92,6 +113,7 @@ protected:
         DesktopLogic::Fini();
         app.Tick(33);  // the finished loads delete themselves
         app.dispatcher.UnregisterAll(&codes);
+        app.dispatcher.UnregisterAll(&idleRequests);
         DesktopFigureLookup::Set(nullptr);
         SceneLogic::SetSelfRoleNameSource(nullptr);
         GetSessionHooks().isDefaultLoaded = nullptr;
@@ -138,11 +160,44 @@ protected:
         return logic ? logic->GetSprite() : nullptr;
     }
 
+    // The own figure dressed, with its idle animations: basic 10 and the extras 11 and 12, each
+    // preloaded unless it fails.
+    void DressOwnWithIdles(const std::vector<int32_t>& failing = {}) {
+        SendRoleInf();
+        SendUsingItems();
+        resources.AnswerAll();
+        app.dispatcher.DispatchAll();
+        IdleAnimationRsp rsp{MakeItem(10, 3, 0, "idle"), {MakeItem(11, 3, 0, "wave"), MakeItem(12, 3, 0, "walk")}};
+        const int32_t firstSeqId = app.nextSeqId;
+        app.dispatcher.Send(MakeNetworkEvent(NEC::IdleAnimation, &rsp));
+        const int32_t idsPerPreload = (app.nextSeqId - firstSeqId) / 3;  // the request id comes first
+        for (int32_t id : {10, 11, 12}) {
+            const bool fails = std::find(failing.begin(), failing.end(), id) != failing.end();
+            SendPreloadResult(fails ? LEC::PlayerPreloadFailed : LEC::PlayerPreloadDone,
+                              firstSeqId + (id - 10) * idsPerPreload, id);
+        }
+    }
+    void SendPreloadResult(int32_t code, int32_t seqId, int32_t id, int32_t userId = kMember) {
+        Event* event = MakeEventWith(EventType::Logic, code, seqId, userId);
+        event->SetPayload2(std::vector<int32_t>{id});
+        app.dispatcher.Send(event);
+    }
+    IdlePlayerInfo* OwnIdles() { return DesktopLogic::Instance()->GetIdleLogic().Find(kMember); }
+    // Ticks once; the idle animation started on the own figure, or 0.
+    int32_t TickIdle() {
+        app.Tick(33);
+        const IdlePlayerInfo* info = OwnIdles();
+        PlayerAnimationLogic* player = DesktopLogic::Instance()->GetPlayerAnimation(kMember);
+        if (!info || !player || info->mLastStart != app.clock.GetCurrentTime()) return 0;
+        return player->GetAnmationId();
+    }
+
     ProgramHome home{kMember};
     LogCapture log{LogLevel::Debug};
     DesktopApplication app;
     ScriptedFigureResources resources;
     LogicCodes codes;
+    IdleRequests idleRequests;
 };
 
 TEST_F(DesktopLogicTest, RoleRecordBuildsTheOwnFigureAtTheBottomRightAndAsksForItsItems) {
@@ -421,6 +476,129 @@ TEST_F(DesktopLogicTest, PreloadsOfOneMemberAndItemListShareOnePreloaderUntilIts
     EXPECT_EQ(1u, desktop.GetPreloadCount());
     Helper::SendEvent(EventType::Logic, LEC::PlayerPreloadDone, int32_t{9});
     EXPECT_EQ(0u, desktop.GetPreloadCount());
+}
+
+TEST_F(DesktopLogicTest, TheDressedOwnFigureAsksForItsIdleAnimationsAndPlaysTheBasicOneMostly) {
+    DressOwnWithIdles();
+    EXPECT_EQ((std::vector<int32_t>{0}), idleRequests.own);
+    std::vector<int32_t> played;
+    for (int i = 0; i < 30; ++i) played.push_back(TickIdle());
+    // Runs of four or five basic ones, each followed by one extra.
+    size_t run = 0;
+    size_t extras = 0;
+    for (int32_t id : played) {
+        if (id == 10) {
+            ++run;
+            continue;
+        }
+        ASSERT_TRUE(id == 11 || id == 12) << id;
+        EXPECT_TRUE(run == 4 || run == 5) << run;
+        run = 0;
+        ++extras;
+    }
+    EXPECT_GE(extras, 4u);
+}
+
+TEST_F(DesktopLogicTest, AHiddenFigureIsSkippedAndResumesWhenShown) {
+    DressOwnWithIdles();
+    Own()->Show(false);
+    EXPECT_EQ(0, TickIdle());
+    EXPECT_FALSE(DesktopLogic::Instance()->GetPlayerAnimation(kMember));
+    Own()->Show(true);
+    EXPECT_EQ(10, TickIdle());
+}
+
+TEST_F(DesktopLogicTest, ASecondAddDropsTheEntryAtOnceAndAsksAgain) {
+    DressOwnWithIdles();
+    ASSERT_TRUE(OwnIdles());
+    DesktopLogic::Instance()->GetDefaultRoleSprite()->GetRole()->mBodycardId = 77;
+    DesktopLogic::Instance()->GetIdleLogic().AddIdleAnimation(kMember);
+    EXPECT_FALSE(OwnIdles());
+    EXPECT_EQ((std::vector<int32_t>{0, 77}), idleRequests.own);  // the role's number
+    EXPECT_EQ(0, TickIdle());
+}
+
+TEST_F(DesktopLogicTest, TheInterpropIdleIdIsTheReadyBasicOneAndLeavesTheAnswerWithoutEntry) {
+    const auto ask = [&](int32_t userId) {
+        int32_t answer = 99;
+        app.dispatcher.Send(MakeEventWith(EventType::Logic, LEC::GetInterpropIdleId, userId, &answer));
+        return answer;
+    };
+    EXPECT_EQ(99, ask(kMember));
+    DressOwnWithIdles({10});
+    EXPECT_EQ(0, ask(kMember));
+    EXPECT_EQ(99, ask(kGuest));
+    OwnIdles()->OnPreloadDone({10});
+    EXPECT_EQ(10, ask(kMember));
+}
+
+TEST_F(DesktopLogicTest, AnotherMembersRepliesCountOnlyForTheirPendingRequest) {
+    AddGuest();
+    ASSERT_EQ(1u, idleRequests.others.size());
+    const PlayerIdleAnimationReq req = idleRequests.others[0];
+    EXPECT_EQ(kGuest, req.userId);
+    EXPECT_EQ(0, req.bodyCardId);
+    PlayerIdleAnimationRsp rsp;
+    rsp.userId = kGuest;
+    rsp.animation = MakeItem(10, 3, 0, "idle");
+    rsp.itemInfos = {MakeItem(11, 3, 0, "wave")};
+    const auto reply = [&](int32_t seqId, int32_t result) {
+        rsp.seqId = seqId;
+        rsp.result = result;
+        app.dispatcher.Send(MakeNetworkEvent(NEC::PlayIdleAnimation, &rsp, &rsp.seqId, &rsp.result));
+    };
+    IdleLogic& idle = DesktopLogic::Instance()->GetIdleLogic();
+    reply(req.seqId + 100, 0);  // stale
+    EXPECT_FALSE(idle.Find(kGuest));
+    reply(req.seqId, 0);
+    ASSERT_TRUE(idle.Find(kGuest));
+    EXPECT_EQ(2u, DesktopLogic::Instance()->GetPreloadCount());
+    reply(req.seqId, 0);  // no longer pending
+    EXPECT_EQ(2u, DesktopLogic::Instance()->GetPreloadCount());
+
+    idle.AddIdleAnimation(kGuest);
+    reply(idleRequests.others.back().seqId, 3);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "result fail"));
+    EXPECT_FALSE(idle.Find(kGuest));
+
+    DesktopLogic::Instance()->RemovePlayerIfUnused(kGuest);
+    EXPECT_FALSE(idle.Find(kGuest));
+}
+
+TEST_F(DesktopLogicTest, HeldAnimationsBeyondTheMaximumAreRemovedButTheChosenOne) {
+    DressOwnWithIdles();
+    Role* role = DesktopLogic::Instance()->GetDefaultRoleSprite()->GetRole();
+    struct Case {
+        std::vector<int32_t> held;
+        std::vector<int32_t> left;
+    };
+    for (const Case& c : {Case{{10, 20, 21, 22}, {10, 20, 21, 22}}, Case{{10, 20, 21, 22, 23, 24}, {10}}}) {
+        for (int32_t id : c.held) role->AddItemIfAbsent(MakeItem(id, 3, 0, "anim" + std::to_string(id)));
+        EXPECT_EQ(10, TickIdle());
+        std::vector<int32_t> left;
+        role->GetAnimationIds(left);
+        EXPECT_EQ(c.left, left) << c.held.size();
+    }
+}
+
+TEST_F(DesktopLogicTest, AFailingIdlePreloadIsAskedAgainFiveTimesThenGivenUp) {
+    DressOwnWithIdles({11});
+    DesktopLogic& desktop = *DesktopLogic::Instance();
+    ASSERT_EQ(0u, desktop.GetPreloadCount());
+    for (uint32_t delay : {1000u, 2000u, 4000u, 8000u, 16000u}) {
+        app.Tick(delay - 1);
+        EXPECT_EQ(0u, desktop.GetPreloadCount()) << delay;
+        const int32_t retrySeqId = app.nextSeqId;
+        app.Tick(1);
+        EXPECT_EQ(1u, desktop.GetPreloadCount()) << delay;
+        EXPECT_NE(0, TickIdle());  // the ready ones play meanwhile
+        SendPreloadResult(LEC::PlayerPreloadFailed, retrySeqId, 11);
+        EXPECT_EQ(0u, desktop.GetPreloadCount()) << delay;
+    }
+    EXPECT_TRUE(log.Has(LogLevel::Error, "idle animation given up after its retries"));
+    app.Tick(60000);
+    EXPECT_EQ(0u, desktop.GetPreloadCount());
+    EXPECT_EQ(0u, OwnIdles()->mPendingIds.count(11));
 }
 
 }  // namespace
