@@ -399,21 +399,59 @@ void DesktopLogic::RemovePlayerIfUnused(int32_t userId) {
     }
 }
 
-void DesktopLogic::PlayAnimation(int32_t userId, int32_t animationId, bool force, bool repeat, int32_t serial) {
-    if (animationId == 0) return;
+PlayerAnimationLogic* DesktopLogic::TakePlayer(int32_t userId, bool force) {
     std::unique_ptr<PlayerAnimationLogic>& player = mPlayerAniLogics[userId];
     if (!player) player = std::make_unique<PlayerAnimationLogic>();
     if (!player->CanPlay(force)) {
         TV_LOG_DEBUG("Force PlayingAnimation" << FormatNameValue("playerAniLogic->GetAnmationId()", player->GetAnmationId()));
-        return;
+        return nullptr;
     }
     player->Reset();
+    return player.get();
+}
+
+void DesktopLogic::PlayAnimation(int32_t userId, int32_t animationId, bool force, bool repeat, int32_t serial) {
+    if (animationId == 0) return;
+    PlayerAnimationLogic* player = TakePlayer(userId, force);
+    if (!player) return;
     player->mAnimationId = animationId;
     player->mNoBlendOnRepeat = repeat;
     player->mUserId = userId;
     player->mForced = force;
     player->mRequestId = serial;
     player->StartController();
+}
+
+void DesktopLogic::PlayInterprop(int32_t userId, int32_t interPropId, int32_t pictureAnimId1, int32_t pictureAnimId2,
+                                 int32_t soundId, const std::string& text, bool force, int32_t serial,
+                                 int32_t idlePropId) {
+    if (interPropId == 0) return;
+    PlayerAnimationLogic* player = TakePlayer(userId, force);
+    if (!player) return;
+    player->mFinalAnimationId = idlePropId;
+    player->mAnimationId = interPropId;
+    player->mMassId = pictureAnimId1;
+    player->mEffectId = pictureAnimId2;
+    player->mBehaveText = text;
+    player->mNoBlendOnRepeat = false;
+    player->mUserId = userId;
+    player->mForced = force;
+    player->mSoundId = soundId;
+    player->mRequestId = serial;
+    player->StartController();
+}
+
+void DesktopLogic::StopInterprop(int32_t userId, int32_t interPropId) {
+    PlayerAnimationLogic* player = GetPlayerAnimation(userId);
+    if (!player) {
+        TV_LOG_ERROR("no animation " << FormatNameValue("playerId", userId));
+        return;
+    }
+    if (player->GetAnmationId() != interPropId) {
+        TV_LOG_DEBUG("no the same " << FormatNameValue("interPropId", interPropId));
+        return;
+    }
+    player->Stop();
 }
 
 void DesktopLogic::StopAnimation(int32_t userId) {

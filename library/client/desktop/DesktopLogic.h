@@ -67,6 +67,12 @@ public:
     // Plays an animation item on the figure (its player made on first use); refused with a debug
     // line while a forced one plays and this one is not forced. Id 0 does nothing.
     void PlayAnimation(int32_t userId, int32_t animationId, bool force, bool repeat, int32_t serial);
+    // Plays an interactive prop on the figure, as PlayAnimation does: the two picture animations and
+    // the sound with it, the idle prop after it, the text in a bubble over the figure.
+    void PlayInterprop(int32_t userId, int32_t interPropId, int32_t pictureAnimId1, int32_t pictureAnimId2,
+                       int32_t soundId, const std::string& text, bool force, int32_t serial, int32_t idlePropId);
+    // Stops the figure's film when it plays that prop; another one goes on.
+    void StopInterprop(int32_t userId, int32_t interPropId);
     // Lets the running film end and unforced requests in again.
     void StopAnimation(int32_t userId);
     void ResetPlayerAnimation(int32_t userId);
@@ -90,6 +96,9 @@ private:
     DesktopLogic() : mIdleLogic(std::make_unique<IdleLogic>()) {}
     ~DesktopLogic() override;
 
+    // The figure's player, made on first use and reset for a new request; null (a debug line) while a
+    // forced performance keeps this unforced one out.
+    PlayerAnimationLogic* TakePlayer(int32_t userId, bool force);
     void OnNetRoleInf(const RoleInfo* record);
     void OnUIShowSelf(const bool* show);
     void OnNetNotifyUser(const std::string* text);

@@ -8,9 +8,13 @@
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/ChatRecords.h"
 #include "library/client/net/ItemInfo.h"
+#include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/PresenceResponses.h"
+#include "library/client/resource/ClientResourceServices.h"
+#include "library/client/resource/ResourceManager.h"
 #include "library/client/scene/DesktopFigureLookup.h"
+#include "library/client/scene/FilmControllers.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/SceneSprite.h"
@@ -46,12 +50,14 @@ public:
     DesktopApplication() : RenderApplication(SIZE{1024, 768}) { engine->SetViewerFactory(&CreateSceneViewer); }
     ~DesktopApplication() override { sprites.DeleteAllSprites(); }
     SpriteManager* GetSpriteManager() override { return &sprites; }
+    ResourceManager* GetResourceManager() override { return resourceManager; }
     Random* GetRandom() override { return &random; }
     WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
 
     SpriteManager sprites{nullptr};
     WndZOrderManager zOrder;
     Random random{7};
+    ResourceManager* resourceManager = nullptr;
 };
 
 // The idle requests the figures send.
@@ -93,6 +99,27 @@ public:
     bool petShown = false;    // to LEC::IsPetPlayerShow
     bool chatVisible = false;  // to LEC::IsChatIsVisible
     std::vector<int32_t> asked;  // the queries in order
+};
+
+// The preloads' record requests and results.
+class PreloadEvents : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() == LEC::GetItemInfoList) {
+            recordRequests.push_back(PointerParam<ItemInfoListReq>(event->GetUserData())->seqId);
+        } else if (event->GetCode() == LEC::PlayerPreloadDone) {
+            done.push_back(*event->GetUserData().Get<int32_t>());
+        }
+    }
+    std::vector<int32_t> recordRequests;  // the request ids
+    std::vector<int32_t> done;            // the preload ids
+};
+
+// The item records the animation players look up, for one test.
+struct ItemMapHook {
+    ItemMapHook() { Helper::Hooks().itemInfoMap = [this] { return &items; }; }
+    ~ItemMapHook() { Helper::Hooks().itemInfoMap = nullptr; }
+    ItemInfoMap items;
 };
 
 // Member 1000 signed in; figures load from scripted resources.
@@ -463,19 +490,66 @@ TEST_F(DesktopLogicTest, AForcedAnimationKeepsUnforcedOnesOutUntilTheFigureIsRed
     EXPECT_TRUE(log.Has(LogLevel::Error, "no animation playerId=2000 "));
 }
 
-TEST_F(DesktopLogicTest, PreloadsOfOneMemberAndItemListShareOnePreloaderUntilItsFirstResult) {
+TEST_F(DesktopLogicTest, PreloadsOfOneMemberAndItemListShareOnePreloaderAndEachRequestHasItsResult) {
+    ClientResourceServices services;
+    const std::shared_ptr<ResourceManager> manager = ResourceManager::Create(services, ResourceSettings{});
+    app.resourceManager = manager.get();
+    PreloadEvents events;
+    app.dispatcher.Register(EventType::Logic, &events);
     DesktopLogic& desktop = *DesktopLogic::Instance();
-    desktop.PreloadPlayer(kGuest, {1, 2}, 7);
-    desktop.PreloadPlayer(kGuest, {1, 2}, 8);
+    desktop.PreloadPlayer(kGuest, {41, 42}, 7);
+    desktop.PreloadPlayer(kGuest, {41, 42}, 8);
     EXPECT_EQ(1u, desktop.GetPreloadCount());
-    desktop.PreloadPlayer(kGuest, {2, 1}, 9);
+    desktop.PreloadPlayer(kGuest, {42, 41}, 9);
     EXPECT_EQ(2u, desktop.GetPreloadCount());
-    Helper::SendEvent(EventType::Logic, LEC::PlayerPreloadFailed, int32_t{8});
-    EXPECT_EQ(1u, desktop.GetPreloadCount());
-    Helper::SendEvent(EventType::Logic, LEC::PlayerPreloadDone, int32_t{7});  // its preloader is gone
-    EXPECT_EQ(1u, desktop.GetPreloadCount());
-    Helper::SendEvent(EventType::Logic, LEC::PlayerPreloadDone, int32_t{9});
+
+    // The server knows none of the items, so there is nothing to fetch.
+    for (int32_t seqId : events.recordRequests) {
+        Event* answer = MakeEventWith(EventType::Logic, LEC::ItemInfoList, {});
+        answer->SetPayload2(&seqId);
+        app.dispatcher.Send(answer);
+    }
+    app.dispatcher.DispatchAll();
+    EXPECT_EQ((std::vector<int32_t>{7, 8, 9}), events.done);
     EXPECT_EQ(0u, desktop.GetPreloadCount());
+    app.dispatcher.UnregisterAll(&events);
+    app.resourceManager = nullptr;
+}
+
+TEST_F(DesktopLogicTest, AnInteractivePropPlaysUntilItIsStoppedByItsOwnId) {
+    ItemMapHook map;
+    map.items[40] = MakeItem(40, 8, 0, "ball");
+    AddGuest();
+    DesktopLogic& desktop = *DesktopLogic::Instance();
+    desktop.PlayInterprop(kGuest, 0, 51, 52, 53, "hi", true, 9, 54);
+    EXPECT_FALSE(desktop.GetPlayerAnimation(kGuest));
+    desktop.PlayInterprop(kGuest, 40, 51, 52, 53, "hi", true, 9, 54);
+    PlayerAnimationLogic* player = desktop.GetPlayerAnimation(kGuest);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(40, player->GetAnmationId());
+    EXPECT_EQ((std::vector<int32_t>{51, 52, 53, 54, 9, kGuest}),
+              (std::vector<int32_t>{player->mMassId, player->mEffectId, player->mSoundId, player->mFinalAnimationId,
+                                    player->mRequestId, player->mUserId}));
+    EXPECT_EQ("hi", player->mBehaveText);
+    EXPECT_TRUE(player->mForced);
+    auto* film = dynamic_cast<InterpropFilmController*>(player->GetController());
+    ASSERT_TRUE(film);
+    desktop.PlayAnimation(kGuest, 31, false, false, 2);
+    EXPECT_EQ(40, player->GetAnmationId());
+
+    desktop.StopInterprop(kGuest, 41);
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "no the same interPropId=41 "));
+    EXPECT_EQ(film, player->GetController());
+    EXPECT_FALSE(film->IsStopped());
+    EXPECT_TRUE(player->mForced);
+
+    desktop.StopInterprop(kGuest, 40);
+    EXPECT_FALSE(player->GetController());
+    EXPECT_EQ(0, player->GetAnmationId());
+    desktop.PlayAnimation(kGuest, 31, false, false, 2);
+    EXPECT_EQ(31, player->GetAnmationId());
+    desktop.StopInterprop(3000, 40);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "no animation playerId=3000 "));
 }
 
 TEST_F(DesktopLogicTest, TheDressedOwnFigureAsksForItsIdleAnimationsAndPlaysTheBasicOneMostly) {
