@@ -35,6 +35,14 @@ inline std::map<int32_t, tavlin::ItemInfo> ReadSampleItems(const tavlin::IniConf
     return items;
 }
 
+// The item of the list with this name, or an empty record.
+inline tavlin::ItemInfo FindSampleItem(const std::map<int32_t, tavlin::ItemInfo>& items, const std::string& name) {
+    for (const auto& [id, item] : items) {
+        if (item.name == name) return item;
+    }
+    return {};
+}
+
 // The items of an outfit section of the list ("outfit1" ...) in list order; unknown ids are skipped.
 inline std::vector<tavlin::ItemInfo> ReadSampleOutfit(const tavlin::IniConfig& ini, const std::string& outfit) {
     const auto items = ReadSampleItems(ini);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/client/net/Linkman.h"
@@ -11,9 +13,23 @@
 
 namespace tavlin::testservice {
 
+// A figure's idle animations: the basic one and further ones.
+struct IdleAnimations {
+    ItemInfo basic;
+    std::vector<ItemInfo> extras;
+};
+
+// How the server answers one member's idle-animation request.
+struct MemberIdleScript {
+    int32_t result = 0;   // 0 success
+    bool silent = false;  // true: no answer
+    IdleAnimations animations;
+};
+
 // What the stand-in presence server knows: the one member it signs in, its domain answer, the
 // server version, the member's role record with its reward parameters and balance, the item
-// records it knows and how it answers token and chat-invitation requests.
+// records it knows, the figures' items and idle animations and how it answers token and
+// chat-invitation requests.
 struct PresenceScript {
     int32_t accountId = 0;
     std::string sessionId;
@@ -24,6 +40,9 @@ struct PresenceScript {
     UpdateCoinsTokenInf coinsToken;
     std::vector<ItemInfo> items;  // answered by template id
     std::vector<ItemInfo> usingItems;  // what the member wears
+    IdleAnimations idleAnimations;     // the member's own; other members' unless scripted below
+    std::map<std::pair<int32_t, int32_t>, MemberIdleScript> memberIdles;  // by user id and body card
+    std::map<int32_t, std::vector<ItemInfo>> memberOutfits;              // what other members wear
     int32_t token = 0;
     int32_t tokenResult = 0;   // 0 success; anything else a failed reply
     bool answersToken = true;  // false: token requests get no answer
@@ -33,8 +52,10 @@ struct PresenceScript {
 
 // Signs in the scripted member (any other account or session gets result 1). The domain request
 // gets the scripted domain followed by the version notice; the role request the role record, the
-// reward parameters and the balance notice; the worn-items request the worn items. Keep-alives and the client's logout get no answer.
-// Tests push notices: a logout with a reason, an invitation, a pet message.
+// reward parameters and the balance notice; the worn-items request the worn items; the idle-animation
+// requests the idle animations; the other members' worn-items request the outfits it knows.
+// Keep-alives and the client's logout get no answer. Tests push notices: a logout with a reason, an
+// invitation, a pet message, a notice to the member, a pet's new look.
 class PresenceServer : public RecordServer {
 public:
     explicit PresenceServer(const PresenceScript& script) {
@@ -58,6 +79,28 @@ public:
         Expect(P::C_REQ_USING_ITEMS, [script](const std::string&) {
             return std::vector<std::string>{
                 CommandBody().Add(P::S_INF_USING_ITEMS, UsingItemsInf{script.usingItems}).Bytes()};
+        });
+        Answer<IdleAnimationReq>(P::C_REQ_GET_IDLE_ANIMATION, [script](const IdleAnimationReq&) {
+            const IdleAnimationRsp reply{script.idleAnimations.basic, script.idleAnimations.extras};
+            return std::vector<std::string>{CommandBody().Add(P::S_RSP_GET_IDLE_ANIMATION, reply).Bytes()};
+        });
+        Answer<PlayerIdleAnimationReq>(P::C_REQ_PLAYER_IDLE_ANIMATION, [script](const PlayerIdleAnimationReq& request) {
+            MemberIdleScript answer{0, false, script.idleAnimations};
+            const auto found = script.memberIdles.find({request.userId, request.bodyCardId});
+            if (found != script.memberIdles.end()) answer = found->second;
+            if (answer.silent) return std::vector<std::string>{};
+            const PlayerIdleAnimationRsp reply{request.seqId,      answer.result,          request.userId,
+                                               request.bodyCardId, answer.animations.basic, answer.animations.extras};
+            return std::vector<std::string>{CommandBody().Add(P::S_RSP_PLAYER_IDLE_ANIMATION, reply).Bytes()};
+        });
+        Answer<PlayerUsingItemReq>(P::C_REQ_PLAYER_USING_ITEMS_LIST, [script](const PlayerUsingItemReq& request) {
+            PlayerUsingItemRsp reply;
+            reply.seqId = request.seqId;
+            for (const int32_t userId : request.userIds) {
+                const auto found = script.memberOutfits.find(userId);
+                if (found != script.memberOutfits.end()) reply.players.push_back(PlayerItems{userId, found->second});
+            }
+            return std::vector<std::string>{CommandBody().Add(P::S_RSP_PLAYER_USING_ITEMS_LIST, reply).Bytes()};
         });
         Answer<TokenReq>(P::C_REQ_TOKEN, [script](const TokenReq& request) {
             if (!script.answersToken) return std::vector<std::string>{};
@@ -96,6 +139,20 @@ public:
     }
     bool PushVersion(const std::string& version) {
         return Notify(PresenceProtocol::S_INF_VERSION, VersionInf{version});
+    }
+    bool PushNotifyUser(const std::string& content, int32_t value = 0) {
+        return Notify(PresenceProtocol::S_INF_NOTIFY_USER, NotifyUserInf{content, value});
+    }
+    bool PushPetChangeAppearance(const PetChangeAppearanceInf& inf) {
+        return Notify(PresenceProtocol::S_INF_PET_CHANGE_APPEARANCE, inf);
+    }
+    // The numbers the member's own idle-animation requests carried, in arrival order.
+    std::vector<int32_t> IdleRequestNumbers() {
+        std::vector<int32_t> numbers;
+        for (const IdleAnimationReq& request : Received<IdleAnimationReq>(PresenceProtocol::C_REQ_GET_IDLE_ANIMATION)) {
+            numbers.push_back(request.figureValue);
+        }
+        return numbers;
     }
 };
 

@@ -52,6 +52,20 @@ public:
         });
     }
 
+    // The readable requests of this code received so far, in arrival order.
+    template <class Req>
+    std::vector<Req> Received(uint16_t request) {
+        std::vector<Req> records;
+        for (const std::string& body : Bodies()) {
+            CdrInput in(body.data(), body.size());
+            uint16_t code = 0;
+            Req record{};
+            CdrReadShort(in, code);
+            if (code == request && CdrRead(in, record)) records.push_back(record);
+        }
+        return records;
+    }
+
     // Sends one command to the newest connection.
     template <class R>
     bool Notify(uint16_t code, const R& record) {

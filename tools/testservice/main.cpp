@@ -24,6 +24,8 @@ using namespace tavlin;
 using namespace tavlin::testservice;
 
 constexpr int32_t kDemoAccount = 1000;
+constexpr int32_t kDemoOtherMember = 2000;
+constexpr int32_t kDemoRoleNumber = 7;
 constexpr const char* kDemoSession = "demo-session";
 constexpr int32_t kDemoDomain = 1;
 constexpr int32_t kDemoRoom = 1;
@@ -71,12 +73,18 @@ std::string ReadOptions(int argc, char** argv, Options& options) {
 
 PresenceScript DemoPresence(const std::string& root) {
     PresenceScript script;
-    script.usingItems = samplegen::ReadSampleOutfit(IniConfig(root + "/sample/items.ini"), "outfit1");
+    const IniConfig sample(root + "/sample/items.ini");
+    script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
+    script.memberOutfits[kDemoOtherMember] = samplegen::ReadSampleOutfit(sample, "outfit2");
+    const auto items = samplegen::ReadSampleItems(sample);
+    script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
+    for (const char* name : {"wave", "walk"}) script.idleAnimations.extras.push_back(samplegen::FindSampleItem(items, name));
     script.accountId = kDemoAccount;
     script.sessionId = kDemoSession;
     script.domain = DomainRsp{kDemoDomain, "skin/default", ""};
     script.role.userId = kDemoAccount;
     script.role.bodyType = 1;
+    script.role.value3 = kDemoRoleNumber;
     script.role.coins = 120;
     script.role.token = 30;
     script.role.nickName = "demo";
