@@ -157,6 +157,7 @@ void DesktopLogic::OnNetRoleInf(const RoleInfo* record) {
     }
     RoleInfo info = *record;
     info.userId = Helper::GetUserId();
+    mSelfRoleNumber = info.value3;
     SceneLogicAdapter* logic = CreateSceneLogic(info.userId);
     logic->BuildScene(info);
     MakeDesktopWindow(*logic, info.userId);

@@ -51,6 +51,8 @@ public:
     RoleSprite* GetDefaultRoleSprite();
     bool GetShowSelf() const;
     std::string GetDefaultRoleName();
+    // The fourth integer of the role record the own figure was last built from.
+    int32_t GetSelfRoleNumber() const { return mSelfRoleNumber; }
     // Dresses the own figure; the first dressing of the run queues LEC::FirstUserLoaded.
     void ReplaceSelfRole(const ItemInfos& items);
     void ResetRoleArea(int32_t userId);
@@ -130,6 +132,7 @@ private:
     std::list<std::unique_ptr<PlayerResPreloader>> mPlayerResPreloaders;
     std::unique_ptr<IdleLogic> mIdleLogic;
     bool mDefaultLoaded = false;
+    int32_t mSelfRoleNumber = 0;
     FigureResources* mFigureResources = nullptr;
 };
 

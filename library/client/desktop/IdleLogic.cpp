@@ -85,7 +85,8 @@ void IdleLogic::AddIdleAnimation(int32_t userId) {
     if (!role) return;
     if (userId == Helper::GetUserId()) {
         IdleAnimationReq req;
-        req.figureValue = role->mBodycardId;
+        // The role's own copy is reset when the figure is dressed: the record's number is sent.
+        req.figureValue = DesktopLogic::Instance()->GetSelfRoleNumber();
         Helper::SendEvent(EventType::Logic, LEC::ReqIdleAnimation, &req);
         return;
     }

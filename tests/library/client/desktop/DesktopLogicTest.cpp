@@ -43,6 +43,7 @@ namespace {
 
 constexpr int32_t kMember = 1000;
 constexpr int32_t kGuest = 2000;
+constexpr int32_t kRoleNumber = 42;  // the fourth integer of the own role record
 
 // The render frame on a 1024 x 768 screen with the scene viewers, a sprite manager and z-order groups.
 class DesktopApplication : public RenderApplication {
@@ -151,6 +152,7 @@ protected:
         RoleInfo info;
         info.userId = 5;  // the signed-in member's id replaces it
         info.bodyType = 1;
+        info.value3 = kRoleNumber;
         info.name = "me";
         app.dispatcher.Send(MakeNetworkEvent(NEC::RoleInf, &info));
         resources.AnswerAll();
@@ -554,7 +556,7 @@ TEST_F(DesktopLogicTest, AnInteractivePropPlaysUntilItIsStoppedByItsOwnId) {
 
 TEST_F(DesktopLogicTest, TheDressedOwnFigureAsksForItsIdleAnimationsAndPlaysTheBasicOneMostly) {
     DressOwnWithIdles();
-    EXPECT_EQ((std::vector<int32_t>{0}), idleRequests.own);
+    EXPECT_EQ((std::vector<int32_t>{kRoleNumber}), idleRequests.own);
     std::vector<int32_t> played;
     for (int i = 0; i < 30; ++i) played.push_back(TickIdle());
     // Runs of four or five basic ones, each followed by one extra.
@@ -588,7 +590,7 @@ TEST_F(DesktopLogicTest, ASecondAddDropsTheEntryAtOnceAndAsksAgain) {
     DesktopLogic::Instance()->GetDefaultRoleSprite()->GetRole()->mBodycardId = 77;
     DesktopLogic::Instance()->GetIdleLogic().AddIdleAnimation(kMember);
     EXPECT_FALSE(OwnIdles());
-    EXPECT_EQ((std::vector<int32_t>{0, 77}), idleRequests.own);  // the role's number
+    EXPECT_EQ((std::vector<int32_t>{kRoleNumber, kRoleNumber}), idleRequests.own);  // the record's, not the role's
     EXPECT_EQ(0, TickIdle());
 }
 
