@@ -13,11 +13,13 @@
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/scene/DesktopFigureLookup.h"
 #include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/SpriteLoader.h"
 #include "library/client/scene/ViewerBase.h"
 #include "library/client/session/MainWnd.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/ui/PopupMsgWnd.h"
 #include "library/client/ui/UserSetting.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/Assert.h"
@@ -184,6 +186,8 @@ SceneLogicAdapter* DesktopLogic::CreateSceneLogic(int32_t userId) {
 
 void DesktopLogic::MakeDesktopWindow(SceneLogicAdapter& logic, int32_t userId) {
     SceneSprite* sprite = logic.GetSprite();
+    if (Scene* scene = logic.GetScene()) scene->mId = userId;
+    sprite->mId = userId;
     if (RenderEngine* engine = Helper::GetRenderEngine()) {
         sprite->SetRenderWrapper(engine->CreateWrapper(RenderTargetKind::Pierced, gClientConst.PIERCED_WND_WIDTH,
                                                        gClientConst.PIERCED_WND_HEIGHT));
@@ -499,15 +503,27 @@ void DesktopLogic::ShowAllPlayers(bool show) {
     }
 }
 
-bool DesktopLogic::GetHeadPoint(win::POINT& point) {
+SceneSprite* DesktopLogic::GetDefaultSceneSprite() {
     SceneLogicAdapter* logic = GetDefaultSceneLogic();
     SceneSprite* sprite = logic ? logic->GetSprite() : nullptr;
-    if (!sprite) {
-        TV_LOG_ERROR("sprite is null ");
-        return false;
-    }
+    if (!sprite) TV_LOG_ERROR("sprite is null ");
+    return sprite;
+}
+
+bool DesktopLogic::GetHeadPoint(win::POINT& point) {
+    SceneSprite* sprite = GetDefaultSceneSprite();
+    if (!sprite) return false;
     point.x = static_cast<int32_t>(sprite->GetHeadPoint().x);
     point.y = static_cast<int32_t>(sprite->GetHeadPoint().y) - gClientConst.PIERCED_WND_HEIGHT / 2;
+    return true;
+}
+
+bool DesktopLogic::GetPopWndPosition(win::POINT& point) {
+    SceneSprite* sprite = GetDefaultSceneSprite();
+    if (!sprite) return false;
+    TV_LOG_DEBUG(FormatNameValue("PopupMsgWnd::sWidth", PopupMsgWnd::kWidth));
+    point.x = sprite->GetRenderSize().cx / 2 + static_cast<int32_t>(sprite->GetPositionX()) - PopupMsgWnd::kWidth / 2;
+    point.y = static_cast<int32_t>(sprite->GetPositionY()) - PopupMsgWnd::kHeight - 10;
     return true;
 }
 

@@ -23,6 +23,7 @@ class FigureResources;
 class ItemInfo;
 class ItemInfos;
 class RoleSprite;
+class SceneSprite;
 struct PetChangeAppearanceInf;
 struct PlayerChangeAppearanceInf;
 struct RoleInfo;
@@ -66,6 +67,8 @@ public:
     void ShowAllPlayers(bool show);
     // The own figure's head point raised by half a window; false without the figure.
     bool GetHeadPoint(win::POINT& point);
+    // The top-left of a popup message centred 10 pixels above the own figure's window; false without it.
+    bool GetPopWndPosition(win::POINT& point);
     // Plays an animation item on the figure (its player made on first use); refused with a debug
     // line while a forced one plays and this one is not forced. Id 0 does nothing.
     void PlayAnimation(int32_t userId, int32_t animationId, bool force, bool repeat, int32_t serial);
@@ -101,6 +104,8 @@ private:
     // The figure's player, made on first use and reset for a new request; null (a debug line) while a
     // forced performance keeps this unforced one out.
     PlayerAnimationLogic* TakePlayer(int32_t userId, bool force);
+    // The own figure's scene sprite, or null (an error line).
+    SceneSprite* GetDefaultSceneSprite();
     void OnNetRoleInf(const RoleInfo* record);
     void OnUIShowSelf(const bool* show);
     void OnNetNotifyUser(const std::string* text);
@@ -122,7 +127,8 @@ private:
     void OnSelfLoaded();
     void OnSpriteLoadFailed();
     SceneLogicAdapter* CreateSceneLogic(int32_t userId);
-    // A layered target and desktop viewer for the figure, its window in the user's z-order group.
+    // The user id as scene and sprite id, a layered target and desktop viewer for the figure, its
+    // window in the user's z-order group.
     void MakeDesktopWindow(SceneLogicAdapter& logic, int32_t userId);
     void SetDefaultSceneSpritePopMenu();
     void ClearAll();

@@ -17,11 +17,15 @@
 #include "library/client/scene/FilmControllers.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/Viewers.h"
+#include "library/client/session/MainWnd.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/common/LayoutKeys.h"
 #include "library/client/ui/PiercedTargetWindow.h"
+#include "library/client/ui/PopupMsgWnd.h"
 #include "library/client/ui/UserSetting.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/ConfigInstance.h"
@@ -36,7 +40,9 @@
 #include "tests/library/client/render/RenderTestSupport.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
+#include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
+#include "tests/library/client/ui/ToolkitStrings.h"
 
 namespace tavlin::test {
 namespace {
@@ -51,6 +57,7 @@ public:
     DesktopApplication() : RenderApplication(SIZE{1024, 768}) { engine->SetViewerFactory(&CreateSceneViewer); }
     ~DesktopApplication() override { sprites.DeleteAllSprites(); }
     SpriteManager* GetSpriteManager() override { return &sprites; }
+    MainWnd* GetMainWnd() override { return mainWnd; }
     ResourceManager* GetResourceManager() override { return resourceManager; }
     Random* GetRandom() override { return &random; }
     WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
@@ -59,6 +66,7 @@ public:
     WndZOrderManager zOrder;
     Random random{7};
     ResourceManager* resourceManager = nullptr;
+    MainWnd* mainWnd = nullptr;
 };
 
 // The idle requests the figures send.
@@ -235,6 +243,8 @@ TEST_F(DesktopLogicTest, RoleRecordBuildsTheOwnFigureAtTheBottomRightAndAsksForI
     ASSERT_TRUE(own);
     EXPECT_EQ(824.0f, own->GetPositionX());
     EXPECT_EQ(468.0f, own->GetPositionY());
+    EXPECT_EQ(kMember, own->mId);
+    EXPECT_EQ(kMember, DesktopLogic::Instance()->GetDefaultSceneLogic()->GetScene()->mId);
     const win::HWND window = own->GetHwnd();
     ASSERT_TRUE(window);
     EXPECT_TRUE(win::IsWindowVisible(window));
@@ -332,6 +342,8 @@ TEST_F(DesktopLogicTest, AnotherMembersFigureStandsLeftOfTheOwnOneDressedAndName
     EXPECT_EQ(696.0f, guest->GetPositionX());
     EXPECT_EQ(468.0f, guest->GetPositionY());
     EXPECT_EQ("guest", guest->GetName());
+    EXPECT_EQ(kGuest, guest->mId);
+    EXPECT_EQ(kGuest, DesktopLogic::Instance()->GetSceneLogic(kGuest)->GetScene()->mId);
     ASSERT_TRUE(guest->GetFirstRoleSprite());
     EXPECT_TRUE(guest->GetFirstRoleSprite()->GetRole()->HasItem(5));
     EXPECT_TRUE(win::IsWindowVisible(guest->GetHwnd()));
@@ -405,15 +417,50 @@ TEST_F(DesktopLogicTest, HidingTheDesktopHidesEveryFigureAndShowingShowsEvenTheO
     EXPECT_TRUE(win::IsWindowVisible(Guest()->GetHwnd()));
 }
 
-TEST_F(DesktopLogicTest, TheHeadPointIsRaisedByHalfAWindow) {
+TEST_F(DesktopLogicTest, TheHeadPointIsRaisedByHalfAWindowAndAPopupCentredAboveTheWindow) {
     win::POINT point{};
     EXPECT_FALSE(DesktopLogic::Instance()->GetHeadPoint(point));
+    EXPECT_FALSE(DesktopLogic::Instance()->GetPopWndPosition(point));
     EXPECT_TRUE(log.Has(LogLevel::Error, "sprite is null "));
     SendRoleInf();
     Own()->SetHeadPoint(dx::D3DXVECTOR2(300.7f, 400.9f));
     ASSERT_TRUE(DesktopLogic::Instance()->GetHeadPoint(point));
     EXPECT_EQ(300, point.x);
     EXPECT_EQ(336, point.y);
+
+    Own()->SetPosition(824.9f, 468.9f);
+    ASSERT_TRUE(DesktopLogic::Instance()->GetPopWndPosition(point));
+    EXPECT_EQ(824 + 64 - 130, point.x);
+    EXPECT_EQ(468 - 92 - 10, point.y);
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "PopupMsgWnd::sWidth=260 "));
+}
+
+TEST_F(DesktopLogicTest, TheServersNoticePopsUpAtTheHeadPoint) {
+    UseToolkitStrings();
+    MainWnd mainWnd;
+    app.mainWnd = &mainWnd;
+    const auto popup = [] {
+        for (win::HWND window : win::GetTopLevelWindows()) {
+            if (auto* found = dynamic_cast<PopupMsgWnd*>(ui::Wnd::FromHandlePermanent(window))) return found;
+        }
+        return static_cast<PopupMsgWnd*>(nullptr);
+    };
+    std::string notice = "<p>hello</p>";
+    app.dispatcher.Send(MakeNetworkEvent(NEC::NotifyUser, &notice));
+    EXPECT_FALSE(popup());  // no figure yet
+
+    SendRoleInf();
+    Own()->SetHeadPoint(dx::D3DXVECTOR2(300.7f, 400.9f));
+    app.dispatcher.Send(MakeNetworkEvent(NEC::NotifyUser, &notice));
+    PopupMsgWnd* shown = popup();
+    ASSERT_TRUE(shown);
+    // Anchored at (300, 400 - 64): its top sits its height and gap above, its tail at the anchor.
+    EXPECT_EQ(336 - PopupMsgWnd::kHeight - PopupMsgWnd::kAnchorGap, shown->GetTop());
+    const win::RECT& tail = gLayout.RIGHT_ANGLE_RECT;
+    EXPECT_EQ(300 - tail.Width() / 2 - tail.left, shown->GetLeft());
+    shown->DestroyWindow();
+    PumpMessages();
+    app.mainWnd = nullptr;
 }
 
 TEST_F(DesktopLogicTest, AppearanceNoticesRedressChatMembersAndShownPetsFromTheirOwnServer) {
