@@ -3,8 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gdi/ImageCodec.h"
-#include "platform/sys/AtomicFile.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/ui/Wnd.h"
 #include "platform/win/Display.h"
 #include "tavlin_client/resources/ProgramResources.h"
@@ -27,16 +26,6 @@ void PumpPending() {
         win::TranslateMessage(&msg);
         win::DispatchMessage(&msg);
     }
-}
-
-bool WriteScreenshot(const std::string& path) {
-    const win::SIZE size = win::GetDisplayBackend().ScreenSize();
-    const std::vector<uint32_t> screen = win::ComposeScreen(size);
-    gdi::BitmapPtr bitmap = gdi::Bitmap::Create(size.cx, size.cy, true);
-    for (int32_t y = 0; y < size.cy; ++y)
-        std::copy_n(screen.begin() + static_cast<std::ptrdiff_t>(y) * size.cx, size.cx, bitmap->Row(y));
-    std::vector<uint8_t> png;
-    return gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png) && sys::WriteFileAtomic(path, png.data(), png.size());
 }
 
 }  // namespace
@@ -68,7 +57,7 @@ int main(int argc, char** argv) {
     }
     PumpPending();
     if (!screenshot.empty()) {
-        if (!WriteScreenshot(screenshot)) {
+        if (!gdi::WriteScreenPng(screenshot)) {
             std::fprintf(stderr, "cannot write %s\n", screenshot.c_str());
             return 1;
         }

@@ -15,7 +15,8 @@ namespace tavlin::test {
 // The engine, the sprite manager and a resource manager over a program folder holding the sample set.
 class SceneIntegrationApp : public RenderApplication {
 public:
-    explicit SceneIntegrationApp(const std::string& folder) : services(folder) {
+    explicit SceneIntegrationApp(const std::string& folder, SIZE screen = {400, 300})
+        : RenderApplication(screen), services(folder) {
         InstallFigureLoaders(*resources);
         resources->SetLoader(LoaderKind::NetModel2d,
                              std::make_unique<NetModel2dLoader>(resources->GetPromisee(), *resources));

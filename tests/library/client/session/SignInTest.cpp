@@ -9,9 +9,7 @@
 #include "library/client/session/MasterWnd.h"
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/session/UserInfoPanel.h"
-#include "platform/gdi/Bitmap.h"
-#include "platform/gdi/ImageCodec.h"
-#include "platform/sys/AtomicFile.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/Tray.h"
 #include "platform/win/Display.h"
@@ -35,19 +33,6 @@ public:
     TvThreadManager* GetThreadManager() override { return transfers.get(); }
     std::unique_ptr<TvThreadManager> transfers;
 };
-
-// The virtual screen as a PNG file.
-bool WriteScreen(const std::string& path) {
-    const win::SIZE size = win::GetDisplayBackend().ScreenSize();
-    const std::vector<uint32_t> screen = win::ComposeScreen(size);
-    gdi::BitmapPtr bitmap = gdi::Bitmap::Create(size.cx, size.cy, true);
-    for (int32_t row = 0; row < size.cy; ++row) {
-        const auto begin = screen.begin() + static_cast<std::ptrdiff_t>(row) * size.cx;
-        std::copy(begin, begin + size.cx, bitmap->Row(row));
-    }
-    std::vector<uint8_t> png;
-    return gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png) && sys::WriteFileAtomic(path, png.data(), png.size());
-}
 
 testservice::PresenceScript DemoScript() {
     testservice::PresenceScript script;
@@ -192,7 +177,7 @@ TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
     EXPECT_EQ(place.top, 50);
     EXPECT_EQ(master->GetUserPanel().GetNickName().GetWindowText(), "demo");
     const std::string png = ::testing::TempDir() + "master_window.png";
-    EXPECT_TRUE(WriteScreen(png)) << png;
+    EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
     mApp.mainWnd = nullptr;
 }
 

@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/client/desktop/DesktopLogic.h"
+#include "library/client/net/ItemInfoMap.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/net/PresenceLinkman.h"
+#include "library/client/resource/SpriteEvent.h"
+#include "library/client/scene/DesktopFigureLookup.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/Viewers.h"
+#include "library/client/session/SessionHooks.h"
+#include "library/client/ui/PiercedTargetWindow.h"
+#include "library/client/ui/WndZOrderManager.h"
+#include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
+#include "library/common/InputManager.h"
+#include "library/common/LEC.h"
+#include "library/common/Random.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/net/LinkTestSupport.h"
+#include "tests/library/client/scene/SampleSceneApp.h"
+#include "tests/library/client/ui/ProgramHome.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/samplegen/SampleSet.h"
+#include "tools/testservice/PresenceServer.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr int32_t kMember = 1000;
+constexpr int32_t kGuest = 2000;
+constexpr int32_t kRoleNumber = 7;
+constexpr const char* kSession = "demo-session";
+constexpr uint32_t kDesktopColour = 0xFF3A6EA5;
+constexpr uint32_t kTopColour = 0xFF0E37BF;  // the sample top as lit
+
+// The desktop under the figures: one opaque colour over the whole screen, counting its clicks.
+class Desktop {
+public:
+    explicit Desktop(win::SIZE screen) {
+        static const bool registered = [] {
+            win::WNDCLASS desktop;
+            desktop.lpszClassName = "test_desktop";
+            desktop.lpfnWndProc = &Proc;
+            return win::RegisterClass(desktop);
+        }();
+        (void)registered;
+        mHwnd = win::CreateWindowEx(win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE, "test_desktop", "desktop",
+                                    win::WS_POPUP, 0, 0, screen.cx, screen.cy, nullptr, 0, nullptr);
+        std::vector<uint32_t> pixels(static_cast<size_t>(screen.cx) * screen.cy, kDesktopColour);
+        win::BitmapBits bits{pixels.data(), screen.cx, screen.cy, screen.cx};
+        win::POINT to{0, 0}, from{0, 0};
+        win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+        win::UpdateLayeredWindow(mHwnd, &to, &screen, &bits, &from, 0, &blend, win::ULW_ALPHA);
+        win::ShowWindow(mHwnd, win::SW_SHOWNOACTIVATE);
+        sClicks = 0;
+    }
+    ~Desktop() { win::DestroyWindow(mHwnd); }
+    static int Clicks() { return sClicks; }
+
+private:
+    static win::LRESULT Proc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+        if (message == win::WM_LBUTTONDOWN) ++sClicks;
+        return win::DefWindowProc(hwnd, message, wParam, lParam);
+    }
+    static inline int sClicks = 0;
+    win::HWND mHwnd = nullptr;
+};
+
+// The sample scene's frame on a 1024 x 768 screen, with the input the sprites read, a seeded
+// random source and z-order groups.
+class DesktopApp : public SceneIntegrationApp {
+public:
+    explicit DesktopApp(const std::string& folder) : SceneIntegrationApp(folder, win::SIZE{1024, 768}) {
+        engine->SetViewerFactory(&CreateSceneViewer);
+        manager = std::make_unique<SpriteManager>(&input);
+    }
+    InputManager* GetInputManager() override { return &input; }
+    Random* GetRandom() override { return &random; }
+    WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
+
+    InputManager input;
+    Random random{7};
+    WndZOrderManager zOrder;
+};
+
+// The sprite notices the sprite manager hands out.
+class SpriteNotices : public ISpriteManagerListener {
+public:
+    void OnSpriteEvent(Sprite* sprite, int32_t code) override {
+        if (sprite && code == SpriteEvent::LeftBtnDown) pressed.push_back(sprite);
+    }
+    std::vector<Sprite*> pressed;
+};
+
+// Answers that the guest is shown through the pets, so that its figure shows.
+class PetAnswer : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        const int32_t* userId = PointerParam<int32_t>(event->GetUserData());
+        if (event->GetCode() == LEC::IsPetPlayerShow && userId && *userId == kGuest) {
+            *PointerParam<bool>(event->GetPayload3()) = true;
+        }
+    }
+};
+
+// The stand-in presence server with the sample set: the member wears outfit 1 and idles with
+// "idle", "wave" and "walk".
+testservice::PresenceScript SampleScript(const std::string& folder) {
+    const IniConfig ini(folder + "sample/items.ini");
+    const auto items = samplegen::ReadSampleItems(ini);
+    testservice::PresenceScript script;
+    script.accountId = kMember;
+    script.sessionId = kSession;
+    script.role.userId = kMember;
+    script.role.bodyType = 1;
+    script.role.value3 = kRoleNumber;
+    script.role.name = "demo";
+    script.usingItems = samplegen::ReadSampleOutfit(ini, "outfit1");
+    script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
+    for (const char* name : {"wave", "walk"}) script.idleAnimations.extras.push_back(samplegen::FindSampleItem(items, name));
+    return script;
+}
+
+// Member 1000 signs in to the stand-in presence server through the real presence link; the desktop
+// figures load the sample set from the program folder.
+class DesktopIntegrationTest : public LoopbackTest {
+protected:
+    DesktopIntegrationTest() : written(samplegen::WriteSampleSet(home.Path(), false)) {
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(app.engine->CreateDevice());
+        app.clock.Start();
+        InstallPiercedTargetWindows();
+        Helper::Hooks().itemInfoMap = [this] { return &items; };
+        app.dispatcher.Register(EventType::Logic, &petAnswer);
+        app.manager->AttachListener(&notices);
+        DesktopLogic::Instance()->Init();
+    }
+    ~DesktopIntegrationTest() override {
+        DesktopLogic::Fini();
+        app.Tick(33);
+        app.manager->DetachListener(&notices);
+        app.dispatcher.UnregisterAll(&petAnswer);
+        Helper::Hooks().itemInfoMap = nullptr;
+        DesktopFigureLookup::Set(nullptr);
+        SceneLogic::SetSelfRoleNameSource(nullptr);
+        GetSessionHooks().isDefaultLoaded = nullptr;
+        RemovePiercedTargetWindows();
+    }
+    void TearDown() override {
+        mLink.Fini();
+        mServer.Stop();
+        LoopbackTest::TearDown();
+    }
+
+    // Connects, signs in and asks for the role record, as the presence handler does.
+    void SignIn() {
+        ASSERT_TRUE(mServer.Start());
+        int32_t port = mServer.Port();
+        std::string host = "127.0.0.1";
+        SendLogic(app.dispatcher, LEC::ConnectPresenceServer, &port, {}, &host);
+        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+        LoginPresenceReq login{kMember, kSession};
+        SendLogic(app.dispatcher, LEC::LoginPresence, &login);
+        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+        SendLogic(app.dispatcher, LEC::RoleInfoReq);
+    }
+    // One frame: the network's blocks (waiting briefly for them), tasks, loads, sprites, drawing
+    // and queued events.
+    void Frame() {
+        TickWhenDelivered(mLink, 2);
+        app.Tick(33);
+        app.services.Tick();
+        app.manager->Update(33);
+        app.manager->Render();
+        app.dispatcher.DispatchAll();
+    }
+    bool RunUntil(const std::function<bool()>& done, int frames = 600) {
+        for (int frame = 0; frame < frames && !done(); ++frame) Frame();
+        return done();
+    }
+    SceneSprite* Figure(int32_t userId) {
+        SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(userId);
+        return logic ? logic->GetSprite() : nullptr;
+    }
+    bool Dressed(int32_t userId) {
+        SceneSprite* sprite = Figure(userId);
+        RoleSprite* role = sprite ? sprite->GetFirstRoleSprite() : nullptr;
+        return role && !role->IsLoading() && role->GetRole() && !role->GetRole()->mItems.Empty();
+    }
+    // The basic idle animation plays on the figure.
+    bool IdlesBasic(int32_t userId, int32_t basicId) {
+        PlayerAnimationLogic* player = DesktopLogic::Instance()->GetPlayerAnimation(userId);
+        SceneSprite* sprite = Figure(userId);
+        return player && player->GetAnmationId() == basicId && sprite && sprite->GetFirstRoleSprite() &&
+               sprite->GetFirstRoleSprite()->IsAnimationPlaying();
+    }
+    void Click(win::POINT point) {
+        win::InjectMouseMove(point);
+        win::InjectMouseButton(win::MouseButton::Left, true);
+        win::InjectMouseButton(win::MouseButton::Left, false);
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            app.input.PreTranslateMsg(msg);
+            win::TranslateMessage(&msg);
+            app.input.PreDispatchMsg(msg);
+            win::DispatchMessage(&msg);
+        }
+        app.manager->Update(0);
+    }
+
+    ProgramHome home{kMember};
+    bool written;
+    DesktopApp app{home.Path()};
+    Desktop desktop{win::SIZE{1024, 768}};
+    ItemInfoMap items;
+    PetAnswer petAnswer;
+    SpriteNotices notices;
+    testservice::PresenceServer mServer{SampleScript(home.Path())};
+    PresenceLinkman mLink{app.dispatcher};
+};
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    }
+    return true;
+}
+
+uint32_t At(const std::vector<uint32_t>& screen, int32_t x, int32_t y) { return screen[y * 1024 + x]; }
+
+// The screen pixels of the figure's window that are not the desktop, counted by colour: the top
+// both outfits wear, and anything else.
+struct FigureCensus {
+    int top = 0;
+    int other = 0;
+};
+
+FigureCensus Count(const std::vector<uint32_t>& screen, const win::RECT& window) {
+    FigureCensus census;
+    for (int32_t y = window.top; y < window.bottom; ++y) {
+        for (int32_t x = window.left; x < window.right; ++x) {
+            const uint32_t pixel = At(screen, x, y);
+            if (Near(pixel, kDesktopColour, 4)) continue;
+            (Near(pixel, kTopColour, 40) ? census.top : census.other) += 1;
+        }
+    }
+    return census;
+}
+
+win::RECT WindowOf(SceneSprite* sprite) {
+    win::RECT rect{};
+    win::GetWindowRect(sprite->GetHwnd(), &rect);
+    return rect;
+}
+
+TEST_F(DesktopIntegrationTest, AfterSignInTheOwnFigureIdlesInItsOutfitBesideAnAddedMember) {
+    SignIn();
+    const IniConfig ini(home.Path() + "sample/items.ini");
+    const auto sample = samplegen::ReadSampleItems(ini);
+    const int32_t basic = samplegen::FindSampleItem(sample, "idle").templateId;
+    ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, basic); }));
+    EXPECT_EQ(mServer.IdleRequestNumbers(), std::vector<int32_t>{kRoleNumber});
+    SceneSprite* own = Figure(kMember);
+    EXPECT_EQ(own->GetPositionX(), 824);
+    EXPECT_EQ(own->GetPositionY(), 468);
+
+    RoleInfo guest;
+    guest.userId = kGuest;
+    guest.bodyType = 2;
+    guest.name = "guest";
+    DesktopLogic::Instance()->AddPlayer(guest, samplegen::ReadSampleOutfit(ini, "outfit2"));
+    ASSERT_TRUE(RunUntil([&] { return Dressed(kGuest); }));
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    SceneSprite* other = Figure(kGuest);
+    EXPECT_EQ(other->GetPositionX(), 696);
+    EXPECT_EQ(other->GetPositionY(), 468);
+
+    const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
+    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
+    const std::string png = (pictures ? std::string(pictures) + "/" : home.Path()) + "desktop_figures.png";
+    EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
+    // The desktop shows around both figures and in their windows' corners; inside, the figures.
+    const win::RECT ownWindow = WindowOf(own), otherWindow = WindowOf(other);
+    EXPECT_EQ(ownWindow.left, 824);
+    EXPECT_EQ(otherWindow.left, 696);
+    for (const win::RECT& window : {ownWindow, otherWindow}) {
+        const int32_t middle = (window.top + window.bottom) / 2;
+        for (auto [x, y] : {std::pair{window.left - 4, middle}, {window.right + 4, middle}, {window.left + 1, window.top + 1},
+                            {window.left + 1, window.bottom - 2}, {(window.left + window.right) / 2, window.top - 4},
+                            {(window.left + window.right) / 2, window.bottom + 4}}) {
+            EXPECT_EQ(At(screen, x, y), kDesktopColour) << x << "," << y;
+        }
+        const FigureCensus census = Count(screen, window);
+        EXPECT_GT(census.top, 500);
+        EXPECT_GT(census.other, 500);
+    }
+
+    // A transparent pixel lets the click through to the desktop; the figure's own pixels take it.
+    Click(win::POINT{ownWindow.left + 1, ownWindow.top + 1});
+    EXPECT_EQ(Desktop::Clicks(), 1);
+    EXPECT_TRUE(notices.pressed.empty());
+    const win::POINT onFigure{(ownWindow.left + ownWindow.right) / 2, (ownWindow.top + ownWindow.bottom) / 2};
+    ASSERT_FALSE(Near(At(screen, onFigure.x, onFigure.y), kDesktopColour, 4));
+    Click(onFigure);
+    EXPECT_EQ(Desktop::Clicks(), 1);
+    EXPECT_EQ(notices.pressed, std::vector<Sprite*>{own});
+}
+
+}  // namespace
+}  // namespace tavlin::test
