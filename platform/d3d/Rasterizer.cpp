@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/d3d/Finite.h"
+#include "platform/d3d/RowEnds.h"
 #include "platform/d3d/SpanShader.h"
 
 namespace d3d {
@@ -22,28 +24,6 @@ constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 
 int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
-
-// One edge of a triangle: A*x + K >= 0 inside, K = B*y + C.
-struct Edge {
-    int64_t A, B, K;  // K = B*y + C of the present row, stepped by B
-    double minusInverseA;  // for the estimate -K/A of the boundary, well within a pixel
-
-    // The first x inside (kLeft: A > 0) or the last (A < 0) on row y: exact where it lies within
-    // [low, high], below low or above high where the boundary does. One integer test on each side of the
-    // estimate makes it exact, without branches (which would mispredict).
-    template <bool kLeft>
-    int64_t Crossing(int64_t low, int64_t high) const {
-        const auto inside = [&](int64_t x) { return A * x + K >= 0; };
-        const double estimate = static_cast<double>(K) * minusInverseA;
-        int64_t x = static_cast<int64_t>(std::clamp(estimate, double(low - 1), double(high + 1)));
-        if constexpr (kLeft) {
-            x += !inside(x);
-            return x - inside(x - 1);
-        }
-        x -= !inside(x);
-        return x + inside(x + 1);
-    }
-};
 
 // llround of v times the sub-pixel count: the sum is exact in double.
 int64_t Snap(float v) {
@@ -383,40 +363,45 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
 void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                            bool linear) {
+#if defined(__SSE2__)
+    int64_t largest = 0;
+    for (int e = 0; e < 3; ++e) largest = std::max({largest, std::abs(edges[e][0]), std::abs(edges[e][1])});
+    if (xMax - xMin < RowEndsInLanes::kLanes && largest <= RowEndsInLanes::kMaxCoefficient) {
+        ShadeRows<kTextured, kPerspective, kPath>(g, RowEndsInLanes(edges, yBegin, xMin, xMax), yBegin, yEnd, linear);
+        return;
+    }
+#endif
+    ShadeRows<kTextured, kPerspective, kPath>(g, RowEnds(edges, yBegin, xMin, xMax), yBegin, yEnd, linear);
+}
+
+template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
+void Rasterizer::ShadeRows(const Gradients& g, Ends ends, int yBegin, int yEnd, bool linear) {
     const PixelPipe pipe = mPipe;
     const SpanShader vector = kTextured && kPath != PixelPipe::FastPath::kNone ? mSpanShader : nullptr;
-    // The edges bounding rows on the left (A > 0), on the right (A < 0) and horizontal ones.
-    Edge lefts[3], rights[3], flats[3];
-    int leftCount = 0, rightCount = 0, flatCount = 0;
-    for (int e = 0; e < 3; ++e) {
-        const int64_t A = edges[e][0], B = edges[e][1], C = edges[e][2];
-        const Edge edge{A, B, B * yBegin + C, A == 0 ? 0.0 : -1.0 / static_cast<double>(A)};
-        (A > 0 ? lefts[leftCount++] : A < 0 ? rights[rightCount++] : flats[flatCount++]) = edge;
-    }
+    // Locals, so that the row loop keeps them in registers.
+    const Gradients plane = g;
+    IDirect3DSurface9* const target = mTarget;
+    IDirect3DSurface9* const depthTarget = mDepth;
+    const int width = static_cast<int>(target->Width());
     // Rows for the vector loop go in batches.
     constexpr int kBatch = 16;
     float starts[kBatch][kAttributes];
     Span batch[kBatch];
     int batched = 0;
     for (int y = yBegin; y < yEnd; ++y) {
-        int64_t left = xMin, right = xMax;
-        for (int i = 0; i < leftCount; ++i) left = std::max(left, lefts[i].Crossing<true>(xMin, xMax));
-        for (int i = 0; i < rightCount; ++i) right = std::min(right, rights[i].Crossing<false>(xMin, xMax));
-        for (int i = 0; i < flatCount; ++i) {
-            if (flats[i].K < 0) right = left - 1;
-            flats[i].K += flats[i].B;
-        }
-        for (int i = 0; i < leftCount; ++i) lefts[i].K += lefts[i].B;
-        for (int i = 0; i < rightCount; ++i) rights[i].K += rights[i].B;
+        int64_t left, right;
+        ends.Next(left, right);
         if (left > right) continue;
+        float at[kAttributes];
+        for (int k = 0; k < kAttributes; ++k) at[k] = plane.base[k] + plane.dx[k] * left + plane.dy[k] * y;
         float* start = vector ? starts[batched] : starts[0];
-        for (int k = 0; k < kAttributes; ++k) start[k] = g.base[k] + g.dx[k] * left + g.dy[k] * y;
-        uint32_t* color = mTarget->Row32(static_cast<UINT>(y)) + left;
-        uint16_t* depth = mDepth ? mDepth->Row16(static_cast<UINT>(y)) + left : nullptr;
+        std::memcpy(start, at, sizeof(at));
+        uint32_t* color = target->Row32(static_cast<UINT>(y)) + left;
+        uint16_t* depth = depthTarget ? depthTarget->Row16(static_cast<UINT>(y)) + left : nullptr;
         const int count = static_cast<int>(right - left + 1);
         if (vector) {
-            batch[batched++] = Span{start, g.dx, count, static_cast<int>(mTarget->Width() - left),
-                                     static_cast<int>(left), color, depth};
+            batch[batched++] = Span{start, g.dx, count, width - static_cast<int>(left), static_cast<int>(left),
+                                     color, depth};
             if (batched == kBatch) {
                 vector(pipe, batch, batched, linear);
                 batched = 0;
@@ -427,7 +412,7 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
         const float constantW = 1.0f / start[1];
         for (int i = 0; i < count; ++i) {
             float attr[kAttributes];
-            for (int k = 0; k < kAttributes; ++k) attr[k] = start[k] + g.dx[k] * static_cast<float>(i);
+            for (int k = 0; k < kAttributes; ++k) attr[k] = start[k] + plane.dx[k] * static_cast<float>(i);
             const float w = kPerspective ? 1.0f / attr[1] : constantW;
             pipe.Shade<kTextured, kPath>(color + i, depth ? depth + i : nullptr, attr[0], attr[2] * w, attr[3] * w,
                                          attr[4] * w, attr[5] * w, attr[6] * w, attr[7] * w, linear);

@@ -50,9 +50,12 @@ private:
     // Finite, in front, within maxScreen pixels of the origin, texture coordinates within the sampler's range.
     bool Drawable(const ScreenVertex& s, float maxScreen) const;
     void Fill(const Placed& a, const Placed& b, const Placed& c, bool noCull);
+    // Small triangles find their row ends in vector lanes, the others edge by edge.
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
-    // Shades one pixel and writes it; colour channels 0..255.
+    // Shades rows yBegin to yEnd, their ends from ends.Next(left, right).
+    template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
+    void ShadeRows(const Gradients& g, Ends ends, int yBegin, int yEnd, bool linear);
 
     IDirect3DSurface9* mTarget = nullptr;
     IDirect3DSurface9* mDepth = nullptr;

@@ -333,8 +333,8 @@ TEST_F(DeviceTest, SharedEdgesAreFilledOnceAndQuadsCoverWholePixels) {
             EXPECT_EQ(covered[y * 16 + x] & 0xFF, (x >= 2 && x < 10 && y >= 3 && y < 7) ? 0x20u : 0u) << x << "," << y;
 }
 
-// Random triangles, slivers and ones reaching far past the target among them: the pixels filled are
-// exactly those whose centres the snapped edge functions (top-left rule) put inside.
+// Random triangles, slivers, small ones and ones reaching far past the target among them: the pixels
+// filled are exactly those whose centres the snapped edge functions (top-left rule) put inside.
 TEST_F(DeviceTest, FilledPixelsAreThoseInsideTheEdgeFunctions) {
     constexpr int kWidth = 40, kHeight = 30;
     CreateDevice(kWidth, kHeight);
@@ -350,6 +350,11 @@ TEST_F(DeviceTest, FilledPixelsAreThoseInsideTheEdgeFunctions) {
         RhwColorVertex v[3];
         const float reach = n % 3 == 0 ? 400.0f : 30.0f;
         for (RhwColorVertex& p : v) p = {random(-reach, kWidth + reach), random(-reach, kHeight + reach), 0, 1, 0xFFFFFFFF};
+        if (n % 3 == 1) {  // at most 17 pixels across, at the target's edges too
+            const float size = random(0.5f, 17.0f);
+            v[0].x = random(-8.0f, kWidth + 8.0f), v[0].y = random(-8.0f, kHeight + 8.0f);
+            for (int i = 1; i < 3; ++i) v[i].x = v[0].x + random(-size, size), v[i].y = v[0].y + random(-size, size);
+        }
         if (n % 5 == 0) v[2] = {v[0].x + random(-0.3f, 0.3f), v[1].y + random(-0.3f, 0.3f), 0, 1, 0xFFFFFFFF};
         mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwColorVertex)), S_OK);
