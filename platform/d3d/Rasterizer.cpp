@@ -367,15 +367,17 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     int64_t largest = 0;
     for (int e = 0; e < 3; ++e) largest = std::max({largest, std::abs(edges[e][0]), std::abs(edges[e][1])});
     if (xMax - xMin < RowEndsInLanes::kLanes && largest <= RowEndsInLanes::kMaxCoefficient) {
-        ShadeRows<kTextured, kPerspective, kPath>(g, RowEndsInLanes(edges, yBegin, xMin, xMax), yBegin, yEnd, linear);
+        RowEndsInLanes ends(edges, yBegin, xMin, xMax);
+        ShadeRows<kTextured, kPerspective, kPath>(g, ends, yBegin, yEnd, linear);
         return;
     }
 #endif
-    ShadeRows<kTextured, kPerspective, kPath>(g, RowEnds(edges, yBegin, xMin, xMax), yBegin, yEnd, linear);
+    RowEnds ends(edges, yBegin, xMin, xMax);
+    ShadeRows<kTextured, kPerspective, kPath>(g, ends, yBegin, yEnd, linear);
 }
 
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
-void Rasterizer::ShadeRows(const Gradients& g, Ends ends, int yBegin, int yEnd, bool linear) {
+void Rasterizer::ShadeRows(const Gradients& g, Ends& ends, int yBegin, int yEnd, bool linear) {
     const PixelPipe pipe = mPipe;
     const SpanShader vector = kTextured && kPath != PixelPipe::FastPath::kNone ? mSpanShader : nullptr;
     // Locals, so that the row loop keeps them in registers.

@@ -55,7 +55,7 @@ private:
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
     // Shades rows yBegin to yEnd, their ends from ends.Next(left, right).
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
-    void ShadeRows(const Gradients& g, Ends ends, int yBegin, int yEnd, bool linear);
+    void ShadeRows(const Gradients& g, Ends& ends, int yBegin, int yEnd, bool linear);
 
     IDirect3DSurface9* mTarget = nullptr;
     IDirect3DSurface9* mDepth = nullptr;
