@@ -498,6 +498,8 @@ TEST_F(DesktopLogicTest, AppearanceNoticesRedressChatMembersAndShownPetsFromThei
 TEST_F(DesktopLogicTest, AfterADeviceResetEveryFigureRebuildsItsSprites) {
     SendRoleInf();
     AddGuest();
+    const std::string ownName = DesktopLogic::Instance()->GetDefaultRoleName();
+    EXPECT_EQ("_me", ownName);  // the own figure is never renamed
     Guest()->GetFirstRoleSprite()->SetName("before the reset");
     Own()->GetFirstRoleSprite()->SetName("before the reset");
     ASSERT_TRUE(DxResetManger::GetInstance()->AfterReset());
@@ -505,7 +507,7 @@ TEST_F(DesktopLogicTest, AfterADeviceResetEveryFigureRebuildsItsSprites) {
     ASSERT_TRUE(Guest()->GetFirstRoleSprite());
     EXPECT_NE("before the reset", Guest()->GetFirstRoleSprite()->GetName());
     ASSERT_TRUE(Own()->GetFirstRoleSprite());
-    EXPECT_NE("before the reset", Own()->GetFirstRoleSprite()->GetName());
+    EXPECT_EQ(ownName, Own()->GetFirstRoleSprite()->GetName());
 }
 
 TEST_F(DesktopLogicTest, AForcedAnimationKeepsUnforcedOnesOutUntilTheFigureIsRedressed) {
