@@ -1,8 +1,11 @@
 // 1, 4 and 8 animated sample figures (the dressed female figure waving), each in its own scene: through
 // a layered desktop target with the desktop viewer (read-back and push into its window), against the
 // same scenes drawn into bitmap targets of about the window's size with the static viewer (read-back,
-// no push). Reports the median
-// and 99th-percentile milliseconds of a whole tick (loads, update, drawing) and the ratios.
+// no push). Then 10 figures placed, dressed and idling (waving as their basic idle animation) through
+// the desktop figures and their idle logic, against the same 10 figures in layered scenes of their own
+// at the same places. Every tick moves the clocks on by 33 ms (30 ticks a second). Reports the median
+// and 99th-percentile milliseconds of a whole tick (loads, events, idle step, update, drawing) and the
+// ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -14,6 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/FigurePlacement.h"
+#include "library/client/net/ItemInfoMap.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/net/PresenceRequests.h"
+#include "library/client/net/PresenceResponses.h"
 #include "library/client/render/BitmapWrapper.h"
 #include "library/client/render/PiercedWrapper.h"
 #include "library/client/resource/AnimationPlayItem.h"
@@ -26,10 +35,17 @@
 #include "library/client/scene/Viewers.h"
 #include "library/client/scene/ViewerBase.h"
 #include "library/common/ClientOptions.h"
+#include "library/common/Event.h"
+#include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
+#include "library/common/LEC.h"
+#include "library/common/NEC.h"
+#include "library/common/Random.h"
+#include "library/common/UserInfo.h"
 #include "tests/library/client/render/RenderTestSupport.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/resource/SampleFigure.h"
+#include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
 
 namespace {
@@ -37,14 +53,17 @@ namespace {
 using namespace tavlin;
 
 const std::vector<int> kCounts = {1, 4, 8};
+constexpr int kDesktopFigures = 10;
+constexpr int32_t kOwnId = 1000;
 constexpr uint32_t kFrameMs = 33;
 // The size the layered window settles on for the waving figure (46 x 154), rounded up.
 constexpr int kBitmapWidth = 48, kBitmapHeight = 160;
+constexpr SIZE kSmallScreen{400, 300}, kDesktopScreen{1024, 768};
 
 // The engine, the sprite manager and a resource manager over a program folder holding the sample set.
 class DesktopApp : public test::RenderApplication {
 public:
-    explicit DesktopApp(const std::string& folder) : services(folder) {
+    DesktopApp(const std::string& folder, SIZE screen) : RenderApplication(screen), services(folder) {
         test::InstallFigureLoaders(*resources);
         resources->SetLoader(LoaderKind::NativeModel2d,
                              std::make_unique<NativeModel2dLoader>(resources->GetPromisee(), *resources));
@@ -53,6 +72,7 @@ public:
         engine->SetViewerFactory(&CreateSceneViewer);
         engine->CreateDevice();
         SetPiercedWndCreator([this](SIZE size) { return std::make_unique<test::LayeredWindow>(size, mainWindow); });
+        clock.Start();
     }
     ~DesktopApp() override {
         manager->DeleteAllSprites();
@@ -62,27 +82,86 @@ public:
     }
     SpriteManager* GetSpriteManager() override { return manager.get(); }
     ResourceManager* GetResourceManager() override { return resources.get(); }
+    Random* GetRandom() override { return &random; }
+
+    // One tick of the loop: loads, clock and tasks, events, update and drawing.
+    void Tick() {
+        services.Tick();
+        test::TestApplication::Tick(kFrameMs);
+        dispatcher.DispatchAll();
+        manager->Update(kFrameMs);
+        manager->Render();
+    }
 
     test::TestServices services;
     std::shared_ptr<ResourceManager> resources = ResourceManager::Create(services, ResourceSettings{});
     std::unique_ptr<SpriteManager> manager;
+    Random random{7};
 };
 
-// N scenes of the waving figure, each with its own target; ticks measured one by one.
+template <class Work>
+double Milliseconds(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The sample set in a program folder of its own, the system options and the device script.
+class SampleProgram {
+public:
+    SampleProgram() { samplegen::WriteSampleSet(mProgram.Path(), false); }
+    const std::string& Path() const { return mProgram.Path(); }
+    IniConfig Items() const { return IniConfig(mProgram.Path() + "sample/items.ini"); }
+
+private:
+    test::ScriptGuard mScript;
+    test::SystemIni mIni;
+    test::TempFolder mProgram;
+};
+
+ItemInfo FindWave(const std::map<int32_t, ItemInfo>& items) {
+    for (const auto& [id, item] : items) {
+        if (item.resName == "wave") return item;
+    }
+    return {};
+}
+
+// Places in rows of four.
+std::vector<win::POINT> GridPlaces(int count) {
+    std::vector<win::POINT> places;
+    for (int i = 0; i < count; ++i) places.push_back({(i % 4) * 150, (i / 4) * 200});
+    return places;
+}
+
+// The places the desktop figures give: the own figure at its start, then each other one in the first
+// free cell.
+std::vector<win::POINT> DesktopPlaces(int count) {
+    const int32_t w = gClientConst.PIERCED_WND_WIDTH, h = gClientConst.PIERCED_WND_HEIGHT;
+    std::vector<win::POINT> places{OwnFigureStart(kDesktopScreen, {200, 300}, {w, h})};
+    std::vector<win::RECT> taken;
+    while (static_cast<int>(places.size()) < count) {
+        const win::POINT last = places.back();
+        taken.push_back({last.x, last.y, last.x + w, last.y + h});
+        places.push_back(FindFigurePlace(taken, w, h, kDesktopScreen));
+    }
+    return places;
+}
+
+// Scenes of the waving figure, one per place, each with its own target; a figure whose wave ended
+// waves again at the next tick.
 class Desktop {
 public:
-    Desktop(int figures, bool layered) {
-        samplegen::WriteSampleSet(mProgram.Path(), false);
-        mApp = std::make_unique<DesktopApp>(mProgram.Path());
-        IniConfig ini(mProgram.Path() + "sample/items.ini");
+    Desktop(const std::vector<win::POINT>& places, bool layered, SIZE screen) {
+        mApp = std::make_unique<DesktopApp>(mProgram.Path(), screen);
+        const IniConfig ini = mProgram.Items();
         const auto items = samplegen::ReadSampleItems(ini);
-        for (int i = 0; i < figures; ++i) {
-            auto* role = new Role(i + 1);
+        const std::vector<ItemInfo> outfit = samplegen::ReadSampleOutfit(ini, "outfit1");
+        for (size_t i = 0; i < places.size(); ++i) {
+            auto* role = new Role(static_cast<int32_t>(i) + 1);
             role->mName = "f" + std::to_string(i);
             role->mBodyType = 1;
-            std::stringstream ids(ini.GetString("outfit1", "items", ""));
-            for (std::string id; std::getline(ids, id, ',');) role->Wear(items.at(std::stoi(id)));
-            mScenes.push_back(std::make_unique<Scene>(i));
+            for (const ItemInfo& item : outfit) role->Wear(item);
+            mScenes.push_back(std::make_unique<Scene>(static_cast<int32_t>(i)));
             mScenes.back()->AddRole(role);
             auto* scene = new SceneSprite(mScenes.back().get());
             RenderEngine& engine = *mApp->engine;
@@ -91,47 +170,128 @@ public:
             scene->SetViewer(engine.CreateViewer(layered ? ViewerType::Pierced : ViewerType::Static));
             scene->SetName("s" + std::to_string(i));
             scene->Attach();
-            scene->SetPosition(static_cast<float>((i % 4) * 150), static_cast<float>((i / 4) * 200));
+            scene->SetPosition(static_cast<float>(places[i].x), static_cast<float>(places[i].y));
             scene->GetFirstRoleSprite()->AddAnimation(FindWave(items));
             mSprites.push_back(scene);
         }
-        for (int tick = 0; tick < 200 && Loading(); ++tick) Tick();
-        for (SceneSprite* scene : mSprites) {
-            AnimationPlayRequest request;
-            request.items.push_back(std::make_unique<AnimationPlayItem>());
-            request.items.back()->name = "wave";
-            request.items.back()->speed = gClientConst.ANIMATION_SPEED;
-            scene->GetFirstRoleSprite()->PlayAnimation(std::move(request));
-        }
+        for (int tick = 0; tick < 200 && Loading(); ++tick) mApp->Tick();
     }
 
-    // Milliseconds of one tick.
     double Tick() {
-        const auto start = std::chrono::steady_clock::now();
-        mApp->services.Tick();
-        mApp->manager->Update(kFrameMs);
-        mApp->manager->Render();
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return Milliseconds([this] {
+            for (SceneSprite* scene : mSprites) {
+                if (!scene->GetFirstRoleSprite()->IsAnimationPlaying()) Wave(*scene->GetFirstRoleSprite());
+            }
+            mApp->Tick();
+        });
     }
 
 private:
-    static ItemInfo FindWave(const std::map<int32_t, ItemInfo>& items) {
-        for (const auto& [id, item] : items) {
-            if (item.resName == "wave") return item;
-        }
-        return {};
+    static void Wave(RoleSprite& role) {
+        AnimationPlayRequest request;
+        request.items.push_back(std::make_unique<AnimationPlayItem>());
+        request.items.back()->name = "wave";
+        request.items.back()->speed = gClientConst.ANIMATION_SPEED;
+        role.PlayAnimation(std::move(request));
     }
     bool Loading() const {
         return std::any_of(mSprites.begin(), mSprites.end(),
                            [](SceneSprite* scene) { return scene->GetFirstRoleSprite()->IsLoading(); });
     }
 
-    test::ScriptGuard mScript;
-    test::SystemIni mIni;
-    test::TempFolder mProgram;
+    SampleProgram mProgram;
     std::unique_ptr<DesktopApp> mApp;
     std::vector<std::unique_ptr<Scene>> mScenes;
     std::vector<SceneSprite*> mSprites;
+};
+
+// The presence server's side of the desktop figures: every member is shown through pets, and every
+// idle request is answered with the wave as the basic idle animation and no extras.
+class IdleServer : public IEventHandler {
+public:
+    explicit IdleServer(const ItemInfo& wave) : mWave(wave) { mOwn.animation = wave; }
+    void Handle(Event* event) override {
+        const int32_t code = event->GetCode();
+        if (code == LEC::IsPetPlayerShow) {
+            if (bool* answer = PointerParam<bool>(event->GetPayload3())) *answer = true;
+        } else if (code == LEC::ReqIdleAnimation) {
+            mOwnAsked = true;
+        } else if (code == LEC::ReqPlayIdleAnimation) {
+            if (auto* req = PointerParam<PlayerIdleAnimationReq>(event->GetUserData())) mAsked.push_back(*req);
+        }
+    }
+    // Answers the requests made so far.
+    void Answer(EventDispatcher& dispatcher) {
+        if (mOwnAsked) dispatcher.Send(MakeNetworkEvent(NEC::IdleAnimation, &mOwn));
+        mOwnAsked = false;
+        for (const PlayerIdleAnimationReq& req : mAsked) {
+            PlayerIdleAnimationRsp rsp{req.seqId, 0, req.userId, req.bodyCardId, mWave, {}};
+            dispatcher.Send(MakeNetworkEvent(NEC::PlayIdleAnimation, &rsp, &rsp.seqId, &rsp.result));
+        }
+        mAsked.clear();
+    }
+
+private:
+    ItemInfo mWave;
+    IdleAnimationRsp mOwn;
+    bool mOwnAsked = false;
+    std::vector<PlayerIdleAnimationReq> mAsked;
+};
+
+// The member's own figure and the others, placed, dressed and idling through the desktop figures.
+class DesktopFigures {
+public:
+    explicit DesktopFigures(int figures) {
+        mApp = std::make_unique<DesktopApp>(mProgram.Path(), kDesktopScreen);
+        UserInfo::GetInstance().mAccountId = kOwnId;
+        Helper::Hooks().itemInfoMap = [this] { return &mItemMap; };
+        const IniConfig ini = mProgram.Items();
+        mServer = std::make_unique<IdleServer>(FindWave(samplegen::ReadSampleItems(ini)));
+        mApp->dispatcher.Register(EventType::Logic, mServer.get());
+        DesktopLogic::Instance()->Init();
+
+        std::vector<ItemInfo> outfit = samplegen::ReadSampleOutfit(ini, "outfit1");
+        RoleInfo own = Member(kOwnId);
+        mApp->dispatcher.Send(MakeNetworkEvent(NEC::RoleInf, &own));
+        mApp->dispatcher.Send(MakeNetworkEvent(NEC::UsingItemInf, &outfit));
+        for (int i = 1; i < figures; ++i) DesktopLogic::Instance()->AddPlayer(Member(kOwnId + i), outfit);
+        for (int tick = 0; tick < 600 && !AllIdling(figures); ++tick) {
+            mApp->Tick();
+            mServer->Answer(mApp->dispatcher);
+        }
+        if (!AllIdling(figures)) std::fprintf(stderr, "the desktop figures did not all start idling\n");
+    }
+    ~DesktopFigures() {
+        DesktopLogic::Fini();
+        mApp->dispatcher.UnregisterAll(mServer.get());
+        Helper::Hooks().itemInfoMap = nullptr;
+        UserInfo::GetInstance().mAccountId = 0;
+    }
+
+    double Tick() {
+        return Milliseconds([this] { mApp->Tick(); });
+    }
+
+private:
+    static RoleInfo Member(int32_t userId) {
+        RoleInfo info;
+        info.userId = userId;
+        info.bodyType = 1;
+        info.name = "f" + std::to_string(userId);
+        return info;
+    }
+    bool AllIdling(int figures) const {
+        for (int i = 0; i < figures; ++i) {
+            const PlayerAnimationLogic* player = DesktopLogic::Instance()->GetPlayerAnimation(kOwnId + i);
+            if (!player || player->GetAnmationId() == 0) return false;
+        }
+        return true;
+    }
+
+    SampleProgram mProgram;
+    std::unique_ptr<DesktopApp> mApp;
+    ItemInfoMap mItemMap;
+    std::unique_ptr<IdleServer> mServer;
 };
 
 struct Percentiles {
@@ -140,11 +300,11 @@ struct Percentiles {
 };
 std::map<std::string, Percentiles> gResults;
 
-void RunTicks(benchmark::State& state, bool layered, const char* name) {
-    Desktop desktop(static_cast<int>(state.range(0)), layered);
+template <class Figures>
+void RunTicks(benchmark::State& state, Figures& figures, const std::string& name) {
     std::vector<double> ticks;
     for (auto _ : state) {
-        const double ms = desktop.Tick();
+        const double ms = figures.Tick();
         ticks.push_back(ms);
         state.SetIterationTime(ms / 1000.0);
     }
@@ -156,14 +316,30 @@ void RunTicks(benchmark::State& state, bool layered, const char* name) {
     }
     state.counters["median_ms"] = result.median;
     state.counters["p99_ms"] = result.p99;
-    gResults[std::string(name) + "/" + std::to_string(state.range(0))] = result;
+    gResults[name] = result;
 }
 
-void LayeredFigures(benchmark::State& state) { RunTicks(state, true, "layered"); }
-void BitmapFigures(benchmark::State& state) { RunTicks(state, false, "bitmap"); }
+void LayeredFigures(benchmark::State& state) {
+    Desktop desktop(GridPlaces(static_cast<int>(state.range(0))), true, kSmallScreen);
+    RunTicks(state, desktop, "layered/" + std::to_string(state.range(0)));
+}
+void BitmapFigures(benchmark::State& state) {
+    Desktop desktop(GridPlaces(static_cast<int>(state.range(0))), false, kSmallScreen);
+    RunTicks(state, desktop, "bitmap/" + std::to_string(state.range(0)));
+}
+void DesktopLogicFigures(benchmark::State& state) {
+    DesktopFigures figures(kDesktopFigures);
+    RunTicks(state, figures, "desktop logic");
+}
+void PerFigureScenes(benchmark::State& state) {
+    Desktop desktop(DesktopPlaces(kDesktopFigures), true, kDesktopScreen);
+    RunTicks(state, desktop, "per figure");
+}
 
 BENCHMARK(LayeredFigures)->Arg(1)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BitmapFigures)->Arg(1)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(DesktopLogicFigures)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(PerFigureScenes)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -179,6 +355,14 @@ int main(int argc, char** argv) {
         if (layered.median <= 0.0 || bitmap.median <= 0.0) continue;
         std::printf("%7d | %10.2f / %8.2f | %9.2f / %8.2f | %28.2f | %.2f\n", count, layered.median, layered.p99,
                     bitmap.median, bitmap.p99, layered.median / bitmap.median, layered.median / kFrameMs);
+    }
+    const Percentiles logic = gResults["desktop logic"];
+    const Percentiles single = gResults["per figure"];
+    if (logic.median > 0.0 && single.median > 0.0) {
+        std::printf("\nfigures | desktop logic median / p99 ms | per figure median / p99 ms | "
+                    "median ratio (goal <= 1.1) | p99 ratio\n");
+        std::printf("%7d | %16.2f / %8.2f | %13.2f / %8.2f | %26.2f | %.2f\n", kDesktopFigures, logic.median,
+                    logic.p99, single.median, single.p99, logic.median / single.median, logic.p99 / single.p99);
     }
     return 0;
 }
