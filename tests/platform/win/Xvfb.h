@@ -9,15 +9,16 @@
 #include "platform/sys/Process.h"
 
 // A private Xvfb on a display number it picks itself (-displayfd reports it once it is ready).
+// screen: width x height x depth.
 class Xvfb {
 public:
-    Xvfb() {
+    explicit Xvfb(const std::string& screen = "320x240x24") {
         if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
         int ready[2];
         if (::pipe(ready) != 0) return;
         ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
         mPid = sys::StartProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                  "320x240x24", "-nolisten", "tcp"});
+                                  screen, "-nolisten", "tcp"});
         ::close(ready[1]);
         // The read end stays open while the server runs: it may write the number in pieces.
         mReady = ready[0];

@@ -28,9 +28,11 @@
 #include "platform/gdi/ScreenShot.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/desktop/XScreen.h"
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tests/library/client/ui/ProgramHome.h"
+#include "tests/platform/win/Xvfb.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
 #include "tools/testservice/PresenceServer.h"
@@ -82,7 +84,8 @@ private:
 // random source and z-order groups.
 class DesktopApp : public SceneIntegrationApp {
 public:
-    explicit DesktopApp(const std::string& folder) : SceneIntegrationApp(folder, win::SIZE{1024, 768}) {
+    DesktopApp(const std::string& folder, std::unique_ptr<win::DisplayBackend> backend)
+        : SceneIntegrationApp(folder, win::SIZE{1024, 768}, std::move(backend)) {
         engine->SetViewerFactory(&CreateSceneViewer);
         manager = std::make_unique<SpriteManager>(&input);
     }
@@ -133,11 +136,20 @@ testservice::PresenceScript SampleScript(const std::string& folder) {
     return script;
 }
 
+// Leaves the headless screen behind, once every window is gone.
+struct HeadlessAtEnd {
+    ~HeadlessAtEnd() { win::UseDisplayBackend(win::CreateHeadlessBackend()); }
+};
+
 // Member 1000 signs in to the stand-in presence server through the real presence link; the desktop
-// figures load the sample set from the program folder.
+// figures load the sample set from the program folder. On the headless screen, or on an Xvfb of
+// its own (no compositor runs there).
 class DesktopIntegrationTest : public LoopbackTest {
 protected:
-    DesktopIntegrationTest() : written(samplegen::WriteSampleSet(home.Path(), false)) {
+    explicit DesktopIntegrationTest(bool onXvfb = false)
+        : xvfb(onXvfb ? std::make_unique<Xvfb>("1024x768x24") : nullptr),
+          written(samplegen::WriteSampleSet(home.Path(), false)),
+          app(home.Path(), OnX() ? win::CreateX11Backend(xvfb->Name()) : nullptr) {
         EXPECT_TRUE(written);
         EXPECT_TRUE(app.engine->CreateDevice());
         app.clock.Start();
@@ -176,10 +188,22 @@ protected:
         ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
         SendLogic(app.dispatcher, LEC::RoleInfoReq);
     }
-    // One frame: the network's blocks (waiting briefly for them), tasks, loads, sprites, drawing
-    // and queued events.
+    bool OnX() const { return xvfb && !xvfb->Name().empty(); }
+    // Handles the window messages, the sprites' input first.
+    void Pump() {
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            app.input.PreTranslateMsg(msg);
+            win::TranslateMessage(&msg);
+            app.input.PreDispatchMsg(msg);
+            win::DispatchMessage(&msg);
+        }
+    }
+    // One frame: the network's blocks (waiting briefly for them), window messages, tasks, loads,
+    // sprites, drawing and queued events.
     void Frame() {
         TickWhenDelivered(mLink, 2);
+        Pump();
         app.Tick(33);
         app.services.Tick();
         app.manager->Update(33);
@@ -210,19 +234,15 @@ protected:
         win::InjectMouseMove(point);
         win::InjectMouseButton(win::MouseButton::Left, true);
         win::InjectMouseButton(win::MouseButton::Left, false);
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            app.input.PreTranslateMsg(msg);
-            win::TranslateMessage(&msg);
-            app.input.PreDispatchMsg(msg);
-            win::DispatchMessage(&msg);
-        }
+        Pump();
         app.manager->Update(0);
     }
 
+    std::unique_ptr<Xvfb> xvfb;  // outlives every window
+    HeadlessAtEnd headlessAtEnd;
     ProgramHome home{kMember};
     bool written;
-    DesktopApp app{home.Path()};
+    DesktopApp app;
     Desktop desktop{win::SIZE{1024, 768}};
     ItemInfoMap items;
     PetAnswer petAnswer;
@@ -259,6 +279,24 @@ FigureCensus Count(const std::vector<uint32_t>& screen, const win::RECT& window)
     return census;
 }
 
+// The desktop shows around the figure's window and in its corners; inside, the figure.
+void ExpectFigureOnDesktop(const std::vector<uint32_t>& screen, const win::RECT& window) {
+    const int32_t middle = (window.top + window.bottom) / 2, centre = (window.left + window.right) / 2;
+    for (auto [x, y] : {std::pair{window.left - 4, middle}, {window.right + 4, middle}, {window.left + 1, window.top + 1},
+                        {window.left + 1, window.bottom - 2}, {centre, window.top - 4}, {centre, window.bottom + 4}}) {
+        EXPECT_EQ(At(screen, x, y), kDesktopColour) << x << "," << y;
+    }
+    const FigureCensus census = Count(screen, window);
+    EXPECT_GT(census.top, 500);
+    EXPECT_GT(census.other, 500);
+}
+
+// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
+std::string PicturePath(const std::string& name) {
+    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
+    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
+}
+
 win::RECT WindowOf(SceneSprite* sprite) {
     win::RECT rect{};
     win::GetWindowRect(sprite->GetHwnd(), &rect);
@@ -288,24 +326,12 @@ TEST_F(DesktopIntegrationTest, AfterSignInTheOwnFigureIdlesInItsOutfitBesideAnAd
     EXPECT_EQ(other->GetPositionY(), 468);
 
     const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    const std::string png = (pictures ? std::string(pictures) + "/" : home.Path()) + "desktop_figures.png";
-    EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
-    // The desktop shows around both figures and in their windows' corners; inside, the figures.
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("desktop_figures.png")));
     const win::RECT ownWindow = WindowOf(own), otherWindow = WindowOf(other);
     EXPECT_EQ(ownWindow.left, 824);
     EXPECT_EQ(otherWindow.left, 696);
-    for (const win::RECT& window : {ownWindow, otherWindow}) {
-        const int32_t middle = (window.top + window.bottom) / 2;
-        for (auto [x, y] : {std::pair{window.left - 4, middle}, {window.right + 4, middle}, {window.left + 1, window.top + 1},
-                            {window.left + 1, window.bottom - 2}, {(window.left + window.right) / 2, window.top - 4},
-                            {(window.left + window.right) / 2, window.bottom + 4}}) {
-            EXPECT_EQ(At(screen, x, y), kDesktopColour) << x << "," << y;
-        }
-        const FigureCensus census = Count(screen, window);
-        EXPECT_GT(census.top, 500);
-        EXPECT_GT(census.other, 500);
-    }
+    ExpectFigureOnDesktop(screen, ownWindow);
+    ExpectFigureOnDesktop(screen, otherWindow);
 
     // A transparent pixel lets the click through to the desktop; the figure's own pixels take it.
     Click(win::POINT{ownWindow.left + 1, ownWindow.top + 1});
@@ -316,6 +342,27 @@ TEST_F(DesktopIntegrationTest, AfterSignInTheOwnFigureIdlesInItsOutfitBesideAnAd
     Click(onFigure);
     EXPECT_EQ(Desktop::Clicks(), 1);
     EXPECT_EQ(notices.pressed, std::vector<Sprite*>{own});
+}
+
+class DesktopOnXvfbTest : public DesktopIntegrationTest {
+protected:
+    DesktopOnXvfbTest() : DesktopIntegrationTest(true) {}
+};
+
+TEST_F(DesktopOnXvfbTest, AScreenshotAfterSignInShowsTheOwnFigureWithTheDesktopAroundIt) {
+    if (!OnX()) GTEST_SKIP() << "Xvfb is not available";
+    SignIn();
+    const auto sample = samplegen::ReadSampleItems(IniConfig(home.Path() + "sample/items.ini"));
+    ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, samplegen::FindSampleItem(sample, "idle").templateId); }));
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    const win::SIZE size{1024, 768};
+    const std::vector<uint32_t> screen = GrabXScreen(xvfb->Name(), size);
+    ASSERT_EQ(screen.size(), 1024u * 768u);
+    EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("desktop_figures_x11.png"), screen, size));
+    const win::RECT ownWindow = WindowOf(Figure(kMember));
+    EXPECT_EQ(ownWindow.left, 824);
+    EXPECT_EQ(ownWindow.top, 468);
+    ExpectFigureOnDesktop(screen, ownWindow);
 }
 
 }  // namespace

@@ -40,11 +40,12 @@ private:
     std::filesystem::path mHome;
 };
 
-// The Application frame with a render engine and a hidden main window on a headless screen.
+// The Application frame with a render engine and a hidden main window on a headless screen, or on
+// the display backend given.
 class RenderApplication : public TestApplication {
 public:
-    explicit RenderApplication(SIZE screen = {400, 300}) {
-        win::UseDisplayBackend(win::CreateHeadlessBackend(screen.cx, screen.cy));
+    explicit RenderApplication(SIZE screen = {400, 300}, std::unique_ptr<win::DisplayBackend> backend = nullptr) {
+        win::UseDisplayBackend(backend ? std::move(backend) : win::CreateHeadlessBackend(screen.cx, screen.cy));
         static const bool registered = [] {
             win::WNDCLASS plain;
             plain.lpszClassName = "render_test_window";

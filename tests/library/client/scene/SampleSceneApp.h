@@ -15,8 +15,9 @@ namespace tavlin::test {
 // The engine, the sprite manager and a resource manager over a program folder holding the sample set.
 class SceneIntegrationApp : public RenderApplication {
 public:
-    explicit SceneIntegrationApp(const std::string& folder, SIZE screen = {400, 300})
-        : RenderApplication(screen), services(folder) {
+    explicit SceneIntegrationApp(const std::string& folder, SIZE screen = {400, 300},
+                                 std::unique_ptr<win::DisplayBackend> backend = nullptr)
+        : RenderApplication(screen, std::move(backend)), services(folder) {
         InstallFigureLoaders(*resources);
         resources->SetLoader(LoaderKind::NetModel2d,
                              std::make_unique<NetModel2dLoader>(resources->GetPromisee(), *resources));
