@@ -415,7 +415,8 @@ PlayerAnimationLogic* DesktopLogic::TakePlayer(int32_t userId, bool force) {
     return player.get();
 }
 
-void DesktopLogic::PlayAnimation(int32_t userId, int32_t animationId, bool force, bool repeat, int32_t serial) {
+void DesktopLogic::PlayAnimation(int32_t userId, int32_t animationId, int32_t pairedId, bool force, bool repeat,
+                                 int32_t serial) {
     if (animationId == 0) return;
     PlayerAnimationLogic* player = TakePlayer(userId, force);
     if (!player) return;
@@ -424,6 +425,7 @@ void DesktopLogic::PlayAnimation(int32_t userId, int32_t animationId, bool force
     player->mUserId = userId;
     player->mForced = force;
     player->mRequestId = serial;
+    if (pairedId != 0) player->mSoundId = pairedId;
     player->StartController();
 }
 

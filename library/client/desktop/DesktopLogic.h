@@ -69,9 +69,11 @@ public:
     bool GetHeadPoint(win::POINT& point);
     // The top-left of a popup message centred 10 pixels above the own figure's window; false without it.
     bool GetPopWndPosition(win::POINT& point);
-    // Plays an animation item on the figure (its player made on first use); refused with a debug
-    // line while a forced one plays and this one is not forced. Id 0 does nothing.
-    void PlayAnimation(int32_t userId, int32_t animationId, bool force, bool repeat, int32_t serial);
+    // Plays an animation item on the figure (its player made on first use), the paired item (0 for
+    // none) along with it; refused with a debug line while a forced one plays and this one is not
+    // forced. Id 0 does nothing.
+    void PlayAnimation(int32_t userId, int32_t animationId, int32_t pairedId, bool force, bool repeat,
+                       int32_t serial);
     // Plays an interactive prop on the figure, as PlayAnimation does: the two picture animations and
     // the sound with it, the idle prop after it, the text in a bubble over the figure.
     void PlayInterprop(int32_t userId, int32_t interPropId, int32_t pictureAnimId1, int32_t pictureAnimId2,

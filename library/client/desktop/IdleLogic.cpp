@@ -242,7 +242,7 @@ void IdleLogic::IdleTask(IdlePlayerInfo& info, uint32_t now) {
             }
         }
     }
-    desktop->PlayAnimation(info.mUserId, id, false, id == info.mBasicId, 0);
+    desktop->PlayAnimation(info.mUserId, id, 0, false, id == info.mBasicId, 0);
     info.mLastStart = now;
 }
 

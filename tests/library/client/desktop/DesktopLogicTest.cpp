@@ -513,15 +513,16 @@ TEST_F(DesktopLogicTest, AfterADeviceResetEveryFigureRebuildsItsSprites) {
 TEST_F(DesktopLogicTest, AForcedAnimationKeepsUnforcedOnesOutUntilTheFigureIsRedressed) {
     AddGuest();
     DesktopLogic& desktop = *DesktopLogic::Instance();
-    desktop.PlayAnimation(kGuest, 0, true, false, 1);
+    desktop.PlayAnimation(kGuest, 0, 0, true, false, 1);
     EXPECT_FALSE(desktop.GetPlayerAnimation(kGuest));
-    desktop.PlayAnimation(kGuest, 31, true, false, 1);
+    desktop.PlayAnimation(kGuest, 31, 0, true, false, 1);
     ASSERT_TRUE(desktop.GetPlayerAnimation(kGuest));
-    desktop.PlayAnimation(kGuest, 32, false, false, 2);
+    desktop.PlayAnimation(kGuest, 32, 0, false, false, 2);
     EXPECT_EQ(31, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());
     EXPECT_TRUE(log.Has(LogLevel::Debug, "Force PlayingAnimationplayerAniLogic->GetAnmationId()=31 "));
-    desktop.PlayAnimation(kGuest, 33, true, false, 3);
+    desktop.PlayAnimation(kGuest, 33, 34, true, false, 3);
     EXPECT_EQ(33, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());
+    EXPECT_EQ(34, desktop.GetPlayerAnimation(kGuest)->mSoundId);  // the paired item plays along
 
     desktop.UpdateScene(kGuest, {MakeItem(5, 1, 3, "shirt")});
     resources.AnswerAll();
@@ -531,8 +532,9 @@ TEST_F(DesktopLogicTest, AForcedAnimationKeepsUnforcedOnesOutUntilTheFigureIsRed
     app.dispatcher.Send(MakeNetworkEvent(NEC::PetChangeAppearance, &pet));
     resources.AnswerAll();
     EXPECT_EQ(0, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());
-    desktop.PlayAnimation(kGuest, 32, false, false, 4);
+    desktop.PlayAnimation(kGuest, 32, 0, false, false, 4);
     EXPECT_EQ(32, desktop.GetPlayerAnimation(kGuest)->GetAnmationId());
+    EXPECT_EQ(0, desktop.GetPlayerAnimation(kGuest)->mSoundId);
 
     codes.petShown = false;
     desktop.RemovePlayerIfUnused(kGuest);
@@ -585,7 +587,7 @@ TEST_F(DesktopLogicTest, AnInteractivePropPlaysUntilItIsStoppedByItsOwnId) {
     EXPECT_TRUE(player->mForced);
     auto* film = dynamic_cast<InterpropFilmController*>(player->GetController());
     ASSERT_TRUE(film);
-    desktop.PlayAnimation(kGuest, 31, false, false, 2);
+    desktop.PlayAnimation(kGuest, 31, 0, false, false, 2);
     EXPECT_EQ(40, player->GetAnmationId());
 
     desktop.StopInterprop(kGuest, 41);
@@ -597,7 +599,7 @@ TEST_F(DesktopLogicTest, AnInteractivePropPlaysUntilItIsStoppedByItsOwnId) {
     desktop.StopInterprop(kGuest, 40);
     EXPECT_FALSE(player->GetController());
     EXPECT_EQ(0, player->GetAnmationId());
-    desktop.PlayAnimation(kGuest, 31, false, false, 2);
+    desktop.PlayAnimation(kGuest, 31, 0, false, false, 2);
     EXPECT_EQ(31, player->GetAnmationId());
     desktop.StopInterprop(3000, 40);
     EXPECT_TRUE(log.Has(LogLevel::Error, "no animation playerId=3000 "));
