@@ -367,17 +367,17 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     int64_t largest = 0;
     for (int e = 0; e < 3; ++e) largest = std::max({largest, std::abs(edges[e][0]), std::abs(edges[e][1])});
     if (xMax - xMin < RowEndsInLanes::kLanes && largest <= RowEndsInLanes::kMaxCoefficient) {
-        RowEndsInLanes ends(edges, yBegin, xMin, xMax);
-        ShadeRows<kTextured, kPerspective, kPath>(g, ends, yBegin, yEnd, linear);
+        ShadeRows<kTextured, kPerspective, kPath, RowEndsInLanes>(g, edges, yBegin, yEnd, xMin, xMax, linear);
         return;
     }
 #endif
-    RowEnds ends(edges, yBegin, xMin, xMax);
-    ShadeRows<kTextured, kPerspective, kPath>(g, ends, yBegin, yEnd, linear);
+    ShadeRows<kTextured, kPerspective, kPath, RowEnds>(g, edges, yBegin, yEnd, xMin, xMax, linear);
 }
 
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
-void Rasterizer::ShadeRows(const Gradients& g, Ends& ends, int yBegin, int yEnd, bool linear) {
+void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
+                           bool linear) {
+    Ends ends(edges, yBegin, xMin, xMax);
     const PixelPipe pipe = mPipe;
     const SpanShader vector = kTextured && kPath != PixelPipe::FastPath::kNone ? mSpanShader : nullptr;
     // Locals, so that the row loop keeps them in registers.

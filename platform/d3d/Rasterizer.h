@@ -53,9 +53,10 @@ private:
     // Small triangles find their row ends in vector lanes, the others edge by edge.
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
-    // Shades rows yBegin to yEnd, their ends from ends.Next(left, right).
+    // Shades rows yBegin to yEnd, their ends from Ends(edges, yBegin, xMin, xMax).Next(left, right).
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
-    void ShadeRows(const Gradients& g, Ends& ends, int yBegin, int yEnd, bool linear);
+    void ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
+                   bool linear);
 
     IDirect3DSurface9* mTarget = nullptr;
     IDirect3DSurface9* mDepth = nullptr;

@@ -66,7 +66,8 @@ private:
 
 #if defined(__SSE2__)
 // The row ends of a small triangle: its edge functions at up to 16 pixels of a row in 32-bit lanes,
-// stepped from row to row; a row's pixels inside are one run of lanes.
+// the first row's values plus each edge's step times the rows since; a row's pixels inside are one run
+// of lanes.
 class RowEndsInLanes {
 public:
     static constexpr int kLanes = 16;
@@ -78,21 +79,21 @@ public:
         : mXMin(xMin), mWidthMask((1u << (xMax - xMin + 1)) - 1), mVectors((xMax - xMin + 4) / 4) {
         for (int e = 0; e < 3; ++e) {
             const int64_t A = edges[e][0], B = edges[e][1], C = edges[e][2];
-            const auto at = [&](int lane) {
-                return static_cast<int32_t>(A * (xMin + lane) + B * yBegin + C);
-            };
+            const auto at = [&](int lane) { return static_cast<int32_t>(A * (xMin + lane) + B * yBegin + C); };
             for (int v = 0; v < mVectors; ++v)
-                mValues[e][v] = _mm_setr_epi32(at(4 * v), at(4 * v + 1), at(4 * v + 2), at(4 * v + 3));
-            mSteps[e] = _mm_set1_epi32(static_cast<int32_t>(B));
+                mFirstRow[e][v] = _mm_setr_epi32(at(4 * v), at(4 * v + 1), at(4 * v + 2), at(4 * v + 3));
+            mStep[e] = static_cast<int32_t>(B);
         }
     }
 
     void Next(int64_t& left, int64_t& right) {
+        const __m128i moved[3] = {_mm_set1_epi32(mMoved[0]), _mm_set1_epi32(mMoved[1]), _mm_set1_epi32(mMoved[2])};
+        for (int e = 0; e < 3; ++e) mMoved[e] += mStep[e];
         unsigned outside = 0;
         for (int v = 0; v < mVectors; ++v) {
-            const __m128i any = _mm_or_si128(_mm_or_si128(mValues[0][v], mValues[1][v]), mValues[2][v]);
+            const auto value = [&](int e) { return _mm_add_epi32(mFirstRow[e][v], moved[e]); };
+            const __m128i any = _mm_or_si128(_mm_or_si128(value(0), value(1)), value(2));
             outside |= static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(any))) << (4 * v);
-            for (int e = 0; e < 3; ++e) mValues[e][v] = _mm_add_epi32(mValues[e][v], mSteps[e]);
         }
         const unsigned inside = ~outside & mWidthMask;
         if (inside == 0) {
@@ -108,8 +109,9 @@ private:
     int mXMin;
     unsigned mWidthMask;
     int mVectors;
-    __m128i mValues[3][kLanes / 4];
-    __m128i mSteps[3];
+    __m128i mFirstRow[3][kLanes / 4];
+    int32_t mStep[3];
+    int32_t mMoved[3] = {0, 0, 0};  // each edge's step times the rows done
 };
 #endif
 
