@@ -23,6 +23,7 @@
 #include "platform/sys/Time.h"
 #include "platform/win/Window.h"
 #include "tavlin_client/app/Application.h"
+#include "tavlin_client/app/DesktopScreenshot.h"
 
 namespace tavlin {
 
@@ -94,6 +95,8 @@ void RunApplication(int argc, char** argv) {
                 "--session_id); the client runs its loop (Ctrl-C ends it)");
         };
         Application application;
+        const char* screenshot = std::getenv("TAVLIN_SCREENSHOT");
+        DesktopScreenshot desktopShot(screenshot ? screenshot : "");
         application.Start(argc, argv);
     }
     PerformanceMonitor::WriteReport();

@@ -6,7 +6,8 @@ namespace tavlin {
 // Application's run and the teardown. Returns the process's exit status.
 //
 // SIGINT and SIGTERM end the run cleanly (as WM_QUIT does); so does the environment variable
-// TAVLIN_RUN_SECONDS after that many seconds.
+// TAVLIN_RUN_SECONDS after that many seconds. On the headless screen, TAVLIN_SCREENSHOT names the PNG
+// file the desktop is written to after sign-in.
 int RunClient(int argc, char** argv);
 
 }  // namespace tavlin
