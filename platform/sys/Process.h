@@ -19,6 +19,10 @@ pid_t StartProcess(const std::vector<std::string>& argv, const std::vector<std::
 // Waits for a started child; returns its exit status, or -1 when it did not exit normally.
 int WaitProcess(pid_t pid);
 
+// Waits at most `timeoutMs` for a started child and kills it when the time runs out; returns its
+// exit status, or -1 when it did not exit normally in time.
+int WaitProcess(pid_t pid, int timeoutMs);
+
 // ShellExecute("open") stand-in: hands a URL or file to xdg-open. False when the target is empty,
 // starts with '-' (it would read as an option) or xdg-open cannot be started.
 bool ShellOpen(const std::string& target);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <map>
+#include <optional>
 #include <utility>
 
 #include "platform/com/HResult.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/web/webkit/PageValues.h"
+#include "platform/web/webkit/SandboxCheck.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
@@ -73,6 +75,26 @@ private:
     std::atomic<bool> mWoken{false};
 };
 
+struct SandboxState {
+    std::function<std::string()> check;
+    std::optional<std::string> blocker;
+};
+
+SandboxState& Sandbox() {
+    static SandboxState sandbox;
+    return sandbox;
+}
+
+// Why the sandbox cannot start (empty when it can), asked once before the engine's first process.
+const std::string& SandboxBlockerOnce() {
+    SandboxState& sandbox = Sandbox();
+    if (!sandbox.blocker) {
+        sandbox.blocker = sandbox.check ? sandbox.check()
+                                        : webkit::SandboxBlocker(gdk_display_get_name(gdk_display_get_default()));
+    }
+    return *sandbox.blocker;
+}
+
 // The views share one context (its processes) and the loop; both start with the first view and
 // end with the last.
 class Session {
@@ -81,6 +103,8 @@ public:
         Session& session = Get();
         if (session.mViews++ == 0) {
             session.mContext = webkit_web_context_new();
+            // CreateWebKitEngine made sure the sandbox can start.
+            webkit_web_context_set_sandbox_enabled(session.mContext, TRUE);
             sys::SetForeignLoop(&session.mLoop);
         }
         return session.mContext;
@@ -469,7 +493,15 @@ std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::
         *why = "the engine cannot open the display";
         return nullptr;
     }
+    if (const std::string& blocker = SandboxBlockerOnce(); !blocker.empty()) {
+        *why = "the engine's sandbox cannot start: " + blocker;
+        return nullptr;
+    }
     return std::make_unique<WebKitEngineImpl>(settings);
+}
+
+void SetSandboxCheck(std::function<std::string()> check) {
+    Sandbox() = SandboxState{std::move(check), std::nullopt};
 }
 
 void PumpWebKitEngine() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -10,8 +11,12 @@ namespace web {
 
 struct EngineSettings;
 
-// Null when the engine cannot start here (no display it can open); `why` then says why.
+// Null when the engine cannot start here (no display it can open, no sandbox); `why` then says why.
 std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::string* why);
+
+// Replaces the check that the engine's sandbox can start (it answers why not, empty when it can);
+// empty restores the system's check. The answer holds until the next replacement.
+void SetSandboxCheck(std::function<std::string()> check);
 
 // Runs the engine's pending work without blocking; the client's loop calls it every tick.
 void PumpWebKitEngine();

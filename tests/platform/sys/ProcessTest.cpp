@@ -56,6 +56,18 @@ TEST(Process, ChildrenEndOnAPlainKillWhateverThisProcessBlocksOrIgnores) {
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
+TEST(Process, ABoundedWaitEndsAChildThatOutlivesIt) {
+    const pid_t quick = sys::StartProcess({"sh", "-c", "exit 4"});
+    ASSERT_GT(quick, 0);
+    EXPECT_EQ(sys::WaitProcess(quick, 10000), 4);
+    const pid_t slow = sys::StartProcess({"sleep", "30"});
+    ASSERT_GT(slow, 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sys::WaitProcess(slow, 50), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_NE(::kill(slow, 0), 0) << "killed and reaped";
+}
+
 TEST(Process, ShellOpenRefusesOptionLikeTargets) {
     EXPECT_FALSE(sys::ShellOpen(""));
     EXPECT_FALSE(sys::ShellOpen("--help"));

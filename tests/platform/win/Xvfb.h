@@ -4,21 +4,24 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/sys/Process.h"
 
 // A private Xvfb on a display number it picks itself (-displayfd reports it once it is ready).
-// screen: width x height x depth.
+// screen: width x height x depth; `extra` are further options of the server.
 class Xvfb {
 public:
-    explicit Xvfb(const std::string& screen = "320x240x24") {
+    explicit Xvfb(const std::string& screen = "320x240x24", const std::vector<std::string>& extra = {}) {
         if (::access("/usr/bin/Xvfb", X_OK) != 0) return;
         int ready[2];
         if (::pipe(ready) != 0) return;
         ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-        mPid = sys::StartProcess({"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-                                  screen, "-nolisten", "tcp"});
+        std::vector<std::string> argv{"/usr/bin/Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                      screen, "-nolisten", "tcp"};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        mPid = sys::StartProcess(argv);
         ::close(ready[1]);
         // The read end stays open while the server runs: it may write the number in pieces.
         mReady = ready[0];

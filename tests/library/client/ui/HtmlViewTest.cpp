@@ -365,7 +365,7 @@ class HtmlViewOnDisplayTest : public HtmlViewTest {
 protected:
     void SetUp() override {
         HtmlViewTest::SetUp();
-        if (web::SharedDisplay().empty()) GTEST_SKIP() << "Xvfb is not available";
+        if (const std::string why = web::WhyNoEngine(); !why.empty()) GTEST_SKIP() << why;
         ::setenv("DISPLAY", web::SharedDisplay().c_str(), 1);
         ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(web::SharedDisplay())));
     }

@@ -8,6 +8,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/ImageCodec.h"
+#include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
@@ -84,7 +85,7 @@ class EmbeddedViewTest : public WebTest {
 protected:
     void SetUp() override {
         WebTest::SetUp();
-        if (SharedDisplay().empty()) GTEST_SKIP() << "Xvfb is not available";
+        if (const std::string why = WhyNoEngine(); !why.empty()) GTEST_SKIP() << why;
         ::setenv("DISPLAY", SharedDisplay().c_str(), 1);
         ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(SharedDisplay())));
         win::WNDCLASS plain;
@@ -93,6 +94,8 @@ protected:
         win::RegisterClass(plain);
     }
     void TearDown() override {
+        ui::SetLogSink({});
+        SetSandboxCheck({});
         mEngine.reset();
         EXPECT_TRUE(PumpEngineUntil([] { return EngineProcessCount() == 0; }));
         WebTest::TearDown();
@@ -153,6 +156,18 @@ TEST_F(EmbeddedViewTest, PageViewShowsThePageInItsWindowAndFollowsIt) {
         return screen.Share(moved, kRed) < 0.05;
     })) << "the hidden view still shows";
     win::DestroyWindow(top);
+}
+
+TEST_F(EmbeddedViewTest, WithoutItsSandboxAPageViewGetsTheHeadlessEngine) {
+    std::vector<std::string> log;
+    ui::SetLogSink([&](ui::LogLevel, const std::string& text) { log.push_back(text); });
+    SetSandboxCheck([] { return std::string("no namespaces here"); });
+    mEngine = CreateEngine(EngineSettings{});
+    EXPECT_NE(dynamic_cast<HeadlessEngine*>(mEngine.get()), nullptr);
+    mEngine = CreateEngine(EngineSettings{});
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "pages are shown without script: the engine's sandbox cannot start: no namespaces here"}));
+    EXPECT_EQ(EngineProcessCount(), 0);
 }
 
 TEST_F(EmbeddedViewTest, AHiddenViewDrawsItsPageIntoAPicture) {

@@ -1,6 +1,7 @@
 #include "platform/web/webkit/WebKitEngine.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -88,6 +89,25 @@ TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
     EXPECT_EQ(mLog, (std::vector<std::string>{"window.external.Bar refused"}));
     EXPECT_EQ(CallPage("Twice", {int32_t{21}, "!"}), com::Variant("42!"));
     EXPECT_EQ(CallPage("Answer", {}), com::Variant("foo 7 bar refused"));
+}
+
+// The namespace of a kind ("pid", "net") a process lives in.
+std::string NamespaceOf(const std::string& pid, const std::string& kind) {
+    char target[64] = {};
+    const ssize_t length = ::readlink(("/proc/" + pid + "/ns/" + kind).c_str(), target, sizeof(target) - 1);
+    return length > 0 ? std::string(target, static_cast<size_t>(length)) : std::string();
+}
+
+TEST_F(WebKitEngineTest, PagesRunInTheEngineSandbox) {
+    mEngine->LoadHtml("<p>text</p>", "http://127.0.0.1:9/page");
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
+    int pageProcesses = 0;
+    for (const auto& [pid, name] : Descendants()) {
+        if (name.rfind("WebKitWebProc", 0) != 0) continue;
+        ++pageProcesses;
+        for (const char* kind : {"pid", "net"}) EXPECT_NE(NamespaceOf(pid, kind), NamespaceOf("self", kind)) << kind;
+    }
+    EXPECT_EQ(pageProcesses, 1);
 }
 
 TEST_F(WebKitEngineTest, NavigationsReportLikeTheHeadlessEngine) {

@@ -6,8 +6,11 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/sys/ForeignLoop.h"
+#include "platform/web/webkit/SandboxCheck.h"
 #include "platform/web/webkit/WebKitEngine.h"
 #include "tests/platform/win/Xvfb.h"
 
@@ -33,20 +36,38 @@ inline const std::string& SharedDisplay() {
     return server.Name();
 }
 
-// The engine's helper processes: children of this process whose names start with "WebKit".
-inline int EngineProcessCount() {
-    int count = 0;
-    DIR* tasks = ::opendir("/proc/self/task");
-    if (!tasks) return 0;
+// Why the engine cannot show pages in this test program (empty when it can).
+inline std::string WhyNoEngine() {
+    if (SharedDisplay().empty()) return "Xvfb is not available";
+    const std::string why = webkit::SandboxBlocker(SharedDisplay());
+    return why.empty() ? why : "the engine's sandbox cannot start: " + why;
+}
+
+// The processes started by this process or its children: pid and name.
+inline std::vector<std::pair<std::string, std::string>> Descendants(const std::string& pid = "self") {
+    std::vector<std::pair<std::string, std::string>> found;
+    const std::string tasksPath = "/proc/" + pid + "/task";
+    DIR* tasks = ::opendir(tasksPath.c_str());
+    if (!tasks) return found;
     while (dirent* task = ::readdir(tasks)) {
-        std::ifstream children(std::string("/proc/self/task/") + task->d_name + "/children");
-        for (std::string pid; children >> pid;) {
+        std::ifstream children(tasksPath + "/" + task->d_name + "/children");
+        for (std::string child; children >> child;) {
             std::string name;
-            std::getline(std::ifstream("/proc/" + pid + "/comm"), name);
-            if (name.rfind("WebKit", 0) == 0) ++count;
+            std::getline(std::ifstream("/proc/" + child + "/comm"), name);
+            found.emplace_back(child, name);
+            for (auto& further : Descendants(child)) found.push_back(std::move(further));
         }
     }
     ::closedir(tasks);
+    return found;
+}
+
+// The engine's processes and those of its sandbox.
+inline int EngineProcessCount() {
+    int count = 0;
+    for (const auto& [pid, name] : Descendants()) {
+        if (name.rfind("WebKit", 0) == 0 || name == "bwrap" || name == "xdg-dbus-proxy") ++count;
+    }
     return count;
 }
 
