@@ -25,6 +25,7 @@ namespace web {
 namespace {
 
 constexpr guint kScriptWaitMs = 5000;
+constexpr guint kSnapshotRetryMs = 20;
 
 bool IsOk(int status) { return status >= 200 && status <= 299; }
 
@@ -308,22 +309,7 @@ public:
     // snapshot of the page, transparent where the page has no background.
     void Paint(gdi::Dc& dc, const win::RECT& client) override {
         if (!mWindow || win::IsWindowVisible(mWindow) || client.IsEmpty()) return;
-        // Shared with the answer, which may come after the wait gave up.
-        struct Wait {
-            bool done = false;
-            cairo_surface_t* shot = nullptr;
-        };
-        auto wait = std::make_shared<Wait>();
-        webkit_web_view_get_snapshot(
-            mView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
-            [](GObject* view, GAsyncResult* answer, gpointer data) {
-                std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
-                (*wait)->shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
-                (*wait)->done = true;
-            },
-            new std::shared_ptr<Wait>(wait));
-        PumpUntil(wait->done);
-        cairo_surface_t* shot = std::exchange(wait->shot, nullptr);
+        cairo_surface_t* shot = Snapshot();
         if (!shot) return;
         cairo_surface_flush(shot);
         const int width = cairo_image_surface_get_width(shot);
@@ -340,6 +326,38 @@ public:
     void ContextMenu(win::POINT) override {}
 
 private:
+    // A picture of the page, or null. The engine refuses it while the view has no size, which the
+    // display gives once it has seen the view's window arrive: the display's events are taken in
+    // (input is only queued) and the picture asked again until the wait runs out.
+    cairo_surface_t* Snapshot() {
+        const gint64 deadline = g_get_monotonic_time() + gint64{kScriptWaitMs} * 1000;
+        for (;;) {
+            win::GetDisplayBackend().Poll();
+            // Shared with the answer, which may come after the wait gave up.
+            struct Wait {
+                ~Wait() {
+                    if (shot) cairo_surface_destroy(shot);
+                }
+                bool done = false;
+                cairo_surface_t* shot = nullptr;
+            };
+            auto wait = std::make_shared<Wait>();
+            webkit_web_view_get_snapshot(
+                mView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
+                [](GObject* view, GAsyncResult* answer, gpointer data) {
+                    std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+                    (*wait)->shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
+                    (*wait)->done = true;
+                },
+                new std::shared_ptr<Wait>(wait));
+            PumpUntil(wait->done);
+            if (wait->shot || !wait->done || g_get_monotonic_time() >= deadline) return std::exchange(wait->shot, nullptr);
+            bool later = false;
+            g_timeout_add(kSnapshotRetryMs, SetFlag, &later);
+            PumpUntil(later);
+        }
+    }
+
     template <typename Start>
     void Load(const std::string& url, bool inMemory, Start start) {
         mPending = url;

@@ -37,7 +37,8 @@ X11Embedder::X11Embedder(::Display* display, Visual* visual, int depth, Colormap
                                     CWColormap | CWBorderPixel | CWBackPixel | CWEventMask, &attributes);
     if (shown) XMapWindow(mDisplay, socket);
     mSockets[child] = Socket{socket, parent, 0, rect, shown};
-    XFlush(mDisplay);
+    // The plug's side looks the socket up on its own connection: the server must have made it.
+    XSync(mDisplay, False);
     return socket;
 }
 
