@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -11,6 +12,9 @@
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceLinkman.h"
+#include "library/client/net/TvThreadManager.h"
+#include "library/client/resource/PreloadRegistry.h"
+#include "library/client/resource/ResourcePreloader.h"
 #include "library/client/resource/SpriteEvent.h"
 #include "library/client/scene/DesktopFigureLookup.h"
 #include "library/client/scene/Role.h"
@@ -36,6 +40,7 @@
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
 #include "tools/testservice/PresenceServer.h"
+#include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
 namespace {
@@ -87,6 +92,7 @@ public:
     DesktopApp(const std::string& folder, std::unique_ptr<win::DisplayBackend> backend)
         : SceneIntegrationApp(folder, win::SIZE{1024, 768}, std::move(backend)) {
         engine->SetViewerFactory(&CreateSceneViewer);
+        InstallPreloaders(*resources);
         manager = std::make_unique<SpriteManager>(&input);
     }
     InputManager* GetInputManager() override { return &input; }
@@ -111,8 +117,9 @@ public:
 class PetAnswer : public IEventHandler {
 public:
     void Handle(Event* event) override {
+        if (event->GetCode() != LEC::IsPetPlayerShow) return;
         const int32_t* userId = PointerParam<int32_t>(event->GetUserData());
-        if (event->GetCode() == LEC::IsPetPlayerShow && userId && *userId == kGuest) {
+        if (userId && *userId == kGuest) {
             *PointerParam<bool>(event->GetPayload3()) = true;
         }
     }
@@ -155,6 +162,7 @@ protected:
         app.clock.Start();
         InstallPiercedTargetWindows();
         Helper::Hooks().itemInfoMap = [this] { return &items; };
+        PreloadRegistry::Install();
         app.dispatcher.Register(EventType::Logic, &petAnswer);
         app.manager->AttachListener(&notices);
         DesktopLogic::Instance()->Init();
@@ -165,6 +173,7 @@ protected:
         app.manager->DetachListener(&notices);
         app.dispatcher.UnregisterAll(&petAnswer);
         Helper::Hooks().itemInfoMap = nullptr;
+        PreloadRegistry::Clear();
         DesktopFigureLookup::Set(nullptr);
         SceneLogic::SetSelfRoleNameSource(nullptr);
         GetSessionHooks().isDefaultLoaded = nullptr;
@@ -173,6 +182,8 @@ protected:
     void TearDown() override {
         mLink.Fini();
         mServer.Stop();
+        transfers.reset();
+        web.Stop();
         LoopbackTest::TearDown();
     }
 
@@ -199,12 +210,36 @@ protected:
             win::DispatchMessage(&msg);
         }
     }
-    // One frame: the network's blocks (waiting briefly for them), window messages, tasks, loads,
-    // sprites, drawing and queued events.
-    void Frame() {
+    // Files missing from the program folder come from the stand-in's web host, which lacks the one
+    // given (404); that one is taken out of the program folder.
+    void FetchFromWebHost(const std::string& lacking) {
+        ASSERT_TRUE(samplegen::WriteSampleSet(webFolder.Path(), true));
+        ASSERT_TRUE(web.Start());
+        web.SetFailure("/" + samplegen::WebPath(lacking), {testservice::Failure::NotFound, {}, 0});
+        TransferSettings settings;
+        settings.webHost = [this] { return web.GetHostOption(); };
+        settings.nextRandom = [] { return 1; };
+        settings.localFolder = home.Path();
+        transfers = std::make_unique<TvThreadManager>(settings);
+        app.services.forward = [this](const std::string& webPath, const std::string& localPath,
+                                      DownloadCallbackListener& listener) {
+            transfers->DownloadResource(webPath, localPath, &listener);
+            return true;
+        };
+        std::filesystem::remove(home.Path() + lacking);
+    }
+    int WebRequests(const std::string& localPath) {
+        int count = 0;
+        for (const auto& request : web.GetRequests()) count += request.path == "/" + samplegen::WebPath(localPath);
+        return count;
+    }
+    // One frame of the given client-clock milliseconds: the network's blocks (waiting briefly for
+    // them), window messages, tasks, transfers, loads, sprites, drawing and queued events.
+    void Frame(uint32_t milliseconds = 33) {
         TickWhenDelivered(mLink, 2);
         Pump();
-        app.Tick(33);
+        if (transfers) transfers->DeliverResults();
+        app.Tick(milliseconds);
         app.services.Tick();
         app.manager->Update(33);
         app.manager->Render();
@@ -248,6 +283,9 @@ protected:
     PetAnswer petAnswer;
     SpriteNotices notices;
     testservice::PresenceServer mServer{SampleScript(home.Path())};
+    TempFolder webFolder;
+    testservice::WebHost web{webFolder.Path()};
+    std::unique_ptr<TvThreadManager> transfers;
     PresenceLinkman mLink{app.dispatcher};
 };
 
@@ -342,6 +380,28 @@ TEST_F(DesktopIntegrationTest, AfterSignInTheOwnFigureIdlesInItsOutfitBesideAnAd
     Click(onFigure);
     EXPECT_EQ(Desktop::Clicks(), 1);
     EXPECT_EQ(notices.pressed, std::vector<Sprite*>{own});
+}
+
+TEST_F(DesktopIntegrationTest, AnIdleAnimationTheWebHostLacksIsAskedForFiveTimesMoreWhileTheOthersPlay) {
+    const std::string walkFile = "res/animation/fwalk.x";
+    FetchFromWebHost(walkFile);
+    SignIn();
+    const auto sample = samplegen::ReadSampleItems(IniConfig(home.Path() + "sample/items.ini"));
+    const int32_t basic = samplegen::FindSampleItem(sample, "idle").templateId;
+    const int32_t wave = samplegen::FindSampleItem(sample, "wave").templateId;
+    ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, basic); }));
+    // The retries come 1, 2, 4, 8 and 16 s after each failure: 40 s of the client clock cover them.
+    for (int frame = 0; frame < 160; ++frame) Frame(250);
+    EXPECT_EQ(WebRequests(walkFile), 6);
+    EXPECT_TRUE(mLog->Contains("idle animation given up after its retries"));
+    const IdlePlayerInfo* idles = DesktopLogic::Instance()->GetIdleLogic().Find(kMember);
+    ASSERT_NE(idles, nullptr);
+    EXPECT_TRUE(idles->mPendingIds.empty());
+    std::vector<int32_t> ready = idles->mReadyIds;
+    std::sort(ready.begin(), ready.end());
+    EXPECT_EQ(ready, (std::vector<int32_t>{basic, wave}));
+    for (int frame = 0; frame < 40; ++frame) Frame(250);
+    EXPECT_EQ(WebRequests(walkFile), 6);  // never again
 }
 
 class DesktopOnXvfbTest : public DesktopIntegrationTest {
