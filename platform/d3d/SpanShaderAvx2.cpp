@@ -29,10 +29,29 @@ __m256i Floor(__m256 v) {
                             _mm256_castps_si256(_mm256_cmp_ps(v, _mm256_cvtepi32_ps(truncated), _CMP_LT_OQ)));
 }
 
+// The texture's sampling constants in lanes, made once per call.
+struct Lookup {
+    __m256 scaleU, scaleV;  // texels per unit, times 256 where filtering
+    bool wrapU, wrapV;      // power-of-two wraps: and with the last texel; else clamps to it
+    __m256i lastU, lastV;
+    __m256i pitch;  // pitch | 1 << 16, see TexelIndex
+
+    Lookup(const PixelPipe::Texture& t, bool linear) {
+        const float scale = linear ? 256.0f : 1.0f;
+        scaleU = _mm256_set1_ps(float(t.width) * scale);
+        scaleV = _mm256_set1_ps(float(t.height) * scale);
+        wrapU = t.maskU >= 0;
+        wrapV = t.maskV >= 0;
+        lastU = _mm256_set1_epi32(t.width - 1);
+        lastV = _mm256_set1_epi32(t.height - 1);
+        pitch = _mm256_set1_epi32(t.pitch | 1 << 16);
+    }
+};
+
 // As PixelPipe::Address for power-of-two wraps and clamps (the only set-ups sent here).
-__m256i Address(__m256i i, int size, int mask) {
-    if (mask >= 0) return _mm256_and_si256(i, _mm256_set1_epi32(mask));
-    return _mm256_max_epi32(_mm256_min_epi32(i, _mm256_set1_epi32(size - 1)), _mm256_setzero_si256());
+__m256i Address(__m256i i, bool wrap, __m256i last) {
+    if (wrap) return _mm256_and_si256(i, last);
+    return _mm256_max_epi32(_mm256_min_epi32(i, last), _mm256_setzero_si256());
 }
 
 Octet Widen(__m256i pixels) {
@@ -40,16 +59,23 @@ Octet Widen(__m256i pixels) {
     return {_mm256_unpacklo_epi8(pixels, zero), _mm256_unpackhi_epi8(pixels, zero)};
 }
 
-Octet SpreadWeights(__m256i w) {
-    const __m256i packed = _mm256_packs_epi32(w, w);
-    const __m256i pairs = _mm256_unpacklo_epi16(packed, packed);
-    return {_mm256_unpacklo_epi32(pairs, pairs), _mm256_unpackhi_epi32(pairs, pairs)};
+// Rounded blends of byte pairs (from, to) in each 16-bit lane, (from * (128 - w) + to * w + 64) >> 7,
+// which is PixelPipe's from + ((to - from) * w + 64 >> 7) for every from, to in 0..255 and w in 0..127:
+// pairs holds the bytes less 128 (signed), weights the bytes (128 - w, w). Nothing saturates.
+__m256i Blend7(__m256i weights, __m256i pairs) {
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_maddubs_epi16(weights, pairs), _mm256_set1_epi16(128 * 128 + 64)),
+                             7);
 }
 
-__m256i Lerp7(__m256i from, __m256i to, __m256i w) {
-    const __m256i scaled =
-        _mm256_add_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(to, from), w), _mm256_set1_epi16(64));
-    return _mm256_add_epi16(from, _mm256_srai_epi16(scaled, 7));
+// Each pixel's weight pair at byte kAt of its 32 bits, for the 16-bit channel lanes of an Octet.
+template <int kAt>
+Octet SpreadPairs(__m256i pairs) {
+    const auto control = [](int first, int second) {
+        const char f0 = char(first), f1 = char(first + 1), s0 = char(second), s1 = char(second + 1);
+        return _mm256_setr_epi8(f0, f1, f0, f1, f0, f1, f0, f1, s0, s1, s0, s1, s0, s1, s0, s1, f0, f1, f0, f1, f0, f1,
+                                f0, f1, s0, s1, s0, s1, s0, s1, s0, s1);
+    };
+    return {_mm256_shuffle_epi8(pairs, control(kAt, kAt + 4)), _mm256_shuffle_epi8(pairs, control(kAt + 8, kAt + 12))};
 }
 
 __m256i Mul255(__m256i a, __m256i b) {
@@ -74,8 +100,8 @@ __m256i AlphaPasses(__m256i pixels, DWORD func, int reference) {
 }
 
 // y * pitch + x; pitch and coordinates below 2^15, so that this is one multiply-add of 16-bit pairs.
-__m256i TexelIndex(__m256i x, __m256i y, int pitch) {
-    return _mm256_madd_epi16(_mm256_or_si256(y, _mm256_slli_epi32(x, 16)), _mm256_set1_epi32(pitch | 1 << 16));
+__m256i TexelIndex(__m256i x, __m256i y, __m256i pitch) {
+    return _mm256_madd_epi16(_mm256_or_si256(y, _mm256_slli_epi32(x, 16)), pitch);
 }
 
 // One octet between the two halves of its shading: after the depth test and the texel addressing, before
@@ -83,7 +109,8 @@ __m256i TexelIndex(__m256i x, __m256i y, int pitch) {
 struct Pending {
     __m256i pass, z, diffuse;
     __m256i index[4];  // texels left-top, right-top, left-bottom, right-bottom (point sampling: the first)
-    __m256i weights;   // bilinear: 7-bit weights towards right (low half) and bottom (high half)
+    __m256i weights;   // bilinear: 7-bit weights w towards right (low half) and bottom (high half), each
+                       // as the byte pair (128 - w, w)
     uint32_t* color;  // the row's pixels or the copies below
     uint16_t* depth;
     uint32_t* rowColor;
@@ -110,55 +137,63 @@ __m128i LoadDepth(const Pending& p) {
 }
 
 // Texel indices of PixelPipe::Sample at eight pixels, and the bilinear weights.
-[[gnu::always_inline]] inline void Locate(const PixelPipe::Texture& t, __m256 u, __m256 v, bool linear, Pending& p) {
-    if (!linear) {
-        const auto texel = [](__m256 c, int size) {
-            return Floor(Clamp(_mm256_mul_ps(c, _mm256_set1_ps(float(size))), -PixelPipe::kTexelLimit,
-                               PixelPipe::kTexelLimit));
+template <bool kLinear>
+[[gnu::always_inline]] inline void Locate(const Lookup& t, __m256 u, __m256 v, Pending& p) {
+    if (!kLinear) {
+        const auto texel = [](__m256 c, __m256 scale) {
+            return Floor(Clamp(_mm256_mul_ps(c, scale), -PixelPipe::kTexelLimit, PixelPipe::kTexelLimit));
         };
-        p.index[0] = TexelIndex(Address(texel(u, t.width), t.width, t.maskU),
-                                Address(texel(v, t.height), t.height, t.maskV), t.pitch);
+        p.index[0] = TexelIndex(Address(texel(u, t.scaleU), t.wrapU, t.lastU),
+                                Address(texel(v, t.scaleV), t.wrapV, t.lastV), t.pitch);
         return;
     }
-    const auto fixed = [](__m256 c, int size) {
-        const __m256 scaled = _mm256_sub_ps(
-            _mm256_sub_ps(_mm256_mul_ps(c, _mm256_set1_ps(float(size) * 256.0f)), _mm256_set1_ps(128.0f)),
-            _mm256_set1_ps(0.5f));
+    const auto fixed = [](__m256 c, __m256 scale) {
+        const __m256 scaled =
+            _mm256_sub_ps(_mm256_sub_ps(_mm256_mul_ps(c, scale), _mm256_set1_ps(128.0f)), _mm256_set1_ps(0.5f));
         return _mm256_cvtps_epi32(Clamp(scaled, -PixelPipe::kTexelLimit, PixelPipe::kTexelLimit));
     };
-    const __m256i fu = fixed(u, t.width), fv = fixed(v, t.height);
+    const __m256i fu = fixed(u, t.scaleU), fv = fixed(v, t.scaleV);
     const __m256i iu = _mm256_srai_epi32(fu, 8), iv = _mm256_srai_epi32(fv, 8), one = _mm256_set1_epi32(1);
-    const __m256i left = Address(iu, t.width, t.maskU), right = Address(_mm256_add_epi32(iu, one), t.width, t.maskU);
-    const __m256i top = Address(iv, t.height, t.maskV), bottom = Address(_mm256_add_epi32(iv, one), t.height, t.maskV);
+    const __m256i left = Address(iu, t.wrapU, t.lastU), right = Address(_mm256_add_epi32(iu, one), t.wrapU, t.lastU);
+    const __m256i top = Address(iv, t.wrapV, t.lastV), bottom = Address(_mm256_add_epi32(iv, one), t.wrapV, t.lastV);
     p.index[0] = TexelIndex(left, top, t.pitch);
     p.index[1] = TexelIndex(right, top, t.pitch);
     p.index[2] = TexelIndex(left, bottom, t.pitch);
     p.index[3] = TexelIndex(right, bottom, t.pitch);
     const __m256i byte = _mm256_set1_epi32(255);
-    p.weights = _mm256_or_si256(_mm256_srli_epi32(_mm256_and_si256(fu, byte), 1),
-                                _mm256_slli_epi32(_mm256_srli_epi32(_mm256_and_si256(fv, byte), 1), 16));
+    const __m256i weights = _mm256_or_si256(_mm256_srli_epi32(_mm256_and_si256(fu, byte), 1),
+                                            _mm256_slli_epi32(_mm256_srli_epi32(_mm256_and_si256(fv, byte), 1), 16));
+    // Each weight w as the byte pair (128 - w, w): 255 * w + 128.
+    p.weights = _mm256_add_epi32(_mm256_sub_epi32(_mm256_slli_epi32(weights, 8), weights),
+                                 _mm256_set1_epi32(0x00800080));
 }
 
 // The filtered texels of PixelPipe::Sample at eight pixels.
-[[gnu::always_inline]] inline Octet Sample(const uint32_t* texels, const Pending& p, bool linear) {
+template <bool kLinear>
+[[gnu::always_inline]] inline Octet Sample(const uint32_t* texels, const Pending& p) {
     const auto gather = [texels](__m256i index) {
         return _mm256_i32gather_epi32(reinterpret_cast<const int*>(texels), index, 4);
     };
-    if (!linear) return Widen(gather(p.index[0]));
-    const Octet a = Widen(gather(p.index[0])), b = Widen(gather(p.index[1]));
-    const Octet c = Widen(gather(p.index[2])), d = Widen(gather(p.index[3]));
-    const Octet wu = SpreadWeights(_mm256_and_si256(p.weights, _mm256_set1_epi32(0xFFFF)));
-    const Octet wv = SpreadWeights(_mm256_srli_epi32(p.weights, 16));
-    return {Lerp7(Lerp7(a.lo, c.lo, wv.lo), Lerp7(b.lo, d.lo, wv.lo), wu.lo),
-            Lerp7(Lerp7(a.hi, c.hi, wv.hi), Lerp7(b.hi, d.hi, wv.hi), wu.hi)};
+    if (!kLinear) return Widen(gather(p.index[0]));
+    const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
+    const auto biased = [&](int i) { return _mm256_xor_si256(gather(p.index[i]), bias); };
+    const __m256i a = biased(0), b = biased(1), c = biased(2), d = biased(3);
+    const Octet wu = SpreadPairs<0>(p.weights), wv = SpreadPairs<2>(p.weights);
+    // Top to bottom, then left to right; each 16-bit result is below 256.
+    const Octet left = {Blend7(wv.lo, _mm256_unpacklo_epi8(a, c)), Blend7(wv.hi, _mm256_unpackhi_epi8(a, c))};
+    const Octet right = {Blend7(wv.lo, _mm256_unpacklo_epi8(b, d)), Blend7(wv.hi, _mm256_unpackhi_epi8(b, d))};
+    const auto across = [&](__m256i from, __m256i to, __m256i weights) {
+        return Blend7(weights, _mm256_xor_si256(_mm256_or_si256(from, _mm256_slli_epi16(to, 8)), bias));
+    };
+    return {across(left.lo, right.lo, wu.lo), across(left.hi, right.hi, wu.hi)};
 }
 
 // The first half for the octet's pixels: lane j is pixel first + j of span (those off in valid left alone)
 // or, paired, in the lanes of p.second, pixel j - split of the next span; false when none passes the depth
 // test.
-template <PixelPipe::FastPath kPath, bool kPaired>
-[[gnu::always_inline]] inline bool Prepare(const PixelPipe& pipe, const Span& span, const Span& next, int first,
-                                           int split, __m256i valid, bool linear, Pending& p) {
+template <PixelPipe::FastPath kPath, bool kLinear, bool kPaired>
+[[gnu::always_inline]] inline bool Prepare(const PixelPipe& pipe, const Lookup& lookup, const Span& span,
+                                           const Span& next, int first, int split, __m256i valid, Pending& p) {
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i firstOffset = _mm256_set1_epi32(first);
     const __m256 offset = _mm256_cvtepi32_ps(_mm256_add_epi32(
@@ -184,14 +219,14 @@ template <PixelPipe::FastPath kPath, bool kPaired>
     const __m256i alpha = modulateAlpha ? channel(5) : _mm256_set1_epi32(255);
     p.diffuse = _mm256_or_si256(_mm256_or_si256(channel(4), _mm256_slli_epi32(channel(3), 8)),
                                 _mm256_or_si256(_mm256_slli_epi32(channel(2), 16), _mm256_slli_epi32(alpha, 24)));
-    Locate(pipe.texture, _mm256_mul_ps(attribute(6), w), _mm256_mul_ps(attribute(7), w), linear, p);
+    Locate<kLinear>(lookup, _mm256_mul_ps(attribute(6), w), _mm256_mul_ps(attribute(7), w), p);
     return true;
 }
 
 // The second half: texels, the stage, blending and the writes.
-template <PixelPipe::FastPath kPath, bool kPaired>
-[[gnu::always_inline]] inline void Finish(const PixelPipe& pipe, Pending& p, bool linear) {
-    const Octet texel = Sample(pipe.texture.texels, p, linear);
+template <PixelPipe::FastPath kPath, bool kLinear, bool kPaired>
+[[gnu::always_inline]] inline void Finish(const PixelPipe& pipe, Pending& p) {
+    const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
     const __m256i firstColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color));
@@ -230,13 +265,13 @@ template <PixelPipe::FastPath kPath, bool kPaired>
 }
 
 // Finishes the pending octets, writing the copied ones back.
-template <PixelPipe::FastPath kPath>
-void FinishAll(const PixelPipe& pipe, Pending* pending, int count, bool linear) {
+template <PixelPipe::FastPath kPath, bool kLinear>
+void FinishAll(const PixelPipe& pipe, Pending* pending, int count) {
     for (Pending* p = pending; p != pending + count; ++p) {
         if (p->paired)
-            Finish<kPath, true>(pipe, *p, linear);
+            Finish<kPath, kLinear, true>(pipe, *p);
         else
-            Finish<kPath, false>(pipe, *p, linear);
+            Finish<kPath, kLinear, false>(pipe, *p);
         if (p->copied > 0) {
             std::memcpy(p->rowColor, p->colorCopy, sizeof(uint32_t) * size_t(p->copied));
             std::memcpy(p->rowDepth, p->depthCopy, sizeof(uint16_t) * size_t(p->copied));
@@ -244,10 +279,9 @@ void FinishAll(const PixelPipe& pipe, Pending* pending, int count, bool linear) 
     }
 }
 
-}  // namespace
-
-template <PixelPipe::FastPath kPath>
-void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool linear) {
+template <PixelPipe::FastPath kPath, bool kLinear>
+void Shade(const PixelPipe& pipe, const Span* spans, int count) {
+    const Lookup lookup(pipe.texture, kLinear);
     constexpr int kPending = 32;
     Pending pending[kPending];
     int waiting = 0;
@@ -275,8 +309,8 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
                 shaded = std::min(8 - rest, next->count);
                 p.color2 = next->color - rest;
                 p.depth2 = next->depth - rest;
-                shading = Prepare<kPath, true>(pipe, *span, *next, i, rest,
-                                               _mm256_cmpgt_epi32(_mm256_set1_epi32(rest + shaded), lanes), linear, p);
+                shading = Prepare<kPath, kLinear, true>(pipe, lookup, *span, *next, i, rest,
+                                                        _mm256_cmpgt_epi32(_mm256_set1_epi32(rest + shaded), lanes), p);
             } else {
                 if (p.copied > 0) {
                     // At the row's end: through copies, so that nothing past the row is touched.
@@ -285,17 +319,27 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
                     p.color = p.colorCopy;
                     p.depth = p.depthCopy;
                 }
-                shading = Prepare<kPath, false>(pipe, *span, *next, i, rest,
-                                                _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lanes), linear, p);
+                shading = Prepare<kPath, kLinear, false>(pipe, lookup, *span, *next, i, rest,
+                                                         _mm256_cmpgt_epi32(_mm256_set1_epi32(rest), lanes), p);
             }
             if (!shading) continue;
             if (++waiting == kPending) {
-                FinishAll<kPath>(pipe, pending, waiting, linear);
+                FinishAll<kPath, kLinear>(pipe, pending, waiting);
                 waiting = 0;
             }
         }
     }
-    FinishAll<kPath>(pipe, pending, waiting, linear);
+    FinishAll<kPath, kLinear>(pipe, pending, waiting);
+}
+
+}  // namespace
+
+template <PixelPipe::FastPath kPath>
+void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool linear) {
+    if (linear)
+        Shade<kPath, true>(pipe, spans, count);
+    else
+        Shade<kPath, false>(pipe, spans, count);
     // The caller's code is not built for AVX: leave the upper register halves clean for it.
     _mm256_zeroupper();
 }
