@@ -79,9 +79,13 @@ public:
         : mXMin(xMin), mWidthMask((1u << (xMax - xMin + 1)) - 1), mVectors((xMax - xMin + 4) / 4) {
         for (int e = 0; e < 3; ++e) {
             const int64_t A = edges[e][0], B = edges[e][1], C = edges[e][2];
-            const auto at = [&](int lane) { return static_cast<int32_t>(A * (xMin + lane) + B * yBegin + C); };
-            for (int v = 0; v < mVectors; ++v)
-                mFirstRow[e][v] = _mm_setr_epi32(at(4 * v), at(4 * v + 1), at(4 * v + 2), at(4 * v + 3));
+            const auto a = static_cast<int32_t>(A);
+            __m128i lanes = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(A * xMin + B * yBegin + C)),
+                                          _mm_setr_epi32(0, a, 2 * a, 3 * a));
+            for (int v = 0; v < mVectors; ++v) {
+                mFirstRow[e][v] = lanes;
+                lanes = _mm_add_epi32(lanes, _mm_set1_epi32(4 * a));
+            }
             mStep[e] = static_cast<int32_t>(B);
         }
     }
