@@ -47,7 +47,9 @@ public:
     virtual bool OnBeforeNavigate(const std::string& url) = 0;
     virtual void OnNavigateComplete(const std::string& url) = 0;
     virtual void OnDocumentComplete(const std::string& url) = 0;
-    virtual void OnNavigateError(const std::string& url, const std::string& frame, int32_t code) = 0;
+    // `*cancel` comes false: the engine then shows its own error page; true keeps it from showing.
+    virtual void OnNavigateError(const std::string& url, const std::string& frame, int32_t code,
+                                 bool* cancel) = 0;
     // A right click in the page (the engine shows no menu of its own).
     virtual void OnContextMenu(uint32_t menuId, win::POINT screenPoint) = 0;
     // A script alert or message box; the engine shows nothing itself.

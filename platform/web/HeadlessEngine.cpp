@@ -277,7 +277,8 @@ void HeadlessEngine::Deliver() {
             if (result.generation != mGeneration.load()) continue;
         }
         if (result.error != 0) {
-            if (mEvents) mEvents->OnNavigateError(result.url, "", result.error);
+            bool cancel = false;  // this engine has no error page to show
+            if (mEvents) mEvents->OnNavigateError(result.url, "", result.error, &cancel);
             continue;
         }
         mDocument = std::make_unique<HeadlessDocument>(result.url, std::move(result.html), result.inMemory, mCookies);

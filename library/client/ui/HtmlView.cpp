@@ -210,7 +210,8 @@ void HtmlView::OnDocumentComplete(const std::string& url) {
     TV_LOG_DEBUG(TV_NV(lpszURL));
 }
 
-void HtmlView::OnNavigateError(const std::string& url, const std::string& frame, int32_t code) {
+// The cancel flag stays as the engine set it: the engine shows its error page.
+void HtmlView::OnNavigateError(const std::string& url, const std::string& frame, int32_t code, bool*) {
     const std::string lpszURL = LoggableUrl(url);
     const std::string& lpszFrame = frame;
     const int32_t dwError = code;

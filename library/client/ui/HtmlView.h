@@ -79,7 +79,8 @@ private:
     bool OnBeforeNavigate(const std::string& url) override;
     void OnNavigateComplete(const std::string& url) override;
     void OnDocumentComplete(const std::string& url) override;
-    void OnNavigateError(const std::string& url, const std::string& frame, int32_t code) override;
+    void OnNavigateError(const std::string& url, const std::string& frame, int32_t code,
+                         bool* cancel) override;
     void OnContextMenu(uint32_t menuId, win::POINT screenPoint) override;
     com::HRESULT OnShowMessage(const std::string& text, const std::string& caption, uint32_t type,
                                int32_t* result) override;

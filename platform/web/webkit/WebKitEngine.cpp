@@ -364,6 +364,7 @@ private:
         mInMemory = inMemory;
         mFailed = false;
         mOwnStart = true;
+        ++mLoads;
         start();
     }
 
@@ -376,11 +377,17 @@ private:
         return *alive;
     }
 
-    void Failed(const std::string& url, int32_t code) {
-        if (mFailed || mPending.empty()) return;
+    // Raises the error of the pending load; true when the engine may show its error page for it
+    // (no handler cancelled it, destroyed the engine or started another load).
+    bool Failed(const std::string& url, int32_t code) {
+        if (mFailed || mPending.empty()) return false;
         mFailed = true;
         mPending.clear();
-        Tell([&](EngineEvents& events) { events.OnNavigateError(url, "", code); });
+        const uint64_t load = mLoads;
+        bool cancel = false;
+        if (!Tell([&](EngineEvents& events) { events.OnNavigateError(url, "", code, &cancel); }))
+            return false;
+        return !cancel && load == mLoads;
     }
 
     static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -402,6 +409,7 @@ private:
                 self->mPending = url;
                 self->mInMemory = false;
                 self->mFailed = false;
+                ++self->mLoads;
             }
             webkit_policy_decision_use(decision);
             return TRUE;
@@ -433,6 +441,8 @@ private:
 
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
+        // The end of a failed load, not of one a handler of its failure started.
+        if (event == WEBKIT_LOAD_FINISHED && std::exchange(self->mFailedLoadEnds, false)) return;
         if (self->mFailed || self->mPending.empty()) return;
         if (event != WEBKIT_LOAD_COMMITTED && event != WEBKIT_LOAD_FINISHED) return;
         const char* shown = webkit_web_view_get_uri(view);
@@ -454,12 +464,13 @@ private:
 
     static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, const char* url, GError* error, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
+        self->mFailedLoadEnds = true;  // the engine reports it finished right after
         if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
             g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
             return TRUE;
         }
-        self->Failed(url ? url : self->mPending, INET_E_CANNOT_CONNECT);
-        return TRUE;
+        // FALSE lets the engine show its error page.
+        return self->Failed(url ? url : self->mPending, INET_E_CANNOT_CONNECT) ? FALSE : TRUE;
     }
 
     static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
@@ -493,6 +504,8 @@ private:
     bool mInMemory = false;
     bool mFailed = false;
     bool mOwnStart = false;
+    uint64_t mLoads = 0;  // loads started, to see a handler start another
+    bool mFailedLoadEnds = false;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
 };
 

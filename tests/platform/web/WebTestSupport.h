@@ -23,6 +23,7 @@ class RecordingEvents : public web::EngineEvents {
 public:
     std::vector<std::string> lines;
     bool allow = true;
+    bool cancelErrorPage = false;
 
     bool OnBeforeNavigate(const std::string& url) override {
         lines.push_back("before " + url);
@@ -30,8 +31,9 @@ public:
     }
     void OnNavigateComplete(const std::string& url) override { lines.push_back("navigate " + url); }
     void OnDocumentComplete(const std::string& url) override { lines.push_back("document " + url); }
-    void OnNavigateError(const std::string& url, const std::string&, int32_t code) override {
-        lines.push_back("error " + url + " " + std::to_string(code));
+    void OnNavigateError(const std::string& url, const std::string&, int32_t code, bool* cancel) override {
+        lines.push_back("error " + url + " " + std::to_string(code) + (*cancel ? " cancelled" : ""));
+        *cancel = *cancel || cancelErrorPage;
     }
     void OnContextMenu(uint32_t, win::POINT) override {}
     com::HRESULT OnShowMessage(const std::string&, const std::string&, uint32_t, int32_t*) override {
@@ -65,6 +67,13 @@ protected:
         return mFolder + "/" + name;
     }
     std::string PageUrl(const std::string& name) const { return "http://" + mHost->GetHostOption() + "/" + name; }
+    // The address of a page on a port nothing listens on.
+    std::string UnreachablePage() const {
+        tavlin::testservice::WebHost gone(mFolder);
+        EXPECT_TRUE(gone.Start());
+        gone.Stop();
+        return "http://" + gone.GetHostOption() + "/page.html";
+    }
 
     static void Pump() {
         win::MSG msg;

@@ -19,6 +19,9 @@
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
 #include "tools/testservice/web/WebHost.h"
 
+// Xlib's macros clash with GoogleTest's names: included last.
+#include "tests/platform/web/webkit/ScreenCapture.h"
+
 namespace {
 
 using com::Variant;
@@ -441,6 +444,21 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
     EXPECT_EQ(Call(*view, "Cookie"), "");
     EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Answer") == "refused"; }));
     EXPECT_EQ(view->received.size(), 2u) << "a page of another host reaches nothing";
+}
+
+TEST_F(HtmlViewOnDisplayTest, AViewWithoutAStrategyShowsTheEnginesErrorPage) {
+    tavlin::testservice::WebHost gone(TheHosts().folder);
+    ASSERT_TRUE(gone.Start());
+    gone.Stop();
+    HtmlView* view = MakeView(nullptr);
+    view->Navigate2("http://" + gone.GetHostOption() + "/page.html");
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    const win::RECT shown{0, 0, 200, 100};
+    EXPECT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return view->IsWindowVisible() && screen.ShowsText(shown);
+    })) << "the engine's error page did not show";
 }
 
 }  // namespace

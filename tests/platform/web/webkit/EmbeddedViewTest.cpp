@@ -7,7 +7,6 @@
 
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
-#include "platform/gdi/ImageCodec.h"
 #include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
@@ -16,70 +15,15 @@
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include <gtk/gtkx.h>
+#include <webkit2/webkit2.h>
+
+#include "tests/platform/web/webkit/ScreenCapture.h"
 
 namespace web {
 namespace {
 
 constexpr uint32_t kRed = 0xFF0000;
-
-// The screen as the X server shows it (0xRRGGBB per pixel), with its PNG written for a look.
-class Screen {
-public:
-    explicit Screen(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {}
-    ~Screen() {
-        if (mDisplay) XCloseDisplay(mDisplay);
-    }
-    bool Open() const { return mDisplay != nullptr; }
-
-    void Capture() {
-        const int width = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
-        const int height = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
-        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), 0, 0, static_cast<unsigned>(width),
-                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
-        mWidth = width;
-        mPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                mPixels[static_cast<size_t>(y * width + x)] = static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
-        XDestroyImage(image);
-    }
-
-    // The share of pixels of the rectangle within `tolerance` of the colour in every channel.
-    double Share(const win::RECT& rect, uint32_t colour, int tolerance = 24) const {
-        int near = 0;
-        for (int y = rect.top; y < rect.bottom; ++y) {
-            for (int x = rect.left; x < rect.right; ++x) {
-                const uint32_t pixel = mPixels[static_cast<size_t>(y * mWidth + x)];
-                bool close = true;
-                for (int shift = 0; shift < 24; shift += 8)
-                    close = close && std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
-                                              static_cast<int>((colour >> shift) & 0xFF)) <= tolerance;
-                near += close ? 1 : 0;
-            }
-        }
-        return static_cast<double>(near) / (rect.Width() * rect.Height());
-    }
-
-    void WritePng(const std::string& path) const {
-        const int height = static_cast<int>(mPixels.size()) / mWidth;
-        auto bitmap = gdi::Bitmap::Create(mWidth, height, true);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(bitmap->TopRow() + y * bitmap->Pitch());
-            for (int x = 0; x < mWidth; ++x) row[x] = 0xFF000000 | mPixels[static_cast<size_t>(y * mWidth + x)];
-        }
-        std::vector<uint8_t> png;
-        if (gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png))
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
-                                                        static_cast<std::streamsize>(png.size()));
-    }
-
-private:
-    ::Display* mDisplay;
-    int mWidth = 0;
-    std::vector<uint32_t> mPixels;
-};
 
 class EmbeddedViewTest : public WebTest {
 protected:
@@ -185,6 +129,55 @@ TEST_F(EmbeddedViewTest, AHiddenViewDrawsItsPageIntoAPicture) {
     EXPECT_EQ(picture->Pixel(10, 10), 0xFFFF0000u) << "the page's box, opaque";
     EXPECT_EQ(picture->Pixel(100, 70) >> 24, 0u) << "transparent where the page has no background";
     win::DestroyWindow(top);
+}
+
+// Whether the engine's web view (the child of its plug) is loading a page.
+bool EngineViewIsLoading() {
+    bool loading = false;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* window = windows; window; window = window->next) {
+        if (GTK_IS_PLUG(window->data))
+            loading = loading ||
+                      webkit_web_view_is_loading(WEBKIT_WEB_VIEW(gtk_bin_get_child(GTK_BIN(window->data))));
+    }
+    g_list_free(windows);
+    return loading;
+}
+
+TEST_F(EmbeddedViewTest, AFailedLoadShowsTheEnginesErrorPageUnlessCancelled) {
+    Screen screen(SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    const win::RECT shown{10, 10, 310, 230};
+    for (const bool cancel : {false, true}) {
+        win::HWND top = win::CreateWindowEx(0, "page", "page", win::WS_POPUP | win::WS_VISIBLE, shown.left,
+                                            shown.top, shown.Width(), shown.Height(), nullptr, 0, nullptr);
+        win::HWND view = win::CreateWindowEx(0, "page", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0,
+                                             shown.Width(), shown.Height(), top, 1, nullptr);
+        mEvents.lines.clear();
+        mEvents.cancelErrorPage = cancel;
+        mEngine = CreateEngine(EngineSettings{});
+        mEngine->SetEvents(&mEvents);
+        mEngine->AttachWindow(view);
+        const std::string page = UnreachablePage();
+        mEngine->Navigate(page);
+        ASSERT_TRUE(LoopUntil([&] { return mEvents.lines.size() == 2; }));
+        EXPECT_EQ(mEvents.lines.back(), "error " + page + " " + std::to_string(INET_E_CANNOT_CONNECT));
+        if (cancel) {
+            EXPECT_FALSE(EngineViewIsLoading()) << "an error page on its way";
+            screen.Capture();
+            EXPECT_FALSE(screen.ShowsText(shown)) << "the view shows a page";
+        } else {
+            // The engine's page says why, in dark text on white.
+            EXPECT_TRUE(LoopUntil([&] {
+                screen.Capture();
+                return screen.ShowsText(shown);
+            })) << "no error page in the view";
+            screen.WritePng(::testing::TempDir() + "tavlin-error-page.png");
+            EXPECT_EQ(mEvents.lines.size(), 2u) << "the error page raises no events";
+        }
+        win::DestroyWindow(top);
+        mEngine.reset();
+    }
 }
 
 }  // namespace

@@ -132,6 +132,30 @@ TEST_F(WebKitEngineTest, NavigationsReportLikeTheHeadlessEngine) {
     EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"before " + missing, "error " + missing + " 404"}));
 }
 
+TEST_F(WebKitEngineTest, AHandlerThatLoadsAnotherPageOnAnErrorGetsIt) {
+    class Elsewhere : public RecordingEvents {
+    public:
+        Engine* engine = nullptr;
+        void OnNavigateError(const std::string& url, const std::string& frame, int32_t code,
+                             bool* cancel) override {
+            RecordingEvents::OnNavigateError(url, frame, code, cancel);
+            engine->LoadHtml(
+                "<p>instead</p><script>function Text() { return document.body.innerText; }</script>",
+                "http://127.0.0.1:9/instead");
+        }
+    } events;
+    events.engine = mEngine.get();
+    mEngine->SetEvents(&events);
+    const std::string page = UnreachablePage();
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return events.lines.size() == 4; }));
+    EXPECT_EQ(events.lines,
+              (std::vector<std::string>{
+                  "before " + page, "error " + page + " " + std::to_string(INET_E_CANNOT_CONNECT),
+                  "navigate http://127.0.0.1:9/instead", "document http://127.0.0.1:9/instead"}));
+    EXPECT_EQ(CallPage("Text", {}).String(), "instead");
+}
+
 TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
     EngineSettings settings;
     settings.webHost = mHost->GetHostOption();

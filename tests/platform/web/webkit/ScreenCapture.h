@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/ImageCodec.h"
+#include "platform/win/Types.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace web {
+
+// The screen as the X server shows it (0xRRGGBB per pixel), with its PNG written for a look.
+class Screen {
+public:
+    explicit Screen(const std::string& display) : mDisplay(XOpenDisplay(display.c_str())) {}
+    ~Screen() {
+        if (mDisplay) XCloseDisplay(mDisplay);
+    }
+    bool Open() const { return mDisplay != nullptr; }
+
+    void Capture() {
+        const int width = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
+        const int height = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
+        XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), 0, 0, static_cast<unsigned>(width),
+                                  static_cast<unsigned>(height), AllPlanes, ZPixmap);
+        mWidth = width;
+        mPixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                mPixels[static_cast<size_t>(y * width + x)] =
+                    static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF;
+        XDestroyImage(image);
+    }
+
+    // The share of pixels of the rectangle within `tolerance` of the colour in every channel.
+    double Share(const win::RECT& rect, uint32_t colour, int tolerance = 24) const {
+        int near = 0;
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            for (int x = rect.left; x < rect.right; ++x) {
+                const uint32_t pixel = mPixels[static_cast<size_t>(y * mWidth + x)];
+                bool close = true;
+                for (int shift = 0; shift < 24; shift += 8)
+                    close = close && std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                                              static_cast<int>((colour >> shift) & 0xFF)) <= tolerance;
+                near += close ? 1 : 0;
+            }
+        }
+        return static_cast<double>(near) / (rect.Width() * rect.Height());
+    }
+
+    // Dark text on a white page (a window not yet painted is all black).
+    bool ShowsText(const win::RECT& rect) const {
+        const double white = Share(rect, 0xFFFFFF);
+        return white > 0.8 && white < 0.99 && Share(rect, 0x000000, 96) > 0.002;
+    }
+
+    void WritePng(const std::string& path) const {
+        const int height = static_cast<int>(mPixels.size()) / mWidth;
+        auto bitmap = gdi::Bitmap::Create(mWidth, height, true);
+        for (int y = 0; y < height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(bitmap->TopRow() + y * bitmap->Pitch());
+            for (int x = 0; x < mWidth; ++x)
+                row[x] = 0xFF000000 | mPixels[static_cast<size_t>(y * mWidth + x)];
+        }
+        std::vector<uint8_t> png;
+        if (gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png))
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    }
+
+private:
+    ::Display* mDisplay;
+    int mWidth = 0;
+    std::vector<uint32_t> mPixels;
+};
+
+}  // namespace web
+
+// Xlib's macros clash with the names of the tests that include this.
+#undef Bool
+#undef Status
+#undef True
+#undef False
+#undef None
+#undef Success
+#undef Always
