@@ -116,6 +116,12 @@ Resource TextureResource(const std::string& name, uint32_t color) {
     return {"Texture", name, "res/texture", FlatTga(8, 8, 0xFF000000u | color)};
 }
 
+// The skin of a body type: its material and the texture that fills the material's slot.
+Material SkinMaterial(int bodyType) { return {bodyType == 1 ? 0xF0C8A0u : 0xD8A880u, "sk11.tga"}; }
+Resource SkinTexture(int bodyType) {
+    return TextureResource(TextureName(Letter(bodyType) + "s", 11), SkinMaterial(bodyType).color);
+}
+
 // A box around the segment from one bone to another, thickness t.
 Box Limb(const Skeleton& s, const std::string& from, const std::string& to, float t, int material = 0) {
     const Vec3 a = BonePosition(s, from);
@@ -142,12 +148,12 @@ std::vector<Box> Arms(const Skeleton& s, float t, bool forearms) {
     }
     return boxes;
 }
-std::vector<Box> Legs(const Skeleton& s, float t) {
+std::vector<Box> Legs(const Skeleton& s, float t, int material = 0) {
     std::vector<Box> boxes;
     for (const char* side : {"L", "R"}) {
         const std::string p = std::string("Bip01_") + side + "_";
-        boxes.push_back(Limb(s, p + "Thigh", p + "Calf", t));
-        boxes.push_back(Limb(s, p + "Calf", p + "Foot", t));
+        boxes.push_back(Limb(s, p + "Thigh", p + "Calf", t, material));
+        boxes.push_back(Limb(s, p + "Calf", p + "Foot", t, material));
     }
     return boxes;
 }
@@ -174,7 +180,7 @@ void AddFigureParts(SetBuilder& set) {
     for (int bodyType : kBodyTypes) {
         const std::string l = Letter(bodyType);
         const Skeleton s = FigureSkeleton(bodyType);
-        const uint32_t skin = bodyType == 1 ? 0xF0C8A0 : 0xD8A880;
+        const Material skin = SkinMaterial(bodyType);
         // Type-1 items exist once per body type; their checksum text names only their own.
         auto part = [&](const std::string& name, int partNo, int extra, std::vector<Resource> resources,
                         const std::string& lines = "") {
@@ -182,7 +188,6 @@ void AddFigureParts(SetBuilder& set) {
             set.AddItem({1, partNo, extra, name, name, checksum, ""});
         };
         part(l + "body", 10, bodyType, {{"Bone", l + "skel.x", "res/bone", SkeletonX(s)}});
-        const std::string skinTexture = TextureName(l + "s", 11);
         std::vector<Box> skinBoxes;
         for (const char* side : {"L", "R"}) {
             skinBoxes.push_back(Around(s, std::string("Bip01_") + side + "_Hand", {3, 4, 3}, {0, -3, 0}));
@@ -191,15 +196,14 @@ void AddFigureParts(SetBuilder& set) {
         skinBoxes.push_back(Limb(s, "Bip01_Neck", "Bip01_Head", 3));
         const Vec3 top = BonePosition(s, "Head_Center");
         part(l + "skin", 11, 0,
-             {MeshResource("Mesh", l + "skin.x", bodyType, skinBoxes, {{skin, "sk11.tga"}}),
-              MeshResource("Bounding", l + "bound.x", bodyType, {{"Bip01", {-22, 0, -10}, {22, top.y + 9, 10}}},
-                           {{skin, "sk11.tga"}}),
-              TextureResource(skinTexture, skin)});
+             {MeshResource("Mesh", l + "skin.x", bodyType, skinBoxes, {skin}),
+              MeshResource("Bounding", l + "bound.x", bodyType, {{"Bip01", {-22, 0, -10}, {22, top.y + 9, 10}}}, {skin}),
+              SkinTexture(bodyType)});
         Box head = Around(s, "Head_Center", {8, 9, 8}, {0, 0, 0});
         head.frontMaterial = 1;
         part(l + "head", 12, 0,
-             {MeshResource("Mesh", l + "head.x", bodyType, {head}, {{skin, "hd12.tga"}, {0xFFFFFF, "fc20.tga"}}),
-              TextureResource(TextureName(l + "h", 12), skin)});
+             {MeshResource("Mesh", l + "head.x", bodyType, {head}, {{skin.color, "hd12.tga"}, {0xFFFFFF, "fc20.tga"}}),
+              TextureResource(TextureName(l + "h", 12), skin.color)});
         const uint32_t hair = bodyType == 1 ? 0x603010 : 0x202020;
         part(l + "hair", 15, 0,
              {MeshResource("Mesh", l + "hair.x", bodyType, {Around(s, "Head_Center", {9, 4, 9}, {0, 7, 1})},
@@ -223,12 +227,15 @@ void AddClothes(SetBuilder& set) {
         uint32_t color;
         std::function<std::vector<std::vector<Box>>(const Skeleton&)> meshes;
         std::string extra;
+        bool bare = false;  // boxes of material 1 are bare skin, drawn with the skin's texture
     };
     const std::vector<Cloth> clothes = {
         {"hat01", 34, 0xC03030, [](const Skeleton& s) { return std::vector<std::vector<Box>>{{Around(s, "Head_Center", {10, 4, 10}, {0, 11, 0})}}; }, ""},
         {"top01", 30, 0x3060C0, [](const Skeleton& s) { return std::vector<std::vector<Box>>{Join(Torso(s, 1), Arms(s, 3.2f, false))}; }, ""},
         {"trousers01", 32, 0x304060, [](const Skeleton& s) { return std::vector<std::vector<Box>>{Join(Hips(s, 1), Legs(s, 3.6f))}; }, ""},
-        {"skirt01", 32, 0xC060A0, [](const Skeleton& s) { return std::vector<std::vector<Box>>{{Around(s, "Bip01", {16, 12, 10}, {0, -12, 0})}}; }, ""},
+        {"skirt01", 32, 0xC060A0, [](const Skeleton& s) {
+             return std::vector<std::vector<Box>>{Join(std::vector<Box>{Around(s, "Bip01", {16, 12, 10}, {0, -12, 0})}, Legs(s, 3, 1))};
+         }, "", true},
         {"shoes01", 35, 0x402010, [](const Skeleton& s) {
              return std::vector<std::vector<Box>>{{Around(s, "Bip01_L_Foot", {4.5f, 3, 7}, {0, -1, -3}),
                                                    Around(s, "Bip01_R_Foot", {4.5f, 3, 7}, {0, -1, -3})}};
@@ -243,12 +250,15 @@ void AddClothes(SetBuilder& set) {
             cloth.name, {1, 2},
             [&](int bodyType) {
                 std::vector<Resource> resources;
+                std::vector<Material> materials = {{cloth.color, texture}};
+                if (cloth.bare) materials.push_back(SkinMaterial(bodyType));
                 const auto meshes = cloth.meshes(FigureSkeleton(bodyType));
                 for (size_t i = 0; i < meshes.size(); ++i) {
                     const std::string name = Letter(bodyType) + cloth.name + (i ? "b" : "") + ".x";
-                    resources.push_back(MeshResource("Mesh", name, bodyType, meshes[i], {{cloth.color, texture}}));
+                    resources.push_back(MeshResource("Mesh", name, bodyType, meshes[i], materials));
                 }
                 resources.push_back(TextureResource(texture, cloth.color));
+                if (cloth.bare) resources.push_back(SkinTexture(bodyType));
                 return resources;
             },
             cloth.extra);

@@ -186,7 +186,7 @@ TEST_F(SceneIntegrationTest, DressedFigureOnTheBackgroundWithASubtitle) {
     const Census dressed = Count(Frame(scene));
     EXPECT_EQ(dressed.loading, 0);
     EXPECT_GT(dressed.clothing, 300);
-    EXPECT_GT(dressed.skin, 20);
+    EXPECT_GT(dressed.skin, 150);  // hands, neck and the bare legs below the skirt
     EXPECT_GT(dressed.face, 20);
     // The figure stands in the middle, clear of the corners.
     EXPECT_GT(dressed.box.left, 80);
