@@ -11,6 +11,14 @@ function(tavlin_add_library target)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(TARGET tavlin_pch)  # cmake/PrecompiledHeaders.cmake
+    target_precompile_headers(${target} REUSE_FROM tavlin_pch)
+    set(c_srcs ${srcs})
+    list(FILTER c_srcs INCLUDE REGEX "\\.c$")
+    if(c_srcs)
+      set_source_files_properties(${c_srcs} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)  # C++ headers only
+    endif()
+  endif()
 endfunction()
 
 # tavlin_add_tests(<target> [DEPS <libs>...])
@@ -25,6 +33,9 @@ function(tavlin_add_tests target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  if(TARGET tavlin_test_pch)
+    target_precompile_headers(${target} REUSE_FROM tavlin_test_pch)
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "TAVLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR};TAVLIN_DISPLAY=headless"
