@@ -67,7 +67,7 @@ win::LRESULT DragableWnd::WindowProc(win::UINT message, win::WPARAM wParam, win:
                 mDragState = Idle;
                 return result;
             }
-            OnMove(PointOf(lParam));
+            OnDragMove(PointOf(lParam));
             break;
         case win::WM_LBUTTONUP: OnButtonUp(PointOf(lParam)); break;
         case win::WM_SETCURSOR:
@@ -94,7 +94,7 @@ void DragableWnd::OnButtonDown(win::POINT point) {
     OnPress(screen.x, screen.y);
 }
 
-void DragableWnd::OnMove(win::POINT point) {
+void DragableWnd::OnDragMove(win::POINT point) {
     if (mDragState == Pressed &&
         (std::abs(point.x - mPressPoint.x) > kDragThreshold || std::abs(point.y - mPressPoint.y) > kDragThreshold)) {
         mPressPoint = kNoPress;

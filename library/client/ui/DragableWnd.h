@@ -59,7 +59,7 @@ protected:
 
 private:
     void OnButtonDown(win::POINT point);
-    void OnMove(win::POINT point);
+    void OnDragMove(win::POINT point);
     void OnButtonUp(win::POINT point);
     bool OnCursor(win::HWND hwnd, win::UINT hitTest);
     void OnLeave();
