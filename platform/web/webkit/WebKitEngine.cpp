@@ -304,6 +304,7 @@ public:
         g_object_ref(mPlug);
         gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
         gtk_widget_show_all(mPlug);
+        gtk_widget_grab_focus(GTK_WIDGET(mView));  // the page takes the keys the plug is given
     }
     // A view on screen shows itself; a hidden one (a page rendered into a picture) is drawn from a
     // snapshot of the page, transparent where the page has no background.

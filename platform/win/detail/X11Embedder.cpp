@@ -10,7 +10,9 @@ namespace {
 // XEmbed messages and flags.
 constexpr long kEmbeddedNotify = 0;
 constexpr long kWindowActivate = 1;
+constexpr long kWindowDeactivate = 2;
 constexpr long kFocusIn = 4;
+constexpr long kFocusOut = 5;
 constexpr long kFocusCurrent = 0;
 constexpr long kProtocolVersion = 0;
 constexpr unsigned long kMapped = 1;
@@ -106,7 +108,44 @@ bool X11Embedder::Handle(const XEvent& event) {
                 }
             }
             break;
+        case KeyPress:
+        case KeyRelease: return ForwardKey(event.xkey);
+        case FocusIn:
+        case FocusOut:
+            // Focus moving inside the window or following the pointer is not the window's own.
+            if (event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyInferior &&
+                event.xfocus.detail != NotifyPointer) {
+                Focus(event.xfocus.window, event.type == FocusIn);
+            }
+            break;
         default: break;
+    }
+    return false;
+}
+
+void X11Embedder::Focus(::Window parent, bool focused) {
+    for (auto& [child, socket] : mSockets) {
+        if (socket.parent != parent || !socket.plug || !socket.mapped || socket.focused == focused) continue;
+        Send(socket.plug, focused ? kWindowActivate : kWindowDeactivate, 0, 0, 0);
+        Send(socket.plug, focused ? kFocusIn : kFocusOut, kFocusCurrent, 0, 0);
+        socket.focused = focused;
+    }
+    XFlush(mDisplay);
+}
+
+// Keys reaching the top-level window (or the socket) while the pointer is outside the plug go to
+// the focused plug, as X would give them to a window holding the focus.
+bool X11Embedder::ForwardKey(const XKeyEvent& key) {
+    for (auto& [child, socket] : mSockets) {
+        if (key.window != socket.parent && key.window != socket.socket) continue;
+        if (!socket.plug || !socket.mapped || !socket.shown || !socket.focused) continue;
+        XEvent forwarded{};
+        forwarded.xkey = key;
+        forwarded.xkey.window = socket.plug;
+        forwarded.xkey.subwindow = None;
+        XSendEvent(mDisplay, socket.plug, False, NoEventMask, &forwarded);
+        XFlush(mDisplay);
+        return true;
     }
     return false;
 }
@@ -140,7 +179,7 @@ void X11Embedder::Joined(Socket& socket, ::Window plug) {
 
 // Maps or unmaps the plug as its _XEMBED_INFO (version, flags) asks; once mapped it is the active,
 // focused part of its window.
-void X11Embedder::FollowInfo(const Socket& socket) {
+void X11Embedder::FollowInfo(Socket& socket) {
     Atom type = 0;
     int format = 0;
     unsigned long count = 0;
@@ -154,6 +193,7 @@ void X11Embedder::FollowInfo(const Socket& socket) {
     const bool mapped = valid && (reinterpret_cast<unsigned long*>(data)[1] & kMapped);
     if (data) XFree(data);
     if (!valid) return;
+    socket.mapped = mapped;
     if (mapped) {
         XMapWindow(mDisplay, socket.plug);
         Send(socket.plug, kWindowActivate, 0, 0, 0);
@@ -161,6 +201,7 @@ void X11Embedder::FollowInfo(const Socket& socket) {
     } else {
         XUnmapWindow(mDisplay, socket.plug);
     }
+    socket.focused = mapped;
     XFlush(mDisplay);
 }
 

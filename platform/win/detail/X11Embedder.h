@@ -27,7 +27,9 @@ public:
     // The socket (and its plug) take the child's place, size and visibility.
     void Place(HWND child, const RECT& rect, bool shown);
     std::vector<HWND> Children() const;
-    // Plug windows arriving, leaving and asking to be mapped; true when the event was one of them.
+    // Plug windows arriving, leaving and asking to be mapped, and keys of a window whose plug has the
+    // focus (sent on to the plug); true when the event was one of them. The plugs of a top-level window
+    // are activated and focused as it gains the keyboard focus, and let go as it loses it.
     bool Handle(const XEvent& event);
 
 private:
@@ -37,12 +39,16 @@ private:
         ::Window plug = 0;
         RECT rect;
         bool shown = false;
+        bool mapped = false;   // as the plug's _XEMBED_INFO asks
+        bool focused = false;  // the plug was sent the focus
     };
 
     Socket* BySocket(::Window socket);
     Socket* ByPlug(::Window plug);
     void Joined(Socket& socket, ::Window plug);
-    void FollowInfo(const Socket& socket);
+    void FollowInfo(Socket& socket);
+    void Focus(::Window parent, bool focused);
+    bool ForwardKey(const XKeyEvent& key);
     void Send(::Window plug, long message, long detail, long data1, long data2);
 
     ::Display* mDisplay;

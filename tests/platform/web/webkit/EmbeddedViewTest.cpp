@@ -17,6 +17,7 @@
 // Xlib's macros clash with GoogleTest's names: included last.
 #include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
+#include <X11/keysym.h>
 
 #include "tests/platform/web/webkit/ScreenCapture.h"
 
@@ -99,6 +100,81 @@ TEST_F(EmbeddedViewTest, PageViewShowsThePageInItsWindowAndFollowsIt) {
         screen.Capture();
         return screen.Share(moved, kRed) < 0.05;
     })) << "the hidden view still shows";
+    win::DestroyWindow(top);
+}
+
+// Presses and releases the key of `keysym` as the X server would give it to `window`.
+void SendKey(::Display* display, ::Window window, KeySym keysym) {
+    for (const int type : {KeyPress, KeyRelease}) {
+        XEvent event{};
+        event.xkey.type = type;
+        event.xkey.display = display;
+        event.xkey.window = window;
+        event.xkey.root = DefaultRootWindow(display);
+        event.xkey.time = CurrentTime;
+        event.xkey.same_screen = 1;
+        event.xkey.keycode = XKeysymToKeycode(display, keysym);
+        XSendEvent(display, window, 1, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
+    }
+    XFlush(display);
+}
+
+// The window gaining or losing the keyboard focus, as the X server would tell it.
+void SendFocus(::Display* display, ::Window window, int type) {
+    XEvent event{};
+    event.xfocus.type = type;
+    event.xfocus.display = display;
+    event.xfocus.window = window;
+    event.xfocus.mode = NotifyNormal;
+    event.xfocus.detail = NotifyNonlinear;
+    XSendEvent(display, window, 0, FocusChangeMask, &event);
+    XFlush(display);
+}
+
+TEST_F(EmbeddedViewTest, KeysOfItsWindowReachTheFocusedPageOutsideThePointer) {
+    WritePage("field.html",
+              "<body><input id='field' autofocus>"
+              "<script>function Focused() { return document.hasFocus() && document.activeElement.id; }"
+              "function Value() { return document.getElementById('field').value; }</script></body>");
+    win::HWND top = win::CreateWindowEx(0, "page", "page", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 300, 220,
+                                        nullptr, 0, nullptr);
+    win::HWND view = win::CreateWindowEx(0, "page", "", win::WS_CHILD | win::WS_VISIBLE, 0, 60, 300, 160, top, 1,
+                                         nullptr);
+    mEngine = CreateEngine(EngineSettings{});
+    mEngine->SetEvents(&mEvents);
+    mEngine->AttachWindow(view);
+    mEngine->Navigate(PageUrl("field.html"));
+    ASSERT_TRUE(LoopUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back().starts_with("document"); }));
+    const auto call = [&](const std::string& name) {
+        com::Dispatch* script = mEngine->GetDocument()->GetScript();
+        com::DISPID id = 0;
+        com::Variant result;
+        if (script->GetIDsOfNames(name, &id) == com::S_OK) script->Invoke(id, {}, &result);
+        return result;
+    };
+    ASSERT_TRUE(LoopUntil([&] { return call("Focused") == com::Variant("field"); })) << "the field has no focus: " << call("Focused").ToText();
+
+    // The pointer rests outside the page, above it in the window; the keys go to the window.
+    ::Display* typist = XOpenDisplay(SharedDisplay().c_str());
+    ASSERT_NE(typist, nullptr);
+    XWarpPointer(typist, 0, DefaultRootWindow(typist), 0, 0, 0, 0, 100, 30);
+    ::Window window = 0;
+    int x = 0;
+    int y = 0;
+    XTranslateCoordinates(typist, DefaultRootWindow(typist), DefaultRootWindow(typist), 100, 30, &x, &y, &window);
+    ASSERT_NE(window, 0u) << "no window under the pointer";
+    for (const KeySym key : {XK_a, XK_b, XK_c}) SendKey(typist, window, key);
+    EXPECT_TRUE(LoopUntil([&] { return call("Value") == com::Variant("abc"); }))
+        << "typed: " << call("Value").ToText();
+
+    // Without the window's focus the page gets no keys; with it back, it does again.
+    SendFocus(typist, window, FocusOut);
+    SendKey(typist, window, XK_d);
+    SendFocus(typist, window, FocusIn);
+    SendKey(typist, window, XK_e);
+    EXPECT_TRUE(LoopUntil([&] { return call("Value") == com::Variant("abce"); }))
+        << "typed: " << call("Value").ToText();
+    XCloseDisplay(typist);
     win::DestroyWindow(top);
 }
 
