@@ -81,15 +81,14 @@ void PiercedViewer::OnBeforeRender(SceneSprite* scene) {
         TV_LOG_ERROR("roleSpr is null");
         return;
     }
-    if (!mInited) {
-        FindMinMaxProjectionPoint first;
-        if (GetRoleSpriteBound(scene, first)) scene->SetRoleBound(XY(first.GetMin()), XY(first.GetMax()));
-        mInited = true;
-    }
     FindMinMaxProjectionPoint roleBound;
     GetRoleSpriteBound(scene, roleBound);
     dx::D3DXVECTOR2 low = XY(roleBound.GetMin());
     dx::D3DXVECTOR2 high = XY(roleBound.GetMax());
+    if (!mInited) {
+        scene->SetRoleBound(low, high);
+        mInited = true;
+    }
 
     // The picture effects, mass first, widen the window.
     struct Picture {
