@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <vector>
+#include <iterator>
+#include <optional>
 
 #include "library/client/render/PiercedWrapper.h"
 #include "library/client/scene/BoundFinders.h"
@@ -91,27 +91,25 @@ void PiercedViewer::OnBeforeRender(SceneSprite* scene) {
     }
 
     // The picture effects, mass first, widen the window.
-    struct Picture {
-        PicAnimSprite* sprite;
-        std::unique_ptr<FindPictBound> finder;
-    };
-    std::vector<Picture> pictures;
-    for (PicAnimSprite* sprite : {scene->GetMass(), scene->GetEffect()}) {
+    PicAnimSprite* const sprites[] = {scene->GetMass(), scene->GetEffect()};
+    std::optional<FindPictBound> finders[std::size(sprites)];
+    for (size_t i = 0; i < std::size(sprites); ++i) {
+        PicAnimSprite* sprite = sprites[i];
         if (!sprite || !sprite->GetModel()) continue;
-        auto finder = std::make_unique<FindPictBound>(sprite->mParams.GetInt("Head") != 0, scene->GetRoleBound());
-        ViewerMethod::VisitPictureBound(sprite, *finder);
-        const dx::D3DXVECTOR2 pictureLow = XY(finder->GetMin());
-        const dx::D3DXVECTOR2 pictureHigh = XY(finder->GetMax());
+        FindPictBound& finder = finders[i].emplace(sprite->mParams.GetInt("Head") != 0, scene->GetRoleBound());
+        ViewerMethod::VisitPictureBound(sprite, finder);
+        const dx::D3DXVECTOR2 pictureLow = XY(finder.GetMin());
+        const dx::D3DXVECTOR2 pictureHigh = XY(finder.GetMax());
         low = {std::min(low.x, pictureLow.x), std::min(low.y, pictureLow.y)};
         high = {std::max(high.x, pictureHigh.x), std::max(high.y, pictureHigh.y)};
-        pictures.push_back({sprite, std::move(finder)});
     }
     const dx::D3DXVECTOR2 size = ClampSize(high - low);
-    for (const Picture& picture : pictures) {
-        const dx::D3DXVECTOR3& pictureLow = picture.finder->min;
-        const dx::D3DXVECTOR3& pictureHigh = picture.finder->max;
-        picture.sprite->mRect = {static_cast<int32_t>(pictureLow.x - low.x), static_cast<int32_t>(pictureLow.y - low.y),
-                                 static_cast<int32_t>(pictureHigh.x - low.x), static_cast<int32_t>(pictureHigh.y - low.y)};
+    for (size_t i = 0; i < std::size(sprites); ++i) {
+        if (!finders[i]) continue;
+        const dx::D3DXVECTOR3& pictureLow = finders[i]->min;
+        const dx::D3DXVECTOR3& pictureHigh = finders[i]->max;
+        sprites[i]->mRect = {static_cast<int32_t>(pictureLow.x - low.x), static_cast<int32_t>(pictureLow.y - low.y),
+                             static_cast<int32_t>(pictureHigh.x - low.x), static_cast<int32_t>(pictureHigh.y - low.y)};
     }
 
     const float hx = static_cast<float>(mScreenSize.cx / 2);
