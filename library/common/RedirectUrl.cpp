@@ -13,16 +13,12 @@ namespace {
 
 constexpr const char* kPlainScheme = "http";
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 WebHostParts SplitWebHost(const std::string& option) {
     for (const char* scheme : {"http", "https"}) {
         const std::string prefix = std::string(scheme) + "://";
-        if (StartsWith(option, prefix)) return {scheme, option.substr(prefix.size())};
+        if (option.starts_with(prefix)) return {scheme, option.substr(prefix.size())};
     }
     return {kPlainScheme, option};
 }
@@ -36,7 +32,7 @@ std::string FormatWebAddress(const std::string& hostOption, int32_t stringId, co
         for (const std::string& value : values) format % value;
         std::string address = format.str();
         const std::string plain = std::string(kPlainScheme) + "://";
-        if (web.scheme != kPlainScheme && StartsWith(address, plain)) {
+        if (web.scheme != kPlainScheme && address.starts_with(plain)) {
             address = web.scheme + "://" + address.substr(plain.size());
         }
         return address;
@@ -64,7 +60,7 @@ std::string PercentEncode(const std::string& text) {
 }
 
 std::string MakeRedirectUrl(const std::string& target) {
-    if (!StartsWith(target, "/") || StartsWith(target, "//")) {
+    if (!target.starts_with("/") || target.starts_with("//")) {
         TV_LOG_ERROR("not a path of the site " << TV_NV(target));
         return std::string();
     }
