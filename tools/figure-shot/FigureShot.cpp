@@ -4,8 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
-#include <sstream>
 
 #include "library/client/net/ItemInfo.h"
 #include "library/client/render/BitmapWrapper.h"
@@ -37,14 +35,6 @@ constexpr uint32_t kShotMs = 500;
 // Downloads run in real time beside the stepped clock: a loaded machine may take a while.
 constexpr std::chrono::seconds kGiveUp{120};
 const char* const kRole = "ann";
-
-// The first item of the list with the resource name.
-tavlin::ItemInfo FindItem(const std::map<int32_t, tavlin::ItemInfo>& items, const std::string& resName) {
-    for (const auto& [id, item] : items) {
-        if (item.resName == resName) return item;
-    }
-    return {};
-}
 
 // The sample background, which the item list does not hold.
 tavlin::ItemInfo SampleBackground() {
@@ -99,13 +89,12 @@ int32_t ShotTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
 
 void ShotTask::Build() {
     mStep = Step::Loading;
-    const auto items = samplegen::ReadSampleItems(tavlin::IniConfig(mOptions.itemsIni));
-    const tavlin::IniConfig ini(mOptions.itemsIni);
     tavlin::Role role(1);
     role.mName = kRole;
     role.mBodyType = 1;
-    std::stringstream ids(ini.GetString("outfit1", "items", ""));
-    for (std::string id; std::getline(ids, id, ',');) role.Wear(items.at(std::stoi(id)));
+    for (const tavlin::ItemInfo& item : samplegen::ReadSampleOutfit(tavlin::IniConfig(mOptions.itemsIni), "outfit1")) {
+        role.Wear(item);
+    }
 
     const int32_t built = tavlin::Helper::NewSeqId();
     new tavlin::SpriteLoad(built, [this] { Play(); }, [this] { Finish(1, "the figure failed to load"); });
@@ -150,7 +139,7 @@ void ShotTask::Play() {
             mStep = Step::Playing;
         },
         [this] { Finish(1, "the animation failed to load"); });
-    mLogic.AddAnimation(FindItem(items, "wave"), kRole, added);
+    mLogic.AddAnimation(samplegen::FindSampleItem(items, "wave"), kRole, added);
 }
 
 bool ShotTask::WritePicture() {
