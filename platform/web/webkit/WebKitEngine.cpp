@@ -132,7 +132,7 @@ private:
 // engine's host checks the port).
 std::vector<std::string> ExternalPatterns(const std::string& webHost) {
     if (webHost.empty()) return {};
-    const std::string host = webHost.substr(0, webHost.rfind(':') == std::string::npos ? webHost.size() : webHost.rfind(':'));
+    const std::string host = webHost.substr(0, webHost.rfind(':'));  // the name without its port
     return {"http://" + host + "/*", "https://" + host + "/*"};
 }
 
