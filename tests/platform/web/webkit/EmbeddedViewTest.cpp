@@ -55,6 +55,25 @@ protected:
         });
     }
 
+    struct PageWindows {
+        win::HWND top;
+        win::HWND view;
+    };
+    // A top-level window at `place` (screen) with a page view at `view` (its client area), both
+    // shown or both hidden, and a new engine attached to the view.
+    PageWindows OpenView(const win::RECT& place, const win::RECT& view, bool shown = true) {
+        const win::DWORD visible = shown ? win::WS_VISIBLE : 0;
+        PageWindows windows;
+        windows.top = win::CreateWindowEx(0, "page", "page", win::WS_POPUP | visible, place.left, place.top,
+                                          place.Width(), place.Height(), nullptr, 0, nullptr);
+        windows.view = win::CreateWindowEx(0, "page", "", win::WS_CHILD | visible, view.left, view.top, view.Width(),
+                                           view.Height(), windows.top, 1, nullptr);
+        mEngine = CreateEngine(EngineSettings{});
+        mEngine->SetEvents(&mEvents);
+        mEngine->AttachWindow(windows.view);
+        return windows;
+    }
+
     RecordingEvents mEvents;
     std::unique_ptr<Engine> mEngine;
 };
@@ -66,14 +85,8 @@ TEST_F(EmbeddedViewTest, PageViewShowsThePageInItsWindowAndFollowsIt) {
               "<div id='box' style='width:100px;height:60px;background:#0000ff'></div>"
               "<p style='font-size:20px'>text on the page</p>"
               "<script>document.getElementById('box').style.background = '#ff0000';</script></body>");
-    win::HWND top = win::CreateWindowEx(0, "page", "page", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 300, 220,
-                                        nullptr, 0, nullptr);
-    win::HWND view = win::CreateWindowEx(0, "page", "", win::WS_CHILD | win::WS_VISIBLE, 20, 20, 240, 160, top, 1,
-                                         nullptr);
-    mEngine = CreateEngine(EngineSettings{});
+    const auto [top, view] = OpenView(win::RECT{10, 10, 310, 230}, win::RECT{20, 20, 260, 180});
     ASSERT_EQ(dynamic_cast<HeadlessEngine*>(mEngine.get()), nullptr) << "the engine of an X display";
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(view);
     mEngine->Navigate(PageUrl("box.html"));
 
     Screen screen(SharedDisplay());
@@ -136,13 +149,7 @@ TEST_F(EmbeddedViewTest, KeysOfItsWindowReachTheFocusedPageOutsideThePointer) {
               "<body><input id='field' autofocus>"
               "<script>function Focused() { return document.hasFocus() && document.activeElement.id; }"
               "function Value() { return document.getElementById('field').value; }</script></body>");
-    win::HWND top = win::CreateWindowEx(0, "page", "page", win::WS_POPUP | win::WS_VISIBLE, 10, 10, 300, 220,
-                                        nullptr, 0, nullptr);
-    win::HWND view = win::CreateWindowEx(0, "page", "", win::WS_CHILD | win::WS_VISIBLE, 0, 60, 300, 160, top, 1,
-                                         nullptr);
-    mEngine = CreateEngine(EngineSettings{});
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(view);
+    const win::HWND top = OpenView(win::RECT{10, 10, 310, 230}, win::RECT{0, 60, 300, 220}).top;
     mEngine->Navigate(PageUrl("field.html"));
     ASSERT_TRUE(LoopUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back().starts_with("document"); }));
     const auto call = [&](const std::string& name) {
@@ -191,11 +198,7 @@ TEST_F(EmbeddedViewTest, WithoutItsSandboxAPageViewGetsTheHeadlessEngine) {
 }
 
 TEST_F(EmbeddedViewTest, AHiddenViewDrawsItsPageIntoAPicture) {
-    win::HWND top = win::CreateWindowEx(0, "page", "page", win::WS_POPUP, 0, 0, 200, 100, nullptr, 0, nullptr);
-    win::HWND view = win::CreateWindowEx(0, "page", "", win::WS_CHILD, 0, 0, 120, 80, top, 1, nullptr);
-    mEngine = CreateEngine(EngineSettings{});
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(view);
+    const win::HWND top = OpenView(win::RECT{0, 0, 200, 100}, win::RECT{0, 0, 120, 80}, false).top;
     mEngine->LoadHtml("<body style='margin:0'><div style='width:60px;height:40px;background:#ff0000'></div></body>",
                       "http://127.0.0.1:9/picture");
     ASSERT_TRUE(LoopUntil([&] { return mEvents.lines.size() == 2; }));
@@ -225,15 +228,9 @@ TEST_F(EmbeddedViewTest, AFailedLoadShowsTheEnginesErrorPageUnlessCancelled) {
     ASSERT_TRUE(screen.Open());
     const win::RECT shown{10, 10, 310, 230};
     for (const bool cancel : {false, true}) {
-        win::HWND top = win::CreateWindowEx(0, "page", "page", win::WS_POPUP | win::WS_VISIBLE, shown.left,
-                                            shown.top, shown.Width(), shown.Height(), nullptr, 0, nullptr);
-        win::HWND view = win::CreateWindowEx(0, "page", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0,
-                                             shown.Width(), shown.Height(), top, 1, nullptr);
         mEvents.lines.clear();
         mEvents.cancelErrorPage = cancel;
-        mEngine = CreateEngine(EngineSettings{});
-        mEngine->SetEvents(&mEvents);
-        mEngine->AttachWindow(view);
+        const win::HWND top = OpenView(shown, win::RECT{0, 0, shown.Width(), shown.Height()}).top;
         const std::string page = UnreachablePage();
         mEngine->Navigate(page);
         ASSERT_TRUE(LoopUntil([&] { return mEvents.lines.size() == 2; }));
