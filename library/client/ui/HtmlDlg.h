@@ -41,9 +41,6 @@ public:
     // The skin id of the background; 0 for none.
     virtual int32_t GetSkinBkId() { return 0; }
 
-    bool OnBeforeNavigate(const std::string&) override { return true; }
-    void OnNavigateComplete(const std::string&) override {}
-    void OnShowContextMenu(uint32_t, win::POINT) override {}
     void OnDocumentComplete(const std::string& url) override;
     void OnNavigateError(const std::string& url) override;
 

@@ -46,9 +46,6 @@ public:
     // The page snippet of a request (the text escaped).
     static std::string MakeSnippet(const Properties& properties);
 
-    bool OnBeforeNavigate(const std::string&) override { return true; }
-    void OnNavigateComplete(const std::string&) override {}
-    void OnShowContextMenu(uint32_t, win::POINT) override {}
     void OnDocumentComplete(const std::string& url) override;
     void OnNavigateError(const std::string& url) override;
 

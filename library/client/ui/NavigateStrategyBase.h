@@ -12,10 +12,10 @@ namespace tavlin {
 class NavigateStrategyBase {
 public:
     virtual ~NavigateStrategyBase() = default;
-    // True lets the navigation go on; false cancels it.
-    virtual bool OnBeforeNavigate(const std::string& url) = 0;
-    virtual void OnNavigateComplete(const std::string& url) = 0;
-    virtual void OnShowContextMenu(uint32_t menuId, win::POINT point) = 0;
+    // True lets the navigation go on (the default); false cancels it.
+    virtual bool OnBeforeNavigate(const std::string& /*url*/) { return true; }
+    virtual void OnNavigateComplete(const std::string& /*url*/) {}
+    virtual void OnShowContextMenu(uint32_t /*menuId*/, win::POINT /*point*/) {}
     virtual void OnDocumentComplete(const std::string& url) = 0;
     virtual void OnNavigateError(const std::string& url) = 0;
 

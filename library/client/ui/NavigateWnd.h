@@ -25,8 +25,6 @@ public:
     virtual void OnAction(const std::string& action, const std::map<std::string, std::string>& params) = 0;
 
     bool OnBeforeNavigate(const std::string& url) override;
-    void OnNavigateComplete(const std::string&) override {}
-    void OnShowContextMenu(uint32_t, win::POINT) override {}
 
     const std::string& GetStartUrl() const { return mStartUrl; }
     HtmlView* GetHtmlView() const { return mHtmlView; }

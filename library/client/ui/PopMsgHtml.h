@@ -28,9 +28,6 @@ private:
     class Events : public NavigateStrategyBase {
     public:
         Events(PopMsgHtml& view, PopupMsgWnd& popup) : mView(view), mPopup(popup) {}
-        bool OnBeforeNavigate(const std::string&) override { return true; }
-        void OnNavigateComplete(const std::string&) override {}
-        void OnShowContextMenu(uint32_t, win::POINT) override {}
         void OnDocumentComplete(const std::string& url) override;
         void OnNavigateError(const std::string& url) override;
 
