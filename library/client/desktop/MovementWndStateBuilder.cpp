@@ -132,12 +132,12 @@ void MovementWndStateBuilder::SetMovingLength(float length) {
     if (mCurrent >= mStates.size()) {
         return;
     }
+    const bool fadingOut = dynamic_cast<MovementWndFadeOut*>(mStates[mCurrent].get()) != nullptr;
     for (size_t i = 0; i < mStates.size(); ++i) {
         auto* moving = dynamic_cast<MovementWndMoving*>(mStates[i].get());
         if (!moving) {
             continue;
         }
-        const bool fadingOut = dynamic_cast<MovementWndFadeOut*>(mStates[mCurrent].get()) != nullptr;
         if (length != static_cast<float>(moving->GetLength()) && i < mCurrent && !fadingOut) {
             mCurrent = i;
         }
