@@ -119,13 +119,6 @@ private:
     test::TempFolder mProgram;
 };
 
-ItemInfo FindWave(const std::map<int32_t, ItemInfo>& items) {
-    for (const auto& [id, item] : items) {
-        if (item.resName == "wave") return item;
-    }
-    return {};
-}
-
 // Places in rows of four.
 std::vector<win::POINT> GridPlaces(int count) {
     std::vector<win::POINT> places;
@@ -171,7 +164,7 @@ public:
             scene->SetName("s" + std::to_string(i));
             scene->Attach();
             scene->SetPosition(static_cast<float>(places[i].x), static_cast<float>(places[i].y));
-            scene->GetFirstRoleSprite()->AddAnimation(FindWave(items));
+            scene->GetFirstRoleSprite()->AddAnimation(samplegen::FindSampleItem(items, "wave"));
             mSprites.push_back(scene);
         }
         for (int tick = 0; tick < 200 && Loading(); ++tick) mApp->Tick();
@@ -246,7 +239,7 @@ public:
         UserInfo::GetInstance().mAccountId = kOwnId;
         Helper::Hooks().itemInfoMap = [this] { return &mItemMap; };
         const IniConfig ini = mProgram.Items();
-        mServer = std::make_unique<IdleServer>(FindWave(samplegen::ReadSampleItems(ini)));
+        mServer = std::make_unique<IdleServer>(samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "wave"));
         mApp->dispatcher.Register(EventType::Logic, mServer.get());
         DesktopLogic::Instance()->Init();
 
