@@ -41,11 +41,9 @@ public:
     template <class Req>
     void Answer(uint16_t request, std::function<std::vector<std::string>(const Req&)> reply) {
         Expect(request, [reply](const std::string& body) -> std::vector<std::string> {
-            CdrInput in(body.data(), body.size());
             uint16_t code = 0;
-            CdrReadShort(in, code);
             Req record{};
-            if (!CdrRead(in, record) || in.length() != 0) {
+            if (!ReadRequest(body, code, record)) {
                 return {};
             }
             return reply(record);
@@ -57,11 +55,9 @@ public:
     std::vector<Req> Received(uint16_t request) {
         std::vector<Req> records;
         for (const std::string& body : Bodies()) {
-            CdrInput in(body.data(), body.size());
             uint16_t code = 0;
             Req record{};
-            CdrReadShort(in, code);
-            if (code == request && CdrRead(in, record)) records.push_back(record);
+            if (ReadRequest(body, code, record) && code == request) records.push_back(record);
         }
         return records;
     }
@@ -70,6 +66,15 @@ public:
     template <class R>
     bool Notify(uint16_t code, const R& record) {
         return SendFrame(CommandBody().Add(code, record).Bytes());
+    }
+
+private:
+    // A request body: its code, then one record of type Req and nothing more.
+    template <class Req>
+    static bool ReadRequest(const std::string& body, uint16_t& code, Req& record) {
+        CdrInput in(body.data(), body.size());
+        CdrReadShort(in, code);
+        return CdrRead(in, record) && in.length() == 0;
     }
 };
 
