@@ -1,11 +1,9 @@
 #include "tools/figure-shot/RootShot.h"
 
-#include <cstdlib>
+#include <cstdint>
 #include <vector>
 
-#include "platform/gdi/Bitmap.h"
-#include "platform/gdi/ImageCodec.h"
-#include "platform/sys/AtomicFile.h"
+#include "platform/gdi/ScreenShot.h"
 
 // Xlib's macros clash with common names: included last.
 #include <X11/Xlib.h>
@@ -21,17 +19,16 @@ bool WriteRootShot(const std::string& path) {
     const int height = DisplayHeight(display, DefaultScreen(display));
     XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);
-    gdi::BitmapPtr bitmap = image ? gdi::Bitmap::Create(width, height, true) : nullptr;
-    if (bitmap) {
+    std::vector<uint32_t> pixels;
+    if (image) {
+        pixels.reserve(static_cast<size_t>(width) * static_cast<size_t>(height));
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                bitmap->SetPixel(x, y, 0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
+                pixels.push_back(0xFF000000u | (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFFu));
+        XDestroyImage(image);
     }
-    if (image) XDestroyImage(image);
     XCloseDisplay(display);
-    std::vector<uint8_t> png;
-    return bitmap && gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png) &&
-           sys::WriteFileAtomic(path, png.data(), png.size());
+    return gdi::WritePixelsPng(path, pixels, {width, height});  // false without the pixels
 }
 
 }  // namespace figureshot
