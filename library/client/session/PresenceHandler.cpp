@@ -4,6 +4,8 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <utility>
+
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/Linkman.h"
 #include "library/client/net/NetworkEvent.h"
@@ -537,20 +539,17 @@ void PresenceHandler::OnAddInviter(Event* event) {
 
 void PresenceHandler::AddInviter(int32_t id, const std::string& name) {
     if (CallSessionHook(GetSessionHooks().isDefaultLoaded, "DesktopLogic")) ReqInviter(id, name);
-    for (const int32_t pending : mInviterIds) {
-        if (pending == id) return;
+    for (const Inviter& pending : mInviters) {
+        if (pending.id == id) return;
     }
-    mInviterIds.push_back(id);
-    mInviterNames.push_back(name);
+    mInviters.push_back({id, name});
 }
 
 void PresenceHandler::OnFirstUserLoaded() {
-    while (!mInviterIds.empty()) {
-        const int32_t id = mInviterIds.front();
-        const std::string name = mInviterNames.front();
-        mInviterIds.pop_front();
-        mInviterNames.pop_front();
-        ReqInviter(id, name);
+    while (!mInviters.empty()) {
+        const Inviter inviter = std::move(mInviters.front());
+        mInviters.pop_front();
+        ReqInviter(inviter.id, inviter.name);
     }
 }
 

@@ -85,8 +85,11 @@ private:
     LoginStatus::Enum mLoginStatus = LoginStatus::UnLogin;
     bool mAutoSignIn = false;
     int32_t mSurvivalTaskId = 0;
-    std::list<int32_t> mInviterIds;
-    std::list<std::string> mInviterNames;
+    struct Inviter {
+        int32_t id;
+        std::string name;
+    };
+    std::list<Inviter> mInviters;  // named before the first user loaded
     ElapsedTimer mOnlineTime;
     std::unique_ptr<OnlineParamInf> mOnlineParam;
 };
