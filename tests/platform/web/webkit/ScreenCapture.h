@@ -2,12 +2,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include "platform/gdi/Bitmap.h"
-#include "platform/gdi/ImageCodec.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/win/Types.h"
 
 #include <X11/Xlib.h>
@@ -61,17 +59,9 @@ public:
     }
 
     void WritePng(const std::string& path) const {
-        const int height = static_cast<int>(mPixels.size()) / mWidth;
-        auto bitmap = gdi::Bitmap::Create(mWidth, height, true);
-        for (int y = 0; y < height; ++y) {
-            auto* row = reinterpret_cast<uint32_t*>(bitmap->TopRow() + y * bitmap->Pitch());
-            for (int x = 0; x < mWidth; ++x)
-                row[x] = 0xFF000000 | mPixels[static_cast<size_t>(y * mWidth + x)];
-        }
-        std::vector<uint8_t> png;
-        if (gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, png))
-            std::ofstream(path, std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        std::vector<uint32_t> opaque = mPixels;
+        for (uint32_t& pixel : opaque) pixel |= 0xFF000000;
+        gdi::WritePixelsPng(path, opaque, win::SIZE{mWidth, static_cast<int32_t>(mPixels.size()) / mWidth});
     }
 
 private:
