@@ -62,43 +62,35 @@ bool Menu::LoadMenu(uint32_t id) {
     return true;
 }
 
-Menu::Item* Menu::Find(UINT item, UINT flags) const {
-    if (flags & MF_BYPOSITION) return item < mItems.size() ? mItems[item].get() : nullptr;
-    for (const auto& candidate : mItems) {
-        if (candidate->popup) {
-            if (Item* inner = candidate->popup->Find(item, flags)) return inner;
-        } else if (candidate->id == item && !(candidate->flags & MF_SEPARATOR)) {
-            return candidate.get();
+const Menu* Menu::Locate(UINT item, UINT flags, size_t& index) const {
+    if (flags & MF_BYPOSITION) {
+        index = item;
+        return item < mItems.size() ? this : nullptr;
+    }
+    for (size_t at = 0; at < mItems.size(); ++at) {
+        const Item& candidate = *mItems[at];
+        if (candidate.popup) {
+            if (const Menu* inner = candidate.popup->Locate(item, flags, index)) return inner;
+        } else if (candidate.id == item && !(candidate.flags & MF_SEPARATOR)) {
+            index = at;
+            return this;
         }
     }
     return nullptr;
 }
 
-bool Menu::Locate(UINT item, UINT flags, std::vector<std::unique_ptr<Item>>*& list, size_t& index) {
-    if (flags & MF_BYPOSITION) {
-        if (item >= mItems.size()) return false;
-        list = &mItems;
-        index = item;
-        return true;
-    }
-    for (size_t at = 0; at < mItems.size(); ++at) {
-        Item& candidate = *mItems[at];
-        if (candidate.popup) {
-            if (candidate.popup->Locate(item, flags, list, index)) return true;
-        } else if (candidate.id == item && !(candidate.flags & MF_SEPARATOR)) {
-            list = &mItems;
-            index = at;
-            return true;
-        }
-    }
-    return false;
+Menu::Item* Menu::Find(UINT item, UINT flags) const {
+    size_t index = 0;
+    const Menu* owner = Locate(item, flags, index);
+    return owner ? owner->mItems[index].get() : nullptr;
 }
 
 bool Menu::DeleteMenu(UINT item, UINT flags) {
-    std::vector<std::unique_ptr<Item>>* list = nullptr;
     size_t index = 0;
-    if (!Locate(item, flags, list, index)) return false;
-    list->erase(list->begin() + static_cast<std::ptrdiff_t>(index));
+    // This menu or one of its submenus, neither of them const here.
+    auto* owner = const_cast<Menu*>(Locate(item, flags, index));
+    if (!owner) return false;
+    owner->mItems.erase(owner->mItems.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
 }
 

@@ -82,8 +82,8 @@ private:
         std::unique_ptr<Menu> popup;
     };
     Item* Find(UINT item, UINT flags) const;
-    // The list that holds the item and its place there.
-    bool Locate(UINT item, UINT flags, std::vector<std::unique_ptr<Item>>*& list, size_t& index);
+    // The menu whose items hold the item (this one or a submenu) and its place there; null when missing.
+    const Menu* Locate(UINT item, UINT flags, size_t& index) const;
 
     std::vector<std::unique_ptr<Item>> mItems;
 };
