@@ -99,7 +99,6 @@ void PlayerAnimationLogic::StartController() {
 void PlayerAnimationLogic::Stop() {
     TV_LOG_FUNC();
     if (mController) mController->Stop();
-    mForced = false;
     RecycleBehaveWnd();
     Reset();
 }
