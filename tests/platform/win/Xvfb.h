@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <string>
 #include <vector>
 #include <unistd.h>
@@ -27,19 +28,27 @@ public:
         mReady = ready[0];
         std::string text;
         char c = 0;
-        while (mPid > 0 && text.size() < 16 && ::read(mReady, &c, 1) == 1 && c != '\n') text += c;
+        while (mPid > 0 && text.size() < 16 && Readable() && ::read(mReady, &c, 1) == 1 && c != '\n') text += c;
         if (!text.empty()) mName = ":" + std::to_string(std::atoi(text.c_str()));
     }
     ~Xvfb() {
         if (mPid > 0) {
             ::kill(mPid, SIGTERM);
-            sys::WaitProcess(mPid);
+            sys::WaitProcess(mPid, kWaitMs);
         }
         if (mReady >= 0) ::close(mReady);
     }
     const std::string& Name() const { return mName; }
 
 private:
+    // A server that hangs on start or exit is given up on rather than stalling the test.
+    static constexpr int kWaitMs = 20000;
+
+    bool Readable() const {
+        pollfd entry{mReady, POLLIN, 0};
+        return ::poll(&entry, 1, kWaitMs) == 1;
+    }
+
     pid_t mPid = -1;
     int mReady = -1;
     std::string mName;
