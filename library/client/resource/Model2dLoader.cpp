@@ -1,12 +1,12 @@
 #include "library/client/resource/Model2dLoader.h"
 
 #include "library/client/resource/DxLog.h"
+#include "library/client/resource/ImagePlus.h"
 #include "library/client/resource/Model2d.h"
 #include "library/client/resource/ResourceBuf.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/ResourceNodeFactory.h"
-#include "library/client/ui/ImagePlus.h"
 #include "library/common/Helper.h"
 #include "platform/dx/Texture.h"
 

@@ -1,6 +1,6 @@
 #include "library/client/resource/TextureNode.h"
 
-#include "library/client/ui/ImagePlus.h"
+#include "library/client/resource/ImagePlus.h"
 #include "platform/dx/Math.h"
 
 namespace tavlin {

@@ -2,6 +2,7 @@
 #include <fstream>
 #include <set>
 
+#include "library/client/resource/ImagePlus.h"
 #include "library/client/resource/Model2d.h"
 #include "library/client/resource/Model2dLoader.h"
 #include "library/client/resource/Model3d.h"
@@ -10,7 +11,6 @@
 #include "library/client/resource/MeshNode.h"
 #include "library/client/resource/TextureLoader.h"
 #include "library/client/resource/TextureNode.h"
-#include "library/client/ui/ImagePlus.h"
 #include "tests/library/client/resource/DrawableTestSupport.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/common/LogCapture.h"

@@ -1,11 +1,11 @@
-#include "library/client/ui/ImagePlus.h"
+#include "library/client/resource/ImagePlus.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <vector>
 
-#include "library/client/ui/Premultiply.h"
+#include "library/client/resource/Premultiply.h"
 #include "platform/gdi/TgaCodec.h"
 #include "platform/sys/AtomicFile.h"
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "library/client/ui/ImagePlus.h"
-#include "library/client/ui/Premultiply.h"
+#include "library/client/resource/ImagePlus.h"
+#include "library/client/resource/Premultiply.h"
 #include "platform/gdi/TgaCodec.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "library/client/ui/Premultiply.h"
+#include "library/client/resource/Premultiply.h"
 
 #include <algorithm>
 
