@@ -100,6 +100,9 @@ struct ClientOptions {
     float BUBBLE_WND_MAX_MOVING_LENGTH = 50.0f;
     int32_t SCENE_BUBBLE_WND_NUM = 2;
     int32_t INVALID_ROOM_ID = 0;
+    // Bytes a downloaded figure file may have before it is read; larger files fail their item.
+    int32_t MAX_CONFIG_FILE_SIZE = 256 * 1024;  // positive
+    int32_t MAX_X_FILE_SIZE = 8 * 1024 * 1024;  // positive
 };
 
 }  // namespace tavlin

@@ -32,6 +32,8 @@ TEST(ClientOptionsTest, EmptyFileGivesTheDefaults) {
     EXPECT_EQ(options.RECONNECT_INTERVAL, 5000);
     EXPECT_EQ(options.BUY_TOKEN_TIMEOUT, 15000);
     EXPECT_EQ(options.FLV_AUDIO_FREQUENCY, 22050);
+    EXPECT_EQ(options.MAX_CONFIG_FILE_SIZE, 256 * 1024);
+    EXPECT_EQ(options.MAX_X_FILE_SIZE, 8 * 1024 * 1024);
     EXPECT_STREQ(options.UI_SEC, "UIOption");
     EXPECT_STREQ(options.MAIN_WND_TITLE, "tavlin client");
 }
@@ -60,8 +62,8 @@ TEST(ClientOptionsTest, ExportSectionsShareKeyNames) {
 TEST(ClientOptionsTest, DivisorsKeepTheirDefaultsWhenNotPositive) {
     const ClientOptions options = OptionsFrom(
         "[ConstOption]\nGAME_FPS=0\nOUTPUT_FPS=-5\nOUTPUT_GIF_FPS=x\nANIMATION_SPEED=-1.5\n"
-        "BASE_SOUND_FREQUENCY=0\n[SoundOption]\nPREIVEW_SAMPLE_GAP=0\nRECORD_SAMPLE_CHANNEL=-2\n"
-        "[OUTPUT_MPG]\nFPS=0\nAUDIO_FREQUENCY=-1\n");
+        "BASE_SOUND_FREQUENCY=0\nMAX_CONFIG_FILE_SIZE=0\nMAX_X_FILE_SIZE=-1\n[SoundOption]\nPREIVEW_SAMPLE_GAP=0\n"
+        "RECORD_SAMPLE_CHANNEL=-2\n[OUTPUT_MPG]\nFPS=0\nAUDIO_FREQUENCY=-1\n");
     EXPECT_EQ(options.GAME_FPS, 30);
     EXPECT_EQ(options.OUTPUT_MAX_FRAME_TIME, 33);
     EXPECT_EQ(options.OUTPUT_FPS, 25);
@@ -72,6 +74,8 @@ TEST(ClientOptionsTest, DivisorsKeepTheirDefaultsWhenNotPositive) {
     EXPECT_EQ(options.RECORD_SAMPLE_CHANNEL, 2);
     EXPECT_EQ(options.MPG_FPS, 25);
     EXPECT_EQ(options.MPG_AUDIO_FREQUENCY, 44100);
+    EXPECT_EQ(options.MAX_CONFIG_FILE_SIZE, 256 * 1024);
+    EXPECT_EQ(options.MAX_X_FILE_SIZE, 8 * 1024 * 1024);
 }
 
 TEST(ClientOptionsTest, PreviewSampleGapStaysWithinASecond) {
@@ -98,6 +102,8 @@ TEST(ClientOptionsTest, SampleSystemFileHoldsTheDefaults) {
     EXPECT_EQ(sample.MAX_SAMPLE_PREVIEW_LENGTH, defaults.MAX_SAMPLE_PREVIEW_LENGTH);
     EXPECT_EQ(sample.GP3_AUDIO_FREQUENCY, defaults.GP3_AUDIO_FREQUENCY);
     EXPECT_EQ(sample.INVALID_ROOM_ID, defaults.INVALID_ROOM_ID);
+    EXPECT_EQ(sample.MAX_CONFIG_FILE_SIZE, defaults.MAX_CONFIG_FILE_SIZE);
+    EXPECT_EQ(sample.MAX_X_FILE_SIZE, defaults.MAX_X_FILE_SIZE);
 }
 
 }  // namespace
