@@ -1,5 +1,6 @@
 #include "tools/samplegen/SamplePictures.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -28,7 +29,109 @@ uint32_t Shade(uint32_t argb, int step, int steps) {
     return out;
 }
 
+struct Point {
+    double x, y;
+};
+
+double SegmentDistance(Point p, Point a, Point b) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = dx * dx + dy * dy;
+    double t = length > 0 ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / length : 0;
+    t = t < 0 ? 0 : (t > 1 ? 1 : t);
+    const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+    return std::sqrt(ex * ex + ey * ey);
+}
+
+// Distance to the half circle of centre c and radius r on the side where y <= c.y (upper) or
+// y >= c.y (lower).
+double Distance(Point a, Point b) { return std::sqrt((a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y)); }
+
+double HalfRingDistance(Point p, Point c, double r, bool upper) {
+    if (upper ? p.y <= c.y : p.y >= c.y) return std::fabs(Distance(p, c) - r);
+    return std::min(Distance(p, {c.x - r, c.y}), Distance(p, {c.x + r, c.y}));
+}
+
+// Coverage of a shape at distance d from its edge line, for a stroke of half width w.
+double Coverage(double d, double w) {
+    const double v = w + 0.5 - d;
+    return v < 0 ? 0 : (v > 1 ? 1 : v);
+}
+
+// Source-over of a colour with the coverage onto a premultiplied-free ARGB pixel.
+uint32_t Over(uint32_t under, uint32_t colour, double coverage) {
+    const double a = ((colour >> 24) & 0xFF) / 255.0 * coverage;
+    const double ua = ((under >> 24) & 0xFF) / 255.0;
+    const double oa = a + ua * (1 - a);
+    if (oa <= 0) return 0;
+    uint32_t out = static_cast<uint32_t>(std::lround(oa * 255)) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const double c = ((colour >> shift) & 0xFF) * a + ((under >> shift) & 0xFF) * ua * (1 - a);
+        out |= static_cast<uint32_t>(std::lround(c / oa)) << shift;
+    }
+    return out;
+}
+
+// Distance from p to the strokes of "tavlin" in a letter box of 4 x 6 units (x-height from 2),
+// letters 4.6 units apart, scaled by s and placed at the origin o.
+double NameDistance(Point p, Point o, double s) {
+    const Point q{(p.x - o.x) / s, (p.y - o.y) / s};
+    double d = 1e9;
+    auto seg = [&](double x, double ax, double ay, double bx, double by) {
+        d = std::min(d, SegmentDistance(q, {x + ax, ay}, {x + bx, by}));
+    };
+    auto half = [&](double x, double cx, double cy, double r, bool upper) {
+        d = std::min(d, HalfRingDistance(q, {x + cx, cy}, r, upper));
+    };
+    double x = 0;
+    seg(x, 1.2, 0.4, 1.2, 5.2), half(x, 2.2, 5.2, 1.0, false), seg(x, 0.2, 2.0, 2.8, 2.0);  // t
+    x += 4.0;
+    half(x, 1.5, 4.3, 1.5, true), half(x, 1.5, 4.3, 1.5, false), seg(x, 3.0, 2.6, 3.0, 6.0);  // a
+    x += 4.6;
+    seg(x, 0, 2.0, 1.6, 6.0), seg(x, 1.6, 6.0, 3.2, 2.0);  // v
+    x += 4.4;
+    seg(x, 0.8, 0, 0.8, 6.0);  // l
+    x += 2.4;
+    seg(x, 0.8, 2.2, 0.8, 6.0), seg(x, 0.8, 0.5, 0.8, 0.5);  // i
+    x += 2.4;
+    seg(x, 0.4, 2.0, 0.4, 6.0), half(x, 1.8, 3.6, 1.4, true), seg(x, 3.2, 3.6, 3.2, 6.0);  // n
+    return d * s;
+}
+
 }  // namespace
+
+std::string WatermarkTga(int width, int height) {
+    auto bitmap = gdi::Bitmap::Create(width, height, true);
+    const double radius = height / 2.0 - 1;
+    const Point left{radius + 1, height / 2.0}, right{width - radius - 1, height / 2.0};
+    const double scale = (height - 8) / 6.0;
+    const Point name{height + 1.0, 4.0};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Point p{x + 0.5, y + 0.5};
+            // The badge: a white pill with a thin blue rim.
+            const double pill = SegmentDistance(p, left, right) - radius;
+            uint32_t pixel = Over(0, 0xC8FFFFFFu, Coverage(pill, 0));
+            pixel = Over(pixel, 0xFF3A6EA5u, Coverage(std::fabs(pill + 0.6), 0.4));
+            // The play mark: a round orange disc with a white triangle.
+            const Point disc{left.x + 1, left.y};
+            const double round = Distance(p, disc) - (radius - 2.5);
+            pixel = Over(pixel, 0xFFF08A24u, Coverage(round, 0));
+            const double r = radius - 2.5;
+            const Point a{disc.x - r * 0.35, disc.y - r * 0.5}, b{disc.x - r * 0.35, disc.y + r * 0.5},
+                c{disc.x + r * 0.55, disc.y};
+            const bool inside = p.x >= a.x && (p.y - a.y) * (c.x - a.x) - (p.x - a.x) * (c.y - a.y) >= 0 &&
+                                (p.y - b.y) * (c.x - b.x) - (p.x - b.x) * (c.y - b.y) <= 0;
+            const double edge = std::min({SegmentDistance(p, a, b), SegmentDistance(p, b, c), SegmentDistance(p, c, a)});
+            pixel = Over(pixel, 0xFFFFFFFFu, Coverage(inside ? -edge : edge, 0));
+            // The name.
+            pixel = Over(pixel, 0xFF24406Eu, Coverage(NameDistance(p, name, scale), 0.75));
+            bitmap->SetPixel(x, y, pixel);
+        }
+    }
+    std::vector<uint8_t> bytes;
+    gdi::EncodeTga(*bitmap, false, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
 
 std::string FlatTga(int width, int height, uint32_t argb) {
     auto bitmap = gdi::Bitmap::Create(width, height, true);

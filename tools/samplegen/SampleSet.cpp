@@ -368,6 +368,7 @@ void AddFacesAndLocal(SetBuilder& set) {
     set.Put("res/local", "loading.dds", StripDds(16, 16, 30, 0xFF3080FFu));
     set.Put("res/local", "text_bg.dds", StripDds(32, 16, 1, 0xC0202020u));
     set.Put("res/local", "expression_bg.tga", FlatTga(32, 32, 0xFFF0F0F0u));
+    set.Put("res/local", "water_bg.tga", WatermarkTga(82, 20));
 }
 
 std::string ItemsIni(const std::vector<ItemRecord>& items) {
