@@ -5,17 +5,24 @@
 namespace skin {
 namespace {
 
+std::optional<WindowSkin> SkinOf(win::HWND hwnd, const ControlCut& cut) {
+    const std::optional<WindowSkin> skin = SkinLibrary::Instance().GetWindowSkin(hwnd);
+    if (!skin || skin->excluded || skin->type != cut.type) return std::nullopt;
+    return skin;
+}
+
 gdi::BitmapPtr PictureOf(win::HWND hwnd, const ControlCut& cut) {
-    SkinLibrary& library = SkinLibrary::Instance();
-    const std::optional<WindowSkin> skin = library.GetWindowSkin(hwnd);
-    if (!skin || skin->excluded || skin->type != cut.type) return nullptr;
-    gdi::BitmapPtr picture = library.ControlPicture(skin->id);
+    const std::optional<WindowSkin> skin = SkinOf(hwnd, cut);
+    if (!skin) return nullptr;
+    gdi::BitmapPtr picture = SkinLibrary::Instance().ControlPicture(skin->id);
     return picture && picture->Width() >= cut.parts ? picture : nullptr;
 }
 
 }  // namespace
 
 bool HasControlSkin(win::HWND hwnd, const ControlCut& cut) { return PictureOf(hwnd, cut) != nullptr; }
+
+bool IsSkinnedAs(win::HWND hwnd, const ControlCut& cut) { return SkinOf(hwnd, cut).has_value(); }
 
 bool DrawControlPart(win::HWND hwnd, const ControlCut& cut, int32_t part, gdi::Dc& dc, const gdi::Rect& rect) {
     gdi::BitmapPtr picture = PictureOf(hwnd, cut);

@@ -29,6 +29,9 @@ enum ButtonPart : int32_t { kPartNormal = 0, kPartHover = 1, kPartPressed = 2, k
 
 // True when the window is skinned with the cut's type, not excluded, and its element has a picture.
 bool HasControlSkin(win::HWND hwnd, const ControlCut& cut);
+// True when the window is skinned with the cut's type and not excluded, whether or not its element
+// has a picture.
+bool IsSkinnedAs(win::HWND hwnd, const ControlCut& cut);
 // Stretches part `part` of the window's picture over `rect`; false (nothing drawn) when the window
 // has no such skin, so the control draws its plain look.
 bool DrawControlPart(win::HWND hwnd, const ControlCut& cut, int32_t part, gdi::Dc& dc, const gdi::Rect& rect);

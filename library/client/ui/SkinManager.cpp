@@ -128,16 +128,24 @@ bool SkinManager::PutInForce(const std::string& localPath) {
         return false;
     }
     mCurrentSkinFile = localPath;
+    mMissingIds.clear();
     return true;
 }
 
+void SkinManager::CheckPicture(int32_t skinId) {
+    if (skinId <= 0 || mProxy->HasPicture(skinId) || !mMissingIds.insert(skinId).second) return;
+    TV_LOG_NOTICE("no skin picture " << TV_NV(skinId));
+}
+
 bool SkinManager::SkinWindow(win::HWND hwnd, int32_t skinType, int32_t skinId) {
+    CheckPicture(skinId);
     if (mProxy->SetWindowSkin(hwnd, skinType, skinId, 1)) return true;
     TV_LOG_ERROR(" fail " << TV_NV(skinType) << TV_NV(skinId));
     return false;
 }
 
 bool SkinManager::SkinFrameBtn(win::HWND hwnd, int32_t skinId) {
+    CheckPicture(skinId);
     if (mProxy->SetFrameButtonSkin(hwnd, kFrameButtonSkinType, skinId, 0)) return true;
     TV_LOG_ERROR("failed" << TV_NV(skinId));
     return false;
@@ -154,6 +162,7 @@ int32_t SkinManager::SkinBkCreate(int32_t skinId) {
         ++found->second.ref;
         return found->second.handle;
     }
+    CheckPicture(skinId);
     const int32_t handle = mProxy->CreateBackground(skinId + skin::kBackgroundIdOffset);
     if (!handle) {
         TV_ASSERT(0);

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "library/client/net/DownloadCallback.h"
@@ -64,6 +65,9 @@ public:
     const std::string& GetCurrentSkinFile() const { return mCurrentSkinFile; }
     // Reference count of a cached skin id; -1 when not cached.
     int32_t GetBkRefCount(int32_t skinId) const;
+    // The skin ids asked for (windows, frame buttons, backgrounds) that the skin in force has no
+    // picture of; each is logged once, when first asked for.
+    const std::set<int32_t>& GetMissingIds() const { return mMissingIds; }
 
     std::string mLocalSkinFolder;
 
@@ -76,9 +80,11 @@ private:
     std::string FullPath(const std::string& localPath) const;
     // Unpacks the skin file beside it and loads the pictures; the skin in force stays on failure.
     bool PutInForce(const std::string& localPath);
+    void CheckPicture(int32_t skinId);
 
     std::unique_ptr<ISkinProxy> mProxy;
     std::map<int32_t, BkEntry> mBkCache;
+    std::set<int32_t> mMissingIds;
     std::string mCurrentSkinFile;
     std::string mDownLoadingSkinFile;
     std::string mDownLoadingChecksum;

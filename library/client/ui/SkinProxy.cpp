@@ -30,4 +30,6 @@ int32_t DirectSkinProxy::SetWindowSkin(win::HWND hwnd, int32_t type, int32_t id,
 
 int32_t DirectSkinProxy::LoadSkin(const std::string& folder) { return Library().LoadSkin(folder); }
 
+bool DirectSkinProxy::HasPicture(int32_t elementId) { return Library().ControlPicture(elementId) != nullptr; }
+
 }  // namespace tavlin

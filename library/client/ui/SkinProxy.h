@@ -21,6 +21,8 @@ public:
     virtual int32_t SetWindowSkin(win::HWND hwnd, int32_t type, int32_t id, int32_t flag) = 0;
     // Puts the skin of a picture folder in force.
     virtual int32_t LoadSkin(const std::string& folder) = 0;
+    // Whether the skin in force has a picture of the element.
+    virtual bool HasPicture(int32_t) { return true; }
 };
 
 // Forwards to the process's skin library.
@@ -34,6 +36,7 @@ public:
     int32_t RemoveWindowSkin(win::HWND hwnd) override;
     int32_t SetWindowSkin(win::HWND hwnd, int32_t type, int32_t id, int32_t flag) override;
     int32_t LoadSkin(const std::string& folder) override;
+    bool HasPicture(int32_t elementId) override;
 };
 
 }  // namespace tavlin

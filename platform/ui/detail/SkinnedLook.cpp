@@ -22,7 +22,16 @@ win::RECT ClientOf(HWND hwnd) {
 }  // namespace
 
 bool DrawSkinnedButton(HWND hwnd, gdi::Dc& dc, UINT state) {
-    return skin::DrawControlPart(hwnd, skin::kButtonCut, PartOf(state), dc, ClientOf(hwnd));
+    const int32_t part = PartOf(state);
+    const win::RECT client = ClientOf(hwnd);
+    if (skin::DrawControlPart(hwnd, skin::kButtonCut, part, dc, client)) return true;
+    if (!skin::IsSkinnedAs(hwnd, skin::kButtonCut)) return false;
+    // The picture is missing: a plain frame in the skin's colours, so the caption stays readable.
+    static constexpr gdi::ColorRef kFaces[] = {win::RGB(225, 238, 255), win::RGB(242, 248, 255),
+                                               win::RGB(196, 220, 250), win::RGB(236, 240, 245)};
+    dc.FillSolidRect(client, kFaces[part]);
+    dc.FrameRect(client, gdi::Brush::Solid(win::RGB(127, 167, 218)));
+    return true;
 }
 
 bool DrawSkinnedCheck(HWND hwnd, gdi::Dc& dc, UINT state) {

@@ -7,7 +7,8 @@
 // window has no picture of its type, and the control draws its plain look.
 namespace ui::detail {
 
-// An owner-drawn button skinned with type 208; `state` holds ODS_* bits.
+// An owner-drawn button skinned with type 208; `state` holds ODS_* bits. A skinned button whose
+// picture is missing gets a plain frame in the skin's colours (true): its caption is drawn over it.
 bool DrawSkinnedButton(HWND hwnd, gdi::Dc& dc, UINT state);
 // A check box or radio button skinned with type 224 (the box part), label drawn by the caller.
 bool DrawSkinnedCheck(HWND hwnd, gdi::Dc& dc, UINT state);

@@ -73,4 +73,14 @@ TEST_F(SkinnedControlsTest, AnExcludedWindowOrAMissingPictureDrawsThePlainLook) 
     EXPECT_EQ(CountColour(Pixels(missing), ui::detail::kFaceColor), 60U * 24U);
 }
 
+TEST_F(SkinnedControlsTest, ASkinnedButtonWithoutItsPictureShowsItsCaptionOnAPlainFrame) {
+    win::HWND button = Make("Button", "Help", ui::BS_OWNERDRAW, {20, 20, 120, 44}, 3);
+    skin::SkinLibrary::Instance().SetWindowSkin(button, skin::kButtonCut.type, 501, 0);
+    const std::vector<uint32_t> pixels = Pixels(button);
+    EXPECT_GT(CountColour(pixels, ui::detail::kTextColor), 10U);
+    EXPECT_EQ(CountColour(pixels, ui::detail::kFaceColor), 0U);  // framed, not left to the parent's colour
+    win::EnableWindow(button, false);
+    EXPECT_GT(CountColour(Pixels(button), ui::detail::kGrayTextColor), 10U);
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 
 namespace {
@@ -152,6 +153,41 @@ TEST_F(WndMethodTest, DrawImageTakesAlphaFromTheMaskAndPremultiplies) {
     EXPECT_EQ(app.skins->GetBkRefCount(84), 0);
     EXPECT_EQ(app.skins->GetBkRefCount(87), 0);
     EXPECT_EQ(WndMethod::GetSkinBackgroundColor(87), gdi::Rgb(0x80, 0, 0));
+}
+
+TEST_F(WndMethodTest, AButtonWhosePictureIsMissingShowsItsCaptionAndTheIdIsLoggedOnce) {
+    SkinApplication app;
+    tavlin::test::LogCapture log;
+    LoadSkin({{116, 0xFF2040C0}});  // 117 is missing
+    ui::Wnd parent;
+    ASSERT_TRUE(parent.Attach(Popup(200, 100)));
+    ui::Button shown, missing, again;
+    ASSERT_TRUE(WndMethod::CreateButton(shown, {10, 10, 90, 34}, &parent, 1, 0, 116, true, 0));
+    ASSERT_TRUE(WndMethod::CreateButton(missing, {100, 10, 180, 34}, &parent, 2, 0, 117, true, 0));
+    ASSERT_TRUE(WndMethod::CreateButton(again, {100, 50, 180, 74}, &parent, 3, 0, 117, true, 0));
+    missing.SetWindowText("Help");
+
+    for (win::MSG msg; win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE);) win::DispatchMessage(&msg);
+    win::WindowImage image;
+    ASSERT_TRUE(win::GetWindowImage(parent.GetSafeHwnd(), &image));
+    // Dark words on a light frame, where nothing at all was drawn before.
+    size_t text = 0, light = 0;
+    for (int32_t y = 10; y < 34; ++y) {
+        for (int32_t x = 100; x < 180; ++x) {
+            const uint32_t pixel = image.pixels[static_cast<size_t>(y * 200 + x)] & 0xFFFFFF;
+            text += pixel == 0;
+            light += (pixel & 0xFF) > 0xC0 && ((pixel >> 8) & 0xFF) > 0xC0 && (pixel >> 16) > 0xC0;
+        }
+    }
+    EXPECT_GT(text, 10U);
+    EXPECT_GT(light, 80U * 24U / 2);
+
+    EXPECT_EQ(app.skins->GetMissingIds(), std::set<int32_t>{117});
+    size_t lines = 0;
+    for (const auto& line : log.Lines()) lines += line.text.find("skinId=117") != std::string::npos;
+    EXPECT_EQ(lines, 1U);
+    EXPECT_TRUE(log.Has(tavlin::LogLevel::Notice, "no skin picture skinId=117"));
+    parent.Detach();
 }
 
 }  // namespace
