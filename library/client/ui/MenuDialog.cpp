@@ -8,6 +8,7 @@
 #include "library/common/UEC.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/WindowRegion.h"
+#include "platform/skin/SkinnedControls.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -30,6 +31,24 @@ MenuDialog* gInstance = nullptr;
 std::map<uint32_t, int32_t>& CommandSkins() {
     static std::map<uint32_t, int32_t> skins;
     return skins;
+}
+
+// A menu text as an item shows it: without its keyboard hint ("[&E]", "(&E)") or prefix marks.
+std::string ShownText(const std::string& text) {
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char close = text[i] == '[' ? ']' : text[i] == '(' ? ')' : 0;
+        if (close && i + 3 < text.size() && text[i + 1] == '&' && text[i + 3] == close) {
+            i += 3;
+            continue;
+        }
+        if (text[i] == '&') {
+            if (i + 1 < text.size() && text[i + 1] == '&') shown += text[++i];  // "&&" shows one "&"
+            continue;
+        }
+        shown += text[i];
+    }
+    return shown;
 }
 
 }  // namespace
@@ -125,9 +144,10 @@ win::POINT MenuDialog::NextItemPosition() const {
     return {corner.x, corner.y + 1};
 }
 
-void MenuDialog::AddItem(const std::string&, uint32_t commandId, bool enabled) {
+void MenuDialog::AddItem(const std::string& text, uint32_t commandId, bool enabled) {
     const auto skin = CommandSkins().find(commandId);
-    ui::Wnd* button = TakeButton(skin == CommandSkins().end() ? kDefaultButtonSkinId : skin->second);
+    const bool ownSkin = skin != CommandSkins().end();
+    ui::Wnd* button = TakeButton(ownSkin ? skin->second : kDefaultButtonSkinId);
     const win::POINT at = NextItemPosition();
     const uint32_t controlId = kFirstControlId + static_cast<uint32_t>(mItems.size());
     mIdMap[controlId] = commandId;
@@ -136,6 +156,10 @@ void MenuDialog::AddItem(const std::string&, uint32_t commandId, bool enabled) {
     if (button->GetSafeHwnd()) {
         button->SetDlgCtrlID(static_cast<int>(controlId));
         button->EnableWindow(enabled);
+        // A command's own picture carries its words; over the shared default picture, or where the
+        // picture is missing, the item shows the menu's text.
+        const bool worded = ownSkin && skin::HasControlSkin(button->GetSafeHwnd(), skin::kButtonCut);
+        button->SetWindowText(worded ? std::string() : ShownText(text));
     }
     mItems.push_back(button);
 }

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "library/client/ui/CursorButton.h"
 #include "library/client/ui/PanelWnd.h"
+#include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/EventType.h"
 #include "library/common/IEventHandler.h"
 #include "library/common/UEC.h"
+#include "platform/gdi/Image.h"
+#include "platform/skin/SkinLibrary.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
@@ -22,7 +29,9 @@ using tavlin::MenuDialog;
 class App : public tavlin::test::TestApplication {
 public:
     win::HWND GetMainWindowHandle() override { return mainWindow; }
+    tavlin::SkinManager* GetSkinManager() override { return skins.get(); }
     win::HWND mainWindow = nullptr;
+    std::unique_ptr<tavlin::SkinManager> skins;
 };
 
 // Records menu commands and whether the menu was still shown when they came.
@@ -182,6 +191,31 @@ TEST_F(MenuDialogTest, TheCloseBoxOnlyHides) {
     EXPECT_FALSE(menu.IsWindowVisible());
     EXPECT_TRUE(win::IsWindow(menu.GetSafeHwnd()));
     EXPECT_EQ(menu.GetWatchTaskId(), 0);
+}
+
+TEST_F(MenuDialogTest, AnItemShowsTheMenuTextWhereItsPictureCarriesNone) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tavlin-menu-skin-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    gdi::Image strip;
+    ASSERT_TRUE(strip.Create(4 * 115, -22, 32));
+    ASSERT_TRUE(strip.Save((folder / "187.png").string()));
+    ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(folder.string()));
+    mApp.skins = std::make_unique<tavlin::SkinManager>();
+    const ui::MenuItemTemplate rows[] = {
+        {32848, "Show", 0, 0, {}},        // its own picture, words included
+        {32776, "退出[&E]", 0, 0, {}},    // its own picture is missing
+        {32999, "&Other && more", 0, 0, {}},  // the shared default picture
+    };
+    MenuDialog& menu = Show(rows);
+    const auto text = [&](size_t i) { return win::GetWindowText(menu.GetItems()[i]->GetSafeHwnd()); };
+    EXPECT_EQ(text(0), "");
+    EXPECT_EQ(text(1), "退出");
+    EXPECT_EQ(text(2), "Other & more");
+    MenuDialog::ReleaseMenu();
+    mApp.skins.reset();
+    skin::SkinLibrary::Instance().ExitSkin();
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
