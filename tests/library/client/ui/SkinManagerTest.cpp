@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "library/client/net/TvThreadManager.h"
@@ -46,6 +47,8 @@ public:
         loaded.push_back(folder);
         return 1;
     }
+    bool HasPicture(int32_t elementId) override { return missing.count(elementId) == 0; }
+    std::set<int32_t> missing;
 };
 
 std::vector<std::string> gAsserts;
@@ -126,6 +129,22 @@ TEST_F(SkinManagerTest, ClearBkCacheReleasesOnlyUnheldBackgrounds) {
     EXPECT_EQ(mManager->GetBkRefCount(111), -1);
     EXPECT_TRUE(log.Has(LogLevel::Error, "sth not delete it->first=113"));
     EXPECT_EQ(mManager->SkinBkCreate(113), held);
+}
+
+TEST_F(SkinManagerTest, CountsTheIdsAskedForWithoutAPictureAndLogsEachOnce) {
+    LogCapture log;
+    mProxy->missing = {117, 300};
+    mManager->SkinWindow(nullptr, 208, 117);
+    mManager->SkinWindow(nullptr, 208, 117);
+    mManager->SkinWindow(nullptr, 208, 116);
+    mManager->SkinWindow(nullptr, 208, 0);
+    mManager->SkinFrameBtn(nullptr, 300);
+    mManager->SkinBkCreate(117);
+    EXPECT_EQ(mManager->GetMissingIds(), (std::set<int32_t>{117, 300}));
+    size_t lines = 0;
+    for (const auto& line : log.Lines()) lines += line.text.find("skinId=117") != std::string::npos;
+    EXPECT_EQ(lines, 1U);
+    EXPECT_TRUE(log.Has(LogLevel::Notice, "no skin picture skinId=300"));
 }
 
 TEST_F(SkinManagerTest, MapsServerPathsIntoTheSkinFolderOnly) {
@@ -250,7 +269,8 @@ TEST_F(SkinManagerTest, TheSampleSkinLoadsWithAPictureForEveryElement) {
                   mHome + "/res/skin/domains/1/tavlin.urf");
     tavlin::SkinManager manager;
     ASSERT_TRUE(manager.LoadLocalSkinFile("res/skin/domains/1/tavlin.urf"));
-    for (int32_t id : {29, 80, 81, 84, 87, 96, 111, 113, 116, 119, 163, 164, 177, 178, 183, 190, 211, 212, 237, 249}) {
+    for (int32_t id : {29, 80, 81, 84, 87, 96, 111, 113, 116, 119, 163, 164, 177, 178, 183, 190, 199, 200, 211, 212,
+                       215, 219, 225, 233, 236, 237, 246, 247, 249}) {
         EXPECT_NE(skin::SkinLibrary::Instance().ControlPicture(id), nullptr) << id;
     }
     manager.Release();
