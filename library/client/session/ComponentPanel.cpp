@@ -10,6 +10,7 @@
 #include "library/common/UEC.h"
 #include "library/common/UsingType.h"
 #include "platform/ui/Constants.h"
+#include "platform/ui/ControlConstants.h"
 #include "platform/win/Constants.h"
 
 namespace tavlin {
@@ -42,7 +43,7 @@ std::unique_ptr<ComponentPanel::MasterComponentItem> ComponentPanel::MasterCompo
     WndMethod::CreateButton(item->mButton, buttonRect, &panel, id, 0, buttonSkinId, true, win::WS_CHILD);
     if (captionStringId != 0) {
         WndMethod::CreateStatic(item->mCaption, captionRect, &panel, kNoId, captionStringId, captionSkinId,
-                                win::WS_CHILD | win::WS_VISIBLE);
+                                win::WS_CHILD | win::WS_VISIBLE | ui::SS_CENTER);
         item->mCaptionOffset = {captionRect.left, captionRect.top};
         item->mRect = {0, 0, buttonRect.right, captionRect.bottom};
     } else {

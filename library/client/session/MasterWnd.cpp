@@ -56,6 +56,7 @@ MasterWnd::~MasterWnd() {
 bool MasterWnd::OnInitDialog() {
     const win::HWND hwnd = GetSafeHwnd();
     WndMethod::SkinWindow(hwnd, kSkinType, kSkinId);
+    mBackground = WndMethod::SkinBkCreate(kSkinId);
     const win::RECT size = gLayout.MASTER_WND_RECT;
     win::SetWindowPos(hwnd, nullptr, 0, 0, Width(size), Height(size),
                       win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
@@ -94,6 +95,10 @@ bool MasterWnd::PreTranslateMessage(win::MSG* msg) {
 win::LRESULT MasterWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     switch (message) {
         case win::WM_ERASEBKGND:
+            // The panels cover nearly all of the window; what they leave shows the window's skin.
+            if (mBackground && wParam) {
+                WndMethod::SkinBkDraw(mBackground, *reinterpret_cast<gdi::Dc*>(wParam), GetClientRect());
+            }
             return 1;
         case win::WM_NCHITTEST:
             return win::HTCAPTION;
@@ -177,6 +182,8 @@ void MasterWnd::OnDestroy() {
                            static_cast<ui::Wnd*>(mUserPanel.get()), static_cast<ui::Wnd*>(&mToolTip)}) {
         if (panel->GetSafeHwnd()) panel->DestroyWindow();
     }
+    WndMethod::SkinBkRelease(mBackground);
+    mBackground = 0;
     NormalDialog::OnDestroy();
 }
 

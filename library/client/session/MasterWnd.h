@@ -53,6 +53,7 @@ private:
     PromptBox* mPrompt = nullptr;  // frees itself once faded out
     ui::ToolTipCtrl mToolTip;
     std::unique_ptr<SystemSettingDlg> mSettings;
+    int32_t mBackground = 0;  // the window skin's picture, under the panels
 };
 
 }  // namespace tavlin
