@@ -3,6 +3,8 @@
 #include <chrono>
 #include <thread>
 
+#include "library/common/Helper.h"
+#include "platform/ui/StringTable.h"
 #include "platform/win/Window.h"
 
 namespace gallery {
@@ -15,9 +17,24 @@ std::span<const GalleryPage> Pages() {
         {"toolkit", "common box, control bar, multi-line text and prompt box in the sample skin", &OpenToolkit},
         {"layered", "a name tag and a frame button fading in over another window", &OpenLayered},
         {"menus", "the tray menu of skinned buttons and a popup message over a point", &OpenMenus},
+        {"master", "the master window of the signed-in demo member with its panels", &OpenMaster},
+        {"mainmenu", "the main menu of a signed-in member with the figure on the desktop", &OpenMainMenu},
+        {"traymenu", "the menu a right click on the tray icon opens before sign-in", &OpenTrayMenu},
     };
     return kPages;
 }
+
+namespace {
+uint16_t gLanguage = ui::kLanguageChinese;
+}  // namespace
+
+void SetLanguage(uint16_t language) {
+    gLanguage = language;
+    ui::SetStringLanguage(language);
+    tavlin::Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
+}
+
+const char* SampleSkinFile() { return gLanguage == ui::kLanguageEnglish ? TAVLIN_SAMPLE_SKIN_EN : TAVLIN_SAMPLE_SKIN; }
 
 void PumpUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);

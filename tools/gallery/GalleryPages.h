@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
@@ -36,5 +37,15 @@ bool UseSampleSkin();
 std::vector<std::unique_ptr<ui::Wnd>> OpenLayered();
 // The tray menu of a test menu and a popup message over a point (MenuPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenMenus();
+// The master window of the signed-in demo member, the main menu, and the menu of the tray icon
+// (SessionPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenMaster();
+std::vector<std::unique_ptr<ui::Wnd>> OpenMainMenu();
+std::vector<std::unique_ptr<ui::Wnd>> OpenTrayMenu();
+
+// The language of the program's strings and of the sample skin the pages use: Chinese unless set.
+void SetLanguage(uint16_t language);
+// The sample skin file of that language.
+const char* SampleSkinFile();
 
 }  // namespace gallery

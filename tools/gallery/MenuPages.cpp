@@ -15,10 +15,11 @@ namespace gallery {
 namespace {
 
 const ui::MenuItemTemplate kTrayMenu[] = {
-    {32848, "Show my figure", 0, 0, {}},
-    {32816, "Settings", 0, 0, {}},
+    {32881, "Show my figure", 0, 0, {}},
+    {32862, "Friends", 0, 0, {}},
     {0, "", ui::MF_SEPARATOR, 0, {}},
-    {32856, "Help", ui::MF_GRAYED, 0, {}},
+    {32872, "Pets", ui::MF_GRAYED, 0, {}},
+    {32999, "Other", 0, 0, {}},
     {32776, "Exit", 0, 0, {}},
 };
 

@@ -8,9 +8,11 @@
 #include "library/client/ui/PromptBox.h"
 #include "library/client/ui/SkinArchive.h"
 #include "library/client/ui/SkinManager.h"
+#include "library/client/ui/WndMethod.h"
 #include "library/common/ApplicationBase.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/skin/SkinLibrary.h"
+#include "platform/ui/ControlConstants.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -20,8 +22,14 @@ namespace gallery {
 namespace {
 
 constexpr uint32_t kBoxDialogId = 30301;
+constexpr int32_t kHeaderSkinId = 96;  // a plain button picture: headers and buttons draw their captions on it
+constexpr int32_t kLineSkinId = 29;
+const ui::DialogItem kBoxItems[] = {
+    {"Static", 1001, "A common box over the sample skin", ui::SS_CENTER | win::WS_VISIBLE, 0, 10, 20, 180, 12},
+    {"Button", 1, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 75, 52, 50, 14},
+};
 const ui::DialogTemplate kBoxDialog{kBoxDialogId, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT,
-                                    0, "Common box", "Tahoma", 9, 0, 0, 200, 80, {}};
+                                    0, "Common box", "Tahoma", 9, 0, 0, 200, 80, kBoxItems};
 
 // The Helper's window of modules, with the skin manager the toolkit draws through.
 class ToolkitApplication : public tavlin::ApplicationBase {
@@ -54,7 +62,7 @@ bool UseSampleSkin() {
     if (!::mkdtemp(pattern)) return false;
     const std::string folder = std::string(pattern) + "/skin";
     std::string error;
-    return tavlin::UnpackSkinArchive(TAVLIN_SAMPLE_SKIN, folder, error) && skin::SkinLibrary::Instance().LoadSkin(folder);
+    return tavlin::UnpackSkinArchive(SampleSkinFile(), folder, error) && skin::SkinLibrary::Instance().LoadSkin(folder);
 }
 
 std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit() {
@@ -76,17 +84,19 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit() {
     bar->Create({0, 0, client.Width(), client.Height()}, host.get(), 1);
     auto* text = new tavlin::MultiStatic;
     text->mLineWidth = 30;
-    text->Create(6, win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.Width(), 120}, bar, 2, 81, 0);
+    text->Create(6, win::WS_CHILD | win::WS_VISIBLE, {0, 0, client.Width(), 120}, bar, 2, 81, kLineSkinId);
     text->SetText("A MultiStatic breaks its text into lines of thirty bytes; 中文字符 count two and are never cut.");
-    bar->AddSection(text, "Text", 0, 101, 183);
+    bar->AddSection(text, "Text", 0, 101, kHeaderSkinId);
     for (int32_t i = 1; i < 3; ++i) {
         auto* panel = new tavlin::PanelWnd;
         panel->Create({0, 0, 10, 10}, bar, static_cast<win::UINT>(2 + i), 81, win::WS_CHILD | win::WS_VISIBLE);
-        bar->AddSection(panel, i == 1 ? "Effects" : "Music", i, 101 + static_cast<win::UINT>(i), 183 + i);
+        bar->AddSection(panel, i == 1 ? "Effects" : "Music", i, 101 + static_cast<win::UINT>(i), kHeaderSkinId);
     }
 
     auto* box = new tavlin::CommonBox(kBoxDialogId);
     if (box->Create(kBoxDialogId)) {
+        tavlin::WndMethod::SkinControl(box->GetDlgItem(1001), kLineSkinId);
+        tavlin::WndMethod::SkinButton(box->GetDlgItem(1), kHeaderSkinId);
         box->ShowWindow(win::SW_SHOWNORMAL);
         win::SetWindowPos(box->GetSafeHwnd(), nullptr, 480, 120, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
     }

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <unistd.h>
 
 #include "platform/gdi/ImageCodec.h"
@@ -8,18 +13,78 @@
 
 namespace {
 
-// The screenshot of a page's headless run.
-gdi::DecodedImage Screenshot(const char* page) {
-    const std::string path = "/tmp/tv_gallery_" + std::to_string(::getpid()) + ".png";
-    const pid_t pid = sys::StartProcess({TAVLIN_GALLERY_PROGRAM, page, "--screenshot", path}, {"TAVLIN_DISPLAY=headless"});
-    std::vector<uint8_t> png;
-    if (pid <= 0 || sys::WaitProcess(pid) != 0 || !gdi::ReadWholeFile(path, png)) return {};
-    std::remove(path.c_str());
-    return gdi::DecodeImage(png.data(), png.size());
+// A button or static the page showed: screen rectangle, caption width in its font, caption.
+struct Control {
+    std::string kind;
+    int32_t left = 0, top = 0, right = 0, bottom = 0;
+    int32_t captionWidth = 0;
+    std::string caption;
+};
+
+// A page's headless run: its exit code (3: a skin id without picture), screen and controls.
+struct PageRun {
+    int exitCode = -1;
+    gdi::DecodedImage image;
+    std::vector<Control> controls;
+};
+
+std::string TempPath(const std::string& name) {
+    return "/tmp/tv_gallery_" + std::to_string(::getpid()) + "_" + name;
+}
+
+PageRun RunPage(const std::string& page, const std::string& language = "zh") {
+    const std::string png = TempPath(page + "_" + language + ".png");
+    const std::string list = TempPath(page + "_" + language + ".txt");
+    PageRun run;
+    const pid_t pid = sys::StartProcess(
+        {TAVLIN_GALLERY_PROGRAM, page, "--lang", language, "--screenshot", png, "--controls", list},
+        {"TAVLIN_DISPLAY=headless"});
+    run.exitCode = pid > 0 ? sys::WaitProcess(pid) : -1;
+    std::vector<uint8_t> bytes;
+    if (gdi::ReadWholeFile(png, bytes)) run.image = gdi::DecodeImage(bytes.data(), bytes.size());
+    std::ifstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        Control control;
+        in >> control.kind >> control.left >> control.top >> control.right >> control.bottom >> control.captionWidth;
+        in.get();
+        std::getline(in, control.caption);
+        run.controls.push_back(control);
+    }
+    // Kept for a reviewer when TAVLIN_PICTURE_DIR names a folder.
+    if (const char* pictures = std::getenv("TAVLIN_PICTURE_DIR")) {
+        std::ifstream from(png, std::ios::binary);
+        std::ofstream(std::string(pictures) + "/gallery_" + page + "_" + language + ".png", std::ios::binary)
+            << from.rdbuf();
+    }
+    std::remove(png.c_str());
+    std::remove(list.c_str());
+    return run;
+}
+
+// Pixels inside the rectangle that stand out from its most common colour: words or an icon.
+int32_t InkInside(const gdi::Bitmap& screen, const Control& c) {
+    std::map<uint32_t, int32_t> counts;
+    std::vector<uint32_t> pixels;
+    for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, screen.Height()); ++y)
+        for (int32_t x = std::max(c.left, 0); x < std::min(c.right, screen.Width()); ++x)
+            pixels.push_back(screen.Row(y)[x] & 0xFFFFFF);
+    for (uint32_t p : pixels) ++counts[p];
+    if (counts.empty()) return 0;
+    const uint32_t face =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    auto channel = [](uint32_t p, int shift) { return static_cast<int32_t>((p >> shift) & 0xFF); };
+    int32_t ink = 0;
+    for (uint32_t p : pixels) {
+        int32_t most = 0;
+        for (int shift : {0, 8, 16}) most = std::max(most, std::abs(channel(p, shift) - channel(face, shift)));
+        ink += most > 96;
+    }
+    return ink;
 }
 
 TEST(Gallery, ScreenshotOfAHeadlessRunShowsTheDialog) {
-    const gdi::DecodedImage image = Screenshot("dialog");
+    const gdi::DecodedImage image = RunPage("dialog").image;
     ASSERT_TRUE(image.bitmap);
     ASSERT_EQ(image.bitmap->Width(), 1024);
     // The centred dialog's grey client in the middle of the black screen, its corner still black.
@@ -28,7 +93,7 @@ TEST(Gallery, ScreenshotOfAHeadlessRunShowsTheDialog) {
 }
 
 TEST(Gallery, TheLayeredPageShowsATagAndAHalfFadedButtonOverAWindow) {
-    const gdi::DecodedImage image = Screenshot("layered");
+    const gdi::DecodedImage image = RunPage("layered").image;
     ASSERT_TRUE(image.bitmap);
     auto rgb = [&](int32_t x, int32_t y) { return image.bitmap->Row(y)[x] & 0xFFFFFF; };
     const uint32_t below = rgb(200, 350);
@@ -47,6 +112,31 @@ TEST(Gallery, TheLayeredPageShowsATagAndAHalfFadedButtonOverAWindow) {
     EXPECT_NE(button, below);
     EXPECT_GT(button & 0xFF, (button >> 16) + 0x20) << std::hex << button;
     EXPECT_GT(button >> 16, 0x40u) << std::hex << button;
+}
+
+// Every page that draws with the sample skin, in both languages: each skin id it asks for has its
+// picture (the gallery exits with 3 otherwise and names them), every button shows words or an icon,
+// every caption is drawn and a caption of one word fits its control.
+TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) {
+    for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered"}) {
+        for (const char* language : {"zh", "en"}) {
+            SCOPED_TRACE(std::string(page) + " " + language);
+            const PageRun run = RunPage(page, language);
+            EXPECT_EQ(run.exitCode, 0);
+            ASSERT_TRUE(run.image.bitmap);
+            EXPECT_FALSE(run.controls.empty());
+            for (const Control& c : run.controls) {
+                const bool worded = !c.caption.empty();
+                if (c.kind != "Button" && !worded) continue;  // frames and picture statics
+                EXPECT_GT(InkInside(*run.image.bitmap, c), 6)
+                    << c.kind << " \"" << c.caption << "\" at " << c.left << "," << c.top;
+                const bool oneWord = c.caption.find(' ') == std::string::npos;
+                if (worded && (oneWord || c.kind == "Button")) {
+                    EXPECT_LE(c.captionWidth, c.right - c.left) << c.kind << " \"" << c.caption << "\" is cut";
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
