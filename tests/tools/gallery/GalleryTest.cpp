@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,7 +10,10 @@
 #include <unistd.h>
 
 #include "platform/gdi/ImageCodec.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
+#include "tests/library/client/desktop/XScreen.h"
+#include "tests/platform/win/Xvfb.h"
 
 namespace {
 
@@ -32,6 +36,28 @@ std::string TempPath(const std::string& name) {
     return "/tmp/tv_gallery_" + std::to_string(::getpid()) + "_" + name;
 }
 
+std::vector<Control> ReadControls(const std::string& list) {
+    std::vector<Control> controls;
+    std::ifstream lines(list);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        Control control;
+        in >> control.kind >> control.left >> control.top >> control.right >> control.bottom >> control.captionWidth;
+        in.get();
+        std::getline(in, control.caption);
+        controls.push_back(control);
+    }
+    return controls;
+}
+
+// Kept for a reviewer when TAVLIN_PICTURE_DIR names a folder.
+void KeepPicture(const std::string& png, const std::string& name) {
+    if (const char* pictures = std::getenv("TAVLIN_PICTURE_DIR")) {
+        std::ifstream from(png, std::ios::binary);
+        std::ofstream(std::string(pictures) + "/" + name, std::ios::binary) << from.rdbuf();
+    }
+}
+
 PageRun RunPage(const std::string& page, const std::string& language = "zh") {
     const std::string png = TempPath(page + "_" + language + ".png");
     const std::string list = TempPath(page + "_" + language + ".txt");
@@ -42,21 +68,8 @@ PageRun RunPage(const std::string& page, const std::string& language = "zh") {
     run.exitCode = pid > 0 ? sys::WaitProcess(pid) : -1;
     std::vector<uint8_t> bytes;
     if (gdi::ReadWholeFile(png, bytes)) run.image = gdi::DecodeImage(bytes.data(), bytes.size());
-    std::ifstream lines(list);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream in(line);
-        Control control;
-        in >> control.kind >> control.left >> control.top >> control.right >> control.bottom >> control.captionWidth;
-        in.get();
-        std::getline(in, control.caption);
-        run.controls.push_back(control);
-    }
-    // Kept for a reviewer when TAVLIN_PICTURE_DIR names a folder.
-    if (const char* pictures = std::getenv("TAVLIN_PICTURE_DIR")) {
-        std::ifstream from(png, std::ios::binary);
-        std::ofstream(std::string(pictures) + "/gallery_" + page + "_" + language + ".png", std::ios::binary)
-            << from.rdbuf();
-    }
+    run.controls = ReadControls(list);
+    KeepPicture(png, "gallery_" + page + "_" + language + ".png");
     std::remove(png.c_str());
     std::remove(list.c_str());
     return run;
@@ -136,6 +149,48 @@ TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) 
                 }
             }
         }
+    }
+}
+
+// The master window on a real X server: the gallery runs its page on an Xvfb, and the screen the
+// server shows has words or an icon in every button and caption.
+TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
+    Xvfb xvfb("1024x768x24");
+    if (xvfb.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    const std::string list = TempPath("master_x11.txt");
+    std::remove(list.c_str());
+    const pid_t pid = sys::StartProcess({TAVLIN_GALLERY_PROGRAM, "master", "--lang", "en", "--controls", list},
+                                        {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name()});
+    ASSERT_GT(pid, 0);
+    // The list is written once the page has drawn; then the server's screen is read until the system
+    // bar's blue shows (at most 30 s).
+    std::vector<uint32_t> screen;
+    auto barShown = [&] {
+        screen = tavlin::test::GrabXScreen(xvfb.Name(), {1024, 768});
+        if (screen.size() != 1024u * 768u) return false;
+        const uint32_t bar = screen[static_cast<size_t>(120 + 430) * 1024 + 360 + 140];
+        return (bar & 0xFF) > 0xC0 && ((bar >> 16) & 0xFF) < 0x60;
+    };
+    bool shown = false;
+    for (int wait = 0; wait < 600 && !shown; ++wait) {
+        shown = std::ifstream(list).good() && barShown();
+        if (!shown) ::usleep(50 * 1000);
+    }
+    ::kill(pid, SIGTERM);
+    sys::WaitProcess(pid, 10000);
+    ASSERT_TRUE(shown);
+    const std::vector<Control> controls = ReadControls(list);
+    std::remove(list.c_str());
+    auto picture = gdi::Bitmap::Create(1024, 768, true);
+    for (int32_t y = 0; y < 768; ++y)
+        for (int32_t x = 0; x < 1024; ++x) picture->SetPixel(x, y, screen[static_cast<size_t>(y) * 1024 + x]);
+    const std::string png = TempPath("master_x11.png");
+    if (gdi::WritePixelsPng(png, screen, {1024, 768})) KeepPicture(png, "gallery_master_x11.png");
+    std::remove(png.c_str());
+    EXPECT_GE(controls.size(), 12u * 2);
+    for (const Control& c : controls) {
+        if (c.kind != "Button" && c.caption.empty()) continue;
+        EXPECT_GT(InkInside(*picture, c), 6) << c.kind << " \"" << c.caption << "\" at " << c.left << "," << c.top;
     }
 }
 
