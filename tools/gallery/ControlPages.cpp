@@ -40,7 +40,7 @@ const DialogItem kItems[] = {
     {"msctls_trackbar32", kVSlider, "", kVisible | TBS_VERT, 0, 180, 190, 12, 36},
     // The skinned column.
     {"Static", 0xFFFF, "Skinned", kVisible | SS_LEFT, 0, 205, 7, 90, 10},
-    {"Button", kSkinButton, "", kVisible | BS_OWNERDRAW, 0, 205, 20, 50, 14},
+    {"Button", kSkinButton, "Skinned", kVisible | BS_OWNERDRAW, 0, 205, 20, 50, 14},
     {"Button", kSkinCheck, "", kVisible | BS_AUTOCHECKBOX, 0, 260, 20, 14, 14},
     {"Static", kSkinStatic, "a skinned static", kVisible | SS_CENTER | SS_CENTERIMAGE, 0, 205, 40, 90, 20},
     {"msctls_trackbar32", kSkinSlider, "", kVisible | TBS_HORZ, 0, 205, 66, 90, 12},
