@@ -11,6 +11,7 @@ HtmlDlg::HtmlDlg(uint32_t templateId, ui::Wnd* parent, bool deleteOnDestroy)
     : ui::Dialog(templateId, parent), mDeleteOnDestroy(deleteOnDestroy), mLoading(std::make_unique<LoadingHtmlTask>()) {}
 
 HtmlDlg::~HtmlDlg() {
+    *mAlive = false;
     mLoading.reset();
     mObserver = nullptr;
 }
@@ -39,14 +40,17 @@ void HtmlDlg::CloseHtml() {
     mLoading->Stop();
 }
 
+// The observer may close the page or destroy the dialog.
 void HtmlDlg::OnDocumentComplete(const std::string&) {
+    const std::shared_ptr<bool> alive = mAlive;
     if (mObserver) mObserver->OnHtmlComplete(this);
-    mLoading->Stop();
+    if (*alive) mLoading->Stop();
 }
 
 void HtmlDlg::OnNavigateError(const std::string&) {
+    const std::shared_ptr<bool> alive = mAlive;
     if (mObserver) mObserver->OnHtmlError(this);
-    mLoading->Stop();
+    if (*alive) mLoading->Stop();
 }
 
 void HtmlDlg::OnSysCommand(win::UINT command, win::LPARAM lParam) {

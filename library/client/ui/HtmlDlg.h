@@ -61,6 +61,7 @@ protected:
 private:
     bool mDeleteOnDestroy = false;
     std::unique_ptr<LoadingHtmlTask> mLoading;
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);  // false once destroyed
 };
 
 }  // namespace tavlin

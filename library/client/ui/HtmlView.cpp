@@ -37,6 +37,7 @@ HtmlView::HtmlView()
     : mSite(std::make_unique<CDocHostSite>(*this)), mExternal(web::External::Create()), mLinkOpener(&sys::ShellOpen) {}
 
 HtmlView::~HtmlView() {
+    *mAlive = false;
     mEngine.reset();
     // Pages that still hold `window.external` find no methods.
     mExternal->Clear();
@@ -204,10 +205,12 @@ void HtmlView::OnNavigateComplete(const std::string& url) {
 
 void HtmlView::OnDocumentComplete(const std::string& url) {
     PrepareDocument();
-    if (mStrategy) mStrategy->OnDocumentComplete(url);
-    ShowIfHidden();
     const std::string lpszURL = LoggableUrl(url);
     TV_LOG_DEBUG(TV_NV(lpszURL));
+    // The strategy may close this view.
+    const std::shared_ptr<bool> alive = mAlive;
+    if (mStrategy) mStrategy->OnDocumentComplete(url);
+    if (*alive) ShowIfHidden();
 }
 
 // The cancel flag stays as the engine set it: the engine shows its error page.
@@ -217,6 +220,7 @@ void HtmlView::OnNavigateError(const std::string& url, const std::string& frame,
     const int32_t dwError = code;
     TV_LOG_ERROR(TV_NV(lpszURL) << TV_NV(lpszFrame) << TV_NV(dwError));
     if (mStrategy) {
+        // The strategy may close this view; nothing of it is read afterwards.
         mStrategy->OnNavigateError(url);
         return;
     }

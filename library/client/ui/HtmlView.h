@@ -95,6 +95,7 @@ private:
     com::Ref<web::External> mExternal;
     std::function<bool(const std::string& url)> mLinkOpener;
     bool mOwnNavigation = false;  // within Navigate2
+    std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);  // false once destroyed, for handlers that close the view
 };
 
 }  // namespace tavlin

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "library/client/ui/HtmlView.h"
 #include "library/client/ui/NavigateWnd.h"
 #include "library/common/ClientOptions.h"
@@ -86,6 +89,49 @@ TEST_F(HtmlDlgTest, TheObserverHearsOfTheLoadAndTheLoadingLabelStopsEitherWay) {
         EXPECT_FALSE(dialog->IsLoading());
         dialog->DestroyWindow();
         EXPECT_EQ(gAlive, 0);
+    }
+}
+
+// Observers that end the page or the whole dialog from their completion, the documented use.
+class ClosingObserver : public tavlin::IHtmlDlgObserver {
+public:
+    explicit ClosingObserver(bool wholeDialog) : mWholeDialog(wholeDialog) {}
+    void OnHtmlComplete(tavlin::HtmlDlg* dialog) override { Close(dialog); }
+    void OnHtmlError(tavlin::HtmlDlg* dialog) override { Close(dialog); }
+    int closed = 0;
+
+private:
+    void Close(tavlin::HtmlDlg* dialog) {
+        ++closed;
+        if (mWholeDialog) dialog->DestroyWindow();
+        else dialog->CloseHtml();
+    }
+    bool mWholeDialog;
+};
+
+TEST_F(HtmlDlgTest, AnObserverMayCloseThePageOrTheDialogFromItsCompletion) {
+    for (const char* url : {"about:hello", "nope://page"}) {
+        for (bool wholeDialog : {false, true}) {
+            ClosingObserver observer(wholeDialog);
+            auto* dialog = new PageDialog(true);
+            ASSERT_TRUE(dialog->Create(kTemplate));
+            dialog->mObserver = &observer;
+            dialog->Open(url);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (!observer.closed && std::chrono::steady_clock::now() < deadline) {
+                tavlin::test::PumpMessages();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            EXPECT_EQ(observer.closed, 1) << url;
+            tavlin::test::PumpMessages();
+            if (wholeDialog) {
+                EXPECT_EQ(gAlive, 0) << url;
+            } else {
+                EXPECT_EQ(dialog->GetHtmlView(), nullptr);
+                EXPECT_FALSE(dialog->IsLoading());
+                dialog->DestroyWindow();
+            }
+        }
     }
 }
 
