@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "platform/gdi/Dc.h"
@@ -17,10 +18,15 @@ struct Line {
 
 bool BreaksBefore(char32_t c) { return c == U' ' || c >= 0x2E80; }
 
+// Text extents saturate here, far beyond any surface, so that coordinates derived from them cannot overflow.
+constexpr int64_t kMaxTextExtent = int64_t(1) << 30;
+
+int32_t Saturate(int64_t v) { return int32_t(std::clamp<int64_t>(v, -kMaxTextExtent, kMaxTextExtent)); }
+
 int32_t Measure(FontFace& face, const std::u32string& text, size_t from, size_t to) {
-    int32_t w = 0;
-    for (size_t i = from; i < to; ++i) w += face.Advance(text[i]);
-    return w;
+    int64_t w = 0;
+    for (size_t i = from; i < to && w < kMaxTextExtent; ++i) w += face.Advance(text[i]);
+    return Saturate(w);
 }
 
 // Removes prefix marks: "&&" is a literal "&", "&x" underlines x.
@@ -93,8 +99,10 @@ public:
     void DrawLine(const Line& line, int32_t devX, int32_t devTop) {
         const int32_t baseline = devTop + mFace.Ascent();
         const uint32_t colour = PixelOf(mDc.mTextColor);
+        // Glyphs past the right edge of what can be drawn end the line.
+        const int64_t right = mUseClip ? mClip.right : mDc.mBitmap->Width();
         int32_t x = devX;
-        for (size_t i = 0; i < line.text.size(); ++i) {
+        for (size_t i = 0; i < line.text.size() && int64_t(x) < right; ++i) {
             const Glyph& g = mFace.GetGlyph(line.text[i]);
             DrawGlyph(g, x + g.left, baseline - g.top, colour);
             if (mFace.Underline() || int32_t(i) == line.underlined)
@@ -153,7 +161,7 @@ int32_t Dc::DrawText(std::string_view text, Rect& rect, uint32_t format) {
     FontFace& face = *faceRef;
     const auto lines = Layout(face, text, format, rect.Width());
     const int32_t lineHeight = face.Height();
-    const int32_t height = lineHeight * int32_t(lines.size());
+    const int32_t height = Saturate(int64_t(lineHeight) * int64_t(lines.size()));
     int32_t widest = 0;
     for (const auto& l : lines) widest = std::max(widest, l.width);
 
@@ -175,7 +183,7 @@ int32_t Dc::DrawText(std::string_view text, Rect& rect, uint32_t format) {
         int32_t left = rect.left;
         if (format & DT_CENTER) left = rect.left + (rect.Width() - l.width) / 2;
         else if (format & DT_RIGHT) left = rect.right - l.width;
-        const Point d = ToDevice(Point{left, top + int32_t(i) * lineHeight});
+        const Point d = ToDevice(Point{left, Saturate(int64_t(top) + int64_t(i) * lineHeight)});
         if (mBkMode == OPAQUE) painter.Fill({d.x, d.y, d.x + l.width, d.y + lineHeight}, PixelOf(mBkColor));
         painter.DrawLine(l, d.x, d.y);
     }

@@ -147,5 +147,25 @@ TEST(TextLayoutTest, PrefixLinesAndClipping) {
     EXPECT_EQ(InkBox(*dc.GetBitmap(), 0).Intersect({10, 10, 20, 30}), InkBox(*dc.GetBitmap(), 0));
 }
 
+// A word far wider than any screen: widths saturate instead of overflowing, and drawing it stays
+// inside its box.
+TEST(TextLayoutTest, AHugeWordMeasuresAndDrawsWithoutOverflow) {
+    const std::string word(4u << 20, 'W');
+    Dc dc(Bitmap::Create(200, 1100, true));
+    dc.SelectFont(SimSun(-1024));
+    const Size extent = dc.GetTextExtent(word);
+    EXPECT_GE(extent.cx, 1 << 30);
+    Rect calc{0, 0, 200, 0};
+    EXPECT_GT(dc.DrawText(word, calc, DT_CALCRECT | DT_SINGLELINE), 0);
+    EXPECT_GE(calc.Width(), 1 << 30);
+    dc.SetBkMode(TRANSPARENT);
+    dc.SetTextColor(Rgb(255, 255, 255));
+    EXPECT_GT(dc.DrawText(word, Rect{10, 0, 190, 1100}, DT_SINGLELINE | DT_NOPREFIX), 0);
+    const Rect ink = InkBox(*dc.GetBitmap(), 0);
+    EXPECT_FALSE(ink.IsEmpty());
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 190);
+}
+
 }  // namespace
 }  // namespace gdi
