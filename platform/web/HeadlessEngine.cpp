@@ -1,8 +1,10 @@
 #include "platform/web/HeadlessEngine.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
 
 #include "platform/web/Address.h"
 #include "platform/web/HeadlessDocument.h"
@@ -39,6 +41,7 @@ public:
 
     bool OnResponse(const sys::http::Response& response) override {
         status = response.status;
+        url = response.url;
         return status >= 200 && status <= 299 && Wanted();
     }
     bool OnBody(const char* data, size_t size) override {
@@ -52,6 +55,7 @@ public:
     bool Wanted() const { return mCurrent.load() == mGeneration; }
 
     int32_t status = 0;
+    std::string url;
     bool tooBig = false;
     std::string body;
 
@@ -205,7 +209,10 @@ void HeadlessEngine::WorkerLoop() {
 }
 
 HeadlessEngine::Result HeadlessEngine::Load(const Job& job) {
-    if (job.inMemory) return {job.generation, job.url, true, 0, *job.inMemory};
+    if (job.inMemory) {
+        if (job.inMemory->size() > mSettings.maxBodyBytes) return {job.generation, job.url, true, INET_E_DOWNLOAD_FAILURE, {}};
+        return {job.generation, job.url, true, 0, *job.inMemory};
+    }
     if (HasScheme(job.url, "http://") || HasScheme(job.url, "https://")) return LoadHttp(job);
     if (HasScheme(job.url, "file://")) return LoadFile(job);
     if (HasScheme(job.url, "about:")) {
@@ -228,6 +235,8 @@ HeadlessEngine::Result HeadlessEngine::LoadHttp(const Job& job) {
         result.error = CodeOf(outcome);
     else
         result.html = std::move(sink.body);
+    // A redirected page is the document of the address that answered, with its trust.
+    if (!sink.url.empty()) result.url = sink.url;
     return result;
 }
 
@@ -238,15 +247,21 @@ HeadlessEngine::Result HeadlessEngine::LoadFile(const Job& job) {
         result.error = INET_E_INVALID_URL;
         return result;
     }
-    std::ifstream file(*path, std::ios::binary);
-    if (!file) {
+    // Only regular files: opening a FIFO or reading a device would hold the worker.
+    const int fd = ::open(path->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0) ::close(fd);
         result.error = INET_E_RESOURCE_NOT_FOUND;
         return result;
     }
-    std::string body(mSettings.maxBodyBytes + 1, '\0');
-    file.read(body.data(), static_cast<std::streamsize>(body.size()));
-    body.resize(static_cast<size_t>(file.gcount()));
-    if (body.size() > mSettings.maxBodyBytes) {
+    std::string body;
+    char buffer[64 * 1024];
+    ssize_t got = 0;
+    while (body.size() <= mSettings.maxBodyBytes && (got = ::read(fd, buffer, sizeof buffer)) > 0)
+        body.append(buffer, size_t(got));
+    ::close(fd);
+    if (got < 0 || body.size() > mSettings.maxBodyBytes) {
         result.error = INET_E_DOWNLOAD_FAILURE;
         return result;
     }

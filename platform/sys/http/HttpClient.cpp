@@ -39,6 +39,8 @@ public:
         curl_easy_getinfo(mHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         response.status = static_cast<int32_t>(status);
         response.contentLength = length;
+        char* url = nullptr;
+        if (curl_easy_getinfo(mHandle, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url) response.url = url;
         mAccepted = mSink.OnResponse(response);
         return mAccepted;
     }

@@ -24,6 +24,7 @@ struct Request {
 struct Response {
     int32_t status = 0;
     int64_t contentLength = -1;  // -1 when the server sent none
+    std::string url;             // the address that answered, after redirects
 };
 
 enum class Outcome : int32_t {

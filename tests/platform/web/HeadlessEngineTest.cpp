@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Image.h"
@@ -124,6 +126,35 @@ TEST_F(HeadlessEngineTest, BodiesAreCapped) {
     EXPECT_EQ(Navigate("file://" + mFolder + "/big.html").back(),
               "error file://" + mFolder + "/big.html " + std::to_string(web::INET_E_DOWNLOAD_FAILURE));
     EXPECT_EQ(Navigate(PageUrl("fits.html")).back(), "document " + PageUrl("fits.html"));
+
+    mEvents.lines.clear();
+    mEngine->LoadHtml(std::string(17, 'x'), "about:blank");
+    Settle(*mEngine);
+    EXPECT_EQ(mEvents.lines, (Lines{"error about:blank " + std::to_string(web::INET_E_DOWNLOAD_FAILURE)}));
+    EXPECT_NE(*mEngine->GetHtml(), std::string(17, 'x'));
+}
+
+TEST_F(HeadlessEngineTest, ARedirectedPageIsTheDocumentOfWhereItLanded) {
+    tavlin::testservice::WebHost other(mFolder);
+    ASSERT_TRUE(other.Start());
+    WritePage("elsewhere.html", "elsewhere");
+    const std::string target = "http://" + other.GetHostOption() + "/elsewhere.html";
+    mHost->SetFailure("/moved.html", {tavlin::testservice::Failure::Redirect, target});
+    const Lines lines = Navigate(PageUrl("moved.html"));
+    EXPECT_EQ(lines.back(), "document " + target);
+    ASSERT_NE(mEngine->GetDocument(), nullptr);
+    EXPECT_EQ(mEngine->GetDocument()->GetUrl(), target);
+    other.Stop();
+}
+
+TEST_F(HeadlessEngineTest, OnlyRegularFilesAreRead) {
+    const std::string fifo = mFolder + "/pipe.html";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(mFolder + "/folder.html");
+    for (const std::string& path : {fifo, mFolder + "/folder.html"}) {
+        EXPECT_EQ(Navigate("file://" + path).back(),
+                  "error file://" + path + " " + std::to_string(web::INET_E_RESOURCE_NOT_FOUND));
+    }
 }
 
 TEST_F(HeadlessEngineTest, BackgroundPicturesOnlyFromTheAllowedFolders) {
