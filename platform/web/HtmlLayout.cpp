@@ -176,7 +176,8 @@ private:
         const size_t color = lower.find("color=", glow);
         if (color == std::string::npos) return;
         std::string_view rest = value.substr(color + 6);
-        rest = rest.substr(0, rest.find_first_of(",)"));
+        rest = Trim(rest);
+        rest = rest.substr(0, rest.find_first_of(", \t)"));
         if (auto parsed = ParseHtmlColor(Trim(rest))) style.glow = *parsed;
     }
 
@@ -300,7 +301,9 @@ std::optional<win::COLORREF> ParseHtmlColor(std::string_view text) {
         if (EqualsNoCase(text, named.name)) return named.color;
     }
     if (!text.empty() && text[0] == '#') text.remove_prefix(1);
-    if (text.size() != 6 && text.size() != 3) return std::nullopt;
+    // Eight digits are a 32-bit 0xAARRGGBB value as the client writes its colours; the alpha is not used.
+    if (text.size() == 8) text.remove_prefix(2);
+    else if (text.size() != 6 && text.size() != 3) return std::nullopt;
     uint32_t value = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
     if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;

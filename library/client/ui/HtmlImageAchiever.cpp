@@ -81,7 +81,8 @@ void HtmlImageAchiever::RenderFront() {
     const Properties& front = mLoadImagePropertiesQueue.front().properties;
     WndMethod::ResizeTo(mHost->GetSafeHwnd(), front.width, front.height);
     WndMethod::ResizeTo(mHtmlView->GetSafeHwnd(), front.width, front.height);
-    mHtmlView->Navigate2(MakeSnippet(front));
+    // The snippet is markup held in memory: it is loaded as such, not as an "about:" address.
+    mHtmlView->LoadHtml(MakeSnippet(front).substr(6), "about:blank");
 }
 
 std::unique_ptr<gdi::Image> HtmlImageAchiever::GetHtmlImage() {
@@ -96,6 +97,12 @@ std::unique_ptr<gdi::Image> HtmlImageAchiever::GetHtmlImage() {
     }
     mHtmlView->GetEngine()->Paint(*dc, {0, 0, front.width, front.height});
     image->ReleaseDC();
+    // The copy of an opaque page: drawing into the picture leaves its alpha unset.
+    gdi::Bitmap& pixels = *image->GetBitmap();
+    for (int32_t y = 0; y < pixels.Height(); ++y) {
+        uint32_t* row = pixels.Row(y);
+        for (int32_t x = 0; x < pixels.Width(); ++x) row[x] |= 0xFF000000u;
+    }
     return image;
 }
 

@@ -74,7 +74,11 @@ TEST(HtmlLayout, ColoursAndBounds) {
     EXPECT_EQ(web::ParseHtmlColor("#F00"), 0x0000FFu);
     EXPECT_EQ(web::ParseHtmlColor("00FF00"), 0x00FF00u);
     EXPECT_EQ(web::ParseHtmlColor("Red"), 0x0000FFu);
+    EXPECT_EQ(web::ParseHtmlColor("#00ff8000"), 0x0080FFu);
+    EXPECT_EQ(Lay("<table style='FILTER: glow(color=#00ffff00 direction=6)'><span>x</span></table>").runs[0].style.glow,
+              0x00FFFFu);
     EXPECT_EQ(web::ParseHtmlColor("#12345"), std::nullopt);
+    EXPECT_EQ(web::ParseHtmlColor("#1234567"), std::nullopt);
     EXPECT_EQ(web::ParseHtmlColor("#-12345"), std::nullopt);
     EXPECT_EQ(Lay("<span style='font-size:99999px'>x</span>").runs[0].style.sizePx, 200);
 

@@ -72,6 +72,27 @@ TEST_F(HtmlImageAchieverTest, TheTextStaysTextAndTheSnippetCarriesTheColoursAndW
     EXPECT_NE(html.find("width:80px"), std::string::npos) << html;
 }
 
+// Red text with a yellow glow: both colours show, with alpha, on the picture.
+TEST_F(HtmlImageAchieverTest, ThePictureShowsTheTextColourAndItsGlow) {
+    std::unique_ptr<gdi::Image> picture;
+    mAchiever->AddRequest([&](std::unique_ptr<gdi::Image> image) { picture = std::move(image); },
+                          {"闪耀 glow", 120, 30, 0x00FF0000, 0x00FFFF00});
+    for (int i = 0; i < 3 && !picture; ++i) Settle();
+    ASSERT_TRUE(picture);
+    int red = 0, yellow = 0;
+    for (int32_t y = 0; y < picture->GetHeight(); ++y) {
+        for (int32_t x = 0; x < picture->GetWidth(); ++x) {
+            const uint32_t px = picture->GetBitmap()->Pixel(x, y);
+            const uint32_t a = px >> 24, r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+            if (a < 200) continue;
+            if (r > 200 && g < 60 && b < 60) ++red;
+            if (r > 200 && g > 200 && b < 60) ++yellow;
+        }
+    }
+    EXPECT_GT(red, 20);
+    EXPECT_GT(yellow, 20);
+}
+
 TEST_F(HtmlImageAchieverTest, RefusesAnEmptyCallbackAndSizesOutOfRange) {
     tavlin::test::LogCapture log;
     EXPECT_FALSE(mAchiever->AddRequest({}, Text("x", 80, 20)));
