@@ -26,7 +26,7 @@ constexpr int32_t kHeaderSkinId = 96;  // a plain button picture: headers and bu
 constexpr int32_t kLineSkinId = 29;
 const ui::DialogItem kBoxItems[] = {
     {"Static", 1001, "A common box over the sample skin", ui::SS_CENTER | win::WS_VISIBLE, 0, 10, 20, 180, 12},
-    {"Button", 1, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 75, 52, 50, 14},
+    {"Button", 1, "OK", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 75, 52, 50, 14},
 };
 const ui::DialogTemplate kBoxDialog{kBoxDialogId, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT,
                                     0, "Common box", "Tahoma", 9, 0, 0, 200, 80, kBoxItems};
@@ -97,6 +97,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit() {
     if (box->Create(kBoxDialogId)) {
         tavlin::WndMethod::SkinControl(box->GetDlgItem(1001), kLineSkinId);
         tavlin::WndMethod::SkinButton(box->GetDlgItem(1), kHeaderSkinId);
+        win::InvalidateRect(box->GetSafeHwnd(), nullptr, true);
         box->ShowWindow(win::SW_SHOWNORMAL);
         win::SetWindowPos(box->GetSafeHwnd(), nullptr, 480, 120, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
     }
