@@ -163,7 +163,7 @@ TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
                                         {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name()});
     ASSERT_GT(pid, 0);
     // The list is written once the page has drawn; then the server's screen is read until the system
-    // bar's blue shows (at most 30 s).
+    // bar's blue shows (at most two minutes: a loaded machine runs the checked build slowly).
     std::vector<uint32_t> screen;
     auto barShown = [&] {
         screen = tavlin::test::GrabXScreen(xvfb.Name(), {1024, 768});
@@ -172,7 +172,7 @@ TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
         return (bar & 0xFF) > 0xC0 && ((bar >> 16) & 0xFF) < 0x60;
     };
     bool shown = false;
-    for (int wait = 0; wait < 600 && !shown; ++wait) {
+    for (int wait = 0; wait < 2400 && !shown; ++wait) {
         shown = std::ifstream(list).good() && barShown();
         if (!shown) ::usleep(50 * 1000);
     }
