@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
 #include "library/client/session/MainMenu.h"
 #include "library/client/session/MainWnd.h"
 #include "library/client/session/MasterWnd.h"
@@ -19,22 +23,30 @@ namespace {
 // master window and the menu go with it.
 class SessionHost : public ui::Wnd {
 public:
-    explicit SessionHost(win::HWND main) : mMain(main) {}
+    SessionHost(win::HWND main, std::string runtimeFolder) : mMain(main), mRuntimeFolder(std::move(runtimeFolder)) {}
     ~SessionHost() override {
         tavlin::DialogManager::GetInstance().DestroyAllDialogs();
         if (win::IsWindow(mMain)) win::DestroyWindow(mMain);
         DestroyWindow();
+        std::error_code ignored;
+        std::filesystem::remove_all(mRuntimeFolder, ignored);
     }
     std::string_view GetRuntimeClassName() const override { return "SessionHost"; }
     win::HWND Main() const { return mMain; }
 
 private:
     win::HWND mMain;
+    std::string mRuntimeFolder;
 };
 
 // The main window of a signed-in demo member, hidden as the program keeps it.
 std::unique_ptr<SessionHost> OpenMainWnd() {
     if (!UseSampleSkin()) return nullptr;
+    // The main window is published by name in the runtime folder: a private one, so that pages run
+    // side by side do not meet.
+    char runtime[] = "/tmp/tavlin-gallery-run-XXXXXX";
+    if (!::mkdtemp(runtime)) return nullptr;
+    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
     gdi::InstallWindowDcHooks();
     ui::UseTrayBackend(ui::CreateHeadlessTray());
     tavlin::UserInfo& user = tavlin::UserInfo::GetInstance();
@@ -42,10 +54,14 @@ std::unique_ptr<SessionHost> OpenMainWnd() {
     user.mNickName = "demo";
     auto* main = new tavlin::MainWnd();
     if (!main->CreateHidden()) {
-        delete main;
+        if (main->GetSafeHwnd()) {
+            main->DestroyWindow();
+        } else {
+            delete main;
+        }
         return nullptr;
     }
-    auto host = std::make_unique<SessionHost>(main->GetSafeHwnd());
+    auto host = std::make_unique<SessionHost>(main->GetSafeHwnd(), runtime);
     if (!host->CreateEx(0, "", "Session", win::WS_POPUP, {0, 0, 10, 10}, nullptr, 0)) return nullptr;
     return host;
 }
