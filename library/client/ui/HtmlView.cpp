@@ -1,10 +1,15 @@
 #include "library/client/ui/HtmlView.h"
 
+#include <strings.h>
+
+#include <algorithm>
+
 #include "library/common/ClientOptions.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/SecretText.h"
+#include "library/common/TextEncoding.h"
 #include "library/common/UserInfo.h"
 #include "platform/com/ErrorText.h"
 #include "platform/gdi/WindowDc.h"
@@ -29,6 +34,15 @@ std::string LoggableUrl(std::string url) {
 
 web::OriginRules CurrentOriginRules() {
     return {gClientConst.WebHost, ConfigInstance::GetInstance()->GetAppDirectory()};
+}
+
+// "javascript:" and "vbscript:" addresses run script in the current page instead of loading one.
+bool IsScriptAddress(std::string_view url) {
+    while (!url.empty() && static_cast<unsigned char>(url.front()) <= ' ') url.remove_prefix(1);
+    const auto startsWith = [url](std::string_view scheme) {
+        return url.size() >= scheme.size() && ::strncasecmp(url.data(), scheme.data(), scheme.size()) == 0;
+    };
+    return startsWith("javascript:") || startsWith("vbscript:");
 }
 
 }  // namespace
@@ -70,6 +84,10 @@ bool HtmlView::Create(const win::RECT& rect, ui::Wnd* parent, NavigateStrategyBa
 
 void HtmlView::Navigate2(const std::string& url) {
     if (!mEngine) return;
+    if (IsScriptAddress(url)) {
+        TV_LOG_ERROR("refused script address");
+        return;
+    }
     mOwnNavigation = true;
     mEngine->Navigate(url);
     mOwnNavigation = false;
@@ -110,14 +128,18 @@ bool HtmlView::CallScript(const std::string& function, const std::vector<com::Va
         return false;
     }
     com::DISPID id = com::DISPID_UNKNOWN;
-    const com::HRESULT found = script->GetIDsOfNames(function, &id);
+    const com::HRESULT found = IsValidUtf8(function) ? script->GetIDsOfNames(function, &id) : com::DISP_E_UNKNOWNNAME;
     if (!com::Succeeded(found)) {
         const std::string errMsg = com::ErrorText(found);
         TV_LOG_ERROR(TV_NV(errMsg));
         return false;
     }
     com::Variant answer;
-    const com::HRESULT called = script->Invoke(id, args, &answer);
+    // Texts go to the page as UTF-8 only.
+    const bool textsValid = std::all_of(args.begin(), args.end(), [](const com::Variant& arg) {
+        return arg.Type() != com::VarType::String || IsValidUtf8(arg.String());
+    });
+    const com::HRESULT called = textsValid ? script->Invoke(id, args, &answer) : com::DISP_E_TYPEMISMATCH;
     if (!com::Succeeded(called)) {
         Helper::ShowPromptBox(com::ErrorText(called), GetSafeHwnd(), true, kPromptMilliseconds);
         return false;

@@ -311,6 +311,27 @@ TEST_F(HtmlViewTest, CallJScript) {
     EXPECT_TRUE(mPrompts.empty());
     EXPECT_FALSE(view->CallJScript("broken"));
     EXPECT_EQ(mPrompts, (Lines{"Unspecified error 1000"}));
+
+    // A text that is not UTF-8 never reaches the page.
+    received.clear();
+    EXPECT_FALSE(view->CallJScript("three", {"1", "\xC3\x28", "3"}));
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(mPrompts.size(), 2u);
+}
+
+TEST_F(HtmlViewTest, ScriptAddressesAreNotNavigated) {
+    LogCapture log;
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    Open(*view, WebUrl("page.html"));
+    strategy.lines.clear();
+    for (const char* url : {"javascript:alert(1)", " JavaScript:void(0)", "vbscript:x"}) {
+        view->Navigate2(url);
+        Settle(*view);
+        EXPECT_TRUE(strategy.lines.empty()) << url;
+        EXPECT_EQ(view->GetEngine()->GetDocument()->GetUrl(), WebUrl("page.html")) << url;
+    }
+    EXPECT_TRUE(log.Has(tavlin::LogLevel::Error, "refused"));
 }
 
 TEST_F(HtmlViewTest, DrawsThePageInItsWindowAndFollowsLinks) {
