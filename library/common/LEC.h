@@ -27,14 +27,27 @@
     X(SpriteLoaded, 39)            \
     X(SceneLoadFailed, 40)         \
     X(GetUpdateList, 56)           \
+    X(GetUsingType, 61)            \
     X(ClearCategoryCache, 62)      \
     X(SelectTab, 63)               \
+    X(SelectCategoryTreeItem, 65)  \
+    X(SelectCategoryType, 66)      \
+    X(SelectCategoryItem, 67)      \
     X(GetScriptCategories, 68)     \
     X(GetAnimationCategories, 69)  \
     X(GetExpressionCategories, 70) \
     X(GetBackgroundCategories, 71) \
     X(GetAspectCategories, 72)     \
     X(GetBodycardCategories, 73)   \
+    X(GetCurrCategoryData, 74)     \
+    X(UpdateScriptCategories, 75)  \
+    X(UpdateAnimationCategories, 76) \
+    X(UpdateExpressionCategories, 77) \
+    X(UpdateAspectCategories, 78)  \
+    X(UpdateBodyCardCategories, 79) \
+    X(UpdateBackgroundCategories, 80) \
+    X(UpdatePackCategories, 81)    \
+    X(UpdataFaceCategories, 82)    \
     X(GetScriptList, 83)           \
     X(GetAnimationList, 84)        \
     X(GetExpressionList, 85)       \
@@ -44,11 +57,24 @@
     X(GetFaceList, 89)             \
     X(GetPackAspectList, 90)       \
     X(GetPackBodyCardList, 91)     \
+    X(UpdateScriptList, 92)        \
+    X(UpdateAnimationList, 93)     \
+    X(UpdateBackgroundList, 94)    \
+    X(UpdateAspectList, 95)        \
+    X(UpdateBodyCardList, 96)      \
+    X(UpdateFaceList, 97)          \
+    X(UpdatePackList, 98)          \
+    X(UpdateExpressionList, 99)    \
+    X(ThumbnailLoaded, 100)        \
+    X(DisableThumbnail, 101)       \
     X(UpdateAnimationTrack, 103)   \
     X(UpdateMusicTrack, 104)       \
     X(UpdateVoiceTrack, 105)       \
     X(MusicPreviewCreated, 111)    \
     X(UseScriptReq, 112)           \
+    X(ScriptDownloadDone, 114)     \
+    X(ScriptDownloadFailed, 115)   \
+    X(GetPreviewRoleBodyType, 119) \
     X(BuyItemReq, 120)             \
     X(GetUserItem, 121)            \
     X(GetBodycardContent, 122)     \
@@ -62,10 +88,12 @@
     X(GetChatAnimation, 137)       \
     X(GetItemInfoList, 138)        \
     X(GetIntroInfo, 139)           \
+    X(UpdataIntroInfo, 140)        \
     X(UploadSnapshotDone, 142)     \
     X(WebScriptLoad, 145)          \
     X(NickNameChanged, 152)        \
     X(LoginStatusChange, 154)      \
+    X(RefreshToken, 157)           \
     X(QueryChatReq, 158)           \
     X(QueryChatRsp, 159)           \
     X(CancelQueryChat, 160)        \

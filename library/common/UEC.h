@@ -6,11 +6,33 @@
 #define TAVLIN_UEC_CODES(X)             \
     X(TurnPreviewRole, 2)               \
     X(PreviewYaw, 2)                    \
+    X(SelectTab, 14)                    \
+    X(SelectCategoryType, 16)           \
+    X(SelectCategoryItem, 17)           \
+    X(SelectPage, 18)                   \
+    X(SelectFilter, 19)                 \
+    X(LoadThumbnail, 20)                \
+    X(AddAspectItem, 25)                \
+    X(AddBodycardItem, 27)              \
+    X(AddPackItem, 28)                  \
+    X(AddFaceItem, 29)                  \
     X(BuyAspectItem, 30)                \
     X(BuyBodyCardItem, 31)              \
+    X(GetItemDragManager, 32)           \
+    X(GetMaterialIManager, 33)          \
+    X(GetCurrCategoryProproies, 34)     \
+    X(GetCurrCategoryName, 35)          \
+    X(GetCurrCategoryFilter, 36)        \
+    X(GetAnimationCategoryName, 37)     \
     X(SaveCast, 73)                     \
+    X(NeedChangeCategoryType, 76)       \
+    X(NeedChangeUsingTab, 77)           \
+    X(ConfirmSelectItem, 83)            \
+    X(NeedConfirmSelectItem, 84)        \
+    X(GetScriptCategories, 85)          \
     X(NeedConfirmExit, 87)              \
     X(ConfirmExit, 88)                  \
+    X(RefreshToken, 104)                \
     X(LoadScprit, 106)                  \
     X(QueryChatReq, 107)                \
     X(CancelQueryChat, 108)             \

@@ -23,12 +23,6 @@ constexpr uint32_t kNoId = 0xFFFF;
 constexpr int32_t kCaptionSkinId = 235;
 constexpr int32_t kForumStringId = 396;
 
-// Category kinds the feature bar opens the shop and backpack on.
-constexpr int32_t kAspectCategory = 4;
-constexpr int32_t kBodyCardCategory = 5;
-constexpr int32_t kFaceCategory = 6;
-constexpr int32_t kPackCategory = 7;
-
 }  // namespace
 
 // Items.
@@ -86,10 +80,10 @@ void ComponentPanel::ActiveComponentStrategy::CreateItems() {
     AddItem(2, 326, 226, [] { ShowTavlinWnd(UsingType::Friend, 0); });
     AddItem(3, 268, 227, [] { ShowTavlinWnd(UsingType::Movie, 0); });
     AddItem(4, 316, 228, [] { ShowTavlinWnd(UsingType::Expression, 0); });
-    AddItem(5, 386, 229, [] { ShowTavlinWnd(UsingType::Cast, kFaceCategory); });
-    AddItem(6, 387, 230, [] { ShowTavlinWnd(UsingType::Cast, kAspectCategory); });
-    AddItem(7, 388, 231, [] { ShowTavlinWnd(UsingType::Cast, kBodyCardCategory); });
-    AddItem(8, 270, 232, [] { ShowTavlinWnd(UsingType::Pack, kPackCategory); });
+    AddItem(5, 386, 229, [] { ShowTavlinWnd(UsingType::Cast, CategoryType::Face); });
+    AddItem(6, 387, 230, [] { ShowTavlinWnd(UsingType::Cast, CategoryType::Aspect); });
+    AddItem(7, 388, 231, [] { ShowTavlinWnd(UsingType::Cast, CategoryType::BodyCard); });
+    AddItem(8, 270, 232, [] { ShowTavlinWnd(UsingType::Pack, CategoryType::Pack); });
     AddItem(9, 399, 233, [] { OpenRedirectPage(397); });
     AddItem(10, 391, 186, [] { OpenRedirectPage(394); });
     AddItem(11, 392, 187, [] { OpenRedirectPage(395); });
