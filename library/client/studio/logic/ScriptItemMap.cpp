@@ -1,0 +1,10 @@
+#include "library/client/studio/logic/ScriptItemMap.h"
+
+namespace tavlin {
+
+ScriptItemMap& ScriptItemMap::Instance() {
+    static ScriptItemMap map;
+    return map;
+}
+
+}  // namespace tavlin
