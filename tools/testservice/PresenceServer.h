@@ -9,6 +9,7 @@
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/PresenceResponses.h"
+#include "tools/testservice/PresenceCatalogue.h"
 #include "tools/testservice/RecordServer.h"
 
 namespace tavlin::testservice {
@@ -48,12 +49,14 @@ struct PresenceScript {
     bool answersToken = true;  // false: token requests get no answer
     int32_t queryChatResult = 0;        // the answer to an invitation the member sends
     int32_t cancelQueryChatResult = 0;  // 0 success; anything else a failed hang-up
+    PresenceCatalogue catalogue;        // the studio's categories, lists and introductions
 };
 
 // Signs in the scripted member (any other account or session gets result 1). The domain request
 // gets the scripted domain followed by the version notice; the role request the role record, the
 // reward parameters and the balance notice; the worn-items request the worn items; the idle-animation
-// requests the idle animations; the other members' worn-items request the outfits it knows.
+// requests the idle animations; the other members' worn-items request the outfits it knows; the
+// studio's category, list and introduction requests the catalogue.
 // Keep-alives and the client's logout get no answer. Tests push notices: a logout with a reason, an
 // invitation, a pet message, a notice to the member, a pet's new look.
 class PresenceServer : public RecordServer {
@@ -128,6 +131,7 @@ public:
             const CancelQueryChatRsp reply{request.inviteeId, script.cancelQueryChatResult};
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_CANCEL_QUERY_CHAT, reply).Bytes()};
         });
+        AnswerCatalogue(*this, script.catalogue);
     }
 
     bool PushLogout(uint16_t reason) { return Notify(BaseProtocol::S_INF_LOGOUT, SLogoutInf{reason}); }
