@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "library/client/scene/WndSceneLogic.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/UsingType.h"
+
+namespace tavlin {
+
+// What the studio window logic asks of its window: drop the main panel of the tab being left, and
+// show the main panel of a tab kind. The studio window implements it.
+class ITavlinWndPanels {
+public:
+    virtual ~ITavlinWndPanels() = default;
+    virtual void DestroyActivePanel() = 0;
+    virtual void ShowMainPanel(int32_t usingType) = 0;
+};
+
+// The logic behind the studio window: the open tab kind and the logic of that tab, switched on the
+// tab panel's request (old panel, old logic, new logic, Enter, new panel, Activate), answers to the
+// tab-kind queries, and the token refresh. Registered on channels 5 and 2 from construction, so it
+// sees each event before the studio window. Main thread only.
+class TavlinWndLogic : public IEventHandler {
+public:
+    // The owner is not owned and outlives this object.
+    explicit TavlinWndLogic(ITavlinWndPanels* owner);
+    // Frees the finished purchase steps, leaves the tab as a switch does, unregisters.
+    ~TavlinWndLogic() override;
+    TavlinWndLogic(const TavlinWndLogic&) = delete;
+    TavlinWndLogic& operator=(const TavlinWndLogic&) = delete;
+
+    void Handle(Event* event) override;
+
+    // 0 before the first tab.
+    int32_t GetUsingType() const { return mUsingType; }
+    TabLogicBase* GetTabLogic() const { return mTabLogic.get(); }
+
+private:
+    void OnSelectTab(Event* event);
+    void OnUINeedChangeUsingTab(Event* event);
+    void OnGetUsingType(Event* event);
+    void OnRefreshToken();
+    void DeleteAllLogic();
+
+    ITavlinWndPanels* mOwner = nullptr;
+    std::unique_ptr<TabLogicBase> mTabLogic;
+    int32_t mUsingType = 0;
+};
+
+}  // namespace tavlin
