@@ -24,6 +24,7 @@
     X(GetCurrCategoryName, 35)          \
     X(GetCurrCategoryFilter, 36)        \
     X(GetAnimationCategoryName, 37)     \
+    X(CancelConfirmBox, 65)             \
     X(SaveCast, 73)                     \
     X(NeedChangeCategoryType, 76)       \
     X(NeedChangeUsingTab, 77)           \
