@@ -28,6 +28,7 @@
 #include "library/client/scene/Viewers.h"
 #include "library/client/session/MainWnd.h"
 #include "library/client/session/PresenceHandler.h"
+#include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PiercedTargetWindow.h"
@@ -113,6 +114,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
     mFirstOpen = std::make_unique<FirstOpen>(*mThreadManager, sys::UserDataDir());
     mWndZOrderManager = std::make_unique<WndZOrderManager>();
+    mUploadSnapshotLogic = std::make_unique<UploadSnapshotLogic>();
     Helper::Hooks().cursor = [](uint32_t id) { return CursorCache::Instance().GetCursor(id); };
     Helper::Hooks().clientUpdate = [](ClientUpdater& updater, const std::string& clientVersion,
                                       const std::string& serverVersion) {
@@ -136,12 +138,13 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     DxResetManger::Create();
 }
 
-// Release order: z-order manager, skin manager, resource manager, sprite manager, chat-invitation
+// Release order: snapshot upload logic, z-order manager, skin manager, resource manager, sprite manager, chat-invitation
 // manager, first-start reporter, transfers, scheduler, clock, input manager, presence handler, chat
 // handler, event dispatcher, update task, network task, sound engine, render engine, updater,
 // random generator, bubble window manager, pet logic, DxResetManger.
 Application::~Application() {
     TV_LOG_FUNC();
+    mUploadSnapshotLogic.reset();
     mWndZOrderManager.reset();
     mSkinManager.reset();
     mResourceManager.reset();

@@ -35,6 +35,7 @@ public:
     ClientScheduler* GetScheduler() override { return mScheduler.get(); }
     RenderEngine* GetRenderEngine() override { return mRenderEngine.get(); }
     WndZOrderManager* GetWndZOrderManager() override { return mWndZOrderManager.get(); }
+    UploadSnapshotLogic* GetUploadSnapshotLogic() override { return mUploadSnapshotLogic.get(); }
     SkinManager* GetSkinManager() override { return mSkinManager.get(); }
     SoundEngine* GetSoundEngine() override { return mSoundEngine.get(); }
     SpriteManager* GetSpriteManager() override { return mSpriteManager.get(); }
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<FirstOpen> mFirstOpen;
     std::unique_ptr<SkinManager> mSkinManager;
     std::unique_ptr<WndZOrderManager> mWndZOrderManager;
+    std::unique_ptr<UploadSnapshotLogic> mUploadSnapshotLogic;
     // Created by SchedulePresetTasks.
     std::unique_ptr<UpdateTask> mUpdateTask;
 

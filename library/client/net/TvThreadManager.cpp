@@ -7,7 +7,9 @@
 #include "library/client/net/UploadSnapshotCmd.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/ConfigInstance.h"
+#include "library/common/Logger.h"
 #include "library/common/Random.h"
+#include "platform/sys/TempFile.h"
 
 namespace tavlin {
 
@@ -40,6 +42,18 @@ ProducerKey TvThreadManager::DownloadUpdate(const std::string& remotePath, const
 ProducerKey TvThreadManager::DownloadScriptFile(const std::string& remotePath, const std::string& localPath,
                                                 DownloadCallbackListener* listener) {
     return Download(ScriptFileKind, remotePath, localPath, listener);
+}
+
+bool TvThreadManager::DownloadScriptToTempFile(const std::string& remotePath, const std::string& tempFile,
+                                               DownloadCallbackListener* listener) {
+    const std::string folder = sys::GetTempPath();
+    if (folder.empty() || tempFile.size() <= folder.size() || tempFile.compare(0, folder.size(), folder) != 0 ||
+        tempFile.find('/', folder.size()) != std::string::npos) {
+        TV_LOG_ERROR("not a temporary file " << TV_NV(tempFile));
+        return false;
+    }
+    Download(ScriptFileKind, remotePath, folder, tempFile.substr(folder.size()), listener);
+    return true;
 }
 
 ProducerKey TvThreadManager::DownloadImage(const std::string& remotePath, const std::string& localPath,
@@ -102,9 +116,14 @@ int32_t TvThreadManager::Execute(int32_t, uint32_t, uint32_t, int32_t) {
 
 ProducerKey TvThreadManager::Download(Kind kind, const std::string& remotePath, const std::string& localPath,
                                       DownloadCallbackListener* listener) {
+    return Download(kind, remotePath, mSettings.localFolder, localPath, listener);
+}
+
+ProducerKey TvThreadManager::Download(Kind kind, const std::string& remotePath, const std::string& folder,
+                                      const std::string& localPath, DownloadCallbackListener* listener) {
     DownloadCallback& callback = GetDownloadCallback(kind);
     auto* command =
-        new DownloadCommand(remotePath, {mSettings.localFolder, localPath}, mSettings.webHost(), callback,
+        new DownloadCommand(remotePath, {folder, localPath}, mSettings.webHost(), callback,
                             listener ? listener->AddRequest() : nullptr, mSettings.timeouts);
     return mPool->Push(mKeys[kind], command);
 }

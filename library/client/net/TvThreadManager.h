@@ -63,6 +63,11 @@ public:
                                DownloadCallbackListener* listener);
     ProducerKey DownloadScriptFile(const std::string& remotePath, const std::string& localPath,
                                    DownloadCallbackListener* listener);
+    // A script into a file of the private temporary folder that Helper::GetTempFileNameA made: the
+    // path must name a file directly inside that folder; false (nothing queued) for anything else.
+    // The listener's local path is the file's name inside the folder.
+    bool DownloadScriptToTempFile(const std::string& remotePath, const std::string& tempFile,
+                                  DownloadCallbackListener* listener);
     ProducerKey DownloadImage(const std::string& remotePath, const std::string& localPath,
                               DownloadCallbackListener* listener);
     ProducerKey DownloadSkin(const std::string& remotePath, const std::string& localPath,
@@ -93,6 +98,8 @@ public:
 private:
     ProducerKey Download(Kind kind, const std::string& remotePath, const std::string& localPath,
                          DownloadCallbackListener* listener);
+    ProducerKey Download(Kind kind, const std::string& remotePath, const std::string& folder,
+                         const std::string& localPath, DownloadCallbackListener* listener);
     std::string MakeResourceUrl(const std::string& remotePath) const;
     DownloadCallback& GetDownloadCallback(Kind kind);
     UploadCallback& GetUploadCallback(Kind kind);
