@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -115,6 +116,24 @@ TEST_F(SampleSetTest, EveryXFileParses) {
     }
     EXPECT_GT(parsed, 40);
     EXPECT_EQ(0u, files.at("res/animation/fwalk.x").rfind("xof 0303bin", 0));
+}
+
+// The loading strip turns: 30 frames side by side, each a different picture from the one before.
+TEST_F(SampleSetTest, TheLoadingStripsFramesDiffer) {
+    const std::string& dds = files.at("res/local/loading.dds");
+    ASSERT_GT(dds.size(), 128u);
+    uint32_t height = 0, width = 0;
+    std::memcpy(&height, dds.data() + 12, 4);
+    std::memcpy(&width, dds.data() + 16, 4);
+    ASSERT_EQ(width % 30, 0u);
+    ASSERT_EQ(dds.size(), 128u + size_t{width} * height * 4);
+    const uint32_t frameWidth = width / 30;
+    auto frame = [&](uint32_t index) {
+        std::string pixels;
+        for (uint32_t y = 0; y < height; ++y) pixels += dds.substr(128 + (size_t{y} * width + index * frameWidth) * 4, frameWidth * 4);
+        return pixels;
+    };
+    for (uint32_t i = 0; i < 30; ++i) EXPECT_NE(frame(i), frame((i + 1) % 30)) << "frame " << i;
 }
 
 // Every key of a binary file equals the key of the text it was made from: the same times and matrices,
