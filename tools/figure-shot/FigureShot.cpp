@@ -108,6 +108,7 @@ int32_t ShotTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
 
 void ShotTask::Build() {
     mStep = Step::Loading;
+    mStarted = std::chrono::steady_clock::now();  // each row has the whole time to load
     tavlin::Role role(1);
     role.mName = kRole;
     tavlin::IniConfig ini(mOptions.itemsIni);

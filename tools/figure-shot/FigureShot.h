@@ -47,7 +47,7 @@ private:
     Options mOptions;
     tavlin::SceneLogic mLogic;
     enum class Step { Start, Loading, Playing, Done } mStep = Step::Start;
-    const std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();  // of the row's loading
     bool mBackgroundReady = false;  // the picture is taken on the whole scene
     uint32_t mPlayedMs = 0;       // animation time so far
     size_t mRow = 0;              // outfit and animation being shot
