@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "library/client/net/ItemInfo.h"
 #include "library/client/render/BitmapWrapper.h"
@@ -21,6 +22,7 @@
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
 #include "platform/gdi/Image.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/win/Window.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
@@ -31,7 +33,6 @@ namespace {
 
 constexpr int kWidth = 240;
 constexpr int kHeight = 180;
-constexpr uint32_t kShotMs = 500;
 // Downloads run in real time beside the stepped clock: a loaded machine may take a while.
 constexpr std::chrono::seconds kGiveUp{120};
 const char* const kRole = "ann";
@@ -71,12 +72,30 @@ int32_t ShotTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
             mPlayedMs += mOptions.frameMs;
             if (mOptions.show) {
                 if (!win::IsWindow(mWindow)) Finish(0, "the window was closed");
-            } else if (mPlayedMs >= kShotMs) {
-                if (WritePicture()) {
+                break;
+            }
+            if (mOptions.desktop) {
+                if (mPlayedMs < mOptions.times.front()) break;
+                if (WriteRootShot(mOptions.outPath)) {
                     Finish(0, "wrote " + mOptions.outPath);
                 } else {
                     Finish(1, "cannot write " + mOptions.outPath);
                 }
+                break;
+            }
+            // The frame drawn in the tick after a time shows that time.
+            while (mShot < mOptions.times.size() && mPlayedMs > mOptions.times[mShot]) Shoot();
+            if (mShot < mOptions.times.size()) break;
+            if (++mRow < Rows()) {  // the next outfit or animation on a scene of its own
+                mLogic.ClearScene();
+                mStep = Step::Start;
+                mBackgroundReady = false;
+                mPlayedMs = 0;
+                mShot = 0;
+            } else if (WritePicture()) {
+                Finish(0, "wrote " + mOptions.outPath);
+            } else {
+                Finish(1, "cannot write " + mOptions.outPath);
             }
             break;
         default:
@@ -89,12 +108,13 @@ int32_t ShotTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
 
 void ShotTask::Build() {
     mStep = Step::Loading;
+    mStarted = std::chrono::steady_clock::now();  // each row has the whole time to load
     tavlin::Role role(1);
     role.mName = kRole;
-    role.mBodyType = 1;
-    for (const tavlin::ItemInfo& item : samplegen::ReadSampleOutfit(tavlin::IniConfig(mOptions.itemsIni), "outfit1")) {
-        role.Wear(item);
-    }
+    tavlin::IniConfig ini(mOptions.itemsIni);
+    const std::string outfit = "outfit" + std::to_string(Outfit());
+    role.mBodyType = ini.GetInt(outfit.c_str(), "bodyType", 1);
+    for (const tavlin::ItemInfo& item : samplegen::ReadSampleOutfit(ini, outfit)) role.Wear(item);
 
     const int32_t built = tavlin::Helper::NewSeqId();
     new tavlin::SpriteLoad(built, [this] { Play(); }, [this] { Finish(1, "the figure failed to load"); });
@@ -132,21 +152,37 @@ void ShotTask::Play() {
         [this] {
             tavlin::AnimationPlayRequest request;
             request.items.push_back(std::make_unique<tavlin::AnimationPlayItem>());
-            request.items.back()->name = "wave";
+            request.items.back()->name = Animation();
             request.items.back()->speed = gClientConst.ANIMATION_SPEED;
             request.replace = true;
             mLogic.GetSprite()->GetFirstRoleSprite()->PlayAnimation(std::move(request));
             mStep = Step::Playing;
         },
         [this] { Finish(1, "the animation failed to load"); });
-    mLogic.AddAnimation(samplegen::FindSampleItem(items, "wave"), kRole, added);
+    mLogic.AddAnimation(samplegen::FindSampleItem(items, Animation()), kRole, added);
+}
+
+// Copies the last frame into its place on the sheet: a row per outfit and animation, a column per time.
+void ShotTask::Shoot() {
+    const size_t width = kWidth, height = kHeight;
+    const size_t sheetWidth = width * mOptions.times.size();
+    mSheet.resize(sheetWidth * height * Rows(), 0xFF000000u);
+    auto* target = dynamic_cast<tavlin::BitmapWrapper*>(mLogic.GetSprite()->GetRenderWrapper());
+    const uint8_t* frame = target ? target->GetImagePtr() : nullptr;
+    if (frame) {
+        for (size_t y = 0; y < height; ++y) {
+            uint32_t* row = &mSheet[(mRow * height + y) * sheetWidth + mShot * width];
+            std::memcpy(row, frame + y * width * 4, width * 4);
+            for (size_t x = 0; x < width; ++x) row[x] |= 0xFF000000u;
+        }
+    }
+    ++mShot;
 }
 
 bool ShotTask::WritePicture() {
-    if (mOptions.desktop) return WriteRootShot(mOptions.outPath);
-    auto* target = dynamic_cast<tavlin::BitmapWrapper*>(mLogic.GetSprite()->GetRenderWrapper());
-    const tavlin::CImage* image = target ? target->GetImage() : nullptr;
-    return image && image->Save(mOptions.outPath, gdi::ImageFormat::Png);
+    const int width = kWidth * static_cast<int>(mOptions.times.size());
+    const int height = kHeight * static_cast<int>(Rows());
+    return gdi::WritePixelsPng(mOptions.outPath, mSheet, {width, height});
 }
 
 void ShotTask::Finish(int result, const std::string& message) {

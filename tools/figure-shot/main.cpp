@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <type_traits>
+#include <vector>
 #include <thread>
 
 #include "library/common/ClientClock.h"
@@ -40,7 +44,31 @@ private:
     uint32_t mNow = 1000;
 };
 
-void Usage() { std::fprintf(stderr, "usage: figure-shot [--out figure.png] [--show | --desktop]\n"); }
+void Usage() {
+    std::fprintf(stderr,
+                 "usage: figure-shot [--out figure.png] [--outfit 1,2,...] [--animation wave,walk,...]\n"
+                 "                   [--time 0,500,...] [--show | --desktop]\n"
+                 "  one row of shots per outfit and animation, one column per time (ms into the animation)\n");
+}
+
+// The comma-separated pieces of a list; false when one is empty or does not read.
+template <class T>
+bool ReadList(const char* text, std::vector<T>& out) {
+    out.clear();
+    std::stringstream pieces(text);
+    for (std::string piece; std::getline(pieces, piece, ',');) {
+        if (piece.empty()) return false;
+        if constexpr (std::is_same_v<T, std::string>) {
+            out.push_back(piece);
+        } else {
+            char* end = nullptr;
+            const long value = std::strtol(piece.c_str(), &end, 10);
+            if (*end != '\0' || value < 0 || value > 600000) return false;
+            out.push_back(static_cast<T>(value));
+        }
+    }
+    return !out.empty() && out.size() <= 64;
+}
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -54,7 +82,7 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 bool PrepareProgramFolder(const std::filesystem::path& home, const std::string& webHost) {
     bool ok = WriteFile(home / "common" / "system.ini", "[ServerOption]\nWebHost=" + webHost + "\n");
     for (const auto& [path, bytes] : samplegen::MakeSampleSet()) {
-        const bool face = path.starts_with("res/texture/") && path.ends_with("face01.tga");
+        const bool face = path.starts_with("res/texture/") && path.find("face") != std::string::npos;
         if (path.starts_with("res/local/") || face) ok = ok && WriteFile(home / path, bytes);
     }
     return ok;
@@ -70,6 +98,22 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             options.outPath = argv[++i];
+        } else if (std::strcmp(argv[i], "--outfit") == 0 && i + 1 < argc) {
+            if (!ReadList(argv[++i], options.outfits)) {
+                Usage();
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--animation") == 0 && i + 1 < argc) {
+            if (!ReadList(argv[++i], options.animations)) {
+                Usage();
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--time") == 0 && i + 1 < argc) {
+            if (!ReadList(argv[++i], options.times)) {
+                Usage();
+                return 2;
+            }
+            std::sort(options.times.begin(), options.times.end());
         } else if (std::strcmp(argv[i], "--show") == 0) {
             options.show = true;
         } else if (std::strcmp(argv[i], "--desktop") == 0) {

@@ -97,7 +97,127 @@ double NameDistance(Point p, Point o, double s) {
     return d * s;
 }
 
+std::string DdsHeader(int width, int height) {
+    std::string out = "DDS ";
+    Put32(out, 124);                              // header size
+    Put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);   // caps, height, width, pitch, pixel format
+    Put32(out, static_cast<uint32_t>(height));
+    Put32(out, static_cast<uint32_t>(width));
+    Put32(out, static_cast<uint32_t>(width * 4));  // pitch
+    Put32(out, 0);                                 // depth
+    Put32(out, 0);                                 // mip levels
+    for (int i = 0; i < 11; ++i) Put32(out, 0);
+    Put32(out, 32);                                // pixel format size
+    Put32(out, 0x41);                              // RGB with alpha
+    Put32(out, 0);
+    Put32(out, 32);
+    Put32(out, 0x00FF0000);
+    Put32(out, 0x0000FF00);
+    Put32(out, 0x000000FF);
+    Put32(out, 0xFF000000);
+    Put32(out, 0x1000);                            // texture
+    for (int i = 0; i < 4; ++i) Put32(out, 0);
+    return out;
+}
+
+constexpr float kPi = 3.14159265358979f;
+
 }  // namespace
+
+Canvas::Canvas(int width, int height, uint32_t argb)
+    : mWidth(width), mHeight(height), mPixels(static_cast<size_t>(width * height), argb) {}
+
+void Canvas::Blend(int x, int y, uint32_t argb, float coverage) {
+    uint32_t& pixel = mPixels[static_cast<size_t>(y * mWidth + x)];
+    const float a = coverage * static_cast<float>(argb >> 24) / 255.0f;
+    const float da = static_cast<float>(pixel >> 24) / 255.0f;
+    const float outA = a + da * (1 - a);
+    uint32_t out = static_cast<uint32_t>(std::lround(outA * 255.0f)) << 24;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float s = static_cast<float>((argb >> shift) & 0xFF);
+        const float d = static_cast<float>((pixel >> shift) & 0xFF);
+        const float c = outA > 0 ? (s * a + d * da * (1 - a)) / outA : 0.0f;
+        out |= static_cast<uint32_t>(std::clamp(std::lround(c), 0L, 255L)) << shift;
+    }
+    pixel = out;
+}
+
+void Canvas::Fill(float left, float top, float right, float bottom, const std::function<bool(float, float)>& inside,
+                  uint32_t argb) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(left)));
+    const int y0 = std::max(0, static_cast<int>(std::floor(top)));
+    const int x1 = std::min(mWidth, static_cast<int>(std::ceil(right)));
+    const int y1 = std::min(mHeight, static_cast<int>(std::ceil(bottom)));
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            int hits = 0;
+            for (int sy = 0; sy < 4; ++sy)
+                for (int sx = 0; sx < 4; ++sx) hits += inside(static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / 4,
+                                                              static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / 4);
+            if (hits) Blend(x, y, argb, static_cast<float>(hits) / 16.0f);
+        }
+    }
+}
+
+void Canvas::Ellipse(float cx, float cy, float rx, float ry, uint32_t argb) {
+    Fill(cx - rx, cy - ry, cx + rx, cy + ry,
+         [=](float x, float y) { return (x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry) <= 1; }, argb);
+}
+
+void Canvas::Line(float x0, float y0, float x1, float y1, float width, uint32_t argb) {
+    const float r = width / 2;
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float length2 = std::max(dx * dx + dy * dy, 1e-6f);
+    Fill(std::min(x0, x1) - r, std::min(y0, y1) - r, std::max(x0, x1) + r, std::max(y0, y1) + r,
+         [=](float x, float y) {
+             const float t = std::clamp(((x - x0) * dx + (y - y0) * dy) / length2, 0.0f, 1.0f);
+             const float ex = x - (x0 + t * dx), ey = y - (y0 + t * dy);
+             return ex * ex + ey * ey <= r * r;
+         },
+         argb);
+}
+
+void Canvas::Arc(float cx, float cy, float r, float width, float from, float to, uint32_t argb) {
+    const float outer = r + width / 2, inner = r - width / 2;
+    Fill(cx - outer, cy - outer, cx + outer, cy + outer,
+         [=](float x, float y) {
+             const float d2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+             if (d2 > outer * outer || d2 < inner * inner) return false;
+             float angle = std::atan2(y - cy, x - cx) * 180.0f / kPi;
+             if (angle < from) angle += 360;
+             return angle >= from && angle <= to;
+         },
+         argb);
+}
+
+void Canvas::Rect(float left, float top, float right, float bottom, uint32_t argb) {
+    Fill(left, top, right, bottom, [=](float x, float y) { return x >= left && x < right && y >= top && y < bottom; },
+         argb);
+}
+
+void Canvas::Put(const Canvas& other, int x, int y) {
+    for (int row = 0; row < other.mHeight; ++row) {
+        for (int col = 0; col < other.mWidth; ++col) {
+            if (x + col < 0 || x + col >= mWidth || y + row < 0 || y + row >= mHeight) continue;
+            mPixels[static_cast<size_t>((y + row) * mWidth + x + col)] = other.Pixel(col, row);
+        }
+    }
+}
+
+std::string Canvas::Tga() const {
+    auto bitmap = gdi::Bitmap::Create(mWidth, mHeight, true);
+    for (int y = 0; y < mHeight; ++y)
+        for (int x = 0; x < mWidth; ++x) bitmap->SetPixel(x, y, Pixel(x, y));
+    std::vector<uint8_t> bytes;
+    gdi::EncodeTga(*bitmap, false, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Canvas::Dds() const {
+    std::string out = DdsHeader(mWidth, mHeight);
+    for (uint32_t pixel : mPixels) Put32(out, pixel);
+    return out;
+}
 
 std::string WatermarkTga(int width, int height) {
     auto bitmap = gdi::Bitmap::Create(width, height, true);
@@ -143,25 +263,7 @@ std::string FlatTga(int width, int height, uint32_t argb) {
 
 std::string StripDds(int frameWidth, int height, int frames, uint32_t argb) {
     const int width = frameWidth * frames;
-    std::string out = "DDS ";
-    Put32(out, 124);                              // header size
-    Put32(out, 0x1 | 0x2 | 0x4 | 0x8 | 0x1000);   // caps, height, width, pitch, pixel format
-    Put32(out, static_cast<uint32_t>(height));
-    Put32(out, static_cast<uint32_t>(width));
-    Put32(out, static_cast<uint32_t>(width * 4));  // pitch
-    Put32(out, 0);                                 // depth
-    Put32(out, 0);                                 // mip levels
-    for (int i = 0; i < 11; ++i) Put32(out, 0);
-    Put32(out, 32);                                // pixel format size
-    Put32(out, 0x41);                              // RGB with alpha
-    Put32(out, 0);
-    Put32(out, 32);
-    Put32(out, 0x00FF0000);
-    Put32(out, 0x0000FF00);
-    Put32(out, 0x000000FF);
-    Put32(out, 0xFF000000);
-    Put32(out, 0x1000);                            // texture
-    for (int i = 0; i < 4; ++i) Put32(out, 0);
+    std::string out = DdsHeader(width, height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) Put32(out, Shade(argb, x / frameWidth, frames));
     }

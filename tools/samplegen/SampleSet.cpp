@@ -1,6 +1,8 @@
 #include "tools/samplegen/SampleSet.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -70,6 +72,7 @@ struct ItemRecord {
 class SetBuilder {
 public:
     Files files;
+    Files twins;  // the text a binary file was made from, by the binary's path
     std::vector<ItemRecord> items;
 
     void Put(const std::string& folder, const std::string& name, const std::string& content) {
@@ -105,82 +108,354 @@ std::string TextureName(const std::string& tag, int slot) {
     return text;
 }
 
-Resource MeshResource(const std::string& section, const std::string& name, int bodyType, const std::vector<Box>& boxes,
+// A textured material's diffuse colour: under the default lights the front shows the texture's own
+// colour and the sides fall off to about 60 %.
+constexpr uint32_t kLit = 0xA8A8A8;
+
+Resource MeshResource(const std::string& section, const std::string& name, int bodyType, const MeshData& mesh,
                       const std::vector<Material>& materials) {
     const std::string folder = section == "Bounding" ? "res/bounding" : "res/mesh";
     const std::string object = name.substr(0, name.find('.'));  // X names carry no dot
-    return {section, name, folder, MeshX(object, FigureSkeleton(bodyType), boxes, materials)};
+    return {section, name, folder, MeshX(object, FigureSkeleton(bodyType), mesh, materials)};
 }
 
-Resource TextureResource(const std::string& name, uint32_t color) {
-    return {"Texture", name, "res/texture", FlatTga(8, 8, 0xFF000000u | color)};
+Resource TextureResource(const std::string& name, const std::string& content) {
+    return {"Texture", name, "res/texture", content};
 }
+
+uint32_t Opaque(uint32_t rgb) { return 0xFF000000u | rgb; }
+// A colour darker (k < 1) or lighter (k > 1), alpha kept.
+uint32_t Tone(uint32_t argb, float k) {
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float c = static_cast<float>((argb >> shift) & 0xFF) * k;
+        out |= static_cast<uint32_t>(std::clamp(c, 0.0f, 255.0f)) << shift;
+    }
+    return out;
+}
+
+uint32_t SkinColor(int bodyType) { return bodyType == 1 ? 0xF2C9A4u : 0xDDA47Au; }
+uint32_t HairColor(int bodyType) { return bodyType == 1 ? 0x8A4A22u : 0x3B2A20u; }
+uint32_t EyeColor(int bodyType) { return bodyType == 1 ? 0x2E7FD8u : 0x3C9A48u; }
 
 // The skin of a body type: its material and the texture that fills the material's slot.
-Material SkinMaterial(int bodyType) { return {bodyType == 1 ? 0xF0C8A0u : 0xD8A880u, "sk11.tga"}; }
+Material SkinMaterial() { return {kLit, "sk11.tga"}; }
 Resource SkinTexture(int bodyType) {
-    return TextureResource(TextureName(Letter(bodyType) + "s", 11), SkinMaterial(bodyType).color);
+    return TextureResource(TextureName(Letter(bodyType) + "s", 11), FlatTga(8, 8, Opaque(SkinColor(bodyType))));
 }
 
-// A box around the segment from one bone to another, thickness t.
-Box Limb(const Skeleton& s, const std::string& from, const std::string& to, float t, int material = 0) {
-    const Vec3 a = BonePosition(s, from);
-    const Vec3 b = BonePosition(s, to);
-    return {from,
-            {std::min(a.x, b.x) - t, std::min(a.y, b.y), std::min(a.z, b.z) - t},
-            {std::max(a.x, b.x) + t, std::max(a.y, b.y), std::max(a.z, b.z) + t},
-            material};
-}
-Box Around(const Skeleton& s, const std::string& bone, Vec3 half, Vec3 shift = {0, 0, 0}, int material = 0) {
-    const Vec3 c = BonePosition(s, bone);
-    return {bone,
-            {c.x + shift.x - half.x, c.y + shift.y - half.y, c.z + shift.z - half.z},
-            {c.x + shift.x + half.x, c.y + shift.y + half.y, c.z + shift.z + half.z},
-            material};
+// ---- Shapes of the figure; `grow` puts clothes that many units outside the body.
+
+Ring Grown(Ring ring, float grow) {
+    if (ring.rx > 0) ring.rx += grow;
+    if (ring.rz > 0) ring.rz += grow;
+    return ring;
 }
 
-std::vector<Box> Arms(const Skeleton& s, float t, bool forearms) {
-    std::vector<Box> boxes;
-    for (const char* side : {"L", "R"}) {
-        const std::string p = std::string("Bip01_") + side + "_";
-        boxes.push_back(Limb(s, p + "UpperArm", p + "Forearm", t));
-        if (forearms) boxes.push_back(Limb(s, p + "Forearm", p + "Hand", t));
+// The rings of a profile between two heights, each end cut there closed by a rounded hem.
+std::vector<Ring> Cut(const std::vector<Ring>& profile, float grow, float low, float high) {
+    std::vector<Ring> rings;
+    auto lerp = [&](const Ring& a, const Ring& b, float at) {
+        const float t = (at - a.at) / (b.at - a.at);
+        return Ring{at, a.rx + t * (b.rx - a.rx), a.rz + t * (b.rz - a.rz), a.shift + t * (b.shift - a.shift)};
+    };
+    for (size_t i = 0; i < profile.size(); ++i) {
+        const Ring& ring = profile[i];
+        if (i > 0 && profile[i - 1].at < low && ring.at > low) {
+            const Ring cut = Grown(lerp(profile[i - 1], ring, low), grow);
+            rings.push_back({low + 0.8f, 0, 0, cut.shift});
+            rings.push_back({low + 0.2f, cut.rx * 0.8f, cut.rz * 0.8f, cut.shift});
+            rings.push_back(cut);
+        }
+        if (ring.at >= low && ring.at <= high) rings.push_back(Grown(ring, grow));
+        if (i > 0 && profile[i - 1].at < high && ring.at > high) {
+            const Ring cut = Grown(lerp(profile[i - 1], ring, high), grow);
+            rings.push_back(cut);
+            rings.push_back({high - 0.2f, cut.rx * 0.8f, cut.rz * 0.8f, cut.shift});
+            rings.push_back({high - 0.8f, 0, 0, cut.shift});
+        }
     }
-    return boxes;
-}
-std::vector<Box> Legs(const Skeleton& s, float t, int material = 0) {
-    std::vector<Box> boxes;
-    for (const char* side : {"L", "R"}) {
-        const std::string p = std::string("Bip01_") + side + "_";
-        boxes.push_back(Limb(s, p + "Thigh", p + "Calf", t, material));
-        boxes.push_back(Limb(s, p + "Calf", p + "Foot", t, material));
-    }
-    return boxes;
-}
-std::vector<Box> Torso(const Skeleton& s, float grow) {
-    const Vec3 neck = BonePosition(s, "Bip01_Neck");
-    const Vec3 root = BonePosition(s, "Bip01");
-    const float half = BonePosition(s, "Bip01_L_UpperArm").x - 3.0f + grow;
-    return {{"Bip01_Spine", {-half, root.y, -6 - grow}, {half, neck.y, 6 + grow}}};
-}
-std::vector<Box> Hips(const Skeleton& s, float grow) {
-    const Vec3 root = BonePosition(s, "Bip01");
-    const float half = BonePosition(s, "Bip01_L_Thigh").x + 5.0f + grow;
-    return {{"Bip01", {-half, root.y - 10, -6 - grow}, {half, root.y + 2, 6 + grow}}};
+    // A hem closes inwards: its rings go back down; the lathe only needs them in order.
+    return rings;
 }
 
-template <class... Lists>
-std::vector<Box> Join(Lists... lists) {
-    std::vector<Box> all;
-    (all.insert(all.end(), lists.begin(), lists.end()), ...);
-    return all;
+std::vector<Ring> TorsoProfile(int bodyType) {
+    if (bodyType == 2) {
+        return {{43, 0, 0}, {43.5f, 8, 6}, {45, 11.5f, 7.5f}, {50, 12, 8}, {56, 11.5f, 7.5f}, {62, 12.5f, 8},
+                {68, 14, 8.5f}, {74, 14.5f, 8.5f}, {78, 14.5f, 8}, {81, 12, 7}, {83, 6, 5}, {84, 0, 0}};
+    }
+    return {{43, 0, 0}, {43.5f, 8, 6}, {45, 11.5f, 7.5f}, {50, 12, 8}, {56, 9.5f, 7}, {62, 10.5f, 7.5f},
+            {68, 11.5f, 8.5f}, {74, 12, 8}, {78, 12, 7.5f}, {81, 10, 6.5f}, {83, 6, 5}, {84, 0, 0}};
 }
+std::vector<Ring> ArmProfile(int bodyType) {
+    const float k = bodyType == 2 ? 0.5f : 0.0f;
+    return {{46, 0, 0},         {46.5f, 2.6f + k, 2.6f + k}, {47.5f, 3 + k, 3 + k}, {52, 3.3f + k, 3.3f + k},
+            {57, 3.6f + k, 3.6f + k}, {62, 3.6f + k, 3.6f + k},   {67, 3.9f + k, 3.9f + k}, {72, 4.2f + k, 4.2f + k},
+            {77, 4.5f + k, 4.5f + k}, {80, 4.3f + k, 4.3f + k},   {82.5f, 3, 3},          {83.5f, 0, 0}};
+}
+std::vector<Ring> LegProfile(int bodyType) {
+    const float k = bodyType == 2 ? 0.5f : 0.0f;
+    return {{4.5f, 0, 0},          {5, 3.2f + k, 3.2f + k}, {8, 3.5f + k, 3.5f + k},   {13, 4.1f + k, 4.1f + k},
+            {18, 4.4f + k, 4.4f + k}, {23, 4.1f + k, 4.1f + k}, {27, 4.2f + k, 4.2f + k}, {32, 5 + k, 5 + k},
+            {38, 5.8f + k, 5.8f + k}, {44, 6.3f + k, 6.3f + k}, {48, 6.3f + k, 6.3f + k}, {51, 4.5f, 4.5f},
+            {52.5f, 0, 0}};
+}
+
+MeshData Torso(const Skeleton& s, int bodyType, float grow, float low, float high, int material = 0) {
+    Lathe lathe;
+    lathe.rings = Cut(TorsoProfile(bodyType), grow, low, high);
+    lathe.slices = 20;
+    lathe.rig = Chain(s, {"Bip01", "Bip01_Spine"}, 5);
+    lathe.material = [material](const Vec3&, const Vec3&) { return material; };
+    return Build(lathe);
+}
+
+std::string Side(const char* side, const std::string& bone) { return std::string("Bip01_") + side + "_" + bone; }
+
+MeshData Arms(const Skeleton& s, int bodyType, float grow, float low, float high, int material = 0) {
+    MeshData mesh;
+    for (const char* side : {"L", "R"}) {
+        Lathe lathe;
+        lathe.base = BonePosition(s, Side(side, "UpperArm"));
+        lathe.base.y = 0;
+        lathe.rings = Cut(ArmProfile(bodyType), grow, low, high);
+        lathe.slices = 12;
+        lathe.rig = Chain(s, {Side(side, "UpperArm"), Side(side, "Forearm"), Side(side, "Hand")}, 3.5f);
+        lathe.material = [material](const Vec3&, const Vec3&) { return material; };
+        MeshData arm = Build(lathe);
+        for (MeshVertex& v : arm.vertices) v.u = 0.6f + 0.35f * v.u;  // clear of a print on the chest
+        mesh.Append(arm);
+    }
+    return mesh;
+}
+
+MeshData Legs(const Skeleton& s, int bodyType, float grow, float low, float high, int material = 0) {
+    MeshData mesh;
+    for (const char* side : {"L", "R"}) {
+        Lathe lathe;
+        lathe.base = BonePosition(s, Side(side, "Thigh"));
+        lathe.base.y = 0;
+        lathe.rings = Cut(LegProfile(bodyType), grow, low, high);
+        lathe.slices = 12;
+        lathe.rig = Chain(s, {Side(side, "Thigh"), Side(side, "Calf"), Side(side, "Foot")}, 3.5f);
+        lathe.material = [material](const Vec3&, const Vec3&) { return material; };
+        mesh.Append(Build(lathe));
+    }
+    return mesh;
+}
+
+// An ellipsoid moved by a rig.
+MeshData Blob(Vec3 centre, Vec3 radii, Rig rig, int material = 0, int slices = 12, int stacks = 8) {
+    Lathe lathe;
+    lathe.base = {centre.x, 0, centre.z};
+    lathe.rings = EllipsoidRings(centre.y, radii, stacks);
+    lathe.slices = slices;
+    lathe.rig = std::move(rig);
+    lathe.material = [material](const Vec3&, const Vec3&) { return material; };
+    return Build(lathe);
+}
+
+MeshData Hands(const Skeleton& s, float grow = 0) {
+    MeshData mesh;
+    for (const char* side : {"L", "R"}) {
+        const Vec3 wrist = BonePosition(s, Side(side, "Hand"));
+        const float sign = wrist.x > 0 ? 1.0f : -1.0f;
+        const Rig rig = Chain(s, {Side(side, "Forearm"), Side(side, "Hand")}, 2.5f);
+        mesh.Append(Blob({wrist.x, wrist.y - 4.5f, -0.3f}, {2.9f + grow, 5.2f + grow, 3.3f + grow}, rig));
+        mesh.Append(Blob({wrist.x - sign * 1.2f, wrist.y - 3, -3.2f}, {1.3f, 2.6f, 1.3f}, rig, 0, 8, 6));  // thumb
+    }
+    return mesh;
+}
+
+MeshData Feet(const Skeleton& s, float grow = 0, int material = 0) {
+    MeshData mesh;
+    for (const char* side : {"L", "R"}) {
+        const Vec3 ankle = BonePosition(s, Side(side, "Foot"));
+        mesh.Append(Blob({ankle.x, 3 + grow * 0.4f, -2.5f}, {3.5f + grow, 3 + grow * 0.8f, 6.2f + grow},
+                         Rigid(Side(side, "Foot")), material, 14, 8));
+    }
+    return mesh;
+}
+
+Vec3 HeadRadii(int bodyType) { return bodyType == 1 ? Vec3{19.5f, 21, 18.5f} : Vec3{20, 21, 19}; }
+
+// The face: the front of the head, its picture projected from the front.
+std::array<float, 2> FaceUv(const Vec3& centre, Vec3 radii, const Vec3& p) {
+    return {0.5f + (p.x - centre.x) / (2 * radii.x), 0.5f - (p.y - centre.y) / (2 * radii.y)};
+}
+
+MeshData Head(const Skeleton& s, int bodyType) {
+    const Vec3 c = BonePosition(s, "Head_Center");
+    const Vec3 r = HeadRadii(bodyType);
+    Lathe head;
+    head.base = {c.x, 0, c.z};
+    head.rings = EllipsoidRings(c.y, r, 18);
+    head.slices = 24;
+    head.rig = Rigid("Bip01_Head");
+    head.material = [c](const Vec3& mid, const Vec3& normal) {
+        return normal.z < -0.3f && mid.y < c.y + 17 && mid.y > c.y - 19 ? 1 : 0;
+    };
+    head.uv = [c, r](const Vec3& p) { return FaceUv(c, r, p); };
+    MeshData mesh = Build(head);
+    for (float sign : {-1.0f, 1.0f}) {  // ears
+        mesh.Append(Blob({c.x + sign * (r.x - 0.8f), c.y - 1, c.z + 1}, {2.4f, 4, 2.6f}, Rigid("Bip01_Head"), 0, 8, 6));
+    }
+    return mesh;
+}
+
+MeshData Neck(const Skeleton& s) {
+    Lathe neck;
+    neck.rings = {{79, 0, 0}, {79.5f, 4.6f, 4.2f}, {88, 4.4f, 4}, {92, 0, 0}};
+    neck.slices = 12;
+    neck.rig = Chain(s, {"Bip01_Neck", "Bip01_Head"}, 2);
+    return Build(neck);
+}
+
+// Hair over the head, slightly larger, cut by the style: a bob to the jaw or a short crop.
+MeshData Hair(const Skeleton& s, int bodyType) {
+    const Vec3 c = BonePosition(s, "Head_Center");
+    const Vec3 r = HeadRadii(bodyType);
+    Lathe hair;
+    hair.base = {c.x, 0, c.z + 0.6f};
+    hair.rings = EllipsoidRings(c.y + 1, {r.x + 1.8f, r.y + 1.8f, r.z + 1.8f}, 18);
+    hair.slices = 24;
+    hair.rig = Rigid("Bip01_Head");
+    if (bodyType == 1) {
+        hair.keep = [c, r](const Vec3& p) {
+            const float fringe = c.y + 11 + 2.5f * std::cos(p.x * 0.45f);
+            return p.y > fringe || (p.z > c.z - r.z * 0.45f && p.y > c.y - 15);
+        };
+    } else {
+        hair.keep = [c, r](const Vec3& p) {
+            const float fringe = c.y + 13 + 1.5f * std::cos(p.x * 0.6f);
+            return p.y > fringe || (p.z > c.z - r.z * 0.2f && p.y > c.y - 6) ||
+                   (std::fabs(p.x - c.x) > r.x * 0.8f && p.z > c.z - r.z * 0.55f && p.y > c.y + 1);
+        };
+    }
+    MeshData mesh = Build(hair);
+    if (bodyType == 1) {  // the bob's rounded ends
+        Lathe ends;
+        ends.base = {c.x, 0, c.z + 2};
+        ends.rings = EllipsoidRings(c.y - 13, {r.x + 3, 4, r.z + 1.5f}, 8);
+        ends.slices = 24;
+        ends.rig = Rigid("Bip01_Head");
+        ends.keep = [c, r](const Vec3& p) { return p.z > c.z - r.z * 0.45f; };
+        mesh.Append(Build(ends));
+    }
+    return mesh;
+}
+
+// ---- Pictures
+
+// A face in the skin's tone: eyes with highlights, brows and a mouth; style 1 smiles with open eyes,
+// style 2 laughs with happy closed eyes.
+std::string FacePicture(int bodyType, int style) {
+    const uint32_t skin = Opaque(SkinColor(bodyType));
+    const uint32_t line = 0xFF3A2418u;
+    Canvas face(64, 64, skin);
+    face.Ellipse(14, 41, 6, 3.5f, 0x60FF7A7Au);  // cheeks
+    face.Ellipse(50, 41, 6, 3.5f, 0x60FF7A7Au);
+    const uint32_t brow = Opaque(Tone(HairColor(bodyType), 0.8f));
+    for (float sign : {-1.0f, 1.0f}) {
+        const float x = 32 + sign * 12;
+        face.Line(x - 4, 20 - (sign < 0 ? 0.5f : 1.5f), x + 4, 20 - (sign < 0 ? 1.5f : 0.5f), 1.8f, brow);
+        if (style == 1) {
+            face.Ellipse(x, 31, 5, 6.2f, 0xFFFFFFFFu);
+            face.Ellipse(x, 32, 3.6f, 4.6f, Opaque(EyeColor(bodyType)));
+            face.Ellipse(x, 32.5f, 1.9f, 2.4f, 0xFF101018u);
+            face.Ellipse(x - 1.3f, 30.2f, 1.1f, 1.1f, 0xFFFFFFFFu);  // highlights
+            face.Ellipse(x + 1.2f, 34, 0.6f, 0.6f, 0xE0FFFFFFu);
+            face.Arc(x, 31.5f, 5.6f, 1.4f, 195, 345, line);  // upper lid
+            if (bodyType == 1) face.Line(x + sign * 5, 28.5f, x + sign * 6.8f, 26.8f, 1.2f, line);  // lash
+        } else {
+            face.Arc(x, 33, 4.2f, 1.8f, 200, 340, line);
+            face.Ellipse(x, 31.5f, 1.6f, 1.2f, Opaque(EyeColor(bodyType)));
+        }
+    }
+    face.Arc(32, 38, 1.8f, 1.1f, 20, 160, Tone(skin, 0.8f));  // nose
+    if (style == 1) {
+        face.Arc(32, 43, 6.5f, 1.6f, 25, 155, 0xFFB03A3Au);
+    } else {
+        face.Fill(24, 44, 40, 52, [](float x, float y) { return y >= 45 && (x - 32) * (x - 32) / 49 + (y - 45) * (y - 45) / 36 <= 1; },
+                  0xFF8A2030u);
+        face.Ellipse(32, 49.5f, 3.5f, 1.6f, 0xFFE86A70u);  // tongue
+        face.Rect(26, 45, 38, 46.4f, 0xFFFFFFFFu);           // teeth
+    }
+    return face.Tga();
+}
+
+// A picture repeated around a piece of clothing.
+std::string StripePicture(uint32_t base, uint32_t stripe) {
+    Canvas c(32, 32, Opaque(base));
+    for (float y = 2; y < 32; y += 8) c.Rect(0, y, 32, y + 3, Opaque(stripe));
+    return c.Tga();
+}
+std::string CheckPicture(uint32_t base, uint32_t band, uint32_t line) {
+    Canvas c(32, 32, Opaque(base));
+    for (float at : {4.0f, 20.0f}) {
+        c.Rect(at, 0, at + 7, 32, (band & 0xFFFFFF) | 0x90000000u);
+        c.Rect(0, at, 32, at + 7, (band & 0xFFFFFF) | 0x90000000u);
+    }
+    for (float at : {15.0f, 31.0f}) {
+        c.Rect(at, 0, at + 1, 32, Opaque(line));
+        c.Rect(0, at, 32, at + 1, Opaque(line));
+    }
+    return c.Tga();
+}
+std::string PinstripePicture(uint32_t base) {
+    Canvas c(32, 32, Opaque(base));
+    for (float x = 3; x < 32; x += 8) c.Rect(x, 0, x + 1, 32, Opaque(Tone(base, 1.35f)));
+    return c.Tga();
+}
+// A plain top with a heart printed on the chest (the front sits at u 0.5, the chest near the top).
+std::string PrintPicture(uint32_t base, uint32_t print) {
+    Canvas c(64, 64, Opaque(base));
+    c.Ellipse(29.5f, 20, 3, 3, Opaque(print));
+    c.Ellipse(34.5f, 20, 3, 3, Opaque(print));
+    c.Fill(26, 20, 38, 30, [](float x, float y) { return y >= 20 && std::fabs(x - 32) <= (28.5f - y) * 0.75f; },
+           Opaque(print));
+    c.Rect(0, 0, 64, 3, Opaque(Tone(base, 0.85f)));  // collar
+    return c.Tga();
+}
+// Hair: strands and a band of shine.
+std::string HairPicture(uint32_t color) {
+    Canvas c(32, 32, Opaque(color));
+    for (float x = 1; x < 32; x += 4) c.Line(x, 0, x + 1, 32, 1, (Tone(color, 0.75f) & 0xFFFFFF) | 0x80000000u);
+    c.Rect(0, 9, 32, 13, (Tone(color, 1.6f) & 0xFFFFFF) | 0x70000000u);
+    return c.Tga();
+}
+// A colour with a band across (a hat's ribbon, a shoe's sole, a waistband).
+std::string BandPicture(uint32_t base, uint32_t band, float top, float bottom) {
+    Canvas c(32, 32, Opaque(base));
+    c.Rect(0, top * 32, 32, bottom * 32, Opaque(band));
+    return c.Tga();
+}
+
+// The loading strip: a ring of dots whose bright head goes round, one dot a frame.
+std::string LoadingStrip() {
+    constexpr int kFrames = 30, kSize = 32, kDots = 10;
+    Canvas strip(kFrames * kSize, kSize, 0x00000000u);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        Canvas c(kSize, kSize, 0x00000000u);
+        for (int dot = 0; dot < kDots; ++dot) {
+            const int age = (frame - dot + kDots * kFrames) % kDots;  // 0: the head
+            const float angle = 2 * 3.14159265f * static_cast<float>(dot) / kDots - 3.14159265f / 2;
+            const float radius = 2.6f - 0.12f * static_cast<float>(age);
+            const uint32_t alpha = static_cast<uint32_t>(255 - 22 * age);
+            c.Ellipse(16 + 11 * std::cos(angle), 16 + 11 * std::sin(angle), radius, radius, (alpha << 24) | 0xF08A24u);
+        }
+        strip.Put(c, frame * kSize, 0);
+    }
+    return strip.Dds();
+}
+
+// ---- Items
 
 void AddFigureParts(SetBuilder& set) {
     for (int bodyType : kBodyTypes) {
         const std::string l = Letter(bodyType);
         const Skeleton s = FigureSkeleton(bodyType);
-        const Material skin = SkinMaterial(bodyType);
+        const Material skin = SkinMaterial();
         // Type-1 items exist once per body type; their checksum text names only their own.
         auto part = [&](const std::string& name, int partNo, int extra, std::vector<Resource> resources,
                         const std::string& lines = "") {
@@ -188,97 +463,315 @@ void AddFigureParts(SetBuilder& set) {
             set.AddItem({1, partNo, extra, name, name, checksum, ""});
         };
         part(l + "body", 10, bodyType, {{"Bone", l + "skel.x", "res/bone", SkeletonX(s)}});
-        std::vector<Box> skinBoxes;
-        for (const char* side : {"L", "R"}) {
-            skinBoxes.push_back(Around(s, std::string("Bip01_") + side + "_Hand", {3, 4, 3}, {0, -3, 0}));
-            skinBoxes.push_back(Around(s, std::string("Bip01_") + side + "_Foot", {3.5f, 2, 6}, {0, -2, -3}));
-        }
-        skinBoxes.push_back(Limb(s, "Bip01_Neck", "Bip01_Head", 3));
-        const Vec3 top = BonePosition(s, "Head_Center");
+        MeshData skinMesh = Hands(s);
+        skinMesh.Append(Feet(s));
+        skinMesh.Append(Neck(s));
+        // The bound stands round the figure with its hat on and an arm raised.
+        Lathe bound;
+        bound.rings = {{0, 0, 0}, {0, 48, 24}, {148, 48, 24}, {148, 0, 0}};
+        bound.slices = 8;
+        bound.rig = Rigid("Bip01");
         part(l + "skin", 11, 0,
-             {MeshResource("Mesh", l + "skin.x", bodyType, skinBoxes, {skin}),
-              MeshResource("Bounding", l + "bound.x", bodyType, {{"Bip01", {-22, 0, -10}, {22, top.y + 9, 10}}}, {skin}),
-              SkinTexture(bodyType)});
-        Box head = Around(s, "Head_Center", {8, 9, 8}, {0, 0, 0});
-        head.frontMaterial = 1;
+             {MeshResource("Mesh", l + "skin.x", bodyType, skinMesh, {skin}),
+              MeshResource("Bounding", l + "bound.x", bodyType, Build(bound), {skin}), SkinTexture(bodyType)});
         part(l + "head", 12, 0,
-             {MeshResource("Mesh", l + "head.x", bodyType, {head}, {{skin.color, "hd12.tga"}, {0xFFFFFF, "fc20.tga"}}),
-              TextureResource(TextureName(l + "h", 12), skin.color)});
-        const uint32_t hair = bodyType == 1 ? 0x603010 : 0x202020;
+             {MeshResource("Mesh", l + "head.x", bodyType, Head(s, bodyType), {{kLit, "hd12.tga"}, {kLit, "fc20.tga"}}),
+              TextureResource(TextureName(l + "h", 12), FlatTga(8, 8, Opaque(SkinColor(bodyType))))});
         part(l + "hair", 15, 0,
-             {MeshResource("Mesh", l + "hair.x", bodyType, {Around(s, "Head_Center", {9, 4, 9}, {0, 7, 1})},
-                           {{hair, "hr15.tga"}}),
-              TextureResource(TextureName(l + "r", 15), hair)});
+             {MeshResource("Mesh", l + "hair.x", bodyType, Hair(s, bodyType), {{kLit, "hr15.tga"}}),
+              TextureResource(TextureName(l + "r", 15), HairPicture(HairColor(bodyType)))});
+        MeshData baseTop = Torso(s, bodyType, 0.4f, 40, 90);
+        baseTop.Append(Arms(s, bodyType, 0.4f, 48.5f, 90));
         part(l + "basetop", 16, 0,
-             {MeshResource("Mesh", l + "basetop.x", bodyType, Join(Torso(s, 0), Arms(s, 2.5f, true)),
-                           {{0xE0E0E0, "bt16.tga"}}),
-              TextureResource(TextureName(l + "t", 16), 0xE0E0E0)});
+             {MeshResource("Mesh", l + "basetop.x", bodyType, baseTop, {{kLit, "bt16.tga"}}),
+              TextureResource(TextureName(l + "t", 16), PrintPicture(0xF4F1EA, 0xE8505B))});
+        MeshData baseBottom = Torso(s, bodyType, 0.5f, 0, 49);
+        baseBottom.Append(Legs(s, bodyType, 0.4f, 6, 60));
         part(l + "basebottom", 17, 0,
-             {MeshResource("Mesh", l + "basebottom.x", bodyType, Join(Hips(s, 0), Legs(s, 3)), {{0xC0C0C0, "bb17.tga"}}),
-              TextureResource(TextureName(l + "b", 17), 0xC0C0C0)});
+             {MeshResource("Mesh", l + "basebottom.x", bodyType, baseBottom, {{kLit, "bb17.tga"}}),
+              TextureResource(TextureName(l + "b", 17), BandPicture(0x9AA4B4, 0x7A8494, 0, 0.12f))});
     }
 }
 
-// Clothes: one configuration per body type, meshes per body type, one texture.
+// Clothes: one configuration per body type, meshes per body type, one texture. Material 1 of a
+// piece is bare skin, drawn with the skin's texture; material 2 a second texture.
+struct Cloth {
+    std::string name;
+    int part;
+    std::string texture;  // the picture of material 0
+    std::function<std::vector<MeshData>(const Skeleton&, int)> meshes;
+    bool bare = false;
+    std::string second{};  // the picture of material 2
+};
+
+std::vector<Cloth> Clothes() {
+    return {
+        {"hat01", 34, BandPicture(0xD03A3A, 0x2A2A3A, 0.72f, 0.86f),
+         [](const Skeleton& s, int) {
+             const Vec3 c = BonePosition(s, "Head_Center");
+             Lathe brim;
+             brim.base = {c.x, 0, c.z + 0.5f};
+             brim.rings = EllipsoidRings(c.y + 12, {25, 1.3f, 24}, 6);
+             brim.slices = 24;
+             brim.rig = Rigid("Bip01_Head");
+             brim.uv = [](const Vec3&) { return std::array<float, 2>{0.5f, 0.3f}; };
+             Lathe crown;
+             crown.base = brim.base;
+             crown.rings = {{c.y + 12, 0, 0},      {c.y + 12, 17.5f, 16.5f}, {c.y + 19, 17, 16},
+                            {c.y + 25, 16, 15},    {c.y + 28, 14, 13},       {c.y + 29.5f, 8, 7.5f},
+                            {c.y + 30, 0, 0}};
+             crown.slices = 24;
+             crown.rig = Rigid("Bip01_Head");
+             MeshData hat = Build(brim);
+             hat.Append(Build(crown));
+             return std::vector<MeshData>{hat};
+         }},
+        {"top01", 30, StripePicture(0x2F6FD0, 0xF4F4F4),
+         [](const Skeleton& s, int b) {
+             MeshData top = Torso(s, b, 1.0f, 41, 90);
+             top.Append(Arms(s, b, 1.2f, 68, 90));        // short sleeves
+             top.Append(Arms(s, b, 0, 46, 71, 1));        // bare forearms
+             return std::vector<MeshData>{top};
+         },
+         true},
+        {"trousers01", 32, BandPicture(0x34507E, 0x2A4068, 0, 0.1f),
+         [](const Skeleton& s, int b) {
+             MeshData trousers = Torso(s, b, 1.2f, 0, 50);
+             trousers.Append(Legs(s, b, 1.1f, 6.5f, 60));
+             return std::vector<MeshData>{trousers};
+         }},
+        {"skirt01", 32, CheckPicture(0xD65A9A, 0x7A2A6A, 0xF6E0EE),
+         [](const Skeleton& s, int b) {
+             Lathe skirt;
+             skirt.rings = {{51, 0, 0}, {51.5f, 10.5f, 7.5f}, {52, 12.5f, 8.8f}, {45, 14, 10.5f},
+                            {38, 16, 12.5f}, {32, 17.5f, 14}, {31.5f, 14, 11}, {32.5f, 0, 0}};
+             skirt.slices = 24;
+             skirt.rig = Rigid("Bip01");
+             MeshData mesh = Build(skirt);
+             mesh.Append(Legs(s, b, 0, 4.5f, 36, 1));  // bare legs below
+             return std::vector<MeshData>{mesh};
+         },
+         true},
+        {"shoes01", 35, BandPicture(0x6B3A1E, 0x2A1A10, 0.78f, 1),
+         [](const Skeleton& s, int) { return std::vector<MeshData>{Feet(s, 0.9f)}; }},
+    };
+}
+
+void AddCloth(SetBuilder& set, const Cloth& cloth, const std::string& partsText = "") {
+    const std::string texture = TextureName(cloth.name.substr(0, 2), cloth.part);
+    const std::string second = TextureName(cloth.name.substr(0, 2), 38);
+    const std::string checksum = set.PutConfigs(cloth.name, {1, 2}, [&](int bodyType) {
+        std::vector<Resource> resources;
+        std::vector<Material> materials = {{kLit, texture}, SkinMaterial()};
+        if (!cloth.second.empty()) materials.push_back({kLit, second});
+        const auto meshes = cloth.meshes(FigureSkeleton(bodyType), bodyType);
+        for (size_t i = 0; i < meshes.size(); ++i) {
+            const std::string name = Letter(bodyType) + cloth.name + (i ? "b" : "") + ".x";
+            resources.push_back(MeshResource("Mesh", name, bodyType, meshes[i], materials));
+        }
+        resources.push_back(TextureResource(texture, cloth.texture));
+        if (!cloth.second.empty()) resources.push_back(TextureResource(second, cloth.second));
+        if (cloth.bare) resources.push_back(SkinTexture(bodyType));
+        return resources;
+    });
+    ItemRecord record{2, cloth.part, 0, cloth.name, cloth.name, checksum, ""};
+    record.partsText = partsText;
+    set.AddItem(record);
+}
+
 void AddClothes(SetBuilder& set) {
-    struct Cloth {
-        std::string name;
-        int part;
-        uint32_t color;
-        std::function<std::vector<std::vector<Box>>(const Skeleton&)> meshes;
-        std::string extra;
-        bool bare = false;  // boxes of material 1 are bare skin, drawn with the skin's texture
-    };
-    const std::vector<Cloth> clothes = {
-        {"hat01", 34, 0xC03030, [](const Skeleton& s) { return std::vector<std::vector<Box>>{{Around(s, "Head_Center", {10, 4, 10}, {0, 11, 0})}}; }, ""},
-        {"top01", 30, 0x3060C0, [](const Skeleton& s) { return std::vector<std::vector<Box>>{Join(Torso(s, 1), Arms(s, 3.2f, false))}; }, ""},
-        {"trousers01", 32, 0x304060, [](const Skeleton& s) { return std::vector<std::vector<Box>>{Join(Hips(s, 1), Legs(s, 3.6f))}; }, ""},
-        {"skirt01", 32, 0xC060A0, [](const Skeleton& s) {
-             return std::vector<std::vector<Box>>{Join(std::vector<Box>{Around(s, "Bip01", {16, 12, 10}, {0, -12, 0})}, Legs(s, 3, 1))};
-         }, "", true},
-        {"shoes01", 35, 0x402010, [](const Skeleton& s) {
-             return std::vector<std::vector<Box>>{{Around(s, "Bip01_L_Foot", {4.5f, 3, 7}, {0, -1, -3}),
-                                                   Around(s, "Bip01_R_Foot", {4.5f, 3, 7}, {0, -1, -3})}};
-         }, ""},
-        {"suit01", 33, 0x208040, [](const Skeleton& s) {
-             return std::vector<std::vector<Box>>{Join(Torso(s, 1.5f), Arms(s, 3.4f, true)), Join(Hips(s, 1.5f), Legs(s, 3.8f))};
-         }, ""},
-    };
-    for (const Cloth& cloth : clothes) {
-        const std::string texture = TextureName(cloth.name.substr(0, 2), cloth.part);
-        const std::string checksum = set.PutConfigs(
-            cloth.name, {1, 2},
-            [&](int bodyType) {
-                std::vector<Resource> resources;
-                std::vector<Material> materials = {{cloth.color, texture}};
-                if (cloth.bare) materials.push_back(SkinMaterial(bodyType));
-                const auto meshes = cloth.meshes(FigureSkeleton(bodyType));
-                for (size_t i = 0; i < meshes.size(); ++i) {
-                    const std::string name = Letter(bodyType) + cloth.name + (i ? "b" : "") + ".x";
-                    resources.push_back(MeshResource("Mesh", name, bodyType, meshes[i], materials));
-                }
-                resources.push_back(TextureResource(texture, cloth.color));
-                if (cloth.bare) resources.push_back(SkinTexture(bodyType));
-                return resources;
-            },
-            cloth.extra);
-        set.AddItem({2, cloth.part, 0, cloth.name, cloth.name, checksum, ""});
-    }
-    // Glasses: a frame and a lens drawn blended with back faces culled.
-    const std::string checksum = set.PutConfigs(
+    for (const Cloth& cloth : Clothes()) AddCloth(set, cloth);
+    // The suit names its pieces, which come later in the list; it has no mesh of its own.
+    const std::string checksum = set.PutConfigs("suit01", {1, 2}, [](int) { return std::vector<Resource>{}; });
+    set.AddItem({2, 33, 0, "suit01", "suit01", checksum, ""});
+    // Glasses: frames and lenses drawn blended with back faces culled.
+    const std::string glasses = set.PutConfigs(
         "glasses01", {1, 2},
         [&](int bodyType) {
             const Skeleton s = FigureSkeleton(bodyType);
             const std::string l = Letter(bodyType);
+            const Vec3 c = BonePosition(s, "Head_Center");
+            const float front = c.z - HeadRadii(bodyType).z - 1.2f;
+            MeshData frames, lenses;
+            for (float sign : {-1.0f, 1.0f}) {
+                const float x = c.x + sign * 12;
+                Lathe rim;  // a ring round the eye: a small circle swept about the forward axis
+                rim.base = {x, c.y - 1, front + 1.2f};
+                rim.axis = 'z';
+                for (int k = 0; k <= 8; ++k) {
+                    const float a = 2 * 3.14159265f * static_cast<float>(k) / 8;
+                    rim.rings.push_back({0.8f * std::sin(a), 6 + 0.8f * std::cos(a), 5.2f + 0.8f * std::cos(a)});
+                }
+                rim.slices = 20;
+                rim.rig = Rigid("Bip01_Head");
+                frames.Append(Build(rim));
+                Lathe temple;  // back to the ear
+                temple.base = {c.x + sign * (HeadRadii(bodyType).x + 0.3f), c.y + 1, 0};
+                temple.axis = 'z';
+                temple.rings = {{front + 6, 0, 0}, {front + 6.5f, 0.6f, 0.6f}, {c.z + 1, 0.6f, 0.6f}, {c.z + 1.5f, 0, 0}};
+                temple.slices = 6;
+                temple.rig = Rigid("Bip01_Head");
+                frames.Append(Build(temple));
+                Lathe lens;
+                lens.base = {x, c.y - 1, front + 1.2f};
+                lens.axis = 'z';
+                lens.rings = EllipsoidRings(0, {5.6f, 0.3f, 4.8f}, 4);
+                lens.slices = 20;
+                lens.rig = Rigid("Bip01_Head");
+                lenses.Append(Build(lens));
+            }
+            frames.Append(Blob({c.x, c.y + 0.5f, front + 0.4f}, {6.2f, 0.7f, 0.7f}, Rigid("Bip01_Head"), 0, 8, 4));
             return std::vector<Resource>{
-                MeshResource("Mesh", l + "glasses01.x", bodyType, {Around(s, "Head_Center", {9, 1, 1}, {0, 2, -9})},
-                             {{0x101010, "gl36.tga"}}),
-                MeshResource("Mesh", l + "lens01.x", bodyType, {Around(s, "Head_Center", {7, 2.5f, 0.5f}, {0, 0, -9.5f})},
-                             {{0x80C0FF, "gl36.tga"}}),
-                TextureResource("gl36.tga", 0x101010)};
+                MeshResource("Mesh", l + "glasses01.x", bodyType, frames, {{0x2A2430, "gl36.tga"}}),
+                MeshResource("Mesh", l + "lens01.x", bodyType, lenses, {{0x9CCBFF, "ln37.tga"}}),
+                TextureResource("gl36.tga", FlatTga(8, 8, 0xFFFFFFFFu)),
+                TextureResource("ln37.tga", FlatTga(8, 8, 0x40FFFFFFu))};  // a light tint, the eyes showing
         },
         "[transparent]\nflens01.x=\nmlens01.x=\n[notwoside]\nflens01.x=\nmlens01.x=\n");
-    set.AddItem({2, 36, 0, "glasses01", "glasses01", checksum, ""});
+    set.AddItem({2, 36, 0, "glasses01", "glasses01", glasses, ""});
+}
+
+// The suit's pieces: a jacket with a tie over a shirt front, and trousers; the suit lists them.
+void AddSuitPieces(SetBuilder& set) {
+    const std::string cloth = PinstripePicture(0x2E7D52);
+    Canvas tie(8, 8, 0xFFC0303Au);
+    const Cloth jacket{"suit01", 30, cloth,
+                       [](const Skeleton& s, int b) {
+                           MeshData mesh = Torso(s, b, 1.5f, 38, 90);
+                           mesh.Append(Arms(s, b, 1.3f, 48.5f, 90));
+                           Lathe knot;
+                           const float front = -(TorsoProfile(b)[7].rz + 1.5f) - 0.4f;
+                           knot.base = {0, 0, front};
+                           knot.rings = {{60, 0, 0}, {61, 2.2f, 0.6f}, {70, 1.4f, 0.6f}, {78.5f, 1.2f, 0.6f},
+                                         {80, 1.8f, 0.8f}, {81.5f, 0, 0}};
+                           knot.slices = 8;
+                           knot.rig = Chain(s, {"Bip01", "Bip01_Spine"}, 5);
+                           knot.material = [](const Vec3&, const Vec3&) { return 2; };
+                           mesh.Append(Build(knot));
+                           return std::vector<MeshData>{mesh};
+                       },
+                       false, tie.Tga()};
+    const int jacketId = static_cast<int>(set.items.size()) + 1;
+    AddCloth(set, {"suit01top", jacket.part, jacket.texture, jacket.meshes, false, jacket.second});
+    AddCloth(set, {"suit01pants", 32, cloth, [](const Skeleton& s, int b) {
+                       MeshData mesh = Torso(s, b, 1.3f, 0, 50);
+                       mesh.Append(Legs(s, b, 1.2f, 6.5f, 60));
+                       return std::vector<MeshData>{mesh};
+                   }});
+    for (ItemRecord& item : set.items) {
+        if (item.name == "suit01") item.partsText = std::to_string(1000 + jacketId) + "," + std::to_string(1001 + jacketId);
+    }
+}
+
+// Poses at even steps of one cycle.
+Turn Cycle(const std::string& bone, uint32_t length, int steps, const std::function<Key(float)>& pose) {
+    Turn turn{bone, {}};
+    for (int i = 0; i <= steps; ++i) {
+        const float phase = static_cast<float>(i) / static_cast<float>(steps);
+        Key key = pose(phase);
+        key.time = length * static_cast<uint32_t>(i) / static_cast<uint32_t>(steps);
+        turn.keys.push_back(key);
+    }
+    return turn;
+}
+
+// Key times count 4800 a second.
+constexpr uint32_t kSecond = 4800;
+constexpr float kTau = 6.2831853f;
+
+std::vector<Turn> Idle() {
+    const uint32_t length = 4 * kSecond;
+    const int n = 16;
+    auto wave = [](float p, float k = 1) { return std::sin(kTau * p * k); };
+    return {
+        Cycle("Bip01", length, n, [&](float p) { return Key{0, {0, 0, -1.5f * wave(p)}, {1.2f * wave(p), 0, 0}}; }),
+        Cycle("Bip01_Spine", length, n, [&](float p) { return Key{0, {1.5f * wave(p, 2), 0, 2 * wave(p)}}; }),
+        Cycle("Bip01_Head", length, n, [&](float p) { return Key{0, {-1.5f * wave(p, 2), 0, -2 * wave(p)}}; }),
+        Cycle("Bip01_L_UpperArm", length, n, [&](float p) { return Key{0, {0, 0, 5 + 2 * wave(p, 2)}}; }),
+        Cycle("Bip01_R_UpperArm", length, n, [&](float p) { return Key{0, {0, 0, -5 - 2 * wave(p, 2)}}; }),
+        Cycle("Bip01_L_Forearm", length, n, [&](float) { return Key{0, {10, 0, 0}}; }),
+        Cycle("Bip01_R_Forearm", length, n, [&](float) { return Key{0, {10, 0, 0}}; }),
+        Cycle("Bip01_L_Thigh", length, n, [&](float p) { return Key{0, {0, 0, 1.5f * wave(p)}}; }),
+        Cycle("Bip01_R_Thigh", length, n, [&](float p) { return Key{0, {0, 0, 1.5f * wave(p)}}; }),
+    };
+}
+
+// Raises the right arm out to the side and waves the forearm from the elbow, then lowers it.
+std::vector<Turn> Wave() {
+    const uint32_t length = 3 * kSecond;
+    const int n = 32;
+    auto lift = [](float p) {  // 0 at rest, 1 raised
+        const float up = std::clamp(p / 0.15f, 0.0f, 1.0f) * std::clamp((1 - p) / 0.15f, 0.0f, 1.0f);
+        return up * up * (3 - 2 * up);
+    };
+    return {
+        Cycle("Bip01_R_UpperArm", length, n, [&](float p) { return Key{0, {0, -15 * lift(p), -5 - 70 * lift(p)}}; }),
+        Cycle("Bip01_R_Forearm", length, n,
+              [&](float p) { return Key{0, {0, 0, lift(p) * (-85 - 22 * std::sin(kTau * p * 3))}}; }),
+        Cycle("Bip01_R_Hand", length, n, [&](float p) { return Key{0, {0, 0, lift(p) * -10 * std::sin(kTau * p * 3)}}; }),
+        Cycle("Bip01_L_UpperArm", length, n, [&](float) { return Key{0, {0, 0, 5}}; }),
+        Cycle("Bip01_Spine", length, n, [&](float p) { return Key{0, {0, 0, 3 * lift(p)}}; }),
+        Cycle("Bip01_Head", length, n, [&](float p) { return Key{0, {0, 0, -5 * lift(p)}}; }),
+    };
+}
+
+// Steps in place: legs swing with bending knees, arms swing against them, the hips bob and turn.
+std::vector<Turn> Walk() {
+    const uint32_t length = 6 * kSecond / 5;
+    const int n = 16;
+    auto s = [](float p) { return std::sin(kTau * p); };
+    auto c = [](float p) { return std::cos(kTau * p); };
+    auto knee = [](float swing) { return -(4 + 40 * std::max(0.0f, swing) * std::max(0.0f, swing)); };
+    std::vector<Turn> turns = {
+        Cycle("Bip01", length, n, [&](float p) { return Key{0, {0, 5 * s(p), 0}, {0, -1.5f * s(p) * s(p), 0}}; }),
+        Cycle("Bip01_Spine", length, n, [&](float p) { return Key{0, {3, -7 * s(p), 0}}; }),
+    };
+    for (float sign : {1.0f, -1.0f}) {
+        const char* side = sign > 0 ? "L" : "R";
+        turns.push_back(Cycle(Side(side, "Thigh"), length, n, [=](float p) { return Key{0, {sign * 22 * s(p), 0, 0}}; }));
+        turns.push_back(Cycle(Side(side, "Calf"), length, n, [=](float p) { return Key{0, {knee(sign * c(p)), 0, 0}}; }));
+        turns.push_back(Cycle(Side(side, "Foot"), length, n, [=](float p) {
+            return Key{0, {-0.5f * (sign * 22 * s(p) + knee(sign * c(p))), 0, 0}};
+        }));
+        turns.push_back(
+            Cycle(Side(side, "UpperArm"), length, n, [=](float p) { return Key{0, {-sign * 20 * s(p), 0, sign * 6}}; }));
+        turns.push_back(Cycle(Side(side, "Forearm"), length, n,
+                              [=](float p) { return Key{0, {12 + 10 * std::max(0.0f, -sign * s(p)), 0, 0}}; }));
+    }
+    return turns;
+}
+
+// The whole body: bounces on bending knees, twists, arms up and swinging, head bobbing.
+std::vector<Turn> Dance() {
+    const uint32_t length = 2 * kSecond;
+    const int n = 24;
+    auto s = [](float p, float k) { return std::sin(kTau * p * k); };
+    auto bounce = [&](float p) { return std::fabs(s(p, 2)); };
+    std::vector<Turn> turns = {
+        Cycle("Bip01", length, n, [&](float p) { return Key{0, {0, 25 * s(p, 1), 5 * s(p, 2)}, {0, -3 * bounce(p), 0}}; }),
+        Cycle("Bip01_Spine", length, n, [&](float p) { return Key{0, {4 * s(p, 4), 0, -7 * s(p, 2)}}; }),
+        Cycle("Bip01_Head", length, n, [&](float p) { return Key{0, {5 * s(p, 4), 0, 9 * s(p, 2)}}; }),
+    };
+    for (float sign : {1.0f, -1.0f}) {
+        const char* side = sign > 0 ? "L" : "R";
+        const float offset = sign > 0 ? 0.0f : 0.25f;
+        turns.push_back(Cycle(Side(side, "UpperArm"), length, n,
+                              [=](float p) { return Key{0, {0, 0, sign * (115 + 25 * s(p + offset, 2))}}; }));
+        turns.push_back(Cycle(Side(side, "Forearm"), length, n,
+                              [=](float p) { return Key{0, {0, 0, sign * (25 + 25 * s(p + offset, 4))}}; }));
+        turns.push_back(Cycle(Side(side, "Thigh"), length, n, [=](float p) { return Key{0, {14 * bounce(p), 0, 0}}; }));
+        turns.push_back(Cycle(Side(side, "Calf"), length, n, [=](float p) { return Key{0, {-28 * bounce(p), 0, 0}}; }));
+        turns.push_back(Cycle(Side(side, "Foot"), length, n, [=](float p) { return Key{0, {14 * bounce(p), 0, 0}}; }));
+    }
+    return turns;
+}
+
+Turn Sweep(const std::string& bone, char axis, std::vector<std::pair<uint32_t, float>> keys) {
+    Turn turn{bone, {}};
+    for (auto [time, degrees] : keys) {
+        turn.keys.push_back({time, {axis == 'x' ? degrees : 0, axis == 'y' ? degrees : 0, axis == 'z' ? degrees : 0}});
+    }
+    return turn;
 }
 
 void AddAnimations(SetBuilder& set) {
@@ -289,33 +782,28 @@ void AddAnimations(SetBuilder& set) {
         bool camera;
         std::string extra;
     };
-    const std::vector<std::pair<uint32_t, float>> wave = {{0, 0}, {1200, -120}, {2400, -160}, {3600, -120}, {4800, 0}};
     const std::vector<Motion> motions = {
-        {"idle", {{"Bip01_Spine", 'z', {{0, 0}, {2400, 4}, {4800, 0}}}}, false, false, ""},
-        {"wave", {{"Bip01_R_UpperArm", 'z', wave}, {"Bip01_R_Forearm", 'z', {{0, 0}, {2400, -20}, {4800, 0}}}}, false, false, ""},
-        {"walk",
-         {{"Bip01_L_Thigh", 'x', {{0, 25}, {2400, -25}, {4800, 25}}},
-          {"Bip01_R_Thigh", 'x', {{0, -25}, {2400, 25}, {4800, -25}}}},
-         true, false, ""},
-        {"dance",
-         {{"Bip01_L_UpperArm", 'z', {{0, 0}, {2400, 160}, {4800, 0}}},
-          {"Bip01_R_UpperArm", 'z', {{0, 0}, {2400, -160}, {4800, 0}}}},
-         false, true, "[ParticleSystem]\nHandDance=\n"},
+        {"idle", Idle(), false, false, ""},
+        {"wave", Wave(), false, false, ""},
+        {"walk", Walk(), true, false, ""},
+        {"dance", Dance(), false, true, "[ParticleSystem]\nHandDance=\n"},
     };
     for (const Motion& motion : motions) {
         const std::string checksum = set.PutConfigs(
             motion.name, {1, 2},
             [&](int bodyType) {
                 const std::string text = AnimationX(motion.name, FigureSkeleton(bodyType), motion.turns);
-                std::vector<Resource> resources = {{"Animation", Letter(bodyType) + motion.name + ".x", "res/animation",
-                                                    motion.binary ? dx::EncodeBinaryX(text) : text}};
+                const std::string name = Letter(bodyType) + motion.name + ".x";
+                std::vector<Resource> resources = {
+                    {"Animation", name, "res/animation", motion.binary ? dx::EncodeBinaryX(text) : text}};
+                if (motion.binary) set.twins["res/animation/" + name] = text;
                 if (motion.camera) {
                     const Skeleton camera = {{"Bone_Camera_01", -1, {0, 64, 0}},
                                              {"Bone_Camera_01_Eye", 0, {0, 16, -500}},
                                              {"Bone_Camera_01_At", 0, {0, 0, 0}},
                                              {"Bone_Camera_01_Up", 0, {0, 100, -500}}};
                     resources.push_back({"Camera", "cam" + motion.name + ".x", "res/camera",
-                                         AnimationX("camera", camera, {{"Bone_Camera_01", 'y', {{0, 0}, {4800, 30}}}}, true)});
+                                         AnimationX("camera", camera, {Sweep("Bone_Camera_01", 'y', {{0, 0}, {4800, 30}})}, true)});
                 }
                 return resources;
             },
@@ -327,6 +815,11 @@ void AddAnimations(SetBuilder& set) {
 void AddProp(SetBuilder& set) {
     const Skeleton stick = {{"Stick", -1, {0, -4, 0}}, {"Stick_Tip", 0, {0, -24, 0}}};
     const Skeleton flag = {{"Flag", -1, {0, 0, 0}}};
+    Lathe pole;
+    pole.rings = {{-28.5f, 0, 0}, {-28, 1, 1}, {-4.5f, 1, 1}, {-4, 0, 0}};
+    pole.slices = 8;
+    pole.rig = Rigid("Stick");
+    const MeshData stickMesh = Build(pole);
     const std::string checksum = set.PutConfigs(
         "prop01", {1, 2},
         [&](int bodyType) {
@@ -334,22 +827,25 @@ void AddProp(SetBuilder& set) {
             return std::vector<Resource>{
                 {"Bone", "stick.x", "res/bone", SkeletonX(stick)},
                 {"Bone", "b_flag.x", "res/bone", SkeletonX(flag)},
-                {"Mesh", "stickmesh.x", "res/mesh",
-                 MeshX("stickmesh", stick, {{"Stick", {-1, -28, -1}, {1, -4, 1}}}, {{0xE0C020, "pp40.tga"}})},
-                TextureResource("pp40.tga", 0xE0C020),
+                {"Mesh", "stickmesh.x", "res/mesh", MeshX("stickmesh", stick, stickMesh, {{kLit, "pp40.tga"}})},
+                TextureResource("pp40.tga", FlatTga(8, 8, 0xFFE0C020u)),
                 {"Animation", l + "propwave.x", "res/animation",
                  AnimationX("propwave", FigureSkeleton(bodyType),
-                            {{"Bip01_R_UpperArm", 'z', {{0, 0}, {2400, -90}, {4800, 0}}}, {"Flag", 'z', {{0, 0}, {4800, 45}}}})}};
+                            {Sweep("Bip01_R_UpperArm", 'z', {{0, 0}, {2400, -90}, {4800, 0}}),
+                             Sweep("Flag", 'z', {{0, 0}, {4800, 45}})})}};
         },
         "[BoneParent]\nName=Bip01_R_Hand\n");
     set.AddItem({8, 0, 0, "prop01", "prop01", checksum, ""});
 }
 
+std::string FacePath(int bodyType, int style) {
+    return "res/texture/" + Letter(bodyType) + "face0" + std::to_string(style) + ".tga";
+}
+
 void AddFacesAndLocal(SetBuilder& set) {
     for (int bodyType : kBodyTypes) {
-        const std::string path = "res/texture/" + Letter(bodyType) + "face01.tga";
-        set.files[path] = FlatTga(16, 16, bodyType == 1 ? 0xFFFF80C0u : 0xFF80C0FFu);
-        set.AddItem({7, 0, bodyType, Letter(bodyType) + "face01", "", "", "1" + path, ""});
+        set.files[FacePath(bodyType, 1)] = FacePicture(bodyType, 1);
+        set.AddItem({7, 0, bodyType, Letter(bodyType) + "face01", "", "", "1" + FacePath(bodyType, 1), ""});
     }
     set.Put("res/image", "bg01.tga", FlatTga(32, 24, 0xFF6080A0u));
     // A background lists its pictures by name, each with its checksum.
@@ -365,10 +861,15 @@ void AddFacesAndLocal(SetBuilder& set) {
     effect("mass01", 1, 4, 0xFF40C040u, ",loop=0,fps=10,zOrder=0");
     effect("effect01", 2, 6, 0xFFFFC040u, ",loop=1,fps=12,endFrame=5,zOrder=1");
     set.Put("res/sound", "ding.wav", ToneWav(8000, 800, 880));
-    set.Put("res/local", "loading.dds", StripDds(16, 16, 30, 0xFF3080FFu));
+    set.Put("res/local", "loading.dds", LoadingStrip());
     set.Put("res/local", "text_bg.dds", StripDds(32, 16, 1, 0xC0202020u));
     set.Put("res/local", "expression_bg.tga", FlatTga(32, 32, 0xFFF0F0F0u));
     set.Put("res/local", "water_bg.tga", WatermarkTga(82, 20));
+    // A second face per body type to swap to.
+    for (int bodyType : kBodyTypes) {
+        set.files[FacePath(bodyType, 2)] = FacePicture(bodyType, 2);
+        set.AddItem({7, 0, bodyType, Letter(bodyType) + "face02", "", "", "1" + FacePath(bodyType, 2), ""});
+    }
 }
 
 std::string ItemsIni(const std::vector<ItemRecord>& items) {
@@ -396,6 +897,9 @@ std::string ItemsIni(const std::vector<ItemRecord>& items) {
                   "shoes01", "hat01", "glasses01"});
     outfit(2, 2, {"mbody", "mskin", "mhead", "mhair", "mbasetop", "mbasebottom", "mface01", "top01", "trousers01",
                   "shoes01"});
+    outfit(3, 2, {"mbody", "mskin", "mhead", "mhair", "mbasetop", "mbasebottom", "mface02", "suit01", "suit01top",
+                  "suit01pants"});
+    outfit(4, 1, {"fbody", "fskin", "fhead", "fhair", "fbasetop", "fbasebottom", "fface02", "trousers01", "shoes01"});
     return out.str();
 }
 
@@ -408,8 +912,15 @@ std::map<std::string, std::string> MakeSampleSet() {
     AddAnimations(set);
     AddProp(set);
     AddFacesAndLocal(set);
+    AddSuitPieces(set);
     set.files["sample/items.ini"] = ItemsIni(set.items);
     return set.files;
+}
+
+std::map<std::string, std::string> SampleTextTwins() {
+    SetBuilder set;
+    AddAnimations(set);
+    return set.twins;
 }
 
 bool WriteSampleSet(const std::string& folder, bool webPaths) {

@@ -51,7 +51,12 @@ std::string ReadFixture(const std::string& name) {
     return bytes.str();
 }
 
-std::string BinaryTwin(const std::string& text) { return dx::EncodeBinaryX(text); }
+std::string BinaryTwin(const std::string& text) {
+    // The figure files' own template, which the parser registers.
+    static const std::string kTemplates =
+        "xof 0303txt 0032\ntemplate ReferenceFrameName { <1994FD9A-7F0F-4a2a-A8EC-9CE546314409> STRING frameName; }\n";
+    return dx::EncodeBinaryX(text, kTemplates);
+}
 
 std::string Describe(const XContent& content) {
     std::ostringstream out;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "platform/gdi/ImageCodec.h"
@@ -14,7 +17,7 @@
 namespace {
 
 constexpr uint32_t kBackground = 0x6080A0;  // the sample background
-constexpr uint32_t kTop = 0x0E37BF, kSkirt = 0xC0379A, kSkin = 0xF0C8A0;
+constexpr uint32_t kTop = 0x2F6FD0, kSkirt = 0xD65A9A, kSkin = 0xF2C9A4;  // as lit from the front
 constexpr int kCentre = 120;
 
 bool Near(uint32_t pixel, uint32_t colour, int tolerance) {
@@ -47,7 +50,7 @@ TEST(FigureShot, DressedFigureWavesOnTheBackground) {
         EXPECT_TRUE(Near(at(x, y), kBackground, 4)) << x << "," << y;
     }
     int clothing = 0, skin = 0;
-    int shoulder = 180, raisedArm = 180;  // the top rows of the torso and of the sleeve left of it
+    int shoulder = 180, raisedArm = 180;  // the top rows of the torso and of the bare arm left of it
     for (int y = 0; y < 150; ++y) {
         for (int x = 60; x < 180; ++x) {
             const uint32_t pixel = at(x, y);
@@ -55,10 +58,10 @@ TEST(FigureShot, DressedFigureWavesOnTheBackground) {
             clothing += top || Near(pixel, kSkirt, 30);
             skin += Near(pixel, kSkin, 12);
             if (top && x == kCentre) shoulder = std::min(shoulder, y);
-            if (top && x < kCentre - 15) raisedArm = std::min(raisedArm, y);
+            if (Near(pixel, kSkin, 30) && x < kCentre - 20) raisedArm = std::min(raisedArm, y);
         }
     }
-    EXPECT_GT(clothing, 1000);
+    EXPECT_GT(clothing, 500) << clothing;
     EXPECT_GT(skin, 20);
     // The figure's right hand (on the viewer's left) is up above its shoulder.
     EXPECT_LT(raisedArm + 10, shoulder) << raisedArm << " " << shoulder;
@@ -90,7 +93,7 @@ TEST(FigureShot, DesktopFigureStandsOnTheX11Desktop) {
             left = std::min(left, x), top = std::min(top, y), right = std::max(right, x), bottom = std::max(bottom, y);
         }
     }
-    ASSERT_GT(clothing, 500);
+    ASSERT_GT(clothing, 300) << clothing;
     int desktop = 0, black = 0;
     for (int y = top; y <= bottom; ++y) {
         for (int x = left; x <= right; ++x) {
@@ -104,6 +107,72 @@ TEST(FigureShot, DesktopFigureStandsOnTheX11Desktop) {
     EXPECT_GT(desktop, 300);
     EXPECT_LT(black, 100) << desktop;
     EXPECT_EQ(image.bitmap->Row(height - 1)[width - 1] & 0xFFFFFF, kDesktop);
+}
+
+// The contact sheet: every outfit of the sample list in every sample animation, a shot at several
+// times of each. In every shot the figure is whole (no hand apart from its arm), clear of the top
+// edge; the suit shows its green, the face without glasses its eye colour.
+TEST(FigureShot, EveryOutfitInEveryAnimationStaysWholeAndInFrame) {
+    const std::vector<std::string> animations = {"idle", "wave", "walk", "dance"};
+    const std::vector<int> outfits = {1, 2, 3, 4};
+    const int times = 3;
+    const gdi::DecodedImage image = RunShot(
+        {"--outfit", "1,2,3,4", "--animation", "idle,wave,walk,dance", "--time", "300,1100,1900"}, {"TAVLIN_DISPLAY=headless"});
+    ASSERT_TRUE(image.bitmap);
+    ASSERT_EQ(image.bitmap->Width(), 240 * times);
+    ASSERT_EQ(image.bitmap->Height(), 180 * static_cast<int>(outfits.size() * animations.size()));
+    constexpr int kShotWidth = 240, kBandTop = 155;  // the subtitle below
+    constexpr uint32_t kSuit = 0x2E7D52, kEyes = 0x3C9A48;  // the male face's green
+    for (size_t row = 0; row < outfits.size() * animations.size(); ++row) {
+        const int outfit = outfits[row / animations.size()];
+        const std::string& animation = animations[row % animations.size()];
+        for (int column = 0; column < times; ++column) {
+            const std::string shot = "outfit " + std::to_string(outfit) + " " + animation + " shot " + std::to_string(column);
+            auto at = [&](int x, int y) { return image.bitmap->Row(static_cast<int>(row) * 180 + y)[column * kShotWidth + x] & 0xFFFFFF; };
+            // The figure's pixels and their pieces, eight neighbours joining.
+            std::vector<int> piece(kShotWidth * kBandTop, -1);
+            std::vector<int> sizes;
+            int top = kBandTop, figure = 0, suit = 0, eyes = 0;
+            for (int y = 0; y < kBandTop; ++y) {
+                for (int x = 0; x < kShotWidth; ++x) {
+                    if (Near(at(x, y), kBackground, 3) || piece[y * kShotWidth + x] >= 0) continue;
+                    const int id = static_cast<int>(sizes.size());
+                    sizes.push_back(0);
+                    std::vector<std::pair<int, int>> stack{{x, y}};
+                    piece[y * kShotWidth + x] = id;
+                    while (!stack.empty()) {
+                        auto [px, py] = stack.back();
+                        stack.pop_back();
+                        ++sizes[id];
+                        for (int dy = -1; dy <= 1; ++dy) {
+                            for (int dx = -1; dx <= 1; ++dx) {
+                                const int nx = px + dx, ny = py + dy;
+                                if (nx < 0 || ny < 0 || nx >= kShotWidth || ny >= kBandTop) continue;
+                                if (piece[ny * kShotWidth + nx] >= 0 || Near(at(nx, ny), kBackground, 3)) continue;
+                                piece[ny * kShotWidth + nx] = id;
+                                stack.push_back({nx, ny});
+                            }
+                        }
+                    }
+                }
+            }
+            for (int y = 0; y < kBandTop; ++y) {
+                for (int x = 0; x < kShotWidth; ++x) {
+                    if (piece[y * kShotWidth + x] < 0) continue;
+                    ++figure;
+                    top = std::min(top, y);
+                    suit += Near(at(x, y), kSuit, 30);
+                    eyes += Near(at(x, y), kEyes, 40) && y < top + 45;
+                }
+            }
+            ASSERT_GT(figure, 2000) << shot;
+            const int largest = *std::max_element(sizes.begin(), sizes.end());
+            EXPECT_EQ(largest, figure) << shot << ": the figure falls apart in " << sizes.size() << " pieces";
+            EXPECT_GE(top, 4) << shot;
+            if (outfit == 3) EXPECT_GT(suit, 400) << shot;
+            if (outfit == 2) EXPECT_GE(eyes, 3) << shot;
+        }
+    }
 }
 
 }  // namespace

@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
+#include "library/xparser/AnimationSet.h"
+#include "library/xparser/SkinMesh.h"
 #include "library/xparser/XContent.h"
 #include "library/xparser/XParser.h"
 #include "tests/library/client/resource/DrawableTestSupport.h"
@@ -108,6 +116,141 @@ TEST_F(SampleSetTest, EveryXFileParses) {
     }
     EXPECT_GT(parsed, 40);
     EXPECT_EQ(0u, files.at("res/animation/fwalk.x").rfind("xof 0303bin", 0));
+}
+
+// The loading strip turns: 30 frames side by side, each a different picture from the one before.
+TEST_F(SampleSetTest, TheLoadingStripsFramesDiffer) {
+    const std::string& dds = files.at("res/local/loading.dds");
+    ASSERT_GT(dds.size(), 128u);
+    uint32_t height = 0, width = 0;
+    std::memcpy(&height, dds.data() + 12, 4);
+    std::memcpy(&width, dds.data() + 16, 4);
+    ASSERT_EQ(width % 30, 0u);
+    ASSERT_EQ(dds.size(), 128u + size_t{width} * height * 4);
+    const uint32_t frameWidth = width / 30;
+    auto frame = [&](uint32_t index) {
+        std::string pixels;
+        for (uint32_t y = 0; y < height; ++y) pixels += dds.substr(128 + (size_t{y} * width + index * frameWidth) * 4, frameWidth * 4);
+        return pixels;
+    };
+    for (uint32_t i = 0; i < 30; ++i) EXPECT_NE(frame(i), frame((i + 1) % 30)) << "frame " << i;
+}
+
+// Every key of a binary file equals the key of the text it was made from: the same times and matrices,
+// the thighs' translations keeping their signs.
+TEST_F(SampleSetTest, BinaryAnimationsKeepTheKeysOfTheirText) {
+    DeviceHook hook;
+    const auto twins = samplegen::SampleTextTwins();
+    ASSERT_EQ(twins.size(), 2u);  // the walks
+    for (const auto& [path, text] : twins) {
+        const std::string& binary = files.at(path);
+        XP::XContent fromBinary, fromText;
+        ASSERT_TRUE(XP::XParser().ParseMemory(binary.data(), binary.size(), &fromBinary, hook.device.Get())) << path;
+        ASSERT_TRUE(XP::XParser().ParseMemory(text.data(), text.size(), &fromText, hook.device.Get())) << path;
+        ASSERT_EQ(fromBinary.mAnimationSets.size(), 1u);
+        ASSERT_EQ(fromText.mAnimationSets.size(), 1u);
+        const auto& binaryBones = fromBinary.mAnimationSets[0]->mBoneAnimations;
+        const auto& textBones = fromText.mAnimationSets[0]->mBoneAnimations;
+        ASSERT_EQ(binaryBones.size(), textBones.size());
+        for (size_t b = 0; b < binaryBones.size(); ++b) {
+            ASSERT_TRUE(binaryBones[b]->mMatrixTrack && textBones[b]->mMatrixTrack);
+            const auto& keys = binaryBones[b]->mMatrixTrack->mKeys;
+            const auto& textKeys = textBones[b]->mMatrixTrack->mKeys;
+            ASSERT_EQ(keys.size(), textKeys.size());
+            for (size_t k = 0; k < keys.size(); ++k) {
+                EXPECT_EQ(keys[k].time, textKeys[k].time);
+                for (int i = 0; i < 16; ++i) EXPECT_EQ((&keys[k].value.m[0][0])[i], (&textKeys[k].value.m[0][0])[i]);
+            }
+            const std::string& bone = binaryBones[b]->mBoneName;
+            if (bone.ends_with("_Thigh")) {
+                EXPECT_EQ(keys[0].value.m[3][0] > 0, bone == "Bip01_L_Thigh") << path << " " << bone;
+                EXPECT_LT(keys[0].value.m[3][1], 0) << path << " " << bone;
+            }
+        }
+        fromBinary.Release();
+        fromText.Release();
+    }
+}
+
+// Counts as the standalone reader reports them: a mesh per material that has faces, the bones that
+// move each of those, the channels of every animation set.
+struct XCounts {
+    int meshes = 0, faces = 0, bones = 0, channels = 0;
+    bool operator==(const XCounts&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const XCounts& c) {
+    return out << c.meshes << " meshes, " << c.faces << " faces, " << c.bones << " bones, " << c.channels << " channels";
+}
+
+XCounts ProjectCounts(const XP::XContent& content) {
+    using d3d::DWORD;
+    XCounts counts;
+    for (const XP::SkinMesh* skin : content.mSkinMeshes) {
+        dx::ID3DXMesh* mesh = skin->mMesh.Get();
+        const DWORD faces = mesh->GetNumFaces();
+        counts.faces += static_cast<int>(faces);
+        DWORD* attributes = nullptr;
+        void* indices = nullptr;
+        mesh->LockAttributeBuffer(d3d::D3DLOCK_READONLY, &attributes);
+        mesh->LockIndexBuffer(d3d::D3DLOCK_READONLY, &indices);
+        std::map<DWORD, std::set<DWORD>> verticesOf;  // by material
+        for (DWORD f = 0; f < faces; ++f) {
+            for (DWORD k = 0; k < 3; ++k) {
+                const DWORD v = mesh->Uses32BitIndices() ? static_cast<const uint32_t*>(indices)[f * 3 + k]
+                                                         : static_cast<const uint16_t*>(indices)[f * 3 + k];
+                verticesOf[attributes[f]].insert(v);
+            }
+        }
+        mesh->UnlockIndexBuffer();
+        mesh->UnlockAttributeBuffer();
+        counts.meshes += static_cast<int>(verticesOf.size());
+        const dx::ID3DXSkinInfo* info = skin->mSkinInfo.Get();
+        for (const auto& [material, vertices] : verticesOf) {
+            for (DWORD bone = 0; info && bone < info->GetNumBones(); ++bone) {
+                std::vector<DWORD> influenced(info->GetNumBoneInfluences(bone));
+                std::vector<float> weights(influenced.size());
+                info->GetBoneInfluence(bone, influenced.data(), weights.data());
+                counts.bones += std::any_of(influenced.begin(), influenced.end(),
+                                            [&](DWORD v) { return vertices.count(v) > 0; });
+            }
+        }
+    }
+    for (const XP::AnimationSet* set : content.mAnimationSets) counts.channels += static_cast<int>(set->mBoneAnimations.size());
+    return counts;
+}
+
+// "assimp info" of the file without post-processing; empty when the tool is missing or fails.
+std::optional<XCounts> AssimpCounts(const std::string& path) {
+    const std::string command = "assimp info '" + path + "' -r 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return std::nullopt;
+    std::map<std::string, int> values;
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe)) {
+        const std::string text = line;
+        const size_t colon = text.find(':');
+        if (colon == std::string::npos) continue;
+        values.emplace(text.substr(0, colon), std::atoi(text.c_str() + colon + 1));  // the first of a name
+    }
+    if (::pclose(pipe) != 0 || !values.count("Meshes")) return std::nullopt;
+    return XCounts{values["Meshes"], values["Faces"], values["Bones"], values["Animation Channels"]};
+}
+
+TEST_F(SampleSetTest, EveryXFileReadsTheSameInAStandaloneReader) {
+    if (std::system("assimp version >/dev/null 2>&1") != 0) GTEST_SKIP() << "assimp is not installed";
+    DeviceHook hook;
+    TempFolder folder;
+    ASSERT_TRUE(samplegen::WriteSampleSet(folder.Path(), false));
+    for (const auto& [path, content] : files) {
+        if (!path.ends_with(".x")) continue;
+        XP::XContent content3d;
+        ASSERT_TRUE(XP::XParser().Parse(folder.Path() + path, &content3d, hook.device.Get())) << path;
+        const XCounts ours = ProjectCounts(content3d);
+        content3d.Release();
+        const std::optional<XCounts> theirs = AssimpCounts(folder.Path() + path);
+        ASSERT_TRUE(theirs) << path << " does not read";
+        EXPECT_EQ(ours, *theirs) << path;
+    }
 }
 
 }  // namespace

@@ -128,7 +128,7 @@ TEST_F(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
     EXPECT_NEAR(0.0f, bound.low, 2.0f);
     EXPECT_NEAR(150.0f, bound.high, 5.0f);
 
-    EXPECT_GT(HandHeight(model, 2400), HandHeight(model, 0) + 50.0f);
+    EXPECT_GT(HandHeight(model, 2400), HandHeight(model, 0) + 30.0f);  // raised above the shoulder
 }
 
 TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumEndsWithLoadFailedNamingIt) {

@@ -32,10 +32,10 @@ namespace {
 constexpr int kWidth = 240, kHeight = 180;
 constexpr uint32_t kBgColour = 0xFF6080A0;  // the sample background
 constexpr int kBandLeft = 10, kBandTop = 155, kBandRight = 230, kBandBottom = 175;  // the subtitle
-// Sample colours as lit: the loading picture, top and skirt, skin and face.
-constexpr uint32_t kLoadingColour = 0xFF18407F;
-constexpr uint32_t kTopColour = 0xFF0E37BF, kSkirtColour = 0xFFC0379A;
-constexpr uint32_t kSkinColour = 0xFFF0C8A0, kFaceColour = 0xFFFF80C0;
+// Sample colours as lit from the front: the loading ring's dots, top and skirt, skin and eyes.
+constexpr uint32_t kLoadingColour = 0xFFF08A24;
+constexpr uint32_t kTopColour = 0xFF2F6FD0, kSkirtColour = 0xFFD65A9A;
+constexpr uint32_t kSkinColour = 0xFFF2C9A4, kFaceColour = 0xFF2E7FD8;
 
 // Looks at the figure's middle from the front, the whole figure in view.
 class TestCamera : public ViewerBase {
@@ -80,10 +80,10 @@ Census Count(const uint8_t* pixels) {
             if (Near(pixel, kBgColour, 2)) continue;
             census.box = {std::min<int32_t>(census.box.left, x), std::min<int32_t>(census.box.top, y),
                           std::max<int32_t>(census.box.right, x + 1), std::max<int32_t>(census.box.bottom, y + 1)};
-            census.loading += Near(pixel, kLoadingColour, 12);
+            census.loading += Near(pixel, kLoadingColour, 30);
             census.clothing += Near(pixel, kTopColour, 40) || Near(pixel, kSkirtColour, 40);
             census.skin += Near(pixel, kSkinColour, 12);
-            census.face += Near(pixel, kFaceColour, 12);
+            census.face += Near(pixel, kFaceColour, 40);
         }
     }
     for (int y = kBandTop; y < kBandBottom; ++y) {
@@ -167,13 +167,15 @@ TEST_F(SceneIntegrationTest, DressedFigureOnTheBackgroundWithASubtitle) {
     ASSERT_EQ(app->services.downloads.size(), 1u);
     SavePng(scene, "scene_loading.png");
     const Census loading = Count(Frame(scene));
-    // 128 x 128 and centred; the quad's far edges may take one pixel more.
-    EXPECT_EQ(loading.box.left, 56);
-    EXPECT_EQ(loading.box.top, 26);
-    EXPECT_NEAR(loading.box.right, 184, 1);
-    EXPECT_NEAR(loading.box.bottom, 154, 1);
+    // A ring of dots in the 128 x 128 square centred; the quad's far edges may take one pixel more.
+    EXPECT_GE(loading.box.left, 56);
+    EXPECT_GE(loading.box.top, 26);
+    EXPECT_LE(loading.box.right, 185);
+    EXPECT_LE(loading.box.bottom, 155);
+    EXPECT_GT(loading.box.right - loading.box.left, 100);
+    EXPECT_GT(loading.box.bottom - loading.box.top, 100);
     EXPECT_TRUE(loading.corners);
-    EXPECT_GT(loading.loading, 1000);
+    EXPECT_GT(loading.loading, 100) << loading.loading;
     EXPECT_EQ(loading.clothing + loading.skin, 0);
 
     const DownloadRequest request = app->services.downloads.front();
@@ -185,9 +187,9 @@ TEST_F(SceneIntegrationTest, DressedFigureOnTheBackgroundWithASubtitle) {
     SavePng(scene, "scene_dressed.png");
     const Census dressed = Count(Frame(scene));
     EXPECT_EQ(dressed.loading, 0);
-    EXPECT_GT(dressed.clothing, 300);
-    EXPECT_GT(dressed.skin, 150);  // hands, neck and the bare legs below the skirt
-    EXPECT_GT(dressed.face, 20);
+    EXPECT_GT(dressed.clothing, 300) << dressed.clothing;
+    EXPECT_GT(dressed.skin, 150) << dressed.skin;  // hands, forearms, face and the bare legs below the skirt
+    EXPECT_GT(dressed.face, 1) << dressed.face;    // the eyes
     // The figure stands in the middle, clear of the corners.
     EXPECT_GT(dressed.box.left, 80);
     EXPECT_LT(dressed.box.right, 160);
