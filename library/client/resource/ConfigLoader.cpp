@@ -16,6 +16,8 @@ bool ConfigLoader::Promised(const std::string& localPath, const std::string& che
            PermitByDate(localPath, dateStamp);
 }
 
+int64_t ConfigLoader::MaxFileSize() const { return mManager.GetSettings().maxConfigFileSize; }
+
 std::string ConfigLoader::GetLocalPath(const std::string& name) {
     return GetDirectories().GetNetResPath(ResourceDirType::Cfg, name);
 }
