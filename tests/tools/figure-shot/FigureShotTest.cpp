@@ -79,6 +79,14 @@ TEST(FigureShot, AMissingConfigurationEndsWithAMessage) {
     EXPECT_NE(printed.find("figure-shot: the figure failed to load"), std::string::npos) << printed;
 }
 
+// The figure tool draws through the whole client without the web engine library.
+TEST(FigureShot, LinksNoWebEngine) {
+    const auto [status, printed] = RunForOutput({}, {"LD_TRACE_LOADED_OBJECTS=1"});
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(printed.find("libc.so"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("webkit"), std::string::npos) << printed;
+}
+
 TEST(FigureShot, DressedFigureWavesOnTheBackground) {
     const gdi::DecodedImage image = RunShot({}, {"TAVLIN_DISPLAY=headless"});
     ASSERT_TRUE(image.bitmap);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -166,6 +167,18 @@ TEST_F(FigureAssemblyTest, OversizedFilesFailTheirItemsUnread) {
     EXPECT_TRUE(log.Has(LogLevel::Error, "file too large filename=res/mesh/fhat01.x"));
     EXPECT_EQ(nullptr, model.GetModelSet().FindMeshModel("fhat01.x"));
     EXPECT_NE(nullptr, model.GetModelSet().FindMeshModel("ftop01.x"));
+}
+
+// The figure's libraries stand below the window toolkit: no web engine library is loaded.
+TEST(FigureLibraries, LoadNoWebEngine) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int lines = 0;
+    while (std::getline(maps, line)) {
+        ++lines;
+        EXPECT_EQ(line.find("webkit"), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 0);
 }
 
 }  // namespace
