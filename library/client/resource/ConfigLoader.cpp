@@ -3,6 +3,7 @@
 #include "library/client/resource/ConfigContent.h"
 #include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/ResourceBuf.h"
+#include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/ResourceNodeFactory.h"
 #include "library/client/resource/ResourcePaths.h"
