@@ -136,7 +136,7 @@ TEST_F(PlayerResPreloaderTest, AFailedDownloadFailsEveryWaitingRequestOnce) {
 TEST_F(PlayerResPreloaderTest, AnAnswerToAPreloaderDeletedBeforeItsDeliveryIsDropped) {
     items[4] = ItemRecord(4, 4, 0, "bg.cfg", "");
     PlayerResPreloader waiting(6, {8}, 9, manager.get());  // its record comes from the server
-    auto gone = std::make_unique<PlayerResPreloader>(5, {4}, 7, manager.get());
+    auto gone = std::make_unique<PlayerResPreloader>(5, std::vector<int32_t>{4}, 7, manager.get());
     gone.reset();
     Run(3);
     EXPECT_FALSE(manager->IsPending("bg.cfg"));
