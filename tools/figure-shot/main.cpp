@@ -47,7 +47,7 @@ private:
 void Usage() {
     std::fprintf(stderr,
                  "usage: figure-shot [--out figure.png] [--outfit 1,2,...] [--animation wave,walk,...]\n"
-                 "                   [--time 0,500,...] [--show | --desktop]\n"
+                 "                   [--time 0,500,...] [--show | --desktop] [--missing res/cfg/name]...\n"
                  "  one row of shots per outfit and animation, one column per time (ms into the animation)\n");
 }
 
@@ -95,6 +95,7 @@ int main(int argc, char** argv) {
     options.itemsIni = TAVLIN_SAMPLE_ITEMS;
     options.outPath = "figure.png";
     options.frameMs = kFrameMs;
+    std::vector<std::string> missing;  // sample files the web host answers with 404
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             options.outPath = argv[++i];
@@ -118,6 +119,8 @@ int main(int argc, char** argv) {
             options.show = true;
         } else if (std::strcmp(argv[i], "--desktop") == 0) {
             options.desktop = true;
+        } else if (std::strcmp(argv[i], "--missing") == 0 && i + 1 < argc) {
+            missing.push_back(argv[++i]);
         } else {
             Usage();
             return 2;
@@ -131,8 +134,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path home = work / "home";
     std::filesystem::create_directories(www);
     tavlin::testservice::WebHost web(www.string() + "/");
-    if (!samplegen::WriteSampleSet(www.string() + "/", true) || !web.Start(0) ||
-        !PrepareProgramFolder(home, web.GetHostOption())) {
+    bool served = samplegen::WriteSampleSet(www.string() + "/", true);
+    for (const std::string& path : missing) served = served && std::filesystem::remove(www / samplegen::WebPath(path));
+    if (!served || !web.Start(0) || !PrepareProgramFolder(home, web.GetHostOption())) {
         std::fprintf(stderr, "figure-shot: cannot serve the sample set\n");
         std::filesystem::remove_all(work);
         return 1;
