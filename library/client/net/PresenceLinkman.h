@@ -119,8 +119,9 @@ struct PresenceProtocol {
 
 // The link to the presence server. Logic events (channel 2) become presence commands; every
 // command the server sends becomes one network event (channel 1) whose pointers point into a record
-// that lives only for that delivery. Reply events carry the sequence id in parameter 2 and the
-// result in parameter 3.
+// that lives only for that delivery. Until the server accepts the login on a connection, only its
+// answer and a logout notice are delivered; the rest is dropped with a debug line. Reply events
+// carry the sequence id in parameter 2 and the result in parameter 3.
 class PresenceLinkman : public Linkman {
 public:
     explicit PresenceLinkman(
@@ -173,10 +174,17 @@ private:
     void OnCancelQueryChatRsp(ACE_InputCDR& in);
     void OnCancelQueryChatInf(ACE_InputCDR& in);
 
+    // The server's commands that are acted on before it has accepted the login.
+    static bool ActsBeforeSignIn(uint16_t code);
+    // Sends a decoded command's event, or releases it while the command is being dropped.
+    void Deliver(Event* event);
+
     static const RequestRow* FindRequest(int32_t lec);
     static const ResponseRow* FindResponse(uint16_t code);
 
     EventDispatcher& mDispatcher;
+    bool mSignedIn = false;  // the server accepted the login on this connection
+    bool mDropping = false;  // the command being read arrived before the login was accepted
 };
 
 }  // namespace tavlin

@@ -144,9 +144,26 @@ void PresenceLinkman::DoExecuteCommand(uint16_t code, ACE_InputCDR& in) {
         in.skip_bytes(in.length());
         return;
     }
+    // Until the server has accepted the login, only its answer and a logout are acted on; the rest
+    // is still read so that the commands after it are found.
+    mDropping = !mSignedIn && !ActsBeforeSignIn(code);
+    if (mDropping) TV_LOG_DEBUG("dropped before sign-in: " << row->name);
     TV_LOG_DEBUG(row->name << "Begin");
     (this->*row->decode)(in);
     TV_LOG_DEBUG(row->name << "End");
+    mDropping = false;
+}
+
+bool PresenceLinkman::ActsBeforeSignIn(uint16_t code) {
+    return code == BaseProtocol::S_INF_LOGOUT || code == 3 || code == PresenceProtocol::S_RSP_LOGIN_PRESENCE;
+}
+
+void PresenceLinkman::Deliver(Event* event) {
+    if (mDropping) {
+        event->Release();
+        return;
+    }
+    mDispatcher.Send(event);
 }
 
 template <class R, int32_t Nec, PresenceLinkman::Extra E>
@@ -156,11 +173,11 @@ void PresenceLinkman::OnRecord(ACE_InputCDR& in) {
         return;
     }
     if constexpr (E == Extra::SeqResult) {
-        mDispatcher.Send(MakeNetworkEvent(Nec, &record, &record.seqId, &record.result));
+        Deliver(MakeNetworkEvent(Nec, &record, &record.seqId, &record.result));
     } else if constexpr (E == Extra::Seq) {
-        mDispatcher.Send(MakeNetworkEvent(Nec, &record, &record.seqId));
+        Deliver(MakeNetworkEvent(Nec, &record, &record.seqId));
     } else {
-        mDispatcher.Send(MakeNetworkEvent(Nec, &record));
+        Deliver(MakeNetworkEvent(Nec, &record));
     }
 }
 
@@ -172,13 +189,14 @@ void PresenceLinkman::OnSLogoutInf(ACE_InputCDR& in) {
     auto reason = static_cast<LogoutReason::Enum>(record.reason);
     mLogoutReason = reason;
     TV_LOG_DEBUG("mLogoutReason=" << static_cast<int32_t>(mLogoutReason) << ' ');
-    mDispatcher.Send(MakeNetworkEvent(NEC::NetLogout, &reason));
+    Deliver(MakeNetworkEvent(NEC::NetLogout, &reason));
 }
 
 void PresenceLinkman::OnLoginPresenceRsp(ACE_InputCDR& in) {
     LoginPresenceRsp record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::LoginPresence, record.result == 0));
+        mSignedIn = record.result == 0;
+        Deliver(MakeNetworkEvent(NEC::LoginPresence, record.result == 0));
     }
 }
 
@@ -190,28 +208,28 @@ void PresenceLinkman::OnDropInteger(ACE_InputCDR& in) {
 void PresenceLinkman::OnVersionInf(ACE_InputCDR& in) {
     VersionInf record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::CheckVersion, &record.version));
+        Deliver(MakeNetworkEvent(NEC::CheckVersion, &record.version));
     }
 }
 
 void PresenceLinkman::OnUpdateListRsp(ACE_InputCDR& in) {
     UpdateListRsp record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::UpdateList, &record.files));
+        Deliver(MakeNetworkEvent(NEC::UpdateList, &record.files));
     }
 }
 
 void PresenceLinkman::OnNotifyUserInf(ACE_InputCDR& in) {
     NotifyUserInf record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::NotifyUser, &record.content, &record.value));
+        Deliver(MakeNetworkEvent(NEC::NotifyUser, &record.content, &record.value));
     }
 }
 
 void PresenceLinkman::OnRoleInf(ACE_InputCDR& in) {
     RoleInf record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::RoleInf, &record.roleInfo));
+        Deliver(MakeNetworkEvent(NEC::RoleInf, &record.roleInfo));
     }
 }
 
@@ -222,7 +240,7 @@ void PresenceLinkman::OnIdleAnimationRsp(ACE_InputCDR& in) {
 void PresenceLinkman::OnUpdateCoinsTokenInf(ACE_InputCDR& in) {
     UpdateCoinsTokenInf record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::UpdateCoinsToken, &record.token, &record.coins, int32_t{0}));
+        Deliver(MakeNetworkEvent(NEC::UpdateCoinsToken, &record.token, &record.coins, int32_t{0}));
     }
 }
 
@@ -230,47 +248,50 @@ void PresenceLinkman::OnUseScriptRsp(ACE_InputCDR& in) {
     TV_LOG_FUNC();
     UseScriptRsp record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::UseScript, &record.file, &record.text, &record.result));
+        Deliver(MakeNetworkEvent(NEC::UseScript, &record.file, &record.text, &record.result));
     }
 }
 
 void PresenceLinkman::OnUsingItemsInf(ACE_InputCDR& in) {
     UsingItemsInf record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::UsingItemInf, &record.itemInfos));
+        Deliver(MakeNetworkEvent(NEC::UsingItemInf, &record.itemInfos));
     }
 }
 
 void PresenceLinkman::OnServerQueryChatReq(ACE_InputCDR& in) {
     ServerQueryChatReq record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::QueryChatReq, &record, &record.queryId));
+        Deliver(MakeNetworkEvent(NEC::QueryChatReq, &record, &record.queryId));
     }
 }
 
 void PresenceLinkman::OnCancelQueryChatRsp(ACE_InputCDR& in) {
     CancelQueryChatRsp record;
     if (Archive(record, in) && record.result != 0) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::CancelQueryChatFailed));
+        Deliver(MakeNetworkEvent(NEC::CancelQueryChatFailed));
     }
 }
 
 void PresenceLinkman::OnCancelQueryChatInf(ACE_InputCDR& in) {
     CancelQueryChatInf record;
     if (Archive(record, in)) {
-        mDispatcher.Send(MakeNetworkEvent(NEC::CancelQueryChat, &record.inviterId));
+        Deliver(MakeNetworkEvent(NEC::CancelQueryChat, &record.inviterId));
     }
 }
 
 void PresenceLinkman::OnConnected() {
+    mSignedIn = false;
     mDispatcher.Send(MakeNetworkEvent(NEC::PresenceConnected, int32_t{1}));
 }
 
 void PresenceLinkman::OnConnectError() {
+    mSignedIn = false;
     mDispatcher.Send(MakeNetworkEvent(NEC::PresenceDisconnected, &mLogoutReason));
 }
 
 void PresenceLinkman::OnDisconnected() {
+    mSignedIn = false;
     if (IsClientTest()) {
         return;
     }

@@ -28,6 +28,7 @@
 #include "library/common/IniConfig.h"
 #include "library/common/InputManager.h"
 #include "library/common/LEC.h"
+#include "library/common/NEC.h"
 #include "library/common/Random.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/win/Display.h"
@@ -402,6 +403,42 @@ TEST_F(DesktopIntegrationTest, AnIdleAnimationTheWebHostLacksIsAskedForFiveTimes
     EXPECT_EQ(ready, (std::vector<int32_t>{basic, wave}));
     for (int frame = 0; frame < 40; ++frame) Frame(250);
     EXPECT_EQ(WebRequests(walkFile), 6);  // never again
+}
+
+TEST_F(DesktopIntegrationTest, RecordsPushedBeforeTheLoginReplyAreDroppedUntilItArrives) {
+    using P = PresenceProtocol;
+    const testservice::PresenceScript script = SampleScript(home.Path());
+    mServer.Expect(P::C_REQ_LOGIN_PRESENCE, [](const std::string&) { return std::vector<std::string>{}; });
+    std::vector<int32_t> delivered;
+    EventProbe probe(app.dispatcher, EventType::Network, [&](Event* event) { delivered.push_back(event->GetCode()); });
+    ASSERT_TRUE(mServer.Start());
+    int32_t port = mServer.Port();
+    std::string host = "127.0.0.1";
+    SendLogic(app.dispatcher, LEC::ConnectPresenceServer, &port, {}, &host);
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    LoginPresenceReq login{kMember, kSession};
+    SendLogic(app.dispatcher, LEC::LoginPresence, &login);
+    ASSERT_TRUE(mServer.WaitForBodies(1, kWaitMs));
+
+    ASSERT_TRUE(mServer.SendFrame(testservice::CommandBody()
+                                      .Add(P::S_INF_ROLE, RoleInf{script.role})
+                                      .Add(P::S_INF_USING_ITEMS, UsingItemsInf{script.usingItems})
+                                      .Add(P::S_RSP_GET_IDLE_ANIMATION,
+                                           IdleAnimationRsp{script.idleAnimations.basic, script.idleAnimations.extras})
+                                      .Add(P::S_INF_NOTIFY_USER, NotifyUserInf{"before sign-in", 0})
+                                      .Add(P::S_INF_VERSION, VersionInf{"9.9.9"})
+                                      .Bytes()));
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_EQ(delivered, std::vector<int32_t>{NEC::PresenceConnected});
+    EXPECT_EQ(Figure(kMember), nullptr);
+
+    ASSERT_TRUE(mServer.Notify(P::S_RSP_LOGIN_PRESENCE, LoginPresenceRsp{0, 0}));
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    EXPECT_EQ(delivered.back(), NEC::LoginPresence);
+    SendLogic(app.dispatcher, LEC::RoleInfoReq);
+    const auto sample = samplegen::ReadSampleItems(IniConfig(home.Path() + "sample/items.ini"));
+    ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, samplegen::FindSampleItem(sample, "idle").templateId); }));
 }
 
 class DesktopOnXvfbTest : public DesktopIntegrationTest {

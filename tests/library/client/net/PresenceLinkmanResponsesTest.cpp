@@ -71,6 +71,11 @@ protected:
         ACE_Message_Block* block = BodyBlock(body);
         mLink.ExecuteCommand(block);
     }
+    // The server accepts the login; the tests see only what follows.
+    void SignIn() {
+        Feed(WireBuilder().U16(PresenceProtocol::S_RSP_LOGIN_PRESENCE).I32(0).I32(0).Bytes());
+        mCodes.clear();
+    }
 
     EventDispatcher mDispatcher;
     PresenceLinkman mLink{mDispatcher};
@@ -348,7 +353,22 @@ TEST(ChatAnimationsRspTest, PairsOnlyThePositionsBothListsHave) {
     EXPECT_EQ(PairChatAnimations(reply).size(), 3u);
 }
 
+TEST_F(PresenceLinkmanResponsesTest, UntilTheLoginIsAcceptedOnlyItsAnswerAndALogoutAreDelivered) {
+    using P = PresenceProtocol;
+    const std::string petMessage = WireBuilder().U16(P::S_INF_NOT_PLAY_PET_MSG).I32(4).Bytes();
+    Feed(WireBuilder().U16(P::S_INF_VERSION).Str("9.9").U16(P::S_INF_NOTIFY_USER).Str("hi").I32(0).Bytes());
+    Feed(petMessage);
+    EXPECT_TRUE(mCodes.empty());
+    Feed(WireBuilder().U16(P::S_RSP_LOGIN_PRESENCE).I32(1).I32(0).Bytes());  // refused
+    Feed(petMessage);
+    Feed(WireBuilder().U16(2).U16(4).Bytes());
+    EXPECT_EQ(mCodes, (std::vector<int32_t>{NEC::LoginPresence, NEC::NetLogout}));
+    Feed(WireBuilder().U16(P::S_RSP_LOGIN_PRESENCE).I32(0).I32(0).U16(P::S_INF_NOT_PLAY_PET_MSG).I32(4).Bytes());
+    EXPECT_EQ(mCodes, (std::vector<int32_t>{NEC::LoginPresence, NEC::NetLogout, NEC::LoginPresence, NEC::NotPlayPetMsg}));
+}
+
 TEST_F(PresenceLinkmanResponsesTest, CommandsWithoutEventConsumeTheirPayload) {
+    SignIn();
     using P = PresenceProtocol;
     Feed(WireBuilder()
              .U16(P::S_RSP_ROLE)
@@ -365,6 +385,7 @@ TEST_F(PresenceLinkmanResponsesTest, CommandsWithoutEventConsumeTheirPayload) {
 }
 
 TEST_F(PresenceLinkmanResponsesTest, UnknownCodeEndsTheWalkOfItsBody) {
+    SignIn();
     // Without the stop, the bytes after 10003 would be read as a login response.
     Feed(WireBuilder()
              .U16(PresenceProtocol::C_REQ_ROLE)
@@ -379,6 +400,7 @@ TEST_F(PresenceLinkmanResponsesTest, UnknownCodeEndsTheWalkOfItsBody) {
 }
 
 TEST_F(PresenceLinkmanResponsesTest, ListCutShortInsideItsItemsSendsNothing) {
+    SignIn();
     Feed(SeqFirst(PresenceProtocol::S_RSP_FACE_LIST).I32(1).I32(2).I32(3).Count(2).Item(0, 8).Bytes());
     EXPECT_TRUE(mCodes.empty());
     EXPECT_TRUE(mLog->Contains("struct tavlin::FaceListRsp"));
