@@ -86,6 +86,7 @@ PresenceHandler::PresenceHandler() {
 
 PresenceHandler::~PresenceHandler() {
     Helper::TerminateTask(mSurvivalTaskId);
+    Helper::TerminateTask(mSignInTaskId);
     UnregisterEvents();
 }
 
@@ -133,6 +134,8 @@ void PresenceHandler::ConnectPresenceServer(int32_t accountId, const std::string
     if (port != 0) user.mServerPort = port;
     int32_t portArgument = port;
     std::string stored = user.mServerHost;
+    Helper::TerminateTask(mSignInTaskId);
+    mSignInTaskId = Helper::ScheduleTimeTaskOnce(this, 0, static_cast<uint32_t>(gClientConst.SIGN_IN_TIMEOUT));
     DispatchLogic(LEC::ConnectPresenceServer, &portArgument, {}, &stored);
 }
 
@@ -252,6 +255,7 @@ void PresenceHandler::OnLoginPresence(Event* event) {
         TV_LOG_ERROR("e.GetUserData().Get<bool>()=" << result << ' ');
         return;
     }
+    Helper::TerminateTask(mSignInTaskId);
     SetStatus(LoginStatus::Login);
     ScheduleSuvivalTask();
     const UserInfo& user = UserInfo::GetInstance();
@@ -337,10 +341,25 @@ void PresenceHandler::ScheduleSuvivalTask() {
 }
 
 int32_t PresenceHandler::Execute(int32_t id, uint32_t, uint32_t, int32_t) {
-    if (id != mSurvivalTaskId || id == 0) return 0;
+    if (id == 0) return 0;
+    if (id == mSignInTaskId) {
+        OnSignInTimeout();
+        return 0;
+    }
+    if (id != mSurvivalTaskId) return 0;
     DispatchLogic(LEC::PresenceSurvivalInf);
     UpdateOnlineReward();
     return 0;
+}
+
+void PresenceHandler::OnSignInTimeout() {
+    mSignInTaskId = 0;
+    if (mLoginStatus == LoginStatus::Login) return;
+    TV_LOG_ERROR("the presence server did not accept the login in " << gClientConst.SIGN_IN_TIMEOUT << " ms");
+    const UserInfo& user = UserInfo::GetInstance();
+    int32_t port = user.mServerPort;
+    std::string host = user.mServerHost;
+    DispatchLogic(LEC::DisconnectPresenceServer, &port, &host);
 }
 
 void PresenceHandler::UpdateOnlineReward() {
@@ -460,6 +479,7 @@ void PresenceHandler::OnNetLogout(Event* event) {
 
 void PresenceHandler::OnDisconnected(Event* event) {
     Helper::TerminateTask(mSurvivalTaskId);
+    Helper::TerminateTask(mSignInTaskId);
     const LogoutReason::Enum* reason = PointerParam<LogoutReason::Enum>(event->GetUserData());
     if (reason && static_cast<int32_t>(*reason) != 0) return;
     mOnlineTime.Reset();

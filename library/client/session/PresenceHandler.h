@@ -25,7 +25,8 @@ public:
     PresenceHandler& operator=(const PresenceHandler&) = delete;
 
     // Starts a session; a previous one is disconnected first. A host that does not resolve is
-    // reported as a failed connection.
+    // reported as a failed connection; a server that has not accepted the login SIGN_IN_TIMEOUT ms
+    // of the client clock later is disconnected, which the link reports as a failed connection.
     void ConnectPresenceServer(int32_t accountId, const std::string& sessionId, const std::string& host,
                                int32_t port, int32_t webDomainId);
     // On channels 1, 5, 2 and 4 in that order; UnregisterEvents leaves every channel.
@@ -78,6 +79,7 @@ private:
     void AskUpdate(const std::string& clientVersion, const std::string& serverVersion);
     void OpenAutoSignInUrl();
     void ScheduleSuvivalTask();
+    void OnSignInTimeout();
     void UpdateOnlineReward();
     void AddInviter(int32_t id, const std::string& name);
     void ReqInviter(int32_t id, const std::string& name);
@@ -85,6 +87,7 @@ private:
     LoginStatus::Enum mLoginStatus = LoginStatus::UnLogin;
     bool mAutoSignIn = false;
     int32_t mSurvivalTaskId = 0;
+    int32_t mSignInTaskId = 0;
     struct Inviter {
         int32_t id;
         std::string name;

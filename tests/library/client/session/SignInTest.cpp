@@ -9,6 +9,8 @@
 #include "library/client/session/MasterWnd.h"
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/session/UserInfoPanel.h"
+#include "library/client/ui/PromptBox.h"
+#include "library/common/ClientOptions.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/Tray.h"
@@ -210,6 +212,39 @@ TEST_F(SignInTest, ADroppedConnectionLosesTheLink) {
         mApp.dispatcher.DispatchAll();  // the link posts the loss
         return mPresence.GetLoginStatus() == LoginStatus::LinkLost;
     }));
+}
+
+TEST_F(SignInTest, AServerThatNeverAnswersTheLoginEndsAsAFailedConnectionAfterTheTimeOut) {
+    mServer.Expect(PresenceProtocol::C_REQ_LOGIN_PRESENCE, [](const std::string&) { return std::vector<std::string>{}; });
+    auto* mainWnd = new MainWnd();
+    ASSERT_TRUE(mainWnd->CreateHidden());
+    mApp.mainWnd = mainWnd;
+    mainWnd->ShowMasterWnd();
+    MasterWnd* master = nullptr;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        if (auto* found = dynamic_cast<MasterWnd*>(ui::Wnd::FromHandlePermanent(hwnd))) master = found;
+    }
+    ASSERT_NE(master, nullptr);
+    UserInfo::GetInstance().mServerHost.clear();
+    mPresence.ConnectPresenceServer(1000, kSession, "127.0.0.1", mServer.Port(), 1);
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));  // connected: the login goes out
+    ASSERT_TRUE(mServer.WaitForBodies(1, kWaitMs));
+    ASSERT_TRUE(ServerGot(PresenceProtocol::C_REQ_LOGIN_PRESENCE));
+
+    const auto timeout = static_cast<uint32_t>(gClientConst.SIGN_IN_TIMEOUT);
+    mApp.Tick(timeout - 1000);
+    EXPECT_EQ(mPresence.GetLoginStatus(), LoginStatus::UnLogin);
+    mApp.Tick(1000);
+    mApp.Tick(50);
+    ASSERT_TRUE(RunUntil([&] {
+        mApp.dispatcher.DispatchAll();  // the link posts the loss
+        return mPresence.GetLoginStatus() == LoginStatus::LinkLost;
+    }));
+    EXPECT_TRUE(mLog->Contains("did not accept the login"));
+    ASSERT_NE(master->GetPrompt(), nullptr);
+    EXPECT_EQ(master->GetPrompt()->GetText(), Helper::LoadResourceString(310));
+    EXPECT_FALSE(Helper::LoadResourceString(310).empty());
+    mApp.mainWnd = nullptr;
 }
 
 }  // namespace
