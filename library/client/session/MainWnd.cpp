@@ -87,6 +87,8 @@ bool MainWnd::OnInitDialog() {
 }
 
 void MainWnd::OnDestroy() {
+    KillTimer(kNoticeTimer);
+    mWaitingNotices.clear();
     CallSessionHook(GetSessionHooks().destroyPlayerInfo, "PlayerInfoWnd");
     MenuDialog::ReleaseMenu();
     mTrayIcon.Delete();
@@ -280,10 +282,48 @@ void MainWnd::OpenHelpPage() {
 }
 
 void MainWnd::ShowPopupMessage(const std::string& text, int32_t x, int32_t y) {
+    OpenWaitingNotices();
+    if (mWaitingNotices.empty() && PopupMsgWnd::CountOfKind(0) < kMaxOpenNotices) {
+        OpenPopupMessage(text, x, y);
+        return;
+    }
+    if (mWaitingNotices.size() >= kMaxWaitingNotices) {
+        TV_LOG_NOTICE("notice dropped: " << mWaitingNotices.size() << " notices wait already "
+                                          << FormatNameValue("bytes", text.size()));
+        return;
+    }
+    mWaitingNotices.push_back({text, x, y});
+    SetTimer(kNoticeTimer, kNoticeTimerMs);
+}
+
+void MainWnd::OpenWaitingNotices() {
+    while (!mWaitingNotices.empty() && PopupMsgWnd::CountOfKind(0) < kMaxOpenNotices) {
+        const Notice notice = std::move(mWaitingNotices.front());
+        mWaitingNotices.pop_front();
+        OpenPopupMessage(notice.text, notice.x, notice.y);
+    }
+    if (mWaitingNotices.empty()) KillTimer(kNoticeTimer);
+}
+
+void MainWnd::OpenPopupMessage(const std::string& text, int32_t x, int32_t y) {
     auto* popup = new PopupMsgWnd(0, nullptr);
-    if (!popup->Create(PopupMsgWnd::kTemplateId, nullptr)) return;
+    const std::weak_ptr<void> alive = popup->GetLifetime();
+    if (!popup->Create(PopupMsgWnd::kTemplateId, nullptr)) {
+        // A window that was made and destroyed again freed its object; one never made did not.
+        if (!alive.expired()) delete popup;
+        TV_LOG_ERROR("the notice popup cannot be created");
+        return;
+    }
     popup->SetPosition(x, y);
     popup->ShowHtml(text);
+}
+
+void MainWnd::OnTimer(uintptr_t id) {
+    if (id == kNoticeTimer) {
+        OpenWaitingNotices();
+        return;
+    }
+    NormalDialog::OnTimer(id);
 }
 
 void MainWnd::OnClientAct(int32_t uid, const std::string& sessionId, int32_t action, int32_t reserved,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "library/client/ui/NormalDialog.h"
@@ -39,8 +41,15 @@ public:
     void ShowLoginWnd();
     void ShowMainMenu();
     void OpenHelpPage();
-    // A popup notice of the desktop figures: the HTML text above the screen point.
+    // A popup notice of the desktop figures: the HTML text above the screen point. At most
+    // kMaxOpenNotices popups are open at once, loading ones included; further notices wait, at
+    // most kMaxWaitingNotices of them, and open as popups close; the rest are dropped with a log line.
     void ShowPopupMessage(const std::string& text, int32_t x, int32_t y);
+    static constexpr size_t kMaxOpenNotices = 3;
+    static constexpr size_t kMaxWaitingNotices = 10;
+    static constexpr uintptr_t kNoticeTimer = 1045;
+    static constexpr win::UINT kNoticeTimerMs = 250;
+    size_t GetWaitingNotices() const { return mWaitingNotices.size(); }
     void OnClientAct(int32_t uid, const std::string& sessionId, int32_t action, int32_t reserved,
                      const std::string& params);
     // The process command line's action, when it has one.
@@ -57,6 +66,7 @@ protected:
     bool OnInitDialog() override;
     void OnCancel() override {}
     void OnDestroy() override;
+    void OnTimer(uintptr_t id) override;
     bool OnCopyData(win::HWND from, const win::COPYDATASTRUCT* data) override;
     bool OnCommand(win::WPARAM wParam, win::LPARAM lParam) override;
 
@@ -75,7 +85,16 @@ private:
     void OnUIPetMessageNotReply();
     void OnUIShowTavlinWnd(Event* event);
     bool AskRestoreUnsavedMovie();
+    // Opens waiting notices while fewer than kMaxOpenNotices popups are open.
+    void OpenWaitingNotices();
+    void OpenPopupMessage(const std::string& text, int32_t x, int32_t y);
 
+    struct Notice {
+        std::string text;
+        int32_t x;
+        int32_t y;
+    };
+    std::deque<Notice> mWaitingNotices;
     TrayIcon mTrayIcon;
     int32_t mPendingCategoryType = 0;
     static int32_t sPendingMediaId;

@@ -76,6 +76,11 @@ PopupMsgWnd::~PopupMsgWnd() {
     if (found->second.empty()) Stacks().erase(found);
 }
 
+size_t PopupMsgWnd::CountOfKind(int32_t kind) {
+    const auto found = Stacks().find(kind);
+    return found == Stacks().end() ? 0 : found->second.size();
+}
+
 void PopupMsgWnd::JoinStack() {
     std::list<PopupMsgWnd*>& stack = Stacks()[mKind];
     if (stack.size() >= kMaxPerKind) {

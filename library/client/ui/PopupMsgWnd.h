@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "library/client/ui/NormalDialog.h"
@@ -45,6 +47,11 @@ public:
     void Update(uint32_t time, uint32_t frames) override;
     bool OnInitDialog() override;
 
+    // Popups of a kind that are alive, loading ones included.
+    static size_t CountOfKind(int32_t kind);
+    // Expires when the object is freed.
+    std::weak_ptr<void> GetLifetime() const { return mLifetime; }
+
     // The page template with its placeholders filled.
     static std::string FillTemplate(const std::string& html, const std::string& backgroundPath);
 
@@ -83,6 +90,7 @@ private:
     gdi::Image mBackground;
     gdi::Image mTail;
     int32_t mTailLeft = 0, mTailTop = 0;
+    std::shared_ptr<int> mLifetime = std::make_shared<int>(0);
 };
 
 }  // namespace tavlin

@@ -1,11 +1,13 @@
 #include "library/client/session/MainWnd.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "library/client/net/Linkman.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/session/MainMenu.h"
 #include "library/client/ui/MenuDialog.h"
+#include "library/client/ui/PopupMsgWnd.h"
 #include "library/common/AEC.h"
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
@@ -256,14 +258,67 @@ TEST_F(MainWndTest, TheStudioOpensOnlyWithTheFigureLoadedAndAnEnabledStudio) {
     Send(EventType::UserInterface, UEC::PetMessageNotReply);
     EXPECT_EQ(mEvents.Count(EventType::Logic, LEC::SelectTab), 1);
     EXPECT_EQ(tabParam, "NotReply");
-    auto usingType = static_cast<UsingType::Enum>(2);
-    Send(EventType::UserInterface, UEC::ShowTavlinWnd, &usingType, {}, int32_t{6});
+    EventLog tabs(mApp.dispatcher, {EventType::Logic}, [](Event* event) {
+        const int32_t* tab = PointerParam<int32_t>(event->GetUserData());
+        return event->GetCode() == LEC::SelectTab && tab ? std::to_string(*tab) : std::string();
+    });
+    const auto usingType = static_cast<UsingType::Enum>(2);
+    Send(EventType::UserInterface, UEC::ShowTavlinWnd, usingType, {}, int32_t{6});
+    const std::string selected = std::to_string(EventType::Logic) + "/" + std::to_string(LEC::SelectTab) + " 2";
+    EXPECT_TRUE(tabs.Has(selected));
     int32_t category = 0;
     Send(EventType::Logic, LEC::GetNeedSelectCategoryType, &category);
     EXPECT_EQ(category, 6);
     category = 0;
     Send(EventType::Logic, LEC::GetNeedSelectCategoryType, &category);
     EXPECT_EQ(category, 0);
+
+    win::EnableWindow(mHwnd(), false);  // a modal box over the studio
+    Send(EventType::UserInterface, UEC::ShowTavlinWnd, usingType, {}, int32_t{7});
+    EXPECT_EQ(tabs.Count(EventType::Logic, LEC::SelectTab), 1);
+    Send(EventType::Logic, LEC::GetNeedSelectCategoryType, &category);
+    EXPECT_EQ(category, 0);
+    win::EnableWindow(mHwnd(), true);
+    loaded = false;
+    Send(EventType::UserInterface, UEC::ShowTavlinWnd, usingType, {}, int32_t{8});
+    EXPECT_EQ(tabs.Count(EventType::Logic, LEC::SelectTab), 1);
+}
+
+// The notice popups that are alive, oldest first.
+std::vector<PopupMsgWnd*> OpenPopups() {
+    std::vector<PopupMsgWnd*> popups;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        if (auto* popup = dynamic_cast<PopupMsgWnd*>(ui::Wnd::FromHandlePermanent(hwnd))) popups.push_back(popup);
+    }
+    std::sort(popups.begin(), popups.end(),
+              [](PopupMsgWnd* a, PopupMsgWnd* b) { return a->GetRegisterId() < b->GetRegisterId(); });
+    return popups;
+}
+
+// Which notices the open popups show, counted from the first popup's number.
+std::vector<int32_t> OpenNotices(int32_t first) {
+    std::vector<int32_t> numbers;
+    for (PopupMsgWnd* popup : OpenPopups()) numbers.push_back(popup->GetRegisterId() - first);
+    return numbers;
+}
+
+TEST_F(MainWndTest, ANoticeFloodKeepsThreePopupsTenWaitingAndDropsTheRestWithALogLine) {
+    test::LogCapture log(LogLevel::Notice);
+    const std::string notice = "<p>" + std::string(32000, 'x') + "</p>";
+    mWnd->ShowPopupMessage(notice, 500, 400);
+    ASSERT_EQ(OpenPopups().size(), 1u);
+    const int32_t first = OpenPopups().front()->GetRegisterId();
+    for (int i = 1; i < 300; ++i) mWnd->ShowPopupMessage(notice, 500, 400);
+    EXPECT_EQ(OpenNotices(first), (std::vector<int32_t>{0, 1, 2}));  // loading pages count
+    EXPECT_EQ(mWnd->GetWaitingNotices(), MainWnd::kMaxWaitingNotices);
+    EXPECT_TRUE(log.Has(LogLevel::Notice, "notice dropped"));
+
+    // A closed popup makes room for the first waiting notice at the next timer.
+    OpenPopups().front()->DestroyWindow();
+    EXPECT_EQ(OpenNotices(first), (std::vector<int32_t>{1, 2}));
+    win::SendMessage(mHwnd(), win::WM_TIMER, MainWnd::kNoticeTimer, 0);
+    EXPECT_EQ(OpenNotices(first), (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(mWnd->GetWaitingNotices(), MainWnd::kMaxWaitingNotices - 1);
 }
 
 TEST_F(MainWndTest, TheHelpCommandOpensTheRedirectToTheHelpPage) {
