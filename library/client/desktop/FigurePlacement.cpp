@@ -74,6 +74,41 @@ private:
     win::SIZE mScreen;
 };
 
+// Cells of w x h on the grid of the screen's own corner that overlap no figure, row by row.
+std::optional<win::POINT> FreeScreenCell(const std::vector<win::RECT>& figures, int32_t w, int32_t h,
+                                         win::SIZE screen) {
+    for (int64_t y = 0; y + h <= screen.cy; y += h) {
+        for (int64_t x = 0; x + w <= screen.cx; x += w) {
+            const win::RECT cell{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + w),
+                                 static_cast<int32_t>(y + h)};
+            if (std::none_of(figures.begin(), figures.end(), [&](const win::RECT& f) { return Overlaps(cell, f); })) {
+                return win::POINT{cell.left, cell.top};
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A point of a cascade down and right from the screen's corner, wrapping inside the screen, that is
+// no figure's corner.
+std::optional<win::POINT> CascadePoint(const std::vector<win::RECT>& figures, int32_t w, int32_t h,
+                                       win::SIZE screen) {
+    constexpr int64_t kStep = 24;
+    constexpr int64_t kMaxSteps = 100000;
+    const int64_t spanX = std::max<int64_t>(int64_t{screen.cx} - w, 0) + 1;
+    const int64_t spanY = std::max<int64_t>(int64_t{screen.cy} - h, 0) + 1;
+    for (int64_t i = 0; i < kMaxSteps; ++i) {
+        // Each pass round the screen starts one pixel further right, so the passes do not meet.
+        const win::POINT point{static_cast<int32_t>((i * kStep + i * kStep / spanY) % spanX),
+                               static_cast<int32_t>((i * kStep) % spanY)};
+        if (std::none_of(figures.begin(), figures.end(),
+                         [&](const win::RECT& f) { return f.left == point.x && f.top == point.y; })) {
+            return point;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 win::POINT FindFigurePlace(const std::vector<win::RECT>& figures, int32_t w, int32_t h, win::SIZE screen) {
@@ -88,7 +123,13 @@ win::POINT FindFigurePlace(const std::vector<win::RECT>& figures, int32_t w, int
     if (auto place = CellSearch(figures, w, h, screen).Find()) {
         return *place;
     }
-    TV_LOG_NOTICE("no free place for a figure, put at (0, 0)");
+    if (auto place = FreeScreenCell(figures, w, h, screen)) {
+        return *place;
+    }
+    TV_LOG_NOTICE("no free place for a figure, put in the cascade");
+    if (auto place = CascadePoint(figures, w, h, screen)) {
+        return *place;
+    }
     return win::POINT{0, 0};
 }
 

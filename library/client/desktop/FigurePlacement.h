@@ -11,7 +11,9 @@ namespace tavlin {
 // rectangle (figures in ascending user-id order). Each row is scanned leftwards from its start
 // column, then rightwards; rows go up from the anchor, then down, stepping by the cell width. A cell
 // is free when it overlaps no figure (touching edges do not overlap) and never reaches past the
-// right screen edge. No figure gives (0, 0) with an error line; no free cell (0, 0) with a notice.
+// right screen edge. Without a free cell there, a free cell of the grid from the screen's corner;
+// without one, with a notice, a point of a cascade over the screen that is no figure's corner.
+// No figure gives (0, 0) with an error line.
 win::POINT FindFigurePlace(const std::vector<win::RECT>& figures, int32_t w, int32_t h, win::SIZE screen);
 
 // Where the member's own figure starts: `offset` left of and above the screen's bottom-right

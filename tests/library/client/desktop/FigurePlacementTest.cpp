@@ -55,12 +55,33 @@ TEST(FigurePlacementTest, NoFigureGoesToTheCornerWithTheCount) {
     EXPECT_TRUE(log.Has(LogLevel::Error, "rects.size()=0 "));
 }
 
-TEST(FigurePlacementTest, FullScreenGoesToTheCornerWithANotice) {
+TEST(FigurePlacementTest, AFullScreenPutsTheFigureInTheCascadeWithANotice) {
     test::LogCapture log;
-    const win::POINT place = FindFigurePlace({{0, 0, 1024, 768}}, 128, 128, kScreen);
-    EXPECT_EQ(place.x, 0);
-    EXPECT_EQ(place.y, 0);
+    std::vector<win::RECT> figures{{0, 0, 1024, 768}};
+    const win::POINT place = FindFigurePlace(figures, 128, 128, kScreen);
+    EXPECT_EQ(place.x, 24);  // the corner is taken
+    EXPECT_EQ(place.y, 24);
     EXPECT_TRUE(log.Has(LogLevel::Notice, "no free place"));
+    figures.push_back({24, 24, 152, 152});
+    const win::POINT next = FindFigurePlace(figures, 128, 128, kScreen);
+    EXPECT_EQ(next.x, 48);
+    EXPECT_EQ(next.y, 48);
+}
+
+TEST(FigurePlacementTest, SixtyMembersGetSixtyDistinctPlacesOnTheScreen) {
+    std::vector<win::RECT> figures = Figures({{824, 468}});
+    for (int member = 1; member < 60; ++member) {
+        const win::POINT place = FindFigurePlace(figures, 128, 128, kScreen);
+        SCOPED_TRACE(member);
+        EXPECT_GE(place.x, 0);
+        EXPECT_GE(place.y, 0);
+        EXPECT_LE(place.x, kScreen.cx - 128);
+        EXPECT_LE(place.y, kScreen.cy - 128);
+        for (const win::RECT& figure : figures) {
+            EXPECT_FALSE(figure.left == place.x && figure.top == place.y) << place.x << "," << place.y;
+        }
+        figures.push_back({place.x, place.y, place.x + 128, place.y + 128});
+    }
 }
 
 TEST(FigurePlacementTest, OwnFigureStartsOnTheScreen) {
