@@ -208,7 +208,7 @@ int32_t IdleLogic::Execute(int32_t id, uint32_t, uint32_t, int32_t) {
 }
 
 void IdleLogic::IdleTask(IdlePlayerInfo& info, uint32_t now) {
-    if (info.mPause + info.mLastStart >= now) return;
+    if (info.IsHeld(now)) return;
     DesktopLogic* desktop = DesktopLogic::Instance();
     SceneLogicAdapter* logic = desktop->GetSceneLogic(info.mUserId);
     if (!logic) {
@@ -243,7 +243,7 @@ void IdleLogic::IdleTask(IdlePlayerInfo& info, uint32_t now) {
         }
     }
     desktop->PlayAnimation(info.mUserId, id, 0, false, id == info.mBasicId, 0);
-    info.mLastStart = now;
+    info.MarkStarted(now);
 }
 
 }  // namespace tavlin

@@ -38,6 +38,14 @@ public:
     // The basic id when it is ready, else 0.
     int32_t GetInterpropIdleId() const;
     bool IsReady(int32_t id) const;
+    // The last start holds the next one back while `now` is at most mPause ms after it; compared by
+    // difference, so a wrapped millisecond count holds no longer than that. Nothing holds before
+    // the first start.
+    bool IsHeld(uint32_t now) const { return mStarted && now - mLastStart <= mPause; }
+    void MarkStarted(uint32_t now) {
+        mLastStart = now;
+        mStarted = true;
+    }
 
     int32_t mUserId;
     int32_t mBasicId;
@@ -47,6 +55,7 @@ public:
     std::vector<int32_t> mReadyIds;
     uint32_t mPause = 0;
     uint32_t mLastStart = 0;
+    bool mStarted = false;
 
 private:
     bool CanRepeatBasic(Random& random, const IdleRepeatRange& range) const;

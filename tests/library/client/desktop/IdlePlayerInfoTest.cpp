@@ -133,5 +133,29 @@ TEST(IdlePlayerInfoTest, RetryDueAcrossTheClockWrap) {
     EXPECT_EQ(info.TakeDueRetries(0x00000400u), (std::vector<int32_t>{kBasic}));
 }
 
+TEST(IdlePlayerInfoTest, TheLastStartHoldsByDifferenceAcrossTheWrapOfTheMillisecondCount) {
+    struct Case {
+        const char* name;
+        bool started;
+        uint32_t lastStart, pause, now;
+        bool held;
+    } cases[] = {
+        {"never started, at time 0", false, 0, 0, 0, false},
+        {"the same millisecond", true, 100, 0, 100, true},
+        {"the next millisecond", true, 100, 0, 101, false},
+        {"inside the pause", true, 100, 50, 150, true},
+        {"after the pause", true, 100, 50, 151, false},
+        {"wrapped after the start", true, 0xFFFFFFF0u, 0, 5, false},
+        {"wrapped inside the pause", true, 0xFFFFFFF0u, 50, 0x20, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IdlePlayerInfo info(1000, kBasic, {});
+        info.mPause = c.pause;
+        if (c.started) info.MarkStarted(c.lastStart);
+        EXPECT_EQ(info.IsHeld(c.now), c.held);
+    }
+}
+
 }  // namespace
 }  // namespace tavlin
