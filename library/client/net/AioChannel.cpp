@@ -22,11 +22,10 @@ AioChannel::AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, co
     : ACE_Event_Handler(reactor),
       mLimits(limits),
       mActor(actor),
-      mChannelManager(channelManager),
       mHandle(handle) {
     reference_counting_policy().value(ACE_Event_Handler::Reference_Counting_Policy::ENABLED);
-    if (mChannelManager != nullptr) {
-        mChannelManager->Add(this);
+    if (channelManager != nullptr) {
+        mChannelList = channelManager->Add(this);
     }
     const void* self = this;
     TV_LOG_DEBUG(TV_NV(self));
@@ -326,22 +325,21 @@ void AioChannel::CloseSocket() {
 
 void AioChannel::Reset() {
     Actor* actor = nullptr;
-    ChannelManager* channelManager = nullptr;
+    std::shared_ptr<ChannelList> channelList;
     {
         std::lock_guard<std::recursive_mutex> lock(mLock);
         actor = mActor;
         mActor = nullptr;
-        channelManager = mChannelManager;
-        mChannelManager = nullptr;
+        channelList = std::move(mChannelList);
     }
     if (actor != nullptr) {
         TV_LOG_DEBUG("actor exist");
         actor->DetachChannel(this);
         actor->OnClose();
     }
-    if (channelManager != nullptr) {
+    if (channelList != nullptr) {
         TV_LOG_DEBUG("channel manager exist");
-        channelManager->Remove(this);
+        channelList->Remove(this);
     }
     const void* self = this;
     TV_LOG_DEBUG("Done " << TV_NV(self));

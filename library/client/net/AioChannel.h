@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <memory>
 #include <mutex>
 
 #include "library/client/net/Actor.h"
@@ -14,6 +15,7 @@
 
 namespace tavlin {
 
+class ChannelList;
 class ChannelManager;
 
 // A TCP channel on the network loop. It reads frames into bodies for its actor, writes frames,
@@ -24,7 +26,8 @@ class ChannelManager;
 // Reference-counted by the reactor: it is freed when its last reference goes.
 class AioChannel : public ACE_Event_Handler, public Channel {
 public:
-    // A channel manager given here lists the channel until its reset (the client passes none).
+    // A channel manager given here lists the channel until its reset (the client passes none); the
+    // manager may go first.
     AioChannel(Actor* actor, ACE_Reactor* reactor, ACE_HANDLE handle, const NetLimits& limits = {},
                ChannelManager* channelManager = nullptr);
 
@@ -69,7 +72,7 @@ private:
     NetLimits mLimits;
     size_t mPendingBytes = 0;
     Actor* mActor;
-    ChannelManager* mChannelManager;
+    std::shared_ptr<ChannelList> mChannelList;  // the manager's list, while the channel is in it
     ACE_HANDLE mHandle;
     FrameReader mReader;
     std::deque<ACE_Message_Block*> mWrites;

@@ -6,19 +6,7 @@
 
 namespace tavlin {
 
-ChannelManager::~ChannelManager() {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    mChannels.clear();
-}
-
-void ChannelManager::Add(Channel* channel) {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    if (channel != nullptr && std::find(mChannels.begin(), mChannels.end(), channel) == mChannels.end()) {
-        mChannels.push_back(channel);
-    }
-}
-
-void ChannelManager::Remove(Channel* channel) {
+void ChannelList::Remove(Channel* channel) {
     std::lock_guard<std::recursive_mutex> lock(mLock);
     const auto at = std::find(mChannels.begin(), mChannels.end(), channel);
     if (at != mChannels.end()) {
@@ -26,16 +14,33 @@ void ChannelManager::Remove(Channel* channel) {
     }
 }
 
+ChannelManager::~ChannelManager() {
+    std::lock_guard<std::recursive_mutex> lock(mList->mLock);
+    mList->mChannels.clear();
+}
+
+std::shared_ptr<ChannelList> ChannelManager::Add(Channel* channel) {
+    std::lock_guard<std::recursive_mutex> lock(mList->mLock);
+    std::vector<Channel*>& channels = mList->mChannels;
+    if (channel != nullptr && std::find(channels.begin(), channels.end(), channel) == channels.end()) {
+        channels.push_back(channel);
+    }
+    return mList;
+}
+
+void ChannelManager::Remove(Channel* channel) { mList->Remove(channel); }
+
 int32_t ChannelManager::GetCount() {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    return static_cast<int32_t>(mChannels.size());
+    std::lock_guard<std::recursive_mutex> lock(mList->mLock);
+    return static_cast<int32_t>(mList->mChannels.size());
 }
 
 void ChannelManager::DestroyAll() {
-    std::lock_guard<std::recursive_mutex> lock(mLock);
-    while (!mChannels.empty()) {
-        Channel* channel = mChannels.front();
-        mChannels.erase(mChannels.begin());
+    std::lock_guard<std::recursive_mutex> lock(mList->mLock);
+    std::vector<Channel*>& channels = mList->mChannels;
+    while (!channels.empty()) {
+        Channel* channel = channels.front();
+        channels.erase(channels.begin());
         channel->Reset();
         channel->Destroy();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -8,9 +9,22 @@ namespace tavlin {
 
 class Channel;
 
+// The list behind a channel manager. The manager and every channel it lists hold it, so a channel
+// that outlives its manager still leaves the list safely.
+class ChannelList {
+public:
+    // Takes the channel out when it is listed.
+    void Remove(Channel* channel);
+
+private:
+    friend class ChannelManager;
+    std::recursive_mutex mLock;
+    std::vector<Channel*> mChannels;
+};
+
 // A registry of open channels (not owned), each listed once. Every operation takes the registry's
 // recursive lock, so a channel may leave it from its own reset while DestroyAll runs. A channel
-// that registered itself must end, or be taken out, before the registry goes.
+// keeps the list it joined, so it may end after the registry.
 class ChannelManager {
 public:
     ChannelManager() = default;
@@ -20,8 +34,8 @@ public:
     ChannelManager(const ChannelManager&) = delete;
     ChannelManager& operator=(const ChannelManager&) = delete;
 
-    // Appends a channel that is not listed yet.
-    void Add(Channel* channel);
+    // Appends a channel that is not listed yet; the channel keeps the list to leave it.
+    std::shared_ptr<ChannelList> Add(Channel* channel);
     // Takes the channel out when it is listed.
     void Remove(Channel* channel);
     int32_t GetCount();
@@ -29,8 +43,7 @@ public:
     void DestroyAll();
 
 private:
-    std::recursive_mutex mLock;
-    std::vector<Channel*> mChannels;
+    std::shared_ptr<ChannelList> mList = std::make_shared<ChannelList>();
 };
 
 }  // namespace tavlin

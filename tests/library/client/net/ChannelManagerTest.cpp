@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ TEST(ChannelManagerTest, ChannelRegistersAtCreationAndLeavesAtReset) {
     channel->Reset();
     EXPECT_EQ(manager.GetCount(), 0);
     channel->Reset();  // a second reset finds no manager
+    channel->remove_reference();
+}
+
+TEST(ChannelManagerTest, AChannelThatOutlivesItsManagerLeavesSafely) {
+    auto manager = std::make_unique<ChannelManager>();
+    auto* channel = new AioChannel(nullptr, nullptr, ACE_INVALID_HANDLE, {}, manager.get());
+    EXPECT_EQ(manager->GetCount(), 1);
+    manager.reset();
+    channel->Reset();
     channel->remove_reference();
 }
 
