@@ -50,6 +50,7 @@ void ThreadConsumer::Svc() {
             continue;
         }
         Run(*command);
+        mProducer.OnCommandEnded();
         command->Release();
     }
 }

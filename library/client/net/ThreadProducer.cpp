@@ -44,6 +44,14 @@ void ThreadProducer::Finalize() {
         mConsumer->Wait();
         mConsumer.reset();
     }
+    mUnfinished = 0;
+}
+
+bool ThreadProducer::Push(ThreadCommand* command) {
+    ++mUnfinished;
+    if (mPipeLine.Push(command)) return true;
+    --mUnfinished;
+    return false;
 }
 
 void ThreadProducer::Interrupt() {
@@ -65,7 +73,7 @@ bool ThreadProducer::IsInterrupted() const {
 }
 
 bool ThreadProducer::IsIdle() {
-    return mPipeLine.IsEmpty() || IsInterrupted() || !IsRunning();
+    return mUnfinished.load() == 0 || IsInterrupted() || !IsRunning();
 }
 
 bool ThreadProducer::WaitWhileInterrupted() {

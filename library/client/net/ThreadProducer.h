@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -29,13 +30,15 @@ public:
     // and waits for the command being run to end.
     void Finalize();
 
-    bool Push(ThreadCommand* command) { return mPipeLine.Push(command); }
+    bool Push(ThreadCommand* command);
     void Interrupt();
     void Resume();
     bool IsInterrupted() const;
     bool IsRunning() const { return mRunning.load(); }
-    // Nothing queued, or interrupted, or not running (a command may still be running).
+    // No command queued or running, or interrupted, or not running.
     bool IsIdle();
+    // Worker side: a command taken from the pipeline has ended.
+    void OnCommandEnded() { --mUnfinished; }
 
     PipeLine& GetPipeLine() { return mPipeLine; }
     // Worker side: blocks while interrupted; false once the producer is stopped.
@@ -45,6 +48,7 @@ private:
     PipeLine mPipeLine;
     std::unique_ptr<ThreadConsumer> mConsumer;
     std::atomic<bool> mRunning{false};
+    std::atomic<int32_t> mUnfinished{0};  // commands pushed and not yet ended or dropped
     bool mInterrupted = false;
     mutable std::mutex mFlagMutex;
     std::condition_variable mResumed;

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <future>
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/client/net/ProducerKey.h"
@@ -239,6 +242,34 @@ TEST(TransferPoolTest, AssignNewServesAFreshKeyAndReapedProducersServeAgain) {
     EXPECT_EQ(pool.GetFreeCount(), 4u);
     ASSERT_TRUE(journal.WaitFor(4));
     EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"ran 1", "released 1", "ran 2", "released 2"}));
+}
+
+TEST(TransferPoolTest, ReapIdleLeavesAProducerWhoseCommandIsStillRunning) {
+    Journal journal;
+    std::promise<void> gate;
+    ThreadProducerPool pool;
+    const ProducerKey key = pool.AssignNew(new GateCommand(journal, gate.get_future().share()));
+    ASSERT_TRUE(journal.WaitFor(1));  // running, nothing queued
+    ThreadProducer& producer = pool.GetProducer(key);
+    std::atomic<bool> reaped{false};
+    std::atomic<bool> interrupted{false};
+    // Opens the gate once the reap is over, or at once when the reap stops the running command.
+    std::thread opener([&] {
+        const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!reaped && !producer.IsInterrupted() && std::chrono::steady_clock::now() < bound) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        interrupted = producer.IsInterrupted();
+        gate.set_value();
+    });
+    pool.ReapIdle();
+    reaped = true;
+    opener.join();
+    EXPECT_FALSE(interrupted);
+    EXPECT_EQ(pool.GetFreeCount(), 4u);
+    EXPECT_TRUE(producer.IsRunning());
+    ASSERT_TRUE(journal.WaitFor(2));
+    EXPECT_EQ(journal.Entries(), (std::vector<std::string>{"gate", "released gate"}));
 }
 
 struct Listener {};
