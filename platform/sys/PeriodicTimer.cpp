@@ -1,5 +1,6 @@
 #include "platform/sys/PeriodicTimer.h"
 
+#include <poll.h>
 #include <sys/timerfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,6 +19,15 @@ timespec FromMilliseconds(uint64_t milliseconds) {
     t.tv_sec = static_cast<time_t>(milliseconds / 1000);
     t.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000;
     return t;
+}
+
+bool IsReadable(int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    int got;
+    do {
+        got = poll(&ready, 1, 0);
+    } while (got < 0 && errno == EINTR);
+    return got != 0;  // an error lets the read report it
 }
 
 }  // namespace
@@ -49,7 +59,13 @@ void PeriodicTimer::Cancel() {
 
 bool PeriodicTimer::Wait() {
     if (!mArmed) return false;
-    if (ForeignLoop* loop = GetForeignLoop()) loop->WaitFor(mFd, -1);
+    if (ForeignLoop* loop = GetForeignLoop()) {
+        // A wake from another thread ends the loop's wait before the tick: its work goes on running
+        // until the tick instead of waiting behind the read.
+        do {
+            loop->WaitFor(mFd, -1);
+        } while (!IsReadable(mFd));
+    }
     uint64_t expirations = 0;  // several expirations count as one signal
     ssize_t got;
     do {

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include <poll.h>
+
 #include "platform/sys/ForeignLoop.h"
 #include "platform/sys/PeriodicTimer.h"
 #include "tests/platform/win/WindowTestSupport.h"
@@ -76,6 +78,35 @@ TEST_F(WindowTest, TheThreadsForeignLoopRunsInItsMessageLoop) {
     sys::SetForeignLoop(nullptr);
     EXPECT_FALSE(win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE));
     EXPECT_EQ(loop.pumps, pumped) << "no pumping once it is gone";
+}
+
+// Its first wait ends at once, as a wake from another thread ends it; later ones wait for the
+// descriptor.
+class WokenLoop : public sys::ForeignLoop {
+public:
+    int waits = 0;
+    bool wokenBeforeTick = false;
+    void Pump() override {}
+    void WaitFor(int fd, int) override {
+        pollfd ready{fd, POLLIN, 0};
+        if (waits++ == 0) {
+            wokenBeforeTick = poll(&ready, 1, 0) == 0;
+            return;
+        }
+        poll(&ready, 1, 10000);
+    }
+    void Wake() override {}
+};
+
+TEST(ForeignLoopTest, ATickWaitWokenEarlyGoesOnRunningTheLoopUntilTheTick) {
+    WokenLoop loop;
+    sys::SetForeignLoop(&loop);
+    sys::PeriodicTimer timer;
+    ASSERT_TRUE(timer.Set(200, 0));
+    EXPECT_TRUE(timer.Wait());
+    sys::SetForeignLoop(nullptr);
+    if (!loop.wokenBeforeTick) GTEST_SKIP() << "the machine was too slow to wake the wait before its tick";
+    EXPECT_EQ(loop.waits, 2);
 }
 
 }  // namespace
