@@ -1,6 +1,8 @@
 #include "library/common/SingleInstance.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "library/common/CommandLine.h"
 #include "library/common/ForwardedAction.h"
@@ -47,13 +49,19 @@ bool SingleInstance::Check(CommandLine& commandLine, int argc, const char* const
 }
 
 bool SingleInstance::Forward(const CommandLine& commandLine, const std::string& mainWndTitle) {
-    win::HWND window = win::FindWindow(nullptr, mainWndTitle.c_str());
-    if (!window) return false;
     ForwardedAction::Bytes record;
     if (!ForwardedAction::Build(commandLine, record)) {
-        TV_LOG_ERROR("params or session_id too long to forward");
+        // A second start has no log of its own yet: the line goes to its error output too.
+        const std::string line = "the start action is not forwarded: params (" +
+                                 std::to_string(commandLine.GetOption("params").size()) + " bytes, at most " +
+                                 std::to_string(ForwardedAction::kParamsSize - 1) + ") or session_id (at most " +
+                                 std::to_string(ForwardedAction::kSessionIdSize - 1) + " bytes) too long";
+        TV_LOG_ERROR(line);
+        std::fprintf(stderr, "tavlin: %s\n", line.c_str());
         return false;
     }
+    win::HWND window = win::FindWindow(nullptr, mainWndTitle.c_str());
+    if (!window) return false;
     win::COPYDATASTRUCT copy{0, static_cast<win::DWORD>(record.size()), record.data()};
     win::SendMessage(window, win::WM_COPYDATA, 0, reinterpret_cast<win::LPARAM>(&copy));
     return true;

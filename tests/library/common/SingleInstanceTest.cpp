@@ -93,6 +93,15 @@ TEST(SingleInstance, ForwardWithoutRunningClientSendsNothing) {
     EXPECT_FALSE(tavlin::SingleInstance::Forward(Args({"--action", "3"}), "no client with this title"));
 }
 
+TEST(SingleInstance, AnActionTooLongToForwardIsReportedOnTheErrorOutput) {
+    const std::string params(1024, 'x');
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(tavlin::SingleInstance::Forward(Args({"--action", "3", "--params", params.c_str()}), kTitle));
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("the start action is not forwarded: params (1024 bytes, at most 1023)"), std::string::npos)
+        << said;
+}
+
 // ---- two processes: a running client and a second start ----
 
 int EnvInt(const char* name) {
