@@ -1,6 +1,7 @@
 #include "platform/snd/SdlDevice.h"
 
 #include <SDL2/SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <mutex>
 
@@ -37,7 +38,19 @@ std::unique_ptr<Device> CreateDefaultDevice() {
     return std::make_unique<SdlDevice>();
 }
 
+// Whether the machine has a sound card, asked quietly; without one SDL's probe of ALSA prints its
+// failures to the error output.
+bool HasSoundCard() {
+    int card = -1;
+    return snd_card_next(&card) == 0 && card >= 0;
+}
+
 SdlDevice::SdlDevice() {
+    const char* chosen = SDL_getenv("SDL_AUDIODRIVER");
+    if ((!chosen || !*chosen) && !HasSoundCard() && !SDL_getenv("PULSE_SERVER")) {
+        mAudioInit = UseDummyDriver();
+        return;
+    }
     mAudioInit = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 || UseDummyDriver();
 }
 

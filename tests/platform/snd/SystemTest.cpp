@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/snd/NullDevice.h"
 #include "platform/snd/PlaySound.h"
+#include "platform/snd/SdlDevice.h"
 #include "platform/snd/System.h"
 #include "tests/platform/snd/TestWav.h"
 
@@ -323,6 +325,24 @@ TEST(SdlDeviceTest, OutputOpensOnTheMachineOrOnTheDummyDriver) {
     EXPECT_EQ(OK, system->init(4, INIT_NORMAL, nullptr));
     EXPECT_EQ(OK, system->update());
     EXPECT_EQ(OK, system->release());
+}
+
+TEST(SdlDeviceTest, OpensWithoutPrintingTheSoundLibrarysProbe) {
+    const char* chosen = std::getenv("SDL_AUDIODRIVER");
+    const std::string saved = chosen ? chosen : "";
+    unsetenv("SDL_AUDIODRIVER");
+    ::testing::internal::CaptureStderr();
+    {
+        SdlDevice device;
+        PcmFormat format;
+        format.channels = 2;
+        format.rate = 44100;
+        format.bits = 16;
+        device.OpenOutput(format, [](int16_t*, uint32_t) {});
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    if (chosen) setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
 }
 
 }  // namespace
