@@ -96,7 +96,9 @@ void RunApplication(int argc, char** argv) {
         };
         Application application;
         const char* screenshot = std::getenv("TAVLIN_SCREENSHOT");
-        DesktopScreenshot desktopShot(screenshot ? screenshot : "");
+        const char* stay = std::getenv("TAVLIN_STAY");
+        const char* end = std::getenv("TAVLIN_END_AFTER_SCREENSHOT");
+        DesktopScreenshot desktopShot(screenshot ? screenshot : "", end && *end && !(stay && *stay));
         application.Start(argc, argv);
     }
     PerformanceMonitor::WriteReport();

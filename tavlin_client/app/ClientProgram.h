@@ -7,7 +7,8 @@ namespace tavlin {
 //
 // SIGINT and SIGTERM end the run cleanly (as WM_QUIT does); so does the environment variable
 // TAVLIN_RUN_SECONDS after that many seconds. On the headless screen, TAVLIN_SCREENSHOT names the PNG
-// file the desktop is written to after sign-in.
+// file the desktop is written to after sign-in; with TAVLIN_END_AFTER_SCREENSHOT set (and TAVLIN_STAY
+// not) the run ends once it is written.
 int RunClient(int argc, char** argv);
 
 }  // namespace tavlin

@@ -12,7 +12,7 @@
 
 namespace tavlin {
 
-DesktopScreenshot::DesktopScreenshot(std::string path) : mPath(std::move(path)) {
+DesktopScreenshot::DesktopScreenshot(std::string path, bool thenStop) : mPath(std::move(path)), mThenStop(thenStop) {
     if (mPath.empty() || win::GetDisplayBackend().Name() != "headless") return;
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Logic, this);
 }
@@ -37,6 +37,11 @@ int32_t DesktopScreenshot::Execute(int32_t id, uint32_t, uint32_t, int32_t) {
         std::fprintf(stderr, "tavlin: cannot write the desktop picture %s\n", mPath.c_str());
     }
     std::fflush(stdout);
+    if (mThenStop) {
+        std::printf("tavlin: the run ends here (TAVLIN_STAY=1 keeps it running)\n");
+        std::fflush(stdout);
+        Helper::StopApp();
+    }
     return 0;
 }
 

@@ -54,6 +54,19 @@ TEST_F(DesktopScreenshotTest, TheHeadlessDesktopIsWrittenOnceSomeSecondsAfterThe
     EXPECT_EQ(Signature(), "");  // once
 }
 
+TEST_F(DesktopScreenshotTest, AskedToItEndsTheRunOnceThePictureIsWritten) {
+    DesktopScreenshot shot(path, true);
+    FirstUserLoaded();
+    ::testing::internal::CaptureStdout();
+    app.Tick(DesktopScreenshot::kDelayMs - 100);
+    EXPECT_EQ(app.stops, 0);
+    app.Tick(200);
+    const std::string said = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Signature(), "\x89PNG");
+    EXPECT_EQ(app.stops, 1);
+    EXPECT_NE(said.find("TAVLIN_STAY=1 keeps it running"), std::string::npos) << said;
+}
+
 TEST_F(DesktopScreenshotTest, NothingWithoutAPath) {
     DesktopScreenshot shot("");
     FirstUserLoaded();
