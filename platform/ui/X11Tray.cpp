@@ -1,9 +1,13 @@
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <poll.h>
 #include <thread>
 #include <unistd.h>
 
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Font.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
@@ -16,8 +20,10 @@
 // The XEmbed system tray: each icon is a small window that asks the owner of
 // _NET_SYSTEM_TRAY_S<screen> to dock it, then draws its picture and turns clicks into the
 // owner's callback messages.
-// Supported: dock requests, drawing on expose, left/right/middle clicks, left double clicks, the
-// tip as the icon window's name. Missing: balloons, the tray's orientation and visual hints.
+// Supported: dock requests with size hints, the picture scaled to the size the tray gives, left/
+// right/middle clicks, left double clicks, the tip as the icon window's UTF-8 name and as a tip
+// window of our own while the pointer rests on the icon. Missing: balloons, the tray's orientation
+// and visual hints.
 namespace ui {
 namespace {
 
@@ -26,6 +32,9 @@ constexpr long kXembedMapped = 1;
 constexpr int kIconSide = 24;
 constexpr unsigned long kDoubleClickMs = 500;
 constexpr uint32_t kBackground = 0xFFD8D8D8;
+constexpr uint32_t kTipBackground = 0xFFFFFFE1;
+constexpr uint32_t kTipBorder = 0xFF767676;
+constexpr int kTipPadding = 4;
 
 struct DockedIcon {
     TrayIconState state;
@@ -51,6 +60,8 @@ public:
         mSelection = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
         mOpcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
         mXembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
+        mWmName = XInternAtom(display, "_NET_WM_NAME", False);
+        mUtf8 = XInternAtom(display, "UTF8_STRING", False);
         if (::pipe(mWake) == 0) mThread = std::thread([this] { Run(); });
     }
 
@@ -64,6 +75,7 @@ public:
         if (mWake[1] >= 0) ::close(mWake[1]);
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto& [window, icon] : mIcons) XDestroyWindow(mDisplay, window);
+        if (mTip) XDestroyWindow(mDisplay, mTip);
         XCloseDisplay(mDisplay);
     }
 
@@ -74,7 +86,8 @@ public:
         ::Window owner = XGetSelectionOwner(mDisplay, mSelection);
         if (owner == None) return false;
         XSetWindowAttributes attributes{};
-        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask;
+        attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
+                                EnterWindowMask | LeaveWindowMask;
         attributes.background_pixel = kBackground & 0xFFFFFF;
         ::Window window = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, kIconSide, kIconSide, 0,
                                         CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel,
@@ -82,7 +95,16 @@ public:
         const long info[2] = {0, kXembedMapped};
         XChangeProperty(mDisplay, window, mXembedInfo, mXembedInfo, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(info), 2);
-        XStoreName(mDisplay, window, icon.tip.c_str());
+        // Without hints some trays give the icon a width of one pixel.
+        XSizeHints* hints = XAllocSizeHints();
+        if (hints) {
+            hints->flags = PMinSize | PBaseSize;
+            hints->min_width = hints->base_width = kIconSide;
+            hints->min_height = hints->base_height = kIconSide;
+            XSetWMNormalHints(mDisplay, window, hints);
+            XFree(hints);
+        }
+        SetName(window, icon.tip);
         XEvent dock{};
         dock.xclient.type = ClientMessage;
         dock.xclient.window = owner;
@@ -102,7 +124,7 @@ public:
         DockedIcon* docked = Find(icon.owner, icon.id);
         if (!docked) return false;
         docked->state = icon;
-        XStoreName(mDisplay, docked->window, icon.tip.c_str());
+        SetName(docked->window, icon.tip);
         Draw(*docked);
         XFlush(mDisplay);
         return true;
@@ -112,6 +134,7 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         DockedIcon* docked = Find(owner, id);
         if (!docked) return false;
+        if (mTipFor == docked->window) HideTip();
         XDestroyWindow(mDisplay, docked->window);
         mIcons.erase(docked->window);
         XFlush(mDisplay);
@@ -123,6 +146,72 @@ private:
         for (auto& [window, icon] : mIcons)
             if (icon.state.owner == owner && icon.state.id == id) return &icon;
         return nullptr;
+    }
+
+    // The tip as the window's name: Latin-1 for old trays, UTF-8 for the rest (caller holds the mutex).
+    void SetName(::Window window, const std::string& tip) {
+        XStoreName(mDisplay, window, tip.c_str());
+        XChangeProperty(mDisplay, window, mWmName, mUtf8, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(tip.data()), static_cast<int>(tip.size()));
+    }
+
+    // The tip in a small window of its own below the pointer, kept on the screen (caller holds the
+    // mutex). Nothing for an empty tip.
+    void ShowTip(const DockedIcon& icon, int x, int y) {
+        HideTip();
+        if (icon.state.tip.empty()) return;
+        gdi::Dc measure(gdi::Bitmap::Create(1, 1, true));
+        measure.SelectFont(gdi::Font::Default());
+        const gdi::Size text = measure.GetTextExtent(icon.state.tip);
+        const int width = text.cx + 2 * kTipPadding, height = text.cy + 2 * kTipPadding;
+        gdi::BitmapPtr bitmap = gdi::Bitmap::Create(width, height, true);
+        if (!bitmap) return;
+        bitmap->Fill(kTipBorder);
+        gdi::Dc dc(bitmap);
+        dc.FillSolidRect(1, 1, width - 2, height - 2, kTipBackground & 0xFFFFFF);
+        dc.SelectFont(gdi::Font::Default());
+        dc.SetBkMode(gdi::TRANSPARENT);
+        dc.SetTextColor(0);
+        dc.DrawText(icon.state.tip, gdi::Rect{0, 0, width, height}, gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+        const int screenWidth = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
+        const int screenHeight = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
+        int left = std::clamp(x, 0, std::max(0, screenWidth - width));
+        int top = y + 20;
+        if (top + height > screenHeight) top = std::max(0, y - 4 - height);
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.background_pixel = kTipBackground & 0xFFFFFF;
+        mTip = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), left, top, static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWOverrideRedirect | CWBackPixel, &attributes);
+        mTipFor = icon.window;
+        SetName(mTip, icon.state.tip);
+        XMapRaised(mDisplay, mTip);
+        XWindowAttributes shown;
+        if (XGetWindowAttributes(mDisplay, mTip, &shown) && shown.depth >= 24) {
+            XImage* image = XCreateImage(mDisplay, shown.visual, static_cast<unsigned>(shown.depth), ZPixmap, 0,
+                                         reinterpret_cast<char*>(bitmap->Data()), static_cast<unsigned>(width),
+                                         static_cast<unsigned>(height), 32, width * 4);
+            if (image) {
+                GC gc = XCreateGC(mDisplay, mTip, 0, nullptr);
+                XPutImage(mDisplay, mTip, gc, image, 0, 0, 0, 0, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height));
+                XFreeGC(mDisplay, gc);
+                image->data = nullptr;  // the pixels belong to the bitmap
+                XDestroyImage(image);
+            }
+        }
+        mTipPixels = std::move(bitmap);
+        XFlush(mDisplay);
+    }
+
+    void HideTip() {
+        if (!mTip) return;
+        XDestroyWindow(mDisplay, mTip);
+        mTip = 0;
+        mTipFor = 0;
+        mTipPixels.reset();
+        XFlush(mDisplay);
     }
 
     // The icon's picture scaled to the window, over the tray grey (caller holds the mutex).
@@ -165,7 +254,11 @@ private:
                     auto found = mIcons.find(event.xany.window);
                     if (found == mIcons.end()) continue;
                     if (event.type == Expose && event.xexpose.count == 0) Draw(found->second);
+                    if (event.type == ConfigureNotify) Draw(found->second);  // the size the tray gave
+                    if (event.type == EnterNotify) ShowTip(found->second, event.xcrossing.x_root, event.xcrossing.y_root);
+                    if (event.type == LeaveNotify) HideTip();
                     if (event.type != ButtonPress && event.type != ButtonRelease) continue;
+                    HideTip();
                     if (UINT message = MouseMessage(found->second, event.xbutton)) {
                         clicks.emplace_back(found->second.state, message);
                         at = {event.xbutton.x_root, event.xbutton.y_root};
@@ -200,6 +293,11 @@ private:
     Atom mSelection = 0;
     Atom mOpcode = 0;
     Atom mXembedInfo = 0;
+    Atom mWmName = 0;
+    Atom mUtf8 = 0;
+    ::Window mTip = 0;     // the tip window while the pointer rests on an icon
+    ::Window mTipFor = 0;  // that icon
+    gdi::BitmapPtr mTipPixels;
     std::mutex mMutex;  // every use of the display
     std::map<::Window, DockedIcon> mIcons;
     int mWake[2] = {-1, -1};
