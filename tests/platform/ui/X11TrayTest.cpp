@@ -23,6 +23,9 @@ const std::string kTip = "塔维林 tip";
 
 std::vector<ui::LPARAM> gClicks;
 
+// The tip window may go between a walk of the windows and a look at one of them.
+int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
 win::LRESULT OwnerProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (message == kCallback && wParam == kIconId) gClicks.push_back(lParam);
     return win::DefWindowProc(hwnd, message, wParam, lParam);
@@ -37,6 +40,7 @@ protected:
         if (mServer.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
         mDisplay = XOpenDisplay(mServer.Name().c_str());
         ASSERT_NE(mDisplay, nullptr);
+        mPreviousHandler = XSetErrorHandler(&IgnoreXErrors);
         mPanel = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 100, 100, 120, 40, 0, 0, 0x303030);
         XMapWindow(mDisplay, mPanel);
         XSetSelectionOwner(mDisplay, XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_S0", False), mPanel, CurrentTime);
@@ -57,6 +61,7 @@ protected:
         if (mServer.Name().empty()) return;
         ui::UseTrayBackend(nullptr);
         if (mDisplay) XCloseDisplay(mDisplay);
+        XSetErrorHandler(mPreviousHandler);
         UiTest::TearDown();
     }
     // Waits (at most five seconds) for the dock request and docks the icon; its window, or 0.
@@ -148,6 +153,7 @@ protected:
     ::Display* mDisplay = nullptr;
     ::Window mPanel = 0;
     win::HWND mOwner = nullptr;
+    int (*mPreviousHandler)(::Display*, XErrorEvent*) = nullptr;
 };
 
 TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
