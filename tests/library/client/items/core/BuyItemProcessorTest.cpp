@@ -7,6 +7,7 @@
 #include "library/common/ClientOptions.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
+#include "library/client/net/PresenceRequests.h"
 #include "library/common/LoginStatus.h"
 #include "library/common/UEC.h"
 #include "library/common/UserInfo.h"
@@ -59,6 +60,10 @@ protected:
         SendLogic(mApp.dispatcher, LEC::ConnectPresenceServer, &port, {}, &host);
         ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
         ASSERT_TRUE(mServer->WaitForConnections(1, kWaitMs));
+        // Signed in: the link acts on the server's replies only after the login is accepted.
+        LoginPresenceReq login{script.accountId, script.sessionId};
+        SendLogic(mApp.dispatcher, LEC::LoginPresence, &login);
+        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
     }
 
     static Event* Purchase(int32_t code, ItemInfo* item = nullptr) {
