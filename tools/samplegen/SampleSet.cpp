@@ -13,6 +13,7 @@
 
 #include "library/common/Helper.h"
 #include "platform/dx/xfile/XBinary.h"
+#include "tools/samplegen/SampleCatalogue.h"
 #include "tools/samplegen/SampleGeometry.h"
 #include "tools/samplegen/SamplePictures.h"
 
@@ -914,6 +915,9 @@ std::map<std::string, std::string> MakeSampleSet() {
     AddFacesAndLocal(set);
     AddSuitPieces(set);
     set.files["sample/items.ini"] = ItemsIni(set.items);
+    std::vector<CatalogueSource> listed;
+    for (const ItemRecord& item : set.items) listed.push_back({item.name, item.itemType, item.part});
+    set.files["sample/catalogue.ini"] = CatalogueIni(listed);
     return set.files;
 }
 

@@ -14,6 +14,7 @@
 #include "library/common/CommandLine.h"
 #include "library/common/IniConfig.h"
 #include "tools/testservice/ChatServer.h"
+#include "tools/testservice/DemoCatalogue.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
 #include "tools/samplegen/SampleItems.h"
@@ -77,6 +78,7 @@ PresenceScript DemoPresence(const std::string& root) {
     script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
     script.memberOutfits[kDemoOtherMember] = samplegen::ReadSampleOutfit(sample, "outfit2");
     const auto items = samplegen::ReadSampleItems(sample);
+    script.catalogue = ReadDemoCatalogue(IniConfig(root + "/sample/catalogue.ini"), items);
     script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
     for (const char* name : {"wave", "walk"}) script.idleAnimations.extras.push_back(samplegen::FindSampleItem(items, name));
     script.accountId = kDemoAccount;
