@@ -8,6 +8,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Font.h"
+#include "platform/sys/Thread.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
@@ -62,7 +63,7 @@ public:
         mXembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
         mWmName = XInternAtom(display, "_NET_WM_NAME", False);
         mUtf8 = XInternAtom(display, "UTF8_STRING", False);
-        if (::pipe(mWake) == 0) mThread = std::thread([this] { Run(); });
+        if (::pipe(mWake) == 0) mThread = sys::StartThread([this] { Run(); });
     }
 
     ~X11Tray() override {
