@@ -74,6 +74,7 @@
     X(UseScriptReq, 112)           \
     X(ScriptDownloadDone, 114)     \
     X(ScriptDownloadFailed, 115)   \
+    X(ScriptGetItemInfoEnd, 116)   \
     X(GetPreviewRoleBodyType, 119) \
     X(BuyItemReq, 120)             \
     X(GetUserItem, 121)            \
@@ -81,18 +82,26 @@
     X(UseAspectReq, 124)           \
     X(UseSuitReq, 125)             \
     X(UseBodyCardReq, 126)         \
+    X(TryBodycardContent, 127)     \
     X(GetPurchaseCar, 128)         \
     X(RestoreAspectInf, 130)       \
     X(RestoreBodyCardReq, 131)     \
     X(RestoreFaceReq, 132)         \
+    X(UserAction, 134)             \
     X(GetChatAnimation, 137)       \
     X(GetItemInfoList, 138)        \
     X(GetIntroInfo, 139)           \
     X(UpdataIntroInfo, 140)        \
     X(UploadSnapshotDone, 142)     \
+    X(GetPreviewRoleName, 144)     \
     X(WebScriptLoad, 145)          \
+    X(GetMovieAnimationIds, 146)   \
+    X(GetMovieAspectIds, 147)      \
+    X(GetMovieRoleBodyCardId, 148) \
+    X(GetMovieBackgroundId, 149)   \
     X(NickNameChanged, 152)        \
     X(LoginStatusChange, 154)      \
+    X(GetMakeAnimationName, 156)   \
     X(RefreshToken, 157)           \
     X(QueryChatReq, 158)           \
     X(QueryChatRsp, 159)           \
@@ -121,6 +130,7 @@
     X(FilmEnded, 188)              \
     X(FilmFinish, 188)             \
     X(GetInterpropIdleId, 189)     \
+    X(ComposeLogicStop, 190)       \
     X(GetNeedSelectCategoryType, 193)
 
 namespace tavlin {

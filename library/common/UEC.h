@@ -6,6 +6,8 @@
 #define TAVLIN_UEC_CODES(X)             \
     X(TurnPreviewRole, 2)               \
     X(PreviewYaw, 2)                    \
+    X(PreviewReset, 3)                  \
+    X(PreviewWndCreated, 4)             \
     X(SelectTab, 14)                    \
     X(SelectCategoryType, 16)           \
     X(SelectCategoryItem, 17)           \
@@ -13,6 +15,7 @@
     X(SelectFilter, 19)                 \
     X(LoadThumbnail, 20)                \
     X(AddAspectItem, 25)                \
+    X(AddBgItem, 26)                    \
     X(AddBodycardItem, 27)              \
     X(AddPackItem, 28)                  \
     X(AddFaceItem, 29)                  \
@@ -24,6 +27,7 @@
     X(GetCurrCategoryName, 35)          \
     X(GetCurrCategoryFilter, 36)        \
     X(GetAnimationCategoryName, 37)     \
+    X(GetPreviewRoleName, 39)           \
     X(CancelConfirmBox, 65)             \
     X(SaveCast, 73)                     \
     X(NeedChangeCategoryType, 76)       \

@@ -8,6 +8,7 @@
 #include "library/client/audio/SoundEngine.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/export/FileWriter.h"
+#include "library/client/movie/UnsavedScriptKeeper.h"
 #include "library/client/net/FirstOpen.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkTask.h"
@@ -225,6 +226,7 @@ bool Application::OnInit(int, const char* const*) {
     PreloadRegistry::Install();
     MoviePositionSwapper::Create();
     mSoundEngine->Init();
+    UnsavedScriptKeeper::InstallSessionHooks();
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
     // singleton is created.
     DesktopLogic::Instance()->Init();
@@ -356,6 +358,7 @@ void Application::OnExit() {
     DirectoryManager::Destroy();
     MoviePositionSwapper::Destroy();
     FileWriter::Destroy();
+    UnsavedScriptKeeper::DestroyInstance();
 }
 
 }  // namespace tavlin

@@ -7,7 +7,7 @@ namespace tavlin::resources {
 void RegisterProgramResources() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings()}) {
+        for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings(), MovieStrings()}) {
             ui::AddStringTable(ui::kLanguageChinese, tables.chinese);
             ui::AddStringTable(ui::kLanguageEnglish, tables.english);
         }

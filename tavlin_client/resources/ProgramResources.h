@@ -16,6 +16,7 @@ struct StringTables {
 StringTables ApplicationStrings();
 StringTables ToolkitStrings();
 StringTables SessionStrings();
+StringTables MovieStrings();
 // Dialog templates 137 and 385 and menu 310.
 void RegisterSessionWindows();
 // Icons 128 and 129 and the program's cursors.

@@ -57,8 +57,8 @@ SceneSprite::~SceneSprite() {
                           static_cast<Sprite*>(mMass), static_cast<Sprite*>(mParticle)}) {
         if (child && std::find(mChildren.begin(), mChildren.end(), child) == mChildren.end()) delete child;
     }
-    delete mRenderWrapper;
-    delete mViewer;
+    if (mOwnsWrapper) delete mRenderWrapper;
+    if (mOwnsViewer) delete mViewer;
 }
 
 void SceneSprite::Attach() {
@@ -72,21 +72,32 @@ void SceneSprite::Detach() {
     mSubtitle = nullptr;
     mRoleSprites.clear();  // the tree deletes them
     mRenderHelper.reset();
-    delete mRenderWrapper;
+    if (mOwnsWrapper) delete mRenderWrapper;
     mRenderWrapper = nullptr;
-    delete mViewer;
+    if (mOwnsViewer) delete mViewer;
     mViewer = nullptr;
     Sprite::Detach();
 }
 
 void SceneSprite::SetRenderWrapper(RenderWrapper* wrapper) {
-    if (wrapper != mRenderWrapper) delete mRenderWrapper;
+    if (wrapper != mRenderWrapper && mOwnsWrapper) delete mRenderWrapper;
     mRenderWrapper = wrapper;
+    mOwnsWrapper = true;
 }
 
 void SceneSprite::SetViewer(ViewerBase* viewer) {
-    if (viewer != mViewer) delete mViewer;
+    if (viewer != mViewer && mOwnsViewer) delete mViewer;
     mViewer = viewer;
+    mOwnsViewer = true;
+}
+
+void SceneSprite::LendRenderContext(RenderWrapper* wrapper, ViewerBase* viewer) {
+    if (wrapper != mRenderWrapper && mOwnsWrapper) delete mRenderWrapper;
+    if (viewer != mViewer && mOwnsViewer) delete mViewer;
+    mRenderWrapper = wrapper;
+    mViewer = viewer;
+    mOwnsWrapper = false;
+    mOwnsViewer = false;
 }
 
 void SceneSprite::DropRoleSprites() {

@@ -78,6 +78,9 @@ public:
 
     // Owned from assignment until Detach; a target or viewer held before is deleted.
     void SetRenderWrapper(RenderWrapper* wrapper);
+    // Draws into a target with a camera its owner keeps (either may be null): the sprite never
+    // deletes them; an owned pair held before is deleted.
+    void LendRenderContext(RenderWrapper* wrapper, ViewerBase* viewer);
     RenderWrapper* GetRenderWrapper() const { return mRenderWrapper; }
     void SetViewer(ViewerBase* viewer);
     ViewerBase* GetViewer() const { return mViewer; }
@@ -101,6 +104,8 @@ private:
 
     RenderWrapper* mRenderWrapper = nullptr;
     ViewerBase* mViewer = nullptr;
+    bool mOwnsWrapper = true;
+    bool mOwnsViewer = true;
     std::list<RoleSprite*> mRoleSprites;
     FigureResources* mFigureResources = nullptr;
     SubtittleSprite* mSubtitle;

@@ -1,0 +1,35 @@
+// Fuzz target: movie script files through the scripter's loader, then the item ids the script asks
+// of the server and the lists it hands out.
+
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "library/client/movie/MovieScripter.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string path = "/tmp/tavlin_fuzz_script_" + std::to_string(::getpid()) + ".tvs";
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return 0;
+    std::fwrite(data, 1, size, file);
+    std::fclose(file);
+    tavlin::MovieScripter scripter;
+    if (scripter.LoadFile(path)) {
+        std::vector<int32_t> ids;
+        scripter.GetItemInfoIds(ids);
+        std::vector<tavlin::ItemInfo> items;
+        scripter.GetRoleItemInfos(items);
+        scripter.GetAnimationItemInfos(items);
+        scripter.GetBgItemInfos(items);
+        std::vector<std::string> texts;
+        scripter.GetTexts(texts);
+        // What loads can be written again.
+        std::string bytes;
+        if (!tavlin::EncodeScript(*scripter.GetRecord(), bytes)) __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,376 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/render/BitmapWrapper.h"
+#include "library/client/render/OutputMovieWrapper.h"
+#include "library/client/render/WindowWrapper.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/Sprite2d.h"
+#include "library/client/scene/TextSprite.h"
+#include "library/common/EventType.h"
+#include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
+#include "library/common/LEC.h"
+#include "library/common/UEC.h"
+#include "platform/d3d/Script.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/desktop/XScreen.h"
+#include "tests/library/client/scene/SampleSceneApp.h"
+#include "tests/library/common/LogCapture.h"
+#include "tests/platform/win/Xvfb.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/samplegen/SampleSet.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr uint32_t kBgColour = 0xFF6080A0;  // the sample background
+constexpr uint32_t kTopColour = 0xFF0E37BF;  // the sample top as lit
+constexpr win::POINT kWindowAt{40, 30};
+
+bool Near(uint32_t a, uint32_t b, int tolerance) {
+    for (int shift : {0, 8, 16}) {
+        if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
+    }
+    return true;
+}
+
+// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
+std::string PicturePath(const std::string& name) {
+    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
+    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
+}
+
+// What part of a picture shows: the figure's top, other non-background pixels, and their box.
+struct Census {
+    int top = 0, other = 0, transparent = 0;
+    win::RECT box{1 << 20, 1 << 20, -1, -1};
+};
+
+Census Count(const std::vector<uint32_t>& pixels, int width, win::RECT area) {
+    Census census;
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        for (int32_t x = area.left; x < area.right; ++x) {
+            const uint32_t pixel = pixels[static_cast<size_t>(y) * width + x];
+            if ((pixel >> 24) == 0) {
+                ++census.transparent;
+                continue;
+            }
+            if (Near(pixel, kBgColour, 3)) continue;
+            (Near(pixel, kTopColour, 40) ? census.top : census.other) += 1;
+            census.box = {std::min(census.box.left, x), std::min(census.box.top, y), std::max(census.box.right, x + 1),
+                          std::max(census.box.bottom, y + 1)};
+        }
+    }
+    return census;
+}
+
+std::vector<uint32_t> ImagePixels(gdi::Image& image) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(image.GetWidth()) * image.GetHeight());
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        std::memcpy(&pixels[static_cast<size_t>(y) * image.GetWidth()], image.GetPixelAddress(0, y),
+                    static_cast<size_t>(image.GetWidth()) * 4);
+    }
+    return pixels;
+}
+
+// Answers the studio's tab question.
+class TabAnswer : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() != LEC::GetUsingType) return;
+        if (auto* type = PointerParam<UsingType::Enum>(event->GetUserData())) *type = tab;
+    }
+    UsingType::Enum tab = UsingType::Movie;
+};
+
+// Leaves the headless screen behind, once every window is gone.
+struct HeadlessAtEnd {
+    ~HeadlessAtEnd() { win::UseDisplayBackend(win::CreateHeadlessBackend()); }
+};
+
+// The compose scene with the dressed female sample figure on the sample background, shown in a
+// preview window at (40, 30) on a 400 x 300 screen: headless, or an X11 window on an Xvfb of its own.
+class ComposeOutputTest : public ::testing::Test {
+protected:
+    explicit ComposeOutputTest(bool onXvfb = false)
+        : xvfb(onXvfb ? std::make_unique<Xvfb>("400x300x24") : nullptr),
+          written(samplegen::WriteSampleSet(program.Path(), false)),
+          app(program.Path(), {400, 300}, OnX() ? win::CreateX11Backend(xvfb->Name()) : nullptr) {
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(app.engine->CreateDevice());
+        Helper::Hooks().skinBackgroundColor = [](int32_t element) -> uint32_t {
+            return element == 143 ? 0x00F0E8E0u : 0x00504030u;  // red in the low byte
+        };
+        app.dispatcher.Register(EventType::Logic, &tabs);
+    }
+    ~ComposeOutputTest() override {
+        logic.reset();
+        for (win::HWND window : windows) win::DestroyWindow(window);
+        app.dispatcher.UnregisterAll(&tabs);
+        Helper::Hooks().skinBackgroundColor = nullptr;
+        d3d::ResetScript();
+    }
+    bool OnX() const { return xvfb && !xvfb->Name().empty(); }
+
+    win::HWND MakeWindow(int width, int height) {
+        win::HWND window = win::CreateWindowEx(0, "render_test_window", "preview", win::WS_POPUP, kWindowAt.x,
+                                               kWindowAt.y, width, height, nullptr, 0, nullptr);
+        win::ShowWindow(window, win::SW_SHOWNOACTIVATE);
+        windows.push_back(window);
+        return window;
+    }
+    // The logic with the figure dressed and loaded, on the background, shown in a new window.
+    void Build(int width = 240, int height = 180, bool background = true) {
+        logic = std::make_unique<ComposeSceneLogic>();
+        const IniConfig ini(program.Path() + "sample/items.ini");
+        Role role(1);
+        role.mName = "ann";
+        role.mBodyType = 1;
+        for (const ItemInfo& item : samplegen::ReadSampleOutfit(ini, "outfit1")) role.Wear(item);
+        logic->BuildScene(role, 1);
+        ItemInfo bg;
+        bg.templateId = 2001;
+        bg.resName = "bg01";
+        bg.checksum = Helper::GetMD5String(samplegen::MakeSampleSet().at("res/cfg/bg01"));
+        bg.string3 = "2020-01-01 00:00:00";
+        if (background) logic->UseBg(bg, 2);
+        window = MakeWindow(width, height);
+        win::HWND handle = window;
+        Helper::SendEvent(EventType::UserInterface, UEC::PreviewWndCreated, handle);
+        Load();
+    }
+    void Load() {
+        for (int tick = 0; tick < 200 && (Figure()->IsLoading() || logic->IsLoading()); ++tick) app.services.Tick();
+        for (int tick = 0; tick < 5; ++tick) app.services.Tick();
+        ASSERT_FALSE(Figure()->IsLoading());
+    }
+    RoleSprite* Figure() { return logic->GetSprite()->GetFirstRoleSprite(); }
+    RenderWrapper* Current() { return logic->GetSprite()->GetRenderWrapper(); }
+    // The window's rectangle on the screen as composed now.
+    Census ScreenCensus(std::vector<uint32_t>& screen) {
+        screen = win::ComposeScreen(win::SIZE{400, 300});
+        win::RECT rect{};
+        win::GetWindowRect(window, &rect);
+        return Count(screen, 400, rect);
+    }
+
+    std::unique_ptr<Xvfb> xvfb;  // outlives every window
+    HeadlessAtEnd headlessAtEnd;
+    TempFolder program;
+    bool written;
+    SceneIntegrationApp app;
+    LogCapture log{LogLevel::Debug};
+    TabAnswer tabs;
+    std::vector<win::HWND> windows;
+    win::HWND window = nullptr;
+    std::unique_ptr<ComposeSceneLogic> logic;
+};
+
+TEST_F(ComposeOutputTest, TheExportTargetIsKeptUntilTheWindowChangesSize) {
+    Build();
+    logic->SetOutputStatus(3);
+    OutputMovieWrapper* first = logic->GetMovieTarget();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(Current(), first);
+    logic->SetOutputStatus(3);
+    EXPECT_EQ(logic->GetMovieTarget(), first);
+    win::SetWindowPos(window, nullptr, 0, 0, 200, 150, win::SWP_NOMOVE | win::SWP_NOZORDER);
+    logic->SetOutputStatus(3);
+    ASSERT_NE(logic->GetMovieTarget(), nullptr);
+    EXPECT_EQ(logic->GetMovieTarget()->GetSize()->cx, 200);
+    EXPECT_EQ(Current(), logic->GetMovieTarget());
+    logic->ReleaseOutputWrappers();
+    EXPECT_EQ(logic->GetMovieTarget(), nullptr);
+    EXPECT_EQ(Current(), nullptr);
+}
+
+TEST_F(ComposeOutputTest, OneOffRendersReturnToTheStatusTheyFound) {
+    Build();
+    logic->SetOutputStatus(3);
+    logic->Render(6);
+    EXPECT_EQ(logic->GetOutputStatus(), 3);
+    ASSERT_NE(logic->GetMovieTarget()->GetImage(), nullptr);
+    std::vector<uint32_t> screen;
+    EXPECT_EQ(ScreenCensus(screen).top, 0);  // nothing in the window yet
+    logic->Render(1);
+    EXPECT_GT(ScreenCensus(screen).top, 300);
+    EXPECT_EQ(logic->GetOutputStatus(), 3);
+    EXPECT_EQ(Current(), logic->GetMovieTarget());
+
+    logic->SetOutputStatus(1);
+    logic->GetSprite()->mHidden = true;
+    gdi::Image* shot = logic->GetUploadSnapShot();
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->GetWidth(), 240);
+    EXPECT_GT(Count(ImagePixels(*shot), 240, {0, 0, 240, 180}).top, 300);
+    EXPECT_EQ(logic->GetOutputStatus(), 1);
+    EXPECT_TRUE(logic->GetSprite()->mHidden);
+    EXPECT_EQ(Current(), logic->GetPreviewTarget());
+}
+
+TEST_F(ComposeOutputTest, ClearColoursComeFromTheSkinAndOnlyTheGifTargetIsTransparent) {
+    Build();
+    for (int32_t status : {3, 4, 2, 1}) logic->SetOutputStatus(status);
+    EXPECT_EQ(logic->GetPreviewTarget()->GetClearColor(), 0xFF304050u);
+    EXPECT_EQ(logic->GetBitmapTarget()->GetClearColor(), 0xFF304050u);
+    EXPECT_EQ(logic->GetMovieTarget()->GetClearColor(), 0xFF304050u);
+    EXPECT_EQ(logic->GetGifTarget()->GetClearColor(), 0x00E0E8F0u);
+}
+
+TEST_F(ComposeOutputTest, OnTheExpressionTabThePreviewHoldsTheSubtitleStripBelowTheWindow) {
+    tabs.tab = UsingType::Expression;
+    Build(98, 122);
+    WindowWrapper* preview = logic->GetPreviewTarget();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetSize()->cx, 98);
+    EXPECT_EQ(preview->GetSize()->cy, 142);
+    const RECT view = preview->GetRenderRect();
+    EXPECT_EQ(view.right, 98);
+    EXPECT_EQ(view.bottom, 122);
+    EXPECT_EQ(preview->mDestRect.bottom, 122);
+    EXPECT_EQ(preview->GetClearColor(), 0xFFE0E8F0u);
+    EXPECT_EQ(logic->GetGifOutputSize().cy, 142);
+}
+
+TEST_F(ComposeOutputTest, OneLogoAtATime) {
+    Build();
+    logic->ShowLogo(true, true);
+    ASSERT_NE(logic->GetMiniLogo(), nullptr);
+    EXPECT_EQ(logic->GetMiniLogo()->GetName(), "ComposeSence_miniLogo");
+    EXPECT_EQ(logic->GetMiniLogo()->mText, "127.0.0.1");
+    logic->ShowLogo(true, false);
+    EXPECT_EQ(logic->GetMiniLogo(), nullptr);
+    ASSERT_NE(logic->GetWatermark(), nullptr);
+    EXPECT_EQ(logic->GetWatermark()->GetName(), "ComposeSence_watermark");
+    EXPECT_EQ(logic->GetSprite()->FindChild("ComposeSence_miniLogo"), nullptr);
+    logic->ShowLogo(false, false);
+    EXPECT_EQ(logic->GetWatermark(), nullptr);
+    EXPECT_EQ(logic->GetSprite()->FindChild("ComposeSence_watermark"), nullptr);
+    logic->ShowLogo(true, false);
+    logic->ClearScene();  // the tree takes the logo with it
+    logic->ShowLogo(false, false);
+    EXPECT_EQ(logic->GetWatermark(), nullptr);
+}
+
+TEST_F(ComposeOutputTest, WithoutAPreviewWindowNothingIsDrawnAnywhere) {
+    logic = std::make_unique<ComposeSceneLogic>();
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    Role role(1);
+    role.mBodyType = 1;
+    for (const ItemInfo& item : samplegen::ReadSampleOutfit(ini, "outfit1")) role.Wear(item);
+    logic->BuildScene(role, 1);
+    for (int32_t status : {1, 2, 3, 4, 5, 0}) {
+        logic->SetOutputStatus(status);
+        EXPECT_EQ(Current(), nullptr);
+        EXPECT_EQ(logic->GetOutputStatus(), 0);
+        logic->Render(status);
+        logic->Update(33, true);
+    }
+    EXPECT_EQ(logic->GetUploadSnapShot(), nullptr);
+    EXPECT_EQ(logic->GetMoiveRandomSnapShot(), nullptr);
+    int lines = 0;
+    for (const auto& line : log.Lines()) lines += line.text == "mShowWnd is null, dead";
+    EXPECT_EQ(lines, 1);
+}
+
+TEST_F(ComposeOutputTest, AfterADeviceResetThePreviewShowsTheFigureAgain) {
+    Build();
+    app.clock.Start();
+    d3d::Script().cooperativeLevels = {d3d::D3DERR_DEVICENOTRESET};
+    logic->Update(33, true);  // finds the device lost
+    for (int tick = 0; tick < 3; ++tick) app.Tick(33);
+    ASSERT_FALSE(app.engine->IsResetPending());
+    Load();
+    logic->Update(33, true);
+    std::vector<uint32_t> screen;
+    EXPECT_GT(ScreenCensus(screen).top, 300);
+    EXPECT_TRUE(Figure()->GetRole() != nullptr);
+}
+
+TEST_F(ComposeOutputTest, ARandomMomentOfTheFirstAnimationIsTakenOffScreen) {
+    Build();
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    const ItemInfo wave = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "wave");
+    logic->AddSequence(-1, wave, "ann", 3);
+    Load();
+    ASSERT_TRUE(logic->HasAnimation());
+    gdi::BitmapPtr still = logic->GetMoiveRandomSnapShot();
+    ASSERT_NE(still, nullptr);
+    EXPECT_EQ(still->Width(), 240);
+    EXPECT_EQ(logic->GetOutputStatus(), 1);
+    EXPECT_FALSE(Figure()->IsAnimationPlaying());
+}
+
+// The pictures a member would see: the movie preview with its export watermark, and a GIF frame
+// of the expression editor.
+TEST_F(ComposeOutputTest, ThePreviewAndAGifFrameShowTheDressedFigureWithItsSubtitle) {
+    Build();
+    logic->GetSubtitleSprite()->SetStrategy(false);
+    logic->GetSubtitleSprite()->SetText("Hello there, figure");
+    logic->ShowLogo(true, false);
+    for (int tick = 0; tick < 5; ++tick) app.services.Tick();
+    logic->Update(33, true);
+    std::vector<uint32_t> screen;
+    const Census preview = ScreenCensus(screen);
+    EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("compose_preview.png"), screen, win::SIZE{400, 300}));
+    EXPECT_GT(preview.top, 300);
+    EXPECT_GT(preview.other, 300);
+    // The watermark's badge in its corner, the subtitle strip near the bottom.
+    const win::RECT mark{kWindowAt.x + 150, kWindowAt.y + 9, kWindowAt.x + 228, kWindowAt.y + 25};
+    EXPECT_GT(Count(screen, 400, mark).other, 400);
+    const Census strip = Count(screen, 400, {kWindowAt.x + 10, kWindowAt.y + 150, kWindowAt.x + 230, kWindowAt.y + 176});
+    EXPECT_GT(strip.other, 500);
+
+    tabs.tab = UsingType::Expression;
+    logic.reset();
+    Build(98, 122, false);
+    logic->GetSubtitleSprite()->SetStrategy(true);
+    logic->GetSubtitleSprite()->SetText("Hi!");
+    logic->ShowLogo(true, true);
+    for (int tick = 0; tick < 5; ++tick) app.services.Tick();
+    logic->SetOutputStatus(4);
+    logic->Update(33, true);
+    gdi::Image* frame = logic->GetGifTarget()->GetImage();
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetWidth(), 98);
+    ASSERT_EQ(frame->GetHeight(), 142);
+    EXPECT_TRUE(frame->Save(PicturePath("compose_gif_frame.png")));
+    const std::vector<uint32_t> pixels = ImagePixels(*frame);
+    const Census figure = Count(pixels, 98, {0, 0, 98, 122});
+    EXPECT_GT(figure.top, 40);
+    EXPECT_EQ(pixels[0] >> 24, 0u);  // transparent around the figure
+    EXPECT_GT(Count(pixels, 98, {0, 122, 98, 142}).other, 300);  // the subtitle strip
+}
+
+class ComposeOnXvfbTest : public ComposeOutputTest {
+protected:
+    ComposeOnXvfbTest() : ComposeOutputTest(true) {}
+};
+
+TEST_F(ComposeOnXvfbTest, ThePreviewPresentsIntoAnX11Window) {
+    if (!OnX()) GTEST_SKIP() << "Xvfb is not available";
+    Build();
+    for (int frame = 0; frame < 3; ++frame) logic->Update(33, true);
+    const std::vector<uint32_t> screen = GrabXScreen(xvfb->Name(), win::SIZE{400, 300});
+    ASSERT_EQ(screen.size(), 400u * 300u);
+    EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("compose_preview_x11.png"), screen, win::SIZE{400, 300}));
+    const Census inside = Count(screen, 400, {kWindowAt.x, kWindowAt.y, kWindowAt.x + 240, kWindowAt.y + 180});
+    EXPECT_GT(inside.top, 300);
+    const Census outside = Count(screen, 400, {kWindowAt.x + 250, 0, 400, 300});
+    EXPECT_EQ(outside.top, 0);
+}
+
+}  // namespace
+}  // namespace tavlin::test
