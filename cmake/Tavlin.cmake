@@ -1,10 +1,14 @@
-# tavlin_add_library(<target> [DEPS <libs>...])
-#   A static library of every .cpp/.c file in the calling folder and its subfolders.
+# tavlin_add_library(<target> [EXCLUDE <regex>] [DEPS <libs>...])
+#   A static library of every .cpp/.c file in the calling folder and its subfolders (but the paths
+#   that match EXCLUDE).
 #   Includes are written from the project root: #include "library/common/Logger.h".
 function(tavlin_add_library target)
-  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "EXCLUDE" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  if(A_EXCLUDE)
+    list(FILTER srcs EXCLUDE REGEX "${A_EXCLUDE}")
+  endif()
   if(NOT srcs)
     return()  # a folder whose sources have not landed yet
   endif()

@@ -85,6 +85,12 @@ public:
 
 struct EngineSettings;
 
+// Makes the script-capable engine; null, with `why` said, when it cannot start here.
+using ScriptEngineMaker = std::unique_ptr<Engine> (*)(const EngineSettings& settings, std::string* why);
+// The maker CreateEngine tries on an X display; null for none. A program that links the engine
+// library installs it at start (UseWebKitEngine); without one every page is shown headless.
+void SetScriptEngineMaker(ScriptEngineMaker maker);
+
 // The script-capable engine on an X display, else (or when it cannot start) the headless one.
 std::unique_ptr<Engine> CreateEngine(const EngineSettings& settings);
 

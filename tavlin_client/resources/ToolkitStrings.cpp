@@ -7,6 +7,7 @@ namespace {
 const ui::StringEntry kChinese[] = {
     {111, "http://%s/account/signup"},
     {166, "res/skin/"},
+    {171, "你选用的音乐文件不符合mp3,wma,wav规格,请重新选择。"},
     {179, "宋体"},
     {194, "宋体"},
     {195, "动画长度以动作总长度为准"},
@@ -16,11 +17,13 @@ const ui::StringEntry kChinese[] = {
     {229, "很抱歉你的积分余额不足"},
     {230, "上传动画可以获得积分!"},
     {231, "http://%s/article/show/32"},
+    {238, "购买道具失败"},
     {342, "该好友正在和你聊天中"},
     {384, "正在加载数据"},
 };
 
 const ui::StringEntry kEnglish[] = {
+    {171, "The music file you chose is not an mp3, wma or wav file; please choose another."},
     {179, "Arial"},
     {194, "Arial"},
     {195, "The movie lasts as long as its motions"},
@@ -29,6 +32,8 @@ const ui::StringEntry kEnglish[] = {
     {198, "Voice: %02d:%02d"},
     {229, "Sorry, you have not enough points"},
     {230, "Upload movies to earn points!"},
+    {238, "The purchase failed"},
+    {342, "This friend is already chatting with you"},
     {384, "Loading"},
 };
 

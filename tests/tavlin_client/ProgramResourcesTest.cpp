@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
 #include "library/common/Helper.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "platform/win/Display.h"
 #include "tavlin_client/app/UiFrameHooks.h"
+#include "tavlin_client/resources/ProgramResources.h"
 
 namespace {
 
@@ -19,6 +29,68 @@ TEST(ProgramResources, StringTablesAreTheHelpersStringSource) {
     EXPECT_EQ(tavlin::Helper::LoadResourceString(126).rfind("http://%s/client/user/redirect/", 0), 0U);  // from 2052
     tavlin::ClearUiFrameHooks();
     EXPECT_EQ(tavlin::Helper::LoadResourceString(128), "");
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The string ids that the program's sources show in prompt boxes: literal ids, or constants defined in
+// the calling file or beside it in its folder.
+std::map<int32_t, std::string> ShownPromptIds(const std::filesystem::path& root) {
+    const std::regex call(R"((ShowPromptBoxById|Popup\(Helper::LoadResourceString)\(\s*(\w+)\s*[,)])");
+    std::map<int32_t, std::string> ids;
+    for (const char* top : {"library", "tavlin_client"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root / top)) {
+            if (entry.path().extension() != ".cpp") continue;
+            const std::string text = ReadText(entry.path());
+            for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) {
+                const std::string name = (*it)[2];
+                const std::string where = entry.path().filename().string() + ": " + name;
+                if (std::isdigit(static_cast<unsigned char>(name[0]))) {
+                    ids[std::stoi(name)] = where;
+                    continue;
+                }
+                const std::regex definition("\\b" + name + R"(\s*=\s*(\d+))");
+                std::smatch found;
+                std::string source = text;
+                for (const auto& sibling : std::filesystem::directory_iterator(entry.path().parent_path())) {
+                    if (std::regex_search(source, found, definition)) break;
+                    source = ReadText(sibling.path());
+                }
+                if (std::regex_search(source, found, definition)) {
+                    ids[std::stoi(found[1])] = where;
+                } else {
+                    ADD_FAILURE() << "no value for " << where;
+                }
+            }
+        }
+    }
+    return ids;
+}
+
+TEST(ProgramResources, EveryPromptTheProgramShowsHasATextInBothLanguages) {
+    const char* root = std::getenv("TAVLIN_SOURCE_DIR");
+    ASSERT_NE(root, nullptr);
+    const auto shown = ShownPromptIds(root);
+    EXPECT_TRUE(shown.count(238));
+    std::set<int32_t> chinese, english;
+    for (const auto& tables : {tavlin::resources::ApplicationStrings(), tavlin::resources::ToolkitStrings(),
+                               tavlin::resources::SessionStrings()}) {
+        for (const ui::StringEntry& entry : tables.chinese) {
+            if (!entry.text.empty()) chinese.insert(entry.id);
+        }
+        for (const ui::StringEntry& entry : tables.english) {
+            if (!entry.text.empty()) english.insert(entry.id);
+        }
+    }
+    for (const auto& [id, where] : shown) {
+        EXPECT_TRUE(chinese.count(id)) << "no Chinese text of " << id << " (" << where << ")";
+        EXPECT_TRUE(english.count(id)) << "no English text of " << id << " (" << where << ")";
+    }
 }
 
 TEST(ProgramResources, HelperMessageBoxesShowAsMessageBoxes) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "library/common/ClientClock.h"
 #include "library/common/ConfigInstance.h"
@@ -40,7 +41,9 @@ private:
     uint32_t mNow = 1000;
 };
 
-void Usage() { std::fprintf(stderr, "usage: figure-shot [--out figure.png] [--show | --desktop]\n"); }
+void Usage() {
+    std::fprintf(stderr, "usage: figure-shot [--out figure.png] [--show | --desktop] [--missing res/cfg/name]...\n");
+}
 
 bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
@@ -67,6 +70,7 @@ int main(int argc, char** argv) {
     options.itemsIni = TAVLIN_SAMPLE_ITEMS;
     options.outPath = "figure.png";
     options.frameMs = kFrameMs;
+    std::vector<std::string> missing;  // sample files the web host answers with 404
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0 && i + 1 < argc) {
             options.outPath = argv[++i];
@@ -74,6 +78,8 @@ int main(int argc, char** argv) {
             options.show = true;
         } else if (std::strcmp(argv[i], "--desktop") == 0) {
             options.desktop = true;
+        } else if (std::strcmp(argv[i], "--missing") == 0 && i + 1 < argc) {
+            missing.push_back(argv[++i]);
         } else {
             Usage();
             return 2;
@@ -87,8 +93,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path home = work / "home";
     std::filesystem::create_directories(www);
     tavlin::testservice::WebHost web(www.string() + "/");
-    if (!samplegen::WriteSampleSet(www.string() + "/", true) || !web.Start(0) ||
-        !PrepareProgramFolder(home, web.GetHostOption())) {
+    bool served = samplegen::WriteSampleSet(www.string() + "/", true);
+    for (const std::string& path : missing) served = served && std::filesystem::remove(www / samplegen::WebPath(path));
+    if (!served || !web.Start(0) || !PrepareProgramFolder(home, web.GetHostOption())) {
         std::fprintf(stderr, "figure-shot: cannot serve the sample set\n");
         std::filesystem::remove_all(work);
         return 1;

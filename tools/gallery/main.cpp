@@ -13,6 +13,7 @@
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
 #include "platform/ui/Wnd.h"
+#include "platform/web/webkit/WebKitEngine.h"
 #include "platform/win/Display.h"
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tools/gallery/GalleryPages.h"
@@ -76,6 +77,7 @@ bool ReportMissingSkinIds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    web::UseWebKitEngine();
     std::string pageName = "dialog";
     std::string screenshot, controls;
     uint16_t language = ui::kLanguageChinese;

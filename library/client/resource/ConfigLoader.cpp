@@ -3,6 +3,7 @@
 #include "library/client/resource/ConfigContent.h"
 #include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/ResourceBuf.h"
+#include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/ResourceNodeFactory.h"
 #include "library/client/resource/ResourcePaths.h"
@@ -15,6 +16,8 @@ bool ConfigLoader::Promised(const std::string& localPath, const std::string& che
     return PermitByExist(localPath) && PermitByChecksum(localPath, checksum) &&
            PermitByDate(localPath, dateStamp);
 }
+
+int64_t ConfigLoader::MaxFileSize() const { return mManager.GetSettings().maxConfigFileSize; }
 
 std::string ConfigLoader::GetLocalPath(const std::string& name) {
     return GetDirectories().GetNetResPath(ResourceDirType::Cfg, name);

@@ -11,6 +11,7 @@ class ConfigLoader : public ResourceLoader {
 public:
     using ResourceLoader::ResourceLoader;
 
+    int64_t MaxFileSize() const override;
     bool Promised(const std::string& localPath, const std::string& checksum,
                   const std::string& dateStamp) override;
     std::string GetLocalPath(const std::string& name) override;

@@ -12,7 +12,8 @@ FilePromisee::FilePromisee(ResourceManager& manager) : mManager(manager) {}
 void FilePromisee::Promise(const std::string& name, const std::string& checksum, const std::string& dateStamp,
                            ResourceLoader& loader) {
     const std::string path = loader.GetLocalPath(name);
-    if (loader.Promised(path, checksum, dateStamp)) {
+    // An oversized local copy is not even checked: the server may hold a newer one.
+    if (loader.FitsSizeLimit(path) && loader.Promised(path, checksum, dateStamp)) {
         loader.Load(name);
         return;
     }
@@ -35,6 +36,10 @@ void FilePromisee::OnSucceed(const std::string& localPath) {
     TV_LOG_DEBUG(FormatNameValue("filename", localPath));
     Running running;
     if (!Take(localPath, running)) return;
+    if (!running.loader->FitsSizeLimit(localPath)) {
+        mManager.OnLoadFailed(running.name);
+        return;
+    }
     // The fetched file must be what the server published before anything uses it.
     if (!running.checksum.empty() && !running.loader->Promised(localPath, running.checksum, "")) {
         TV_LOG_ERROR("downloaded file fails its checksum " << FormatNameValue("filename", localPath)

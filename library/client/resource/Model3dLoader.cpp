@@ -30,6 +30,8 @@ Model3d* Model3dLoader::LoadModel3dNotCache::Get(Model3dLoader& loader, const st
     return model;
 }
 
+int64_t Model3dLoader::MaxFileSize() const { return mManager.GetSettings().maxXFileSize; }
+
 void Model3dLoader::Init() {
     ResourceLoader::Init();
     mStrategy = std::make_unique<LoadModel3dNotCache>();

@@ -32,6 +32,7 @@ public:
 
     void Init() override;
     void Uninit() override;
+    int64_t MaxFileSize() const override;
     ResourceNode* LoadResource(const std::string& name) override;
     // A second copy of the source's model, parsed again, in the destination's slot.
     void Dup(const ResourceNode& source, ResourceNode& destination) override;

@@ -64,6 +64,10 @@ void ResourceLoader::Promise(const std::string& name, const std::string& checksu
 }
 
 void ResourceLoader::Load(const std::string& name) {
+    if (!FitsSizeLimit(GetLocalPath(name))) {
+        mManager.OnLoadFailed(name);
+        return;
+    }
     if (ResourceNode* node = LoadResource(name)) {
         OnLoaded(name, node);
     } else {
@@ -93,6 +97,15 @@ DirectoryManager& ResourceLoader::GetDirectories() {
 std::string ResourceLoader::GetFullPath(const std::string& localPath) const {
     if (!localPath.empty() && localPath.front() == '/') return localPath;
     return mManager.GetServices().GetAppDirectory() + localPath;
+}
+
+bool ResourceLoader::FitsSizeLimit(const std::string& localPath) const {
+    const int64_t limit = MaxFileSize();
+    struct stat info {};
+    if (limit <= 0 || ::stat(GetFullPath(localPath).c_str(), &info) != 0 || info.st_size <= limit) return true;
+    TV_LOG_ERROR("file too large " << FormatNameValue("filename", localPath) << FormatNameValue("size", info.st_size)
+                                   << FormatNameValue("limit", limit));
+    return false;
 }
 
 bool ResourceLoader::PermitByExist(const std::string& localPath) const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "library/client/resource/FilePromiser.h"
@@ -38,6 +39,10 @@ public:
     // Whether a name may be asked of this kind; a network kind takes relative names that stay
     // under its folder.
     virtual bool AcceptsName(const std::string& name) const;
+    // Bytes a file of this kind may have before it is read; 0 for no limit.
+    virtual int64_t MaxFileSize() const { return 0; }
+    // The local file is missing or within MaxFileSize; a larger one is logged.
+    bool FitsSizeLimit(const std::string& localPath) const;
 
     // The local path (relative to the program folder) as a path to open.
     std::string GetFullPath(const std::string& localPath) const;

@@ -203,6 +203,7 @@ void ResourceManager::PreloadSound(const std::string& name, const std::string& c
 }
 
 void ResourceManager::OnLoadDone(const std::string& name, ResourceNode* node, ResourceLoader* loader) {
+    const auto keep = weak_from_this().lock();  // a listener may drop the last owner
     mLoadQueue->Dequeue(name);
     ListenerSet listeners;
     if (!TakeListeners(name, listeners)) {
@@ -232,6 +233,7 @@ void ResourceManager::OnLoadDone(const std::string& name, ResourceNode* node, Re
 
 void ResourceManager::OnLoadFailed(const std::string& name) {
     TV_LOG_DEBUG(FormatNameValue("filename", name));
+    const auto keep = weak_from_this().lock();  // a listener may drop the last owner
     mLoadQueue->Dequeue(name);
     ListenerSet listeners;
     if (!TakeListeners(name, listeners)) return;

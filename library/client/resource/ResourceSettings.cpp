@@ -1,5 +1,6 @@
 #include "library/client/resource/ResourceSettings.h"
 
+#include "library/common/ClientOptions.h"
 #include "library/common/GlobalProperties.h"
 
 namespace tavlin {
@@ -12,6 +13,8 @@ ResourceSettings ResourceSettings::FromGlobalProperties(const GlobalProperties& 
         properties.Get<int32_t>("resource_texture_cache_num", settings.textureCacheLimit);
     settings.imageNodeCacheLimit =
         properties.Get<int32_t>("resource_imagenode_cache_num", settings.imageNodeCacheLimit);
+    settings.maxConfigFileSize = gClientConst.MAX_CONFIG_FILE_SIZE;
+    settings.maxXFileSize = gClientConst.MAX_X_FILE_SIZE;
     return settings;
 }
 

@@ -20,8 +20,9 @@ public:
     virtual const dx::D3DXMATRIX* GetWorldMatrix() const = 0;
     // Draws the mesh models with the sprite's 3D render strategy.
     virtual void RenderMeshes(const std::vector<Model3d*>& meshes) = 0;
-    // Tells the sprite's listeners; the argument is a pointer to a name text or null.
-    virtual void NotifyListener(int32_t code, void* argument) = 0;
+    // Tells the sprite's listeners; the argument is a pointer to a name text or null. False when a
+    // listener deleted the sprite (and with it the model).
+    virtual bool NotifyListener(int32_t code, void* argument) = 0;
 };
 
 // The poses an animation object asks of a figure. Times are animation ticks.

@@ -219,7 +219,7 @@ bool RoleSpriteModel::IsSameItem(const std::string& a, const std::string& b) con
 void RoleSpriteModel::GetTexturePath(std::string& path) const {
     for (const Model3d* mesh : mModelSet->GetMeshes()) {
         if (auto texture = mesh->GetTexture(kFaceSlot)) {
-            path = "res/texture/" + texture->name;
+            path = texture->name;  // the face's path under the program folder
             return;
         }
     }

@@ -63,7 +63,7 @@ public:
     bool IsItemLoading(const std::string& itemName) const;
     bool IsSameItem(const std::string& a, const std::string& b) const;
     CfgItem* GetCfgItem(const std::string& itemName) const;
-    // "res/texture/" and the face-slot texture of the first mesh that has one; unchanged when none.
+    // The path of the face-slot texture of the first mesh that has one; unchanged when none.
     void GetTexturePath(std::string& path) const;
     void CalcBound(CheckBoundPred& visitor);
     void GetAnimationNames(std::vector<std::string>& names) const;

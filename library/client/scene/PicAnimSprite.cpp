@@ -44,7 +44,7 @@ void PicAnimSprite::OnModelLoaded(ResourceNode* node) {
 }
 
 std::unique_ptr<AnimationObject> PicAnimSprite::BuildAnimation() {
-    const auto frame = static_cast<uint32_t>(std::trunc(1.0 / mParams.GetFps() * 1000.0));
+    const auto frame = static_cast<uint32_t>(std::trunc(1.0 / mParams.GetFps() * 1000.0));  // 1 to 10000
     std::unique_ptr<AnimationObject> animation =
         std::make_unique<AnimationObject2d>(mModel, mParams.GetImageCount(), frame);
     const int32_t loop = mParams.GetInt("loop");
@@ -121,8 +121,9 @@ void LoadingSprite::Load() {
 }
 
 void LoadingSprite::OnResourceLoaded(ResourceNode* node) {
+    const std::weak_ptr<char> alive = LifeToken();
     OnModelLoaded(node);
-    Play();
+    if (!alive.expired()) Play();
 }
 
 void LoadingSprite::Notify(void*) {

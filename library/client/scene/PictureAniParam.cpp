@@ -13,6 +13,9 @@ namespace tavlin {
 namespace {
 
 constexpr float kDefaultFps = 10;
+// A frame lasts from 1 ms to 10 s.
+constexpr float kMinFps = 0.1f;
+constexpr float kMaxFps = 1000;
 
 }  // namespace
 
@@ -49,7 +52,7 @@ int32_t PictureAniParam::GetImageCount() const { return std::max(GetInt("imageCo
 
 float PictureAniParam::GetFps() const {
     const float fps = GetFloat("fps");
-    return fps > 0 ? fps : kDefaultFps;
+    return fps > 0 ? std::clamp(fps, kMinFps, kMaxFps) : kDefaultFps;
 }
 
 std::string PictureAniParam::GetItemReserved3Param(const std::string& path) {

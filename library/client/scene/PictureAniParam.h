@@ -21,7 +21,7 @@ public:
     float GetFloat(std::string_view key) const;
     // At least 1.
     int32_t GetImageCount() const;
-    // Frames per second; 10 when absent or not above 0.
+    // Frames per second, from 0.1 to 1000; 10 when absent or not above 0.
     float GetFps() const;
 
     const std::string& GetText() const { return mText; }

@@ -68,7 +68,7 @@ void PlayerResPreloader::RequestItemInfos() {
         Event* event = Event::Acquire();
         event->SetType(EventType::Logic);
         event->SetCode(LEC::ItemInfoList);
-        event->SetPayload2(&mRequestSeqId);
+        event->SetPayload2(mRequestSeqId);  // by value: the preloader may be gone at delivery
         Helper::QueueEvent(event);
         return;
     }
@@ -78,8 +78,8 @@ void PlayerResPreloader::RequestItemInfos() {
 
 void PlayerResPreloader::Handle(Event* event) {
     if (event->GetType() != EventType::Logic || event->GetCode() != LEC::ItemInfoList || mStarted) return;
-    int32_t* seqId = nullptr;
-    if (!event->GetPayload2().Get(seqId) || !seqId || *seqId != mRequestSeqId) return;
+    int32_t seqId = 0;
+    if (!event->GetPayload2().Get(seqId) || seqId != mRequestSeqId) return;
     mStarted = true;
     StartPreload();
 }

@@ -45,7 +45,7 @@ public:
     int32_t GetBodyType() const override;
     const dx::D3DXMATRIX* GetWorldMatrix() const override;
     void RenderMeshes(const std::vector<Model3d*>& meshes) override;
-    void NotifyListener(int32_t code, void* argument) override { Sprite::NotifyListener(code, argument); }
+    bool NotifyListener(int32_t code, void* argument) override { return Sprite::NotifyListener(code, argument); }
 
     // Recreates the model (with its loading picture) from the role.
     void Rebuild();

@@ -146,9 +146,10 @@ void Sprite::Present(RenderItem* item) {
 void Sprite::Update(uint32_t elapsed) {
     TV_PROFILE_NAMED("tavlin::Sprite::Update");
     if (!IsActive(elapsed)) return;
+    const std::weak_ptr<char> alive = mAlive;
     BeforeUpdate(elapsed);
     DoUpdate(elapsed);
-    UpdateChildren(elapsed);
+    if (!alive.expired()) UpdateChildren(elapsed);  // a notice of the update may have deleted it
 }
 
 void Sprite::AttachListener(ISpriteListener* listener) {
@@ -178,7 +179,8 @@ void Sprite::DetachListener(ISpriteListener* listener) {
     }
 }
 
-void Sprite::NotifyListener(int32_t code, void* argument) {
+bool Sprite::NotifyListener(int32_t code, void* argument) {
+    const std::weak_ptr<char> alive = mAlive;
     ++mNotifyDepth;
     // By index: the end of a nested notification may append entries.
     for (size_t i = 0; i < mListeners.size(); ++i) {
@@ -187,14 +189,17 @@ void Sprite::NotifyListener(int32_t code, void* argument) {
         try {
             listener->OnSpriteNotify(this, code, argument);
         } catch (...) {
+            if (alive.expired()) throw;
             TV_LOG_DEBUG(mListenerNames[listener] << "is delete");
             --mNotifyDepth;
             throw;
         }
+        if (alive.expired()) return false;  // a listener deleted this sprite
     }
     --mNotifyDepth;
     mListeners.insert(mListeners.end(), mPendingListeners.begin(), mPendingListeners.end());
     mPendingListeners.clear();
+    return true;
 }
 
 void Sprite::PurgeListeners() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,9 @@ public:
 
     void AttachListener(ISpriteListener* listener);
     void DetachListener(ISpriteListener* listener);
-    void NotifyListener(int32_t code, void* argument);
+    // Tells every listener; a listener may delete the sprite, and the walk then stops. False when the
+    // sprite is gone on return: the caller must not touch it any more.
+    bool NotifyListener(int32_t code, void* argument);
     void PurgeListeners();
 
     const std::string& GetName() const { return mName; }
@@ -78,6 +81,9 @@ protected:
     SpriteManager* mSpriteManager;
     RenderItem* mRenderItem = nullptr;
 
+    // Expires when the sprite is deleted: a method that calls out checks it before going on.
+    std::weak_ptr<char> LifeToken() const { return mAlive; }
+
 private:
     // The item a pass draws into: the sprite's own, else the one passed down.
     RenderItem* CurrentItem(RenderItem* item) const { return mRenderItem ? mRenderItem : item; }
@@ -88,6 +94,7 @@ private:
     std::map<ISpriteListener*, std::string> mListenerNames;
     bool mListenersDirty = false;
     int32_t mNotifyDepth = 0;
+    std::shared_ptr<char> mAlive = std::make_shared<char>();  // dies with the sprite
 };
 
 }  // namespace tavlin

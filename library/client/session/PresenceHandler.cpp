@@ -432,8 +432,8 @@ void PresenceHandler::OnNetItemInfoList(Event* event) {
     if (ItemInfoMap* items = Helper::GetItemInfoMap()) {
         for (const ItemInfo& item : reply->itemInfos) items->AddIfAbsent(item.GetTemplateId(), item);
     }
-    int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    Helper::SendEvent(EventType::Logic, LEC::ItemInfoList, int32_t{0}, int32_t{0}, seqId);
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    Helper::SendEvent(EventType::Logic, LEC::ItemInfoList, int32_t{0}, int32_t{0}, seqId ? *seqId : int32_t{0});
 }
 
 void PresenceHandler::OnNotPlayPetMsg(Event* event) {

@@ -532,6 +532,8 @@ std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::
     return std::make_unique<WebKitEngineImpl>(settings);
 }
 
+void UseWebKitEngine() { SetScriptEngineMaker(&CreateWebKitEngine); }
+
 void SetSandboxCheck(std::function<std::string()> check) {
     Sandbox() = SandboxState{std::move(check), std::nullopt};
 }

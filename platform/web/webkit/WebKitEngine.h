@@ -13,6 +13,8 @@ struct EngineSettings;
 
 // Null when the engine cannot start here (no display it can open, no sandbox); `why` then says why.
 std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::string* why);
+// Makes CreateEngine use this engine on an X display.
+void UseWebKitEngine();
 
 // Replaces the check that the engine's sandbox can start (it answers why not, empty when it can);
 // empty restores the system's check. The answer holds until the next replacement.

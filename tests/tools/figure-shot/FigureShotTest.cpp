@@ -2,6 +2,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <unistd.h>
 
 #include "platform/gdi/ImageCodec.h"
@@ -34,6 +38,53 @@ gdi::DecodedImage RunShot(std::vector<std::string> arguments, const std::vector<
     const bool read = gdi::ReadWholeFile(path, png);
     std::remove(path.c_str());
     return read ? gdi::DecodeImage(png.data(), png.size()) : gdi::DecodedImage{};
+}
+
+// Runs the program with the arguments and extra environment entries; its exit status and what it
+// printed.
+std::pair<int, std::string> RunForOutput(std::vector<std::string> arguments, const std::vector<std::string>& environment) {
+    arguments.insert(arguments.begin(), TAVLIN_FIGURE_SHOT_PROGRAM);
+    std::vector<char*> argv, envp;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> entries(environment);
+    for (char** entry = environ; *entry; ++entry) entries.emplace_back(*entry);
+    for (std::string& entry : entries) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) return {-1, ""};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(out[1], 1);
+        ::close(out[0]);
+        ::close(out[1]);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string printed;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) printed.append(buffer, size_t(n));
+    ::close(out[0]);
+    return {pid > 0 ? sys::WaitProcess(pid) : -1, printed};
+}
+
+// A figure whose configuration the web host does not have ends the program with status 1 and a
+// message; the sanitizers' own exit statuses tell a crash in the clearing apart.
+TEST(FigureShot, AMissingConfigurationEndsWithAMessage) {
+    const auto [status, printed] = RunForOutput(
+        {"--out", "/tmp/tv_figure_shot_missing_" + std::to_string(::getpid()) + ".png", "--missing", "res/cfg/001_fskin"},
+        {"TAVLIN_DISPLAY=headless", "ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=87"});
+    EXPECT_EQ(status, 1) << printed;
+    EXPECT_NE(printed.find("figure-shot: the figure failed to load"), std::string::npos) << printed;
+}
+
+// The figure tool draws through the whole client without the web engine library.
+TEST(FigureShot, LinksNoWebEngine) {
+    const auto [status, printed] = RunForOutput({}, {"LD_TRACE_LOADED_OBJECTS=1"});
+    ASSERT_EQ(status, 0);
+    EXPECT_NE(printed.find("libc.so"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("webkit"), std::string::npos) << printed;
 }
 
 TEST(FigureShot, DressedFigureWavesOnTheBackground) {

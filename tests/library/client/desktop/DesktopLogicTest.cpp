@@ -559,7 +559,7 @@ TEST_F(DesktopLogicTest, PreloadsOfOneMemberAndItemListShareOnePreloaderAndEachR
     // The server knows none of the items, so there is nothing to fetch.
     for (int32_t seqId : events.recordRequests) {
         Event* answer = MakeEventWith(EventType::Logic, LEC::ItemInfoList, {});
-        answer->SetPayload2(&seqId);
+        answer->SetPayload2(seqId);
         app.dispatcher.Send(answer);
     }
     app.dispatcher.DispatchAll();

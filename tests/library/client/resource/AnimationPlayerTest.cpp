@@ -158,12 +158,13 @@ TEST_F(AnimationPlayerTest, AnimationTheFigureLacksEndsOnItsFirstAdvance) {
 TEST_F(AnimationPlayerTest, ListenerMayReplaceFromWithinAnEvent) {
     class Replacer : public RecordingOwner {
     public:
-        void NotifyListener(int32_t code, void* argument) override {
+        bool NotifyListener(int32_t code, void* argument) override {
             RecordingOwner::NotifyListener(code, argument);
             if (code == SpriteEvent::AnimStart && driver && !replaced) {
                 replaced = true;
                 driver->Play(Request(Items(Item("idle")), true));
             }
+            return true;
         }
         AnimationPlayerImpl* driver = nullptr;
         bool replaced = false;
@@ -181,13 +182,14 @@ TEST_F(AnimationPlayerTest, ListenerMayReplaceFromWithinAnEvent) {
 TEST_F(AnimationPlayerTest, ListenerMayAdvanceAndReplaceFromWithinAnEvent) {
     class Nested : public RecordingOwner {
     public:
-        void NotifyListener(int32_t code, void* argument) override {
+        bool NotifyListener(int32_t code, void* argument) override {
             RecordingOwner::NotifyListener(code, argument);
-            if (code != SpriteEvent::AnimStart || !driver || depth > 0) return;
+            if (code != SpriteEvent::AnimStart || !driver || depth > 0) return true;
             ++depth;
             driver->Play(Request(Items(Item("idle")), true));
             driver->Update(10);  // the stopped object is still being advanced by the outer update
             --depth;
+            return true;
         }
         AnimationPlayerImpl* driver = nullptr;
         int depth = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -18,6 +20,7 @@
 #include "tests/library/client/resource/RecordingOwner.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/resource/SampleFigure.h"
+#include "tests/library/common/LogCapture.h"
 #include "tools/samplegen/SampleSet.h"
 #include "tools/testservice/web/WebHost.h"
 
@@ -120,7 +123,8 @@ TEST_F(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
     }
     std::string face;
     model.GetTexturePath(face);
-    EXPECT_EQ("res/texture/res/texture/fface01.tga", face);
+    EXPECT_EQ("res/texture/fface01.tga", face);
+    EXPECT_TRUE(std::filesystem::is_regular_file(program.Path() + face)) << face;
 
     model.Update();
     BoundY bound;
@@ -139,6 +143,42 @@ TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumEndsWithLoadFailedNamingIt
     EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{SpriteEvent::LoadFailed, "fhat01.x"}}), owner.events);
     EXPECT_EQ(nullptr, model.GetModelSet().FindMeshModel("fhat01.x"));
     EXPECT_NE(nullptr, model.GetModelSet().FindMeshModel("ftop01.x"));
+}
+
+// A 50 MB configuration and an X file of a million animation keys, served with their web paths,
+// fail their items by their size alone: neither is read, checked or parsed.
+TEST_F(FigureAssemblyTest, OversizedFilesFailTheirItemsUnread) {
+    std::string config = "[Mesh]\n";
+    while (config.size() < 50u * 1024 * 1024) config += "part" + std::to_string(config.size()) + ".x=0123456789abcdef\n";
+    www.Write("res/cfg/001/fskin", config);
+    std::string keys = "xof 0303txt 0032\nAnimationSet wave {\n Animation {\n  {Bip01}\n  AnimationKey {\n   2;\n   1000000;\n";
+    for (int key = 0; key < 1000000; ++key) keys += "   " + std::to_string(key) + ";3;0.0,1.0,2.0;;,\n";
+    www.Write("res/mesh/fhat01.x", keys + "  }\n }\n}\n");
+    config.clear();
+    keys.clear();
+
+    LogCapture log(LogLevel::Error);
+    RoleSpriteModel model(&owner, resources);
+    DressSampleOutfit(model, sample.Path(), program.Path(), 1);
+    ASSERT_TRUE(TickUntilNotified());
+    ASSERT_EQ(1u, owner.events.size());
+    EXPECT_EQ(SpriteEvent::LoadFailed, owner.events[0].first);
+    EXPECT_TRUE(log.Has(LogLevel::Error, "file too large filename=res/cfg/001_fskin"));
+    EXPECT_TRUE(log.Has(LogLevel::Error, "file too large filename=res/mesh/fhat01.x"));
+    EXPECT_EQ(nullptr, model.GetModelSet().FindMeshModel("fhat01.x"));
+    EXPECT_NE(nullptr, model.GetModelSet().FindMeshModel("ftop01.x"));
+}
+
+// The figure's libraries stand below the window toolkit: no web engine library is loaded.
+TEST(FigureLibraries, LoadNoWebEngine) {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    int lines = 0;
+    while (std::getline(maps, line)) {
+        ++lines;
+        EXPECT_EQ(line.find("webkit"), std::string::npos) << line;
+    }
+    EXPECT_GT(lines, 0);
 }
 
 }  // namespace

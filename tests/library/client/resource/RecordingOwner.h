@@ -24,8 +24,9 @@ public:
         ++renders;
         if (SkinMeshStrategy* strategy = GetEngineSkinMeshStrategy()) strategy->DrawMesh(meshes);
     }
-    void NotifyListener(int32_t code, void* argument) override {
+    bool NotifyListener(int32_t code, void* argument) override {
         events.emplace_back(code, argument ? *static_cast<std::string*>(argument) : std::string());
+        return true;
     }
 
     std::vector<int32_t> Codes() const {

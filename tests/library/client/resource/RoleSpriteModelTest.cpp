@@ -243,7 +243,7 @@ TEST_F(RoleSpriteModelTest, FaceReplacedOnItsWayKeepsTheSecond) {
     EXPECT_EQ("face/two.dds", head->GetTexture(20)->name);
     std::string path;
     model->GetTexturePath(path);
-    EXPECT_EQ("res/texture/face/two.dds", path);
+    EXPECT_EQ("face/two.dds", path);
     EXPECT_EQ((std::vector<int32_t>{SpriteEvent::RoleLoaded}), owner.Codes());
 }
 

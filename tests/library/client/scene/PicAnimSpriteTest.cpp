@@ -68,6 +68,28 @@ TEST_F(PicAnimSpriteTest, OneShotWithoutEndFrameDropsThePictureAtDepthZero) {
     EXPECT_EQ(listener.TakeCodes(), (std::vector<int32_t>{SpriteEvent::AnimItemEnd, SpriteEvent::AnimEnd, SpriteEvent::AnimEnd}));
 }
 
+// Frame rates from a record become a frame length from 1 ms to 10 s, whatever the number.
+TEST_F(PicAnimSpriteTest, HostileFrameRatesGiveBoundedFrames) {
+    struct Case {
+        const char* text;
+        uint32_t shortest, longest;  // ms
+    } cases[] = {{"fps=1e-30", 9999, 10000}, {"fps=0", 100, 100}, {"fps=-1", 100, 100},
+                 {"fps=nan", 100, 100},      {"fps=1e30", 1, 1},       {"fps=1e300", 1, 1}};
+    for (const Case& c : cases) {
+        auto* effect = new PicAnimSprite(scene);
+        effect->Attach();
+        effect->mParams = PictureAniParam(std::string("imageCount=2,loop=0,") + c.text);
+        auto model = Deliver(*effect);
+        effect->Play();
+        effect->Update(c.shortest - 1);
+        EXPECT_EQ(model->GetCurrentFrame(), 0) << c.text;
+        effect->Update(c.longest - c.shortest + 1);
+        EXPECT_EQ(model->GetCurrentFrame(), 1) << c.text;
+        effect->Detach();
+        delete effect;
+    }
+}
+
 TEST_F(PicAnimSpriteTest, ReplayingStopsTheOldAnimationFirst) {
     auto* effect = new PicAnimSprite(scene);
     effect->Attach();

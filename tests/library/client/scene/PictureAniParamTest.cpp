@@ -32,6 +32,9 @@ TEST(PictureAniParam, DefaultsAndBounds) {
         {"imageCount=99999999999,fps=nan", 2147483647, 10},
         {"imageCount=,fps=inf", 1, 10},
         {"imageCount=12,fps=2.5", 12, 2.5f},
+        {"fps=1e-30", 1, 0.1f},
+        {"fps=1e30", 1, 1000},
+        {"fps=-1e300", 1, 10},
     };
     for (const Case& c : cases) {
         const PictureAniParam param(c.text);

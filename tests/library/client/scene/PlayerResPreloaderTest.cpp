@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,19 @@ TEST_F(PlayerResPreloaderTest, AFailedDownloadFailsEveryWaitingRequestOnce) {
     services.downloads[0].listener->OnFailed(services.downloads[0].localPath);
     Run(3);
     EXPECT_EQ(events.verdicts, (std::vector<std::string>{"failed 7 player 5 items 1", "failed 9 player 5 items 1"}));
+}
+
+// The answer a preloader posts itself when it knows every record names it by its request id only:
+// when the preloader is gone before the delivery, no other preloader takes the answer.
+TEST_F(PlayerResPreloaderTest, AnAnswerToAPreloaderDeletedBeforeItsDeliveryIsDropped) {
+    items[4] = ItemRecord(4, 4, 0, "bg.cfg", "");
+    PlayerResPreloader waiting(6, {8}, 9, manager.get());  // its record comes from the server
+    auto gone = std::make_unique<PlayerResPreloader>(5, std::vector<int32_t>{4}, 7, manager.get());
+    gone.reset();
+    Run(3);
+    EXPECT_FALSE(manager->IsPending("bg.cfg"));
+    EXPECT_TRUE(events.verdicts.empty());
+    EXPECT_FALSE(waiting.HasSeqId(7));
 }
 
 }  // namespace

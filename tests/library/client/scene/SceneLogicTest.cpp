@@ -213,6 +213,41 @@ TEST_F(SceneLogicTest, SpriteLoadAnsweredInsideTheIssuingCallRunsItsCallbackFirs
     delete neverAnswered;
 }
 
+// A failed load's callback may clear the whole scene from within the figure's own notice.
+TEST_F(SceneLogicTest, AFailureCallbackMayClearTheScene) {
+    resources.configs["001_hat"] = "[Mesh]\nhat.x=\n";
+    int failures = 0;
+    new SpriteLoad(31, nullptr, [&] {
+        ++failures;
+        logic.ClearScene();
+    });
+    logic.ToggleAspect(MakeItem(20, 2, 30, "hat"), "me", 31);
+    ASSERT_TRUE(resources.Answer("001_hat"));
+    ASSERT_TRUE(resources.Fail("hat.x"));
+    EXPECT_EQ(failures, 1);
+    EXPECT_EQ(logic.GetSprite(), nullptr);
+    EXPECT_TRUE(resources.requests.empty());
+    app.Tick(33);
+    app.Tick(33);
+}
+
+// A listener may delete the sprite whose notice it hears; the listeners after it are not told.
+TEST(SpriteNotice, AListenerMayDeleteTheNotifyingSprite) {
+    SceneApplication app;
+    struct Deleting : ISpriteListener {
+        void OnSpriteNotify(Sprite* sprite, int32_t, void*) override {
+            ++heard;
+            delete sprite;
+        }
+        int heard = 0;
+    } first, second;
+    auto* sprite = new PicAnimSprite(nullptr);
+    sprite->AttachListener(&first);
+    sprite->AttachListener(&second);
+    EXPECT_FALSE(sprite->NotifyListener(SpriteEvent::LoadFailed, nullptr));
+    EXPECT_EQ(first.heard + second.heard, 1);
+}
+
 class CountingLoader : public SpriteLoader {
 public:
     void OnLoaded() override { calls.push_back("loaded"); }

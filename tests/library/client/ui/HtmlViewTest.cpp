@@ -392,9 +392,11 @@ protected:
         if (const std::string why = web::WhyNoEngine(); !why.empty()) GTEST_SKIP() << why;
         ::setenv("DISPLAY", web::SharedDisplay().c_str(), 1);
         ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(web::SharedDisplay())));
+        web::UseWebKitEngine();
     }
     void TearDown() override {
         HtmlViewTest::TearDown();
+        web::SetScriptEngineMaker(nullptr);
         EXPECT_TRUE(web::PumpEngineUntil([] { return web::EngineProcessCount() == 0; }));
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));  // the X server may end first
     }

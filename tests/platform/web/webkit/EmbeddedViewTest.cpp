@@ -33,6 +33,7 @@ protected:
         if (const std::string why = WhyNoEngine(); !why.empty()) GTEST_SKIP() << why;
         ::setenv("DISPLAY", SharedDisplay().c_str(), 1);
         ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(SharedDisplay())));
+        UseWebKitEngine();
         win::WNDCLASS plain;
         plain.lpszClassName = "page";
         plain.lpfnWndProc = &win::DefWindowProc;
@@ -41,6 +42,7 @@ protected:
     void TearDown() override {
         ui::SetLogSink({});
         SetSandboxCheck({});
+        SetScriptEngineMaker(nullptr);
         mEngine.reset();
         EXPECT_TRUE(PumpEngineUntil([] { return EngineProcessCount() == 0; }));
         WebTest::TearDown();
