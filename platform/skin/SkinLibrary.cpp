@@ -1,9 +1,11 @@
 #include "platform/skin/SkinLibrary.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
-#include "platform/gdi/Image.h"
+#include "platform/gdi/ImageCodec.h"
 #include "platform/win/Window.h"
 
 namespace skin {
@@ -24,31 +26,43 @@ bool SkinLibrary::LoadSkin(const std::string& folderOrFile) {
     }
     std::lock_guard<std::mutex> lock(mMutex);
     mFolder = path.string();
-    mControlPictures.clear();
+    mPictures.clear();
+    mPictureBytes = 0;
     return true;
 }
 
 gdi::BitmapPtr SkinLibrary::LoadFilePicture(int32_t elementId) const {
-    if (mFolder.empty()) return nullptr;
+    if (mFolder.empty() || mPictureBytes >= mPictureBudget) return nullptr;
+    // Refused from its header, before decoding, when it would pass the budget.
+    const uint64_t room = (mPictureBudget - mPictureBytes) / sizeof(uint32_t);
     for (const char* ext : {".png", ".bmp", ".jpg", ".gif", ".dds"}) {
         const fs::path file = fs::path(mFolder) / (std::to_string(elementId) + ext);
         std::error_code ec;
         if (!fs::is_regular_file(file, ec)) continue;
-        gdi::Image image;
-        if (image.Load(file.string())) return image.Detach();
+        std::vector<uint8_t> bytes;
+        if (!gdi::ReadWholeFile(file.string(), bytes)) continue;
+        gdi::DecodedImage decoded = gdi::DecodeImage(bytes.data(), bytes.size(), std::min(room, gdi::kDefaultMaxPixels));
+        if (decoded.bitmap) return std::move(decoded.bitmap);
     }
     return nullptr;
 }
 
-gdi::BitmapPtr SkinLibrary::ControlPicture(int32_t elementId) {
-    std::lock_guard<std::mutex> lock(mMutex);
-    auto it = mControlPictures.find(elementId);
-    if (it == mControlPictures.end()) it = mControlPictures.emplace(elementId, LoadFilePicture(elementId)).first;
-    return it->second;
+gdi::BitmapPtr SkinLibrary::Picture(int32_t elementId) {
+    auto it = mPictures.find(elementId);
+    if (it != mPictures.end()) return it->second;
+    gdi::BitmapPtr picture = LoadFilePicture(elementId);
+    if (picture) mPictureBytes += size_t(picture->Width()) * size_t(picture->Height()) * sizeof(uint32_t);
+    mPictures.emplace(elementId, picture);
+    return picture;
 }
 
-gdi::BitmapPtr SkinLibrary::LoadPicture(int32_t elementId) const {
-    if (gdi::BitmapPtr picture = LoadFilePicture(elementId)) return picture;
+gdi::BitmapPtr SkinLibrary::ControlPicture(int32_t elementId) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return Picture(elementId);
+}
+
+gdi::BitmapPtr SkinLibrary::LoadPicture(int32_t elementId) {
+    if (gdi::BitmapPtr picture = Picture(elementId)) return picture;
     auto plain = gdi::Bitmap::Create(1, 1, true);
     if (plain) plain->Fill(gdi::PixelOf(mPlainColor) | 0xFF000000u);
     return plain;
@@ -122,7 +136,18 @@ void SkinLibrary::ExitSkin() {
     std::lock_guard<std::mutex> lock(mMutex);
     mBackgrounds.clear();
     mWindows.clear();
-    mControlPictures.clear();
+    mPictures.clear();
+    mPictureBytes = 0;
+}
+
+void SkinLibrary::SetPictureBudget(size_t bytes) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mPictureBudget = bytes;
+}
+
+size_t SkinLibrary::PictureBytes() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mPictureBytes;
 }
 
 size_t SkinLibrary::BackgroundCount() const {

@@ -28,9 +28,12 @@ struct WindowSkin {
 // ("<id>.png", ".bmp", ".jpg", ".gif" or ".dds"); an element without a picture is an opaque plain colour.
 // Window skins are recorded for the window toolkit, which draws controls from them; window frames
 // (frame skins 101 and 102, frame buttons 227) stay recorded only: the desktop draws the frames.
+// Decoded pictures are kept once per element until the skin changes, within a memory budget: a
+// picture that would pass it is not decoded, and its element shows as one without a picture.
 class SkinLibrary {
 public:
     static constexpr gdi::ColorRef kDefaultPlainColor = gdi::Rgb(240, 240, 240);
+    static constexpr size_t kDefaultPictureBudget = 32u << 20;  // bytes of decoded pixels
 
     // The process's skin library, the one the toolkit's skin proxy talks to.
     static SkinLibrary& Instance();
@@ -59,12 +62,17 @@ public:
     void ExitSkin();
 
     size_t BackgroundCount() const;
+    void SetPictureBudget(size_t bytes);
+    // Bytes of the decoded pictures kept.
+    size_t PictureBytes() const;
     // The picture of a skin element for the controls' skinned looks (cached until the skin changes);
     // null when the skin folder has no picture of it.
     gdi::BitmapPtr ControlPicture(int32_t elementId);
 
 private:
-    gdi::BitmapPtr LoadPicture(int32_t elementId) const;
+    // With the mutex held: the element's picture (or a plain one), the picture or null.
+    gdi::BitmapPtr LoadPicture(int32_t elementId);
+    gdi::BitmapPtr Picture(int32_t elementId);
     gdi::BitmapPtr LoadFilePicture(int32_t elementId) const;
 
     mutable std::mutex mMutex;
@@ -73,7 +81,9 @@ private:
     int32_t mNextHandle = 1;
     std::map<int32_t, gdi::BitmapPtr> mBackgrounds;
     std::map<win::HWND, WindowSkin> mWindows;
-    std::map<int32_t, gdi::BitmapPtr> mControlPictures;
+    std::map<int32_t, gdi::BitmapPtr> mPictures;  // decoded, by element id; null: none or over the budget
+    size_t mPictureBudget = kDefaultPictureBudget;
+    size_t mPictureBytes = 0;
 };
 
 }  // namespace skin

@@ -1,5 +1,8 @@
 #include <algorithm>
+#include <cctype>
+#include <string>
 
+#include "platform/ui/ControlConstants.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/detail/Buttons.h"
 
@@ -49,11 +52,50 @@ void Click(HWND dialog, int32_t id) {
                      reinterpret_cast<LPARAM>(button));
 }
 
+// The character after a single '&' of a caption, lower-cased; 0 for none.
+char32_t MnemonicOf(const std::string& text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] != '&') return static_cast<char32_t>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+        ++i;
+    }
+    return 0;
+}
+
+// A character that names a control by its mnemonic: a button is clicked, a label gives the focus
+// to the next control that takes it. False when no visible, enabled control has it.
+bool UseMnemonic(HWND dialog, char32_t character) {
+    if (character == 0 || character >= 0x80) return false;
+    const auto wanted = static_cast<char32_t>(std::tolower(static_cast<int>(character)));
+    for (HWND control : DialogControls(dialog)) {
+        if (!win::IsWindowVisible(control) || !win::IsWindowEnabled(control)) continue;
+        if (MnemonicOf(win::GetWindowText(control)) != wanted) continue;
+        if (detail::IsButtonOfType(control, BS_GROUPBOX) || win::GetClassName(control) == "Static") {
+            if (HWND next = NextTabStop(dialog, control, false)) win::SetFocus(next);
+        } else if (win::GetClassName(control) == "Button") {
+            win::SetFocus(control);
+            win::SendMessage(control, BM_CLICK, 0, 0);
+        } else {
+            continue;
+        }
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsDialogMessage(HWND dialog, win::MSG* msg) {
     if (!dialog || !msg->hwnd || (msg->hwnd != dialog && !win::IsChild(dialog, msg->hwnd))) return false;
     const bool keyDown = msg->message == win::WM_KEYDOWN;
+    const bool plainCharacter = msg->message == win::WM_CHAR && !KeyOfCharacter(msg->wParam);
+    if (plainCharacter || msg->message == win::WM_SYSCHAR) {
+        // Alt+letter, or the letter alone where the focused control takes no characters.
+        if (plainCharacter && msg->hwnd != dialog &&
+            (win::SendMessage(msg->hwnd, WM_GETDLGCODE, 0, reinterpret_cast<LPARAM>(msg)) & DLGC_WANTCHARS))
+            return false;
+        return UseMnemonic(dialog, static_cast<char32_t>(msg->wParam));
+    }
     if (!keyDown && msg->message != win::WM_CHAR) return false;
     const UINT key = keyDown ? static_cast<UINT>(msg->wParam) : KeyOfCharacter(msg->wParam);
     if (key != win::VK_TAB && key != win::VK_RETURN && key != win::VK_ESCAPE) return false;

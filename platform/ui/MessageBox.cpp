@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/gdi/Utf8.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -23,11 +24,11 @@ struct ButtonSpec {
 
 std::vector<ButtonSpec> ButtonsOf(UINT type) {
     switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+        case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "&Cancel"}};
         case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-        case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "Cancel"}};
+        case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "&Cancel"}};
         case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-        case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "Cancel"}};
+        case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "&Cancel"}};
         default: return {{IDOK, "OK"}};
     }
 }
@@ -82,6 +83,29 @@ private:
     int16_t mIconRight;
 };
 
+// The text as far as `limit` pixels high shows it, cut at a character with an ellipsis; a text far
+// longer than any screen shows is cut before it is measured.
+std::string FittedText(gdi::Dc& measure, const std::string& text, int32_t width, int32_t limit) {
+    constexpr size_t kMeasuredCharacters = 16384;
+    const uint32_t format = gdi::DT_CALCRECT | gdi::DT_WORDBREAK | gdi::DT_NOPREFIX;
+    const auto height = [&](const std::string& candidate) {
+        gdi::Rect rect{0, 0, width, 0};
+        measure.DrawText(candidate, rect, format);
+        return rect.Height();
+    };
+    std::u32string characters = gdi::DecodeUtf8(text);
+    if (characters.size() <= kMeasuredCharacters && height(text) <= limit) return text;
+    characters.resize(std::min(characters.size(), kMeasuredCharacters));
+    const auto cut = [&](size_t count) { return gdi::EncodeUtf8(std::u32string_view(characters).substr(0, count)) + "…"; };
+    size_t fits = 0, tooLong = characters.size() + 1;
+    while (tooLong - fits > 1) {
+        const size_t middle = fits + (tooLong - fits) / 2;
+        if (height(cut(middle)) <= limit) fits = middle;
+        else tooLong = middle;
+    }
+    return cut(fits);
+}
+
 }  // namespace
 
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) {
@@ -92,7 +116,11 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     gdi::Dc measure(gdi::Bitmap::Create(1, 1, true));
     measure.SelectFont(font);
     gdi::Rect textRect{0, 0, kMaxTextWidth * base.cx / 4, 0};
-    measure.DrawText(text, textRect, gdi::DT_CALCRECT | gdi::DT_WORDBREAK | gdi::DT_NOPREFIX);
+    // The box fits the screen: what does not fit under the caption and above the buttons is cut.
+    const int32_t spareUnits = kMargin * 3 + kButtonHeight + 40;
+    const int32_t screenLimit = win::GetSystemMetrics(win::SM_CYSCREEN) - spareUnits * std::max(1, base.cy) / 8;
+    const std::string shown = FittedText(measure, text, textRect.Width(), std::max<int32_t>(base.cy, screenLimit));
+    measure.DrawText(shown, textRect, gdi::DT_CALCRECT | gdi::DT_WORDBREAK | gdi::DT_NOPREFIX);
     const auto toUnitsX = [&](int32_t px) { return static_cast<int16_t>((px * 4 + base.cx - 1) / std::max(1, base.cx)); };
     const auto toUnitsY = [&](int32_t px) { return static_cast<int16_t>((px * 8 + base.cy - 1) / std::max(1, base.cy)); };
 
@@ -108,7 +136,7 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
     const size_t defaultIndex = std::min<size_t>((type & MB_DEFMASK) >> 8, buttons.size() - 1);
 
     std::vector<DialogItem> items;
-    items.push_back({"Static", 0xFFFF, text, SS_LEFT | SS_NOPREFIX | win::WS_VISIBLE, 0, textLeft, kMargin, textWidth,
+    items.push_back({"Static", 0xFFFF, shown, SS_LEFT | SS_NOPREFIX | win::WS_VISIBLE, 0, textLeft, kMargin, textWidth,
                      textHeight});
     int16_t x = static_cast<int16_t>((width - buttonsWidth) / 2);
     for (size_t i = 0; i < buttons.size(); ++i) {

@@ -167,6 +167,7 @@ LRESULT WndThunk(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 Wnd::~Wnd() {
+    for (KeepAlive* guard = mGuards; guard; guard = guard->mOuter) guard->mGone = true;
     if (!mHwnd) return;
     HWND hwnd = UnsubclassWindow();
     if (!hwnd) hwnd = Detach();
@@ -259,6 +260,7 @@ LRESULT Wnd::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     KeepAlive alive(*this);
     const Current saved = std::exchange(mCurrent, Current{message, wParam, lParam});
     const LRESULT result = WindowProc(message, wParam, lParam);
+    if (!alive.Alive()) return result;  // a handler deleted the object
     mCurrent = saved;
     if (message == win::WM_NCDESTROY) {
         Detach();
@@ -274,8 +276,13 @@ void Wnd::Leave() {
     PostNcDestroy();  // may free the object: nothing of it is touched after this
 }
 
-Wnd::KeepAlive::KeepAlive(Wnd& wnd) : mWnd(wnd) { ++mWnd.mDepth; }
-Wnd::KeepAlive::~KeepAlive() { mWnd.Leave(); }
+Wnd::KeepAlive::KeepAlive(Wnd& wnd) : mWnd(wnd), mOuter(std::exchange(wnd.mGuards, this)) { ++mWnd.mDepth; }
+
+Wnd::KeepAlive::~KeepAlive() {
+    if (mGone) return;
+    mWnd.mGuards = mOuter;
+    mWnd.Leave();
+}
 
 bool Wnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
     switch (message) {

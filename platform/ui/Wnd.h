@@ -78,16 +78,21 @@ public:
     bool KillTimer(uintptr_t id);
     HWND SetFocus();
 
-    // Keeps PostNcDestroy from running while the guard lives (a handler or a loop of the object).
+    // Keeps PostNcDestroy from running while the guard lives (a handler or a loop of the object),
+    // and notes when a callback deletes the object meanwhile: after that nothing of it is touched.
     class KeepAlive {
     public:
         explicit KeepAlive(Wnd& wnd);
         ~KeepAlive();
         KeepAlive(const KeepAlive&) = delete;
         KeepAlive& operator=(const KeepAlive&) = delete;
+        bool Alive() const { return !mGone; }
 
     private:
+        friend class Wnd;
         Wnd& mWnd;
+        KeepAlive* mOuter;
+        bool mGone = false;
     };
 
     static const HandlerTable kHandlers;
@@ -155,6 +160,7 @@ private:
     HWND mHwnd = nullptr;
     win::WNDPROC mSuperProc = nullptr;  // the procedure before SubclassWindow
     int mDepth = 0;                     // handlers and guards on the stack
+    KeepAlive* mGuards = nullptr;       // the innermost of them
     bool mNcDestroyed = false;          // PostNcDestroy is due
     Current mCurrent;
 };

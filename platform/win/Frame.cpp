@@ -62,7 +62,7 @@ void detail::BeginMoveDrag(HWND hwnd) {
     HWND root = GetAncestorRoot(hwnd);
     POINT cursor;
     RECT rect;
-    if (!root || GetKeyState(VK_LBUTTON) >= 0 || !GetCursorPos(&cursor) || !GetWindowRect(root, &rect)) return;
+    if (!root || GetAsyncKeyState(VK_LBUTTON) >= 0 || !GetCursorPos(&cursor) || !GetWindowRect(root, &rect)) return;
     if (GetDisplayBackend().BeginMoveDrag(root, cursor)) return;
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);

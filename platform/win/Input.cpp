@@ -270,13 +270,19 @@ HCURSOR GetCursor() {
 
 HCURSOR LoadCursor(UINT id) { return id; }
 
+// As of the last input message the thread took while more of its input waits (a batched chord
+// keeps its modifiers); the device's state once the thread has caught up.
 int16_t GetKeyState(UINT virtualKey) {
+    bool down = false;
+    if (QueuedKeyState(virtualKey, &down)) return down ? static_cast<int16_t>(0x8000) : 0;
+    return GetAsyncKeyState(virtualKey);
+}
+
+int16_t GetAsyncKeyState(UINT virtualKey) {
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.keys[virtualKey & 0xFF] ? static_cast<int16_t>(0x8000) : 0;
 }
-
-int16_t GetAsyncKeyState(UINT virtualKey) { return GetKeyState(virtualKey); }
 
 void InjectMouseMove(POINT screenPoint) {
     {
@@ -335,7 +341,7 @@ void InjectMouseButton(MouseButton button, bool down) {
         if (!noActivate && GetActiveWindow() != root) ActivateWindow(root, WA_CLICKACTIVE);
     }
     if (message == WM_LBUTTONDOWN && hit == HTCAPTION) {
-        PostMessage(target.hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(screen.x, screen.y));
+        PostInput(target.hwnd, WM_NCLBUTTONDOWN, static_cast<WPARAM>(HTCAPTION), MAKELPARAM(screen.x, screen.y));
         return;
     }
     if (down) NotifyParents(target.hwnd, message, screen);
@@ -361,7 +367,7 @@ void InjectMouseButton(MouseButton button, bool down) {
             }
         }
     }
-    PostMessage(target.hwnd, message, flags, point);
+    PostInput(target.hwnd, message, flags, point);
 }
 
 void InjectMouseWheel(int32_t delta) {
@@ -399,7 +405,7 @@ void InjectKey(UINT virtualKey, bool down, char32_t character) {
             queue->chars.push_back(PendingChar{target, virtualKey, character});
         }
     }
-    PostMessage(target, message, virtualKey, lParam);
+    PostInput(target, message, virtualKey, lParam);
 }
 
 }  // namespace win

@@ -88,9 +88,12 @@ bool PeekOnce(const std::shared_ptr<ThreadQueue>& queue, MSG* msg, HWND hwnd, UI
     {
         std::lock_guard<std::mutex> lock(queue->mutex);
         for (auto it = queue->posted.begin(); it != queue->posted.end(); ++it) {
-            if (!Matches(*it, hwnd, filterMin, filterMax)) continue;
-            *msg = *it;
-            if (remove) queue->posted.erase(it);
+            if (!Matches(it->msg, hwnd, filterMin, filterMax)) continue;
+            *msg = it->msg;
+            if (remove) {
+                if (it->keys) queue->keys = *it->keys;
+                queue->posted.erase(it);
+            }
             return true;
         }
         if (queue->quit && !hwnd && filterMin == 0 && filterMax == 0) {
@@ -116,13 +119,13 @@ bool PeekOnce(const std::shared_ptr<ThreadQueue>& queue, MSG* msg, HWND hwnd, UI
 }
 
 // Appends a posted message to a thread's queue and wakes the thread; false without a queue.
-bool PostTo(const std::shared_ptr<ThreadQueue>& queue, HWND hwnd, UINT message, WPARAM wParam,
-            LPARAM lParam) {
+bool PostTo(const std::shared_ptr<ThreadQueue>& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam,
+            std::shared_ptr<const KeyStates> keys = nullptr) {
     if (!queue) return false;
     const MSG msg = MakeMessage(hwnd, message, wParam, lParam);
     {
         std::lock_guard<std::mutex> lock(queue->mutex);
-        queue->posted.push_back(msg);
+        queue->posted.push_back(PostedMessage{msg, std::move(keys)});
         queue->wake.notify_all();
     }
     sys::WakeForeignLoop();
@@ -142,6 +145,25 @@ DWORD GetCurrentThreadId() { return CurrentQueue()->threadId; }
 bool PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (IsRemoteHandle(hwnd)) return RemoteSend(hwnd, message, wParam, lParam, false) != 0;
     return PostTo(hwnd ? QueueOf(ThreadOf(hwnd)) : CurrentQueue(), hwnd, message, wParam, lParam);
+}
+
+bool detail::PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    auto keys = std::make_shared<KeyStates>();
+    {
+        State& state = GetState();
+        std::lock_guard<std::mutex> lock(state.mutex);
+        *keys = state.keys;
+    }
+    return PostTo(QueueOf(ThreadOf(hwnd)), hwnd, message, wParam, lParam, std::move(keys));
+}
+
+bool detail::QueuedKeyState(UINT virtualKey, bool* down) {
+    std::shared_ptr<ThreadQueue> own = CurrentQueue();
+    std::lock_guard<std::mutex> lock(own->mutex);
+    if (std::none_of(own->posted.begin(), own->posted.end(), [](const PostedMessage& p) { return p.keys != nullptr; }))
+        return false;
+    *down = own->keys[virtualKey & 0xFF] != 0;
+    return true;
 }
 
 bool PostThreadMessage(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -232,7 +254,7 @@ bool TranslateMessage(const MSG* msg) {
     UINT charMessage = msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
     MSG charMsg = MakeMessage(msg->hwnd, charMessage, static_cast<WPARAM>(character), msg->lParam);
     std::lock_guard<std::mutex> lock(queue->mutex);
-    queue->posted.push_front(charMsg);
+    queue->posted.push_front(PostedMessage{charMsg, nullptr});
     return true;
 }
 

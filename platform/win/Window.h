@@ -97,8 +97,8 @@ bool GetCursorPos(POINT* point);
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
 HCURSOR LoadCursor(UINT id);  // cursors are ids; the display shows the closest system shape
-int16_t GetKeyState(UINT virtualKey);  // high bit set while the key is down
-int16_t GetAsyncKeyState(UINT virtualKey);
+int16_t GetKeyState(UINT virtualKey);  // high bit set while down, as of the last input message taken
+int16_t GetAsyncKeyState(UINT virtualKey);  // the device's state now
 
 // ---- painting ----
 struct PAINTSTRUCT {

@@ -70,6 +70,13 @@ constexpr KeyMapping kKeys[] = {
     {XK_Home, VK_HOME},     {XK_End, VK_END},         {XK_Prior, VK_PRIOR},   {XK_Next, VK_NEXT},
     {XK_Shift_L, VK_SHIFT}, {XK_Shift_R, VK_SHIFT},   {XK_Control_L, VK_CONTROL}, {XK_Control_R, VK_CONTROL},
     {XK_Alt_L, VK_MENU},    {XK_Alt_R, VK_MENU},
+    // Shift+Tab comes as ISO_Left_Tab; the keypad's keys without Num Lock navigate.
+    {XK_ISO_Left_Tab, VK_TAB}, {XK_KP_Tab, VK_TAB}, {XK_KP_Space, VK_SPACE},
+    {XK_KP_Left, VK_LEFT},  {XK_KP_Right, VK_RIGHT},  {XK_KP_Up, VK_UP},      {XK_KP_Down, VK_DOWN},
+    {XK_KP_Home, VK_HOME},  {XK_KP_End, VK_END},      {XK_KP_Prior, VK_PRIOR}, {XK_KP_Next, VK_NEXT},
+    {XK_KP_Insert, VK_INSERT}, {XK_KP_Delete, VK_DELETE},
+    {XK_KP_Multiply, VK_MULTIPLY}, {XK_KP_Add, VK_ADD}, {XK_KP_Subtract, VK_SUBTRACT},
+    {XK_KP_Decimal, VK_DECIMAL}, {XK_KP_Divide, VK_DIVIDE},
 };
 
 UINT VirtualKeyOf(KeySym keysym) {
@@ -77,12 +84,14 @@ UINT VirtualKeyOf(KeySym keysym) {
     if (keysym >= XK_A && keysym <= XK_Z) return static_cast<UINT>('A' + (keysym - XK_A));
     if (keysym >= XK_0 && keysym <= XK_9) return static_cast<UINT>('0' + (keysym - XK_0));
     if (keysym >= XK_F1 && keysym <= XK_F12) return static_cast<UINT>(VK_F1 + (keysym - XK_F1));
+    if (keysym >= XK_KP_0 && keysym <= XK_KP_9) return static_cast<UINT>(VK_NUMPAD0 + (keysym - XK_KP_0));
     for (const KeyMapping& mapping : kKeys)
         if (mapping.keysym == keysym) return mapping.virtualKey;
     return 0;
 }
 
-constexpr long kMoveResizeMove = 8;  // _NET_WM_MOVERESIZE_MOVE
+constexpr long kMoveResizeMove = 8;
+constexpr long kMaxShapeRectangles = 4096;  // _NET_WM_MOVERESIZE_MOVE
 
 // X errors (a window the manager already destroyed, a restack of reparented windows) are not fatal.
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
@@ -101,6 +110,105 @@ bool SameRectangles(const std::vector<XRectangle>& a, const std::vector<XRectang
     return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const XRectangle& l, const XRectangle& r) {
         return l.x == r.x && l.y == r.y && l.width == r.width && l.height == r.height;
     });
+}
+
+// A layered picture's alpha as the server takes it: bands of rectangles (equal neighbouring rows
+// merged), or a 1-bit mask (XBM rows, low bit first) where the bands would pass `limit` rectangles.
+// A mask serves the input shape only: the server takes seconds to clip drawing to a bounding shape of
+// so many pieces, so the visible outline is then each row's span from its first to its last opaque
+// pixel (or the box of them all).
+struct AlphaShape {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<XRectangle> bands;
+    std::vector<char> mask;
+    std::vector<XRectangle> hull;  // with a mask: the outline
+
+    bool operator==(const AlphaShape& other) const {
+        return width == other.width && height == other.height && mask == other.mask &&
+               SameRectangles(bands, other.bands) && SameRectangles(hull, other.hull);
+    }
+};
+
+// Appends the runs of a row as one-pixel-high rectangles, or grows the previous row's when equal.
+class BandBuilder {
+public:
+    explicit BandBuilder(std::vector<XRectangle>* out) : mOut(out) {}
+    // False when the rectangles would pass `limit`.
+    bool AddRow(int32_t y, const std::vector<std::pair<int32_t, int32_t>>& runs, size_t limit) {
+        if (y > 0 && runs == mPrevious) {
+            for (size_t i = mPreviousFirst; i < mOut->size(); ++i) ++(*mOut)[i].height;
+            return true;
+        }
+        if (mOut->size() + runs.size() > limit) return false;
+        mPreviousFirst = mOut->size();
+        for (const auto& [start, end] : runs)
+            mOut->push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
+                                       static_cast<unsigned short>(end - start), 1});
+        mPrevious = runs;
+        return true;
+    }
+
+private:
+    std::vector<XRectangle>* mOut;
+    std::vector<std::pair<int32_t, int32_t>> mPrevious;
+    size_t mPreviousFirst = 0;
+};
+
+AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, size_t limit) {
+    AlphaShape shape{width, height, {}, {}, {}};
+    std::vector<std::pair<int32_t, int32_t>> runs;
+    BandBuilder bands(&shape.bands);
+    bool tooMany = false;
+    for (int32_t y = 0; y < height && !tooMany; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+        runs.clear();
+        for (int32_t x = 0; x < width;) {
+            if (!(row[x] >> 24)) {
+                ++x;
+                continue;
+            }
+            const int32_t start = x;
+            while (x < width && (row[x] >> 24)) ++x;
+            runs.emplace_back(start, x);
+        }
+        tooMany = !bands.AddRow(y, runs, limit);
+    }
+    if (!tooMany) return shape;
+    shape.bands.clear();
+    const size_t stride = (static_cast<size_t>(width) + 7) / 8;
+    shape.mask.assign(stride * static_cast<size_t>(height), 0);
+    BandBuilder hull(&shape.hull);
+    bool hullFits = true;
+    int32_t left = width, top = height, right = 0, bottom = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * width;
+        char* bits = shape.mask.data() + stride * static_cast<size_t>(y);
+        int32_t first = -1, last = -1;
+        for (int32_t x = 0; x < width; ++x) {
+            if (!(row[x] >> 24)) continue;
+            bits[x >> 3] = static_cast<char>(bits[x >> 3] | (1 << (x & 7)));
+            if (first < 0) first = x;
+            last = x;
+        }
+        runs.clear();
+        if (first >= 0) {
+            runs.emplace_back(first, last + 1);
+            left = std::min(left, first);
+            right = std::max(right, last + 1);
+            top = std::min(top, y);
+            bottom = y + 1;
+        }
+        if (hullFits) hullFits = hull.AddRow(y, runs, limit);
+    }
+    if (!hullFits) {
+        shape.hull.clear();
+        if (right > left)
+            shape.hull.push_back(XRectangle{static_cast<short>(left), static_cast<short>(top),
+                                            static_cast<unsigned short>(right - left),
+                                            static_cast<unsigned short>(bottom - top)});
+    }
+    return shape;
 }
 
 unsigned int CursorShapeOf(HCURSOR cursor) {
@@ -135,6 +243,9 @@ public:
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
+        // Rectangles of one shape request (8 bytes each) within the server's request size.
+        const long requestBytes = XMaxRequestSize(display) * 4L - 64;
+        mShapeLimit = static_cast<size_t>(std::clamp<long>(requestBytes / 8, 0, kMaxShapeRectangles));
         XSetErrorHandler(&IgnoreXError);
         mInput = std::make_unique<detail::X11InputMethod>(display);
         mSelection = std::make_unique<detail::X11Selection>(display);
@@ -416,7 +527,7 @@ private:
         bool unmapping = false;  // our own unmap, not the manager's minimise
         XIC ic = nullptr;        // the input method's context
         bool shaped = false;     // input shape (and outline) from the layered picture's alpha
-        std::vector<XRectangle> shape;
+        AlphaShape shape;
     };
 
     XIC ContextOf(::Window window) {
@@ -484,42 +595,30 @@ private:
     // pixels (the server would show transparent pixels black). Other windows keep a plain shape.
     void Shape(XWindow& window, const WindowImage& image, bool layered) {
         if (!mHasShape) return;
-        std::vector<XRectangle> rectangles;
-        if (layered) rectangles = OpaqueRuns(image);
-        if (layered == window.shaped && SameRectangles(rectangles, window.shape)) return;
+        AlphaShape shape;
+        if (layered)
+            shape = AlphaShapeOf(image.pixels.data(), image.screenRect.Width(), image.screenRect.Height(),
+                                 mShapeLimit);
+        if (layered == window.shaped && shape == window.shape) return;
         // Asked only when the shape changes: a compositing manager started later shows the outline kept.
         const bool outline = layered && XGetSelectionOwner(mDisplay, mCompositor) == None;
-        const int count = static_cast<int>(rectangles.size());
+        Pixmap mask = None;
+        if (!shape.mask.empty())
+            mask = XCreateBitmapFromData(mDisplay, window.id, shape.mask.data(), static_cast<unsigned>(shape.width),
+                                         static_cast<unsigned>(shape.height));
         for (int kind : {ShapeInput, ShapeBounding}) {
-            const bool apply = kind == ShapeInput ? layered : outline;
-            if (apply)
-                XShapeCombineRectangles(mDisplay, window.id, kind, 0, 0, rectangles.data(), count, ShapeSet, YXBanded);
-            else
+            std::vector<XRectangle>& rectangles = mask != None ? shape.hull : shape.bands;
+            if (!(kind == ShapeInput ? layered : outline))
                 XShapeCombineMask(mDisplay, window.id, kind, 0, 0, None, ShapeSet);
+            else if (mask != None && kind == ShapeInput)
+                XShapeCombineMask(mDisplay, window.id, kind, 0, 0, mask, ShapeSet);
+            else
+                XShapeCombineRectangles(mDisplay, window.id, kind, 0, 0, rectangles.data(),
+                                        static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
         }
+        if (mask != None) XFreePixmap(mDisplay, mask);
         window.shaped = layered;
-        window.shape = std::move(rectangles);
-    }
-
-    // One rectangle per run of pixels with alpha in each row, rows top to bottom.
-    static std::vector<XRectangle> OpaqueRuns(const WindowImage& image) {
-        std::vector<XRectangle> runs;
-        const int32_t width = image.screenRect.Width();
-        const int32_t height = image.screenRect.Height();
-        for (int32_t y = 0; y < height; ++y) {
-            const uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * width;
-            for (int32_t x = 0; x < width;) {
-                if (!(row[x] >> 24)) {
-                    ++x;
-                    continue;
-                }
-                const int32_t start = x;
-                while (x < width && (row[x] >> 24)) ++x;
-                runs.push_back(XRectangle{static_cast<short>(start), static_cast<short>(y),
-                                          static_cast<unsigned short>(x - start), 1});
-            }
-        }
-        return runs;
+        window.shape = std::move(shape);
     }
 
     // An ARGB cursor of a program picture; 0 when the server has none.
@@ -648,6 +747,7 @@ private:
     Atom mMoveResize = 0;
     Atom mCompositor = 0;  // owned while a compositing manager runs
     bool mHasShape = false;
+    size_t mShapeLimit = 0;  // more rectangles than this go as a mask
     mutable std::mutex mMutex;
     std::map<HWND, XWindow> mWindows;
     std::map<::Window, HWND> mHandles;

@@ -70,8 +70,8 @@ void WriteStrip(const std::filesystem::path& file, int32_t parts, int32_t width,
 
 // The sample skin: each control type's strip cut as SkinnedControls.h says.
 std::string WriteSampleSkin() {
-    const auto folder = std::filesystem::temp_directory_path() / ("tavlin-gallery-skin-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const std::filesystem::path folder = TemporaryFolder("tavlin-gallery-skin-");
+    if (folder.empty()) return {};
     const gdi::ColorRef states[] = {win::RGB(70, 130, 180), win::RGB(100, 170, 220), win::RGB(30, 80, 130),
                                     win::RGB(160, 160, 160)};
     auto edged = [&](gdi::ColorRef fill, int32_t x, int32_t y, int32_t w, int32_t h) {

@@ -1,6 +1,10 @@
 #include "tools/gallery/GalleryPages.h"
 
+#include <stdlib.h>
+
 #include <chrono>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "library/common/Helper.h"
@@ -26,6 +30,17 @@ std::span<const GalleryPage> Pages() {
 
 namespace {
 uint16_t gLanguage = ui::kLanguageChinese;
+// The folders a run made, removed as the program ends.
+struct TemporaryFolders {
+    ~TemporaryFolders() {
+        for (const std::string& folder : made) {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    }
+    std::vector<std::string> made;
+};
+
 }  // namespace
 
 void SetLanguage(uint16_t language) {
@@ -35,6 +50,15 @@ void SetLanguage(uint16_t language) {
 }
 
 const char* SampleSkinFile() { return gLanguage == ui::kLanguageEnglish ? TAVLIN_SAMPLE_SKIN_EN : TAVLIN_SAMPLE_SKIN; }
+
+std::string TemporaryFolder(const std::string& prefix) {
+    static TemporaryFolders folders;
+    std::error_code ec;
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / (prefix + "XXXXXX")).string();
+    if (ec || !::mkdtemp(pattern.data())) return {};
+    folders.made.push_back(pattern);
+    return pattern;
+}
 
 void PumpUntil(const std::function<bool()>& done) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);

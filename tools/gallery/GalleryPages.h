@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct GalleryPage {
 };
 
 std::span<const GalleryPage> Pages();
+
+// A new private folder under the temporary folder, removed when the program ends; empty when none
+// could be made.
+std::string TemporaryFolder(const std::string& prefix);
 
 // Handles queued messages until `done` holds (at most two seconds).
 void PumpUntil(const std::function<bool()>& done);

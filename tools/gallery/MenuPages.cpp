@@ -44,9 +44,9 @@ public:
 std::vector<std::unique_ptr<ui::Wnd>> OpenMenus() {
     std::vector<std::unique_ptr<ui::Wnd>> windows;
     // The popup writes its page picture under the program folder: a fresh one.
-    char home[] = "/tmp/tavlin-gallery-home-XXXXXX";
-    if (!::mkdtemp(home)) return windows;
-    ::setenv("TAVLIN_HOME", home, 1);
+    const std::string home = TemporaryFolder("tavlin-gallery-home-");
+    if (home.empty()) return windows;
+    ::setenv("TAVLIN_HOME", home.c_str(), 1);
     tavlin::ConfigInstance::DestroyInstance();
     if (!UseSampleSkin()) return windows;
     gdi::InstallWindowDcHooks();

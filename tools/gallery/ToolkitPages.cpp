@@ -58,9 +58,9 @@ public:
 
 bool UseSampleSkin() {
     static ToolkitApplication application;
-    char pattern[] = "/tmp/tavlin-gallery-skin-XXXXXX";
-    if (!::mkdtemp(pattern)) return false;
-    const std::string folder = std::string(pattern) + "/skin";
+    const std::string temporary = TemporaryFolder("tavlin-gallery-skin-");
+    if (temporary.empty()) return false;
+    const std::string folder = temporary + "/skin";
     std::string error;
     return tavlin::UnpackSkinArchive(SampleSkinFile(), folder, error) && skin::SkinLibrary::Instance().LoadSkin(folder);
 }

@@ -30,12 +30,15 @@ void DialogManager::UnregisterDialog(uintptr_t templateKey, int32_t registerId) 
 }
 
 void DialogManager::DestroyAllDialogs() {
-    for (auto& [key, dialogs] : mDialogs) {
-        for (auto it = dialogs.begin(); it != dialogs.end();) {
-            ui::Wnd* dialog = it->second;
-            ++it;  // the dialog's WM_DESTROY erases its own entry
+    // Destroying one dialog may destroy others (the ones it owns) and their entries: the walk goes
+    // over a snapshot of window handles.
+    std::vector<win::HWND> windows;
+    for (const auto& [key, dialogs] : mDialogs)
+        for (const auto& [id, dialog] : dialogs)
+            if (dialog->GetSafeHwnd()) windows.push_back(dialog->GetSafeHwnd());
+    for (win::HWND hwnd : windows) {
+        if (ui::Wnd* dialog = win::IsWindow(hwnd) ? ui::Wnd::FromHandlePermanent(hwnd) : nullptr)
             dialog->DestroyWindow();
-        }
     }
     mDialogs.clear();
     mPending.clear();

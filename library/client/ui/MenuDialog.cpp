@@ -1,6 +1,9 @@
 #include "library/client/ui/MenuDialog.h"
 
+#include <utility>
+
 #include "library/client/ui/CursorButton.h"
+#include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PanelWnd.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/EventType.h"
@@ -77,8 +80,12 @@ void MenuDialog::ShowMenu(const ui::Menu* menu, const win::POINT& point) {
 }
 
 void MenuDialog::ReleaseMenu() {
-    delete gInstance;
-    gInstance = nullptr;
+    // A listener of the menu's own command may release it: the menu and its buttons go once the
+    // handlers on the stack have returned.
+    MenuDialog* menu = std::exchange(gInstance, nullptr);
+    if (!menu) return;
+    menu->ShowWindow(win::SW_HIDE);
+    DialogManager::GetInstance().DeleteLater(std::unique_ptr<ui::Wnd>(menu));
 }
 
 MenuDialog::~MenuDialog() {

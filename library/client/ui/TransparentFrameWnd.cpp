@@ -1,6 +1,8 @@
 #include "library/client/ui/TransparentFrameWnd.h"
 
 #include <algorithm>
+#include <functional>
+#include <utility>
 
 #include "library/client/ui/WndMethod.h"
 #include "library/common/Assert.h"
@@ -138,9 +140,13 @@ void TransparentFrameButton::OnLButtonUp(win::UINT, win::POINT point) {
     }
     win::ReleaseCapture();
     mState = GetClientRect().Contains(point) ? ButtonState::Hover : ButtonState::Normal;
-    if (mPressed && mClickCallback) mClickCallback();
-    mPressed = false;
+    const bool clicked = std::exchange(mPressed, false);
     UpdateFrame(GetAlphaByte());
+    // Last, from a copy: the callback may delete the button.
+    if (clicked && mClickCallback) {
+        const std::function<void()> callback = mClickCallback;
+        callback();
+    }
 }
 
 }  // namespace tavlin

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/skin/SkinnedControls.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/detail/Buttons.h"
 #include "platform/ui/detail/Control.h"
@@ -113,6 +114,27 @@ private:
     }
 
     void Paint(gdi::Dc& dc) override {
+        PaintFace(dc);
+        if (Focused()) PaintFocusCue(dc);
+    }
+
+    // Around the caption of a check box or radio button, inside the frame of a push button; none
+    // on a group box or on a face the parent draws.
+    void PaintFocusCue(gdi::Dc& dc) {
+        const win::RECT client = Client();
+        if (Type() == BS_GROUPBOX) return;
+        if (Type() == BS_OWNERDRAW && !skin::HasControlSkin(Hwnd(), skin::kButtonCut)) return;
+        if ((IsCheck() || IsRadio()) && !skin::HasControlSkin(Hwnd(), skin::kCheckCut)) {
+            const gdi::Size extent = dc.GetTextExtent(win::GetWindowText(Hwnd()));
+            const int32_t top = std::max(0, (client.Height() - extent.cy) / 2 - 1);
+            DrawFocusCue(dc, win::RECT{kBoxSize + 2, top, std::min(client.right, kBoxSize + 6 + extent.cx),
+                                       std::min(client.bottom, top + extent.cy + 2)});
+            return;
+        }
+        DrawFocusCue(dc, win::RECT{client.left + 3, client.top + 3, client.right - 3, client.bottom - 3});
+    }
+
+    void PaintFace(gdi::Dc& dc) {
         const UINT state = (mPressed ? ODS_SELECTED : 0) | (Enabled() ? 0 : ODS_DISABLED) |
                            (Focused() ? ODS_FOCUS : 0) | (mHover ? ODS_HOTLIGHT : 0) |
                            (mCheck == BST_CHECKED ? ODS_CHECKED : 0);

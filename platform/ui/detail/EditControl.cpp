@@ -206,6 +206,7 @@ private:
     }
 
     void SyncWindowText() {
+        ++mTextVersion;
         const std::string text = EncodeUtf8(mText);
         win::DefWindowProc(Hwnd(), win::WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
@@ -241,7 +242,7 @@ private:
                 default: break;
             }
         }
-        const std::vector<Line> lines = Layout();
+        const std::vector<Line>& lines = Layout();
         const size_t line = LineOf(lines, mCaret);
         size_t caret = mCaret;
         switch (key) {
@@ -307,11 +308,29 @@ private:
         return Font().Face() ? Font().Face()->Advance(c) : 8;
     }
 
-    // Lines broken at line ends and, in a multi-line edit without ES_AUTOHSCROLL, at the width.
-    std::vector<Line> Layout() const {
-        std::vector<Line> lines;
+    // Lines broken at line ends and, in a multi-line edit without ES_AUTOHSCROLL, at the width;
+    // made again only after the text, the width or the look changed (a caret key reads them).
+    const std::vector<Line>& Layout() const {
         const bool wrap = Multiline() && !(Style() & ES_AUTOHSCROLL);
-        const int32_t width = TextArea().Width();
+        const LayoutKey key{mTextVersion, wrap ? TextArea().Width() : 0, wrap, Password(), Font().Face().get()};
+        if (!(key == mLayoutKey) || mLines.empty()) {
+            mLines = MakeLayout(wrap, key.width);
+            mLayoutKey = key;
+        }
+        return mLines;
+    }
+    std::vector<Line> MakeLayout(bool wrap, int32_t width) const {
+        std::vector<Line> lines;
+        if (!wrap) {
+            size_t begin = 0;
+            for (size_t i = 0; i < mText.size(); ++i) {
+                if (mText[i] != U'\n') continue;
+                lines.push_back(Line{begin, i});
+                begin = i + 1;
+            }
+            lines.push_back(Line{begin, mText.size()});
+            return lines;
+        }
         Line line;
         int32_t x = 0;
         size_t lastSpace = SIZE_MAX;
@@ -342,9 +361,9 @@ private:
         return lines;
     }
     static size_t LineOf(const std::vector<Line>& lines, size_t position) {
-        for (size_t i = lines.size(); i-- > 0;)
-            if (lines[i].begin <= position) return i;
-        return 0;
+        const auto after = std::upper_bound(lines.begin(), lines.end(), position,
+                                            [](size_t at, const Line& line) { return at < line.begin; });
+        return after == lines.begin() ? 0 : static_cast<size_t>(after - lines.begin()) - 1;
     }
     int32_t XOf(const Line& line, size_t position) const {
         int32_t x = 0;
@@ -361,7 +380,7 @@ private:
         return line.end;
     }
     size_t HitTest(win::POINT point) const {
-        const std::vector<Line> lines = Layout();
+        const std::vector<Line>& lines = Layout();
         const win::RECT area = TextArea();
         const int32_t row = Multiline() ? (point.y - area.top) / LineHeight() + mFirstLine : 0;
         const size_t line = static_cast<size_t>(std::clamp<int32_t>(row, 0, static_cast<int32_t>(lines.size()) - 1));
@@ -375,7 +394,7 @@ private:
     }
 
     void ScrollToCaret() {
-        const std::vector<Line> lines = Layout();
+        const std::vector<Line>& lines = Layout();
         const size_t line = LineOf(lines, mCaret);
         const int32_t width = TextArea().Width();
         if (Multiline()) {
@@ -399,7 +418,7 @@ private:
         const gdi::ColorRef textColor = dc.GetTextColor();
         const win::RECT area = TextArea();
         dc.IntersectClipRect(area);
-        const std::vector<Line> lines = Layout();
+        const std::vector<Line>& lines = Layout();
         const auto [selStart, selEnd] = Selection();
         const bool showSelection = Focused() && selStart != selEnd;
         const int32_t height = LineHeight();
@@ -408,9 +427,13 @@ private:
             if (top >= area.bottom) break;
             int32_t x = area.left - mScrollX;
             const Line& line = lines[row];
-            for (size_t i = line.begin; i < line.end; ++i) {
+            for (size_t i = line.begin; i < line.end && x < area.right; ++i) {
                 const char32_t c = Shown(i);
                 const int32_t advance = Advance(c);
+                if (x + advance < area.left) {
+                    x += advance;
+                    continue;
+                }
                 const bool selected = showSelection && i >= selStart && i < selEnd;
                 if (selected) dc.FillSolidRect(x, top, advance, height, kHighlightColor);
                 dc.SetTextColor(selected ? kHighlightTextColor : textColor);
@@ -429,7 +452,19 @@ private:
             DrawVScrollBar(dc, ScrollBar(), static_cast<int32_t>(lines.size()), VisibleLines(), mFirstLine);
     }
 
+    struct LayoutKey {
+        uint64_t textVersion = 0;
+        int32_t width = 0;
+        bool wrap = false;
+        bool password = false;
+        const void* face = nullptr;
+        bool operator==(const LayoutKey&) const = default;
+    };
+
     std::u32string mText;
+    uint64_t mTextVersion = 0;  // counts the changes of mText
+    mutable LayoutKey mLayoutKey;
+    mutable std::vector<Line> mLines;
     size_t mAnchor = 0;
     size_t mCaret = 0;
     size_t mLimit = kDefaultLimit;

@@ -46,7 +46,7 @@ void DrawGroupBox(gdi::Dc& dc, const win::RECT& rect, const std::string& text) {
 }
 
 void DrawLabel(gdi::Dc& dc, const win::RECT& rect, const std::string& text, DWORD style, DWORD horizontal) {
-    uint32_t format = gdi::DT_NOPREFIX;
+    uint32_t format = 0;  // "&x" underlines the mnemonic
     switch ((style & BS_CENTER) ? (style & BS_CENTER) : horizontal) {
         case BS_CENTER: format |= gdi::DT_CENTER; break;
         case BS_RIGHT: format |= gdi::DT_RIGHT; break;
@@ -58,6 +58,20 @@ void DrawLabel(gdi::Dc& dc, const win::RECT& rect, const std::string& text, DWOR
         default: format |= gdi::DT_SINGLELINE | gdi::DT_VCENTER; break;
     }
     dc.DrawText(text, rect, format);
+}
+
+void DrawFocusCue(gdi::Dc& dc, const win::RECT& rect) {
+    if (rect.Width() < 2 || rect.Height() < 2) return;
+    // Dots on every other pixel of the outline, the accent colour over a light one so that it shows on
+    // dark pictures too.
+    const auto dot = [&](int32_t x, int32_t y, int32_t i) {
+        dc.FillSolidRect(x, y, 1, 1, i % 2 ? kWindowColor : kHighlightColor);
+    };
+    int32_t i = 0;
+    for (int32_t x = rect.left; x < rect.right - 1; ++x) dot(x, rect.top, i++);
+    for (int32_t y = rect.top; y < rect.bottom - 1; ++y) dot(rect.right - 1, y, i++);
+    for (int32_t x = rect.right - 1; x > rect.left; --x) dot(x, rect.bottom - 1, i++);
+    for (int32_t y = rect.bottom - 1; y > rect.top; --y) dot(rect.left, y, i++);
 }
 
 void DrawVScrollBar(gdi::Dc& dc, const win::RECT& bar, int32_t total, int32_t page, int32_t first) {

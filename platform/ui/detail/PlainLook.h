@@ -15,6 +15,8 @@ void DrawGroupBox(gdi::Dc& dc, const win::RECT& rect, const std::string& text);
 // A button's text placed by its BS_LEFT/RIGHT/CENTER and BS_TOP/BOTTOM/VCENTER bits (`horizontal`
 // when the style names none).
 void DrawLabel(gdi::Dc& dc, const win::RECT& rect, const std::string& text, DWORD style, DWORD horizontal);
+// The keyboard focus cue: a dotted outline just inside `rect`.
+void DrawFocusCue(gdi::Dc& dc, const win::RECT& rect);
 // A one-pixel border in the border colour.
 void DrawBorder(gdi::Dc& dc, const win::RECT& rect);
 

@@ -34,6 +34,8 @@ public:
             case TBM_SETPAGESIZE: return std::exchange(mPage, static_cast<int32_t>(lParam));
             case TBM_GETPAGESIZE: return mPage;
             case WM_GETDLGCODE: return DLGC_WANTARROWS;
+            case win::WM_SETFOCUS:
+            case win::WM_KILLFOCUS: Redraw(); return 0;
             case win::WM_KEYDOWN: Key(static_cast<UINT>(wParam)); return 0;
             case win::WM_MOUSEWHEEL: {
                 const int delta = static_cast<int16_t>(win::HIWORD(wParam));
@@ -131,6 +133,11 @@ private:
                           : win::RECT{offset, client.top, offset + kThumbLength, client.bottom};
     }
     void Paint(gdi::Dc& dc) override {
+        PaintFace(dc);
+        if (Focused()) DrawFocusCue(dc, Client());
+    }
+
+    void PaintFace(gdi::Dc& dc) {
         const win::RECT client = Client();
         const win::RECT thumb = Thumb();
         const int32_t part = !Enabled() ? skin::kPartDisabled : mDragging ? skin::kPartPressed : mHover ? skin::kPartHover : skin::kPartNormal;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -76,11 +77,20 @@ struct PendingChar {
     char32_t character = 0;
 };
 
+using KeyStates = std::array<uint8_t, 256>;
+
+// A posted message; input messages carry the key state as of their making.
+struct PostedMessage {
+    MSG msg;
+    std::shared_ptr<const KeyStates> keys;
+};
+
 struct ThreadQueue {
     DWORD threadId = 0;
     std::mutex mutex;
     std::condition_variable wake;
-    std::deque<MSG> posted;
+    std::deque<PostedMessage> posted;
+    KeyStates keys{};  // as of the last input message taken
     std::deque<std::shared_ptr<SentMessage>> sent;
     std::vector<Timer> timers;
     std::deque<PendingChar> chars;
@@ -131,7 +141,7 @@ struct State {
     HWND foreground = nullptr;
     POINT cursor;
     HCURSOR cursorShape = IDC_ARROW;
-    uint8_t keys[256] = {};
+    KeyStates keys{};
     HoverTracking tracking;
     LastClick lastClick;
     MoveDrag drag;
@@ -148,6 +158,11 @@ DWORD ThreadOf(HWND hwnd);  // 0 when the window is gone
 RECT ScreenRectLocked(State& state, const Window& window);
 bool IsVisibleLocked(State& state, const Window& window);
 HWND RootLocked(State& state, HWND hwnd);
+
+// Posts a keyboard or mouse-button message with the key state as of now (Message.cpp).
+bool PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// The thread's key state while input it has not taken yet waits; false when none waits (Message.cpp).
+bool QueuedKeyState(UINT virtualKey, bool* down);
 
 // Wakes the thread that owns a window (paint or input became pending).
 void WakeThread(DWORD threadId);

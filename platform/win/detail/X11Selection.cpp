@@ -1,21 +1,72 @@
 #include "platform/win/detail/X11Selection.h"
 
 #include <X11/Xatom.h>
+#include <poll.h>
 
+#include <algorithm>
 #include <chrono>
-#include <thread>
 
 namespace win::detail {
 
 namespace {
-constexpr auto kReplyWait = std::chrono::milliseconds(500);
+
+// A paste waits at most this long for the whole text, however the owner sends it.
+constexpr long kPasteTimeoutMs = 2000;
+
+long NowMs() {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now().time_since_epoch())
+                                 .count());
 }
+
+// UTF-8 as Latin-1; false where a character has no Latin-1 byte (or the text is malformed).
+bool ToLatin1(const std::string& text, std::string* out) {
+    out->clear();
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            *out += static_cast<char>(c);
+            continue;
+        }
+        if ((c != 0xC2 && c != 0xC3) || i + 1 >= text.size()) return false;
+        const auto next = static_cast<unsigned char>(text[++i]);
+        if ((next & 0xC0) != 0x80) return false;
+        *out += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+    }
+    return true;
+}
+
+std::string FromLatin1(const std::string& text) {
+    std::string out;
+    for (char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x80) {
+            out += byte;
+        } else {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+// At most `limit` bytes, not ending inside a UTF-8 sequence.
+void CutUtf8(std::string* text, size_t limit) {
+    if (text->size() <= limit) return;
+    size_t end = limit;
+    while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
+    text->resize(end);
+}
+
+}  // namespace
 
 X11Selection::X11Selection(::Display* display) : mDisplay(display) {
     mWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+    XSelectInput(display, mWindow, PropertyChangeMask);
     mClipboard = XInternAtom(display, "CLIPBOARD", False);
     mUtf8 = XInternAtom(display, "UTF8_STRING", False);
     mTargets = XInternAtom(display, "TARGETS", False);
+    mIncr = XInternAtom(display, "INCR", False);
     mProperty = XInternAtom(display, "TAVLIN_SELECTION", False);
 }
 
@@ -33,30 +84,77 @@ std::optional<std::string> X11Selection::Get() {
     const ::Window owner = XGetSelectionOwner(mDisplay, mClipboard);
     if (owner == None) return std::nullopt;
     if (owner == mWindow) return mText;
-    XDeleteProperty(mDisplay, mWindow, mProperty);
-    XConvertSelection(mDisplay, mClipboard, mUtf8, mProperty, mWindow, CurrentTime);
-    XFlush(mDisplay);
-    const auto deadline = std::chrono::steady_clock::now() + kReplyWait;
-    XEvent event;
-    while (!XCheckTypedWindowEvent(mDisplay, mWindow, SelectionNotify, &event)) {
-        if (std::chrono::steady_clock::now() > deadline) return std::string();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (event.xselection.property == None) return std::string();
+    mDeadline = NowMs() + kPasteTimeoutMs;
     Atom type = 0;
+    std::string bytes;
+    if (Request(mUtf8, &type, &bytes)) {
+        CutUtf8(&bytes, kMaxBytes);
+        return bytes;
+    }
+    if (Request(XA_STRING, &type, &bytes)) {
+        std::string text = FromLatin1(bytes);
+        CutUtf8(&text, kMaxBytes);
+        return text;
+    }
+    return std::string();
+}
+
+bool X11Selection::WaitFor(int type, XEvent* event) {
+    for (;;) {
+        if (XCheckTypedWindowEvent(mDisplay, mWindow, type, event)) return true;
+        const long left = mDeadline - NowMs();
+        if (left <= 0) return false;
+        pollfd connection{ConnectionNumber(mDisplay), POLLIN, 0};
+        ::poll(&connection, 1, static_cast<int>(std::min<long>(left, 10)));
+    }
+}
+
+bool X11Selection::Request(Atom target, Atom* type, std::string* bytes) {
+    XDeleteProperty(mDisplay, mWindow, mProperty);
+    XConvertSelection(mDisplay, mClipboard, target, mProperty, mWindow, CurrentTime);
+    XFlush(mDisplay);
+    XEvent event;
+    if (!WaitFor(SelectionNotify, &event) || event.xselection.property == None) return false;
+    // Changes of the property up to the answer (the owner's own writing of it) are no chunks.
+    while (XCheckTypedWindowEvent(mDisplay, mWindow, PropertyNotify, &event)) {
+    }
+    // Reading with delete starts an incremental transfer; its chunks come as new values of the property.
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char* data = nullptr;
-    std::string text;
-    if (XGetWindowProperty(mDisplay, mWindow, mProperty, 0, kMaxBytes / 4, True, AnyPropertyType, &type, &format, &count,
-                           &after, &data) == Success &&
-        data && format == 8)
-        text.assign(reinterpret_cast<const char*>(data), count);
+    bytes->clear();
+    const bool read = XGetWindowProperty(mDisplay, mWindow, mProperty, 0, kMaxBytes / 4, True, AnyPropertyType, type,
+                                         &format, &count, &after, &data) == Success;
+    if (read && data && *type != mIncr && format == 8) bytes->assign(reinterpret_cast<const char*>(data), count);
     if (data) XFree(data);
-    return text;
+    XFlush(mDisplay);
+    if (!read) return false;
+    if (*type == mIncr) return ReadIncrements(bytes);
+    return format == 8;
+}
+
+bool X11Selection::ReadIncrements(std::string* bytes) {
+    for (;;) {
+        XEvent event;
+        do {
+            if (!WaitFor(PropertyNotify, &event)) return false;
+        } while (event.xproperty.atom != mProperty || event.xproperty.state != PropertyNewValue);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        const bool read = XGetWindowProperty(mDisplay, mWindow, mProperty, 0, kMaxBytes / 4 + 1, True,
+                                             AnyPropertyType, &type, &format, &count, &after, &data) == Success;
+        if (read && data && format == 8) bytes->append(reinterpret_cast<const char*>(data), count);
+        if (data) XFree(data);
+        XFlush(mDisplay);  // the delete asks the owner for the next chunk
+        if (!read) return false;
+        if (count == 0 || bytes->size() > kMaxBytes) return true;  // the empty chunk ends the transfer
+    }
 }
 
 bool X11Selection::Handle(const XEvent& event) {
+    if (event.type == PropertyNotify && event.xproperty.window == mWindow) return true;
     if (event.type == SelectionClear && event.xselectionclear.window == mWindow) {
         mOwned = false;
         return true;
@@ -71,14 +169,17 @@ bool X11Selection::Handle(const XEvent& event) {
     reply.xselection.time = request.time;
     reply.xselection.property = None;
     const Atom property = request.property == None ? request.target : request.property;
+    std::string latin1;
+    const bool hasLatin1 = mOwned && ToLatin1(mText, &latin1);
     if (mOwned && request.target == mTargets) {
         const Atom targets[] = {mTargets, mUtf8, XA_STRING};
         XChangeProperty(mDisplay, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(targets), 3);
+                        reinterpret_cast<const unsigned char*>(targets), hasLatin1 ? 3 : 2);
         reply.xselection.property = property;
-    } else if (mOwned && (request.target == mUtf8 || request.target == XA_STRING)) {
+    } else if (mOwned && (request.target == mUtf8 || (request.target == XA_STRING && hasLatin1))) {
+        const std::string& bytes = request.target == mUtf8 ? mText : latin1;
         XChangeProperty(mDisplay, request.requestor, property, request.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(mText.data()), static_cast<int>(mText.size()));
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
         reply.xselection.property = property;
     }
     XSendEvent(mDisplay, request.requestor, False, NoEventMask, &reply);

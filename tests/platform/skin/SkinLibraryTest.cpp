@@ -50,6 +50,34 @@ TEST_F(SkinLibraryTest, PictureByIdIsStretchedOverTheRectangle) {
     EXPECT_FALSE(mLibrary.DrawBackground(handle, dc, nullptr));
 }
 
+TEST_F(SkinLibraryTest, PicturesPastTheBudgetAreMissingPictures) {
+    // Elements 120 (100 x 100) and 121 (300 x 300): 40,000 and 360,000 bytes decoded.
+    for (const auto& [id, side] : {std::pair{120, 100}, std::pair{121, 300}}) {
+        gdi::Image picture;
+        ASSERT_TRUE(picture.Create(side, side, 32));
+        ASSERT_TRUE(picture.Save((mDir / "blue" / (std::to_string(id) + ".png")).string()));
+    }
+    ASSERT_TRUE(mLibrary.LoadSkin((mDir / "blue").string()));
+    mLibrary.SetPictureBudget(200000);
+    ASSERT_TRUE(mLibrary.ControlPicture(120));
+    EXPECT_TRUE(mLibrary.ControlPicture(120) == mLibrary.ControlPicture(120));  // decoded once
+    EXPECT_EQ(mLibrary.PictureBytes(), 40000u);
+    EXPECT_FALSE(mLibrary.ControlPicture(121));
+    EXPECT_EQ(mLibrary.PictureBytes(), 40000u);
+    // As a background it is the plain colour.
+    mLibrary.SetPlainColor(gdi::Rgb(1, 2, 3));
+    const int32_t handle = mLibrary.CreateBackground(121 + kBackgroundIdOffset);
+    gdi::Dc dc(gdi::Bitmap::Create(3, 3, false));
+    const gdi::Rect all{0, 0, 3, 3};
+    ASSERT_TRUE(mLibrary.DrawBackground(handle, dc, &all));
+    EXPECT_EQ(dc.GetBitmap()->Pixel(1, 1), gdi::Bgra(3, 2, 1, 255));
+    // A new skin starts a new count.
+    mLibrary.SetPictureBudget(SkinLibrary::kDefaultPictureBudget);
+    ASSERT_TRUE(mLibrary.LoadSkin((mDir / "blue").string()));
+    EXPECT_EQ(mLibrary.PictureBytes(), 0u);
+    EXPECT_TRUE(mLibrary.ControlPicture(121));
+}
+
 TEST_F(SkinLibraryTest, MissingPictureIsAPlainColourAndHandlesAreDistinct) {
     mLibrary.SetPlainColor(gdi::Rgb(1, 2, 3));
     const int32_t a = mLibrary.CreateBackground(999 + kBackgroundIdOffset);

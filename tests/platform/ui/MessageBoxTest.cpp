@@ -1,5 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
+#include <string>
+
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {
@@ -42,6 +44,31 @@ TEST_F(MessageBoxTest, RunsCentredOverItsOwnerAndEndsWithTheButtonPressed) {
     EXPECT_EQ(ui::MessageBox(owner, "Keep the new look?", "tavlin", ui::MB_YESNO | ui::MB_ICONQUESTION), ui::IDNO);
     EXPECT_NEAR(boxRect.left + boxRect.Width() / 2, 300, 1);
     EXPECT_NEAR(boxRect.top + boxRect.Height() / 2, 200, 1);
+}
+
+TEST_F(MessageBoxTest, TextTallerThanTheScreenIsCutWithAnEllipsis) {
+    ui::SetHeadlessModalLoops(true);
+    std::string text;
+    while (text.size() < (1u << 20)) text += "A long notice line " + std::to_string(text.size()) + " 中文\n";
+    static win::RECT boxRect;
+    static std::string shown;
+    win::HWND owner = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "owner", win::WS_POPUP | win::WS_VISIBLE, 0, 0,
+                                          100, 100, nullptr, 0, nullptr);
+    win::SetTimer(owner, 1, 1, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+        win::KillTimer(hwnd, 1);
+        win::HWND box = win::GetActiveWindow();
+        win::GetWindowRect(box, &boxRect);
+        for (win::HWND child = win::GetWindow(box, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT))
+            if (win::GetClassName(child) == "Static") shown = win::GetWindowText(child);
+        win::PostMessage(box, win::WM_COMMAND, ui::IDOK, 0);
+    });
+    EXPECT_EQ(ui::MessageBox(owner, text, "tavlin"), ui::IDOK);
+    EXPECT_LE(boxRect.Height(), 480);
+    EXPECT_GT(boxRect.Height(), 240);
+    ASSERT_GT(shown.size(), 100u);
+    EXPECT_LT(shown.size(), 16384u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "…");
+    EXPECT_EQ(text.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
 }
 
 }  // namespace

@@ -46,9 +46,11 @@ TEST_F(SkinnedControlsTest, AButtonOfType208ShowsItsHoverAndPressedPictures) {
     EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartNormal]), area);
     MoveTo(button, 10, 10);
     EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartHover]), area);
-    Button(true);
-    EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartPressed]), area);
+    Button(true);  // the press gives it the focus: its dotted cue lies inside the picture
+    const size_t cue = 2 * ((60 - 6) + (24 - 6)) - 4;
+    EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartPressed]), area - cue);
     Button(false);
+    win::SetFocus(parent);
     win::EnableWindow(button, false);
     EXPECT_EQ(CountColour(Pixels(button), kParts[skin::kPartDisabled]), area);
 }

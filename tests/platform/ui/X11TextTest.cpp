@@ -1,9 +1,11 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
 
 #include "platform/sys/Process.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/Controls.h"
 #include "platform/win/Clipboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -11,6 +13,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -55,6 +58,37 @@ protected:
         }
     }
 
+    // Runs xdotool with the arguments on the server; its process id.
+    pid_t Xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{"/usr/bin/env", "DISPLAY=" + mServer.Name(), "/usr/bin/xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return sys::StartProcess(argv);
+    }
+
+    // A message box answered by the keys xdotool presses over it once it is up.
+    int AnswerBoxWithKeys(win::UINT type, const std::vector<std::string>& keys) {
+        static X11TextTest* self;
+        static std::vector<std::string> pressed;
+        static pid_t typist;
+        self = this;
+        pressed = keys;
+        typist = -1;
+        win::SetTimer(mFrame, 7, 10, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+            win::HWND box = win::GetActiveWindow();
+            if (box == hwnd || !box) return;
+            win::KillTimer(hwnd, 7);
+            win::RECT rect;
+            win::GetWindowRect(box, &rect);
+            std::vector<std::string> arguments{"mousemove", std::to_string(rect.left + rect.Width() / 2),
+                                               std::to_string(rect.top + 4), "key", "--delay", "50"};
+            arguments.insert(arguments.end(), pressed.begin(), pressed.end());
+            typist = self->Xdotool(arguments);
+        });
+        const int answer = ui::MessageBox(mFrame, "Save the changed look?", "tavlin", type);
+        if (typist > 0) sys::WaitProcess(typist);
+        return answer;
+    }
+
     Xvfb mServer;
     win::HWND mFrame = nullptr;
     win::HWND mFirst = nullptr;
@@ -64,13 +98,58 @@ protected:
 TEST_F(X11TextTest, TypedTextReachesTheFocusedEditThroughTheInputMethod) {
     if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
     const std::string display = "DISPLAY=" + mServer.Name();
-    // The typing tool maps a spare key to 积 only for a moment: a slow pace lets the layer read it;
-    // it reads its argument as UTF-8 only in a UTF-8 locale.
-    const pid_t typist = sys::StartProcess({"/usr/bin/env", display, "LC_ALL=C.UTF-8", "/usr/bin/xdotool", "type", "--delay", "150", "ab积c"});
+    // The typing tool maps a spare key to 积 only while it types it, and the layer may read the key
+    // after the mapping is gone: a spare key keeps 积 for the whole test, so the tool uses that one.
+    ::Display* keyboard = XOpenDisplay(mServer.Name().c_str());
+    ASSERT_NE(keyboard, nullptr);
+    int first = 0, last = 0, perKey = 0;
+    XDisplayKeycodes(keyboard, &first, &last);
+    KeySym* symbols = XGetKeyboardMapping(keyboard, static_cast<KeyCode>(first), last - first + 1, &perKey);
+    int spare = 0;
+    for (int code = last; code >= first && !spare; --code) {
+        const KeySym* row = symbols + static_cast<ptrdiff_t>(code - first) * perKey;
+        if (std::all_of(row, row + perKey, [](KeySym symbol) { return symbol == NoSymbol; })) spare = code;
+    }
+    XFree(symbols);
+    ASSERT_NE(spare, 0);
+    KeySym ji = 0x10079EF;  // U+79EF
+    XChangeKeyboardMapping(keyboard, spare, 1, &ji, 1);
+    XSync(keyboard, False);
+    XCloseDisplay(keyboard);
+    // The tool reads its argument as UTF-8 only in a UTF-8 locale.
+    const pid_t typist = sys::StartProcess({"/usr/bin/env", display, "LC_ALL=C.UTF-8", "/usr/bin/xdotool", "type", "--delay", "50", "ab积c"});
     ASSERT_GT(typist, 0);
     const bool typed = PumpUntil([&] { return win::GetWindowText(mFirst) == "ab积c"; });
     sys::WaitProcess(typist);
     EXPECT_TRUE(typed) << win::GetWindowText(mFirst);
+}
+
+TEST_F(X11TextTest, ShiftTabMovesFocusBackwardsInADialog) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    const ui::DialogItem items[] = {
+        {"Edit", 11, "", win::WS_TABSTOP | win::WS_VISIBLE | win::WS_BORDER, 0, 5, 5, 60, 12},
+        {"Edit", 12, "", win::WS_TABSTOP | win::WS_VISIBLE | win::WS_BORDER, 0, 5, 20, 60, 12},
+        {"Edit", 13, "", win::WS_TABSTOP | win::WS_VISIBLE | win::WS_BORDER, 0, 5, 35, 60, 12},
+    };
+    const ui::DialogTemplate edits{913, win::WS_POPUP | ui::DS_SETFONT | win::WS_VISIBLE, 0, "edits", "Tahoma", 9,
+                                   10, 10, 80, 55, items};
+    ui::Dialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(edits, nullptr));
+    win::SetActiveWindow(dialog.GetSafeHwnd());
+    win::SetFocus(dialog.GetDlgItem(11));
+    PumpFor(std::chrono::milliseconds(100));
+    const pid_t typist = Xdotool({"key", "shift+Tab"});
+    ASSERT_GT(typist, 0);
+    EXPECT_TRUE(PumpUntil([&] { return win::GetFocus() == dialog.GetDlgItem(13); }));
+    sys::WaitProcess(typist);
+}
+
+TEST_F(X11TextTest, MessageBoxAnswersShiftTabEnterAndItsMnemonics) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"shift+Tab", "Return"}), ui::IDCANCEL);
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"n"}), ui::IDNO);
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"y"}), ui::IDYES);
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNO, {"N"}), ui::IDNO);
 }
 
 TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
@@ -131,6 +210,93 @@ TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
     server.join();
     XCloseDisplay(other);
     EXPECT_EQ(win::GetWindowText(mSecond), "from X 积分");
+}
+
+// Another client serves a long text incrementally (INCR) in chunks of `chunk` bytes.
+class IncrementalOwner {
+public:
+    IncrementalOwner(const std::string& display, std::string text, size_t chunk)
+        : mText(std::move(text)), mChunk(chunk) {
+        mDisplay = XOpenDisplay(display.c_str());
+        if (!mDisplay) return;
+        mWindow = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1, 1, 0, 0, 0);
+        mClipboard = XInternAtom(mDisplay, "CLIPBOARD", False);
+        mUtf8 = XInternAtom(mDisplay, "UTF8_STRING", False);
+        mIncr = XInternAtom(mDisplay, "INCR", False);
+        XSetSelectionOwner(mDisplay, mClipboard, mWindow, CurrentTime);
+        XSync(mDisplay, False);
+        mThread = std::thread([this] { Serve(); });
+    }
+    ~IncrementalOwner() {
+        mServing = false;
+        if (mThread.joinable()) mThread.join();
+        if (mDisplay) XCloseDisplay(mDisplay);
+    }
+    bool Ready() const { return mDisplay != nullptr; }
+
+private:
+    void Serve() {
+        ::Window requestor = 0;
+        Atom property = 0;
+        size_t sent = 0;
+        bool finished = false;
+        while (mServing) {
+            while (XPending(mDisplay)) {
+                XEvent event;
+                XNextEvent(mDisplay, &event);
+                if (event.type == SelectionRequest && event.xselectionrequest.target == mUtf8) {
+                    const XSelectionRequestEvent& request = event.xselectionrequest;
+                    requestor = request.requestor;
+                    property = request.property;
+                    sent = 0;
+                    finished = false;
+                    XSelectInput(mDisplay, requestor, PropertyChangeMask);
+                    const long size = static_cast<long>(mText.size());
+                    XChangeProperty(mDisplay, requestor, property, mIncr, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&size), 1);
+                    XEvent reply{};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.requestor = requestor;
+                    reply.xselection.selection = request.selection;
+                    reply.xselection.target = request.target;
+                    reply.xselection.property = property;
+                    reply.xselection.time = request.time;
+                    XSendEvent(mDisplay, requestor, False, NoEventMask, &reply);
+                    XFlush(mDisplay);
+                } else if (event.type == PropertyNotify && event.xproperty.window == requestor &&
+                           event.xproperty.atom == property && event.xproperty.state == PropertyDelete && !finished) {
+                    const size_t count = std::min(mChunk, mText.size() - sent);
+                    XChangeProperty(mDisplay, requestor, property, mUtf8, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(mText.data() + sent),
+                                    static_cast<int>(count));
+                    sent += count;
+                    finished = count == 0;
+                    XFlush(mDisplay);
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    std::string mText;
+    size_t mChunk;
+    ::Display* mDisplay = nullptr;
+    ::Window mWindow = 0;
+    Atom mClipboard = 0, mUtf8 = 0, mIncr = 0;
+    std::atomic<bool> mServing{true};
+    std::thread mThread;
+};
+
+TEST_F(X11TextTest, ALongPasteServedIncrementallyArrivesWhole) {
+    std::string text;
+    while (text.size() < 600 * 1024) text += "line " + std::to_string(text.size()) + " 积分 ";
+    IncrementalOwner owner(mServer.Name(), text, 65536);
+    ASSERT_TRUE(owner.Ready());
+    win::SendMessage(mSecond, ui::EM_LIMITTEXT, 0, 0);
+    win::SendMessage(mSecond, ui::WM_PASTE, 0, 0);
+    const std::string pasted = win::GetWindowText(mSecond);
+    EXPECT_EQ(pasted.size(), text.size());
+    EXPECT_TRUE(pasted == text);
 }
 
 }  // namespace

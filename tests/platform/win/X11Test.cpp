@@ -135,4 +135,53 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// A picture of many alpha runs (a one-pixel checkerboard) shapes the window's input through a mask:
+// the connection survives, clicks follow the pixels, and later pushes still arrive.
+TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server("1100x1100x24");
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    const ::Window below = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1100, 1100, 0, 0, 0xFF0000);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(other, below, CWOverrideRedirect, &attributes);
+    XSelectInput(other, below, ButtonPressMask);
+    XMapWindow(other, below);
+    XSync(other, False);
+
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    constexpr int kSide = 1024;
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {0, 0, kSide, kSide}, win::WS_POPUP);
+    std::vector<uint32_t> pixels(kSide * kSide);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) pixels[y * kSide + x] = (x + y) % 2 ? 0 : 0xFF0000FF;
+    ASSERT_TRUE(PushAndShow(layered, pixels, kSide, kSide));
+    Pump();
+    EXPECT_EQ(ScreenPixel(other, 100, 100), 0x0000FFu);
+
+    ASSERT_TRUE(ClickAt(server.Name(), 301, 300));
+    EXPECT_TRUE(PressReached(other, below));
+    ASSERT_TRUE(ClickAt(server.Name(), 300, 300));
+    bool reached = false;
+    for (int tries = 0; tries < 100 && !reached; ++tries) {
+        Pump();
+        reached = !Take({win::WM_LBUTTONDOWN}).empty();
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(reached);
+
+    // The inverted board: the next push reaches the screen.
+    for (uint32_t& pixel : pixels) pixel = pixel ? 0 : 0xFF00FF00;
+    ASSERT_TRUE(PushAndShow(layered, pixels, kSide, kSide));
+    Pump();
+    EXPECT_EQ(ScreenPixel(other, 101, 100), 0x00FF00u);
+
+    XCloseDisplay(other);
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 }  // namespace

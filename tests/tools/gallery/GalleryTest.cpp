@@ -4,9 +4,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 #include <unistd.h>
 
 #include "platform/gdi/ImageCodec.h"
@@ -192,6 +194,25 @@ TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
         if (c.kind != "Button" && c.caption.empty()) continue;
         EXPECT_GT(InkInside(*picture, c), 6) << c.kind << " \"" << c.caption << "\" at " << c.left << "," << c.top;
     }
+}
+
+TEST(Gallery, ARunLeavesNoTemporaryFoldersBehind) {
+    char pattern[] = "/tmp/tv_gallery_tmp_XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::filesystem::path temporary = pattern;
+    for (const char* page : {"controls", "menus"}) {
+        const std::string shot = (temporary.parent_path() / ("tv_gallery_shot_" + std::to_string(::getpid()) + ".png")).string();
+        const pid_t pid = sys::StartProcess({TAVLIN_GALLERY_PROGRAM, page, "--screenshot", shot},
+                                            {"TAVLIN_DISPLAY=headless", "TMPDIR=" + temporary.string()});
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(sys::WaitProcess(pid), 0) << page;
+        std::remove(shot.c_str());
+        // The program's own private temporary folder stays for the next run; the page's skin and home go.
+        for (const auto& entry : std::filesystem::directory_iterator(temporary))
+            EXPECT_EQ(entry.path().filename().string().rfind("tavlin-gallery-", 0), std::string::npos)
+                << page << " left " << entry.path();
+    }
+    std::filesystem::remove_all(temporary);
 }
 
 }  // namespace

@@ -90,6 +90,9 @@ protected:
     void SetUp() override {
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
         Hosts& hosts = TheHosts();
+        // Other tests of the process point the program folder elsewhere; this one names the web host.
+        ::setenv("TAVLIN_HOME", hosts.folder.c_str(), 1);
+        tavlin::ConfigInstance::DestroyInstance();
         std::ofstream(hosts.folder + "/page.html") << "page";
         tavlin::UserInfo::GetInstance().mSessionId = "abc";
         tavlin::Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t ms) {
@@ -101,6 +104,8 @@ protected:
         Pump();
         tavlin::Helper::Hooks().promptBox = {};
         tavlin::UserInfo::GetInstance().mSessionId.clear();
+        ::unsetenv("TAVLIN_HOME");
+        tavlin::ConfigInstance::DestroyInstance();
     }
     static void Pump() {
         win::MSG msg;
@@ -236,7 +241,9 @@ TEST_F(HtmlViewTest, TheSessionCookieGoesOnlyToTheWebHost) {
     Open(*view, WebUrl("page.html"));
     const auto requests = TheHosts().web.GetRequests();
     ASSERT_EQ(requests.size(), before + 1);
-    EXPECT_EQ(requests.back().headers.find("Cookie")->second, "_TavlinWeb_session=abc");
+    const auto cookie = requests.back().headers.find("Cookie");
+    ASSERT_NE(cookie, requests.back().headers.end());
+    EXPECT_EQ(cookie->second, "_TavlinWeb_session=abc");
 
     HtmlView* foreign = MakeView(nullptr);
     Open(*foreign, ForeignUrl("page.html"));

@@ -4,7 +4,9 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "library/client/ui/CursorButton.h"
 #include "library/client/ui/PanelWnd.h"
@@ -42,9 +44,11 @@ public:
         uint32_t* const* command = event->GetUserData().Get<uint32_t*>();
         ids.push_back(command && *command ? **command : 0);
         shownWhenSent = MenuDialog::GetInstance()->IsWindowVisible();
+        if (releaseMenu) MenuDialog::ReleaseMenu();
     }
     std::vector<uint32_t> ids;
     bool shownWhenSent = false;
+    bool releaseMenu = false;
 };
 
 class MenuDialogTest : public ::testing::Test {
@@ -171,6 +175,27 @@ TEST_F(MenuDialogTest, ClickingAnItemSendsItsCommandThenHidesTheMenu) {
     EXPECT_EQ(mCommands.ids, std::vector<uint32_t>{32999});
     EXPECT_TRUE(mCommands.shownWhenSent);
     EXPECT_FALSE(menu.IsWindowVisible());
+}
+
+TEST_F(MenuDialogTest, ACommandMayReleaseTheMenu) {
+    MenuDialog& menu = Show(kItemSeparatorItem);
+    tavlin::test::PumpMessages();
+    const win::HWND hwnd = menu.GetSafeHwnd();
+    const win::RECT button = menu.GetItems()[0]->GetWindowRect();
+    mCommands.releaseMenu = true;
+    win::InjectMouseMove({button.left + 5, button.top + 5});
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    win::InjectMouseButton(win::MouseButton::Left, false);
+    tavlin::test::PumpMessages();
+    EXPECT_EQ(mCommands.ids, std::vector<uint32_t>{32848});
+    EXPECT_EQ(MenuDialog::GetInstance(), nullptr);
+    EXPECT_FALSE(win::IsWindowVisible(hwnd));
+    // Freed with its window once the handlers have returned.
+    for (int i = 0; i < 500 && win::IsWindow(hwnd); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        tavlin::test::PumpMessages();
+    }
+    EXPECT_FALSE(win::IsWindow(hwnd));
 }
 
 TEST_F(MenuDialogTest, FocusElsewhereHidesTheMenuInTheNextFrame) {

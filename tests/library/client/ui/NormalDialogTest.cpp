@@ -138,6 +138,17 @@ TEST_F(NormalDialogTest, DestroyAllDialogsDestroysEachOnceAndEmptiesTheRegistry)
     EXPECT_EQ(DialogManager::GetInstance().GetRegisteredDialog(kTemplate, 0), nullptr);
 }
 
+TEST_F(NormalDialogTest, DestroyAllDialogsWalksPastOwnedDialogsOfTheSameTemplate) {
+    auto* owner = new Dialog(kTemplate, 0);
+    ASSERT_TRUE(owner->Create(kTemplate));
+    ASSERT_TRUE((new Dialog(kTemplate, 1))->Create(kTemplate, owner));  // goes with its owner
+    ASSERT_TRUE((new Dialog(kTemplate, 2))->Create(kTemplate));
+    EXPECT_EQ(gAlive, 3);
+    DialogManager::GetInstance().DestroyAllDialogs();
+    EXPECT_EQ(gAlive, 0);
+    EXPECT_EQ(DialogManager::GetInstance().DialogCount(), 0U);
+}
+
 TEST_F(NormalDialogTest, ABoxWithoutItsLayoutKeyIs400By180AndCentred) {
     Box* box = new Box(kBoxTemplate);
     ASSERT_TRUE(box->Create(kBoxTemplate));

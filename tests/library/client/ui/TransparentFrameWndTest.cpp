@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,18 @@ TEST_F(TransparentFrameWndTest, ButtonLooksFollowTheMouse) {
     EXPECT_EQ(button.GetState(), ButtonState::Normal);
     other.DestroyWindow();
     button.DestroyWindow();
+}
+
+TEST_F(TransparentFrameWndTest, AClickCallbackMayDeleteItsButton) {
+    auto button = std::make_unique<TransparentFrameButton>();
+    MakeButton(*button);
+    const win::HWND hwnd = button->GetSafeHwnd();
+    button->SetClickCallback([&button] { button.reset(); });
+    MouseTo({110, 110});
+    Button(true);
+    Button(false);
+    EXPECT_FALSE(button);
+    EXPECT_FALSE(win::IsWindow(hwnd));
 }
 
 TEST_F(TransparentFrameWndTest, AButtonWithoutFourFramesReportsAndShowsWhatItHas) {

@@ -1,0 +1,68 @@
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "platform/gdi/Image.h"
+#include "platform/skin/SkinLibrary.h"
+#include "platform/skin/SkinnedControls.h"
+#include "platform/ui/CommonControlConstants.h"
+#include "tests/platform/ui/ControlTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A skin folder whose element 500 is a plain four-state strip.
+class FocusCueTest : public ControlTest {
+protected:
+    void SetUp() override {
+        ControlTest::SetUp();
+        folder = fs::temp_directory_path() / ("focus-cue-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        gdi::BitmapPtr strip = gdi::Bitmap::Create(40, 10, true);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 40; ++x) strip->SetPixel(x, y, 0xFF503020u);
+        gdi::Image image;
+        image.Attach(strip, false);
+        ASSERT_TRUE(image.Save((folder / "500.png").string()));
+        ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(folder.string()));
+    }
+    void TearDown() override {
+        skin::SkinLibrary::Instance().ExitSkin();
+        ControlTest::TearDown();
+        fs::remove_all(folder);
+    }
+    fs::path folder;
+};
+
+TEST_F(FocusCueTest, AFocusedControlLooksDifferentInsideItsRectangle) {
+    struct Case {
+        const char* name;
+        const char* className;
+        win::DWORD style;
+        int skinType;  // 0: plain
+    };
+    const Case cases[] = {
+        {"push button", "Button", ui::BS_PUSHBUTTON, 0},
+        {"check box", "Button", ui::BS_AUTOCHECKBOX, 0},
+        {"radio button", "Button", ui::BS_AUTORADIOBUTTON, 0},
+        {"slider", "msctls_trackbar32", 0, 0},
+        {"skinned button", "Button", ui::BS_OWNERDRAW, skin::kButtonCut.type},
+        {"skinned slider", "msctls_trackbar32", 0, skin::kSliderCut.type},
+    };
+    int id = 10;
+    for (const Case& c : cases) {
+        win::HWND control = Make(c.className, "Caption", c.style | win::WS_TABSTOP, {20, 20, 140, 44}, ++id);
+        if (c.skinType) skin::SkinLibrary::Instance().SetWindowSkin(control, c.skinType, 500, 0);
+        win::SetFocus(parent);
+        const std::vector<uint32_t> unfocused = Pixels(control);
+        win::SetFocus(control);
+        const std::vector<uint32_t> focused = Pixels(control);
+        EXPECT_NE(focused, unfocused) << c.name;
+        win::SetFocus(parent);
+        EXPECT_EQ(Pixels(control), unfocused) << c.name;
+        win::DestroyWindow(control);
+    }
+}
+
+}  // namespace
