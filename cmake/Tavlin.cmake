@@ -25,6 +25,14 @@ function(tavlin_add_library target)
   endif()
 endfunction()
 
+# tavlin_test_environment(<target>): the sources folder and the headless display by default, so
+#   that a test program started by hand runs as under ctest.
+function(tavlin_test_environment target)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
+  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp TARGET_DIRECTORY ${target}
+    PROPERTIES COMPILE_DEFINITIONS "TAVLIN_TEST_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"" SKIP_PRECOMPILE_HEADERS ON)
+endfunction()
+
 # tavlin_add_tests(<target> [DEPS <libs>...])
 #   One GoogleTest executable of every .cpp file in the calling folder, registered with CTest.
 #   Tests run with TAVLIN_SOURCE_DIR set, so fixtures are found under tests/fixtures.
@@ -37,6 +45,7 @@ function(tavlin_add_tests target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} GTest::gmock GTest::gtest_main)
+  tavlin_test_environment(${target})
   if(TARGET tavlin_test_pch)
     target_precompile_headers(${target} REUSE_FROM tavlin_test_pch)
   endif()

@@ -103,6 +103,11 @@ struct ClientOptions {
     // Bytes a downloaded figure file may have before it is read; larger files fail their item.
     int32_t MAX_CONFIG_FILE_SIZE = 256 * 1024;  // positive
     int32_t MAX_X_FILE_SIZE = 8 * 1024 * 1024;  // positive
+    // Largest picture decoded, in pixels; what one X file may hold.
+    int32_t MAX_PICTURE_PIXELS = 16 * 1024 * 1024;  // positive
+    int32_t MAX_X_OBJECTS = 100000;                 // positive
+    int32_t MAX_X_FRAMES = 10000;                   // positive
+    int32_t MAX_X_BONES = 10000;                    // positive
 };
 
 }  // namespace tavlin

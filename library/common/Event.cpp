@@ -1,5 +1,6 @@
 #include "library/common/Event.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -26,6 +27,7 @@ public:
 
     int32_t Size() const { return static_cast<int32_t>(mAll.size()); }
     int32_t FreeCount() const { return static_cast<int32_t>(mFree.size()); }
+    size_t Capacity() const { return mFree.capacity(); }
 
 private:
     static constexpr int kInitial = 10;
@@ -38,8 +40,11 @@ private:
     EventPool() { Grow(kInitial); }
 
     void Grow(int count) {
-        mAll.reserve(mAll.size() + count);
-        mFree.reserve(mAll.size() + count);
+        // Room for every event, so that giving them back never allocates; doubled, not stepped, so
+        // that growing 5 at a time stays linear.
+        const size_t total = mAll.size() + static_cast<size_t>(count);
+        if (mAll.capacity() < total) mAll.reserve(std::max(total, 2 * mAll.capacity()));
+        if (mFree.capacity() < total) mFree.reserve(std::max(total, 2 * mFree.capacity()));
         for (int i = 0; i < count; ++i) {
             mAll.emplace_back(new Event());
             mFree.push_back(mAll.back().get());
@@ -62,6 +67,10 @@ Event* Event::Acquire() {
 
 int32_t Event::PoolSize() {
     return EventPool::Instance().Size();
+}
+
+size_t Event::PoolCapacity() {
+    return EventPool::Instance().Capacity();
 }
 
 int32_t Event::FreeCount() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "library/common/EventType.h"
@@ -17,6 +18,8 @@ public:
     // Number of events the pool has ever created, and of those now free.
     static int32_t PoolSize();
     static int32_t FreeCount();
+    // Events the pool has room for without allocating; it grows by doubling.
+    static size_t PoolCapacity();
 
     Event(const Event&) = delete;
     Event& operator=(const Event&) = delete;

@@ -183,6 +183,20 @@ void Scheduler::TerminateAllTasks(bool includePreset) {
     }
 }
 
+void Scheduler::DropTerminatedTasks() {
+    for (TaskList* list : {&mTimeList, &mFrameList}) {
+        for (auto where = list->begin(); where != list->end();) {
+            if ((*where)->mState != TaskInfo::State::Terminated || where->get() == mRunning) {
+                ++where;
+                continue;
+            }
+            std::unique_ptr<TaskInfo> record = std::move(*where);
+            where = list->erase(where);
+            Drop(std::move(record));
+        }
+    }
+}
+
 TaskInfo* Scheduler::GetTaskInfo(int32_t id) {
     for (TaskList* list : {&mTimeList, &mFrameList}) {
         for (auto& record : *list) {

@@ -35,6 +35,8 @@ public:
     TaskInfo* TerminateTask(const ITask* task);
     // Every time task, every non-preset frame task, and the preset ones when asked.
     void TerminateAllTasks(bool includePreset);
+    // Drops every terminated record now (deleting its owned task), except the running one.
+    void DropTerminatedTasks();
     // The first matching record of the time list, then of the frame list, or null.
     TaskInfo* GetTaskInfo(int32_t id);
     TaskInfo* GetTaskInfo(const ITask* task);

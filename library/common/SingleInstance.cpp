@@ -27,9 +27,15 @@ struct MutexHolder {
     }
 };
 
-MutexHolder& Holder() {
-    static MutexHolder holder;
+std::unique_ptr<MutexHolder>& HolderSlot() {
+    static std::unique_ptr<MutexHolder> holder;
     return holder;
+}
+
+MutexHolder& Holder() {
+    std::unique_ptr<MutexHolder>& holder = HolderSlot();
+    if (!holder) holder = std::make_unique<MutexHolder>();
+    return *holder;
 }
 
 }  // namespace
@@ -73,5 +79,10 @@ void SingleInstance::ReopenMutex() {
 }
 
 const CommandLine* SingleInstance::GetCommandLine() { return gProcessCommandLine; }
+
+void SingleInstance::ResetForTests() {
+    HolderSlot().reset();
+    gProcessCommandLine = nullptr;
+}
 
 }  // namespace tavlin

@@ -29,6 +29,9 @@ public:
 
     // The command line set by Check; null before.
     static const CommandLine* GetCommandLine();
+
+    // Lets the mutex go and forgets the command line, as before the first Check (tests).
+    static void ResetForTests();
 };
 
 }  // namespace tavlin

@@ -2,7 +2,7 @@
 
 #include "library/common/ApplicationBase.h"
 #include "library/common/Semaphore.h"
-#include "platform/sys/CrashHandler.h"
+#include "platform/sys/Thread.h"
 #include "platform/win/Window.h"
 
 namespace tavlin {
@@ -14,8 +14,7 @@ UIThread::~UIThread() {
 bool UIThread::CreateThread() {
     if (mThread.joinable()) return false;
     Semaphore started(0);
-    mThread = std::thread([this, &started] {
-        sys::InstallThreadCrashStack();
+    mThread = sys::StartThread([this, &started] {
         mThreadId = win::GetCurrentThreadId();
         // Make the queue exist before anyone posts to it.
         win::MSG probe;

@@ -26,6 +26,8 @@ public:
 
     size_t Total() const { return mTotal; }
     size_t FreeCount() const { return mFree.size(); }
+    // Bones the free list has room for without allocating; it grows by doubling.
+    size_t Capacity() const { return mFree.capacity(); }
 
 private:
     std::vector<Bone*> mFree;

@@ -140,7 +140,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
     UINT w = ChooseSize(width, pw), h = ChooseSize(height, ph);
     UINT levels = mipLevels == D3DX_FROM_FILE ? 1 : mipLevels;
     D3DXCheckTextureRequirements(device, &w, &h, &levels, usage, &format, pool);
-    if (uint64_t{w} * h > gdi::kDefaultMaxPixels) return D3DXERR_INVALIDDATA;
+    if (uint64_t{w} * h > gdi::MaxPixels()) return D3DXERR_INVALIDDATA;
     IDirect3DTexture9* created = nullptr;
     const HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, &created, nullptr);
     if (FAILED(hr)) return hr;

@@ -3,6 +3,7 @@
 #include <gd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +78,18 @@ ImageFormat FormatOfPath(const std::string& path) {
     if (ext == ".bmp") return ImageFormat::Bmp;
     if (ext == ".dds") return ImageFormat::Dds;
     return ImageFormat::Unknown;
+}
+
+namespace {
+std::atomic<uint64_t> gMaxPixels{kDefaultMaxPixels};
+}  // namespace
+
+uint64_t MaxPixels() {
+    return gMaxPixels.load(std::memory_order_relaxed);
+}
+
+void SetMaxPixels(uint64_t pixels) {
+    gMaxPixels.store(pixels, std::memory_order_relaxed);
 }
 
 DecodedImage DecodeImage(const uint8_t* data, size_t size, uint64_t maxPixels) {

@@ -20,12 +20,15 @@ struct DecodedImage {
     bool hasAlpha = false;  // some pixel is not opaque
 };
 
-// Pictures larger than this many pixels (16 megapixels) are refused by default before anything is allocated.
+// Pictures larger than the process's limit of pixels (16 megapixels unless set) are refused before
+// anything is allocated. The limit is set once at start, before pictures are read.
 constexpr uint64_t kDefaultMaxPixels = 16u << 20;
+uint64_t MaxPixels();
+void SetMaxPixels(uint64_t pixels);
 
 // PNG, JPEG, GIF and BMP through libgd; DDS through DecodeDds. Fails for pictures whose headers declare
 // more than maxPixels.
-DecodedImage DecodeImage(const uint8_t* data, size_t size, uint64_t maxPixels = kDefaultMaxPixels);
+DecodedImage DecodeImage(const uint8_t* data, size_t size, uint64_t maxPixels = MaxPixels());
 // PNG (with alpha), JPEG (quality 0-100), GIF and BMP (both without alpha) through libgd.
 bool EncodeImage(const Bitmap& bitmap, ImageFormat format, std::vector<uint8_t>& out, int32_t jpegQuality = 90);
 

@@ -13,7 +13,7 @@ namespace gdi {
 // The decoder refuses other depths, data shorter than the pixels, runs longer than their row and
 // packets that cross a row's end. Pixels come out as stored (straight alpha), top row first.
 // Pictures of more than maxPixels fail.
-BitmapPtr DecodeTga(const uint8_t* data, size_t size, uint64_t maxPixels = kDefaultMaxPixels);
+BitmapPtr DecodeTga(const uint8_t* data, size_t size, uint64_t maxPixels = MaxPixels());
 // Writes type 2 (or 10 with runLength), bottom row first, descriptor 8; pixels as given.
 bool EncodeTga(const Bitmap& bitmap, bool runLength, std::vector<uint8_t>& out);
 

@@ -7,7 +7,9 @@ namespace sys {
 
 // Writes a file whole or not at all: the bytes go to a temporary file beside the target, which Commit
 // syncs to disk and renames over the target. A replaced file keeps its permissions. Destroyed without
-// a successful Commit, the temporary file is removed and the target is left as it was.
+// a successful Commit, the temporary file is removed and the target is left as it was. A target that
+// is a symbolic link is replaced by a regular file (the link's own target is left untouched), so a
+// link planted at the path never redirects the write.
 class AtomicFile {
 public:
     // mode: the permissions of a new file, less the umask.

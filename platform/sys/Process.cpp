@@ -11,6 +11,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/sys/Thread.h"
+
 extern char** environ;
 
 namespace sys {
@@ -96,7 +98,7 @@ bool ShellOpen(const std::string& target) {
     if (target.empty() || target[0] == '-') return false;
     const pid_t pid = StartProcess({"xdg-open", target});
     if (pid <= 0) return false;
-    std::thread([pid] { WaitProcess(pid); }).detach();  // reaped: no zombie stays behind per call
+    StartThread([pid] { WaitProcess(pid); }).detach();  // reaped: no zombie stays behind per call
     return true;
 }
 

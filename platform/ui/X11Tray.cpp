@@ -4,6 +4,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/sys/Thread.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
@@ -51,7 +52,7 @@ public:
         mSelection = XInternAtom(display, ("_NET_SYSTEM_TRAY_S" + std::to_string(screen)).c_str(), False);
         mOpcode = XInternAtom(display, "_NET_SYSTEM_TRAY_OPCODE", False);
         mXembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
-        if (::pipe(mWake) == 0) mThread = std::thread([this] { Run(); });
+        if (::pipe(mWake) == 0) mThread = sys::StartThread([this] { Run(); });
     }
 
     ~X11Tray() override {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 
+#include "platform/sys/Thread.h"
 #include "platform/web/Address.h"
 #include "platform/web/HeadlessDocument.h"
 #include "platform/web/LocalFiles.h"
@@ -74,7 +75,7 @@ HeadlessEngine::HeadlessEngine(EngineSettings settings) : mSettings(std::move(se
     win::RegisterClass(delivery);  // false once registered: the class is shared
     mDelivery = win::CreateWindowEx(0, kDeliveryClass, "", win::WS_POPUP, 0, 0, 0, 0, nullptr, 0, nullptr);
     win::SetWindowLongPtr(mDelivery, win::GWLP_USERDATA, reinterpret_cast<win::LONG_PTR>(this));
-    mWorker = std::thread([this] { WorkerLoop(); });
+    mWorker = sys::StartThread([this] { WorkerLoop(); });
 }
 
 HeadlessEngine::~HeadlessEngine() {
@@ -190,6 +191,11 @@ void HeadlessEngine::AlertFromPage(const std::string& text) {
     if (mEvents) mEvents->OnShowMessage(text, "", 0x30 /* MB_ICONEXCLAMATION */, &answer);
 }
 
+void HeadlessEngine::SetWorkerHookForTests(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mWorkerHook = std::move(hook);
+}
+
 void HeadlessEngine::WorkerLoop() {
     std::unique_lock<std::mutex> lock(mMutex);
     for (;;) {
@@ -198,7 +204,9 @@ void HeadlessEngine::WorkerLoop() {
         Job job = std::move(*mPending);
         mPending.reset();
         mLoading = true;
+        const std::function<void()> hook = mWorkerHook;
         lock.unlock();
+        if (hook) hook();
         Result result = Load(job);
         lock.lock();
         mLoading = false;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -62,6 +63,8 @@ public:
     void AlertFromPage(const std::string& text);
     // Whether loads are still pending (fetching or waiting for delivery).
     bool IsBusy() const;
+    // Runs on the worker at the start of every load.
+    void SetWorkerHookForTests(std::function<void()> hook);
 
 private:
     struct Job {
@@ -106,6 +109,7 @@ private:
     bool mLoading = false;
     std::deque<Result> mResults;
     bool mQuit = false;
+    std::function<void()> mWorkerHook;
     std::thread mWorker;
 };
 

@@ -15,7 +15,7 @@
 #include <thread>
 #include <unistd.h>
 
-#include "platform/sys/CrashHandler.h"
+#include "platform/sys/Thread.h"
 #include "platform/sys/RuntimeDir.h"
 #include "platform/win/Window.h"
 #include "platform/win/detail/Remote.h"
@@ -153,7 +153,6 @@ void Serve(Publication& publication, int fd) {
 }
 
 void ListenLoop(Publication* publication) {
-    sys::InstallThreadCrashStack();
     for (;;) {
         pollfd fds[2] = {{publication->listenFd, POLLIN, 0}, {publication->wakePipe[0], POLLIN, 0}};
         if (::poll(fds, 2, -1) < 0) {
@@ -246,7 +245,7 @@ bool PublishWindow(HWND hwnd, const RemotePolicy& policy) {
         ::unlink(publication->path.c_str());
         return false;
     }
-    publication->thread = std::thread(&ListenLoop, publication.get());
+    publication->thread = sys::StartThread([raw = publication.get()] { ListenLoop(raw); });
     std::lock_guard<std::mutex> lock(gPublishedMutex);
     Published()[hwnd] = std::move(publication);
     return true;

@@ -17,6 +17,7 @@
 #include "library/client/render/FrameCache.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/client/render/RenderTask.h"
+#include "library/client/resource/DecodeLimits.h"
 #include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/Model2dLoader.h"
 #include "library/client/resource/Model3dLoader.h"
@@ -79,12 +80,6 @@ void Schedule(ClientScheduler& scheduler, int32_t type, ITask* task, uint32_t be
 
 }  // namespace
 
-// Creation order of the modules (a module of a later library goes to its row):
-//  1 Random, 2 ClientClock, 3 ClientScheduler, 4 RenderEngine, 5 SoundEngine, 6 InputManager,
-//  7 SpriteManager, 8 ResourceManager, 9 EventDispatcher, 10 NetworkTask, 11 TvThreadManager,
-//  12 QueryChatManager, 13 PresenceHandler, 14 ChatHandler, 15 SkinManager, 16 ClientUpdater,
-//  17 FirstOpen, 18 BubbbleWndManager, 19 PetUserLogic, 20 WndZOrderManager, 21 UploadSnapshotLogic,
-//  then the DxResetManger singleton.
 Application::Application() : Application(std::make_unique<ClientClock>()) {}
 
 Application::Application(std::unique_ptr<ClientClock> clock) {
@@ -139,10 +134,6 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     DxResetManger::Create();
 }
 
-// Release order: snapshot upload logic, z-order manager, skin manager, resource manager, sprite manager, chat-invitation
-// manager, first-start reporter, transfers, scheduler, clock, input manager, presence handler, chat
-// handler, event dispatcher, update task, network task, sound engine, render engine, updater,
-// random generator, bubble window manager, pet logic, DxResetManger.
 Application::~Application() {
     TV_LOG_FUNC();
     mUploadSnapshotLogic.reset();
@@ -215,6 +206,7 @@ bool Application::OnInit(int, const char* const*) {
     TV_LOG_FUNC();
     DirectoryManager::Create();
     mClock->SetPeriod(static_cast<uint32_t>(1000 / gClientConst.GAME_FPS));  // 0 above 1000: no wait
+    ApplyPictureLimit(gClientConst);
     SchedulePresetTasks();
     CreateModuleRelationship();
     mWndZOrderManager->Initialize();
@@ -337,13 +329,14 @@ void Application::Tick() {
     }
 }
 
-// Release steps in order: frame cache, snapshot-upload logic, chat-invitation manager, network task,
-// presence handler, chat handler, chat log, desktop figures, main window, dialogs, sprite manager,
-// bubble windows, skin manager, pet logic, resource manager, sound engine (after every holder of a
-// sound), render engine, per-account settings, then the directory, position-swapper and file-writer
-// singletons.
+void Application::DropAllTasks() {
+    mScheduler->TerminateAllTasks(true);
+    mScheduler->DropTerminatedTasks();
+}
+
 void Application::OnExit() {
     TV_LOG_FUNC();
+    DropAllTasks();
     FrameCache::Destroy();
     IntCache::Destroy();
     mNetworkTask->Release();
@@ -356,6 +349,7 @@ void Application::OnExit() {
     DialogManager::GetInstance().DestroyAllDialogs();
     mSpriteManager->DeleteAllSprites();
     mSkinManager->Release();
+    DropAllTasks();  // those the steps above scheduled
     mResourceManager->Exit();
     mSoundEngine->Release();
     snd::ClosePlaySound();

@@ -15,7 +15,28 @@ class NetworkTask;
 
 // The client's modules, created, started and released in fixed orders, and the fixed-rate tick
 // loop. Modules whose libraries do not exist yet are absent and their getters return null; a
-// library that arrives adds its module at its place in each order (see the comments in the .cpp).
+// library that arrives adds its module at its place in each order below.
+//
+// Creation (constructor): 1 Random, 2 ClientClock, 3 ClientScheduler, 4 RenderEngine, 5 SoundEngine,
+// 6 InputManager, 7 SpriteManager, 8 ResourceManager, 9 EventDispatcher, 10 NetworkTask,
+// 11 TvThreadManager, 12 QueryChatManager, 13 PresenceHandler, 14 ChatHandler, 15 SkinManager,
+// 16 ClientUpdater, 17 FirstOpen, 18 BubbbleWndManager, 19 PetUserLogic, 20 WndZOrderManager,
+// 21 UploadSnapshotLogic, then the DxResetManger singleton.
+//
+// Release at exit, one order for everything the Application owns (OnExit, then the destructor):
+//  1 every scheduled task: terminated, and the owned ones deleted, before any module they may hold
+//    (a sound, a sprite, a window) is released;
+//  2 frame cache, snapshot-upload logic, chat-invitation manager, network task;
+//  3 presence handler, chat handler, chat log, desktop figures, main window, dialogs;
+//  4 sprite manager, bubble windows, skin manager, pet logic;
+//  5 the tasks again (1), then resource manager, sound engine (after every holder of a sound),
+//    render engine, per-account settings, then the directory, position-swapper and file-writer
+//    singletons;
+//  6 (destructor) snapshot-upload logic, z-order manager, skin manager, resource manager, sprite manager,
+//    chat-invitation manager, first-start reporter, transfers, scheduler (holding no task by now),
+//    clock, input manager, presence handler, chat handler, event dispatcher, update task, network
+//    task, sound engine, render engine, updater, random generator, bubble window manager, pet logic,
+//    DxResetManger.
 class Application : public ApplicationBase {
 public:
     Application();
@@ -59,6 +80,8 @@ protected:
 
 private:
     void Tick();
+    // Terminates every task and deletes the owned ones now (release step 1).
+    void DropAllTasks();
     void SchedulePresetTasks();
     // The resource loaders by kind, before the resource manager's Init.
     void InstallLoaders();

@@ -19,7 +19,7 @@
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 #include "library/common/SingleInstance.h"
-#include "platform/sys/CrashHandler.h"
+#include "platform/sys/Thread.h"
 #include "platform/sys/Time.h"
 #include "platform/win/Window.h"
 #include "tavlin_client/app/Application.h"
@@ -51,7 +51,7 @@ public:
         std::signal(SIGTERM, SIG_DFL);
         const char* seconds = std::getenv("TAVLIN_RUN_SECONDS");
         const long runSeconds = seconds ? std::strtol(seconds, nullptr, 10) : 0;
-        mThread = std::thread([this, mainThread, runSeconds] { Watch(mainThread, runSeconds); });
+        mThread = sys::StartThread([this, mainThread, runSeconds] { Watch(mainThread, runSeconds); });
     }
     ~ShutdownWatch() {
         pthread_kill(mThread.native_handle(), SIGUSR1);
@@ -60,7 +60,6 @@ public:
 
 private:
     void Watch(win::DWORD mainThread, long runSeconds) {
-        sys::InstallThreadCrashStack();
         timespec timeout{runSeconds, 0};
         int signal = 0;
         do {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/audio/MusicPreviewSampleCreator.h"
 #include "library/client/audio/SoundEngine.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/net/FirstOpen.h"
@@ -34,6 +35,7 @@
 #include "library/common/Helper.h"
 #include "library/common/IEventHandler.h"
 #include "library/common/PositionSwapper.h"
+#include "library/common/VectorBuff.h"
 #include "platform/d3d/Errors.h"
 #include "platform/d3d/Script.h"
 #include "platform/gdi/Image.h"
@@ -42,6 +44,7 @@
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/platform/snd/TestWav.h"
 #include "tests/tavlin_client/TestHome.h"
 
 namespace tavlin {
@@ -372,6 +375,38 @@ TEST(Application, TheResourceManagerLoadsSoundsAndExitsBeforeTheSoundSystem) {
     app.Start(1, kArgv);
     EXPECT_TRUE(look.soundLoader);
     EXPECT_TRUE(look.soundAtExit);
+}
+
+// A preview still running at exit lets its sound go before the sound system closes.
+TEST(Application, ARunningMusicPreviewIsDeletedBeforeTheSoundSystemCloses) {
+    test::TestHome();
+    const std::string file = test::TestHome() + "ten-minutes.wav";
+    snd::test::WriteFile(file, snd::test::WavImage(1, 8000, 16, snd::test::SinePcm16(1, 8000, 8000 * 600, 441, 9000)));
+    struct Preview : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            if (++runs == 1) {
+                creator = new MusicPreviewSampleCreator(file, &target, [this] { return now += 40; });
+                started = creator->GetTaskId() != 0;
+            } else {
+                Helper::StopApp();
+            }
+            return 0;
+        }
+        std::string file;
+        VectorBuff target;
+        MusicPreviewSampleCreator* creator = nullptr;
+        uint32_t now = 0;
+        int runs = 0;
+        bool started = false;
+    } preview;
+    preview.file = file;
+    {
+        RunnableApplication app(&preview);
+        app.Start(1, kArgv);
+    }
+    EXPECT_TRUE(preview.started);
+    EXPECT_EQ(preview.runs, 2);
+    EXPECT_LE(preview.target.mWritePos, 2u);  // one slice a tick: far from done
 }
 
 // Every loader kind but the preloaders has its loader once the Application has started.

@@ -11,6 +11,7 @@
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
+#include "library/common/SingleInstance.h"
 #include "platform/sys/NamedMutex.h"
 #include "platform/sys/TempFile.h"
 #include "tests/library/common/LogCapture.h"
@@ -176,6 +177,8 @@ TEST_F(ClientUpdaterTest, AFailedStartIsReportedAndTheClientTakesItsPlaceBack) {
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(sys::NamedMutex::Exists("single.tavlin"));
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(updater.started[0][0]).parent_path()));
+    SingleInstance::ResetForTests();  // the mutex taken back is this test's, not the process's
+    EXPECT_FALSE(sys::NamedMutex::Exists("single.tavlin"));
 }
 
 TEST_F(ClientUpdaterTest, AFailedDownloadIsReportedAndStopsTheClient) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "platform/sys/Process.h"
@@ -9,8 +10,11 @@
 namespace tavlin {
 namespace {
 
+// The clients of one program folder share their runtime folder, and no other process's.
 std::vector<std::string> Env(const std::string& home) {
-    return {"TAVLIN_HOME=" + home, "TAVLIN_DISPLAY=headless", "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy",
+    std::filesystem::create_directories(home + "run");
+    return {"TAVLIN_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "run", "TAVLIN_DISPLAY=headless",
+            "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy",
             "ASAN_OPTIONS=detect_leaks=0:handle_segv=0:handle_sigbus=0:handle_sigfpe=0:allow_user_segv_"
             "handler=1"};
 }
@@ -69,6 +73,7 @@ TEST(Program, EveryCrashLeavesOneWholeReport) {
         const char* never;
     } cases[] = {
         {"overflow", "Exception Code: 0xc0000005", "Signal sent by process"},
+        {"engine", "Exception Code: 0xc0000005", "Signal sent by process"},
         {"together", "Exception Code: 0xc0000005", "Signal sent by process"},
         {"kill", "Signal sent by process ", "Access Violation"},
     };

@@ -48,6 +48,10 @@ bool gFirstLoad = true;
 
 }  // namespace
 
+void DesktopLogic::ResetFirstLoadForTests() {
+    gFirstLoad = true;
+}
+
 DesktopLogic* DesktopLogic::Instance() {
     if (!gInstance) gInstance = new DesktopLogic();
     return gInstance;

@@ -38,6 +38,8 @@ public:
     void Init();
     // Deletes every figure and the instance; nothing without one.
     static void Fini();
+    // The next own figure loaded is announced again, as the first of the process (tests).
+    static void ResetFirstLoadForTests();
 
     void Handle(Event* event) override;
     void OnSpriteNotify(Sprite*, int32_t, void*) override {}

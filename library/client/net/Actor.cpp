@@ -47,4 +47,9 @@ void Actor::AbortOpenChannel() {
     }
 }
 
+bool Actor::IsClosing() {
+    std::lock_guard<std::mutex> lock(mChannelLock);
+    return mChannel == nullptr && mOpenChannel != nullptr;
+}
+
 }  // namespace tavlin

@@ -42,6 +42,8 @@ public:
     void DetachChannel(Channel* channel);
     // Network thread: closes the channel reporting to this actor at once.
     void AbortOpenChannel();
+    // True while a channel closed by Close still waits for its peer.
+    bool IsClosing();
 
 private:
     std::mutex mChannelLock;  // the main thread uses a channel only while holding it

@@ -4,23 +4,72 @@
 #include <ace/Flag_Manip.h>
 #include <ace/OS_NS_sys_socket.h>
 #include <ace/Reactor.h>
+#include <netdb.h>
 #include <sys/socket.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "library/client/net/AioChannel.h"
 #include "library/client/net/ProactorTask.h"
 #include "library/common/Logger.h"
+#include "platform/sys/Thread.h"
 
 namespace tavlin {
 
-// One non-blocking connect waiting for its socket to become writable, or for its time-out.
+namespace {
+
+// The first address of the host, or none. Without a name service, only numeric hosts resolve.
+std::optional<ACE_INET_Addr> Resolve(const std::string& host, uint16_t port, bool numericOnly) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : AI_ADDRCONFIG;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) {
+        return std::nullopt;
+    }
+    ACE_INET_Addr address;
+    address.set_addr(found->ai_addr, static_cast<int>(found->ai_addrlen));
+    ::freeaddrinfo(found);
+    address.set_port_number(port);
+    return address;
+}
+
+}  // namespace
+
+// One connect: first (for a host name) waiting for its address, then a non-blocking connect
+// waiting for its socket to become writable; one time-out covers both.
 class PendingConnect : public ACE_Event_Handler {
 public:
-    PendingConnect(AioConnector* owner, ACE_Reactor* reactor, ACE_HANDLE handle, uint64_t generation)
-        : ACE_Event_Handler(reactor), mOwner(owner), mHandle(handle), mGeneration(generation) {
+    PendingConnect(AioConnector* owner, ACE_Reactor* reactor, uint64_t generation)
+        : ACE_Event_Handler(reactor), mOwner(owner), mGeneration(generation) {
         reference_counting_policy().value(ACE_Event_Handler::Reference_Counting_Policy::ENABLED);
     }
+
+    uint64_t Generation() const { return mGeneration; }
+
+    // Connects to the address once it is known; the outcome may be reported at once.
+    void Start(const ACE_INET_Addr& remote) {
+        mHandle = ACE_OS::socket(remote.get_type(), SOCK_STREAM, 0);
+        if (mHandle == ACE_INVALID_HANDLE) {
+            Complete(false);
+            return;
+        }
+        int reuse = 1;
+        ACE_OS::setsockopt(mHandle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
+        ACE::set_flags(mHandle, ACE_NONBLOCK);
+        const int result = ACE_OS::connect(mHandle, static_cast<sockaddr*>(remote.get_addr()), remote.get_size());
+        if (result == 0 || errno != EINPROGRESS) {
+            Complete(result == 0);
+            return;
+        }
+        if (reactor()->register_handler(this, ACE_Event_Handler::WRITE_MASK) == -1) {
+            Complete(false);
+        }
+    }
+
+    void Fail() { Complete(false); }
 
     ACE_HANDLE get_handle() const override { return mHandle; }
 
@@ -47,7 +96,7 @@ public:
         if (mOwner != nullptr) {
             mOwner->mPending.erase(this);
             mOwner = nullptr;
-            ACE_OS::closesocket(mHandle);
+            Close(mHandle);
         }
         return 0;
     }
@@ -57,7 +106,7 @@ public:
         mOwner = nullptr;
         const ACE_HANDLE handle = mHandle;
         Unregister();  // may free this
-        ACE_OS::closesocket(handle);
+        Close(handle);
     }
 
 private:
@@ -81,25 +130,37 @@ private:
         remove_reference();
     }
 
+    static void Close(ACE_HANDLE handle) {
+        if (handle != ACE_INVALID_HANDLE) {
+            ACE_OS::closesocket(handle);
+        }
+    }
+
     AioConnector* mOwner;
-    ACE_HANDLE mHandle;
+    ACE_HANDLE mHandle = ACE_INVALID_HANDLE;
     uint64_t mGeneration;
 };
 
-AioConnector::AioConnector(ActorFactory* factory) : mActorFactory(factory) {}
+AioConnector::AioConnector(ActorFactory* factory) : mActorFactory(factory) { mResolver->owner = this; }
 
-AioConnector::~AioConnector() { CancelAll(); }
+AioConnector::~AioConnector() {
+    {
+        std::lock_guard<std::mutex> lock(mResolver->lock);  // waits for a resolution being delivered
+        mResolver->owner = nullptr;
+    }
+    CancelAll();
+}
 
-bool AioConnector::Connect(const ACE_INET_Addr& remote) {
+bool AioConnector::Connect(const std::string& host, uint16_t port) {
     uint64_t generation = 0;
     {
         std::lock_guard<std::mutex> lock(mStateLock);
         generation = ++mGeneration;
         mConnecting = true;
-        mTarget = remote;
+        mTargetHost = host;
+        mTargetPort = port;
     }
-    ACE_INET_Addr copy(remote);
-    if (!ProactorTask::Instance()->Post([this, copy, generation] { StartConnect(copy, generation); })) {
+    if (!ProactorTask::Instance()->Post([this, host, port, generation] { StartConnect(host, port, generation); })) {
         std::lock_guard<std::mutex> lock(mStateLock);
         if (mGeneration == generation) mConnecting = false;
         return false;
@@ -112,9 +173,9 @@ bool AioConnector::IsConnecting() const {
     return mConnecting;
 }
 
-bool AioConnector::IsConnectingTo(const ACE_INET_Addr& remote) const {
+bool AioConnector::IsConnectingTo(const std::string& host, uint16_t port) const {
     std::lock_guard<std::mutex> lock(mStateLock);
-    return mConnecting && mTarget == remote;
+    return mConnecting && mTargetHost == host && mTargetPort == port;
 }
 
 bool AioConnector::IsCurrent(uint64_t generation) const {
@@ -133,45 +194,60 @@ void AioConnector::SetLimits(const NetLimits& limits) {
     mLimits = limits;
 }
 
-void AioConnector::StartConnect(const ACE_INET_Addr& remote, uint64_t generation) {
+void AioConnector::StartConnect(const std::string& host, uint16_t port, uint64_t generation) {
     DropPending();  // only one connect is pending: any older one was replaced or cancelled
     if (!IsCurrent(generation)) {
         return;
     }
-    ACE_HANDLE handle = ACE_OS::socket(remote.get_type(), SOCK_STREAM, 0);
-    if (handle == ACE_INVALID_HANDLE) {
-        Completed(handle, false, generation);
-        return;
-    }
-    int reuse = 1;
-    ACE_OS::setsockopt(handle, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse), sizeof reuse);
-    ACE::set_flags(handle, ACE_NONBLOCK);
-    const int result = ACE_OS::connect(handle, static_cast<sockaddr*>(remote.get_addr()), remote.get_size());
-    if (result == 0) {
-        Completed(handle, true, generation);
-        return;
-    }
-    if (errno != EINPROGRESS) {
-        Completed(handle, false, generation);
-        return;
-    }
     ACE_Reactor* reactor = ProactorTask::Instance()->GetReactor();
-    auto* pending = new PendingConnect(this, reactor, handle, generation);
+    auto* pending = new PendingConnect(this, reactor, generation);
     uint32_t timeoutMs = 0;
     {
         std::lock_guard<std::mutex> lock(mStateLock);
         timeoutMs = mLimits.connectTimeoutMs;
     }
     const ACE_Time_Value timeout(timeoutMs / 1000, (timeoutMs % 1000) * 1000);
-    if (reactor->register_handler(pending, ACE_Event_Handler::WRITE_MASK) == -1 ||
-        reactor->schedule_timer(pending, nullptr, timeout) == -1) {
-        reactor->remove_handler(pending, ACE_Event_Handler::ALL_EVENTS_MASK | ACE_Event_Handler::DONT_CALL);
+    if (reactor->schedule_timer(pending, nullptr, timeout) == -1) {
         pending->remove_reference();
-        Completed(handle, false, generation);
+        Completed(ACE_INVALID_HANDLE, false, generation);
         return;
     }
     pending->remove_reference();  // the reactor holds it now
     mPending.insert(pending);
+    if (const std::optional<ACE_INET_Addr> numeric = Resolve(host, port, true)) {
+        pending->Start(*numeric);
+        return;
+    }
+    // The name service may take long: it is asked on a thread of its own, and the answer comes back
+    // to the loop only while this connector exists.
+    sys::StartThread([resolver = mResolver, host, port, generation] {
+        const std::optional<ACE_INET_Addr> address = Resolve(host, port, false);
+        std::lock_guard<std::mutex> lock(resolver->lock);
+        if (resolver->owner == nullptr) {
+            return;
+        }
+        ProactorTask::Instance()->Post([resolver, address, generation] {
+            std::lock_guard<std::mutex> ownerLock(resolver->lock);
+            if (resolver->owner != nullptr) {
+                resolver->owner->Resolved(address, generation);
+            }
+        });
+    }).detach();
+}
+
+void AioConnector::Resolved(const std::optional<ACE_INET_Addr>& address, uint64_t generation) {
+    for (PendingConnect* pending : mPending) {
+        if (pending->Generation() != generation) {
+            continue;
+        }
+        if (address) {
+            pending->Start(*address);
+        } else {
+            TV_LOG_ERROR("cannot resolve the host");
+            pending->Fail();
+        }
+        return;
+    }
 }
 
 void AioConnector::Completed(ACE_HANDLE handle, bool success, uint64_t generation) {

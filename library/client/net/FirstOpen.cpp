@@ -72,6 +72,10 @@ bool FirstOpen::IsFirstOpen() const {
 }
 
 std::string FirstOpen::GetInstallId() const {
+    if (mUserDataFolder.empty()) {
+        TV_LOG_ERROR("no user data folder (no home folder): the install id is not kept");
+        return {};
+    }
     const std::string path = mUserDataFolder + "/" + kInstallIdFile;
     std::string id;
     if (std::ifstream file(path); file >> id && IsInstallId(id)) {

@@ -1,6 +1,5 @@
 #include "library/client/net/NetWorker.h"
 
-#include <ace/INET_Addr.h>
 #include <ace/Message_Block.h>
 
 #include "library/client/net/AioConnector.h"
@@ -39,22 +38,32 @@ bool NetWorker::OpenConnection(const std::string& host, uint16_t port) {
         TV_LOG_ERROR(TV_NV(mConnector));
         return false;
     }
-    if (mConnected) {
+    if (mConnected && !mActor->IsClosing()) {
         const bool mConnected = true;
         TV_LOG_DEBUG(TV_NV(mConnected));
         return true;
     }
-    ACE_INET_Addr remote;
-    int connectResult = remote.set(port, host.c_str(), 1, AF_UNSPEC);
-    if (connectResult == 0 && mConnector->IsConnectingTo(remote)) {
+    if (mConnected && !CutClosingChannel()) {
+        return false;
+    }
+    if (mConnector->IsConnectingTo(host, port)) {
         return true;  // its outcome is still to come
     }
-    // A connect still pending to another host is replaced.
-    if (connectResult == 0 && !mConnector->Connect(remote)) {
-        connectResult = -1;
-    }
-    if (connectResult != 0) {
+    // A connect still pending to another host is replaced; the host is resolved on the network side.
+    if (!mConnector->Connect(host, port)) {
+        const int connectResult = -1;
         TV_LOG_ERROR("cannot connect " << TV_NV(connectResult));
+        return false;
+    }
+    return true;
+}
+
+bool NetWorker::CutClosingChannel() {
+    // Its close notice comes first, then the new connect's.
+    TV_LOG_DEBUG("cutting the closing channel for a new connect");
+    NetActor* actor = mActor.get();
+    if (!ProactorTask::Instance()->RunAndWait([actor] { actor->AbortOpenChannel(); }, kLoopWaitMs)) {
+        TV_LOG_ERROR("network thread did not answer: the closing channel stays");
         return false;
     }
     return true;

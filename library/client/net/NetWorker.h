@@ -34,7 +34,8 @@ public:
     bool Init(NetListener* listener);
     // Starts connecting; true when started or already connected (or still connecting to that host).
     // A connect pending to another host is replaced; one without an answer fails after the limits'
-    // connect time-out.
+    // connect time-out. A closed connection still waiting for its peer is cut first (its break
+    // notice comes before the new connect's).
     bool OpenConnection(const std::string& host, uint16_t port);
     // Cancels a pending connect (nothing is reported for it) and closes an open connection.
     void CloseConnection();
@@ -58,6 +59,10 @@ public:
     MessageQueue* GetQueue() { return mQueue.get(); }
 
 private:
+    // Network thread, waited for: closes the channel that waits for its peer; false when the thread
+    // did not answer.
+    bool CutClosingChannel();
+
     std::unique_ptr<MessageQueue> mQueue;
     std::unique_ptr<NetActor> mActor;
     std::unique_ptr<NetActorFactory> mActorFactory;

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "library/common/Logger.h"
-#include "platform/sys/CrashHandler.h"
+#include "platform/sys/Thread.h"
 
 namespace tavlin {
 namespace {
@@ -71,7 +71,6 @@ struct ProactorTask::Impl {
     int32_t nextThreadIndex = 0;
 
     void Body() {
-        sys::InstallThreadCrashStack();
         int32_t index = 0;
         bool run = false;
         {
@@ -148,7 +147,7 @@ int32_t ProactorTask::Start(int32_t threads) {
     mImpl->running = true;
     try {
         for (int32_t i = 0; i < threads; ++i) {
-            mImpl->threads.emplace_back([this] { mImpl->Body(); });
+            mImpl->threads.push_back(sys::StartThread([this] { mImpl->Body(); }));
         }
     } catch (const std::system_error&) {
         TV_LOG_ERROR("this->activate(THR_NEW_LWP, threadNum) == -1");

@@ -5,15 +5,12 @@
 #include "library/client/net/ThreadCommand.h"
 #include "library/client/net/ThreadProducer.h"
 #include "library/common/Logger.h"
-#include "platform/sys/CrashHandler.h"
+#include "platform/sys/Thread.h"
 
 namespace tavlin {
 
 void ThreadConsumer::Activate() {
-    mThread = std::thread([this] {
-        sys::InstallThreadCrashStack();
-        Svc();
-    });
+    mThread = sys::StartThread([this] { Svc(); });
 }
 
 void ThreadConsumer::Wait() {

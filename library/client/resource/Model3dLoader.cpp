@@ -2,11 +2,13 @@
 
 #include <fstream>
 
+#include "library/client/resource/DecodeLimits.h"
 #include "library/client/resource/Model3d.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/ResourceNodeFactory.h"
 #include "library/client/resource/SkinMeshStrategy.h"
+#include "library/common/ClientOptions.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/xparser/XParser.h"
@@ -19,7 +21,7 @@ Model3d* Model3dLoader::LoadModel3dNotCache::Get(Model3dLoader& loader, const st
     auto* model = new Model3d;
     model->SetName(name);
     const auto device = Helper::GetDevice();
-    XP::XParser parser;
+    XP::XParser parser(XFileLimits(ClientOptions::Get()));
     if (!parser.Parse(path, &model->GetContent(), device.Get())) {
         TV_LOG_ERROR("parse file " << FormatNameValue("filename", name) << "failed !!!");
         model->Release();

@@ -104,6 +104,10 @@ TEST(ClientOptionsTest, SampleSystemFileHoldsTheDefaults) {
     EXPECT_EQ(sample.INVALID_ROOM_ID, defaults.INVALID_ROOM_ID);
     EXPECT_EQ(sample.MAX_CONFIG_FILE_SIZE, defaults.MAX_CONFIG_FILE_SIZE);
     EXPECT_EQ(sample.MAX_X_FILE_SIZE, defaults.MAX_X_FILE_SIZE);
+    EXPECT_EQ(sample.MAX_PICTURE_PIXELS, defaults.MAX_PICTURE_PIXELS);
+    EXPECT_EQ(sample.MAX_X_OBJECTS, defaults.MAX_X_OBJECTS);
+    EXPECT_EQ(sample.MAX_X_FRAMES, defaults.MAX_X_FRAMES);
+    EXPECT_EQ(sample.MAX_X_BONES, defaults.MAX_X_BONES);
 }
 
 }  // namespace

@@ -38,6 +38,22 @@ TEST(EventPoolTest, GrowsByFiveWhenEmpty) {
     EXPECT_EQ(Event::FreeCount(), Event::PoolSize());
 }
 
+TEST(EventPoolTest, HoldingManyEventsGrowsItsRoomLogarithmicallyOften) {
+    std::vector<Event*> taken;
+    int growths = 0;
+    size_t capacity = Event::PoolCapacity();
+    for (int i = 0; i < 100000; ++i) {
+        taken.push_back(Event::Acquire());
+        if (Event::PoolCapacity() != capacity) {
+            capacity = Event::PoolCapacity();
+            ++growths;
+        }
+    }
+    EXPECT_LE(growths, 20);  // doubling from 10: 14
+    for (Event* event : taken) event->Release();
+    EXPECT_EQ(Event::PoolCapacity(), capacity);  // giving back never grows it
+}
+
 TEST(UserDataTest, GetGivesHeldValueSharedDefaultOrNull) {
     int answer = 42;
     UserData held(&answer);

@@ -306,6 +306,22 @@ TEST_F(SchedulerTest, TerminationDropsUnrunAndNotifies) {
     EXPECT_EQ(scheduler.TerminateTask(12345), nullptr);
 }
 
+TEST_F(SchedulerTest, DroppingTerminatedTasksDeletesTheOwnedOnesAtOnceButNotTheRunningOne) {
+    bool featureDeleted = false, selfDeleted = false;
+    auto* feature = new RecordingTask("feature", runs, &featureDeleted);
+    scheduler.ScheduleTask(TaskInfo::Type::Time, feature, 25, 0, 0, 1, 7, nullptr, true, true);
+    auto* self = new RecordingTask("self", runs, &selfDeleted);
+    scheduler.ScheduleTask(TaskInfo::Type::Frame, self, 25, 0, 0, 1, 0, nullptr, true, false);
+    self->action = [&] {
+        scheduler.TerminateAllTasks(true);
+        scheduler.DropTerminatedTasks();
+        EXPECT_TRUE(featureDeleted);
+        EXPECT_FALSE(selfDeleted);
+    };
+    EXPECT_EQ(Tick(), (Runs{"feature@1", "self@1"}));
+    EXPECT_TRUE(selfDeleted);
+}
+
 TEST_F(SchedulerTest, TerminatingAllFromATaskEndsTheTick) {
     Frame("pump", Type::WinMsg);
     auto* stopper = Frame("stop");

@@ -26,6 +26,23 @@ TEST(BonePoolTest, GrowsByFiftyWhenEmpty) {
     EXPECT_EQ(pool.FreeCount(), 2050u);
 }
 
+TEST(BonePoolTest, HoldingManyBonesGrowsItsRoomLogarithmicallyOften) {
+    BonePool pool(10);
+    std::vector<Bone*> taken;
+    int growths = 0;
+    size_t capacity = pool.Capacity();
+    for (int i = 0; i < 100000; ++i) {
+        taken.push_back(pool.Acquire());
+        if (pool.Capacity() != capacity) {
+            capacity = pool.Capacity();
+            ++growths;
+        }
+    }
+    EXPECT_LE(growths, 20);  // doubling from 60: 11
+    for (Bone* bone : taken) pool.Release(bone);
+    EXPECT_EQ(pool.Capacity(), capacity);
+}
+
 TEST(BonePoolTest, ReleasingATreeReturnsEveryBoneWithoutChildren) {
     BonePool pool(10);
     Bone* tree = Named(pool, "a", {Named(pool, "b", {Named(pool, "c")}), Named(pool, "d")});

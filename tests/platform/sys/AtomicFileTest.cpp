@@ -31,6 +31,19 @@ protected:
     std::string mPath;
 };
 
+TEST_F(AtomicFileTest, ALinkAtThePathIsReplacedAndItsTargetLeftAlone) {
+    const std::string elsewhere = mFolder + "/elsewhere.txt";
+    ASSERT_TRUE(sys::WriteFileAtomic(elsewhere, "kept", 4));
+    fs::create_symlink(elsewhere, mPath);
+    ASSERT_TRUE(sys::WriteFileAtomic(mPath, "new", 3));
+    EXPECT_FALSE(fs::is_symlink(mPath));
+    EXPECT_EQ(Read(), "new");
+    std::ifstream target(elsewhere);
+    std::string text;
+    target >> text;
+    EXPECT_EQ(text, "kept");
+}
+
 TEST_F(AtomicFileTest, ReplacesWholeKeepingThePermissions) {
     ASSERT_TRUE(sys::WriteFileAtomic(mPath, "old", 3));
     fs::permissions(mPath, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);

@@ -1,6 +1,7 @@
 // Crashes with the crash logger installed; the log goes to the program folder. The first argument
-// picks the crash: "overflow" (stack overflow on a second thread), "together" (two threads at once),
-// "kill" (SIGSEGV sent with kill); anything else dereferences null on the main thread.
+// picks the crash: "overflow" (stack overflow on a second thread), "engine" (stack overflow in a
+// headless web engine's load), "together" (two threads at once), "kill" (SIGSEGV sent with kill);
+// anything else dereferences null on the main thread.
 #include <csignal>
 #include <cstring>
 #include <thread>
@@ -12,6 +13,8 @@
 #include "library/common/ExceptionLogger.h"
 #include "library/common/Logger.h"
 #include "platform/sys/CrashHandler.h"
+#include "platform/sys/Thread.h"
+#include "platform/web/HeadlessEngine.h"
 
 namespace {
 
@@ -29,8 +32,7 @@ __attribute__((noinline)) int Recurse(int depth) {
 void Together() {
     pthread_barrier_t barrier;
     pthread_barrier_init(&barrier, nullptr, 2);
-    std::thread other([&barrier] {
-        sys::InstallThreadCrashStack();
+    std::thread other = sys::StartThread([&barrier] {
         pthread_barrier_wait(&barrier);
         CrashNow(nullptr);
     });
@@ -48,10 +50,12 @@ int main(int argc, char** argv) {
     CExceptionLogger::Install();
     const char* mode = argc > 1 ? argv[1] : "";
     if (std::strcmp(mode, "overflow") == 0) {
-        std::thread([] {
-            sys::InstallThreadCrashStack();
-            Recurse(0);
-        }).join();
+        sys::StartThread([] { Recurse(0); }).join();
+    } else if (std::strcmp(mode, "engine") == 0) {
+        web::HeadlessEngine engine({});
+        engine.SetWorkerHookForTests([] { Recurse(0); });
+        engine.Navigate("about:blank");
+        sleep(60);  // the crash ends the process first
     } else if (std::strcmp(mode, "together") == 0) {
         Together();
     } else if (std::strcmp(mode, "kill") == 0) {

@@ -165,6 +165,7 @@ protected:
         PreloadRegistry::Install();
         app.dispatcher.Register(EventType::Logic, &petAnswer);
         app.manager->AttachListener(&notices);
+        DesktopLogic::ResetFirstLoadForTests();
         DesktopLogic::Instance()->Init();
     }
     ~DesktopIntegrationTest() override {

@@ -142,6 +142,7 @@ protected:
         resources.configs["000_shirt"] = "[Mesh]\nshirt.x=\n";
         app.dispatcher.Register(EventType::Logic, &codes);
         app.dispatcher.Register(EventType::Logic, &idleRequests);
+        DesktopLogic::ResetFirstLoadForTests();
         DesktopLogic::Instance()->SetFigureResources(&resources);
         DesktopLogic::Instance()->Init();
     }

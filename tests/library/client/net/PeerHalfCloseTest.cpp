@@ -85,7 +85,7 @@ TEST_P(PeerHalfCloseTest, PendingWriteAtPeerHalfCloseEndsWithOneCloseNotice) {
     OneActor factory(&actor);
     AioConnector connector(&factory);
     mService.SetReading(false);
-    ASSERT_TRUE(connector.Connect(ACE_INET_Addr(mService.Port(), "127.0.0.1")));
+    ASSERT_TRUE(connector.Connect("127.0.0.1", mService.Port()));
     ASSERT_TRUE(actor.WaitFor(actor.mOpens, 1, kWaitMs));
     ASSERT_TRUE(mService.WaitForConnections(1, kWaitMs));
 

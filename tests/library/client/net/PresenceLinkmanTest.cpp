@@ -3,6 +3,7 @@
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/PresenceResponses.h"
 #include "library/common/LEC.h"
+#include "library/common/NEC.h"
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/net/WireBytes.h"
 
@@ -179,6 +180,33 @@ TEST_F(PresenceLinkmanTest, ConnectWithoutAddressIsRefused) {
     SendLogic(mDispatcher, LEC::ConnectPresenceServer, &port);
     EXPECT_TRUE(mLog->Contains("req is null "));
     EXPECT_FALSE(mLink.GetWorker().IsConnected());
+}
+
+// The member signs out while the old server ignores the close, and signs in to another one.
+TEST_F(PresenceLinkmanTest, AConnectWhileTheOldServerIgnoresTheCloseReachesTheNewServer) {
+    constexpr uint32_t kCloseWaitMs = 10000;
+    NetLimits limits;
+    limits.closeWaitMs = kCloseWaitMs;
+    mLink.GetWorker().SetLimits(limits);
+    mService.SetCloseOnClientClose(false);
+    Connect();
+    int connected = 0;
+    EventProbe probe(mDispatcher, EventType::Network, [&connected](Event* event) {
+        if (event->GetCode() == NEC::PresenceConnected) ++connected;
+    });
+    SendLogic(mDispatcher, LEC::DisconnectPresenceServer);
+    testservice::TcpService live;
+    ASSERT_TRUE(live.Start());
+    int32_t port = live.Port();
+    std::string host = "127.0.0.1";
+    SendLogic(mDispatcher, LEC::ConnectPresenceServer, &port, {}, &host);
+    EXPECT_TRUE(live.WaitForConnections(1, kCloseWaitMs + 1000));
+    for (int notice = 0; notice < 2 && connected == 0; ++notice) {
+        ASSERT_TRUE(TickWhenDelivered(mLink, kCloseWaitMs + 1000));  // the old channel's break, then the start
+    }
+    EXPECT_EQ(connected, 1);
+    mLink.Fini();
+    live.Stop();
 }
 
 }  // namespace

@@ -63,6 +63,20 @@ TEST_F(LoopbackTest, AConnectWithoutAnswerFailsAfterItsTimeOut) {
     worker.Fini();
 }
 
+// The name is looked up on the network side: the request returns at once, and a name that does not
+// resolve ends as a failed connect within the time-out.
+TEST_F(LoopbackTest, AHostNameIsResolvedOnTheNetworkSideWithinTheConnectTimeOut) {
+    NetWorker worker;
+    worker.SetLimits(Limits(1000, 100));
+    ASSERT_TRUE(worker.Init(nullptr));
+    ASSERT_TRUE(worker.OpenConnection("no-such-host.invalid", mService.Port()));
+    EXPECT_EQ(Next(worker).type, ACE_Message_Block::MB_STOP);
+    EXPECT_TRUE(mLog->Contains("cannot resolve the host") || mLog->Contains("connect timed out"));
+    ASSERT_TRUE(worker.OpenConnection("127.0.0.1", mService.Port()));
+    EXPECT_EQ(Next(worker).type, ACE_Message_Block::MB_START);
+    worker.Fini();
+}
+
 // A connect that hangs never holds back another host: closing first or not.
 class PendingConnectTest : public LoopbackTest, public ::testing::WithParamInterface<bool> {};
 
@@ -96,7 +110,36 @@ TEST_F(LoopbackTest, AHalfClosedChannelIsCutWhenThePeerStaysSilent) {
     Flush();
     ACE_Message_Block* more = nullptr;
     EXPECT_EQ(worker.TryReceive(more), -1);  // one close notice
+    TcpService live;
+    ASSERT_TRUE(live.Start());
+    ASSERT_TRUE(worker.OpenConnection("127.0.0.1", live.Port()));
+    EXPECT_EQ(Next(worker).type, ACE_Message_Block::MB_START);
+    EXPECT_TRUE(live.WaitForConnections(1, kWaitMs));
     worker.Fini();
+    live.Stop();
+}
+
+// A connect asked for while the old peer ignores the close cuts the old channel at once.
+TEST_F(LoopbackTest, AConnectDuringAHalfCloseReachesTheNewHostWithinTheCloseWait) {
+    constexpr uint32_t kCloseWaitMs = 10000;
+    mService.SetCloseOnClientClose(false);
+    NetWorker worker;
+    worker.SetLimits(Limits(10000, kCloseWaitMs));
+    Connect(worker);
+    worker.CloseConnection();
+    Flush();
+    TcpService live;
+    ASSERT_TRUE(live.Start());
+    ASSERT_TRUE(worker.OpenConnection("127.0.0.1", live.Port()));
+    EXPECT_TRUE(live.WaitForConnections(1, kCloseWaitMs + 1000));
+    ACE_Message_Block* block = nullptr;
+    ASSERT_EQ(worker.GetQueue()->Dequeue(block, kCloseWaitMs + 1000), 0);
+    EXPECT_EQ(block->msg_type(), ACE_Message_Block::MB_BREAK);
+    block->release();
+    EXPECT_EQ(Next(worker).type, ACE_Message_Block::MB_START);
+    EXPECT_TRUE(worker.IsConnected());
+    worker.Fini();
+    live.Stop();
 }
 
 TEST_F(LoopbackTest, UnwrittenBytesAreBoundedWhenThePeerNeverReads) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "library/client/net/ThreadProducer.h"
@@ -291,6 +292,37 @@ TEST_F(UploadTest, TwoRequestersOfOneKindEachGetTheirOwnResult) {
     const std::string secondTotal = std::to_string(TextPart("id", "second-id").size() + kEnd.size());
     EXPECT_EQ(first.events, (std::vector<std::string>{"before " + firstTotal, "after ok"}));
     EXPECT_EQ(second.events, (std::vector<std::string>{"before " + secondTotal, "after ok"}));
+}
+
+// An interrupted movie worker goes on with the next upload once resumed.
+TEST_F(UploadTest, AResumedMovieWorkerSendsTheUploadQueuedWhileInterrupted) {
+    const std::string base = mRoot + "/movie/m";
+    WriteFile(base + ".flv", "FLV");
+    WriteFile(base + ".3gp", "3GP");
+    WriteFile(base + ".tvs", "TVS");
+    TransferSettings settings;
+    settings.webHost = [this] { return mHost->GetHostOption(); };
+    settings.nextRandom = [] { return 0; };
+    settings.localFolder = Local();
+    TvThreadManager manager(settings);
+    const UploadMovieData data{"Title", "", "tag", 1, "bc", "1", true, "sess", 42, base};
+    RecordingUploadListener first;
+    RecordingUploadListener second;
+    const auto deliverUntil = [&manager](const std::function<bool()>& done) {
+        for (int frame = 0; frame < 5000 && !done(); ++frame) {
+            manager.DeliverResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    };
+    manager.UploadMovie(data, &first);
+    ASSERT_TRUE(deliverUntil([&] { return first.events.size() == 2; }));
+    manager.InterruptUploadMovie();
+    manager.UploadMovie(data, &second);
+    manager.ResumeUploadMovie();
+    ASSERT_TRUE(deliverUntil([&] { return second.events.size() == 2; }));
+    EXPECT_EQ(second.events[1], "after ok");
+    EXPECT_EQ(mHost->GetUploads().size(), 2u);
 }
 
 }  // namespace

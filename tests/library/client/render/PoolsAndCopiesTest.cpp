@@ -225,6 +225,30 @@ TEST_F(EngineFixture, FontsAreScaledAndCachedPerDescription) {
     EXPECT_EQ(mEngine.FontCount(), 2u);
 }
 
+// The caches let go of what they hold (the device's reset); fonts and swap chains also one by one.
+TEST_F(EngineFixture, ReleasingTheCachesLetsGoOfWhatTheyHold) {
+    RenderTexture* texture = mEngine.CreateRenderTexture(SIZE{100, 60});
+    ASSERT_TRUE(texture);
+    mEngine.ReleaseRenderTexture(texture);
+    const SwapChainRef chain = mEngine.GetSwapChain(SIZE{64, 48});
+    const gdi::BitmapPtr bitmap = mEngine.GetBitmap(32, 32);
+    const DxFontKey key{"", SIZE{256, 256}, SIZE{256, 256}, 12, 0};
+    const FontRef font = mEngine.GetDxFont(key);
+    ASSERT_TRUE(chain && bitmap && font);
+    EXPECT_EQ(mEngine.ReleaseCaches(), d3d::S_OK);
+    EXPECT_EQ(mEngine.PooledTextureCount(), 0u);
+    EXPECT_NE(mEngine.GetBitmap(32, 32), bitmap);
+    EXPECT_FALSE(mEngine.GetSwapChain(SIZE{64, 48}) == chain);
+    EXPECT_EQ(mEngine.FontCount(), 1u);  // fonts are not a cache of the device's memory
+
+    const SwapChainRef second = mEngine.GetSwapChain(SIZE{64, 48});
+    mEngine.ReleaseSwapChains();
+    EXPECT_FALSE(mEngine.GetSwapChain(SIZE{64, 48}) == second);
+    mEngine.ReleaseDxFonts();
+    EXPECT_EQ(mEngine.FontCount(), 0u);
+    EXPECT_NE(mEngine.GetDxFont(key).Get(), font.Get());
+}
+
 TEST_F(EngineFixture, TextRectangleIsScaledToTheTarget) {
     RenderTexture* target = mEngine.CreateRenderTexture(SIZE{512, 512});
     ASSERT_TRUE(target);

@@ -87,6 +87,21 @@ TEST_F(TargetFixture, EndWithoutBeginAndReductionBeforeBegin) {
     EXPECT_EQ(bitmap.GetRenderSize(), (SIZE{32, 32}));
 }
 
+TEST_F(TargetFixture, TheFramesBitmapIsACopyOfItsPicture) {
+    BitmapWrapper bitmap(40, 30);
+    EXPECT_EQ(bitmap.CreateHBitmap(), nullptr);  // no frame yet
+    ASSERT_TRUE(DrawEmptyFrame(bitmap));
+    bitmap.GetImagePtr()[(29 * 40 + 39) * 4] = 0x12;  // the last pixel's blue
+    const gdi::BitmapPtr copy = bitmap.CreateHBitmap();
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->Width(), 40);
+    EXPECT_EQ(copy->Height(), 30);
+    EXPECT_EQ(copy->Row(0)[0], 0xFFCEF1FFu);
+    EXPECT_EQ(copy->Row(29)[39], 0xFFCEF112u);
+    bitmap.GetImagePtr()[0] = 0;
+    EXPECT_EQ(copy->Row(0)[0], 0xFFCEF1FFu);  // a copy, not a view
+}
+
 TEST_F(TargetFixture, CachedImageBelongsToTheCaller) {
     BitmapWrapper bitmap(16, 16);
     DrawEmptyFrame(bitmap);
