@@ -6,6 +6,7 @@
 #include FT_OUTLINE_H
 
 #include <atomic>
+#include <mutex>
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -17,6 +18,16 @@ namespace {
 constexpr int32_t kDefaultEmPixels = 12;
 
 std::atomic<bool> gFontconfigShared{false};
+
+// fontconfig is finished once the face library and every font's character sets are gone, in
+// whichever order the process frees them (a font may outlive the library at exit).
+std::mutex gFontconfigMutex;
+int32_t gCharsetsAlive = 0;
+bool gLibraryGone = false;
+
+void FinishFontconfigWhenUnused() {
+    if (gLibraryGone && gCharsetsAlive == 0 && !gFontconfigShared) FcFini();
+}
 
 // Process-wide FreeType library and the faces opened from font files, shared by every FontFace.
 class FaceLibrary {
@@ -48,7 +59,9 @@ private:
         for (auto& [key, face] : mFaces)
             if (face) FT_Done_Face(face);
         if (mLibrary) FT_Done_FreeType(mLibrary);
-        if (!gFontconfigShared) FcFini();
+        std::lock_guard<std::mutex> lock(gFontconfigMutex);
+        gLibraryGone = true;
+        FinishFontconfigWhenUnused();
     }
 
     std::mutex mMutex;
@@ -86,7 +99,11 @@ std::vector<Candidate> SortedCandidates(const LogFont& lf) {
             FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &c.weight);
             FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &c.slant);
             FcCharSet* cs = nullptr;
-            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch) c.charset = FcCharSetCopy(cs);
+            if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &cs) == FcResultMatch) {
+                std::lock_guard<std::mutex> lock(gFontconfigMutex);
+                c.charset = FcCharSetCopy(cs);
+                ++gCharsetsAlive;
+            }
             out.push_back(std::move(c));
         }
         FcFontSetDestroy(set);
@@ -107,8 +124,13 @@ struct FontFace::Impl {
     bool italic = false;
 
     ~Impl() {
-        for (auto& c : candidates)
-            if (c.charset) FcCharSetDestroy(c.charset);
+        std::lock_guard<std::mutex> lock(gFontconfigMutex);
+        for (auto& c : candidates) {
+            if (!c.charset) continue;
+            FcCharSetDestroy(c.charset);
+            --gCharsetsAlive;
+        }
+        FinishFontconfigWhenUnused();
     }
 
     size_t CandidateFor(char32_t ch) {

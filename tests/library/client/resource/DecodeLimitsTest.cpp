@@ -43,7 +43,7 @@ TEST_F(DecodeLimitsTest, ThePictureOptionBoundsEveryPictureRead) {
     const struct {
         int32_t width, height;
         bool read;
-    } cases[] = {{1024, 1024, true}, {1025, 1024, false}, {1, 1048577, false}};
+    } cases[] = {{1024, 1024, true}, {1025, 1024, false}, {2048, 513, false}};
     for (const auto& c : cases) {
         const std::vector<uint8_t> png = Png(c.width, c.height);
         gdi::Image image;
@@ -62,6 +62,8 @@ TEST_F(DecodeLimitsTest, TheXFileOptionsBoundWhatOneFileMayHold) {
     XP::XContent small, whole;
     EXPECT_FALSE(XP::XParser(limits).Parse(file, &small, nullptr));
     EXPECT_TRUE(XP::XParser(XFileLimits(OptionsFrom(""))).Parse(file, &whole, nullptr));
+    small.Release();
+    whole.Release();
 }
 
 }  // namespace
