@@ -9,6 +9,7 @@
 
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceLinkman.h"
+#include "library/client/net/PresenceRequests.h"
 #include "library/client/studio/logic/TreeItemInfo.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
@@ -213,6 +214,11 @@ protected:
         SendLogic(mApp.dispatcher, LEC::ConnectPresenceServer, &port, {}, &host);
         ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
         ASSERT_TRUE(mServer->WaitForConnections(1, kWaitMs));
+        // Signed in: the link acts on the server's replies only after the login is accepted.
+        LoginPresenceReq login{script.accountId, script.sessionId};
+        SendLogic(mApp.dispatcher, LEC::LoginPresence, &login);
+        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+        mRecorder.seen.clear();
     }
     void TearDown() override {
         mLink.Fini();
