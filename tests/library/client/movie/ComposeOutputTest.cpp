@@ -36,7 +36,7 @@ namespace tavlin::test {
 namespace {
 
 constexpr uint32_t kBgColour = 0xFF6080A0;  // the sample background
-constexpr uint32_t kTopColour = 0xFF0E37BF;  // the sample top as lit
+constexpr uint32_t kTopColour = 0xFF2F6FD0;  // the blue of the sample top's stripes
 constexpr win::POINT kWindowAt{40, 30};
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
@@ -198,6 +198,7 @@ TEST_F(ComposeOutputTest, TheExportTargetIsKeptUntilTheWindowChangesSize) {
 
 TEST_F(ComposeOutputTest, OneOffRendersReturnToTheStatusTheyFound) {
     Build();
+    logic->Update(0, false);  // posed as every frame of the studio is
     logic->SetOutputStatus(3);
     logic->Render(6);
     EXPECT_EQ(logic->GetOutputStatus(), 3);
