@@ -146,9 +146,14 @@ void MusicOutputWrapper::Update(int32_t ms) {
         TV_LOG_ERROR(TV_NV(mOutputSound));
         return;
     }
+    const uint32_t step = mStep++;
     if (mMusicChannel.CheckBegin()) SetReadStart();
     if (!mMusicChannel.mStarted) return;
-    const uint32_t length = StepBytes(mMusicChannel.mSoundFormatInfo, ms);
+    const SoundFormatInfo& format = mMusicChannel.mSoundFormatInfo;
+    const uint32_t length =
+        mMusicChannel.mOutputFps > 0
+            ? ExportStepSpan(format.frequency, mMusicChannel.mOutputFps, step) * static_cast<uint32_t>(format.bit / 8 * format.channel)
+            : StepBytes(format, ms);
     VectorBuff block(length);
     uint32_t read = 0;
     mOutputSound->readData(block.Ptr(), length, &read);

@@ -43,6 +43,7 @@ public:
     MusicChannel& mMusicChannel;
     snd::Sound* mOutputSound = nullptr;
     std::unique_ptr<Resampler> mResampler;
+    uint32_t mStep = 0;
 };
 
 // PCM bytes of ms milliseconds of the format, in whole sample frames.

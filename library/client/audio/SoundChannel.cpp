@@ -7,6 +7,12 @@
 
 namespace tavlin {
 
+uint32_t ExportStepSpan(int64_t perSecond, int32_t fps, uint32_t step) {
+    if (fps <= 0 || perSecond <= 0) return 0;
+    const auto upTo = [&](int64_t k) { return (k * perSecond * 2 + fps) / (2 * fps); };
+    return static_cast<uint32_t>(upTo(static_cast<int64_t>(step) + 1) - upTo(step));
+}
+
 SoundChannel::~SoundChannel() = default;
 
 bool SoundChannel::CheckBegin() {

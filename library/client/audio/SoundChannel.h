@@ -52,6 +52,9 @@ public:
     SoundFormatInfo mSoundFormatInfo;
     VectorBuff mPreviewBuff;
     MovieTransfer* mMovieTransfer = nullptr;
+    // While exporting, the export's frame rate: each output step then carries exactly the sample
+    // frames of one export frame (0: the step's milliseconds).
+    int32_t mOutputFps = 0;
     bool mHasContent = false;
     std::unique_ptr<SoundWrapper> mSoundWrapper;
     int32_t mTrackEventCode = 0;
@@ -60,5 +63,10 @@ protected:
     // Deletes a wrapper still installed (with a notice) before a new status.
     void DropWrapperForNewStatus();
 };
+
+// Units (sample frames, milliseconds) of export step `step` at fps frames a second, for perSecond
+// units a second: those up to round((step + 1) * perSecond / fps) less those up to
+// round(step * perSecond / fps), so that n steps hold exactly n / fps seconds.
+uint32_t ExportStepSpan(int64_t perSecond, int32_t fps, uint32_t step);
 
 }  // namespace tavlin

@@ -24,8 +24,12 @@ AudioTest::AudioTest() : mLog(LogLevel::Debug) {
     std::string pattern = (std::filesystem::temp_directory_path() / "audio-test-XXXXXX").string();
     EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
     mFolder = pattern;
-    snd::SetDefaultDeviceFactory(
-        [this] { return std::make_unique<snd::NullDevice>([this] { return mApp.clock.systemTime; }); });
+    snd::SetDefaultDeviceFactory([this] {
+        return std::make_unique<snd::NullDevice>([this] { return mApp.clock.systemTime; },
+                                                 [this](int16_t* in, uint32_t frames) {
+                                                     if (mMicrophone) mMicrophone(in, frames);
+                                                 });
+    });
     mApp.clock.SetPeriod(33);
     mApp.clock.Start();
     mApp.dispatcher.Register(EventType::Logic, &mEvents);

@@ -52,6 +52,8 @@ protected:
 
     LogCapture mLog;
     std::filesystem::path mFolder;
+    // The null device's microphone; silence while unset.
+    snd::NullDevice::Microphone mMicrophone;
     SoundEngine mEngine;
     AudioTestApplication mApp{mEngine};
     LogicEventRecorder mEvents;

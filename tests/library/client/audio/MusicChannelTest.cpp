@@ -87,6 +87,45 @@ TEST_F(MusicChannelTest, StepSizesFollowTheMusicFormat) {
     for (const auto& c : cases) EXPECT_EQ(c.bytes, StepBytes(c.format, 40));
 }
 
+TEST_F(MusicChannelTest, ExportStepsSpanExactFrameTimes) {
+    const struct {
+        int64_t perSecond;
+        int32_t fps;
+        std::vector<uint32_t> spans;
+    } cases[] = {{1000, 25, {40, 40, 40}},
+                 {1000, 6, {167, 166, 167, 167, 166, 167}},
+                 {44100, 6, {7350, 7350, 7350}},
+                 {44100, 25, {1764, 1764}},
+                 {22050, 25, {882, 882}},
+                 {8000, 6, {1333, 1334, 1333}},
+                 {1000, 0, {0}}};
+    for (const auto& c : cases) {
+        std::vector<uint32_t> spans;
+        for (uint32_t k = 0; k < c.spans.size(); ++k) spans.push_back(ExportStepSpan(c.perSecond, c.fps, k));
+        EXPECT_EQ(c.spans, spans) << c.perSecond << " " << c.fps;
+    }
+}
+
+TEST_F(MusicChannelTest, OutputStepsCarryTheExportFramesSound) {
+    MusicChannel channel;
+    ASSERT_TRUE(channel.Load(WriteTone("music.wav", 2, 44100, 44100 * 2), false));
+    MovieTransfer transfer;
+    channel.mMovieTransfer = &transfer;
+    channel.mOutputFps = 6;
+    channel.SetStatus(SoundChannel::Status::Output);
+    ASSERT_TRUE(channel.Start(0));
+    auto* wrapper = dynamic_cast<MusicOutputWrapper*>(channel.mSoundWrapper.get());
+    ASSERT_NE(nullptr, wrapper);
+    // Twelve steps read the whole two seconds, whatever the steps' milliseconds.
+    for (int i = 0; i < 12; ++i) channel.Update(i % 3 == 1 ? 166 : 167);
+    uint32_t left = 0;
+    std::vector<uint8_t> rest(64);
+    EXPECT_EQ(snd::ERR_FILE_EOF, wrapper->mOutputSound->readData(rest.data(), 64, &left));
+    EXPECT_EQ(0u, left);
+    EXPECT_EQ(12u, wrapper->mStep);
+    EXPECT_TRUE(channel.End());
+}
+
 TEST_F(MusicChannelTest, OutputResamplesOnlyOtherFormats) {
     const struct {
         int32_t channels, rate, bits;
