@@ -37,6 +37,7 @@
     X(GetScriptCategories, 85)          \
     X(NeedConfirmExit, 87)              \
     X(ConfirmExit, 88)                  \
+    X(InputPasswordOK, 103)             \
     X(RefreshToken, 104)                \
     X(LoadScprit, 106)                  \
     X(QueryChatReq, 107)                \
@@ -46,8 +47,10 @@
     X(SceneSpriteViewCenterChange, 115) \
     X(IsFriendChating, 118)             \
     X(ChatMessageWndActivity, 119)      \
+    X(ChatTargetBtnClick, 121)          \
     X(MenuItemCommand, 122)             \
     X(GetPlayerName, 123)               \
+    X(GetCurrChatPlayerId, 124)         \
     X(GetOnlineToken, 125)              \
     X(ModifySignature, 126)             \
     X(PetNotifyMsgClick, 127)           \

@@ -28,6 +28,8 @@ public:
     int32_t mAccountId = 0;
     std::string mNickName;
     std::string mSessionId;
+    // MD5 of the member's password as 32 lower-case hex digits, or empty; never logged.
+    std::string mPasswordDigest;
     std::string mRoleText;
     std::string mAccountName;
     int32_t mGender = 0;  // nonzero for a female figure
