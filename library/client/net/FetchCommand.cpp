@@ -29,8 +29,13 @@ private:
 
 }  // namespace
 
-FetchCommand::FetchCommand(std::string url, std::string shownUrl, sys::http::Timeouts timeouts)
-    : mUrl(std::move(url)), mShownUrl(std::move(shownUrl)), mTimeouts(timeouts) {}
+FetchCommand::FetchCommand(std::string url, std::string shownUrl, sys::http::Timeouts timeouts,
+                           FetchCallback* callback, FetchCallback::Requester requester)
+    : mUrl(std::move(url)),
+      mShownUrl(std::move(shownUrl)),
+      mTimeouts(timeouts),
+      mCallback(callback),
+      mRequester(std::move(requester)) {}
 
 void FetchCommand::Execute() {
     MemorySink sink(mStatus, mReply);
@@ -41,6 +46,15 @@ void FetchCommand::Execute() {
     TV_LOG_DEBUG(FormatNameValue("url", mShownUrl)
                  << FormatNameValue("outcome", sys::http::OutcomeText(outcome)) << TV_NV(mStatus)
                  << FormatNameValue("length", mReply.size()));
+    if (!mCallback || !mRequester) return;
+    if (outcome == sys::http::Outcome::Completed)
+        mCallback->Report(mRequester, FetchCallback::Reply, mStatus, mReply);
+    else
+        mCallback->Report(mRequester, FetchCallback::Failed, 0, {});
+}
+
+void FetchCommand::OnFailed(const std::string&) {
+    if (mCallback && mRequester) mCallback->Report(mRequester, FetchCallback::Failed, 0, {});
 }
 
 }  // namespace tavlin

@@ -84,8 +84,10 @@ ProducerKey TvThreadManager::UploadFirstOpen(const std::string& id, UploadCallba
     return Upload<tavlin::UploadFirstOpen>(FirstOpenKind, listener, id);
 }
 
-ProducerKey TvThreadManager::FetchReply(const std::string& url, const std::string& shownUrl) {
-    return mPool->Push(mKeys[FetchKind], new FetchCommand(url, shownUrl, mSettings.timeouts));
+ProducerKey TvThreadManager::FetchReply(const std::string& url, const std::string& shownUrl,
+                                        FetchCallbackListener* listener) {
+    return mPool->Push(mKeys[FetchKind], new FetchCommand(url, shownUrl, mSettings.timeouts, &mFetchCallback,
+                                                          listener ? listener->AddRequest() : nullptr));
 }
 
 void TvThreadManager::InterruptUploadMovie() {
@@ -107,6 +109,7 @@ void TvThreadManager::DeliverResults() {
             callback->Execute();
         }
     }
+    mFetchCallback.Execute();
 }
 
 int32_t TvThreadManager::Execute(int32_t, uint32_t, uint32_t, int32_t) {

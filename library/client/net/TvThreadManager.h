@@ -7,6 +7,7 @@
 #include <string>
 
 #include "library/client/net/DownloadCallback.h"
+#include "library/client/net/FetchCallback.h"
 #include "library/client/net/ProducerKey.h"
 #include "library/client/net/ThreadProducerPool.h"
 #include "library/client/net/UploadCallback.h"
@@ -79,9 +80,10 @@ public:
                                UploadCallbackListener* listener);
     ProducerKey UploadFirstOpen(const std::string& id, UploadCallbackListener* listener);
 
-    // GETs the address and drops the reply (kept in memory, bounded); shownUrl is how log lines
-    // show the address.
-    ProducerKey FetchReply(const std::string& url, const std::string& shownUrl);
+    // GETs the address into memory (bounded); shownUrl is how log lines show the address. The
+    // reply, or the failure, reaches the listener on the main thread; without one it is dropped.
+    ProducerKey FetchReply(const std::string& url, const std::string& shownUrl,
+                           FetchCallbackListener* listener = nullptr);
     // The "WebHost" option the transfers use.
     std::string GetWebHost() const { return mSettings.webHost ? mSettings.webHost() : std::string(); }
 
@@ -111,6 +113,7 @@ private:
     std::array<ProducerKey, KindCount> mKeys;
     std::array<std::unique_ptr<DownloadCallback>, kDownloadKinds> mDownloadCallbacks;
     std::array<std::unique_ptr<UploadCallback>, KindCount - kDownloadKinds> mUploadCallbacks;
+    FetchCallback mFetchCallback;
 };
 
 }  // namespace tavlin

@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "library/client/net/FetchCommand.h"
+#include "library/client/net/TvThreadManager.h"
+#include "tests/library/client/net/TransferTestHost.h"
+
+namespace tavlin::test {
+namespace {
+
+class RecordingFetchListener : public FetchCallbackListener {
+public:
+    void OnFetchReply(int32_t status, const std::string& reply) override {
+        events.push_back(std::to_string(status) + " " + reply);
+    }
+    void OnFetchFailed() override { events.push_back("failed"); }
+
+    std::vector<std::string> events;
+};
+
+class FetchReplyTest : public TransferTestHost {
+protected:
+    void SetUp() override {
+        TransferTestHost::SetUp();
+        TransferSettings settings;
+        settings.webHost = [this] { return mHost->GetHostOption(); };
+        settings.nextRandom = [] { return 0; };
+        settings.localFolder = Local();
+        settings.timeouts.stallSeconds = 1;
+        mManager = std::make_unique<TvThreadManager>(settings);
+    }
+    void TearDown() override {
+        mManager.reset();
+        TransferTestHost::TearDown();
+    }
+
+    std::string Url(const std::string& path) const { return "http://" + mHost->GetHostOption() + path; }
+
+    bool DeliverUntil(const std::function<bool()>& done) {
+        for (int frame = 0; frame < 20000 && !done(); ++frame) {
+            mManager->DeliverResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    std::unique_ptr<TvThreadManager> mManager;
+};
+
+TEST_F(FetchReplyTest, RepliesAndFailuresReachTheRequester) {
+    WriteFile(Www() + "/reply.txt", "a=1;b=2");
+    mHost->SetFailure("/slow.txt", {testservice::Failure::Slow, std::string(4, 'x'), 1500});
+    const std::string big(FetchCommand::kMaxReplyBytes + 1, 'b');
+    WriteFile(Www() + "/big.txt", big);
+    struct Case {
+        std::string path;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/reply.txt", "200 a=1;b=2"},
+        {"/missing.txt", "404 "},
+        {"/slow.txt", "failed"},
+        {"/big.txt", "failed"},
+    };
+    for (const Case& c : cases) {
+        RecordingFetchListener listener;
+        mManager->FetchReply(Url(c.path), c.path, &listener);
+        ASSERT_TRUE(DeliverUntil([&] { return !listener.events.empty(); })) << c.path;
+        EXPECT_EQ(listener.events, std::vector<std::string>{c.expected}) << c.path;
+    }
+}
+
+TEST_F(FetchReplyTest, AGoneListenerGetsNothing) {
+    WriteFile(Www() + "/reply.txt", "r");
+    RecordingFetchListener after;
+    {
+        RecordingFetchListener gone;
+        mManager->FetchReply(Url("/reply.txt"), "/reply.txt", &gone);
+    }
+    mManager->FetchReply(Url("/reply.txt"), "/reply.txt", &after);
+    ASSERT_TRUE(DeliverUntil([&] { return !after.events.empty(); }));
+    EXPECT_EQ(after.events, std::vector<std::string>{"200 r"});
+}
+
+}  // namespace
+}  // namespace tavlin::test
