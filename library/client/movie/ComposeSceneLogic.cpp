@@ -46,6 +46,20 @@ int32_t TicksToMs(uint32_t ticks) {
     return static_cast<int32_t>(ticks / speed);
 }
 
+// The scene's first role, or null with an error line.
+Role* FirstRole(Scene* scene) {
+    Role* role = scene ? scene->GetFirstRole() : nullptr;
+    if (!role) TV_LOG_ERROR("role is null ");
+    return role;
+}
+
+// The role's body card, or null with an error line.
+const ItemInfo* BodyCardOf(Role& role) {
+    const ItemInfo* bodyCard = role.GetBodycardItem();
+    if (!bodyCard) TV_LOG_ERROR("itemInfo is null ");
+    return bodyCard;
+}
+
 }  // namespace
 
 ComposeSceneLogic::ComposeSceneLogic() : mPlayQueue(std::make_unique<AnimationSequence>()) {
@@ -210,11 +224,8 @@ void ComposeSceneLogic::AddAspect(const ItemInfo* item) {
         TV_LOG_DEBUG("not aspect");
         return;
     }
-    Role* role = mScene ? mScene->GetFirstRole() : nullptr;
-    if (!role) {
-        TV_LOG_ERROR("role is null ");
-        return;
-    }
+    Role* role = FirstRole(mScene);
+    if (!role) return;
     // The per-body-type text lists the bodies the item is made for.
     if (!HasPartValue(role->mBodyType, item->GetChecksum())) {
         Helper::ShowPromptBoxById(kNotForThisBodyString, Helper::GetTavlinWndHandle(), true, kPromptMs);
@@ -269,11 +280,8 @@ void ComposeSceneLogic::OnTryBodycardContent(const ItemInfos* items, const int32
         TV_LOG_ERROR("bodyCardId is null ");
         return;
     }
-    Role* role = mScene ? mScene->GetFirstRole() : nullptr;
-    if (!role) {
-        TV_LOG_ERROR("role is null ");
-        return;
-    }
+    Role* role = FirstRole(mScene);
+    if (!role) return;
     role->mBodycardId = *bodyCardId;
     ReplaceRole(*items, Helper::NewSeqId());
     role->mBodycardId = *bodyCardId;  // the rebuild starts the body afresh
@@ -285,16 +293,10 @@ void ComposeSceneLogic::OnGetPreviewRoleName(std::string* name) {
         TV_LOG_ERROR("roleName is null ");
         return;
     }
-    Role* role = mScene ? mScene->GetFirstRole() : nullptr;
-    if (!role) {
-        TV_LOG_ERROR("role is null ");
-        return;
-    }
-    const ItemInfo* bodyCard = role->GetBodycardItem();
-    if (!bodyCard) {
-        TV_LOG_ERROR("itemInfo is null ");
-        return;
-    }
+    Role* role = FirstRole(mScene);
+    if (!role) return;
+    const ItemInfo* bodyCard = BodyCardOf(*role);
+    if (!bodyCard) return;
     *name = bodyCard->GetName();
 }
 
@@ -304,11 +306,8 @@ void ComposeSceneLogic::OnGetPreviewRoleBodyType(int32_t* bodyType) {
         return;
     }
     *bodyType = 0;
-    Role* role = mScene ? mScene->GetFirstRole() : nullptr;
-    if (!role) {
-        TV_LOG_ERROR("role is null ");
-        return;
-    }
+    Role* role = FirstRole(mScene);
+    if (!role) return;
     *bodyType = role->mBodyType;
 }
 
@@ -317,11 +316,8 @@ void ComposeSceneLogic::OnGetMovieAspectIds(std::vector<int32_t>* ids) {
         TV_LOG_ERROR("ids is null ");
         return;
     }
-    Role* role = mScene ? mScene->GetFirstRole() : nullptr;
-    if (!role) {
-        TV_LOG_ERROR("role is null ");
-        return;
-    }
+    Role* role = FirstRole(mScene);
+    if (!role) return;
     role->GetAspectIds(*ids);
 }
 
@@ -330,16 +326,10 @@ void ComposeSceneLogic::OnGetMovieRoleBodyCardId(int32_t* bodyId) {
         TV_LOG_ERROR("bodyId is null ");
         return;
     }
-    Role* role = mScene ? mScene->GetFirstRole() : nullptr;
-    if (!role) {
-        TV_LOG_ERROR("role is null ");
-        return;
-    }
-    const ItemInfo* bodyCard = role->GetBodycardItem();
-    if (!bodyCard) {
-        TV_LOG_ERROR("itemInfo is null ");
-        return;
-    }
+    Role* role = FirstRole(mScene);
+    if (!role) return;
+    const ItemInfo* bodyCard = BodyCardOf(*role);
+    if (!bodyCard) return;
     *bodyId = bodyCard->GetTemplateId();
 }
 
@@ -361,11 +351,8 @@ void ComposeSceneLogic::OnGetMovieAnimationIds(std::vector<int32_t>* ids) {
         TV_LOG_ERROR("animationSequence is null ");
         return;
     }
-    Role* role = mScene->GetFirstRole();
-    if (!role) {
-        TV_LOG_ERROR("role is null ");
-        return;
-    }
+    Role* role = FirstRole(mScene);
+    if (!role) return;
     for (const std::string& name : sequence->GetAnimations()) {
         const ItemInfo* item = role->GetItemInfo(name);
         TV_ASSERT(item);
@@ -382,11 +369,8 @@ void ComposeSceneLogic::OnGetMakeAnimationName(const int32_t* index, std::string
         TV_LOG_ERROR("ret is null ");
         return;
     }
-    Role* role = mScene ? mScene->GetFirstRole() : nullptr;
-    if (!role) {
-        TV_LOG_ERROR("role is null ");
-        return;
-    }
+    Role* role = FirstRole(mScene);
+    if (!role) return;
     AnimationSequence* sequence = GetSceneSequence();
     if (!sequence || sequence->GetAnimations().empty()) return;
     const ItemInfo* item = role->GetItemInfo(sequence->GetAnimations().front());

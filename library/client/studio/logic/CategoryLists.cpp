@@ -399,14 +399,8 @@ void CategoryLogic::OnUISelectFilter(Event* event) {
 }
 
 void CategoryLogic::OnClearCategoryCache(Event*) {
-    mAnimationCache.Clear();
-    mExpressionCache.Clear();
-    mBackgroundCache.Clear();
-    mScriptCache.Clear();
-    mAspectCache.Clear();
-    mBodyCardCache.Clear();
+    ClearListCaches();
     mFaceCache.Clear();
-    mPackItems.clear();
     SelectMaterialItems(mCurrCategoryId, mCurrSubCategoryId, -1);
 }
 

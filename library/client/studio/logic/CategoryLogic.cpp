@@ -117,6 +117,13 @@ void CategoryLogic::Reset() {
     mForceSelect = false;
     mBodyType = 0;
     mCurrFilter = 1;
+    ClearListCaches();
+    mCategoryDatas.clear();
+    mLastSelect.clear();
+    ClearSeqIds();
+}
+
+void CategoryLogic::ClearListCaches() {
     mAnimationCache.Clear();
     mExpressionCache.Clear();
     mBackgroundCache.Clear();
@@ -124,9 +131,6 @@ void CategoryLogic::Reset() {
     mAspectCache.Clear();
     mBodyCardCache.Clear();
     mPackItems.clear();
-    mCategoryDatas.clear();
-    mLastSelect.clear();
-    ClearSeqIds();
 }
 
 void CategoryLogic::Handle(Event* event) {

@@ -64,6 +64,8 @@ private:
     static const Route kRoutes[];
 
     void Reset();
+    // Empties the item lists' caches; the face lists' cache is left to the caller.
+    void ClearListCaches();
     void AddCategoryData(const CategoryData& data, int32_t kind);
     void SendAllOnly(int32_t updateCode);
     void RequestCategories(int32_t requestCode);
