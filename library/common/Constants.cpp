@@ -26,4 +26,8 @@ std::string GetSavedLoginKeyWord() {
     return gSysCfg->GetString(gClientConst.CONST_SEC, "SAVED_LOGIN_KEY_WORD", kDefaultSavedLoginKeyWord);
 }
 
+std::string GetGuestReloginPassword() {
+    return gSysCfg->GetString(gClientConst.CONST_SEC, "GUEST_RELOGIN_PASSWORD", kDefaultGuestReloginPassword);
+}
+
 }  // namespace tavlin

@@ -53,6 +53,10 @@ inline constexpr const char* kVersionSeparator = ".";
 // reads existing files must use the same one).
 inline constexpr const char* kDefaultSavedLoginKeyWord = "Tavkey";
 std::string GetSavedLoginKeyWord();
+// The password text a guest's web re-login sends: the setting "GUEST_RELOGIN_PASSWORD" of section
+// "ConstOption", by default the service's fixed value.
+inline constexpr const char* kDefaultGuestReloginPassword = "5f1c9d27e8ab3640c7d2e91f04ba6e5d";
+std::string GetGuestReloginPassword();
 
 // Web pages.
 inline constexpr const char* kLoginAccountField = "account_name";

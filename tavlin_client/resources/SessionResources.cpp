@@ -10,6 +10,7 @@ namespace tavlin::resources {
 namespace {
 
 const ui::StringEntry kChinese[] = {
+    {113, "http://%s/client/user/sign_in/%s"},
     {117, "你上一次制作动画发生意外情况未保存，\n是否恢复到上一次状态？"},
     {141, "网络故障 退出程序,请重新登录"},
     {142, "kick user"},
@@ -19,8 +20,13 @@ const ui::StringEntry kChinese[] = {
     {165, "http://%s/client/user/auto_sign_in/%d/%s"},
     {194, "宋体"},
     {268, "动画"},
+    {286, "正在连接塔维林服务器"},
+    {287, "无法访问塔维林服务器，请检查网络连接。"},
+    {288, "重试"},
+    {307, "http://%s/client/user/reconnect/%s/%s"},
     {270, "背包"},
     {310, "网络故障,正在重连中"},
+    {314, "服务器错误,请退出程序"},
     {316, "表情"},
     {326, "好友"},
     {363, "不能挂断啦"},
@@ -44,9 +50,11 @@ const ui::StringEntry kChinese[] = {
     {413, "系统设置"},
     {414, "显示桌面形象"},
     {415, "隐藏桌面形象"},
+    {416, "正在为你自动登录..."},
 };
 
 const ui::StringEntry kEnglish[] = {
+    {113, "http://%s/client/user/sign_in/%s"},
     {117, "The movie you were making was not saved last time.\nRestore it?"},
     {141, "Network failure. The program exits; please sign in again."},
     {142, "kick user"},
@@ -56,8 +64,13 @@ const ui::StringEntry kEnglish[] = {
     {165, "http://%s/client/user/auto_sign_in/%d/%s"},
     {194, "Arial"},
     {268, "Movie"},
+    {286, "Connecting to the Tavlin server"},
+    {287, "Cannot reach the Tavlin server. Please check your network connection."},
+    {288, "Retry"},
+    {307, "http://%s/client/user/reconnect/%s/%s"},
     {270, "Bag"},
     {310, "Network failure, reconnecting"},
+    {314, "Server error, please exit the program"},
     {316, "Emotes"},
     {326, "Friends"},
     {363, "Cannot hang up"},
@@ -80,6 +93,7 @@ const ui::StringEntry kEnglish[] = {
     {413, "Settings"},
     {414, "Show figure"},
     {415, "Hide figure"},
+    {416, "Signing you in automatically..."},
 };
 
 const ui::DialogItem kMainItems[] = {

@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "library/client/session/AutoLoginLogic.h"
+#include "library/client/session/LoginHistory.h"
+#include "library/client/session/LoginView.h"
+#include "library/client/ui/PromptBox.h"
+#include "library/client/ui/UserSetting.h"
+#include "library/common/LEC.h"
+#include "library/common/LoginStatus.h"
+#include "tests/library/client/session/SessionTestSupport.h"
+#include "tests/library/client/ui/ProgramHome.h"
+#include "tests/library/common/LogCapture.h"
+
+namespace tavlin::test {
+namespace {
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes.push_back(char(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return bytes;
+}
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The page as the logic drives it: every call as text.
+class FakeLoginView : public LoginView {
+public:
+    void SetPassword(const std::string& text) override { calls.push_back("password " + text); }
+    void SetAccountName(const std::string& text) override { calls.push_back("name " + text); }
+    void SetAutoLogin(int on) override { calls.push_back("auto " + std::to_string(on)); }
+    void SetSavePwd(int on) override { calls.push_back("save " + std::to_string(on)); }
+    void AutoLogin() override { calls.push_back("autoLogin"); }
+    std::vector<std::string> calls;
+};
+
+class LoginHistoryTest : public ::testing::Test {
+protected:
+    LoginHistory History() const { return LoginHistory(mHome.Path() + "common/", "Tavkey"); }
+    std::string FilePath() const { return mHome.Path() + "common/LoginHistory"; }
+
+    ProgramHome mHome;
+};
+
+// Expected bytes from an independent AES-128-ECB: record key = first 16 digits of MD5("Tavkey"),
+// password key = first 16 digits of MD5("tv7").
+TEST_F(LoginHistoryTest, FileIsTheVersionTwoZerosAndTheRecordBlocks) {
+    struct Case {
+        const char* password;
+        const char* blocks;
+    };
+    const Case cases[] = {
+        {"", "4ff7e4042ab5f8b09d3365caa7016eeb"},  // "tv/7/"
+        {"pw", "d185091fdbe83455a1f2b4839a739ccb24d18e86993a909ed669c7cac9e918e4"},
+    };
+    for (const Case& c : cases) {
+        LoginHistory history = History();
+        history.accountName = "tv";
+        history.accountId = 7;
+        history.password = c.password;
+        ASSERT_TRUE(history.Save());
+        EXPECT_EQ(ReadBytes(FilePath()), "1.1.800" + FromHex(c.blocks)) << c.password;
+        LoginHistory loaded = History();
+        loaded.Load();
+        EXPECT_EQ(loaded.accountName, "tv");
+        EXPECT_EQ(loaded.accountId, 7);
+        EXPECT_EQ(loaded.password, c.password);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat(FilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(LoginHistoryTest, ASixteenCharacterPasswordSurvives) {
+    LoginHistory history = History();
+    history.accountName = "member";
+    history.accountId = 123456;
+    history.password = "0123456789abcdef";
+    ASSERT_TRUE(history.Save());
+    LoginHistory loaded = History();
+    loaded.Load();
+    EXPECT_EQ(loaded.password, "0123456789abcdef");
+    EXPECT_EQ(loaded.accountId, 123456);
+}
+
+TEST_F(LoginHistoryTest, UnstorableValuesKeepTheOldFile) {
+    LoginHistory history = History();
+    history.accountName = "tv";
+    history.accountId = 7;
+    ASSERT_TRUE(history.Save());
+    const std::string old = ReadBytes(FilePath());
+    struct Case {
+        std::string name;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"a/b", "pw"},
+        {"tv", std::string(256, 'p')},
+        {std::string(250, 'n'), "pw"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        LoginHistory refused = History();
+        refused.accountName = c.name;
+        refused.accountId = 7;
+        refused.password = c.password;
+        EXPECT_FALSE(refused.Save());
+        EXPECT_EQ(ReadBytes(FilePath()), old);
+        EXPECT_TRUE(log.Has(LogLevel::Error, "saved login not written"));
+    }
+}
+
+TEST_F(LoginHistoryTest, MissingOrShortFilesGiveAnEmptyHistory) {
+    for (const std::string& bytes : {std::string(), std::string("1.1.8"), std::string("1.1.800") + "garbage"}) {
+        if (!bytes.empty()) std::ofstream(FilePath(), std::ios::binary) << bytes;
+        LoginHistory history = History();
+        history.Load();
+        EXPECT_EQ(history.accountId, 0);
+        EXPECT_EQ(history.password, "");
+        EXPECT_EQ(history.accountName, "");
+    }
+}
+
+class AutoLoginLogicTest : public SessionTest<> {
+protected:
+    void TearDown() override {
+        mLogic.reset();
+        SessionTest<>::TearDown();
+    }
+
+    void SaveHistory(const std::string& name, int32_t id, const std::string& password) {
+        LoginHistory history(mHome.Path() + "common/", "Tavkey");
+        history.accountName = name;
+        history.accountId = id;
+        history.password = password;
+        ASSERT_TRUE(history.Save());
+    }
+    void SetBoxes(int32_t id, bool autoLogin, bool savePwd) {
+        UserSetting::GetInstance(id)->SetAutoLogin(autoLogin);
+        UserSetting::GetInstance(id)->SetSavePwd(savePwd);
+    }
+    AutoLoginLogic& Logic() {
+        if (!mLogic) mLogic = std::make_unique<AutoLoginLogic>(&mView, LoginHistory(mHome.Path() + "common/", "Tavkey"));
+        return *mLogic;
+    }
+    void SignedIn() { Send(EventType::Logic, LEC::LoginStatusChange, LoginStatus::Login); }
+    LoginHistory Saved() {
+        LoginHistory history(mHome.Path() + "common/", "Tavkey");
+        history.Load();
+        return history;
+    }
+
+    ProgramHome mHome{42};
+    FakeLoginView mView;
+    std::unique_ptr<AutoLoginLogic> mLogic;
+};
+
+TEST_F(AutoLoginLogicTest, TogglesKeepAutomaticLoginWithinSavePassword) {
+    struct Case {
+        bool autoLogin, savePwd;
+        bool toggleAuto;
+        bool expectAuto, expectSave;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {false, false, true, true, true, {"save 1"}},   // automatic on ticks save
+        {true, true, false, false, false, {"auto 0"}},  // save off clears automatic
+        {false, false, false, false, true, {}},         // save on leaves automatic
+        {true, true, true, false, true, {}},            // automatic off leaves save
+    };
+    for (const Case& c : cases) {
+        SetBoxes(0, c.autoLogin, c.savePwd);
+        FakeLoginView view;
+        AutoLoginLogic logic(&view, LoginHistory(mHome.Path() + "common/", "Tavkey"));
+        EXPECT_EQ(view.mLogic, &logic);
+        c.toggleAuto ? logic.ToggleAutoLogin() : logic.ToggleSavePwd();
+        EXPECT_EQ(logic.GetAutoLogin(), c.expectAuto);
+        EXPECT_EQ(logic.GetSavePwd(), c.expectSave);
+        EXPECT_EQ(view.calls, c.calls);
+    }
+}
+
+TEST_F(AutoLoginLogicTest, BothOnWithAHistoryFillsThePageAndSignsIn) {
+    SaveHistory("member", 7, "secret");
+    SetBoxes(7, true, true);
+    Logic().FillLoginPage();
+    EXPECT_EQ(mView.calls, (std::vector<std::string>{"name member", "password secret", "auto 1", "autoLogin",
+                                                     "save 1"}));
+    win::HWND box = Logic().GetPromptBox();
+    ASSERT_NE(box, nullptr);
+    auto* prompt = dynamic_cast<PromptBox*>(ui::Wnd::FromHandlePermanent(box));
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->GetText(), "正在为你自动登录...");
+    UserInfo::GetInstance().mAccountId = 7;
+    SignedIn();
+    EXPECT_EQ(Logic().GetPromptBox(), nullptr);
+}
+
+TEST_F(AutoLoginLogicTest, AutomaticWithoutSavePasswordTicksSaveAndWaits) {
+    SaveHistory("member", 7, "secret");
+    SetBoxes(7, true, false);
+    Logic().FillLoginPage();
+    EXPECT_EQ(mView.calls, (std::vector<std::string>{"name member", "password secret", "auto 1", "save 1"}));
+    EXPECT_EQ(Logic().GetPromptBox(), nullptr);
+}
+
+TEST_F(AutoLoginLogicTest, AnotherNameEmptiesThePasswordOnce) {
+    SaveHistory("member", 7, "secret");
+    Logic().FillLoginPage();
+    mView.calls.clear();
+    Logic().OnInputAccountName("member");
+    EXPECT_TRUE(mView.calls.empty());
+    Logic().OnInputAccountName("other");
+    Logic().OnInputAccountName("member");
+    Logic().OnInputAccountName("third");
+    EXPECT_EQ(mView.calls, std::vector<std::string>{"password "});
+    EXPECT_EQ(Logic().GetHistory().password, "");
+}
+
+TEST_F(AutoLoginLogicTest, SignInSavesMembersButNeverGuests) {
+    struct Case {
+        std::string name;
+        bool savePwd;
+        bool saved;
+        std::string password;
+    };
+    const Case cases[] = {
+        {"guest_7", true, false, ""},
+        {"myguest", true, true, "pw"},
+        {"member", false, true, ""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(mHome.Path() + "common/LoginHistory");
+        mLogic.reset();
+        SetBoxes(0, false, c.savePwd);
+        Logic().SetLoginInfo(9, c.name, "pw");
+        SignedIn();
+        const LoginHistory saved = Saved();
+        EXPECT_EQ(saved.accountName, c.saved ? c.name : "") << c.name;
+        EXPECT_EQ(saved.password, c.password) << c.name;
+        if (c.saved) {
+            EXPECT_EQ(UserSetting::GetCurrent()->GetSavePwd(), c.savePwd);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavlin::test
