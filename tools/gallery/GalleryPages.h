@@ -47,6 +47,9 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenMenus();
 std::vector<std::unique_ptr<ui::Wnd>> OpenMaster();
 std::vector<std::unique_ptr<ui::Wnd>> OpenMainMenu();
 std::vector<std::unique_ptr<ui::Wnd>> OpenTrayMenu();
+// The studio's category tree with a category open and a sub-category selected
+// (StudioPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenCategoryTree();
 
 // The language of the program's strings and of the sample skin the pages use: Chinese unless set.
 void SetLanguage(uint16_t language);

@@ -154,6 +154,38 @@ TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) 
     }
 }
 
+// The studio's category tree at (60, 60), rows of 24 pixels: the open category, its selected first
+// sub-category on the skin's selected row, the next one on white, each level one indent further in.
+TEST(Gallery, TheCategoryTreeShowsTheSelectedRowAndIndentsEachLevel) {
+    const PageRun run = RunPage("category-tree");
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.image.bitmap);
+    auto rgb = [&](int32_t x, int32_t y) { return run.image.bitmap->Row(y)[x] & 0xFFFFFF; };
+    constexpr int32_t kLeft = 60, kTop = 60, kRow = 24;
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(static_cast<int32_t>((a >> shift) & 0xFF) - static_cast<int32_t>((b >> shift) & 0xFF)) > 2) return false;
+        }
+        return true;
+    };
+    EXPECT_TRUE(near(rgb(kLeft + 150, kTop + kRow + kRow / 2), 0xDCEBFF));      // selected
+    EXPECT_TRUE(near(rgb(kLeft + 150, kTop + 2 * kRow + kRow / 2), 0xFFFFFF));  // not selected
+    auto firstInk = [&](int32_t row) {
+        for (int32_t x = 12; x < 150; ++x) {
+            for (int32_t y = kTop + row * kRow + 4; y < kTop + (row + 1) * kRow - 4; ++y) {
+                if ((rgb(kLeft + x, y) & 0xFF) < 128) return x;
+            }
+        }
+        return -1;
+    };
+    EXPECT_GE(firstInk(0), 20);
+    EXPECT_LE(firstInk(0), 23);
+    for (int32_t row : {1, 2}) {
+        EXPECT_GE(firstInk(row), 40) << row;
+        EXPECT_LE(firstInk(row), 43) << row;
+    }
+}
+
 // The master window on a real X server: the gallery runs its page on an Xvfb, and the screen the
 // server shows has words or an icon in every button and caption.
 TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
