@@ -26,6 +26,12 @@
     X(SceneLoading, 38)            \
     X(SpriteLoaded, 39)            \
     X(SceneLoadFailed, 40)         \
+    X(StartOutputing, 47)          \
+    X(Outputing, 48)               \
+    X(StopOutputing, 49)           \
+    X(StartUploading, 50)          \
+    X(Uploading, 51)               \
+    X(StopUploading, 52)           \
     X(GetUpdateList, 56)           \
     X(GetUsingType, 61)            \
     X(ClearCategoryCache, 62)      \
@@ -75,6 +81,8 @@
     X(ScriptDownloadDone, 114)     \
     X(ScriptDownloadFailed, 115)   \
     X(ScriptGetItemInfoEnd, 116)   \
+    X(StartLoadingScript, 117)     \
+    X(EndLoadingScript, 118)       \
     X(GetPreviewRoleBodyType, 119) \
     X(BuyItemReq, 120)             \
     X(GetUserItem, 121)            \

@@ -28,15 +28,32 @@
     X(GetCurrCategoryFilter, 36)        \
     X(GetAnimationCategoryName, 37)     \
     X(GetPreviewRoleName, 39)           \
+    X(OpenExportAnimationWnd, 47)       \
+    X(CloseExportAnimationWnd, 48)      \
+    X(CancelOutput, 59)                 \
+    X(CancelUpload, 60)                 \
+    X(SetUploadData, 64)                \
     X(CancelConfirmBox, 65)             \
+    X(OpenConfirmBox, 66)               \
+    X(CloseConfirmBox, 67)              \
+    X(OpenProgressWnd, 68)              \
+    X(CloseProgressWnd, 69)             \
+    X(OpenExportBox, 70)                \
+    X(CloseExportBox, 71)               \
+    X(ConfirmUseAspect, 72)             \
     X(SaveCast, 73)                     \
+    X(ConfirmRestorCast, 75)            \
     X(NeedChangeCategoryType, 76)       \
     X(NeedChangeUsingTab, 77)           \
+    X(ConfirmChangeCategoryType, 78)    \
+    X(ConfirmChangeUsingTab, 80)        \
+    X(NeedConfirChangeUsingTab, 81)     \
     X(ConfirmSelectItem, 83)            \
     X(NeedConfirmSelectItem, 84)        \
     X(GetScriptCategories, 85)          \
     X(NeedConfirmExit, 87)              \
     X(ConfirmExit, 88)                  \
+    X(ConfirmClose, 89)                 \
     X(InputPasswordOK, 103)             \
     X(RefreshToken, 104)                \
     X(LoadScprit, 106)                  \
@@ -45,6 +62,7 @@
     X(MovementStateFinish, 110)         \
     X(LogoutChat, 113)                  \
     X(SceneSpriteViewCenterChange, 115) \
+    X(DelFriendConfirm, 116)            \
     X(IsFriendChating, 118)             \
     X(ChatMessageWndActivity, 119)      \
     X(ChatTargetBtnClick, 121)          \

@@ -31,6 +31,11 @@ public:
     }
 
     bool Empty() const { return !mValue.has_value(); }
+    // True when the payload holds a T; never reports a mismatch.
+    template <class T>
+    bool Holds() const {
+        return std::any_cast<T>(&mValue) != nullptr;
+    }
     void Reset() { mValue.reset(); }
 
     // The held T; for an empty payload a pointer to one value-initialised T shared by every such
