@@ -26,6 +26,12 @@
     X(SceneLoading, 38)            \
     X(SpriteLoaded, 39)            \
     X(SceneLoadFailed, 40)         \
+    X(StartPlaying, 41)               \
+    X(Playing, 42)                    \
+    X(StopPlaying, 43)                \
+    X(StartRecording, 44)             \
+    X(Recording, 45)                  \
+    X(StopRecording, 46)              \
     X(StartOutputing, 47)          \
     X(Outputing, 48)               \
     X(StopOutputing, 49)           \
@@ -76,6 +82,10 @@
     X(UpdateAnimationTrack, 103)   \
     X(UpdateMusicTrack, 104)       \
     X(UpdateVoiceTrack, 105)       \
+    X(AnimationDeleted, 106)          \
+    X(AnimationSubtitleChanged, 107)  \
+    X(AnimationAdded, 108)            \
+    X(AnimationCleared, 110)          \
     X(MusicPreviewCreated, 111)    \
     X(UseScriptReq, 112)           \
     X(ScriptDownloadDone, 114)     \
@@ -95,12 +105,16 @@
     X(RestoreAspectInf, 130)       \
     X(RestoreBodyCardReq, 131)     \
     X(RestoreFaceReq, 132)         \
+    X(RevertUserAction, 133)          \
     X(UserAction, 134)             \
+    X(ShowSendPage, 135)              \
+    X(ShowUploadPage, 136)            \
     X(GetChatAnimation, 137)       \
     X(GetItemInfoList, 138)        \
     X(GetIntroInfo, 139)           \
     X(UpdataIntroInfo, 140)        \
     X(UploadSnapshotDone, 142)     \
+    X(RebuildScene, 143)              \
     X(GetPreviewRoleName, 144)     \
     X(WebScriptLoad, 145)          \
     X(GetMovieAnimationIds, 146)   \
@@ -109,6 +123,7 @@
     X(GetMovieBackgroundId, 149)   \
     X(NickNameChanged, 152)        \
     X(LoginStatusChange, 154)      \
+    X(GetExpressionSubtitle, 155)     \
     X(GetMakeAnimationName, 156)   \
     X(RefreshToken, 157)           \
     X(QueryChatReq, 158)           \

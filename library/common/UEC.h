@@ -4,16 +4,25 @@
 
 // Requests from windows and panels (channel 5).
 #define TAVLIN_UEC_CODES(X)             \
+    X(SetMusicOffset, 0)                \
     X(TurnPreviewRole, 2)               \
     X(PreviewYaw, 2)                    \
     X(PreviewReset, 3)                  \
     X(PreviewWndCreated, 4)             \
+    X(ItemEditCtrlSelected, 8)          \
+    X(ItemEditCtrlDeleted, 10)          \
+    X(ItemEditCtrlSubtitleChanged, 11)  \
+    X(ItemEditCtrlPositionChanged, 12)  \
+    X(ItemEditCtrlItemAdded, 13)        \
     X(SelectTab, 14)                    \
     X(SelectCategoryType, 16)           \
     X(SelectCategoryItem, 17)           \
     X(SelectPage, 18)                   \
     X(SelectFilter, 19)                 \
     X(LoadThumbnail, 20)                \
+    X(PreviewScriptItem, 22)            \
+    X(AddAnimationItem, 23)             \
+    X(PreviewAnimationItem, 24)         \
     X(AddAspectItem, 25)                \
     X(AddBgItem, 26)                    \
     X(AddBodycardItem, 27)              \
@@ -27,11 +36,30 @@
     X(GetCurrCategoryName, 35)          \
     X(GetCurrCategoryFilter, 36)        \
     X(GetAnimationCategoryName, 37)     \
+    X(GetAnimationLength, 38)           \
     X(GetPreviewRoleName, 39)           \
+    X(PlayAnimation, 40)                \
+    X(StopAnimation, 41)                \
+    X(SelectMusic, 42)                  \
+    X(ClearAnimaiton, 43)               \
+    X(ClearMusic, 44)                   \
+    X(ClearVoice, 45)                   \
+    X(ClearAnimationTrack, 46)          \
     X(OpenExportAnimationWnd, 47)       \
     X(CloseExportAnimationWnd, 48)      \
+    X(SaveLocalAnimation, 49)           \
+    X(SaveExpression, 50)               \
+    X(UploadAnimation, 51)              \
+    X(SendToFriend, 52)                 \
+    X(SaveSnapShot, 53)                 \
+    X(SaveScript, 54)                   \
+    X(SaveAnimation, 55)                \
+    X(StartRecord, 57)                  \
+    X(StopRecord, 58)                   \
     X(CancelOutput, 59)                 \
     X(CancelUpload, 60)                 \
+    X(CanSaveAnimation, 61)             \
+    X(CanSaveExpression, 62)            \
     X(SetUploadData, 64)                \
     X(CancelConfirmBox, 65)             \
     X(OpenConfirmBox, 66)               \
@@ -54,8 +82,10 @@
     X(NeedConfirmExit, 87)              \
     X(ConfirmExit, 88)                  \
     X(ConfirmClose, 89)                 \
+    X(CanUpload, 90)                    \
     X(InputPasswordOK, 103)             \
     X(RefreshToken, 104)                \
+    X(ExpressionSubtitleChange, 105)    \
     X(LoadScprit, 106)                  \
     X(QueryChatReq, 107)                \
     X(CancelQueryChat, 108)             \
