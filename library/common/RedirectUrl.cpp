@@ -66,7 +66,7 @@ std::string MakeRedirectUrl(const std::string& target) {
     }
     const UserInfo& user = UserInfo::GetInstance();
     return FormatWebAddress(gClientConst.WebHost, kRedirectUrlStringId,
-                            {std::to_string(user.mAccountId), user.mSessionId, PercentEncode(target)});
+                            {std::to_string(user.mAccountId), PercentEncode(user.mSessionId), PercentEncode(target)});
 }
 
 std::string MakeRedirectUrlById(int32_t stringId) {

@@ -41,6 +41,12 @@ TEST_F(RedirectUrlTest, CarriesTheSessionOfTheMomentItIsMade) {
     EXPECT_NE(Helper::MakeRedirectUrl("/help").find("/fresh/"), std::string::npos);
 }
 
+// A session from outside cannot change the path or add a query.
+TEST_F(RedirectUrlTest, TheSessionIsEncoded) {
+    UserInfo::GetInstance().mSessionId = "a/../b?url=//x";
+    EXPECT_NE(Helper::MakeRedirectUrl("/help").find("/a%2F..%2Fb%3Furl%3D%2F%2Fx/?url="), std::string::npos);
+}
+
 TEST_F(RedirectUrlTest, OnlyPathsOfTheSiteAreTargets) {
     test::LogCapture log;
     for (const char* target : {"http://elsewhere/", "//elsewhere/x", "help", ""}) {
