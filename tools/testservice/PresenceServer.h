@@ -1,6 +1,8 @@
 #pragma once
 
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,7 +54,37 @@ struct PresenceScript {
     PresenceCatalogue catalogue;        // the studio's categories, lists and introductions
 };
 
-// Signs in the scripted member (any other account or session gets result 1). The domain request
+// Sign-in rules a test changes while the server runs.
+class SignInRules {
+public:
+    void SetRefusals(int32_t count) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRefusals = count;
+    }
+    void SetSession(const std::string& sessionId) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mSession = sessionId;
+    }
+    bool Accepts(const std::string& sessionId) const {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return !mSession.empty() && sessionId == mSession;
+    }
+    // True (and one fewer left) while refusals are left.
+    bool Refuse() {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mRefusals <= 0) return false;
+        --mRefusals;
+        return true;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    int32_t mRefusals = 0;
+    std::string mSession;
+};
+
+// Signs in the scripted member (any other account or session gets result 1; tests may add refusals
+// and a second session). The domain request
 // gets the scripted domain followed by the version notice; the role request the role record, the
 // reward parameters and the balance notice; the worn-items request the worn items; the idle-animation
 // requests the idle animations; the other members' worn-items request the outfits it knows; the
@@ -63,8 +95,10 @@ class PresenceServer : public RecordServer {
 public:
     explicit PresenceServer(const PresenceScript& script) {
         using P = PresenceProtocol;
-        Answer<LoginPresenceReq>(P::C_REQ_LOGIN_PRESENCE, [script](const LoginPresenceReq& request) {
-            const bool known = request.accountId == script.accountId && request.sessionId == script.sessionId;
+        Answer<LoginPresenceReq>(P::C_REQ_LOGIN_PRESENCE, [script, rules = mSignIn](const LoginPresenceReq& request) {
+            bool known = request.accountId == script.accountId &&
+                         (request.sessionId == script.sessionId || rules->Accepts(request.sessionId));
+            if (known && rules->Refuse()) known = false;
             const LoginPresenceRsp reply{known ? 0 : 1, 0};
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_LOGIN_PRESENCE, reply).Bytes()};
         });
@@ -134,6 +168,11 @@ public:
         AnswerCatalogue(*this, script.catalogue);
     }
 
+    // The next count sign-ins of the member are refused.
+    void RefuseSignIns(int32_t count) { mSignIn->SetRefusals(count); }
+    // The member may also sign in with this session (the one a web re-login named).
+    void AcceptSession(const std::string& sessionId) { mSignIn->SetSession(sessionId); }
+
     bool PushLogout(uint16_t reason) { return Notify(BaseProtocol::S_INF_LOGOUT, SLogoutInf{reason}); }
     bool PushInvitation(const ServerQueryChatReq& invitation) {
         return Notify(PresenceProtocol::S_REQ_QUERY_CHAT, invitation);
@@ -158,6 +197,9 @@ public:
         }
         return numbers;
     }
+
+private:
+    std::shared_ptr<SignInRules> mSignIn = std::make_shared<SignInRules>();
 };
 
 }  // namespace tavlin::testservice

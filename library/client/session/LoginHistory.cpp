@@ -68,6 +68,10 @@ void LoginHistory::Load() {
         TV_LOG_ERROR("saved login too long " << TV_NV(mPath));
         return;
     }
+    Parse(bytes);
+}
+
+void LoginHistory::Parse(const std::string& bytes) {
     if (bytes.size() < kHeaderSize) return;
     std::string record;
     mCipher.DecipherRecord(bytes.substr(kHeaderSize), record);

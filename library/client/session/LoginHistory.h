@@ -39,8 +39,10 @@ public:
     // The program folder's "common/" and the key word setting.
     static LoginHistory ForClient();
 
-    // A missing or unreadable file leaves the fields as they are.
+    // A missing, unreadable or oversized file leaves the fields as they are.
     void Load();
+    // The fields from the file's bytes; fewer than the header's leave them as they are.
+    void Parse(const std::string& bytes);
     // Writes the whole file atomically with mode 0600. False (logged, the old file kept) for a
     // name holding "/" (it would shift the fields), a password or record of 256 bytes or more
     // (the length byte cannot carry it) and a failed write.

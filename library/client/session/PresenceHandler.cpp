@@ -11,6 +11,7 @@
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/session/LoginReconnecter.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/client/ui/MessageDlg.h"
 #include "library/client/ui/SkinManager.h"
@@ -80,7 +81,7 @@ int32_t LogoutTextId(LogoutReason::Enum reason) {
 
 }  // namespace
 
-PresenceHandler::PresenceHandler() {
+PresenceHandler::PresenceHandler() : mReconnecter(std::make_unique<LoginReconnecter>()) {
     mOnlineTime.Reset();
 }
 
@@ -97,10 +98,12 @@ void PresenceHandler::RegisterEvents() {
             dispatcher->Register(channel, this);
         }
     }
+    mReconnecter->Start();
 }
 
 void PresenceHandler::UnregisterEvents() {
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
+    mReconnecter->Stop();
 }
 
 void PresenceHandler::ConnectPresenceServer(int32_t accountId, const std::string& sessionId,

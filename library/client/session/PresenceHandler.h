@@ -17,6 +17,8 @@ namespace tavlin {
 // version, asks for the member's role record, sends the keep-alives and counts the online reward,
 // keeps coins, tokens and signature in the user record, turns logout notices and a lost link into
 // their reactions, and routes chat invitations. Main thread only.
+class LoginReconnecter;
+
 class PresenceHandler : public IEventHandler, public ITask {
 public:
     PresenceHandler();
@@ -29,7 +31,8 @@ public:
     // of the client clock later is disconnected, which the link reports as a failed connection.
     void ConnectPresenceServer(int32_t accountId, const std::string& sessionId, const std::string& host,
                                int32_t port, int32_t webDomainId);
-    // On channels 1, 5, 2 and 4 in that order; UnregisterEvents leaves every channel.
+    // On channels 1, 5, 2 and 4 in that order, and starts the reconnecter; UnregisterEvents leaves
+    // every channel and stops it.
     void RegisterEvents();
     void UnregisterEvents();
 
@@ -46,6 +49,7 @@ public:
     int32_t GetOnlineRewardPoints(uint32_t ms) const;
     // Tests drive the online time through this timer.
     ElapsedTimer& GetOnlineTime() { return mOnlineTime; }
+    LoginReconnecter& GetReconnecter() { return *mReconnecter; }
 
 private:
     void HandleNetwork(Event* event);
@@ -95,6 +99,7 @@ private:
     std::list<Inviter> mInviters;  // named before the first user loaded
     ElapsedTimer mOnlineTime;
     std::unique_ptr<OnlineParamInf> mOnlineParam;
+    std::unique_ptr<LoginReconnecter> mReconnecter;
 };
 
 }  // namespace tavlin

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/sys/Process.h"
@@ -11,6 +12,7 @@
 namespace tavlin {
 
 class Event;
+class ReLoginPasswordBox;
 struct ServerQueryChatReq;
 struct ServerQueryChatRsp;
 
@@ -42,6 +44,9 @@ struct SessionHooks {
     std::function<void()> destroyPlayerInfo;
     // The login window.
     std::function<void()> showLogin;
+    // The password box of the web re-login, under the studio window when there is one; null when
+    // it cannot be made.
+    std::function<std::unique_ptr<ReLoginPasswordBox>()> openPasswordBox;
     // Opens an address in the member's browser.
     std::function<bool(const std::string& address)> openUrl = &sys::ShellOpen;
 };

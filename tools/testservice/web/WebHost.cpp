@@ -103,6 +103,19 @@ void WebHost::SetMember(int32_t accountId, const std::string& sessionId) {
     mMemberSession = sessionId;
 }
 
+void WebHost::SetReconnectReply(const std::string& reply) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mReconnectReply = reply;
+}
+
+std::string WebHost::ReconnectSuccess(const std::string& accountName, int32_t accountId,
+                                      const std::string& presenceHost, int32_t presencePort,
+                                      const std::string& sessionId) {
+    return "result=true;account_name=" + accountName + ";account_id=" + std::to_string(accountId) +
+           ";presence_host=" + presenceHost + ";presence_port=" + std::to_string(presencePort) +
+           ";session_id=" + sessionId;
+}
+
 bool WebHost::IsMember(const std::string& accountId, const std::string& sessionId) const {
     std::lock_guard<std::mutex> lock(mMutex);
     return !mMemberSession.empty() && accountId == mMemberId && sessionId == mMemberSession;
@@ -184,6 +197,12 @@ void WebHost::InstallSiteHandlers() {
                      const bool member = IsMember(request.matches[1], request.matches[2]);
                      response.status = member ? 200 : 403;
                      response.set_content(member ? "result=true" : "result=false", "text/plain");
+                 });
+    mServer->Get(R"(/client/user/reconnect/([^/]*)/([^/]+))",
+                 [this](const httplib::Request&, httplib::Response& response) {
+                     std::lock_guard<std::mutex> lock(mMutex);
+                     response.status = mReconnectReply.empty() ? 404 : 200;
+                     response.set_content(mReconnectReply, "text/plain");
                  });
     mServer->Get(R"(/client/user/redirect/([^/]+)/([^/]+)/)",
                  [this](const httplib::Request& request, httplib::Response& response) {

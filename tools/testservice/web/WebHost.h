@@ -50,7 +50,8 @@ struct Failure {
 // recorded with its headers), POST under "/client/" and "/gif/" records the upload and answers with
 // a fixed reply; chosen paths fail on purpose. For the member set with SetMember it answers the
 // auto sign-in (200, 403 for anybody else) and the redirect address (302 to the site path in "url",
-// 403 for another session or target), and it serves small pages of its own for the site's paths.
+// 403 for another session or target), it answers the web re-login with a scripted reply, and it
+// serves small pages of its own for the site's paths.
 class WebHost {
 public:
     explicit WebHost(std::string staticFolder);
@@ -66,6 +67,13 @@ public:
     std::string GetHostOption() const;
 
     void SetMember(int32_t accountId, const std::string& sessionId);
+    // The answer to "/client/user/reconnect/<name>/<password>" (200 with this text; 404 while
+    // empty). Success: ReconnectSuccess; a refusal "result=false;message=..."; anything else is
+    // sent as it is. A slow answer: SetFailure on the request's path.
+    void SetReconnectReply(const std::string& reply);
+    static std::string ReconnectSuccess(const std::string& accountName, int32_t accountId,
+                                        const std::string& presenceHost, int32_t presencePort,
+                                        const std::string& sessionId);
     void SetFailure(const std::string& path, const Failure& failure);
     void SetReply(const std::string& reply);
     std::vector<RecordedUpload> GetUploads() const;
@@ -85,6 +93,7 @@ private:
     std::string mReply = "ok";
     std::string mMemberId;
     std::string mMemberSession;
+    std::string mReconnectReply;
     std::vector<RecordedUpload> mUploads;
     std::vector<RecordedRequest> mRequests;
 };

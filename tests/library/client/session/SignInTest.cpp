@@ -6,6 +6,7 @@
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/session/MainWnd.h"
+#include "library/client/session/LoginReconnecter.h"
 #include "library/client/session/MasterWnd.h"
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/session/UserInfoPanel.h"
@@ -245,6 +246,63 @@ TEST_F(SignInTest, AServerThatNeverAnswersTheLoginEndsAsAFailedConnectionAfterTh
     EXPECT_EQ(master->GetPrompt()->GetText(), Helper::LoadResourceString(310));
     EXPECT_FALSE(Helper::LoadResourceString(310).empty());
     mApp.mainWnd = nullptr;
+}
+
+// The stand-in drops the link: the master window waits disabled while the web and the presence
+// re-logins bring the member back with the session the site gives.
+TEST_F(SignInTest, ALostLinkIsReconnectedThroughTheSiteAndThePresenceServer) {
+    auto* mainWnd = new MainWnd();
+    ASSERT_TRUE(mainWnd->CreateHidden());
+    mApp.mainWnd = mainWnd;
+    mainWnd->ShowMasterWnd();
+    MasterWnd* master = nullptr;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        if (auto* found = dynamic_cast<MasterWnd*>(ui::Wnd::FromHandlePermanent(hwnd))) master = found;
+    }
+    ASSERT_NE(master, nullptr);
+    SignIn();
+    UserInfo::GetInstance().mAccountName = "demo";
+    mWeb.SetReconnectReply(testservice::WebHost::ReconnectSuccess("demo", 1000, "127.0.0.1", mServer.Port(), "fresh"));
+    mServer.AcceptSession("fresh");
+
+    mServer.CloseClient();
+    ASSERT_TRUE(RunUntil([&] {
+        mApp.dispatcher.DispatchAll();
+        return mPresence.GetLoginStatus() == LoginStatus::LinkLost;
+    }));
+    EXPECT_FALSE(win::IsWindowEnabled(master->GetSafeHwnd()));
+    PromptBox* prompt = master->GetPrompt();
+    ASSERT_NE(prompt, nullptr);
+    EXPECT_EQ(prompt->GetText(), Helper::LoadResourceString(310));
+
+    LoginReconnecter& reconnecter = mPresence.GetReconnecter();
+    mApp.Tick(LoginReconnecter::kDefaultTickMilliseconds);
+    ASSERT_TRUE(reconnecter.IsFetching());
+    for (int i = 0; i < 10000 && reconnecter.IsFetching(); ++i) {
+        mApp.transfers->DeliverResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(dynamic_cast<ReLoginPresenceState*>(reconnecter.GetState()), nullptr);
+    ASSERT_TRUE(RunUntil([&] {
+        mApp.dispatcher.DispatchAll();
+        return mPresence.GetLoginStatus() == LoginStatus::Login;
+    }));
+    EXPECT_EQ(UserInfo::GetInstance().mSessionId, "fresh");
+    EXPECT_NE(dynamic_cast<ReconnectEmptyState*>(reconnecter.GetState()), nullptr);
+    EXPECT_TRUE(win::IsWindowEnabled(master->GetSafeHwnd()));
+    EXPECT_TRUE(prompt->IsFading());
+    mApp.mainWnd = nullptr;
+}
+
+TEST_F(SignInTest, AFailedFirstConnectionStartsTheWebRelogin) {
+    mServer.Stop();
+    UserInfo::GetInstance().mServerHost.clear();
+    mPresence.ConnectPresenceServer(1000, kSession, "127.0.0.1", mServer.Port(), 1);
+    ASSERT_TRUE(RunUntil([&] {
+        mApp.dispatcher.DispatchAll();
+        return mPresence.GetLoginStatus() == LoginStatus::LinkLost;
+    }));
+    EXPECT_NE(dynamic_cast<ReLoginWebState*>(mPresence.GetReconnecter().GetState()), nullptr);
 }
 
 }  // namespace
