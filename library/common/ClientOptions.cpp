@@ -1,6 +1,9 @@
 #include "library/common/ClientOptions.h"
 
 #include <algorithm>
+#include <atomic>
+#include <forward_list>
+#include <mutex>
 
 #include "library/common/ConfigInstance.h"
 #include "library/common/IniConfig.h"
@@ -45,8 +48,26 @@ void ReadPositive(const IniConfig& ini, const char* section, const char* key, T&
 }  // namespace
 
 const ClientOptions& ClientOptions::Get() {
-    static const ClientOptions options(*gSysCfg);
-    return options;
+    // Read once per system store: a store made again (tests point the program folder elsewhere) is
+    // read again. Earlier readings are kept, so references to them stay valid.
+    struct Reading {
+        uint32_t generation;
+        ClientOptions options;
+    };
+    static std::atomic<const Reading*> current{nullptr};
+    static std::mutex mutex;
+    static std::forward_list<Reading> readings;
+    const uint32_t generation = ConfigInstance::Generation();
+    if (const Reading* reading = current.load(std::memory_order_acquire); reading && reading->generation == generation) {
+        return reading->options;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    const Reading* reading = current.load(std::memory_order_acquire);
+    if (!reading || reading->generation != generation) {
+        reading = &readings.emplace_front(Reading{generation, ClientOptions(*gSysCfg)});
+        current.store(reading, std::memory_order_release);
+    }
+    return reading->options;
 }
 
 // Reads the key named like the field.

@@ -1,5 +1,6 @@
 #include "library/common/ConfigInstance.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -12,6 +13,7 @@ namespace {
 
 std::mutex gInstanceMutex;
 ConfigInstance* gInstance = nullptr;
+std::atomic<uint32_t> gGeneration{0};
 
 std::string ProgramFolder() {
     std::string folder;
@@ -41,7 +43,10 @@ void ConfigInstance::DestroyInstance() {
     std::lock_guard lock(gInstanceMutex);
     delete gInstance;
     gInstance = nullptr;
+    gGeneration.fetch_add(1, std::memory_order_acq_rel);
 }
+
+uint32_t ConfigInstance::Generation() { return gGeneration.load(std::memory_order_acquire); }
 
 ConfigInstance::ConfigInstance()
     : mAppDirectory(ProgramFolder()),

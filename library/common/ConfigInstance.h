@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -15,6 +16,8 @@ public:
     // Deletes the instance (saving the system store when it has unsaved changes); a later
     // GetInstance builds a new one.
     static void DestroyInstance();
+    // Counts the instances destroyed: what was read from an earlier instance is out of date.
+    static uint32_t Generation();
 
     virtual ~ConfigInstance();
 

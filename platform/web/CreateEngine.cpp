@@ -1,4 +1,6 @@
-#include <utility>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
@@ -25,8 +27,13 @@ std::unique_ptr<Engine> CreateEngine(const EngineSettings& settings) {
             if (auto engine = Maker()(settings, &why)) return engine;
         }
     }
-    static bool told = false;
-    if (!std::exchange(told, true)) ui::Log(ui::LogLevel::Info, "pages are shown without script: " + why);
+    // Each reason is told once: the first page view says it, later ones would only repeat it.
+    static std::mutex mutex;
+    static std::set<std::string> told;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (told.size() < 16 && told.insert(why).second) ui::Log(ui::LogLevel::Info, "pages are shown without script: " + why);
+    }
     return std::make_unique<HeadlessEngine>(settings);
 }
 

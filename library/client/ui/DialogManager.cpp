@@ -42,11 +42,15 @@ void DialogManager::DestroyAllDialogs() {
     }
     mDialogs.clear();
     mPending.clear();
+    if (mTimer) win::KillTimer(nullptr, mTimer);
+    mTimer = 0;
 }
 
 void DialogManager::DeleteLater(std::unique_ptr<ui::Wnd> object) {
     mPending.push_back(std::move(object));
-    if (!mTimer) mTimer = win::SetTimer(nullptr, 0, 0, &DialogManager::FreePending);
+    // The timer is armed afresh: one armed before may have gone with its display.
+    if (mTimer) win::KillTimer(nullptr, mTimer);
+    mTimer = win::SetTimer(nullptr, 0, 0, &DialogManager::FreePending);
 }
 
 size_t DialogManager::DialogCount() const {
@@ -55,10 +59,10 @@ size_t DialogManager::DialogCount() const {
     return count;
 }
 
-void DialogManager::FreePending(win::HWND, win::UINT, uintptr_t, win::DWORD) {
+void DialogManager::FreePending(win::HWND, win::UINT, uintptr_t timer, win::DWORD) {
     DialogManager& manager = GetInstance();
-    win::KillTimer(nullptr, manager.mTimer);
-    manager.mTimer = 0;
+    win::KillTimer(nullptr, timer);
+    if (manager.mTimer == timer) manager.mTimer = 0;
     std::vector<std::unique_ptr<ui::Wnd>> pending;
     pending.swap(manager.mPending);
 }

@@ -19,6 +19,8 @@ using testservice::TcpService;
 
 // More than the loopback socket buffers hold while the server does not read.
 constexpr size_t kFloodBody = 16u << 20;
+// Bound of the waits for the whole flood: 16 MiB through a sanitized loopback on a loaded machine.
+constexpr uint32_t kFloodWaitMs = 120000;
 
 // Answers the first body, on the network thread, with one frame too large to be written at once.
 class FloodingActor : public Actor {
@@ -108,12 +110,12 @@ TEST_P(PeerHalfCloseTest, PendingWriteAtPeerHalfCloseEndsWithOneCloseNotice) {
 
     if (GetParam() == PeerEnd::Drains) {
         mService.SetReading(true);
-        EXPECT_TRUE(mService.WaitForClientCloses(1, kWaitMs));
+        EXPECT_TRUE(mService.WaitForClientCloses(1, kFloodWaitMs));
         EXPECT_TRUE(mService.ReceivedBytes() == actor.mFlood);
     } else {
         mService.ResetClient();
     }
-    EXPECT_TRUE(actor.WaitFor(actor.mCloses, 1, kWaitMs));
+    EXPECT_TRUE(actor.WaitFor(actor.mCloses, 1, kFloodWaitMs));
     Flush();
     EXPECT_EQ(actor.Closes(), 1);
     ACE_Message_Block late(8);

@@ -14,11 +14,11 @@ TEST(CursorCache, LoadsEachIdOnceWithProgramSystemAndFallbackCursors) {
     ui::AddProgramCursor(351, arrow);
     tavlin::CursorCache& cache = tavlin::CursorCache::Instance();
 
-    const int loads = cache.LoadCount();
-    const win::HCURSOR hand = cache.GetCursor(32649);
+    const win::HCURSOR hand = cache.GetCursor(32649);  // loaded now, or by an earlier run
     EXPECT_EQ(hand, win::IDC_HAND);
+    const int loads = cache.LoadCount();
     EXPECT_EQ(cache.GetCursor(32649), hand);
-    EXPECT_EQ(cache.LoadCount(), loads + 1);
+    EXPECT_EQ(cache.LoadCount(), loads);
 
     EXPECT_EQ(cache.GetCursor(32512), win::IDC_ARROW);
     EXPECT_EQ(cache.GetCursor(351), 351U);

@@ -190,12 +190,13 @@ TEST_F(EmbeddedViewTest, KeysOfItsWindowReachTheFocusedPageOutsideThePointer) {
 TEST_F(EmbeddedViewTest, WithoutItsSandboxAPageViewGetsTheHeadlessEngine) {
     std::vector<std::string> log;
     ui::SetLogSink([&](ui::LogLevel, const std::string& text) { log.push_back(text); });
-    SetSandboxCheck([] { return std::string("no namespaces here"); });
+    static int run = 0;  // a reason of its own each run: each reason is told once a process
+    const std::string reason = "no namespaces here (" + std::to_string(++run) + ")";
+    SetSandboxCheck([reason] { return reason; });
     mEngine = CreateEngine(EngineSettings{});
     EXPECT_NE(dynamic_cast<HeadlessEngine*>(mEngine.get()), nullptr);
     mEngine = CreateEngine(EngineSettings{});
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "pages are shown without script: the engine's sandbox cannot start: no namespaces here"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"pages are shown without script: the engine's sandbox cannot start: " + reason}));
     EXPECT_EQ(EngineProcessCount(), 0);
 }
 
