@@ -31,6 +31,7 @@
 #include "library/client/session/MainWnd.h"
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
+#include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PiercedTargetWindow.h"
@@ -227,6 +228,7 @@ bool Application::OnInit(int, const char* const*) {
     MoviePositionSwapper::Create();
     mSoundEngine->Init();
     UnsavedScriptKeeper::InstallSessionHooks();
+    ConfirmBox::InstallHooks();
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
     // singleton is created.
     DesktopLogic::Instance()->Init();

@@ -7,13 +7,15 @@ namespace tavlin::resources {
 void RegisterProgramResources() {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings(), MovieStrings()}) {
+        for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings(), MovieStrings(),
+                                            StudioBoxStrings()}) {
             ui::AddStringTable(ui::kLanguageChinese, tables.chinese);
             ui::AddStringTable(ui::kLanguageEnglish, tables.english);
         }
         ui::SetStringLanguage(ui::LanguageFromLocale());
         RegisterPictures();
         RegisterSessionWindows();
+        RegisterStudioBoxWindows();
     });
 }
 

@@ -12,6 +12,7 @@
 #include "library/client/render/RenderTargetKind.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/scene/DesktopFigureLookup.h"
+#include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
@@ -69,6 +70,11 @@ void DesktopLogic::Init() {
     });
     SceneLogic::SetSelfRoleNameSource([] { return gInstance ? gInstance->GetDefaultRoleName() : std::string(); });
     GetSessionHooks().isDefaultLoaded = [] { return gInstance && gInstance->IsDefaultLoaded(); };
+    GetSessionHooks().defaultBodyCard = []() -> ItemInfo* {
+        RoleSprite* sprite = gInstance ? gInstance->GetDefaultRoleSprite() : nullptr;
+        Role* role = sprite ? sprite->GetRole() : nullptr;
+        return role ? role->GetBodycardItem() : nullptr;
+    };
     mIdleLogic->Start();
 }
 

@@ -35,6 +35,12 @@ std::string FormatResourceString(int32_t id, const std::string& text) {
     return Format(id, [&](boost::format& format) { format % text; });
 }
 
+std::string FormatResourceValues(int32_t id, const std::vector<std::string>& values) {
+    return Format(id, [&](boost::format& format) {
+        for (const std::string& value : values) format % value;
+    });
+}
+
 std::string FormatWithWebHost(int32_t id) { return FormatResourceString(id, gClientConst.WebHost); }
 
 }  // namespace tavlin

@@ -154,6 +154,7 @@ protected:
         DesktopFigureLookup::Set(nullptr);
         SceneLogic::SetSelfRoleNameSource(nullptr);
         GetSessionHooks().isDefaultLoaded = nullptr;
+        GetSessionHooks().defaultBodyCard = nullptr;
         RemovePiercedTargetWindows();
     }
 
@@ -296,6 +297,20 @@ TEST_F(DesktopLogicTest, WornItemsDressTheFigureAndTheFirstDressingIsAnnouncedOn
     std::vector<int32_t> ids;
     DesktopLogic::Instance()->GetPlayerIds(ids);
     EXPECT_EQ((std::vector<int32_t>{kMember}), ids);
+}
+
+TEST_F(DesktopLogicTest, TheBoxesReadTheBodyCardOfTheOwnFigure) {
+    EXPECT_EQ(GetSessionHooks().defaultBodyCard(), nullptr);
+    SendRoleInf();
+    std::vector<ItemInfo> items{MakeItem(5, 1, 3, "shirt"), MakeItem(77, 6, 0, "")};
+    items[1].name = "水手服";
+    app.dispatcher.Send(MakeNetworkEvent(NEC::UsingItemInf, &items));
+    resources.AnswerAll();
+    app.dispatcher.DispatchAll();
+    const ItemInfo* card = GetSessionHooks().defaultBodyCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->name, "水手服");
+    EXPECT_EQ(card->templateId, 77);
 }
 
 TEST_F(DesktopLogicTest, FailedDressingIsLoggedAndKeepsTheFigure) {
