@@ -22,6 +22,8 @@ constexpr ControlCut kCheckCut{224, 8};
 constexpr ControlCut kStaticCut{215, 1};
 // Sliders: the channel, then the thumb normal, hover, pressed, disabled.
 constexpr ControlCut kSliderCut{210, 5};
+// Progress bars: the channel, then the filled part.
+constexpr ControlCut kProgressCut{207, 2};
 // Trees: the background, a hovered row, the selected row.
 constexpr ControlCut kTreeCut{10, 3};
 

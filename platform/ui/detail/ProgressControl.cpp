@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "platform/skin/SkinnedControls.h"
 #include "platform/ui/CommonControlConstants.h"
 #include "platform/ui/detail/Control.h"
 #include "platform/ui/detail/PlainLook.h"
@@ -65,11 +66,22 @@ private:
     }
     void Paint(gdi::Dc& dc) override {
         const win::RECT client = Client();
+        const int64_t range = static_cast<int64_t>(mMax) - mMin;
+        if (skin::HasControlSkin(Hwnd(), skin::kProgressCut)) {
+            // The skin's channel, and its filled part stretched over the share reached.
+            skin::DrawControlPart(Hwnd(), skin::kProgressCut, 0, dc, client);
+            const auto reached =
+                static_cast<int32_t>(range > 0 ? (static_cast<int64_t>(mPos) - mMin) * client.Width() / range : 0);
+            if (reached > 0) {
+                skin::DrawControlPart(Hwnd(), skin::kProgressCut, 1, dc,
+                                      {client.left, client.top, client.left + reached, client.bottom});
+            }
+            return;
+        }
         dc.FillSolidRect(client, mBack);
         DrawBorder(dc, client);
         const win::RECT inner{client.left + 1, client.top + 1, client.right - 1, client.bottom - 1};
-        const int64_t span = static_cast<int64_t>(mMax) - mMin;
-        const auto filled = static_cast<int32_t>(span > 0 ? (static_cast<int64_t>(mPos) - mMin) * inner.Width() / span : 0);
+        const auto filled = static_cast<int32_t>(range > 0 ? (static_cast<int64_t>(mPos) - mMin) * inner.Width() / range : 0);
         dc.FillSolidRect(inner.left, inner.top, filled, inner.Height(), mBar);
     }
 

@@ -5,6 +5,7 @@
 #include "platform/gdi/Image.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/skin/SkinnedControls.h"
+#include "platform/ui/CommonControlConstants.h"
 #include "platform/ui/detail/Control.h"
 #include "tests/platform/ui/ControlTestSupport.h"
 
@@ -86,3 +87,18 @@ TEST_F(SkinnedControlsTest, ASkinnedButtonWithoutItsPictureShowsItsCaptionOnAPla
 }
 
 }  // namespace
+
+TEST_F(SkinnedControlsTest, AProgressBarOfType207FillsItsShareWithTheSecondPicture) {
+    gdi::BitmapPtr strip = gdi::Bitmap::Create(20, 10, true);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) strip->SetPixel(x, y, gdi::PixelOf(kParts[x / 10]) | 0xFF000000u);
+    gdi::Image image;
+    image.Attach(strip, false);
+    ASSERT_TRUE(image.Save((folder / "501.png").string()));
+    ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(folder.string()));
+    win::HWND bar = Make("msctls_progress32", "", 0, {10, 10, 110, 20}, 4);
+    skin::SkinLibrary::Instance().SetWindowSkin(bar, skin::kProgressCut.type, 501, 0);
+    win::SendMessage(bar, ui::PBM_SETPOS, 40, 0);
+    EXPECT_EQ(CountColour(Pixels(bar), kParts[1]), 40u * 10u);
+    EXPECT_EQ(CountColour(Pixels(bar), kParts[0]), 60u * 10u);
+}

@@ -269,8 +269,8 @@ TEST_F(SkinManagerTest, TheSampleSkinLoadsWithAPictureForEveryElement) {
                   mHome + "/res/skin/domains/1/tavlin.urf");
     tavlin::SkinManager manager;
     ASSERT_TRUE(manager.LoadLocalSkinFile("res/skin/domains/1/tavlin.urf"));
-    for (int32_t id : {29, 80, 81, 84, 87, 96, 111, 113, 116, 119, 163, 164, 177, 178, 183, 190, 199, 200, 211, 212,
-                       215, 219, 225, 233, 236, 237, 246, 247, 249}) {
+    for (int32_t id : {29, 80, 81, 84, 87, 93, 96, 104, 111, 113, 116, 117, 119, 163, 164, 177, 178, 183, 190, 199,
+                       200, 211, 212, 215, 219, 225, 233, 236, 237, 246, 247, 249}) {
         EXPECT_NE(skin::SkinLibrary::Instance().ControlPicture(id), nullptr) << id;
     }
     manager.Release();
