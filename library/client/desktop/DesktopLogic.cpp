@@ -70,7 +70,7 @@ void DesktopLogic::Init() {
     });
     SceneLogic::SetSelfRoleNameSource([] { return gInstance ? gInstance->GetDefaultRoleName() : std::string(); });
     GetSessionHooks().isDefaultLoaded = [] { return gInstance && gInstance->IsDefaultLoaded(); };
-    GetSessionHooks().defaultBodyCard = []() -> ItemInfo* {
+    GetSessionHooks().defaultBodyCard = []() -> const ItemInfo* {
         RoleSprite* sprite = gInstance ? gInstance->GetDefaultRoleSprite() : nullptr;
         Role* role = sprite ? sprite->GetRole() : nullptr;
         return role ? role->GetBodycardItem() : nullptr;

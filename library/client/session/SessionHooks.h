@@ -24,7 +24,7 @@ struct SessionHooks {
     // Desktop figures: whether the member's own figure is loaded.
     std::function<bool()> isDefaultLoaded;
     // Desktop figures: the body card that the member's own figure wears; null without a figure.
-    std::function<ItemInfo*()> defaultBodyCard;
+    std::function<const ItemInfo*()> defaultBodyCard;
     // Studio window: the existing one or a new one under the desktop (null when none can be made),
     // and the text argument of the tab it opens next.
     std::function<win::HWND()> createStudio;

@@ -76,8 +76,8 @@ std::string Text(int32_t id) { return Helper::LoadResourceString(id); }
 std::string Format(int32_t id, const std::vector<std::string>& values) { return FormatResourceValues(id, values); }
 
 // The body card that the member's own figure wears; null (logged) without one.
-ItemInfo* BodyCard() {
-    ItemInfo* itemInfo = CallSessionHook(GetSessionHooks().defaultBodyCard, "defaultBodyCard");
+const ItemInfo* BodyCard() {
+    const ItemInfo* itemInfo = CallSessionHook(GetSessionHooks().defaultBodyCard, "defaultBodyCard");
     TV_ASSERT(itemInfo);
     if (!itemInfo) TV_LOG_ERROR("itemInfo is null ");
     return itemInfo;

@@ -46,7 +46,7 @@ protected:
     void SetUp() override {
         BoxFixture::SetUp();
         ConfirmBox::InstallHooks();
-        GetSessionHooks().defaultBodyCard = [this] { return mWithFigure ? &mBody : nullptr; };
+        GetSessionHooks().defaultBodyCard = [this]() -> const ItemInfo* { return mWithFigure ? &mBody : nullptr; };
     }
     void TearDown() override {
         ConfirmBox::DestroyInstance();
