@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/export/MovieControlInfo.h"
 #include "library/client/export/RenderFormat.h"
 #include "library/client/scene/Performer.h"
 #include "library/client/scene/SpriteLoader.h"
@@ -31,15 +32,6 @@ struct PlayStatus {
 struct StopStatus {
     // 0 the range was played to its end, 1 stopped on request, 2 forced by a new start.
     enum Enum : int32_t { End = 0, Request = 1, Forced = 2 };
-};
-
-// The progress record of LEC::Playing, LEC::Recording and LEC::Outputing; valid during the send.
-struct MovieControlInfo {
-    int32_t currIndex = 0;
-    int32_t currTime = 0;
-    int32_t outputTime = 0;
-    int32_t totalTime = 0;
-    bool isPreview = false;
 };
 
 // The controller of the movie and expression editors: turns the editor's requests into work on
