@@ -1,29 +1,69 @@
 #include "tavlin_client/resources/ProgramResources.h"
 
-// Strings of the movie maker.
+// Strings of the movie maker and of its export.
 namespace tavlin::resources {
 namespace {
 
 const ui::StringEntry kChinese[] = {
+    {124, "上传失败, 请重试"},
+    {135, "视频文件(*.mpg)|*.mpg||"},
     {138, "至少需要添加一个动作才能保存动画"},
+    {140, "成功上传动画"},
+    {148, "生成成功"},
+    {152, "生成被中断了"},
     {159, "资源还没有加载完整,请等待"},
+    {163, "上传中断"},
+    {180, "原文件正在使用，无法替换"},
+    {183, "点击这里观看动画"},
+    {188, "模板%s文件存在,是否覆盖"},
     {189, "不能输出小于1秒的片"},
+    {192, "动画文件(*.gif)|*.gif||"},
+    {208, "将动画发送给朋友"},
     {221, "读取模板失败"},
     {222, "资源正在装载,请等待"},
     {223, "不能添加多于%d个动画"},
     {251, "当前形象不能使用,需先变身"},
+    {278, "保存动画"},
+    {313, "确定"},
     {317, "请先选择一个动作再生成表情。"},
+    {318, "成功生成表情文件。"},
+    {319, "打开表情文件"},
+    {320, "打开保存文件夹"},
+    {321, "制作新动画"},
+    {322, "打开视频文件"},
+    {323, "生成表情"},
+    {343, "以贺卡发送给朋友"},
 };
 
 const ui::StringEntry kEnglish[] = {
+    {124, "The upload failed; please try again."},
+    {135, "Video files (*.mpg)|*.mpg||"},
     {138, "Add at least one motion before saving the movie."},
+    {140, "The movie was uploaded."},
+    {148, "Done"},
+    {152, "The export was interrupted."},
     {159, "The resources are still loading; please wait."},
+    {163, "The upload was interrupted."},
+    {180, "The file is in use and cannot be replaced."},
+    {183, "Watch online"},
+    {188, "The template %s exists. Replace it?"},
     {189, "A movie must be at least one second long."},
+    {192, "Animations (*.gif)|*.gif||"},
+    {208, "Mail a friend"},
     {221, "The template could not be read."},
     {222, "Resources are loading; please wait."},
     {223, "No more than %d motions can be added."},
     {251, "This figure cannot wear it; transform first."},
+    {278, "Save movie"},
+    {313, "OK"},
     {317, "Choose a motion before making an expression."},
+    {318, "The expression file was made."},
+    {319, "Open the expression file"},
+    {320, "Open the folder"},
+    {321, "Make a new movie"},
+    {322, "Open the video file"},
+    {323, "Make an expression"},
+    {343, "Send a card"},
 };
 
 }  // namespace

@@ -50,6 +50,8 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenTrayMenu();
 // The studio's category tree with a category open and a sub-category selected
 // (StudioPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenCategoryTree();
+// The export's result box of an uploaded movie with its links (ExportPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenExportBox();
 
 // The language of the program's strings and of the sample skin the pages use: Chinese unless set.
 void SetLanguage(uint16_t language);

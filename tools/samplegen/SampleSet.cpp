@@ -862,6 +862,8 @@ void AddFacesAndLocal(SetBuilder& set) {
     effect("mass01", 1, 4, 0xFF40C040u, ",loop=0,fps=10,zOrder=0");
     effect("effect01", 2, 6, 0xFFFFC040u, ",loop=1,fps=12,endFrame=5,zOrder=1");
     set.Put("res/sound", "ding.wav", ToneWav(8000, 800, 880));
+    // Three seconds of music for the movie maker.
+    set.Put("res/voice", "sine.wav", ToneWav(22050, 22050 * 3, 440));
     set.Put("res/local", "loading.dds", LoadingStrip());
     set.Put("res/local", "text_bg.dds", StripDds(32, 16, 1, 0xC0202020u));
     set.Put("res/local", "expression_bg.tga", FlatTga(32, 32, 0xFFF0F0F0u));

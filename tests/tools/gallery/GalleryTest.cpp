@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <unistd.h>
@@ -133,7 +134,7 @@ TEST(Gallery, TheLayeredPageShowsATagAndAHalfFadedButtonOverAWindow) {
 // picture (the gallery exits with 3 otherwise and names them), every button shows words or an icon,
 // every caption is drawn and a caption of one word fits its control.
 TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) {
-    for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered"}) {
+    for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box"}) {
         for (const char* language : {"zh", "en"}) {
             SCOPED_TRACE(std::string(page) + " " + language);
             const PageRun run = RunPage(page, language);
@@ -151,6 +152,17 @@ TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) 
                 }
             }
         }
+    }
+}
+
+// The result box of an uploaded movie shows its three links with their texts, and its message.
+TEST(Gallery, TheUploadedMoviesBoxShowsItsThreeLinks) {
+    const PageRun run = RunPage("export-box");
+    EXPECT_EQ(run.exitCode, 0);
+    std::set<std::string> captions;
+    for (const Control& c : run.controls) captions.insert(c.caption);
+    for (const char* text : {"点击这里观看动画", "以贺卡发送给朋友", "将动画发送给朋友", "成功上传动画"}) {
+        EXPECT_TRUE(captions.count(text)) << text;
     }
 }
 

@@ -14,16 +14,17 @@ namespace tavlin::test {
 struct AudioJournal {
     std::vector<std::vector<uint8_t>> audioBlocks;
     int32_t videoFrames = 0;
+    int32_t failingStarts = 0;  // the formats whose Start fails
 };
 
 class JournalEncodec : public EncodecBase {
 public:
-    explicit JournalEncodec(AudioJournal& journal) : mJournal(journal) {}
+    JournalEncodec(AudioJournal& journal, RenderFormat::Enum format) : mJournal(journal), mFormat(format) {}
     bool Init(const EncodecParam& param) override {
         EncodecBase::Init(param);
         return true;
     }
-    bool Start() override { return true; }
+    bool Start() override { return !(mJournal.failingStarts & mFormat); }
     bool End() override { return true; }
     bool Close() override { return true; }
     bool WriteVideoFrame(ByteBuff&) override {
@@ -37,13 +38,14 @@ public:
 
 private:
     AudioJournal& mJournal;
+    RenderFormat::Enum mFormat;
 };
 
 class JournalFactory : public EncodecFactory {
 public:
     explicit JournalFactory(AudioJournal& journal) : mJournal(journal) {}
-    std::unique_ptr<EncodecBase> Create(RenderFormat::Enum) override {
-        return std::make_unique<JournalEncodec>(mJournal);
+    std::unique_ptr<EncodecBase> Create(RenderFormat::Enum format) override {
+        return std::make_unique<JournalEncodec>(mJournal, format);
     }
 
 private:

@@ -572,6 +572,28 @@ TEST_F(MovieControllerTest, AShortExpressionIsExportedAllTheSame) {
     EXPECT_EQ(journal.Of(LEC::StopOutputing).size(), 1u);
 }
 
+TEST_F(MovieControllerTest, AnExportNamesTheFormatsWrittenWhole) {
+    const struct {
+        int32_t formats, failing, written;
+        bool stoppedAtOnce;
+    } cases[] = {{RenderFormat::Mpg, RenderFormat::Mpg, 0, true},
+                 {RenderFormat::Flv | RenderFormat::Gp3, RenderFormat::Gp3, RenderFormat::Flv, false},
+                 {RenderFormat::Flv | RenderFormat::Gp3, 0, RenderFormat::Flv | RenderFormat::Gp3, false}};
+    SetSequence({"a0"});
+    UseJournalEncoders();
+    for (const auto& c : cases) {
+        audio.failingStarts = c.failing;
+        journal.events.clear();
+        std::string name = (folder / "out").string();
+        Send(UEC::SaveAnimation, &name, static_cast<RenderFormat::Enum>(c.formats));
+        EXPECT_EQ(journal.Of(LEC::StopOutputing).size(), c.stoppedAtOnce ? 1u : 0u) << c.formats;
+        TickUntilIdle(33);
+        ASSERT_EQ(journal.Of(LEC::StopOutputing).size(), 1u);
+        EXPECT_EQ(journal.Of(LEC::StopOutputing)[0].a, c.written);
+        EXPECT_FALSE(journal.Of(LEC::StopOutputing)[0].b);
+    }
+}
+
 TEST_F(MovieControllerTest, TwoCancelsGiveOneStop) {
     SetSequence({"a0", "a1", "a2"});
     UseJournalEncoders();

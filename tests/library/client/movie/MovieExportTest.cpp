@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/client/audio/MusicChannel.h"
+#include "library/client/audio/SoundEngine.h"
+#include "library/client/audio/VoiceChannel.h"
+#include "library/client/export/FileWriter.h"
+#include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/movie/MovieControllerLogic.h"
+#include "library/client/net/ItemInfo.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/scene/AnimationSequence.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/Scene.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/common/EventType.h"
+#include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
+#include "library/common/LEC.h"
+#include "library/common/UEC.h"
+#include "platform/gdi/ImageCodec.h"
+#include "platform/snd/NullDevice.h"
+#include "platform/snd/PlaySound.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/export/MediaProbe.h"
+#include "tests/library/client/scene/SampleSceneApp.h"
+#include "tests/library/common/LogCapture.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/samplegen/SampleSet.h"
+
+namespace tavlin::test {
+namespace {
+
+class ExportApp : public SceneIntegrationApp {
+public:
+    ExportApp(const std::string& folder, SoundEngine& soundEngine) : SceneIntegrationApp(folder), sound(soundEngine) {}
+    SoundEngine* GetSoundEngine() override { return &sound; }
+    SoundEngine& sound;
+};
+
+// Answers the studio's tab question with the movie tab.
+class MovieTab : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() != LEC::GetUsingType) return;
+        if (auto* type = PointerParam<UsingType::Enum>(event->GetUserData())) *type = UsingType::Movie;
+    }
+};
+
+// The dressed sample figure in the movie editor: a preview window, the null sound device with a
+// microphone that sings, the sample sine as music, and the controller on the loop's clock.
+class MovieExportTest : public ::testing::Test {
+protected:
+    MovieExportTest() : written(samplegen::WriteSampleSet(program.Path(), false)) {
+        EXPECT_TRUE(written);
+        FileWriter::Create();
+        snd::SetDefaultDeviceFactory([this] {
+            return std::make_unique<snd::NullDevice>([this] { return app.clock.systemTime; },
+                                                     [this](int16_t* in, uint32_t frames) {
+                                                         for (uint32_t i = 0; i < frames; ++i, ++micFrames) {
+                                                             const auto v = static_cast<int16_t>(
+                                                                 6000 * std::sin(micFrames * 2 * M_PI * 300 / 44100));
+                                                             in[2 * i] = in[2 * i + 1] = v;
+                                                         }
+                                                     });
+        });
+        app.clock.SetPeriod(33);
+        app.clock.Start();
+        EXPECT_EQ(0, engine.Init());
+        EXPECT_TRUE(app.engine->CreateDevice());
+        app.dispatcher.Register(EventType::Logic, &tab);
+        logic = std::make_unique<ComposeSceneLogic>();
+        const IniConfig ini(program.Path() + "sample/items.ini");
+        Role role(1);
+        role.mName = "ann";
+        role.mBodyType = 1;
+        for (const ItemInfo& item : samplegen::ReadSampleOutfit(ini, "outfit1")) role.Wear(item);
+        logic->BuildScene(role, 1);
+        window = win::CreateWindowEx(0, "render_test_window", "preview", win::WS_POPUP, 40, 30, 240, 180, nullptr, 0,
+                                     nullptr);
+        win::ShowWindow(window, win::SW_SHOWNOACTIVATE);
+        win::HWND handle = window;
+        Helper::SendEvent(EventType::UserInterface, UEC::PreviewWndCreated, handle);
+        Load();
+        controller = std::make_unique<MovieControllerLogic>([this] { return app.clock.systemTime; });
+        controller->mComposeSceneLogic = logic.get();
+    }
+    ~MovieExportTest() override {
+        controller.reset();
+        logic.reset();
+        for (int i = 0; i < 3; ++i) app.Tick(33);
+        win::DestroyWindow(window);
+        app.dispatcher.UnregisterAll(&tab);
+        engine.Release();
+        snd::ClosePlaySound();
+        snd::SetDefaultDeviceFactory({});
+        FileWriter::Destroy();
+    }
+    void Load() {
+        for (int tick = 0; tick < 300 && (Figure()->IsLoading() || logic->IsLoading()); ++tick) app.services.Tick();
+        for (int tick = 0; tick < 5; ++tick) app.services.Tick();
+        ASSERT_FALSE(Figure()->IsLoading());
+    }
+    RoleSprite* Figure() { return logic->GetSprite()->GetFirstRoleSprite(); }
+    void Sequence(const std::vector<std::string>& names) {
+        AnimationSequence* sequence = logic->GetScene()->GetSequence();
+        sequence->Clear();
+        for (const std::string& name : names) sequence->Add(name, "hi " + name);
+    }
+    void RunUntilIdle() {
+        for (int i = 0; i < 400 && controller->mCtrlStatus != 0; ++i) app.Tick(33);
+    }
+
+    TempFolder program;
+    bool written;
+    SoundEngine engine;
+    ExportApp app{program.Path(), engine};
+    LogCapture log{LogLevel::Notice};
+    MovieTab tab;
+    win::HWND window = nullptr;
+    std::unique_ptr<ComposeSceneLogic> logic;
+    std::unique_ptr<MovieControllerLogic> controller;
+    uint32_t micFrames = 0;
+};
+
+// A two-second movie of the dance with the sample sine as music and a recorded voice, exported in
+// each set of formats: every file holds the frames of two seconds at its rate, and its picture and
+// its sound end together (within a picture frame and a sound codec frame).
+TEST_F(MovieExportTest, PictureAndSoundLastEquallyLong) {
+    if (!HasFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance"), "ann", 3);
+    Load();
+    int32_t total = 0;
+    logic->GetStartTime(&total);
+    ASSERT_EQ(total, 2000);
+    ASSERT_TRUE(controller->mMusicChannel->Load(program.Path() + "res/voice/sine.wav", false));
+    Helper::SendEvent(EventType::UserInterface, UEC::StartRecord);
+    RunUntilIdle();
+    const VectorBuff& voice = controller->mVoiceChannel->mRecordBuff;
+    ASSERT_EQ(voice.mBuff.size(), 44u + 2 * 176400u);
+    int16_t sample = 0;
+    std::memcpy(&sample, voice.mBuff.data() + 44 + 176400 + 4 * 37, 2);
+    EXPECT_NE(sample, 0);  // the microphone was heard in the middle of the movie
+
+    const struct {
+        int32_t formats;
+        const char* extension;
+        int32_t fps, frames, width, height;
+    } cases[] = {{RenderFormat::Mpg, ".mpg", 25, 50, 240, 180},
+                 {RenderFormat::Flv, ".flv", 25, 50, 240, 180},
+                 {RenderFormat::Gp3, ".3gp", 6, 12, 176, 144},
+                 {RenderFormat::Mpg | RenderFormat::Gif, ".mpg", 25, 50, 240, 180},
+                 {RenderFormat::Mpg | RenderFormat::Gif, ".gif", 6, 12, 0, 0}};
+    std::set<int32_t> exported;
+    for (const auto& c : cases) {
+        const std::string name = program.Path() + "movie" + std::to_string(c.formats);
+        if (exported.insert(c.formats).second) {
+            std::string fileName = name;
+            Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName,
+                              static_cast<RenderFormat::Enum>(c.formats));
+            RunUntilIdle();
+        }
+        SCOPED_TRACE(name + c.extension);
+        const ProbedMedia media = ProbeMedia(name + c.extension);
+        ASSERT_TRUE(media.opened);
+        const ProbedStream video = media.Stream("video");
+        EXPECT_NEAR(video.frames, c.frames, 1);
+        if (c.width) {
+            EXPECT_EQ(video.width, c.width);
+            EXPECT_EQ(video.height, c.height);
+            const ProbedStream sound = media.Stream("audio");
+            ASSERT_GT(sound.frames, 0);
+            // One picture frame, and one sound codec frame (at most 1152 samples at the stream's rate).
+            EXPECT_NEAR(video.end, sound.end, 1.0 / c.fps + 1152.0 / sound.sampleRate);
+            EXPECT_NEAR(video.end, 2.0, 1.0 / c.fps + 1152.0 / sound.sampleRate);
+        } else {
+            EXPECT_NEAR(media.duration, 2.0, 0.01);  // the GIF's delays
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavlin::test
