@@ -41,10 +41,6 @@ ExportLogic::ProgressBoxFactory& Factory() {
 
 ui::Wnd* StudioWnd() { return ui::Wnd::FromHandlePermanent(Helper::GetTavlinWndHandle()); }
 
-void PromptOverStudio(int32_t stringId) {
-    Helper::ShowPromptBoxById(stringId, Helper::GetTavlinWndHandle(), false, kPromptMilliseconds);
-}
-
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
@@ -132,7 +128,7 @@ bool ExportLogic::AskFileName(const std::string& extension, int32_t filterString
     const std::string path = dialog.GetPathName();
     if (!IsWritablePath(path)) {
         TV_LOG_ERROR("cannot write " << TV_NV(path));
-        PromptOverStudio(kInUsePrompt);
+        Helper::ShowPromptBoxById(kInUsePrompt, Helper::GetTavlinWndHandle(), false, kPromptMilliseconds);
         return false;
     }
     const std::string suffix = "." + extension;
@@ -283,7 +279,7 @@ void ExportLogic::OnStopOutputing(Event* event) {
     const int32_t requested = mFormats != 0 ? mFormats : *written;
     const bool whole = (*written & requested) == requested;
     if (*canceled || !whole) {
-        PromptOverStudio(kInterruptedPrompt);
+        Helper::ShowPromptBoxById(kInterruptedPrompt, Helper::GetTavlinWndHandle(), false, kPromptMilliseconds);
         DeleteExportFiles(*output, requested);
         if (mMode == Upload || mMode == UploadAndSend) RemoveUploadFiles();
         mFormats = 0;
@@ -355,7 +351,7 @@ void ExportLogic::OnInterrupt() {
     Helper::SendEvent(EventType::Logic, LEC::StopUploading, &done);
     CloseProgress();
     RemoveUploadFiles();
-    PromptOverStudio(kUploadInterruptedPrompt);
+    Helper::ShowPromptBoxById(kUploadInterruptedPrompt, Helper::GetTavlinWndHandle(), false, kPromptMilliseconds);
 }
 
 void ExportLogic::OnUploadFailed(const std::string& reason) {
