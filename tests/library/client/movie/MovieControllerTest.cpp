@@ -15,6 +15,12 @@
 #include "library/client/export/MovieTransfer.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/movie/MovieControllerLogic.h"
+#include "library/client/scene/SceneLogic.h"
+#include "library/common/NEC.h"
+#include "library/client/net/PresenceResponses.h"
+#include "library/client/net/PresenceRequests.h"
+#include "library/client/net/ItemInfoMap.h"
+#include "library/client/movie/MovieScripter.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/scene/AnimationSequence.h"
@@ -84,10 +90,14 @@ public:
                 r.a = PointerParam<std::pair<int32_t, ItemInfo*>>(p1)->first;
                 break;
             case LEC::AnimationDeleted:
+            case LEC::SpriteLoaded:
                 r.a = *p1.Get<int32_t>();
                 break;
             case LEC::UpdateAnimationTrack:
                 r.a = PointerParam<TrackUiData<int32_t>>(p1)->length;
+                break;
+            case LEC::GetItemInfoList:
+                itemRequest = PointerParam<ItemInfoListReq>(p1)->seqId;
                 break;
             default:
                 break;
@@ -107,6 +117,7 @@ public:
     }
     std::vector<Received> events;
     UsingType::Enum tab = UsingType::Movie;
+    int32_t itemRequest = 0;
 };
 
 // The controller over the compose scene of a scripted figure "me" whose animations a0 to a4 and
@@ -592,6 +603,60 @@ TEST_F(MovieControllerTest, AnExportNamesTheFormatsWrittenWhole) {
         EXPECT_EQ(journal.Of(LEC::StopOutputing)[0].a, c.written);
         EXPECT_FALSE(journal.Of(LEC::StopOutputing)[0].b);
     }
+}
+
+// A script saved from the scene and downloaded again: its item records come from the presence
+// server, the figure is built anew and the animations added; the load ends with the last
+// animation's load, or, when the script has a background, with the background's.
+TEST_F(MovieControllerTest, AScriptLoadEndsWithItsLastAnimationOrItsBackground) {
+    ItemInfoMap map;
+    Helper::Hooks().itemInfoMap = [&map] { return &map; };
+    SceneLogic::SetSelfRoleNameSource([] { return std::string("me"); });
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background);
+        SetSequence({"a0", "a1"});
+        ItemInfo bg = MakeItem(300, 4, 0, "bg1");
+        if (background) logic.GetScene()->SetBg(bg);
+        const std::string file = (folder / "script.tvs").string();
+        ASSERT_TRUE(MovieScripter().SaveSceneToFile(file, &logic));
+        logic.GetScene()->ClearBg();
+        journal.events.clear();
+        std::string downloaded = file;
+        Helper::SendEvent(EventType::Logic, LEC::ScriptDownloadDone, &downloaded);
+        ASSERT_NE(controller->mMovieScripter, nullptr);
+        // The presence server's answer to the scripter's request for the records.
+        ItemInfoListRsp reply;
+        reply.itemInfos = {MakeItem(1, 1, 10, "body"), items["a0"], items["a1"]};
+        if (background) reply.itemInfos.push_back(bg);
+        int32_t requestId = journal.itemRequest;
+        Event* event = Event::Acquire();
+        event->SetType(EventType::Network);
+        event->SetCode(NEC::ItemInfoList);
+        event->SetUserData(&reply);
+        event->SetPayload2(&requestId);
+        app.dispatcher.Send(event);
+        for (int i = 0; i < 10 && !resources.requests.empty(); ++i) resources.AnswerAll();
+        EXPECT_EQ(Sequence().GetAnimations(), (std::vector<std::string>{"a0", "a1"}));
+        if (background) {
+            // The animations have loaded; the background is asked for and the load goes on.
+            EXPECT_TRUE(journal.Of(LEC::EndLoadingScript).empty());
+            ASSERT_NE(logic.GetScene()->GetBg(), nullptr);
+            EXPECT_EQ(logic.GetScene()->GetBg()->GetResName(), "bg1");
+            // The background sprite's answer (the scene sends it when the picture has loaded).
+            Helper::SendEvent(EventType::Logic, LEC::SpriteLoaded, controller->mBgSeqId);
+        }
+        // The load ends once, right after the load of the last animation or of the background.
+        ASSERT_EQ(journal.Of(LEC::EndLoadingScript).size(), 1u);
+        int32_t lastLoad = 0;
+        for (const Journal::Received& r : journal.events) {
+            if (r.code == LEC::SpriteLoaded) lastLoad = r.a;
+            if (r.code == LEC::EndLoadingScript) break;
+        }
+        EXPECT_EQ(lastLoad, background ? controller->mBgSeqId : controller->mScriptSeqId);
+        EXPECT_EQ(controller->mMovieScripter, nullptr);
+    }
+    SceneLogic::SetSelfRoleNameSource({});
+    Helper::Hooks().itemInfoMap = nullptr;
 }
 
 TEST_F(MovieControllerTest, TwoCancelsGiveOneStop) {

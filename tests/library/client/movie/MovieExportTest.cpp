@@ -188,5 +188,22 @@ TEST_F(MovieExportTest, PictureAndSoundLastEquallyLong) {
     }
 }
 
+TEST_F(MovieExportTest, ASnapshotIsAJpegUnderThePathWithItsExtension) {
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "wave"), "ann", 3);
+    Load();
+    std::string path = program.Path() + "shot.v1";
+    bool saved = false;
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveSnapShot, &path, &saved);
+    EXPECT_TRUE(saved);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(gdi::ReadWholeFile(path + ".jpg", bytes));
+    EXPECT_EQ(gdi::SniffImageFormat(bytes.data(), bytes.size()), gdi::ImageFormat::Jpeg);
+    const gdi::DecodedImage image = gdi::DecodeImage(bytes.data(), bytes.size());
+    ASSERT_TRUE(image.bitmap);
+    EXPECT_EQ(image.bitmap->Width(), 240);
+    EXPECT_EQ(image.bitmap->Height(), 180);
+}
+
 }  // namespace
 }  // namespace tavlin::test
