@@ -3,7 +3,10 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
+#include "library/common/UserInfo.h"
 #include "tools/testservice/web/SitePages.h"
 
 namespace tavlin::testservice {
@@ -185,10 +188,25 @@ void WebHost::InstallHandlers() {
             response.status = 400;
             return;
         }
+        if (upload.path == "/client/user/save_snapshot") KeepSnapshot(upload);
         mUploads.push_back(std::move(upload));
         response.set_content(mReply, "text/plain");
     });
     InstallSiteHandlers();
+}
+
+void WebHost::KeepSnapshot(const RecordedUpload& upload) {
+    if (mMemberId.empty() || mStaticFolder.empty()) return;
+    for (const UploadedPart& part : upload.parts) {
+        if (part.name != "snapshot_small") continue;
+        std::string folder;
+        tavlin::MakeUserFolder(std::stoi(mMemberId), folder);
+        const std::filesystem::path path =
+            std::filesystem::path(mStaticFolder) / folder.substr(1) / "snapshot" / "snapshot_small.bmp";
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << part.content;
+    }
 }
 
 void WebHost::InstallSiteHandlers() {

@@ -48,7 +48,8 @@ struct Failure {
 
 // The web side of the stand-in service on loopback: GET serves files under a folder (each request is
 // recorded with its headers), POST under "/client/" and "/gif/" records the upload and answers with
-// a fixed reply; chosen paths fail on purpose. For the member set with SetMember it answers the
+// a fixed reply (a snapshot upload also leaves its small picture where the member's card reads it,
+// under the member's folder); chosen paths fail on purpose. For the member set with SetMember it answers the
 // auto sign-in (200, 403 for anybody else) and the redirect address (302 to the site path in "url",
 // 403 for another session or target), it answers the web re-login with a scripted reply, and it
 // serves small pages of its own for the site's paths.
@@ -83,6 +84,8 @@ private:
     void InstallHandlers();
     void InstallSiteHandlers();
     bool IsMember(const std::string& accountId, const std::string& sessionId) const;
+    // The member's small snapshot goes where the client's member card reads it. Under mMutex.
+    void KeepSnapshot(const RecordedUpload& upload);
 
     std::string mStaticFolder;
     std::unique_ptr<httplib::Server> mServer;

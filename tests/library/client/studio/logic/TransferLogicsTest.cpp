@@ -12,6 +12,7 @@
 #include "library/client/studio/logic/DownloadScript.h"
 #include "library/client/studio/logic/ThumbnailLogic.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
+#include "library/common/UserInfo.h"
 #include "library/client/resource/ImagePlus.h"
 #include "platform/sys/TempFile.h"
 #include "tests/library/client/net/TransferTestHost.h"
@@ -167,6 +168,18 @@ TEST_F(TransferLogicsTest, ASnapshotUploadSendsBothPicturesAndAnnouncesOnce) {
     std::vector<std::string> fields;
     for (const auto& part : uploads[0].parts) fields.push_back(part.name);
     EXPECT_EQ(fields, (std::vector<std::string>{"snapshot", "snapshot_small"}));
+}
+
+TEST_F(TransferLogicsTest, TheMembersSmallSnapshotIsServedWhereTheMemberCardReadsIt) {
+    mHost->SetMember(1000, "ab");
+    WriteFile(Local() + "/big.png", "big picture");
+    WriteFile(Local() + "/small.png", "small picture");
+    UploadSnapshotLogic logic;
+    ASSERT_TRUE(logic.Upload(Local() + "/big.png", Local() + "/small.png"));
+    ASSERT_TRUE(DeliverUntil([&] { return mSnapshotsDone > 0; }));
+    std::string folder;
+    MakeUserFolder(1000, folder);
+    EXPECT_EQ(ReadFile(Www() + folder + "/snapshot/snapshot_small.bmp"), "small picture");
 }
 
 TEST_F(TransferLogicsTest, AFailedUploadAnnouncesNothing) {
