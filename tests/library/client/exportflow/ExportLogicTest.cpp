@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -12,6 +13,8 @@
 #include "library/client/exportflow/ExportBox.h"
 #include "library/client/exportflow/ExportLogic.h"
 #include "library/client/net/NetworkEvent.h"
+#include "tools/testservice/web/WebHost.h"
+#include "library/client/net/TvThreadManager.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
@@ -81,6 +84,13 @@ private:
     BoxJournal& mJournal;
 };
 
+// The test Application with the transfers' manager the flow uploads through.
+class FlowApplication : public TestApplication {
+public:
+    TvThreadManager* GetThreadManager() override { return transfers; }
+    TvThreadManager* transfers = nullptr;
+};
+
 class ExportLogicTest : public ::testing::Test {
 protected:
     ExportLogicTest() {
@@ -139,7 +149,7 @@ protected:
         return path;
     }
 
-    TestApplication app;
+    FlowApplication app;
     LogCapture log{LogLevel::Debug};
     PrivateEnv env;
     std::filesystem::path folder = std::filesystem::path(env.Root()) / "exports";
@@ -364,6 +374,55 @@ TEST_F(ExportBoxTest, AnUploadedMoviesLinksGoThroughTheRedirect) {
     EXPECT_NE(opened.find("url=%2Fmedia%2Fshow%2F42"), std::string::npos) << opened;
     EXPECT_NE(Click(box->mLinks[2]).find("url=%2Fmedia%2Fsend_to%2F42"), std::string::npos);
     box->DestroyWindow();
+}
+
+// An upload export against the stand-in web host: the form's fields and the four files in one POST,
+// the site's media id on the result box's links, and no temporary file left.
+TEST_F(ExportBoxTest, AnUploadedMovieReachesTheSiteAndItsIdTheLinks) {
+    testservice::WebHost host(env.Root());
+    ASSERT_TRUE(host.Start());
+    host.SetReply("42");
+    TransferSettings settings;
+    settings.webHost = [&host] { return host.GetHostOption(); };
+    settings.nextRandom = [] { return 0; };
+    settings.localFolder = env.Root();
+    TvThreadManager transfers(settings);
+    app.transfers = &transfers;
+    const std::string base = Touch((folder / "tv1a2b.tmp").string());
+    for (const char* extension : {".flv", ".3gp", ".tvs", ".jpg"}) {
+        std::ofstream(base + extension) << "file" << extension;
+    }
+    UploadMovieData form;
+    form.title = "My movie";
+    form.tags = "fun";
+    form.categoryId = 3;
+    journal.aspects = {11, 12};
+    logic.FillUploadData(form);
+    logic.mMode = ExportLogic::Upload;
+    logic.mUploadBaseName = base;
+    StopOutputing(RenderFormat::Flv | RenderFormat::Gp3, false, base);
+    for (int frame = 0; frame < 5000 && logic.mMediaId != 42; ++frame) {
+        transfers.DeliverResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    app.transfers = nullptr;
+    ASSERT_EQ(logic.mMediaId, 42);
+    const auto uploads = host.GetUploads();
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].path, "/client/media/save_new");
+    std::map<std::string, std::string> parts;
+    for (const auto& part : uploads[0].parts) parts[part.name] = part.content;
+    EXPECT_EQ(parts["media[title]"], "My movie");
+    EXPECT_EQ(parts["item_template_ids"], "11,12");
+    EXPECT_EQ(parts["flv"], "file.flv");
+    EXPECT_EQ(parts["gp3"], "file.3gp");
+    EXPECT_EQ(parts["tvs"], "file.tvs");
+    EXPECT_EQ(parts["jpg"], "file.jpg");
+    EXPECT_EQ(journal.stopUploads, std::vector<int32_t>{1});
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    ASSERT_NE(logic.mExportBox, nullptr);
+    EXPECT_NE(Click(logic.mExportBox->mLinks[0]).find("url=%2Fmedia%2Fshow%2F42"), std::string::npos);
+    logic.mExportBox->DestroyWindow();
 }
 
 }  // namespace
