@@ -32,6 +32,7 @@
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/client/studio/window/ConfirmBox.h"
+#include "library/client/studio/window/InputPasswordWnd.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PiercedTargetWindow.h"
@@ -229,6 +230,7 @@ bool Application::OnInit(int, const char* const*) {
     mSoundEngine->Init();
     UnsavedScriptKeeper::InstallSessionHooks();
     ConfirmBox::InstallHooks();
+    InputPasswordWnd::InstallHooks();
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
     // singleton is created.
     DesktopLogic::Instance()->Init();

@@ -20,7 +20,7 @@ StringTables MovieStrings();
 StringTables StudioBoxStrings();
 // Dialog templates 137 and 385 and menu 310.
 void RegisterSessionWindows();
-// Dialog templates 185 and 223 of the studio's boxes.
+// Dialog templates 185, 223, 224 and 307 of the studio's boxes.
 void RegisterStudioBoxWindows();
 // Icons 128 and 129 and the program's cursors.
 void RegisterPictures();

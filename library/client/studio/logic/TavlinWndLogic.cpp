@@ -18,6 +18,7 @@ TavlinWndLogic::TavlinWndLogic(ITavlinWndPanels* owner) : mOwner(owner) {
         dispatcher->Register(EventType::UserInterface, this);
         dispatcher->Register(EventType::Logic, this);
     }
+    mItemDragManager = std::make_unique<ItemDragManager>(this);
 }
 
 TavlinWndLogic::~TavlinWndLogic() {
@@ -43,6 +44,11 @@ void TavlinWndLogic::Handle(Event* event) {
                 TV_LOG_EVENT_BEGIN(UEC::RefreshToken);
                 OnRefreshToken();
                 TV_LOG_EVENT_END(UEC::RefreshToken);
+                break;
+            case UEC::GetItemDragManager:
+                TV_LOG_EVENT_BEGIN(UEC::GetItemDragManager);
+                OnUIGetItemDragManager(event);
+                TV_LOG_EVENT_END(UEC::GetItemDragManager);
                 break;
             default: break;
         }
@@ -110,6 +116,19 @@ void TavlinWndLogic::OnGetUsingType(Event* event) {
         return;
     }
     *type = static_cast<UsingType::Enum>(mUsingType);
+}
+
+void TavlinWndLogic::OnUIGetItemDragManager(Event* event) {
+    ItemDragManager** reply = PointerParam<ItemDragManager*>(event->GetUserData());
+    if (!reply) {
+        TV_LOG_ERROR("reply is null ");
+        return;
+    }
+    if (!mItemDragManager) {
+        TV_LOG_ERROR("mItemDragManager is null ");
+        return;
+    }
+    *reply = mItemDragManager.get();
 }
 
 void TavlinWndLogic::OnRefreshToken() {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "library/client/scene/WndSceneLogic.h"
+#include "library/client/studio/logic/ItemDragManager.h"
 #include "library/common/IEventHandler.h"
 #include "library/common/UsingType.h"
 
@@ -20,9 +21,9 @@ public:
 
 // The logic behind the studio window: the open tab kind and the logic of that tab, switched on the
 // tab panel's request (old panel, old logic, new logic, Enter, new panel, Activate), answers to the
-// tab-kind queries, and the token refresh. Registered on channels 5 and 2 from construction, so it
+// tab-kind queries, the token refresh and the studio's drag broker. Registered on channels 5 and 2 from construction, so it
 // sees each event before the studio window. Main thread only.
-class TavlinWndLogic : public IEventHandler {
+class TavlinWndLogic : public IEventHandler, public IItemDragStrategy {
 public:
     // The owner is not owned and outlives this object.
     explicit TavlinWndLogic(ITavlinWndPanels* owner);
@@ -32,21 +33,28 @@ public:
     TavlinWndLogic& operator=(const TavlinWndLogic&) = delete;
 
     void Handle(Event* event) override;
+    // Every drag may begin and go on.
+    bool CanBeginDrag(DragableWnd*, int32_t) override { return true; }
+    bool CanDragMove(DragableWnd*, int32_t, int32_t, int32_t) override { return true; }
 
     // 0 before the first tab.
     int32_t GetUsingType() const { return mUsingType; }
     TabLogicBase* GetTabLogic() const { return mTabLogic.get(); }
+    // The one drag broker of the studio, handed out on UEC::GetItemDragManager.
+    ItemDragManager* GetItemDragManager() const { return mItemDragManager.get(); }
 
 private:
     void OnSelectTab(Event* event);
     void OnUINeedChangeUsingTab(Event* event);
     void OnGetUsingType(Event* event);
+    void OnUIGetItemDragManager(Event* event);
     void OnRefreshToken();
     void DeleteAllLogic();
 
     ITavlinWndPanels* mOwner = nullptr;
     std::unique_ptr<TabLogicBase> mTabLogic;
     int32_t mUsingType = 0;
+    std::unique_ptr<ItemDragManager> mItemDragManager;
 };
 
 }  // namespace tavlin

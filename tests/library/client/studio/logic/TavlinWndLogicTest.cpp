@@ -101,6 +101,20 @@ TEST_F(TavlinWndLogicTest, ATabChangeIsNeededOnlyForAnotherKind) {
     EXPECT_TRUE(NeedChange(UsingType::Pack));
 }
 
+TEST_F(TavlinWndLogicTest, TheDragBrokerIsOneForTheLifeOfTheLogicAndLetsEveryDragGo) {
+    ItemDragManager* first = nullptr;
+    SendUi(mApp.dispatcher, UEC::GetItemDragManager, &first);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first, mLogic->GetItemDragManager());
+    SelectTab(UsingType::Cast);
+    SelectTab(UsingType::Pack);
+    ItemDragManager* second = nullptr;
+    SendUi(mApp.dispatcher, UEC::GetItemDragManager, &second);
+    EXPECT_EQ(second, first);
+    EXPECT_TRUE(first->BeginDrag(nullptr, 0));
+    EXPECT_TRUE(first->DragMove(nullptr, 5, 5, 1));
+}
+
 TEST_F(TavlinWndLogicTest, TheKindIsZeroBeforeTheFirstTab) {
     UsingType::Enum kind = UsingType::Pet;
     SendLogic(mApp.dispatcher, LEC::GetUsingType, &kind);
