@@ -79,7 +79,8 @@ TEST(ProgramResources, EveryPromptTheProgramShowsHasATextInBothLanguages) {
     EXPECT_TRUE(shown.count(238));
     std::set<int32_t> chinese, english;
     for (const auto& tables : {tavlin::resources::ApplicationStrings(), tavlin::resources::ToolkitStrings(),
-                               tavlin::resources::SessionStrings(), tavlin::resources::MovieStrings()}) {
+                               tavlin::resources::SessionStrings(), tavlin::resources::MovieStrings(),
+                               tavlin::resources::StudioBoxStrings()}) {
         for (const ui::StringEntry& entry : tables.chinese) {
             if (!entry.text.empty()) chinese.insert(entry.id);
         }
