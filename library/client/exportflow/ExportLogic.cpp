@@ -11,6 +11,7 @@
 #include "library/client/exportflow/ExportBox.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/studio/window/ProgressWnd.h"
 #include "library/client/ui/ResourceFormat.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
@@ -34,12 +35,51 @@ namespace {
 constexpr uint32_t kPromptMilliseconds = 1000;
 constexpr const char* kUploadExtensions[] = {".flv", ".3gp", ".tvs", ".jpg"};
 
-ExportLogic::ProgressBoxFactory& Factory() {
-    static ExportLogic::ProgressBoxFactory factory;
-    return factory;
+ui::Wnd* StudioWnd() { return ui::Wnd::FromHandlePermanent(Helper::GetTavlinWndHandle()); }
+
+// The studio's progress box. It frees itself with its window, which also closes by itself at the
+// end of an export: every use first checks that the window still lives.
+class StudioProgressBox : public ExportProgressBox {
+public:
+    explicit StudioProgressBox(ProgressWnd* box) : mBox(box), mHandle(box->GetSafeHwnd()) {}
+    void Step(int32_t delta) override {
+        if (Alive()) mBox->Step(delta);
+    }
+    void Close() override {
+        if (!Alive()) return;
+        mBox->SetFull();
+        mBox->EnableWindow(false);
+        // The box's own close message: it may have posted one already at the end of the output.
+        win::PostMessage(mHandle, ProgressWnd::kCloseMessage, 0, 0);
+    }
+    void Cancel() override {
+        if (Alive()) win::PostMessage(mHandle, win::WM_CLOSE, 0, 0);
+    }
+
+private:
+    bool Alive() const { return mHandle && win::IsWindow(mHandle); }
+    ProgressWnd* mBox;
+    win::HWND mHandle;
+};
+
+std::unique_ptr<ExportProgressBox> NewStudioProgressBox(bool upload, int32_t upper) {
+    auto* box = new ProgressWnd(StudioWnd());
+    box->mCancelUpload = upload;
+    box->mCancelOutput = !upload;
+    if (!box->Create(StudioWnd())) {
+        TV_LOG_ERROR("create fail");
+        return nullptr;
+    }
+    if (upload) box->SetTextId(ExportLogic::kUploadTextString);
+    box->SetRange(0, upper);
+    box->ShowCenter();
+    return std::make_unique<StudioProgressBox>(box);
 }
 
-ui::Wnd* StudioWnd() { return ui::Wnd::FromHandlePermanent(Helper::GetTavlinWndHandle()); }
+ExportLogic::ProgressBoxFactory& Factory() {
+    static ExportLogic::ProgressBoxFactory factory = &NewStudioProgressBox;
+    return factory;
+}
 
 bool EndsWith(const std::string& text, const std::string& end) {
     return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
@@ -47,7 +87,9 @@ bool EndsWith(const std::string& text, const std::string& end) {
 
 }  // namespace
 
-void ExportLogic::SetProgressBoxFactory(ProgressBoxFactory factory) { Factory() = std::move(factory); }
+void ExportLogic::SetProgressBoxFactory(ProgressBoxFactory factory) {
+    Factory() = factory ? std::move(factory) : ProgressBoxFactory(&NewStudioProgressBox);
+}
 
 ExportLogic::ExportLogic() {
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) {

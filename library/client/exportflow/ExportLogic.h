@@ -15,8 +15,8 @@ namespace tavlin {
 
 class ExportBox;
 
-// The progress box of an export or an upload, as the flow drives it. The studio window's side
-// makes it (SetProgressBoxFactory, at start-up); without a factory the flow shows none.
+// The progress box of an export or an upload, as the flow drives it: the studio's progress box
+// unless SetProgressBoxFactory names another maker.
 class ExportProgressBox {
 public:
     virtual ~ExportProgressBox() = default;
@@ -48,7 +48,8 @@ public:
     static constexpr int32_t kUploadInterruptedPrompt = 163;
 
     // upload: the box of an upload (its cancel sends UEC::CancelUpload), else of an export
-    // (UEC::CancelOutput); shown over the studio window with the range 0 to upper.
+    // (UEC::CancelOutput); shown over the studio window with the range 0 to upper. Empty: the
+    // studio's progress box again.
     using ProgressBoxFactory = std::function<std::unique_ptr<ExportProgressBox>(bool upload, int32_t upper)>;
     static void SetProgressBoxFactory(ProgressBoxFactory factory);
 

@@ -46,6 +46,8 @@ public:
                 formats.push_back(*event->GetPayload3().Get<RenderFormat::Enum>());
             }
             if (code == UEC::SaveScript) scripts.push_back(*PointerParam<std::string>(event->GetUserData()));
+            if (code == UEC::OpenProgressWnd) ++progressBoxes;
+            if (code == UEC::CloseProgressWnd) --progressBoxes;
             return;
         }
         switch (code) {
@@ -63,6 +65,7 @@ public:
     std::vector<RenderFormat::Enum> formats;
     std::vector<int32_t> sendPages, stopUploads;
     int uploadPages = 0;
+    int progressBoxes = 0;
     UsingType::Enum tab = UsingType::Movie;
     std::vector<int32_t> aspects;
     int32_t background = 0;
@@ -252,6 +255,15 @@ TEST_F(ExportLogicTest, TheProgressBoxFollowsTheExportAndTheUpload) {
     logic.OnInterrupt();
     EXPECT_EQ(boxes.lines, (std::vector<std::string>{"export 100", "close", "upload 5000", "step 1200", "step 3800",
                                                      "cancel", "close"}));
+}
+
+TEST_F(ExportLogicTest, TheStudiosProgressBoxShowsAnExportUntilItEnds) {
+    ExportLogic::SetProgressBoxFactory({});
+    Helper::SendEvent(EventType::Logic, LEC::StartOutputing, RenderFormat::Mpg);
+    EXPECT_EQ(journal.progressBoxes, 1);
+    StopOutputing(RenderFormat::Mpg, true, (folder / "movie").string());
+    for (int i = 0; i < 3; ++i) Pump();
+    EXPECT_EQ(journal.progressBoxes, 0);
 }
 
 TEST_F(ExportLogicTest, ARepliedMediaIdMustBePositive) {
