@@ -1,5 +1,6 @@
 #include "library/client/ui/SkinProxy.h"
 
+#include "library/common/ConfigInstance.h"
 #include "platform/skin/SkinLibrary.h"
 
 namespace tavlin {
@@ -28,7 +29,13 @@ int32_t DirectSkinProxy::SetWindowSkin(win::HWND hwnd, int32_t type, int32_t id,
     return Library().SetWindowSkin(hwnd, type, id, flag);
 }
 
-int32_t DirectSkinProxy::LoadSkin(const std::string& folder) { return Library().LoadSkin(folder); }
+int32_t DirectSkinProxy::LoadSkin(const std::string& folder) {
+    // Bytes of decoded pictures the skin may hold: "SKIN_PICTURE_BUDGET" of "ConstOption".
+    const int32_t budget = gSysCfg->GetInt("ConstOption", "SKIN_PICTURE_BUDGET",
+                                           static_cast<int32_t>(skin::SkinLibrary::kDefaultPictureBudget));
+    Library().SetPictureBudget(budget > 0 ? static_cast<size_t>(budget) : skin::SkinLibrary::kDefaultPictureBudget);
+    return Library().LoadSkin(folder);
+}
 
 bool DirectSkinProxy::HasPicture(int32_t elementId) { return Library().ControlPicture(elementId) != nullptr; }
 

@@ -12,9 +12,11 @@
 #include <thread>
 
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/ui/SkinProxy.h"
 #include "library/common/Assert.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/FileKey.h"
+#include "platform/gdi/Image.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/StringTable.h"
 #include "tests/library/client/ui/SkinArchiveWriter.h"
@@ -96,6 +98,27 @@ protected:
     RecordingProxy* mProxy = nullptr;
     std::unique_ptr<tavlin::SkinManager> mManager;
 };
+
+TEST_F(SkinManagerTest, TheSkinLibrarysPictureBudgetIsASystemOption) {
+    std::ofstream(mHome + "/common/system.ini") << "[ConstOption]\nSKIN_PICTURE_BUDGET=50000\n";
+    tavlin::ConfigInstance::DestroyInstance();
+    const std::string folder = mHome + "/budget";
+    fs::create_directories(folder);
+    // 40,000 and 360,000 bytes decoded.
+    for (const auto& [id, side] : {std::pair{120, 100}, std::pair{121, 300}}) {
+        gdi::Image picture;
+        ASSERT_TRUE(picture.Create(side, side, 32));
+        ASSERT_TRUE(picture.Save(folder + "/" + std::to_string(id) + ".png"));
+    }
+    tavlin::DirectSkinProxy proxy;
+    ASSERT_TRUE(proxy.LoadSkin(folder));
+    EXPECT_TRUE(proxy.HasPicture(120));
+    EXPECT_FALSE(proxy.HasPicture(121));
+    WriteOptions("");  // the default again
+    ASSERT_TRUE(proxy.LoadSkin(folder));
+    EXPECT_TRUE(proxy.HasPicture(121));
+    proxy.ExitSkin();
+}
 
 TEST_F(SkinManagerTest, SharesBackgroundsByReferenceCount) {
     tavlin::Assertion::SetEnabled(true);
