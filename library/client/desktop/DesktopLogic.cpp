@@ -212,8 +212,13 @@ void DesktopLogic::MakeDesktopWindow(SceneLogicAdapter& logic, int32_t userId) {
 }
 
 void DesktopLogic::SetDefaultSceneSpritePopMenu() {
-    // The figure's menus come with the session's sprite menu shower, which is not made yet.
-    TV_LOG_ERROR("mSpriteMenuShower is null ");
+    SceneLogicAdapter* logic = GetDefaultSceneLogic();
+    SceneSprite* sprite = logic ? logic->GetSprite() : nullptr;
+    if (!sprite) {
+        TV_LOG_ERROR("sprite is null ");
+        return;
+    }
+    sprite->AttachListener(mSpriteMenuShower.get());
 }
 
 void DesktopLogic::OnNetUsingItemInf(const std::vector<ItemInfo>* items) {

@@ -14,6 +14,7 @@
 #include "library/client/scene/ISpriteListener.h"
 #include "library/client/scene/PlayerAnimationLogic.h"
 #include "library/client/scene/PlayerResPreloader.h"
+#include "library/client/session/SpriteMenuShower.h"
 #include "library/common/IEventHandler.h"
 #include "platform/win/Types.h"
 
@@ -50,6 +51,8 @@ public:
     // The figure's scene logic or null (a debug line).
     SceneLogicAdapter* GetSceneLogic(int32_t userId);
     SceneLogicAdapter* GetDefaultSceneLogic();
+    // The own figure's menus, the chat-target button and the player information window.
+    SpriteMenuShower& GetSpriteMenuShower() { return *mSpriteMenuShower; }
     bool IsDefaultLoaded();
     RoleSprite* GetDefaultRoleSprite();
     bool GetShowSelf() const;
@@ -102,7 +105,8 @@ public:
     void SetFigureResources(FigureResources* resources) { mFigureResources = resources; }
 
 private:
-    DesktopLogic() : mIdleLogic(std::make_unique<IdleLogic>()) {}
+    DesktopLogic()
+        : mSpriteMenuShower(std::make_unique<SpriteMenuShower>()), mIdleLogic(std::make_unique<IdleLogic>()) {}
     ~DesktopLogic() override;
 
     // The figure's player, made on first use and reset for a new request; null (a debug line) while a
@@ -137,6 +141,7 @@ private:
     void SetDefaultSceneSpritePopMenu();
     void ClearAll();
 
+    std::unique_ptr<SpriteMenuShower> mSpriteMenuShower;
     std::map<int32_t, std::unique_ptr<SceneLogicAdapter>> mSceneLogics;
     std::map<int32_t, std::unique_ptr<PlayerAnimationLogic>> mPlayerAniLogics;
     std::list<std::unique_ptr<PlayerResPreloader>> mPlayerResPreloaders;

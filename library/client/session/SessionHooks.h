@@ -11,8 +11,10 @@
 
 namespace tavlin {
 
+class ChatTargetButtonView;
 class Event;
 class ItemInfo;
+class PlayerInfoView;
 class ReLoginPasswordBox;
 struct ServerQueryChatReq;
 struct ServerQueryChatRsp;
@@ -45,6 +47,9 @@ struct SessionHooks {
     std::function<void(int32_t petMessageId, win::HWND parent)> showNotPlayedPetMessage;
     // The player information window.
     std::function<void()> destroyPlayerInfo;
+    std::function<PlayerInfoView*()> playerInfo;
+    // A new chat-target button (its window not made yet).
+    std::function<std::unique_ptr<ChatTargetButtonView>()> createChatTargetButton;
     // The login window.
     std::function<void()> showLogin;
     // The password box of the web re-login, under the studio window when there is one; null when

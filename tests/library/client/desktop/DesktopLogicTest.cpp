@@ -255,7 +255,8 @@ TEST_F(DesktopLogicTest, RoleRecordBuildsTheOwnFigureAtTheBottomRightAndAsksForI
     ASSERT_EQ(1u, group->size());
     EXPECT_EQ(3, group->front().level);
     EXPECT_EQ((std::vector<int32_t>{LEC::ReqUsingItems}), codes.Take());
-    EXPECT_TRUE(log.Has(LogLevel::Error, "mSpriteMenuShower is null "));
+    EXPECT_FALSE(log.Has(LogLevel::Error, "mSpriteMenuShower is null "));
+    EXPECT_TRUE(DesktopLogic::Instance()->GetSpriteMenuShower().IsAttachedTo(own));
     EXPECT_FALSE(DesktopLogic::Instance()->IsDefaultLoaded());
 }
 
