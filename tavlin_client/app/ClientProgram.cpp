@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "library/client/session/LoginWnd.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/CommandLine.h"
@@ -73,11 +74,6 @@ private:
     std::thread mThread;
 };
 
-void Say(const char* text) {
-    std::printf("tavlin: %s\n", text);
-    std::fflush(stdout);
-}
-
 void RunApplication(int argc, char** argv) {
     const uint32_t start = sys::TimeGetTime();
     TV_LOG_DEBUG(TV_NV(start));
@@ -89,10 +85,7 @@ void RunApplication(int argc, char** argv) {
         win::MSG probe;  // the main thread's queue exists before anyone posts to it
         win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
         ShutdownWatch watch(win::GetCurrentThreadId());
-        GetSessionHooks().showLogin = [] {
-            Say("the login window is not built yet: start with a session (--host, --port, --account_id, "
-                "--session_id); the client runs its loop (Ctrl-C ends it)");
-        };
+        GetSessionHooks().showLogin = [] { LoginWnd::Open(); };
         Application application;
         const char* screenshot = std::getenv("TAVLIN_SCREENSHOT");
         const char* stay = std::getenv("TAVLIN_STAY");

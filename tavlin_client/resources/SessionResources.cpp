@@ -102,6 +102,8 @@ const ui::DialogItem kMainItems[] = {
 };
 
 const ui::DialogTemplate kTemplates[] = {
+    {132, ui::DS_SETFONT | win::WS_POPUP | win::WS_VISIBLE | win::WS_CAPTION | win::WS_SYSMENU, 0, "用户登录", "MS Sans Serif", 9, 0, 0,
+     221, 176, {}},
     {137, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 0, "tavlin client", "MS Sans Serif",
      9, 0, 0, 434, 374, kMainItems},
     {385, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 0, "TAVLIN", "MS Shell Dlg", 8, 0, 0,

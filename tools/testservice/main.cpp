@@ -135,6 +135,8 @@ int main(int argc, char** argv) {
     if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
     PresenceServer presence(DemoPresence(options.root));
     if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;
+    // The sign-in page takes the name "demo" with the password "demo".
+    web.SetSignInMember("demo", "demo", kDemoAccount, kDemoSession, "127.0.0.1", presence.Port());
     ChatServer chat(DemoChat());
     if (!Listening(chat.Start(options.chatPort), "the chat server", options.chatPort)) return 1;
     std::printf("testservice: web %s (files of %s)\n", web.GetHostOption().c_str(), options.root.c_str());

@@ -235,15 +235,15 @@ void HtmlView::OnDocumentComplete(const std::string& url) {
     if (*alive) ShowIfHidden();
 }
 
-// The cancel flag stays as the engine set it: the engine shows its error page.
-void HtmlView::OnNavigateError(const std::string& url, const std::string& frame, int32_t code, bool*) {
+// The strategy may cancel the engine's own error page; without one the engine shows it.
+void HtmlView::OnNavigateError(const std::string& url, const std::string& frame, int32_t code, bool* cancel) {
     const std::string lpszURL = LoggableUrl(url);
     const std::string& lpszFrame = frame;
     const int32_t dwError = code;
     TV_LOG_ERROR(TV_NV(lpszURL) << TV_NV(lpszFrame) << TV_NV(dwError));
     if (mStrategy) {
         // The strategy may close this view; nothing of it is read afterwards.
-        mStrategy->OnNavigateError(url);
+        mStrategy->OnNavigateError(url, cancel);
         return;
     }
     ShowIfHidden();

@@ -18,6 +18,8 @@ public:
     virtual void OnShowContextMenu(uint32_t /*menuId*/, win::POINT /*point*/) {}
     virtual void OnDocumentComplete(const std::string& url) = 0;
     virtual void OnNavigateError(const std::string& url) = 0;
+    // The same with the engine's flag: set it to show no error page of the engine's own.
+    virtual void OnNavigateError(const std::string& url, bool* /*cancel*/) { OnNavigateError(url); }
 
     // A command link "role://<command>/<key>=<value>&..." (scheme in any case, words of letters,
     // digits and "_", blanks around keys and values allowed): the command and the pairs, trimmed, a

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "library/common/UserInfo.h"
+#include "tools/testservice/web/SignInPage.h"
 #include "tools/testservice/web/SitePages.h"
 
 namespace tavlin::testservice {
@@ -100,10 +101,23 @@ void WebHost::SetFailure(const std::string& path, const Failure& failure) {
     mFailures[path] = failure;
 }
 
+void WebHost::ClearFailure(const std::string& path) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFailures.erase(path);
+}
+
 void WebHost::SetMember(int32_t accountId, const std::string& sessionId) {
     std::lock_guard<std::mutex> lock(mMutex);
     mMemberId = std::to_string(accountId);
     mMemberSession = sessionId;
+}
+
+void WebHost::SetSignInMember(const std::string& accountName, const std::string& password, int32_t accountId,
+                              const std::string& sessionId, const std::string& presenceHost, int32_t presencePort) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mSignInName = accountName;
+    mSignInPassword = password;
+    mSignInReply = ReconnectSuccess(accountName, accountId, presenceHost, presencePort, sessionId);
 }
 
 void WebHost::SetReconnectReply(const std::string& reply) {
@@ -156,6 +170,12 @@ void WebHost::InstallHandlers() {
         }
         ServeFailure(found->second, response);
         return httplib::Server::HandlerResponse::Handled;
+    });
+    mServer->Post("/session/sign_in", [this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const bool known = !mSignInName.empty() && request.get_param_value("account_name") == mSignInName &&
+                           request.get_param_value("password") == mSignInPassword;
+        response.set_content(known ? mSignInReply : "result=false;message=帐号或密码错误", "text/plain; charset=utf-8");
     });
     mServer->Post("/(client|gif)/.*", [this](const httplib::Request& request, httplib::Response& response,
                                              const httplib::ContentReader& reader) {
@@ -216,6 +236,9 @@ void WebHost::InstallSiteHandlers() {
                      response.status = member ? 200 : 403;
                      response.set_content(member ? "result=true" : "result=false", "text/plain");
                  });
+    mServer->Get(R"(/client/user/sign_in/([^/]+))", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(std::string(SignInPage()), "text/html; charset=utf-8");
+    });
     mServer->Get(R"(/client/user/reconnect/([^/]*)/([^/]+))",
                  [this](const httplib::Request&, httplib::Response& response) {
                      std::lock_guard<std::mutex> lock(mMutex);

@@ -72,10 +72,15 @@ public:
     // empty). Success: ReconnectSuccess; a refusal "result=false;message=..."; anything else is
     // sent as it is. A slow answer: SetFailure on the request's path.
     void SetReconnectReply(const std::string& reply);
+    // The member the sign-in page signs in: the page posts name and password to "/session/sign_in",
+    // which answers with the session and the presence server, or with a refusal.
+    void SetSignInMember(const std::string& accountName, const std::string& password, int32_t accountId,
+                         const std::string& sessionId, const std::string& presenceHost, int32_t presencePort);
     static std::string ReconnectSuccess(const std::string& accountName, int32_t accountId,
                                         const std::string& presenceHost, int32_t presencePort,
                                         const std::string& sessionId);
     void SetFailure(const std::string& path, const Failure& failure);
+    void ClearFailure(const std::string& path);
     void SetReply(const std::string& reply);
     std::vector<RecordedUpload> GetUploads() const;
     std::vector<RecordedRequest> GetRequests() const;
@@ -97,6 +102,9 @@ private:
     std::string mMemberId;
     std::string mMemberSession;
     std::string mReconnectReply;
+    std::string mSignInName;
+    std::string mSignInPassword;
+    std::string mSignInReply;
     std::vector<RecordedUpload> mUploads;
     std::vector<RecordedRequest> mRequests;
 };
