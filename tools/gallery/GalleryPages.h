@@ -53,6 +53,10 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenCategoryTree();
 // The export's result box of an uploaded movie with its links (ExportPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenExportBox();
 
+// The confirm box with a purchase, the progress box of an upload and the password box
+// (StudioBoxPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenStudioBoxes();
+
 // The language of the program's strings and of the sample skin the pages use: Chinese unless set.
 void SetLanguage(uint16_t language);
 // The sample skin file of that language.

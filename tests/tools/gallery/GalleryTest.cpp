@@ -240,6 +240,35 @@ TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
     }
 }
 
+// The studio's four boxes: the confirm box keeps its price line, the progress bar is filled to its
+// share, and every caption and button shows.
+TEST(Gallery, TheStudioBoxesShowThePriceLineAndTheProgressShare) {
+    const PageRun run = RunPage("studio-boxes");
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.image.bitmap);
+    const gdi::Bitmap& screen = *run.image.bitmap;
+    const Control* price = nullptr;
+    const Control* percent = nullptr;
+    for (const Control& c : run.controls) {
+        if (c.caption.rfind("一共需要支付55积分", 0) == 0) price = &c;
+        if (c.caption == "37%") percent = &c;
+        if (c.kind == "Button" || !c.caption.empty()) {
+            EXPECT_GT(InkInside(screen, c), 6) << c.kind << " \"" << c.caption << "\" at " << c.left << "," << c.top;
+        }
+    }
+    ASSERT_TRUE(price);
+    ASSERT_TRUE(percent);
+    // The bar lies under the text area, as wide as its lines: count its orange.
+    const int32_t row = percent->bottom + 6;
+    int32_t filled = 0;
+    for (int32_t x = percent->left; x < percent->right; ++x) {
+        const uint32_t p = screen.Row(row)[x];
+        filled += ((p >> 16) & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0x70 && ((p >> 8) & 0xFF) < 0xC0 && (p & 0xFF) < 0x90;
+    }
+    const double share = static_cast<double>(filled) / (percent->right - percent->left);
+    EXPECT_NEAR(share, 0.37, 0.03);
+}
+
 TEST(Gallery, ARunLeavesNoTemporaryFoldersBehind) {
     char pattern[] = "/tmp/tv_gallery_tmp_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
