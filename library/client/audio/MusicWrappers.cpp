@@ -88,12 +88,7 @@ void MusicPlayWrapper::PlaySoundA() {
         TV_LOG_NULL("mPlaySound");
         return;
     }
-    snd::System* system = Helper::GetSoundEngine()->GetFmodSystem();
-    if (!TV_SND_CHECK(system->playSound(snd::CHANNEL_FREE, mPlaySound, true, &mPlayChannel))) return;
-    TV_SND_CHECK(mPlaySound->setLoopCount(1));
-    TV_SND_CHECK(
-        mPlayChannel.setPosition(static_cast<uint32_t>(mMusicChannel.GetMusicStartTime()), snd::TIMEUNIT_MS));
-    TV_SND_CHECK(mPlayChannel.setPaused(false));
+    PlayOnceFrom(mPlaySound, mPlayChannel, static_cast<uint32_t>(mMusicChannel.GetMusicStartTime()));
 }
 
 void MusicPlayWrapper::StopSound() {
@@ -101,11 +96,7 @@ void MusicPlayWrapper::StopSound() {
         TV_LOG_NULL("mPlayChannel");
         return;
     }
-    // A channel whose music has run out is gone already: nothing to stop.
-    bool playing = false;
-    mPlayChannel.isPlaying(&playing);
-    if (playing) TV_SND_CHECK(mPlayChannel.stop());
-    mPlayChannel = {};
+    StopChannel(mPlayChannel);
 }
 
 MusicOutputWrapper::MusicOutputWrapper(MusicChannel& channel) : SoundWrapper(channel), mMusicChannel(channel) {}

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include "library/client/audio/SoundEngine.h"
+#include "library/common/Helper.h"
+#include "platform/snd/System.h"
+
 namespace tavlin {
 
 namespace {
@@ -21,6 +25,26 @@ bool CheckSoundResult(snd::Result result, const char* callText, const char* func
         logger->Log(LogLevel::Error, text, QualifiedFunctionName(function), file, line);
     }
     return false;
+}
+
+void PlayOnceFrom(snd::Sound* sound, snd::Channel& channel, uint32_t startMs) {
+    SoundEngine* engine = Helper::GetSoundEngine();
+    snd::System* system = engine ? engine->GetFmodSystem() : nullptr;
+    if (!system) {
+        TV_LOG_NULL("mFmodSystem");
+        return;
+    }
+    if (!TV_SND_CHECK(system->playSound(snd::CHANNEL_FREE, sound, true, &channel))) return;
+    TV_SND_CHECK(sound->setLoopCount(1));
+    TV_SND_CHECK(channel.setPosition(startMs, snd::TIMEUNIT_MS));
+    TV_SND_CHECK(channel.setPaused(false));
+}
+
+void StopChannel(snd::Channel& channel) {
+    bool playing = false;
+    channel.isPlaying(&playing);
+    if (playing) TV_SND_CHECK(channel.stop());
+    channel = {};
 }
 
 }  // namespace tavlin

@@ -5,7 +5,17 @@
 #include "library/common/Logger.h"
 #include "platform/snd/Types.h"
 
+namespace snd {
+class Channel;
+class Sound;
+}  // namespace snd
+
 namespace tavlin {
+
+// Plays the sound once on a free channel of the process's sound system, from `startMs` on.
+void PlayOnceFrom(snd::Sound* sound, snd::Channel& channel, uint32_t startMs);
+// Stops the channel unless its sound has run out already, and forgets it.
+void StopChannel(snd::Channel& channel);
 
 // The result of the last tested sound call, shared by every sound class; 0 is success.
 int32_t GetLastSoundResult();

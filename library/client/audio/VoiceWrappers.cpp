@@ -177,12 +177,7 @@ void VoicePlayWrapper::PlaySoundA() {
         TV_LOG_NULL("mPlaySound");
         return;
     }
-    snd::System* system = FmodSystem();
-    if (!system || !TV_SND_CHECK(system->playSound(snd::CHANNEL_FREE, mPlaySound, true, &mPlayChannel))) return;
-    TV_SND_CHECK(mPlaySound->setLoopCount(1));
-    TV_SND_CHECK(
-        mPlayChannel.setPosition(static_cast<uint32_t>(mVoiceChannel.GetMusicStartTime()), snd::TIMEUNIT_MS));
-    TV_SND_CHECK(mPlayChannel.setPaused(false));
+    PlayOnceFrom(mPlaySound, mPlayChannel, static_cast<uint32_t>(mVoiceChannel.GetMusicStartTime()));
 }
 
 void VoicePlayWrapper::StopSound() {
@@ -190,11 +185,7 @@ void VoicePlayWrapper::StopSound() {
         TV_LOG_NULL("mPlayChannel");
         return;
     }
-    // A playing that has run out is gone already: nothing to stop.
-    bool playing = false;
-    mPlayChannel.isPlaying(&playing);
-    if (playing) TV_SND_CHECK(mPlayChannel.stop());
-    mPlayChannel = {};
+    StopChannel(mPlayChannel);
 }
 
 VoiceOutputWrapper::VoiceOutputWrapper(VoiceChannel& channel) : SoundWrapper(channel), mVoiceChannel(channel) {}
