@@ -42,6 +42,7 @@
     X(GetUsingType, 61)            \
     X(ClearCategoryCache, 62)      \
     X(SelectTab, 63)               \
+    X(DefaultSelectCategoryType, 64) \
     X(SelectCategoryTreeItem, 65)  \
     X(SelectCategoryType, 66)      \
     X(SelectCategoryItem, 67)      \
@@ -97,6 +98,7 @@
     X(BuyItemReq, 120)             \
     X(GetUserItem, 121)            \
     X(GetBodycardContent, 122)     \
+    X(BuyFaceReq, 123)             \
     X(UseAspectReq, 124)           \
     X(UseSuitReq, 125)             \
     X(UseBodyCardReq, 126)         \
