@@ -32,7 +32,7 @@ std::string FormatWebAddress(const std::string& hostOption, int32_t stringId, co
 std::string PercentEncode(const std::string& text);
 
 // The redirect pattern formatted with the options' web host, the member's account and session
-// ids of this moment and the target percent-encoded. Only a path of the site is a target (it begins
+// ids of this moment, the session id and the target percent-encoded. Only a path of the site is a target (it begins
 // with one "/"); another target gives an empty text and an error line.
 std::string MakeRedirectUrl(const std::string& target);
 // MakeRedirectUrl of the text of a string resource.
