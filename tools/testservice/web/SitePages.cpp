@@ -2,6 +2,43 @@
 
 namespace tavlin::testservice {
 
+namespace {
+
+// The studio's news page: its links ask the client to open a movie's script.
+constexpr std::string_view kNewsBody = R"(<div style="font-size:24px;font-weight:bold;color:#E0602A">热讯</div>
+<p style="font-size:14px;color:#7A5030">本周最热的动画，点一下就能在工作室里打开。</p>
+<p><a href="#" onclick="window.external.OnOpenAnimationScript(1);return false;">★ 海边的舞会</a></p>
+<p><a href="#" onclick="window.external.OnOpenAnimationScript(2);return false;">★ 小猫学跳绳</a></p>
+<p><a href="#" onclick="window.external.OnOpenAnimationScript(3);return false;">★ 雨天的约会</a></p>
+<p style="color:#9A7A5A">新的服饰每周一上架，别忘了去装扮里看看。</p>)";
+
+constexpr std::string_view kFriendsBody = R"(<div style="font-size:24px;font-weight:bold;color:#2A7AC0">好友</div>
+<p style="font-size:14px;color:#4A5A6A">你的好友都在这里。</p>
+<p>小爱 · 在线</p>
+<p>阿明 · 离线</p>)";
+
+constexpr std::string_view kPetsBody = R"(<div style="font-size:24px;font-weight:bold;color:#3A9A4A">人宠</div>
+<p style="font-size:14px;color:#4A6A4A">好友的人宠在等你去玩。</p>
+<p>小爱的人宠 · 想和你一起跳舞</p>)";
+
+constexpr std::string_view kPetActionsBody = R"(<div style="font-size:24px;font-weight:bold;color:#3A9A4A">人宠</div>
+<p style="font-size:14px;color:#4A6A4A">还没有回复的人宠留言。</p>
+<p>阿明的人宠 · 挥手向你问好</p>)";
+
+constexpr std::string_view kAboutBody = R"(<div style="font-size:24px;font-weight:bold;color:#8A4AB0">关于</div>
+<p style="font-size:14px;color:#5A4A6A">塔维林的替身服务：给客户端和测试用的小小网站。</p>)";
+
+// The sign-up page hands the new account back to the client.
+constexpr std::string_view kSignUpBody = R"(<div style="font-size:24px;font-weight:bold;color:#E0602A">注册</div>
+<p style="font-size:14px;color:#7A5030">注册成为正式用户，就能把动画上传到网站。</p>
+<form onsubmit="window.external.OnSignedUp(this.account.value, this.nick.value);return false;">
+<p>帐号 <input name="account" value="member_1"></p>
+<p>昵称 <input name="nick" value="小爱"></p>
+<p><input type="submit" value="注册"></p>
+</form>)";
+
+}  // namespace
+
 std::span<const SitePage> SitePages() {
     static constexpr SitePage kPages[] = {
         {"/help", "帮助", "The stand-in service's help page."},
@@ -10,6 +47,12 @@ std::span<const SitePage> SitePages() {
         {"/main/team", "关于", "The team behind the stand-in service."},
         {"/card/make", "贺卡", "Greeting cards are not made in the stand-in service."},
         {"/tournament", "大赛", "No contest runs in the stand-in service."},
+        {R"(/client/hotpage/\d+/\d+)", "热讯", "", kNewsBody},
+        {"/client/friend", "好友", "", kFriendsBody},
+        {"/client/pet_user/", "人宠", "", kPetsBody},
+        {"/client/pet_user/action_list", "人宠", "", kPetActionsBody},
+        {"/team.htm", "关于", "", kAboutBody},
+        {"/client/user/sign_up", "注册", "", kSignUpBody},
     };
     return kPages;
 }

@@ -257,9 +257,12 @@ void WebHost::InstallSiteHandlers() {
                      response.set_redirect(target);
                  });
     for (const SitePage& page : SitePages()) {
+        const std::string body = page.body.empty()
+                                     ? "<h1>" + std::string(page.title) + "</h1><p>" + std::string(page.text) + "</p>"
+                                     : std::string(page.body);
         const std::string html = "<html><head><meta charset=\"utf-8\"><title>" + std::string(page.title) +
-                                 "</title></head><body><h1>" + std::string(page.title) + "</h1><p>" +
-                                 std::string(page.text) + "</p></body></html>";
+                                 "</title></head><body bgcolor=\"#FFF8EE\" text=\"#5A3A1A\">" + body +
+                                 "</body></html>";
         mServer->Get(std::string(page.path), [html](const httplib::Request&, httplib::Response& response) {
             response.set_content(html, "text/html; charset=utf-8");
         });
