@@ -115,6 +115,13 @@ TEST_F(PresenceHandlerTest, RewardPointsFollowTheOnlineTime) {
     int32_t points = -1;
     Send(EventType::UserInterface, UEC::GetOnlineToken, &points);
     EXPECT_EQ(points, 15);
+    // The quit question also reads the minutes online and the reward step.
+    uint32_t minutes = 0;
+    OnlineParamInf step{};
+    Send(EventType::UserInterface, UEC::GetOnlineToken, &points, &step, &minutes);
+    EXPECT_EQ(minutes, 30u);
+    EXPECT_EQ(step.rewardMinutes, 10);
+    EXPECT_EQ(step.rewardPoints, 5);
 }
 
 TEST_F(PresenceHandlerTest, ARewardStepOfZeroMinutesGivesNothing) {
