@@ -33,6 +33,7 @@
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/InputPasswordWnd.h"
+#include "library/client/studio/window/StudioWindowHooks.h"
 #include "library/client/ui/CursorCache.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PiercedTargetWindow.h"
@@ -127,6 +128,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     Helper::Hooks().promptBox = [](const std::string& text, win::HWND parent, bool modal, uint32_t milliseconds) {
         PromptBox::Prompt(text, parent, modal, milliseconds);
     };
+    InstallStudioWindowHooks();
     SoundEngine::SetUseSoundQuery([] {
         // Before sign-in nobody's settings apply: sound stays on, no folder is made.
         return UserInfo::GetInstance().mAccountId == 0 || UserSetting::GetCurrent()->GetUseSound();
@@ -165,6 +167,7 @@ Application::~Application() {
     Helper::Hooks().skinBackground = nullptr;
     Helper::Hooks().skinBackgroundColor = nullptr;
     Helper::Hooks().promptBox = nullptr;
+    RemoveStudioWindowHooks();
     Assertion::SetPromptHook(nullptr);
     DxResetManger::Destroy();
     ClearUiFrameHooks();

@@ -18,10 +18,13 @@ StringTables ToolkitStrings();
 StringTables SessionStrings();
 StringTables MovieStrings();
 StringTables StudioBoxStrings();
+StringTables StudioWindowStrings();
 // Dialog templates 137 and 385 and menu 310.
 void RegisterSessionWindows();
 // Dialog templates 185, 223, 224 and 307 of the studio's boxes.
 void RegisterStudioBoxWindows();
+// Dialog template 218 of the studio window.
+void RegisterStudioWindows();
 // Icons 128 and 129 and the program's cursors.
 void RegisterPictures();
 

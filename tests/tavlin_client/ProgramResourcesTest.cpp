@@ -80,7 +80,7 @@ TEST(ProgramResources, EveryPromptTheProgramShowsHasATextInBothLanguages) {
     std::set<int32_t> chinese, english;
     for (const auto& tables : {tavlin::resources::ApplicationStrings(), tavlin::resources::ToolkitStrings(),
                                tavlin::resources::SessionStrings(), tavlin::resources::MovieStrings(),
-                               tavlin::resources::StudioBoxStrings()}) {
+                               tavlin::resources::StudioBoxStrings(), tavlin::resources::StudioWindowStrings()}) {
         for (const ui::StringEntry& entry : tables.chinese) {
             if (!entry.text.empty()) chinese.insert(entry.id);
         }
