@@ -1,7 +1,7 @@
 #include "library/client/studio/window/TabPanel.h"
 
 #include "library/client/net/NetworkEvent.h"
-#include "library/client/studio/window/StudioConfirm.h"
+#include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/TavlinWnd.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/Assert.h"
@@ -139,7 +139,7 @@ bool TabPanel::ConfirmChangeTab(int32_t usingType) {
     held->SetType(EventType::UserInterface);
     held->SetCode(UEC::ConfirmChangeUsingTab);
     held->SetUserData(usingType);
-    StudioConfirm::AskSwitchTab(current ? current->mCaption : std::string(), held);
+    ConfirmBox::ShowSwitchTab(current ? current->mCaption : std::string(), held);
     return true;
 }
 

@@ -7,7 +7,7 @@
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/session/MainWnd.h"
-#include "library/client/studio/window/StudioConfirm.h"
+#include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/TabPanel.h"
 #include "library/client/ui/HtmlView.h"
 #include "library/client/ui/PanelWnd.h"
@@ -431,10 +431,12 @@ void TavlinWnd::OnSysClose() {
     Event* held = Event::Acquire();
     held->SetType(EventType::UserInterface);
     held->SetCode(UEC::ConfirmClose);
-    StudioConfirm::AskMessage(held, Helper::LoadResourceString(kCloseCaptionStringId), text);
+    ConfirmBox::ShowMessage(held, Helper::LoadResourceString(kCloseCaptionStringId), text);
 }
 
 void TavlinWnd::OnDestroy() {
+    // A held request may point into the tab logic, which goes with this object.
+    ConfirmBox::DestroyInstance();
     if (mTabPanel->GetSafeHwnd()) mTabPanel->DestroyWindow();
     DestroyActivePanel();
     // An open prompt is owned by this window and goes with it.

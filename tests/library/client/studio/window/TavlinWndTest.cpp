@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/client/net/NetworkEvent.h"
+#include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/TabPanel.h"
 #include "library/client/studio/window/TavlinWnd.h"
 #include "library/client/ui/PanelWnd.h"
@@ -301,6 +302,57 @@ TEST_F(TavlinWndTest, EnterAndEscapeKeepTheStudioAndTheTitleBarsCloseWithoutUnsa
     win::SendMessage(hwnd, win::WM_SYSCOMMAND, win::SC_CLOSE | 3, 0);
     EXPECT_EQ(Helper::GetTavlinWnd(), nullptr);
     EXPECT_FALSE(win::IsWindow(hwnd));
+}
+
+TEST_F(TavlinWndTest, TheTitleBarsCloseWithUnsavedWorkAsksFirst) {
+    TavlinWnd* studio = OpenStudio(UsingType::Friend);
+    ASSERT_NE(studio, nullptr);
+    const win::HWND hwnd = studio->GetSafeHwnd();
+    UnsavedWork work(mApp.dispatcher);
+    win::SendMessage(hwnd, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    ASSERT_TRUE(ConfirmBox::IsShown());
+    ConfirmBox* box = ConfirmBox::GetInstance();
+    EXPECT_EQ(box->GetText(), "【好友】还没有保存，确定要关闭吗？");
+    EXPECT_EQ(box->GetWindowText(), "关闭工作室");
+    EXPECT_FALSE(Enabled());
+    box->OnCancel();
+    mApp.dispatcher.DispatchAll();
+    EXPECT_EQ(Helper::GetTavlinWnd(), studio);
+    EXPECT_TRUE(Enabled());
+
+    win::SendMessage(hwnd, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    ASSERT_TRUE(ConfirmBox::IsShown());
+    ConfirmBox::GetInstance()->OnOK();
+    mApp.dispatcher.DispatchAll();
+    EXPECT_EQ(Helper::GetTavlinWnd(), nullptr);
+    EXPECT_FALSE(win::IsWindow(hwnd));
+}
+
+TEST_F(TavlinWndTest, ATabChangeWithUnsavedWorkWaitsForTheConfirmation) {
+    TavlinWnd* studio = OpenStudio(UsingType::Friend);
+    ASSERT_NE(studio, nullptr);
+    EventLog log(mApp.dispatcher, {EventType::UserInterface});
+    UnsavedWork work(mApp.dispatcher);
+    OpenStudio(UsingType::Pet);
+    ASSERT_TRUE(ConfirmBox::IsShown());
+    ConfirmBox* box = ConfirmBox::GetInstance();
+    EXPECT_EQ(box->GetText(), "【好友】还没有保存，确定要切换吗？");
+    EXPECT_EQ(box->GetWindowText(), "功能切换");
+    box->OnCancel();
+    mApp.dispatcher.DispatchAll();
+    EXPECT_EQ(log.Count(EventType::UserInterface, UEC::SelectTab), 0);
+    EXPECT_EQ(studio->GetTabPanel().GetCurrentType(), UsingType::Friend);
+    EXPECT_EQ(studio->GetWndLogic().GetUsingType(), UsingType::Friend);
+    EXPECT_TRUE(Shown(*studio->GetTabPanel().FindTabButtonItem(UsingType::Friend)->mSelectedButton));
+    EXPECT_TRUE(Enabled());
+
+    OpenStudio(UsingType::Pet);
+    ASSERT_TRUE(ConfirmBox::IsShown());
+    ConfirmBox::GetInstance()->OnOK();
+    mApp.dispatcher.DispatchAll();
+    EXPECT_EQ(log.Count(EventType::UserInterface, UEC::SelectTab), 1);
+    EXPECT_EQ(studio->GetWndLogic().GetUsingType(), UsingType::Pet);
+    EXPECT_EQ(studio->GetWindowText(), "人宠");
 }
 
 TEST_F(TavlinWndTest, TheHelpFrameButtonOpensTheHelpPage) {
