@@ -1,4 +1,8 @@
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
 #include "library/client/net/CdrRecord.h"
@@ -11,8 +15,12 @@
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/session/UserInfoPanel.h"
 #include "library/client/ui/PromptBox.h"
+#include "library/client/ui/SkinArchive.h"
+#include "library/client/ui/SkinManager.h"
 #include "library/common/ClientOptions.h"
 #include "platform/gdi/ScreenShot.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/skin/SkinLibrary.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/Tray.h"
 #include "platform/win/Display.h"
@@ -34,7 +42,9 @@ constexpr const char* kSession = "demo-session";
 class SignInApplication : public test::SessionApplication {
 public:
     TvThreadManager* GetThreadManager() override { return transfers.get(); }
+    SkinManager* GetSkinManager() override { return &skins; }
     std::unique_ptr<TvThreadManager> transfers;
+    SkinManager skins;
 };
 
 testservice::PresenceScript DemoScript() {
@@ -162,6 +172,15 @@ TEST_F(SignInTest, TheDemoMemberSignsIn) {
 }
 
 TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
+    // Drawn over the sample skin, as the program draws it.
+    const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
+    ASSERT_NE(sources, nullptr);
+    const std::string skinFolder = ::testing::TempDir() + "sign-in-skin-" + std::to_string(::getpid());
+    std::string error;
+    ASSERT_TRUE(UnpackSkinArchive(std::string(sources) + "/assets/res/skin/domains/1/tavlin.urf", skinFolder, error))
+        << error;
+    ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(skinFolder));
+    gdi::InstallWindowDcHooks();
     auto* mainWnd = new MainWnd();
     ASSERT_TRUE(mainWnd->CreateHidden());
     mApp.mainWnd = mainWnd;
@@ -181,7 +200,32 @@ TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
     EXPECT_EQ(master->GetUserPanel().GetNickName().GetWindowText(), "demo");
     const std::string png = ::testing::TempDir() + "master_window.png";
     EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
+    // The picture: the skin's window with its blue bar, no unpainted (black) area, and the
+    // member's name written on the card.
+    const auto screen = win::ComposeScreen({1024, 768});
+    auto at = [&](int32_t x, int32_t y) { return screen[static_cast<size_t>(y) * 1024 + static_cast<size_t>(x)] & 0xFFFFFF; };
+    int32_t black = 0, bar = 0, all = 0;
+    for (int32_t y = place.top; y < place.bottom; ++y) {
+        for (int32_t x = place.left; x < place.right; ++x) {
+            ++all;
+            black += at(x, y) == 0;
+            const uint32_t pixel = at(x, y);
+            bar += (pixel & 0xFF) > 0xC0 && (pixel & 0xFF) > (pixel >> 16) + 100;  // the bar's blues
+        }
+    }
+    EXPECT_LT(black, all / 50) << "unpainted pixels in the master window";
+    EXPECT_GT(bar, 500) << "the skin's blue bar";
+    const win::RECT name = master->GetUserPanel().GetNickName().GetWindowRect();
+    int32_t ink = 0;
+    for (int32_t y = name.top; y < name.bottom; ++y) {
+        for (int32_t x = name.left; x < name.right; ++x) ink += (at(x, y) & 0xFF) < 0x80;
+    }
+    EXPECT_GT(ink, 10) << "the member's name";
     mApp.mainWnd = nullptr;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
+    skin::SkinLibrary::Instance().ExitSkin();
+    std::error_code ignored;
+    std::filesystem::remove_all(skinFolder, ignored);
 }
 
 TEST_F(SignInTest, NoticesTheStandInPushes) {
