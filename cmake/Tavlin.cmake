@@ -51,7 +51,6 @@ function(tavlin_add_tests target)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "TAVLIN_SOURCE_DIR=${PROJECT_SOURCE_DIR}" ENVIRONMENT_MODIFICATION "TAVLIN_DISPLAY=set:headless"
     TEST_PREFIX "${target}.")
 endfunction()
 

@@ -390,6 +390,12 @@ void ConfirmBox::ShowRestoreFace(Event* held) {
 }
 
 void ConfirmBox::ShowBuyAspect(const Items& items, Event* held) {
+    ShowBuyFirstNamed(items, held, kBuyAspectCaption, kBuyAspectText);
+}
+
+void ConfirmBox::ShowBuyCast(const Items& cards, Event* held) { ShowBuyFirstNamed(cards, held, kBuyCastCaption, kBuyCastText); }
+
+void ConfirmBox::ShowBuyFirstNamed(const Items& items, Event* held, int32_t captionId, int32_t textId) {
     ConfirmBox* box = Open(held);
     if (!box) return;
     const ItemInfo* first = items.empty() ? nullptr : items.front();
@@ -397,23 +403,9 @@ void ConfirmBox::ShowBuyAspect(const Items& items, Event* held) {
         box->ReleaseHeld();
         return;
     }
-    box->SetCaption(Text(kBuyAspectCaption));
+    box->SetCaption(Text(captionId));
     const int64_t total = GetTotolTokens(items);
-    if (box->CheckPoints(total)) box->SetText(Format(kBuyAspectText, {first->name, std::to_string(total)}));
-    box->Show(win::SW_SHOWNORMAL);
-}
-
-void ConfirmBox::ShowBuyCast(const Items& cards, Event* held) {
-    ConfirmBox* box = Open(held);
-    if (!box) return;
-    const ItemInfo* first = cards.empty() ? nullptr : cards.front();
-    if (!first) {
-        box->ReleaseHeld();
-        return;
-    }
-    box->SetCaption(Text(kBuyCastCaption));
-    const int64_t total = GetTotolTokens(cards);
-    if (box->CheckPoints(total)) box->SetText(Format(kBuyCastText, {first->name, std::to_string(total)}));
+    if (box->CheckPoints(total)) box->SetText(Format(textId, {first->name, std::to_string(total)}));
     box->Show(win::SW_SHOWNORMAL);
 }
 

@@ -90,6 +90,8 @@ private:
     static ConfirmBox* CreateConfirmBox();
     // CreateConfirmBox with the held event kept; null (the event given back) when a box is showing.
     static ConfirmBox* Open(Event* held);
+    // The purchase of a list named by its first item, with the list's total.
+    static void ShowBuyFirstNamed(const Items& items, Event* held, int32_t captionId, int32_t textId);
     void Reset();
     // Takes the held event; a sequence-id pointer in its second payload is pointed at the box's copy.
     void Hold(Event* held);

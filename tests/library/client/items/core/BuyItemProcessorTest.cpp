@@ -7,11 +7,11 @@
 #include "library/common/ClientOptions.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
-#include "library/client/net/PresenceRequests.h"
 #include "library/common/LoginStatus.h"
 #include "library/common/UEC.h"
 #include "library/common/UserInfo.h"
 #include "tests/library/client/net/LinkTestSupport.h"
+#include "tests/library/client/net/PresenceTestSupport.h"
 #include "tests/library/common/TestApplication.h"
 #include "tools/testservice/PresenceServer.h"
 
@@ -55,15 +55,7 @@ protected:
     void Connect(const testservice::PresenceScript& script) {
         mServer = std::make_unique<testservice::PresenceServer>(script);
         ASSERT_TRUE(mServer->Start());
-        int32_t port = mServer->Port();
-        std::string host = "127.0.0.1";
-        SendLogic(mApp.dispatcher, LEC::ConnectPresenceServer, &port, {}, &host);
-        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
-        ASSERT_TRUE(mServer->WaitForConnections(1, kWaitMs));
-        // Signed in: the link acts on the server's replies only after the login is accepted.
-        LoginPresenceReq login{script.accountId, script.sessionId};
-        SendLogic(mApp.dispatcher, LEC::LoginPresence, &login);
-        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(ConnectSignedIn(mApp.dispatcher, mLink, *mServer, script, kWaitMs));
     }
 
     static Event* Purchase(int32_t code, ItemInfo* item = nullptr) {

@@ -9,13 +9,13 @@
 
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceLinkman.h"
-#include "library/client/net/PresenceRequests.h"
 #include "library/client/studio/logic/TreeItemInfo.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/UEC.h"
 #include "library/common/UsingType.h"
 #include "tests/library/client/net/LinkTestSupport.h"
+#include "tests/library/client/net/PresenceTestSupport.h"
 #include "tests/library/common/TestApplication.h"
 #include "tools/testservice/PresenceServer.h"
 
@@ -209,15 +209,7 @@ protected:
         script.catalogue = TestCatalogue();
         mServer = std::make_unique<testservice::PresenceServer>(script);
         ASSERT_TRUE(mServer->Start());
-        int32_t port = mServer->Port();
-        std::string host = "127.0.0.1";
-        SendLogic(mApp.dispatcher, LEC::ConnectPresenceServer, &port, {}, &host);
-        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
-        ASSERT_TRUE(mServer->WaitForConnections(1, kWaitMs));
-        // Signed in: the link acts on the server's replies only after the login is accepted.
-        LoginPresenceReq login{script.accountId, script.sessionId};
-        SendLogic(mApp.dispatcher, LEC::LoginPresence, &login);
-        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+        ASSERT_NO_FATAL_FAILURE(ConnectSignedIn(mApp.dispatcher, mLink, *mServer, script, kWaitMs));
         mRecorder.seen.clear();
     }
     void TearDown() override {
