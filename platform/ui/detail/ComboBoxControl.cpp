@@ -90,11 +90,16 @@ public:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam) override {
         switch (message) {
             case win::WM_CREATE:
+                KeepFaceHeight();
                 if ((Style() & CBS_TYPEMASK) == CBS_DROPDOWN) {
                     const win::RECT client = Client();
                     mEdit = win::CreateWindowEx(0, "Edit", "", win::WS_CHILD | win::WS_VISIBLE | ES_AUTOHSCROLL, 0, 0,
                                                 client.right - kArrowWidth, client.bottom, Hwnd(), kEditId, nullptr);
                 }
+                return 0;
+            case win::WM_SIZE:
+                KeepFaceHeight();
+                if (mEdit) win::MoveWindow(mEdit, 0, 0, std::max(0, Client().right - kArrowWidth), Client().bottom, true);
                 return 0;
             case win::WM_DESTROY:
                 if (mList) win::DestroyWindow(mList);
@@ -170,6 +175,17 @@ private:
     };
 
     bool Valid(WPARAM index) const { return index < mEntries.size(); }
+
+    // A drop-down combo shows its face only: a taller height given to it is the room of its list,
+    // which opens as a popup below it.
+    void KeepFaceHeight() {
+        if ((Style() & CBS_TYPEMASK) == CBS_SIMPLE) return;
+        const int32_t face = EntryHeight(Font()) + 6;
+        const win::RECT client = Client();
+        if (client.Height() <= face) return;
+        win::SetWindowPos(Hwnd(), nullptr, 0, 0, client.Width(), face,
+                          win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    }
 
     LRESULT Insert(int32_t index, LPARAM text) {
         if (index > static_cast<int32_t>(mEntries.size())) return CB_ERR;

@@ -79,6 +79,27 @@ TEST_F(ComboBoxTest, EntriesSelectionAndItemData) {
     EXPECT_EQ(win::SendMessage(combo, CB_GETCOUNT, 0, 0), 0);
 }
 
+// A drop-down combo given the height of its list keeps the height of its face, so the controls
+// below it stay uncovered; its list still opens below it.
+TEST_F(ComboBoxTest, ATallerHeightIsTheRoomOfTheListNotTheFace) {
+    for (DWORD style : {CBS_DROPDOWNLIST, CBS_DROPDOWN}) {
+        win::HWND combo = Make("ComboBox", "", style, {10, 10, 150, 120}, 6);
+        win::RECT rect;
+        win::GetWindowRect(combo, &rect);
+        EXPECT_LT(rect.Height(), 30) << style;
+        EXPECT_GE(rect.Height(), 20) << style;
+        const int32_t face = rect.Height();
+        win::MoveWindow(combo, 10, 40, 140, 110, true);
+        win::GetWindowRect(combo, &rect);
+        EXPECT_EQ(rect.Height(), face) << style;
+        EXPECT_EQ(rect.Width(), 140) << style;
+        win::MoveWindow(combo, 10, 40, 140, 18, true);  // a lower face is left as it is
+        win::GetWindowRect(combo, &rect);
+        EXPECT_EQ(rect.Height(), 18) << style;
+        win::DestroyWindow(combo);
+    }
+}
+
 TEST_F(ComboBoxTest, ThePopupListAndTheArrowKeysChoose) {
     win::HWND combo = Make("ComboBox", "", CBS_DROPDOWNLIST, {10, 10, 150, 32}, 6);
     for (const char* text : {"red", "green", "blue"})
