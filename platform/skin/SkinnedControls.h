@@ -18,6 +18,8 @@ struct ControlCut {
 constexpr ControlCut kButtonCut{208, 4};
 // Check boxes and radio buttons: unchecked normal, hover, pressed, disabled, then checked likewise.
 constexpr ControlCut kCheckCut{224, 8};
+// Radio buttons whose label the control draws: the box alone, in the looks of kCheckCut.
+constexpr ControlCut kRadioBoxCut{225, 8};
 // Statics and child windows: one picture stretched over the window.
 constexpr ControlCut kStaticCut{215, 1};
 // Sliders: the channel, then the thumb normal, hover, pressed, disabled.

@@ -168,7 +168,11 @@ private:
             }
             const int32_t top = (client.Height() - kBoxSize) / 2;
             const win::RECT box{0, top, kBoxSize, top + kBoxSize};
-            DrawCheckBox(dc, box, IsRadio(), mCheck, mPressed, Enabled());
+            // A skinned radio box fits the control's height.
+            const int32_t side = std::min(kBoxSize, client.Height());
+            const win::RECT fitted{0, (client.Height() - side) / 2, side, (client.Height() - side) / 2 + side};
+            if (!IsRadio() || !DrawSkinnedRadioBox(Hwnd(), dc, state, fitted))
+                DrawCheckBox(dc, box, IsRadio(), mCheck, mPressed, Enabled());
             DrawLabel(dc, win::RECT{kBoxSize + 4, 0, client.right, client.bottom}, text, Style(), BS_LEFT);
             return;
         }

@@ -39,6 +39,11 @@ bool DrawSkinnedCheck(HWND hwnd, gdi::Dc& dc, UINT state) {
     return skin::DrawControlPart(hwnd, skin::kCheckCut, part, dc, ClientOf(hwnd));
 }
 
+bool DrawSkinnedRadioBox(HWND hwnd, gdi::Dc& dc, UINT state, const win::RECT& box) {
+    const int32_t part = PartOf(state) + ((state & ODS_CHECKED) ? 4 : 0);
+    return skin::DrawControlPart(hwnd, skin::kRadioBoxCut, part, dc, box);
+}
+
 bool DrawSkinnedBackground(HWND hwnd, gdi::Dc& dc) {
     return skin::DrawControlPart(hwnd, skin::kStaticCut, 0, dc, ClientOf(hwnd));
 }

@@ -12,6 +12,8 @@ namespace ui::detail {
 bool DrawSkinnedButton(HWND hwnd, gdi::Dc& dc, UINT state);
 // A check box or radio button skinned with type 224 (the box part), label drawn by the caller.
 bool DrawSkinnedCheck(HWND hwnd, gdi::Dc& dc, UINT state);
+// The box of a radio button skinned with type 225, drawn into `box`; the caller draws the label.
+bool DrawSkinnedRadioBox(HWND hwnd, gdi::Dc& dc, UINT state, const win::RECT& box);
 // A static or child window skinned with type 215 (its background).
 bool DrawSkinnedBackground(HWND hwnd, gdi::Dc& dc);
 

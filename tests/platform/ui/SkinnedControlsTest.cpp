@@ -102,3 +102,28 @@ TEST_F(SkinnedControlsTest, AProgressBarOfType207FillsItsShareWithTheSecondPictu
     EXPECT_EQ(CountColour(Pixels(bar), kParts[1]), 40u * 10u);
     EXPECT_EQ(CountColour(Pixels(bar), kParts[0]), 60u * 10u);
 }
+
+// A radio button of type 225 shows the box of its look at its left, fitted to its height, and its
+// own caption beside it.
+TEST_F(SkinnedControlsTest, ARadioButtonOfType225ShowsItsBoxPictureAndItsCaption) {
+    const gdi::ColorRef checkedNormal = win::RGB(200, 200, 0);
+    gdi::BitmapPtr strip = gdi::Bitmap::Create(80, 10, true);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 80; ++x) {
+            const int part = x / 10;
+            strip->SetPixel(x, y, gdi::PixelOf(part == 4 ? checkedNormal : kParts[part % 4]) | 0xFF000000u);
+        }
+    gdi::Image image;
+    image.Attach(strip, false);
+    ASSERT_TRUE(image.Save((folder / "502.png").string()));
+    ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(folder.string()));
+    win::HWND radio = Make("Button", "Public", ui::BS_AUTORADIOBUTTON, {10, 10, 80, 22}, 5);
+    skin::SkinLibrary::Instance().SetWindowSkin(radio, skin::kRadioBoxCut.type, 502, 0);
+    std::vector<uint32_t> pixels = Pixels(radio);
+    EXPECT_EQ(CountColour(pixels, kParts[skin::kPartNormal]), 12u * 12u);
+    EXPECT_GT(CountColour(pixels, ui::detail::kTextColor), 10U);
+    win::SendMessage(radio, ui::BM_SETCHECK, ui::BST_CHECKED, 0);
+    pixels = Pixels(radio);
+    EXPECT_EQ(CountColour(pixels, checkedNormal), 12u * 12u);
+    EXPECT_EQ(CountColour(pixels, kParts[skin::kPartNormal]), 0u);
+}
