@@ -241,7 +241,8 @@ TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
 }
 
 // The studio's four boxes: the confirm box keeps its price line, the progress bar is filled to its
-// share, and every caption and button shows.
+// share, the upload form shows its labels whole and its two choices, and every caption and button
+// shows.
 TEST(Gallery, TheStudioBoxesShowThePriceLineAndTheProgressShare) {
     const PageRun run = RunPage("studio-boxes");
     EXPECT_EQ(run.exitCode, 0);
@@ -249,13 +250,21 @@ TEST(Gallery, TheStudioBoxesShowThePriceLineAndTheProgressShare) {
     const gdi::Bitmap& screen = *run.image.bitmap;
     const Control* price = nullptr;
     const Control* percent = nullptr;
+    std::vector<std::string> form;
     for (const Control& c : run.controls) {
         if (c.caption.rfind("一共需要支付55积分", 0) == 0) price = &c;
         if (c.caption == "37%") percent = &c;
         if (c.kind == "Button" || !c.caption.empty()) {
             EXPECT_GT(InkInside(screen, c), 6) << c.kind << " \"" << c.caption << "\" at " << c.left << "," << c.top;
         }
+        for (const char* label : {"动画名称", "分类", "标签", "简介", "公开", "私人"}) {
+            if (c.caption != label) continue;
+            form.push_back(label);
+            EXPECT_LE(c.captionWidth, c.right - c.left) << c.kind << " \"" << c.caption << "\" is cut";
+        }
     }
+    std::sort(form.begin(), form.end());
+    EXPECT_EQ(form, (std::vector<std::string>{"公开", "分类", "动画名称", "标签", "私人", "简介"}));
     ASSERT_TRUE(price);
     ASSERT_TRUE(percent);
     // The bar lies under the text area, as wide as its lines: count its orange.
