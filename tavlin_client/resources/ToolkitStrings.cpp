@@ -5,7 +5,7 @@ namespace tavlin::resources {
 namespace {
 
 const ui::StringEntry kChinese[] = {
-    {111, "http://%s/account/signup"},
+    {111, "http://%s/client/user/sign_up"},
     {166, "res/skin/"},
     {171, "你选用的音乐文件不符合mp3,wma,wav规格,请重新选择。"},
     {179, "宋体"},
@@ -23,6 +23,7 @@ const ui::StringEntry kChinese[] = {
 };
 
 const ui::StringEntry kEnglish[] = {
+    {111, "http://%s/client/user/sign_up"},
     {171, "The music file you chose is not an mp3, wma or wav file; please choose another."},
     {179, "Arial"},
     {194, "Arial"},

@@ -159,7 +159,7 @@ TEST_F(HtmlDlgTest, EnterEscapeAndOtherSystemCommandsKeepTheDialog) {
 
 TEST_F(HtmlDlgTest, ANavigateWndTurnsCommandLinksIntoActionsAndCancelsThem) {
     auto* wnd = new ActionWnd;
-    EXPECT_EQ(wnd->GetStartUrl(), "http://" + gClientConst.WebHost + "/account/signup");
+    EXPECT_EQ(wnd->GetStartUrl(), "http://" + gClientConst.WebHost + "/client/user/sign_up");
     ASSERT_TRUE(wnd->Create(kTemplate));
     tavlin::HtmlView* view = wnd->GetHtmlView();
     ASSERT_NE(view, nullptr);
