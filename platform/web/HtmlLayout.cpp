@@ -44,13 +44,18 @@ struct Frame {
     std::string tag;
     TextStyle style;
     Box box;
-    bool restoresBox = false;
+    bool sized = false;  // a span given a width: the line goes on after its box
+    std::optional<win::COLORREF> fill;
 };
+
+constexpr int32_t kTextFieldWidth = 150;
+constexpr int32_t kCheckBoxSize = 13;
+constexpr int32_t kFieldPadding = 4;
 
 class Layout {
 public:
     Layout(int32_t width, const MeasureText& measure) : mMeasure(measure) {
-        mFrames.push_back({"", TextStyle{}, Box{0, std::max(width, 1), false}, false});
+        mFrames.push_back({"", TextStyle{}, Box{0, std::max(width, 1), false}, false, std::nullopt});
     }
 
     PageLayout Run(const std::vector<HtmlToken>& tokens) {
@@ -79,16 +84,20 @@ private:
             return;
         }
         if (name == "body") Body(tag);
+        if (name == "input") {
+            Input(tag);
+            return;
+        }
         if (name == "title") ++mSkipText;
         const bool block = name == "p" || name == "div" || name == "table" || name == "tr";
-        if (block && !mLine.empty()) NewLine();
+        if (block && !LineEmpty()) NewLine();
         if (name == "p" && mTop > 0) mTop += LineHeight() / 2;
         static constexpr const char* kStyled[] = {"b", "strong", "font", "a", "span", "div", "table", "p", "title"};
         if (std::find_if(std::begin(kStyled), std::end(kStyled), [&](const char* n) { return name == n; }) ==
                 std::end(kStyled) ||
             mFrames.size() >= kMaxDepth)
             return;
-        Frame frame{name, Style(), CurrentBox(), false};
+        Frame frame{name, Style(), CurrentBox(), false, std::nullopt};
         if (name == "b" || name == "strong") frame.style.bold = true;
         if (name == "font") FontAttributes(tag, frame.style);
         if (name == "a") {
@@ -99,6 +108,7 @@ private:
             if (const std::string* style = tag.Attribute("style")) StyleAttribute(*style, frame);
         }
         mFrames.push_back(std::move(frame));
+        if (block && LineEmpty()) mX = CurrentBox().left;
     }
 
     void End(const std::string& name) {
@@ -106,11 +116,18 @@ private:
         // Closes the nearest open element of that name and all opened inside it.
         for (size_t i = mFrames.size(); i-- > 1;) {
             if (mFrames[i].tag != name) continue;
+            const bool sized = mFrames[i].sized;
+            const int32_t right = mFrames[i].box.right;
             mFrames.resize(i);
+            if (sized && mX < right) {
+                mX = right;
+                mPendingSpace = false;
+            }
             break;
         }
         if (name == "p" || name == "div" || name == "table" || name == "tr") {
-            if (!mLine.empty()) NewLine();
+            if (!LineEmpty()) NewLine();
+            mX = CurrentBox().left;
         }
     }
 
@@ -155,16 +172,67 @@ private:
             int32_t weight = 0;
             std::from_chars(value.data(), value.data() + value.size(), weight);
             style.bold = EqualsNoCase(value, "bold") || EqualsNoCase(value, "bolder") || weight >= 600;
+        } else if (EqualsNoCase(name, "background") || EqualsNoCase(name, "background-color")) {
+            frame.fill = ParseHtmlColor(value);
+        } else if (EqualsNoCase(name, "margin-left")) {
+            if (auto px = ParsePixels(value); px && frame.tag == "div")
+                frame.box.left = std::min(frame.box.left + *px, frame.box.right - 1);
         } else if (EqualsNoCase(name, "width")) {
             if (auto px = ParsePixels(value)) {
                 const int32_t left = frame.tag == "span" ? mX : CurrentBox().left;
                 frame.box = {left, left + std::clamp(*px, 1, kMaxWidthPx), frame.box.breakAll};
+                frame.sized = frame.tag == "span";
             }
         } else if (EqualsNoCase(name, "word-break")) {
             frame.box.breakAll = EqualsNoCase(value, "break-all");
         } else if (EqualsNoCase(name, "filter")) {
             Glow(value, style);
         }
+    }
+
+    // A text box, check box or button in the line; hidden and unknown inputs show nothing.
+    void Input(const HtmlToken& tag) {
+        const std::string* typeText = tag.Attribute("type");
+        const std::string type = typeText ? *typeText : "text";
+        if (mPage.fields.size() + mLineFields.size() >= kMaxLayoutRuns) return;
+        FormField field;
+        if (EqualsNoCase(type, "text") || EqualsNoCase(type, "password")) {
+            field.kind = EqualsNoCase(type, "text") ? FormField::Text : FormField::Password;
+        } else if (EqualsNoCase(type, "checkbox")) {
+            field.kind = FormField::CheckBox;
+        } else if (EqualsNoCase(type, "submit") || EqualsNoCase(type, "button")) {
+            field.kind = FormField::Button;
+        } else {
+            return;
+        }
+        Frame frame{"input", Style(), Box{0, 0, false}, false, std::nullopt};
+        if (const std::string* style = tag.Attribute("style")) StyleAttribute(*style, frame);
+        field.style = frame.style;
+        field.fill = frame.fill;
+        if (const std::string* value = tag.Attribute("value")) field.text = value->substr(0, 256);
+        field.checked = tag.Attribute("checked") != nullptr;
+        const TextExtent line = mMeasure("X", field.style);
+        const int32_t lineHeight = line.ascent + line.descent;
+        if (field.kind == FormField::CheckBox) {
+            field.width = field.height = kCheckBoxSize;
+        } else {
+            field.height = lineHeight + 2 * kFieldPadding;
+            field.width = field.kind == FormField::Button
+                              ? mMeasure(field.text, field.style).width + 6 * kFieldPadding
+                              : kTextFieldWidth;
+        }
+        if (frame.box.right > frame.box.left) field.width = frame.box.right - frame.box.left;
+        const Box& box = CurrentBox();
+        if (mPendingSpace) mX += mMeasure(" ", Style()).width;
+        mPendingSpace = false;
+        if (mX + field.width > box.right && mX > box.left) NewLine(box.left);
+        // The box sits on the line's baseline, a text box's words on it as well.
+        const int32_t ascent = field.kind == FormField::CheckBox ? field.height : line.ascent + kFieldPadding;
+        mAscent = std::max(mAscent, ascent);
+        mDescent = std::max(mDescent, field.height - ascent);
+        field.x = mX;
+        mLineFields.push_back({std::move(field), ascent});
+        mX += mLineFields.back().field.width + (mLineFields.back().field.kind == FormField::CheckBox ? 3 : 0);
     }
 
     // "glow(color=#FFFF00, strength=1)" (also with the "progid:DXImageTransform.Microsoft." prefix).
@@ -248,7 +316,7 @@ private:
 
     // Ends the line; an empty line still takes the height of the current font.
     void NewLine(std::optional<int32_t> left = std::nullopt) {
-        if (mLine.empty()) {
+        if (LineEmpty()) {
             mTop += LineHeight();
         } else {
             EndLine();
@@ -257,14 +325,22 @@ private:
         mPendingSpace = false;
     }
 
+    bool LineEmpty() const { return mLine.empty() && mLineFields.empty(); }
+
     void EndLine() {
-        if (mLine.empty()) return;
+        if (LineEmpty()) return;
         for (Pending& pending : mLine) {
             pending.run.y = mTop + mAscent - pending.ascent;
             mPage.runs.push_back(std::move(pending.run));
         }
+        for (PendingField& pending : mLineFields) {
+            if (mPage.fields.size() >= kMaxLayoutRuns) break;
+            pending.field.y = mTop + mAscent - pending.ascent;
+            mPage.fields.push_back(std::move(pending.field));
+        }
         mTop += mAscent + mDescent;
         mLine.clear();
+        mLineFields.clear();
         mAscent = mDescent = 0;
     }
 
@@ -272,11 +348,16 @@ private:
         TextRun run;
         int32_t ascent = 0;
     };
+    struct PendingField {
+        FormField field;
+        int32_t ascent = 0;
+    };
 
     const MeasureText& mMeasure;
     std::vector<Frame> mFrames;
     PageLayout mPage;
     std::vector<Pending> mLine;
+    std::vector<PendingField> mLineFields;
     int32_t mX = 0;
     int32_t mTop = 0;
     int32_t mAscent = 0;

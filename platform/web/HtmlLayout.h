@@ -9,8 +9,9 @@
 #include "platform/web/HtmlTokenizer.h"
 #include "platform/win/Types.h"
 
-// A small inline layout of tokenized markup: text runs with their font, colour, glow and link, placed
-// in lines that wrap at a width. Markup it does not know adds nothing but its text.
+// A small inline layout of tokenized markup: text runs with their font, colour, glow and link, and
+// the boxes of form inputs, placed in lines that wrap at a width. Markup it does not know adds
+// nothing but its text.
 namespace web {
 
 struct TextStyle {
@@ -33,10 +34,26 @@ struct TextRun {
     TextStyle style;
 };
 
+// An <input> as the page shows it: a text box (a password's text as dots), a check box or a button
+// with its caption.
+struct FormField {
+    enum Kind { Text, Password, CheckBox, Button };
+    Kind kind = Text;
+    int32_t x = 0;
+    int32_t y = 0;  // top
+    int32_t width = 0;
+    int32_t height = 0;
+    std::string text;  // the value; a button's caption
+    bool checked = false;
+    std::optional<win::COLORREF> fill;
+    TextStyle style;
+};
+
 struct PageLayout {
     std::optional<win::COLORREF> background;
     std::string backgroundPicture;  // the address as written
     std::vector<TextRun> runs;
+    std::vector<FormField> fields;
     int32_t height = 0;
 };
 

@@ -16,11 +16,12 @@ class HtmlPainter {
 public:
     // The extent of a text in its style's font.
     TextExtent Measure(const std::string& text, const TextStyle& style);
-    // Background colour (white by default), the background picture at the top left, then the runs;
-    // a glowing run first gets a one-pixel outline in its glow colour.
+    // Background colour (white by default), the background picture at the top left, the form
+    // fields, then the runs; a glowing run first gets a one-pixel outline in its glow colour.
     void Paint(gdi::Dc& dc, const PageLayout& page, const win::RECT& client, gdi::Image* picture);
 
 private:
+    void PaintField(gdi::Dc& dc, const FormField& field);
     const gdi::Font& FontOf(const TextStyle& style);
 
     std::map<std::tuple<std::string, int32_t, bool>, gdi::Font> mFonts;

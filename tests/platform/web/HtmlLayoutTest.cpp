@@ -47,6 +47,43 @@ TEST(HtmlLayout, PlacesAndWrapsText) {
     for (const Case& c : cases) EXPECT_EQ(Places(Lay(c.html)), c.places) << c.html;
 }
 
+// "kind@x,y widthxheight text" for each form field.
+std::vector<std::string> Fields(const web::PageLayout& page) {
+    std::vector<std::string> fields;
+    for (const web::FormField& f : page.fields) {
+        fields.push_back(std::string(1, "TPCB"[f.kind]) + "@" + std::to_string(f.x) + "," + std::to_string(f.y) + " " +
+                         std::to_string(f.width) + "x" + std::to_string(f.height) + " " + f.text + (f.checked ? "+" : ""));
+    }
+    return fields;
+}
+
+TEST(HtmlLayout, PlacesFormFieldsInTheirLines) {
+    struct Case {
+        std::string html;
+        P fields;
+        P places;
+    };
+    const Case cases[] = {
+        {"a<input value=v>b", {"T@6,0 150x20 v"}, {"a@0,4", "b@156,4"}},
+        {"<input type=password value=pw style='width:40px'>", {"P@0,0 40x20 pw"}, {}},
+        {"<input type=checkbox checked>c", {"C@0,0 13x13 +"}, {"c@16,3"}},
+        {"<input type=submit value=Go>", {"B@0,0 36x20 Go"}, {}},
+        {"<input type=hidden value=x>y", {}, {"y@0,0"}},
+        {"<div style='width:200px'><input><input></div>x", {"T@0,0 150x20 ", "T@0,20 150x20 "}, {"x@0,40"}},
+        {"<div style='margin-left:30px'>x<br>y</div>z", {}, {"x@30,0", "y@30,12", "z@0,24"}},
+        {"<span style='width:50px'>ab</span>c", {}, {"ab@0,0", "c@50,0"}},
+    };
+    for (const Case& c : cases) {
+        const web::PageLayout page = Lay(c.html);
+        EXPECT_EQ(Fields(page), c.fields) << c.html;
+        EXPECT_EQ(Places(page), c.places) << c.html;
+    }
+    const web::FormField button =
+        Lay("<input type=button value=Go style='background:#3D9BE0;color:#FFFFFF'>").fields.at(0);
+    EXPECT_EQ(button.fill, 0xE09B3Du);
+    EXPECT_EQ(button.style.color, 0xFFFFFFu);
+}
+
 TEST(HtmlLayout, StylesOfTheSubset) {
     const web::PageLayout page =
         Lay("<body bgcolor=#102030 background='bg.png'><font color=#FF0000>r</font>"
@@ -88,6 +125,9 @@ TEST(HtmlLayout, ColoursAndBounds) {
     std::string many;
     for (size_t i = 0; i < web::kMaxLayoutRuns + 5; ++i) many += "x<br>";
     EXPECT_EQ(Lay(many).runs.size(), web::kMaxLayoutRuns);
+    std::string fields;
+    for (size_t i = 0; i < web::kMaxLayoutRuns + 5; ++i) fields += "<input type=checkbox>";
+    EXPECT_EQ(Lay(fields).fields.size(), web::kMaxLayoutRuns);
 }
 
 }  // namespace
