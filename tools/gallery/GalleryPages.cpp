@@ -26,6 +26,7 @@ std::span<const GalleryPage> Pages() {
         {"traymenu", "the menu a right click on the tray icon opens before sign-in", &OpenTrayMenu},
         {"studio-boxes", "the studio's confirm, progress and password boxes in the sample skin", &OpenStudioBoxes},
         {"category-tree", "the studio's tree of dress-up categories in the sample skin", &OpenCategoryTree},
+        {"login", "the login window over the sign-in page, before anybody signed in", &OpenLogin},
         {"export-box", "the export's result box of an uploaded movie with its three links", &OpenExportBox},
     };
     return kPages;

@@ -47,6 +47,8 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenMenus();
 std::vector<std::unique_ptr<ui::Wnd>> OpenMaster();
 std::vector<std::unique_ptr<ui::Wnd>> OpenMainMenu();
 std::vector<std::unique_ptr<ui::Wnd>> OpenTrayMenu();
+// The login window over the sign-in page held in memory (SessionPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenLogin();
 // The studio's category tree with a category open and a sub-category selected
 // (StudioPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenCategoryTree();

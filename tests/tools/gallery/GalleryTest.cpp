@@ -155,6 +155,36 @@ TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) 
     }
 }
 
+// The login window shows the sign-in page: its background, two white text boxes and the blue button
+// with its white caption, in both languages; the skin has the window's pictures (exit code 0).
+TEST(Gallery, TheLoginWindowShowsTheSignInPage) {
+    for (const char* language : {"zh", "en"}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("login", language);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_TRUE(run.image.bitmap);
+        const gdi::Bitmap& screen = *run.image.bitmap;
+        std::map<uint32_t, int32_t> counts;
+        int32_t buttonLeft = screen.Width(), buttonRight = 0, buttonTop = screen.Height(), buttonBottom = 0;
+        for (int32_t y = 0; y < screen.Height(); ++y) {
+            for (int32_t x = 0; x < screen.Width(); ++x) {
+                const uint32_t rgb = screen.Row(y)[x] & 0xFFFFFF;
+                ++counts[rgb];
+                if (rgb != 0x3D9BE0) continue;
+                buttonLeft = std::min(buttonLeft, x);
+                buttonRight = std::max(buttonRight, x + 1);
+                buttonTop = std::min(buttonTop, y);
+                buttonBottom = std::max(buttonBottom, y + 1);
+            }
+        }
+        EXPECT_GT(counts[0xEAF4FB], 50000) << "the page's background";
+        EXPECT_GT(counts[0xFFFFFF], 2 * 180 * 16) << "two text boxes";
+        EXPECT_GT(counts[0x3D9BE0], 100 * 18) << "the button";
+        const Control button{"Button", buttonLeft, buttonTop, buttonRight, buttonBottom, 0, ""};
+        EXPECT_GT(InkInside(screen, button), 20) << "the button's caption";
+    }
+}
+
 // The result box of an uploaded movie shows its three links with their texts, and its message.
 TEST(Gallery, TheUploadedMoviesBoxShowsItsThreeLinks) {
     const PageRun run = RunPage("export-box");
