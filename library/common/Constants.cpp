@@ -26,6 +26,10 @@ std::string GetSavedLoginKeyWord() {
     return gSysCfg->GetString(gClientConst.CONST_SEC, "SAVED_LOGIN_KEY_WORD", kDefaultSavedLoginKeyWord);
 }
 
+std::string GetChatLogKeyWord() {
+    return gSysCfg->GetString(gClientConst.CONST_SEC, "CHAT_LOG_KEY_WORD", kDefaultChatLogKeyWord);
+}
+
 std::string GetGuestReloginPassword() {
     return gSysCfg->GetString(gClientConst.CONST_SEC, "GUEST_RELOGIN_PASSWORD", kDefaultGuestReloginPassword);
 }

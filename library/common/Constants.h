@@ -53,6 +53,11 @@ inline constexpr const char* kVersionSeparator = ".";
 // reads existing files must use the same one).
 inline constexpr const char* kDefaultSavedLoginKeyWord = "Tavkey";
 std::string GetSavedLoginKeyWord();
+// The six-letter word the chat log turns into its record key: the setting "CHAT_LOG_KEY_WORD" of
+// section "ConstOption", by default the built-in word (files can only be read under the word they
+// were written with).
+inline constexpr const char* kDefaultChatLogKeyWord = "Tvchat";
+std::string GetChatLogKeyWord();
 // The password text a guest's web re-login sends: the setting "GUEST_RELOGIN_PASSWORD" of section
 // "ConstOption", by default the service's fixed value.
 inline constexpr const char* kDefaultGuestReloginPassword = "5f1c9d27e8ab3640c7d2e91f04ba6e5d";

@@ -146,7 +146,9 @@
     X(IsPetPlayerShow, 177)        \
     X(IsSelfShow, 178)             \
     X(IsChatPlayer, 179)           \
+    X(FlashMessage, 180)           \
     X(IsChatIsVisible, 181)        \
+    X(AddChatLogMessage, 182)      \
     X(ShowSystemSetting, 183)      \
     X(ShowSelf, 184)               \
     X(PlayerPreloadDone, 185)      \

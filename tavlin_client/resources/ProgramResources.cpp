@@ -8,7 +8,7 @@ void RegisterProgramResources() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings(), MovieStrings(),
-                                           StudioBoxStrings(), StudioWindowStrings()}) {
+                                           StudioBoxStrings(), StudioWindowStrings(), ChatStrings()}) {
             ui::AddStringTable(ui::kLanguageChinese, tables.chinese);
             ui::AddStringTable(ui::kLanguageEnglish, tables.english);
         }

@@ -19,6 +19,7 @@ StringTables SessionStrings();
 StringTables MovieStrings();
 StringTables StudioBoxStrings();
 StringTables StudioWindowStrings();
+StringTables ChatStrings();
 // Dialog templates 137 and 385 and menu 310.
 void RegisterSessionWindows();
 // Dialog templates 185, 223, 224 and 307 of the studio's boxes.

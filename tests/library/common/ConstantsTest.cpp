@@ -24,6 +24,8 @@ TEST(ConstantsTest, MemberPathsNeedAFolder) {
 TEST(ConstantsTest, SavedLoginKeyWordDefaultsToTheBuiltInWord) {
     EXPECT_EQ(std::string(kDefaultSavedLoginKeyWord).size(), 6u);
     EXPECT_EQ(GetSavedLoginKeyWord(), kDefaultSavedLoginKeyWord);
+    EXPECT_EQ(std::string(kDefaultChatLogKeyWord).size(), 6u);
+    EXPECT_EQ(GetChatLogKeyWord(), kDefaultChatLogKeyWord);
 }
 
 // The command and its parameters, or "-" when the text is not a command link.

@@ -1,0 +1,214 @@
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/Types.h"
+
+class TiXmlElement;
+
+namespace tavlin {
+
+class EncryptStrategy;
+class KeyValueParams;
+struct ServerChatInf;
+
+// One coloured piece of the chat message control's text.
+struct ChatTextSegment {
+    win::COLORREF color = 0;
+    std::string text;
+};
+
+// One record of the chat log: shown in the message control, in history pages and in the exported
+// text, and stored as key=value pairs. Immutable once made; main thread only.
+class ChatMessageItem {
+public:
+    // Kinds as stored in the chat log file.
+    enum Kind : int32_t {
+        KindUserChatMsg = 1,
+        KindUserEnter = 2,
+        KindUserLeave = 3,
+        KindRoomCreate = 4,
+        KindRoomClear = 5,
+        KindDailyAlarm = 6,
+    };
+
+    ChatMessageItem(int32_t type, int64_t time) : Type(type), Time(time) {}
+    // "Type" and "Time" of a parsed record.
+    explicit ChatMessageItem(const KeyValueParams& params);
+    virtual ~ChatMessageItem() = default;
+
+    virtual void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const = 0;
+    // Lines of a history page the record counts for.
+    virtual int32_t GetLineCount() const = 0;
+    // Appends the record's "line" elements to a page element.
+    virtual void WriteXml(TiXmlElement* page) const = 0;
+    // Plain text lines, each ending with "\n".
+    virtual void WriteText(std::ostream& out) const = 0;
+    // The kind's own keys; "Type" and "Time" are the store's.
+    virtual void WriteParams(KeyValueParams& params) const = 0;
+
+    // Local time texts of Time: "%H:%M:%S", "%Y-%m-%d %H:%M:%S" and "%Y-%m-%d 00:00:00"; empty when
+    // the time cannot be converted.
+    std::string ClockText() const;
+    std::string DateTimeText() const;
+    std::string DateText() const;
+
+    int32_t Type;
+    int64_t Time;
+};
+
+// A chat line.
+class UserChatMsg : public ChatMessageItem {
+public:
+    UserChatMsg(const ServerChatInf& chat, const std::string& fromUserName, const std::string& toUserName,
+                int64_t now);
+    explicit UserChatMsg(const KeyValueParams& params);
+
+    void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
+    int32_t GetLineCount() const override { return 2; }
+    void WriteXml(TiXmlElement* page) const override;
+    void WriteText(std::ostream& out) const override;
+    void WriteParams(KeyValueParams& params) const override;
+
+    // The prefix of a private line, the animation and the message, or "*****" for a private line
+    // between two other members.
+    std::string GetDisplayText() const;
+    // The sender's name and the clock time.
+    std::string GetHeaderText() const;
+
+    int64_t SendTime = 0;
+    std::string Message;
+    int32_t FromUserId = 0;
+    std::string FromUserName;
+    int32_t ToUserId = 0;  // 0: everyone
+    std::string ToUserName;
+    int32_t AnimationId = 0;  // 0: none
+    std::string AnimationName;
+    int32_t ChatType = 0;  // 0 public, 1 private
+};
+
+// A member entering (kind 2) or leaving (kind 3) the room.
+class UserPresenceNotice : public ChatMessageItem {
+public:
+    UserPresenceNotice(int32_t type, int32_t userId, const std::string& userName, int64_t now);
+    explicit UserPresenceNotice(const KeyValueParams& params);
+
+    void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
+    int32_t GetLineCount() const override { return 1; }
+    void WriteXml(TiXmlElement* page) const override;
+    void WriteText(std::ostream& out) const override;
+    void WriteParams(KeyValueParams& params) const override;
+
+    int32_t UserId = 0;
+    std::string UserName;
+
+private:
+    // "[系统消息]", the name, the notice word, a blank and the clock time.
+    std::string NoticeText() const;
+    int32_t NoticeStringId() const;
+};
+
+class UserEnter : public UserPresenceNotice {
+public:
+    UserEnter(int32_t userId, const std::string& userName, int64_t now)
+        : UserPresenceNotice(KindUserEnter, userId, userName, now) {}
+    using UserPresenceNotice::UserPresenceNotice;
+};
+
+class UserLeave : public UserPresenceNotice {
+public:
+    UserLeave(int32_t userId, const std::string& userName, int64_t now)
+        : UserPresenceNotice(KindUserLeave, userId, userName, now) {}
+    using UserPresenceNotice::UserPresenceNotice;
+};
+
+// Entering (kind 4) or leaving (kind 5) a room: a separator line.
+class RoomMarker : public ChatMessageItem {
+public:
+    using ChatMessageItem::ChatMessageItem;
+
+    int32_t GetLineCount() const override { return 2; }
+    void WriteParams(KeyValueParams&) const override {}
+};
+
+class RoomCreate : public RoomMarker {
+public:
+    explicit RoomCreate(int64_t now) : RoomMarker(KindRoomCreate, now) {}
+    using RoomMarker::RoomMarker;
+
+    void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
+    void WriteXml(TiXmlElement* page) const override;
+    void WriteText(std::ostream& out) const override;
+};
+
+class RoomClear : public RoomMarker {
+public:
+    explicit RoomClear(int64_t now) : RoomMarker(KindRoomClear, now) {}
+    using RoomMarker::RoomMarker;
+
+    void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
+    void WriteXml(TiXmlElement* page) const override;
+    void WriteText(std::ostream& out) const override;
+};
+
+// The start of a new day.
+class DailyAlarm : public ChatMessageItem {
+public:
+    explicit DailyAlarm(int64_t now) : ChatMessageItem(KindDailyAlarm, now) {}
+    using ChatMessageItem::ChatMessageItem;
+
+    void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
+    int32_t GetLineCount() const override { return 4; }
+    void WriteXml(TiXmlElement* page) const override;
+    void WriteText(std::ostream& out) const override;
+    void WriteParams(KeyValueParams&) const override {}
+};
+
+// Makes records by kind, stamped with the factory's clock, and reads them from the chat log file.
+class ChatMessageFactory {
+public:
+    // Seconds since 1970 for new records.
+    using Clock = int64_t (*)();
+    // Bytes one stored record may have; a larger length ends the reading.
+    static constexpr int64_t kMaxRecordBytes = 1 << 20;
+
+    // With the C run time's clock unless given another.
+    explicit ChatMessageFactory(Clock clock = nullptr);
+
+    // None for a kind other than 1 to 6.
+    std::unique_ptr<ChatMessageItem> CreateFromParams(int32_t kind, const KeyValueParams& params) const;
+    std::unique_ptr<ChatMessageItem> CreateUserChatMsg(const ServerChatInf& chat, const std::string& fromUserName,
+                                                       const std::string& toUserName) const;
+    std::unique_ptr<ChatMessageItem> CreateUserEnter(int32_t userId, const std::string& userName) const;
+    std::unique_ptr<ChatMessageItem> CreateUserLeave(int32_t userId, const std::string& userName) const;
+    std::unique_ptr<ChatMessageItem> CreateRoomCreate() const;
+    std::unique_ptr<ChatMessageItem> CreateRoomClear() const;
+    std::unique_ptr<ChatMessageItem> CreateDailyAlarm() const;
+
+    // One "<length>-<cipher>" record of the file under the key text. None for a record of no known
+    // kind (the reading goes on); a length that is not a positive number within kMaxRecordBytes and
+    // the rest of the stream, or a cut record, sets the stream's failbit (the reading ends).
+    std::unique_ptr<ChatMessageItem> ReadRecord(std::istream& in, const std::string& key) const;
+
+    int64_t Now() const;
+
+private:
+    Clock mClock;
+};
+
+// XML pieces of history pages.
+TiXmlElement* AddLine(TiXmlElement* parent);
+void AddSection(int32_t type, const std::string& text, TiXmlElement* line);
+// "&", "<" and ">" as entities.
+std::string HtmlEscape(const std::string& text);
+
+// The plain text of a record's cipher: every block deciphered, the length the one value of the last
+// block's window that agrees with the length byte modulo 256, so that texts of any length come back
+// whole (below 256 bytes this is the cipher's own rule).
+void DecipherRecordText(const std::string& cipher, const std::string& key, std::string& out);
+
+}  // namespace tavlin

@@ -1,0 +1,347 @@
+#include "library/client/chat/ChatMessageLogger.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "library/client/net/ChatRecords.h"
+#include "library/common/AESEncryptor.h"
+#include "library/common/Constants.h"
+#include "library/common/EventType.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/LEC.h"
+#include "library/common/UserData.h"
+#include "tests/library/client/chat/ChatTestSupport.h"
+
+namespace tavlin {
+namespace {
+
+using test::kNoon;
+
+int64_t Noon() { return kNoon; }
+
+class ChatMessageLoggerTest : public test::ChatFixture {
+public:
+    void SetUp() override {
+        ChatFixture::SetUp();
+        Restart();
+    }
+    void TearDown() override {
+        mLogger.reset();
+        ChatMessageLogger::SetWriteFunction(nullptr);
+        ChatFixture::TearDown();
+    }
+    // A new store, as after a restart of the program.
+    void Restart() {
+        mLogger = std::make_unique<ChatMessageLogger>();
+        mLogger->SetClock(&Noon);
+    }
+    void AddLine(const std::string& text, const std::string& from = "bo") {
+        ServerChatInf chat;
+        chat.fromUserId = 8;
+        chat.text = text;
+        mLogger->AddUserChatMsg(chat, from, "");
+    }
+    std::string Path() const {
+        std::string path;
+        mLogger->GetLogFilePath(path);
+        return path;
+    }
+    std::string FileBytes() const {
+        std::ifstream in(Path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    void WriteFile(const std::string& bytes) {
+        std::ofstream(Path(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // The plain texts of the file's records.
+    std::vector<std::string> Payloads() const {
+        const std::string bytes = FileBytes();
+        std::vector<std::string> out;
+        size_t at = bytes.find('\n') + 1;
+        while (at < bytes.size()) {
+            const size_t dash = bytes.find('-', at);
+            const size_t length = std::stoul(bytes.substr(at, dash - at));
+            std::string plain;
+            DecipherRecordText(bytes.substr(dash + 1, length), Helper::GetMD5String(kDefaultChatLogKeyWord), plain);
+            out.push_back(plain);
+            at = dash + 1 + length;
+        }
+        return out;
+    }
+    std::vector<std::string> HistoryMessages() {
+        std::vector<std::string> out;
+        for (int32_t page = 1; page <= mLogger->GetPageCount(); ++page) {
+            for (const auto& record : mLogger->GetPage(page)->GetRecords()) {
+                if (auto* line = dynamic_cast<const UserChatMsg*>(record.get())) out.push_back(line->Message);
+            }
+        }
+        return out;
+    }
+    std::vector<int32_t> PageLines() {
+        std::vector<int32_t> out;
+        for (int32_t page = 1; page <= mLogger->GetPageCount(); ++page) out.push_back(mLogger->GetPage(page)->GetLines());
+        return out;
+    }
+
+    std::unique_ptr<ChatMessageLogger> mLogger;
+};
+
+TEST_F(ChatMessageLoggerTest, TheFileLivesInTheMembersFolderOfTheProgramFolder) {
+    EXPECT_EQ(Path(), mHome + "user_files/0/0/0/0/7/00007/ChatHistory");
+    AddLine("hi");
+    const std::string cwd = std::filesystem::current_path();
+    std::filesystem::current_path("/tmp");
+    mLogger->Save();
+    std::filesystem::current_path(cwd);
+    struct stat status {};
+    ASSERT_EQ(::stat(Path().c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST_F(ChatMessageLoggerTest, AddingARecordSendsItsIndex) {
+    struct Listener : IEventHandler {
+        void Handle(Event* event) override {
+            if (event->GetType() == EventType::Logic && event->GetCode() == LEC::AddChatLogMessage)
+                indexes.push_back(*event->GetUserData().Get<int32_t>());
+        }
+        std::vector<int32_t> indexes;
+    } listener;
+    mApp.dispatcher.Register(EventType::Logic, &listener);
+    mLogger->AddRoomCreate();
+    AddLine("hi");
+    mApp.dispatcher.UnregisterAll(&listener);
+    EXPECT_EQ(listener.indexes, (std::vector<int32_t>{0, 1}));
+    EXPECT_EQ(mLogger->GetMessageCount(), 2);
+    EXPECT_EQ(mLogger->GetMessage(1)->Type, ChatMessageItem::KindUserChatMsg);
+    EXPECT_EQ(mLogger->GetMessage(2), nullptr);
+}
+
+TEST_F(ChatMessageLoggerTest, SavesAppendOnlyNewRecords) {
+    AddLine("one");
+    mLogger->Save();
+    const std::string first = FileBytes();
+    ASSERT_EQ(first.substr(0, 2), "0\n");
+    EXPECT_EQ(mLogger->GetMessageCount(), 0);
+    AddLine("two");
+    mLogger->AddUserEnter(9, "cy");
+    mLogger->Save();
+    const std::string both = FileBytes();
+    EXPECT_EQ(both.substr(0, first.size()), first);
+    const auto payloads = Payloads();
+    ASSERT_EQ(payloads.size(), 3u);
+    EXPECT_EQ(payloads[0],
+              "AnimationId=0;AnimationName;ChatType=0;FromUserId=8;FromUserName=bo;Message=one;SendTime=1797165296;"
+              "Time=1797165296;ToUserId=0;ToUserName;Type=1");
+    EXPECT_EQ(payloads[2], "Time=1797165296;Type=2;UserId=9;UserName=cy");
+    // Every record is the length, "-" and a cipher of whole blocks.
+    const size_t dash = first.find('-');
+    EXPECT_EQ(first.size(), dash + 1 + std::stoul(first.substr(2, dash - 2)));
+    EXPECT_EQ((first.size() - dash - 1) % 16, 0u);
+}
+
+TEST_F(ChatMessageLoggerTest, ARoomLeftThenTheHistoryShowsEachRecordOnce) {
+    mLogger->AddRoomCreate();
+    AddLine("one");
+    AddLine("two");
+    mLogger->AddRoomClear();
+    mLogger->Save();
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(PageLines(), (std::vector<int32_t>{8}));
+    AddLine("three");
+    mLogger->Save();
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two", "three"}));
+}
+
+TEST_F(ChatMessageLoggerTest, SpecialAndLongTextsReadBackUnchangedAfterARestart) {
+    const std::vector<std::string> texts = {"a=b;c\\d\"e\"", std::string(300, 'x'), "你好=\"",
+                                            std::string(100, 'y') + std::string(200, 'z')};
+    for (const auto& text : texts) AddLine(text, "<b>\"bo\"</b>");
+    AddLine("  padded  ");
+    mLogger->Save();
+    Restart();
+    auto expected = texts;
+    expected.push_back("  padded  ");
+    EXPECT_EQ(HistoryMessages(), expected);
+    auto* line = dynamic_cast<const UserChatMsg*>(mLogger->GetPage(1)->GetRecords()[0].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->FromUserName, "<b>\"bo\"</b>");
+}
+
+TEST_F(ChatMessageLoggerTest, StoredValuesLoseTheirOuterBlanks) {
+    std::string cipher;
+    AESEncryptor().Encrypt("Type=1;Time=5; Message =  padded  ;FromUserName= bo", Helper::GetMD5String(kDefaultChatLogKeyWord),
+                           cipher);
+    std::filesystem::create_directories(std::filesystem::path(Path()).parent_path());
+    WriteFile("0\n" + std::to_string(cipher.size()) + "-" + cipher);
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"padded"}));
+    auto* line = dynamic_cast<const UserChatMsg*>(mLogger->GetPage(1)->GetRecords()[0].get());
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->FromUserName, "bo");
+}
+
+TEST_F(ChatMessageLoggerTest, AFileCutInsideARecordKeepsTheEarlierOnes) {
+    AddLine("one");
+    AddLine("two");
+    mLogger->Save();
+    const std::string bytes = FileBytes();
+    WriteFile(bytes.substr(0, bytes.size() - 5));
+    Restart();
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one"}));
+}
+
+TEST_F(ChatMessageLoggerTest, HostileLengthsEndTheReading) {
+    AddLine("one");
+    mLogger->Save();
+    const std::string good = FileBytes();
+    for (const std::string tail : {"x-abc", "-5-abcdefghijklmnop", "0-", "2147483647-abc", "99999999999999-a",
+                                   "32-0123456789abcdef", "1048577-a"}) {
+        SCOPED_TRACE(tail);
+        WriteFile(good + tail);
+        Restart();
+        EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one"}));
+    }
+}
+
+TEST_F(ChatMessageLoggerTest, ClearAllForgetsEverythingAndDeletesTheFile) {
+    AddLine("one");
+    mLogger->Save();
+    AddLine("two");
+    EXPECT_EQ(mLogger->GetPageCount(), 1);
+    mLogger->ClearAll();
+    EXPECT_EQ(mLogger->GetPageCount(), 0);
+    EXPECT_EQ(mLogger->GetPage(1), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(Path()));
+}
+
+TEST_F(ChatMessageLoggerTest, NobodySignedInLeavesNoFile) {
+    SignIn(0);
+    AddLine("one");
+    mLogger->Save();
+    EXPECT_EQ(Path(), "");
+    EXPECT_EQ(mLogger->GetMessageCount(), 1);
+    EXPECT_FALSE(std::filesystem::exists(mHome + "user_files"));
+    EXPECT_EQ(mLogger->GetPageCount(), 1);
+}
+
+ssize_t ShortWrite(int fd, const void* data, size_t size) { return ::write(fd, data, size / 2); }
+ssize_t FailedWrite(int, const void*, size_t) { return -1; }
+
+TEST_F(ChatMessageLoggerTest, AFailedWriteLeavesTheFileAndKeepsTheRecords) {
+    AddLine("one");
+    mLogger->Save();
+    const std::string before = FileBytes();
+    for (auto write : {&ShortWrite, &FailedWrite}) {
+        ChatMessageLogger::SetWriteFunction(write);
+        AddLine("two");
+        mLogger->Save();
+        EXPECT_EQ(FileBytes(), before);
+        EXPECT_EQ(mLogger->GetMessageCount(), 1);
+        ChatMessageLogger::SetWriteFunction(nullptr);
+        mLogger->ClearAll();
+        WriteFile(before);
+    }
+    AddLine("two");
+    ChatMessageLogger::SetWriteFunction(&ShortWrite);
+    mLogger->Save();
+    ChatMessageLogger::SetWriteFunction(nullptr);
+    mLogger->Save();
+    Restart();
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two"}));
+}
+
+TEST_F(ChatMessageLoggerTest, AFailedFirstWriteStillStartsTheFileWithItsCount) {
+    ChatMessageLogger::SetWriteFunction(&FailedWrite);
+    AddLine("one");
+    mLogger->Save();
+    ChatMessageLogger::SetWriteFunction(nullptr);
+    mLogger->Save();
+    EXPECT_EQ(FileBytes().substr(0, 2), "0\n");
+    Restart();
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one"}));
+}
+
+// ---- pages ----
+
+TEST_F(ChatMessageLoggerTest, PagesHoldAtMostTwentyLines) {
+    struct Case {
+        const char* name;
+        std::function<void(ChatMessageLoggerTest&)> add;
+        std::vector<int32_t> lines;
+    } cases[] = {
+        {"eleven chat lines",
+         [](ChatMessageLoggerTest& t) {
+             for (int i = 0; i < 11; ++i) t.AddLine("l");
+         },
+         {20, 2}},
+        {"a day marker on 18 lines",
+         [](ChatMessageLoggerTest& t) {
+             for (int i = 0; i < 9; ++i) t.AddLine("l");
+             t.mLogger->AddDailyAlarm();
+         },
+         {18, 4}},
+        {"exactly twenty lines, then an enter notice",
+         [](ChatMessageLoggerTest& t) {
+             for (int i = 0; i < 9; ++i) t.AddLine("l");
+             t.mLogger->AddUserEnter(8, "bo");
+             t.mLogger->AddUserEnter(9, "cy");
+             t.mLogger->AddUserLeave(9, "cy");
+         },
+         {20, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart();
+        mLogger->ClearAll();
+        c.add(*this);
+        EXPECT_EQ(PageLines(), c.lines);
+    }
+}
+
+TEST_F(ChatMessageLoggerTest, RecordsAddedAfterABuildGoToTheLastPage) {
+    for (int i = 0; i < 9; ++i) AddLine("l");
+    EXPECT_EQ(PageLines(), (std::vector<int32_t>{18}));
+    const ChatHistoryPage* first = mLogger->GetPage(1);
+    mLogger->AddUserEnter(8, "bo");
+    AddLine("m");
+    EXPECT_EQ(PageLines(), (std::vector<int32_t>{19, 2}));
+    EXPECT_EQ(mLogger->GetPage(1), first);
+}
+
+TEST_F(ChatMessageLoggerTest, ASmallPageXmlMatchesItsGoldenText) {
+    mLogger->AddRoomCreate();
+    AddLine("a&b");
+    mLogger->AddRoomClear();
+    std::string xml;
+    ASSERT_EQ(mLogger->GetPageCount(), 1);
+    mLogger->GetPage(1)->WriteXml(1, 1, xml);
+    const std::string separator(120, '-');
+    EXPECT_EQ(xml, "<recordset page=\"1\" total=\"1\" line=\"6\">\n"
+                   "    <line>\n"
+                   "        <section type=\"1\">2026-12-13 12:34:56</section>\n"
+                   "    </line>\n"
+                   "    <line>\n"
+                   "        <section type=\"1\">" + separator + "</section>\n"
+                   "    </line>\n"
+                   "    <line>\n"
+                   "        <section type=\"3\">bo</section>\n"
+                   "        <section type=\"3\">12:34:56</section>\n"
+                   "    </line>\n"
+                   "    <line>\n"
+                   "        <section type=\"1\">&amp;nbsp;&amp;nbsp;a&amp;amp;b</section>\n"
+                   "    </line>\n"
+                   "    <line>\n"
+                   "        <section type=\"1\">" + separator + "</section>\n"
+                   "    </line>\n"
+                   "    <line />\n"
+                   "    <line />\n"
+                   "</recordset>\n");
+    std::ostringstream text;
+    mLogger->GetPage(1)->WriteText(text);
+    EXPECT_EQ(text.str(), "2026-12-13 12:34:56\n" + separator + "\nbo 12:34:56\n  a&b\n" + separator + "\n\n\n");
+}
+
+}  // namespace
+}  // namespace tavlin
