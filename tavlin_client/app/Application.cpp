@@ -6,6 +6,7 @@
 #include <ace/Init_ACE.h>
 
 #include "library/client/audio/SoundEngine.h"
+#include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/movie/UnsavedScriptKeeper.h"
@@ -237,6 +238,7 @@ bool Application::OnInit(int, const char* const*) {
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
     // singleton is created.
     DesktopLogic::Instance()->Init();
+    ChatMessageLogger::Create();
     mMainWnd->DoCommandLineAction();
     // The pet logic starts here.
     FileWriter::Create();
@@ -366,6 +368,7 @@ void Application::OnExit() {
     MoviePositionSwapper::Destroy();
     FileWriter::Destroy();
     UnsavedScriptKeeper::DestroyInstance();
+    ChatMessageLogger::Destroy();
 }
 
 }  // namespace tavlin
