@@ -1,6 +1,7 @@
 #include <memory>
 #include <string>
 
+#include "library/client/exportflow/ExportAnimationWnd.h"
 #include "library/client/exportflow/ExportBox.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/win/Constants.h"
@@ -21,6 +22,24 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenExportBox() {
     if (uploaded->Create(host.get())) {
         uploaded->ShowMovieUploaded(42);
         win::SetWindowPos(uploaded->GetSafeHwnd(), nullptr, 60, 60, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+    }
+    windows.push_back(std::move(host));
+    return windows;
+}
+
+std::vector<std::unique_ptr<ui::Wnd>> OpenExportWindow() {
+    std::vector<std::unique_ptr<ui::Wnd>> windows;
+    if (!UseSampleSkin()) return windows;
+    gdi::InstallWindowDcHooks();
+    auto host = std::make_unique<ui::Wnd>();
+    if (!host->CreateEx(0, "", "Studio", win::WS_POPUP, {0, 0, 10, 10}, nullptr, 0)) return windows;
+    // Frees itself with its window (and so with its owner's). Uploading is allowed (no movie logic
+    // answers here).
+    auto* window = new tavlin::ExportAnimationWnd(host.get());
+    if (window->Create(host.get())) {
+        window->mUploadButton.EnableWindow(true);
+        win::SetWindowPos(window->GetSafeHwnd(), nullptr, 60, 60, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER);
+        window->ShowWindow(win::SW_SHOW);
     }
     windows.push_back(std::move(host));
     return windows;

@@ -24,10 +24,12 @@ std::span<const GalleryPage> Pages() {
         {"master", "the master window of the signed-in demo member with its panels", &OpenMaster},
         {"mainmenu", "the main menu of a signed-in member with the figure on the desktop", &OpenMainMenu},
         {"traymenu", "the menu a right click on the tray icon opens before sign-in", &OpenTrayMenu},
-        {"studio-boxes", "the studio's confirm, progress and password boxes in the sample skin", &OpenStudioBoxes},
+        {"studio-boxes", "the studio's confirm, progress and password boxes and the upload form in the sample skin",
+         &OpenStudioBoxes},
         {"category-tree", "the studio's tree of dress-up categories in the sample skin", &OpenCategoryTree},
         {"login", "the login window over the sign-in page, before anybody signed in", &OpenLogin},
         {"export-box", "the export's result box of an uploaded movie with its three links", &OpenExportBox},
+        {"export", "the export window's page of choices: upload to the site or save on the computer", &OpenExportWindow},
     };
     return kPages;
 }

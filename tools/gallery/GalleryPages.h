@@ -54,9 +54,11 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenLogin();
 std::vector<std::unique_ptr<ui::Wnd>> OpenCategoryTree();
 // The export's result box of an uploaded movie with its links (ExportPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenExportBox();
+// The export window's page of choices (ExportPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenExportWindow();
 
-// The confirm box with a purchase, the progress box of an upload and the password box
-// (StudioBoxPages.cpp).
+// The confirm box with a purchase, the progress box of an upload, the password box and the upload
+// form (StudioBoxPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenStudioBoxes();
 
 // The language of the program's strings and of the sample skin the pages use: Chinese unless set.

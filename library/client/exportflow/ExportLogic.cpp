@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "library/client/exportflow/ExportAnimationWnd.h"
 #include "library/client/exportflow/ExportBox.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/TvThreadManager.h"
@@ -186,7 +187,7 @@ void ExportLogic::OnSaveLocalAnimation(win::HWND exportWnd) {
         const std::string question = FormatResourceString(kOverwriteQuestion, name + ".tvs");
         if (ui::MessageBox(Helper::GetTavlinWndHandle(), question, "", ui::MB_YESNO) != ui::IDYES) return;
     }
-    if (exportWnd) win::SendMessage(exportWnd, win::WM_DESTROY, 0, 0);
+    ExportAnimationWnd::CloseLater(exportWnd);
     mMode = SaveLocal;
     StartExport(name, RenderFormat::Mpg);
 }
@@ -245,7 +246,7 @@ void ExportLogic::FillUploadData(const UploadMovieData& form) {
 }
 
 void ExportLogic::OnSetUploadData(const UploadMovieData* data, win::HWND* exportWnd) {
-    if (exportWnd && *exportWnd) win::SendMessage(*exportWnd, win::WM_DESTROY, 0, 0);
+    if (exportWnd) ExportAnimationWnd::CloseLater(*exportWnd);
     if (!data) {
         TV_LOG_ERROR("inf is null ");
         return;

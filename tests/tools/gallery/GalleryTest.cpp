@@ -308,6 +308,33 @@ TEST(Gallery, TheStudioBoxesShowThePriceLineAndTheProgressShare) {
     EXPECT_NEAR(share, 0.37, 0.03);
 }
 
+// The export window's page of choices: the upload and save choices with their words, the send choice
+// hidden.
+TEST(Gallery, TheExportWindowOffersUploadAndSaveButNotSending) {
+    const PageRun run = RunPage("export");
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.image.bitmap);
+    const gdi::Bitmap& screen = *run.image.bitmap;
+    std::vector<std::string> texts;
+    int buttons = 0;
+    for (const Control& c : run.controls) {
+        if (c.kind == "Button") {
+            ++buttons;
+            EXPECT_GT(InkInside(screen, c), 100) << "button at " << c.left << "," << c.top;
+        }
+        if (c.kind == "Static" && !c.caption.empty()) {
+            texts.push_back(c.caption);
+            EXPECT_GT(InkInside(screen, c), 6) << c.caption;
+            EXPECT_LE(c.captionWidth, c.right - c.left) << c.caption << " is cut";
+        }
+    }
+    EXPECT_EQ(buttons, 2);
+    std::sort(texts.begin(), texts.end());
+    std::vector<std::string> expected{"你可以将动画：", "将动画上传到网上，和更多的人分享", "将动画保存在我的电脑，随时用播放器回味"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(texts, expected);
+}
+
 TEST(Gallery, ARunLeavesNoTemporaryFoldersBehind) {
     char pattern[] = "/tmp/tv_gallery_tmp_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
