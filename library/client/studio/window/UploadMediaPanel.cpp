@@ -126,10 +126,6 @@ std::string UploadMediaPanel::ItemText(int id) const {
     return item ? win::GetWindowText(item) : std::string();
 }
 
-void UploadMediaPanel::Prompt(int32_t stringId) {
-    Helper::ShowPromptBoxById(stringId, GetSafeHwnd(), true, kPromptMilliseconds);
-}
-
 bool UploadMediaPanel::JoinTags(const std::vector<std::string>& tags, std::string& joined) {
     joined.clear();
     for (std::string tag : tags) {
@@ -149,25 +145,25 @@ void UploadMediaPanel::OnOK() {
     UploadMovieData data;
     data.title = ItemText(kTitleId);
     if (data.title.empty() || CountTextBytes(data.title) > kTitleBytes) {
-        Prompt(kBadTitleId);
+        Helper::ShowPromptBoxById(kBadTitleId, GetSafeHwnd(), true, kPromptMilliseconds);
         return;
     }
     data.description = ItemText(kDescriptionId);
     if (CountTextBytes(data.description) > kDescriptionBytes) {
-        Prompt(kBadDescriptionId);
+        Helper::ShowPromptBoxById(kBadDescriptionId, GetSafeHwnd(), true, kPromptMilliseconds);
         return;
     }
     // Without a category the site would take the movie nowhere.
     const int selected = mCategory.GetSafeHwnd() ? mCategory.GetCurSel() : -1;
     if (!mHasCategory || selected < 0) {
-        Prompt(kNoCategoryId);
+        Helper::ShowPromptBoxById(kNoCategoryId, GetSafeHwnd(), true, kPromptMilliseconds);
         return;
     }
     data.categoryId = static_cast<int32_t>(mCategory.GetItemData(selected));
     std::vector<std::string> tags;
     for (int id : kTagIds) tags.push_back(ItemText(id));
     if (!JoinTags(tags, data.tags)) {
-        Prompt(kBadTagId);
+        Helper::ShowPromptBoxById(kBadTagId, GetSafeHwnd(), true, kPromptMilliseconds);
         return;
     }
     data.security = win::SendMessage(GetDlgItem(kPublicId), ui::BM_GETCHECK, 0, 0) == ui::BST_CHECKED;

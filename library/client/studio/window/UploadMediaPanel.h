@@ -72,7 +72,6 @@ private:
     void ShowSignUpPage();
     void ShowForm();
     void ShowFields(bool show);
-    void Prompt(int32_t stringId);
     std::string ItemText(int id) const;
 
     CursorButton mOkButton;
