@@ -4,18 +4,27 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "library/client/session/AutoLoginLogic.h"
 #include "library/client/session/LoginWnd.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Md5.h"
+#include "library/client/ui/SkinArchive.h"
 #include "platform/gdi/ScreenShot.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/skin/SkinLibrary.h"
 #include "platform/web/External.h"
 #include "platform/web/HeadlessEngine.h"
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
+#include "tests/platform/web/webkit/WebKitTestSupport.h"
+
+// Xlib's macros clash with GoogleTest's names: included last.
+#include "tests/platform/web/webkit/ScreenCapture.h"
 
 namespace tavlin {
 namespace {
@@ -64,7 +73,7 @@ protected:
     void SetUp() override {
         LoopbackTest::SetUp();
         test::UsePrivateRuntimeFolder();
-        win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
+        ASSERT_TRUE(UseDisplay());
         ui::UseTrayBackend(ui::CreateHeadlessTray());
         resources::RegisterProgramResources();
         ui::SetStringLanguage(ui::kLanguageChinese);
@@ -97,6 +106,7 @@ protected:
         ConfigInstance::DestroyInstance();
         LoopbackTest::TearDown();
     }
+    virtual bool UseDisplay() { return win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768)); }
     static void Pump() {
         win::MSG msg;
         while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
@@ -314,6 +324,183 @@ TEST_F(LoginWndTest, APageOfAnotherHostCannotCallTheClient) {
     EXPECT_EQ(UserInfo::GetInstance().mPasswordDigest, "");
     EXPECT_EQ(mPresence.GetLoginStatus(), LoginStatus::UnLogin);
     EXPECT_TRUE(window->IsWindowVisible());
+}
+
+// ---- on an X display, with the script-capable engine ----
+
+// One 1024 x 768 X server for the program; empty when Xvfb cannot start.
+const std::string& LoginDisplay() {
+    static Xvfb server("1024x768x24");
+    return server.Name();
+}
+
+std::string WhyNoEngine() {
+    if (LoginDisplay().empty()) return "Xvfb is not available";
+    if (::access("/usr/bin/xdotool", X_OK) != 0) return "xdotool is not installed";
+    const std::string why = web::webkit::SandboxBlocker(LoginDisplay());
+    return why.empty() ? why : "the engine's sandbox cannot start: " + why;
+}
+
+// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
+std::string PicturePath(const std::string& name) {
+    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
+    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
+}
+
+// The rows of a rectangle of the screen that hold a run of at least `length` pixels near white:
+// the page's text boxes, top to bottom, as the middle of each.
+std::vector<win::POINT> WhiteBoxes(const web::Screen& screen, const win::RECT& area, int32_t length) {
+    std::vector<win::POINT> boxes;
+    int32_t top = -1;
+    for (int32_t y = area.top; y <= area.bottom; ++y) {
+        const bool white = y < area.bottom && screen.Share(win::RECT{area.left, y, area.right, y + 1}, 0xFFFFFF, 8) *
+                                                      area.Width() >= length;
+        if (white && top < 0) top = y;
+        if (!white && top >= 0) {
+            if (y - top >= 8) boxes.push_back({area.left + area.Width() / 2, (top + y) / 2});
+            top = -1;
+        }
+    }
+    return boxes;
+}
+
+class LoginOnXvfbTest : public LoginWndTest {
+protected:
+    void SetUp() override {
+        if (const std::string why = WhyNoEngine(); !why.empty()) GTEST_SKIP() << why;
+        ::setenv("DISPLAY", LoginDisplay().c_str(), 1);
+        LoginWndTest::SetUp();
+        // The window over the sample skin, as the program shows it.
+        const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
+        ASSERT_NE(sources, nullptr);
+        std::string error;
+        const std::string skin = TheHome().folder + "skin";
+        ASSERT_TRUE(UnpackSkinArchive(std::string(sources) + "/assets/res/skin/domains/1/tavlin.urf", skin, error))
+            << error;
+        ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(skin));
+        gdi::InstallWindowDcHooks();
+        web::UseWebKitEngine();
+        mOnDisplay = true;
+    }
+    void TearDown() override {
+        LoginWndTest::TearDown();
+        if (!mOnDisplay) return;
+        web::SetScriptEngineMaker(nullptr);
+        EXPECT_TRUE(web::PumpEngineUntil([] { return web::EngineProcessCount() == 0; }));
+        skin::SkinLibrary::Instance().ExitSkin();
+        win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));  // the X server may end first
+    }
+    bool UseDisplay() override { return win::UseDisplayBackend(win::CreateX11Backend(LoginDisplay())); }
+
+    // Runs the program's loop, the engine's and the presence link's until `done` (at most a minute:
+    // the checked build runs the engine slowly on a loaded machine).
+    bool LoopUntil(const std::function<bool()>& done, int seconds = 60) {
+        return web::PumpEngineUntil(
+            [&] {
+                Pump();
+                TickWhenDelivered(mLink, 1);
+                mApp.dispatcher.DispatchAll();
+                return done();
+            },
+            seconds);
+    }
+    // Runs xdotool with the arguments on the server; its process id.
+    static pid_t Xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{"/usr/bin/env", "DISPLAY=" + LoginDisplay(), "/usr/bin/xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return sys::StartProcess(argv);
+    }
+    // Runs xdotool to its end. The engine's library reaps child processes of its own accord, so the
+    // tool's end is seen by its process being gone; what it did is checked by its effect.
+    bool RunXdotool(const std::vector<std::string>& arguments) {
+        const pid_t pid = Xdotool(arguments);
+        if (pid <= 0) return false;
+        const bool ended = LoopUntil([&] {
+            ::waitpid(pid, nullptr, WNOHANG);
+            return ::kill(pid, 0) != 0;
+        });
+        if (!ended) sys::WaitProcess(pid, 1000);
+        return ended;
+    }
+
+    bool mOnDisplay = false;
+};
+
+TEST_F(LoginOnXvfbTest, AMemberTypesNameAndPasswordIntoThePageAndSignsIn) {
+    mWeb.SetSignInMember("demo", "secret", kAccountId, kSession, "127.0.0.1", mServer.Port());
+    LoginWnd::Open();
+    LoginWnd* window = Find();
+    ASSERT_NE(window, nullptr);
+    LoginHtml& page = *window->GetPage();
+    ASSERT_EQ(dynamic_cast<web::HeadlessEngine*>(page.GetEngine()), nullptr) << "the engine of an X display";
+    ASSERT_TRUE(LoopUntil([&] { return page.IsWindowVisible(); })) << "the sign-in page did not show";
+
+    // The page's own background (#EAF4FB) once it is painted; its two text boxes on it.
+    web::Screen screen(LoginDisplay());
+    ASSERT_TRUE(screen.Open());
+    const win::RECT shown = page.GetWindowRect();
+    ASSERT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return screen.Share(shown, 0xEAF4FB, 8) > 0.5 && WhiteBoxes(screen, shown, 150).size() >= 2;
+    })) << "the page was not painted";
+    const std::vector<win::POINT> boxes = WhiteBoxes(screen, shown, 150);
+    // The page's button: the middle of its blue.
+    int32_t buttonTop = shown.bottom, buttonBottom = 0;
+    for (int32_t y = shown.top; y < shown.bottom; ++y) {
+        if (screen.Share(win::RECT{shown.left, y, shown.right, y + 1}, 0x3D9BE0, 8) * shown.Width() < 60) continue;
+        buttonTop = std::min(buttonTop, y);
+        buttonBottom = y;
+    }
+    ASSERT_LT(buttonTop, buttonBottom) << "no button on the page";
+    const auto at = [](const win::POINT& point) {
+        return std::vector<std::string>{"mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1"};
+    };
+
+    // Typed as a member types: click into a box, type.
+    for (const auto& [box, text] : {std::pair{boxes[0], "demo"}, std::pair{boxes[1], "secret"}}) {
+        ASSERT_TRUE(RunXdotool(at(box)));
+        ASSERT_TRUE(RunXdotool({"type", "--delay", "40", text}));
+    }
+    std::string name, password;
+    EXPECT_TRUE(LoopUntil([&] {
+        page.GetTextValue("account_name", name);
+        page.GetTextValue("password", password);
+        return name == "demo" && password == "secret";
+    })) << "typed: " << name << " / " << password;
+    LoopUntil([&] {
+        screen.Capture();
+        return true;
+    });
+    screen.WritePng(PicturePath("login_x11.png"));
+    EXPECT_EQ(mPresence.GetLoginStatus(), LoginStatus::UnLogin);
+
+    ASSERT_TRUE(RunXdotool(at({shown.left + shown.Width() / 2, (buttonTop + buttonBottom) / 2})));
+    ASSERT_TRUE(LoopUntil([&] { return mPresence.GetLoginStatus() == LoginStatus::Login; }))
+        << "the client did not sign in";
+    const UserInfo& user = UserInfo::GetInstance();
+    EXPECT_EQ(user.mAccountId, kAccountId);
+    EXPECT_EQ(user.mAccountName, "demo");
+    EXPECT_EQ(user.mPasswordDigest, Helper::GetMD5String("secret"));
+    EXPECT_FALSE(window->IsWindowVisible());
+}
+
+TEST_F(LoginOnXvfbTest, AFailedLoadShowsTheLinkErrorInsteadOfTheEnginesPage) {
+    mWeb.SetFailure(kPagePath, {testservice::Failure::NotFound, "", 0});
+    LoginWnd::Open();
+    LoginWnd* window = Find();
+    ASSERT_NE(window, nullptr);
+    LoginHtml& page = *window->GetPage();
+    ASSERT_TRUE(LoopUntil([&] { return window->GetRelinkButton().IsWindowVisible(); }));
+    EXPECT_TRUE(window->GetStatus().IsWindowVisible());
+    EXPECT_EQ(window->GetStatus().GetWindowText(), Helper::LoadResourceString(LoginWnd::kLinkErrorStringId));
+    // The engine's own page would come with a completed document: the view stays hidden after it.
+    EXPECT_FALSE(LoopUntil([&] { return page.IsWindowVisible(); }, 3));
+    EXPECT_FALSE(page.IsWindowVisible());
+    web::Screen screen(LoginDisplay());
+    ASSERT_TRUE(screen.Open());
+    screen.Capture();
+    EXPECT_FALSE(screen.ShowsText(window->GetWindowRect())) << "an error page shows";
+    screen.WritePng(PicturePath("login_x11_link_error.png"));
 }
 
 }  // namespace
