@@ -862,6 +862,10 @@ void AddFacesAndLocal(SetBuilder& set) {
     effect("mass01", 1, 4, 0xFF40C040u, ",loop=0,fps=10,zOrder=0");
     effect("effect01", 2, 6, 0xFFFFC040u, ",loop=1,fps=12,endFrame=5,zOrder=1");
     set.Put("res/sound", "ding.wav", ToneWav(8000, 800, 880));
+    // Chat bubbles: a short pop when one bursts, a tone for a public and a lower one for a private line.
+    set.Put("res/sound", "BubbleBomb.wav", ToneWav(8000, 480, 1320));
+    set.Put("res/sound", "PublicBubble.wav", ToneWav(8000, 960, 988));
+    set.Put("res/sound", "PrivateBubble.wav", ToneWav(8000, 960, 740));
     // Three seconds of music for the movie maker.
     set.Put("res/voice", "sine.wav", ToneWav(22050, 22050 * 3, 440));
     set.Put("res/local", "loading.dds", LoadingStrip());
