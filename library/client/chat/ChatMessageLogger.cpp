@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "library/common/AESEncryptor.h"
 #include "library/common/Assert.h"
@@ -122,8 +123,12 @@ void ChatMessageLogger::LoadHistory() {
     std::string path;
     GetLogFilePath(path);
     if (path.empty()) return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return;
+    // The whole file at once: records are found by their lengths within it.
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    std::istringstream in(bytes.str());
     int64_t count = 0;
     if (!(in >> count)) return;
     const std::string key = ChatLogKey();

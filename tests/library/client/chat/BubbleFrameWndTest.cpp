@@ -1,0 +1,192 @@
+#include "library/client/chat/BubbleFrameWnd.h"
+
+#include "library/client/desktop/MovementWndStateBuilder.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/EventType.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/UEC.h"
+#include "tests/library/client/chat/BubbleTestSupport.h"
+
+namespace tavlin {
+namespace {
+
+// Records the bubbles that finished their movement.
+struct FinishListener : IEventHandler {
+    void Handle(Event* event) override {
+        if (event->GetType() != EventType::UserInterface || event->GetCode() != UEC::MovementStateFinish) return;
+        if (BubbleFrameWnd** window = event->GetUserData().Get<BubbleFrameWnd*>()) finished.push_back(*window);
+    }
+    std::vector<BubbleFrameWnd*> finished;
+};
+
+class BubbleFrameWndTest : public test::BubbleFixture {
+protected:
+    void TearDown() override {
+        if (mBubble) Bubbles().RecycleBubbleWnd(mBubble);
+        BubbleFixture::TearDown();
+    }
+    // A bubble of the index with the text, drawn, at (100, 100) and shown.
+    BubbleFrameWnd* Show(BubbleWndIndex index, const std::string& text) {
+        mBubble = Bubbles().GetBubbleWnd(index);
+        EXPECT_NE(mBubble, nullptr);
+        mBubble->SetText(text);
+        mBubble->Redraw(0);
+        mBubble->MoveTo({100, 100});
+        mBubble->ShowWindow(win::SW_SHOWNOACTIVATE);
+        return mBubble;
+    }
+    // Opaque pixels of exactly the colour (0xRRGGBB) inside the bubble's text area, as rows of x.
+    std::vector<std::vector<int32_t>> TextPixels(uint32_t rgb) {
+        const gdi::Image* image = mBubble->GetComposedImage();
+        std::vector<std::vector<int32_t>> rows(static_cast<size_t>(image->GetHeight()));
+        for (int32_t y = 0; y < image->GetHeight(); ++y) {
+            for (int32_t x = 0; x < image->GetWidth(); ++x) {
+                if (image->GetBitmap()->Pixel(x, y) == (0xFF000000u | rgb)) rows[size_t(y)].push_back(x);
+            }
+        }
+        return rows;
+    }
+    // Leftmost and rightmost text pixel of the rows from top to bottom; {-1, -1} when none.
+    std::pair<int32_t, int32_t> Span(const std::vector<std::vector<int32_t>>& rows, int32_t top, int32_t bottom) {
+        int32_t left = -1, right = -1;
+        for (int32_t y = top; y < bottom && y < static_cast<int32_t>(rows.size()); ++y) {
+            for (int32_t x : rows[size_t(y)]) {
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x);
+            }
+        }
+        return {left, right};
+    }
+
+    BubbleFrameWnd* mBubble = nullptr;
+};
+
+TEST_F(BubbleFrameWndTest, TextWrapsAtTwentyColumnsWithoutSplittingACharacter) {
+    const std::string twenty(20, 'a');
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, twenty), twenty);
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, twenty + "b"), twenty + "\nb");
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, std::string(19, 'a') + "好c"), std::string(19, 'a') + "好\nc");
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, "你好你好你好你好你好你好"), "你好你好你好你好你好\n你好");
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, ""), "");
+    EXPECT_EQ(BubbleFrameWnd::WrapText(2, "a\xE4\xBD"), "a\xE4\n\xBD");
+}
+
+TEST_F(BubbleFrameWndTest, OneLineIsCentredAndSeveralAreLeftAligned) {
+    const BubbleWndIndex index{static_cast<uint8_t>(Bubbles().GetIdFromTextLength(0, 21)), 0, 0};
+    const win::RECT area = Bubbles().GetTextRect(index);
+    Show(index, std::string(20, 'W'));
+    auto rows = TextPixels(0);
+    auto [left, right] = Span(rows, area.top, area.top + 20);
+    ASSERT_GE(left, 0);
+    EXPECT_LE(std::abs((left - area.left) - (area.right - 1 - right)), 2) << left << " " << right;
+    EXPECT_EQ(Span(rows, area.top + 20, area.top + 40).first, -1);
+
+    mBubble->SetText(std::string(21, 'W'));
+    mBubble->Redraw(255);
+    rows = TextPixels(0);
+    EXPECT_LE(Span(rows, area.top, area.top + 20).first, area.left + 1);
+    const auto second = Span(rows, area.top + 20, area.top + 40);
+    EXPECT_GE(second.first, area.left);
+    EXPECT_LE(second.first, area.left + 1);
+    EXPECT_LT(second.second, area.left + 14);
+}
+
+TEST_F(BubbleFrameWndTest, TheComposedImageIsBuiltOnceAfterEachText) {
+    Show(BubbleWndIndex{2, 0, 0}, "hi");
+    const gdi::Image* composed = mBubble->GetComposedImage();
+    ASSERT_NE(composed, nullptr);
+    mBubble->SetAlpha(50);
+    mBubble->Redraw(200);
+    EXPECT_EQ(mBubble->GetComposedImage(), composed);
+    mBubble->SetText("yo");
+    EXPECT_NE(mBubble->GetComposedImage(), nullptr);
+    mBubble->Redraw(10);
+    EXPECT_NE(mBubble->GetComposedImage(), nullptr);
+}
+
+TEST_F(BubbleFrameWndTest, TheTextColourOptionGivesOpaqueTextOfThatColour) {
+    WriteOptions("BubbleFrameWndTextColor=255,0,0\n");
+    Show(BubbleWndIndex{2, 0, 0}, "hello");
+    const auto rows = TextPixels(0xFF0000);
+    const win::RECT area = Bubbles().GetTextRect(BubbleWndIndex{2, 0, 0});
+    EXPECT_GE(Span(rows, area.top, area.bottom).first, area.left);
+    EXPECT_EQ(Span(TextPixels(0x0000FF), area.top, area.bottom).first, -1);
+}
+
+TEST_F(BubbleFrameWndTest, PrivateLengthsDrawOneGlyphPerTwoBytes) {
+    const BubbleWndIndex index{8, 1, 0};
+    const win::RECT area = Bubbles().GetTextRect(index);
+    for (int32_t length : {10, 0, 1}) {
+        SCOPED_TRACE(length);
+        mBubble = Bubbles().GetBubbleWnd(index);
+        mBubble->SetPrivate(length);
+        mBubble->Redraw(0);
+        const gdi::Image* composed = mBubble->GetComposedImage();
+        ASSERT_NE(composed, nullptr);
+        const gdi::Image* frame = mBubble->GetFrameImage();
+        int32_t glyphs = 0;
+        for (int32_t slot = 0; slot < 12; ++slot) {
+            bool changed = false;
+            for (int32_t y = area.top; y < area.top + 12; ++y) {
+                for (int32_t x = area.left + slot * 12; x < area.left + slot * 12 + 12 && x < area.right; ++x)
+                    changed |= composed->GetBitmap()->Pixel(x, y) != frame->GetBitmap()->Pixel(x, y);
+            }
+            glyphs += changed;
+        }
+        EXPECT_EQ(glyphs, length / 2);
+        Bubbles().RecycleBubbleWnd(mBubble);
+        mBubble = nullptr;
+    }
+}
+
+TEST_F(BubbleFrameWndTest, AClickBurstsTheBubbleOnce) {
+    Show(BubbleWndIndex{2, 0, 0}, "hi");
+    ASSERT_TRUE(TickUntil([&] { return mBubble->GetAlpha() >= 100; }));
+    win::InjectMouseMove({130, 120});
+    Pump();
+    EXPECT_EQ(win::GetCursor(), static_cast<win::HCURSOR>(BubbleFrameWnd::kCursor));
+    test::LogCapture log;
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    Pump();
+    win::InjectMouseButton(win::MouseButton::Left, false);
+    Pump();
+    EXPECT_TRUE(mBubble->IsBurst());
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "name=BubbleBomb.wav "));
+    win::InjectMouseMove({131, 120});
+    Pump();
+    EXPECT_EQ(win::GetCursor(), static_cast<win::HCURSOR>(BubbleFrameWnd::kBurstCursor));
+    ASSERT_TRUE(TickUntil([&] { return mBubble->GetAlpha() < 80; }, 200, 10));
+    const float fading = mBubble->GetAlpha();
+    mBubble->FadeOut();
+    EXPECT_EQ(mBubble->GetAlpha(), fading);
+    mApp.Tick(10);
+    EXPECT_LT(mBubble->GetAlpha(), fading);
+}
+
+TEST_F(BubbleFrameWndTest, AHiddenBubbleStillFinishes) {
+    FinishListener listener;
+    mApp.dispatcher.Register(EventType::UserInterface, &listener);
+    Show(BubbleWndIndex{0, 0, 0}, "hi");
+    mBubble->ShowWindow(win::SW_HIDE);
+    mBubble->SetHoldingTime(100);
+    EXPECT_TRUE(TickUntil([&] { return !listener.finished.empty(); }));
+    mApp.dispatcher.UnregisterAll(&listener);
+    EXPECT_EQ(listener.finished, (std::vector<BubbleFrameWnd*>{mBubble}));
+    EXPECT_EQ(mBubble->GetTaskId(), 0);
+}
+
+TEST_F(BubbleFrameWndTest, StopReturnsTheFrameImage) {
+    const BubbleWndIndex index{4, 0, 3};
+    Show(index, "hi");
+    EXPECT_EQ(Bubbles().GetImageCache().GetRef(index), 1);
+    EXPECT_NE(mBubble->GetTaskId(), 0);
+    Bubbles().RecycleBubbleWnd(mBubble);
+    EXPECT_EQ(Bubbles().GetImageCache().GetRef(index), 0);
+    EXPECT_EQ(mBubble->GetTaskId(), 0);
+    EXPECT_EQ(mBubble->GetBuilder(), nullptr);
+    EXPECT_EQ(mBubble->GetComposedImage(), nullptr);
+    mBubble = nullptr;
+}
+
+}  // namespace
+}  // namespace tavlin
