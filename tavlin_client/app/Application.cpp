@@ -6,6 +6,7 @@
 #include <ace/Init_ACE.h>
 
 #include "library/client/audio/SoundEngine.h"
+#include "library/client/chat/BubbbleWndManager.h"
 #include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/export/FileWriter.h"
@@ -113,6 +114,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
         });
     mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
     mFirstOpen = std::make_unique<FirstOpen>(*mThreadManager, sys::UserDataDir());
+    mBubbleWndManager = std::make_unique<BubbbleWndManager>();
     mWndZOrderManager = std::make_unique<WndZOrderManager>();
     mUploadSnapshotLogic = std::make_unique<UploadSnapshotLogic>();
     Helper::Hooks().cursor = [](uint32_t id) { return CursorCache::Instance().GetCursor(id); };
@@ -161,6 +163,7 @@ Application::~Application() {
     RemovePiercedTargetWindows();
     mClientUpdater.reset();
     mRandom.reset();
+    mBubbleWndManager.reset();
     Helper::Hooks().clientUpdate = nullptr;
     Helper::Hooks().itemInfoMap = nullptr;
     Helper::Hooks().presenceLoginStatus = nullptr;
@@ -220,7 +223,7 @@ bool Application::OnInit(int, const char* const*) {
     mSkinManager->LoadLocalSkinFile(Helper::LoadResourceString(kStartSkinStringId));
     mMainWnd = new MainWnd();
     if (mMainWnd->CreateHidden()) SetThreadMainWindow(mMainWnd->GetSafeHwnd());
-    // The chat-bubble window manager starts here.
+    mBubbleWndManager->Init();
     if (!mRenderEngine->CreateDevice()) {
         Helper::ShowMessageBox(Helper::LoadResourceString(kNoDeviceStringId), "");
         TV_LOG_DEBUG("faile inited d3d");
@@ -357,6 +360,7 @@ void Application::OnExit() {
     SetThreadMainWindow(nullptr);
     DialogManager::GetInstance().DestroyAllDialogs();
     mSpriteManager->DeleteAllSprites();
+    mBubbleWndManager->Release();
     mSkinManager->Release();
     DropAllTasks();  // those the steps above scheduled
     mResourceManager->Exit();

@@ -62,6 +62,7 @@ public:
     SpriteManager* GetSpriteManager() override { return mSpriteManager.get(); }
     PresenceHandler* GetPresenceHandler() override { return mPresenceHandler.get(); }
     MainWnd* GetMainWnd() override { return mMainWnd; }
+    BubbbleWndManager* GetBubbleWndManager() override { return mBubbleWndManager.get(); }
 
     void Start(int argc, const char* const* argv) override;
     void Stop() override;
@@ -115,6 +116,7 @@ private:
     std::unique_ptr<PresenceHandler> mPresenceHandler;
     std::unique_ptr<ClientUpdater> mClientUpdater;
     std::unique_ptr<FirstOpen> mFirstOpen;
+    std::unique_ptr<BubbbleWndManager> mBubbleWndManager;
     std::unique_ptr<SkinManager> mSkinManager;
     std::unique_ptr<WndZOrderManager> mWndZOrderManager;
     std::unique_ptr<UploadSnapshotLogic> mUploadSnapshotLogic;

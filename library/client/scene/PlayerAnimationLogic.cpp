@@ -133,8 +133,11 @@ void PlayerAnimationLogic::PlayBehaveText() {
         TV_LOG_ERROR("no speech bubbles " << TV_NV(mUserId));
         return;
     }
-    mBehaveWnd = bubbles->Take(0, 2, 0);
-    if (!mBehaveWnd) return;
+    mBehaveWnd = bubbles->Take(2, 0, 0);
+    if (!mBehaveWnd) {
+        TV_LOG_ERROR("no bubble for the behaviour text " << TV_NV(mUserId));
+        return;
+    }
     bubbles->SetText(mBehaveWnd, mBehaveText);
     bubbles->SetDrift(mBehaveWnd, 0);
     bubbles->SetHoldingTime(mBehaveWnd, ReadHoldingTime());

@@ -197,7 +197,7 @@ TEST_F(FilmControllerTest, TheBehaviourTextGoesIntoABubbleThatFollowsTheFigure) 
         ~Unset() { BehaveBubbles::Set(nullptr); }
     } unset;
     RequestProp(18, 0, 0, "hello");
-    EXPECT_EQ(bubbles.Take(), (std::vector<std::string>{"take 020", "text hello", "drift 0", "hold 10000", "redraw", "show"}));
+    EXPECT_EQ(bubbles.Take(), (std::vector<std::string>{"take 200", "text hello", "drift 0", "hold 10000", "redraw", "show"}));
     logic.GetSprite()->SetRenderWrapper(new FixedTarget());
     logic.GetSprite()->SetHeadPoint({10, 20});
     EXPECT_EQ(bubbles.Take(), std::vector<std::string>{"move 0 -120,10"});  // half the 240-pixel target
