@@ -1,6 +1,7 @@
 #include "library/client/net/UploadCommand.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "library/client/net/ThreadProducer.h"
@@ -31,20 +32,30 @@ std::string FileDisposition(const std::string& name, const std::string& fileName
     return Disposition(name) + "; filename=\"" + fileName + "\"" + kCrLf + "Content-Type: " + contentType;
 }
 
-// Collects the reply of the upload.
+// Collects the reply of the upload; an interruption while the reply comes in stops the transfer.
 class ReplySink : public sys::http::ResponseSink {
 public:
+    explicit ReplySink(std::function<bool()> interrupted) : mIsInterrupted(std::move(interrupted)) {}
     bool OnResponse(const sys::http::Response& response) override {
         mStatus = response.status;
-        return true;
+        return !Stopped();
     }
     bool OnBody(const char* data, size_t size) override {
+        if (Stopped()) return false;
         mReply.append(data, size);
         return true;
     }
 
     int32_t mStatus = 0;
     std::string mReply;
+    bool mInterrupted = false;
+
+private:
+    bool Stopped() {
+        if (!mInterrupted && mIsInterrupted()) mInterrupted = true;
+        return mInterrupted;
+    }
+    std::function<bool()> mIsInterrupted;
 };
 
 }  // namespace
@@ -189,11 +200,11 @@ void UploadCommand::Execute() {
     header.resize(header.size() - 2);
     request.headers.push_back(header);
     request.timeouts = mTimeouts;
-    ReplySink reply;
+    ReplySink reply([this] { return IsInterrupted(); });
     Chunks chunks(*this);
     const sys::http::Outcome outcome =
         sys::http::Post(request, body.data(), body.size(), kChunkSize, chunks, reply, &error);
-    if (chunks.mInterrupted) {
+    if (chunks.mInterrupted || reply.mInterrupted) {
         mCallback.Report(mRequester, UploadCallback::Interrupted);
     } else if (outcome != sys::http::Outcome::Completed) {
         TV_LOG_ERROR(TV_NV(request.url)

@@ -53,6 +53,7 @@ std::span<const SitePage> SitePages() {
         {"/client/pet_user/action_list", "人宠", "", kPetActionsBody},
         {"/team.htm", "关于", "", kAboutBody},
         {"/client/user/sign_up", "注册", "", kSignUpBody},
+        {R"(/client/media/send_to/\d+)", "发送给朋友", "The stand-in service sends no movies to friends."},
     };
     return kPages;
 }

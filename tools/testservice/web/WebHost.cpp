@@ -210,6 +210,10 @@ void WebHost::InstallHandlers() {
         }
         if (upload.path == "/client/user/save_snapshot") KeepSnapshot(upload);
         mUploads.push_back(std::move(upload));
+        if (auto found = mFailures.find(request.path); found != mFailures.end()) {
+            ServeFailure(found->second, response);
+            return;
+        }
         response.set_content(mReply, "text/plain");
     });
     InstallSiteHandlers();

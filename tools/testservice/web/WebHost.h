@@ -37,7 +37,7 @@ struct RecordedRequest {
     std::multimap<std::string, std::string> headers;
 };
 
-// How a GET of one path misbehaves.
+// How the answer for one path misbehaves: to a GET, or to a POST once its upload was recorded.
 struct Failure {
     enum Kind { NotFound, Truncated, NoLength, Slow, Redirect };
     Kind kind = NotFound;

@@ -437,5 +437,50 @@ TEST_F(ExportBoxTest, AnUploadedMovieReachesTheSiteAndItsIdTheLinks) {
     logic.mExportBox->DestroyWindow();
 }
 
+// The member cancels while the site is still answering an upload it has received: the upload ends as
+// interrupted, no media id is taken, and its files go.
+TEST_F(ExportBoxTest, ACancelDuringASlowReplyInterruptsTheUpload) {
+    testservice::WebHost host(env.Root());
+    ASSERT_TRUE(host.Start());
+    testservice::Failure slow;
+    slow.kind = testservice::Failure::Slow;
+    slow.body = "42" + std::string(80, ' ');  // a byte every 250 ms: 20 s in all
+    slow.pieceDelayMs = 250;
+    host.SetFailure("/client/media/save_new", slow);
+    TransferSettings settings;
+    settings.webHost = [&host] { return host.GetHostOption(); };
+    settings.nextRandom = [] { return 0; };
+    settings.localFolder = env.Root();
+    TvThreadManager transfers(settings);
+    app.transfers = &transfers;
+    const std::string base = Touch((folder / "tv1a2b.tmp").string());
+    for (const char* extension : {".flv", ".3gp", ".tvs", ".jpg"}) {
+        std::ofstream(base + extension) << "file" << extension;
+    }
+    UploadMovieData form;
+    form.title = "My movie";
+    form.categoryId = 3;
+    logic.FillUploadData(form);
+    logic.mMode = ExportLogic::Upload;
+    logic.mUploadBaseName = base;
+    StopOutputing(RenderFormat::Flv | RenderFormat::Gp3, false, base);
+    // The site has the whole upload; only its answer is outstanding.
+    for (int frame = 0; frame < 10000 && host.GetUploads().empty(); ++frame) {
+        transfers.DeliverResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(host.GetUploads().size(), 1u);
+    Send(UEC::CancelUpload);
+    for (int frame = 0; frame < 10000 && journal.stopUploads.empty(); ++frame) {
+        transfers.DeliverResults();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    app.transfers = nullptr;
+    EXPECT_EQ(journal.stopUploads, std::vector<int32_t>{0});
+    EXPECT_EQ(logic.mMediaId, -1);
+    EXPECT_EQ(logic.mExportBox, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 }  // namespace
 }  // namespace tavlin::test
