@@ -1,0 +1,262 @@
+// Movie export: the dressed sample figure dancing five times (12 s, 300 frames at 25 frames a second)
+// with the sample sine as music, exported at 480 x 360 to an mpg through the movie controller; beside it
+// the same frames rendered alone into a bitmap, and the same frames, rendered before, encoded alone
+// with a tone. CPU time of the whole process (the encoder may work on threads of its own). Prints the
+// whole export's seconds, scaled to 250 frames, and the ratio whole / (render + encode). Goals: the
+// whole export of 250 frames at most 2 s and the ratio at most 1.2.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "library/client/audio/MusicChannel.h"
+#include "library/client/audio/SoundEngine.h"
+#include "library/client/export/EncodecParams.h"
+#include "library/client/export/FFMpegEncode.h"
+#include "library/client/export/FileWriter.h"
+#include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/movie/MovieControllerLogic.h"
+#include "library/client/net/ItemInfo.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/Scene.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/common/ByteBuff.h"
+#include "library/common/ClientOptions.h"
+#include "library/common/EventType.h"
+#include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
+#include "library/common/LEC.h"
+#include "library/common/UEC.h"
+#include "platform/gdi/Image.h"
+#include "platform/snd/NullDevice.h"
+#include "platform/snd/PlaySound.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/scene/SampleSceneApp.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/samplegen/SampleSet.h"
+
+namespace {
+
+using namespace tavlin;
+
+constexpr int32_t kFrames = 250;  // the goal's unit
+constexpr int32_t kWidth = 480;
+constexpr int32_t kHeight = 360;
+constexpr int32_t kFrameRate = 25;
+constexpr int32_t kStep = 1000 / kFrameRate;
+constexpr int32_t kDances = 5;  // two seconds each, half a second between two: 12 s, 300 frames
+constexpr int32_t kSampleRate = 44100;
+
+class ExportApp : public test::SceneIntegrationApp {
+public:
+    ExportApp(const std::string& folder, SoundEngine& soundEngine)
+        : SceneIntegrationApp(folder, {800, 600}), sound(soundEngine) {}
+    SoundEngine* GetSoundEngine() override { return &sound; }
+    SoundEngine& sound;
+};
+
+// Answers the studio's tab question with the movie tab.
+class MovieTab : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() != LEC::GetUsingType) return;
+        if (auto* type = PointerParam<UsingType::Enum>(event->GetUserData())) *type = UsingType::Movie;
+    }
+};
+
+// The movie editor over the sample set: the figure dancing five times in a 480 x 360 preview window,
+// the null sound device, the sample sine as music, the controller on the loop's clock.
+class Studio {
+public:
+    Studio() : written(samplegen::WriteSampleSet(program.Path(), false)) {
+        FileWriter::Create();
+        snd::SetDefaultDeviceFactory([this] {
+            return std::make_unique<snd::NullDevice>([this] { return app.clock.systemTime; },
+                                                     [](int16_t* in, uint32_t frames) {
+                                                         std::memset(in, 0, frames * 4);
+                                                     });
+        });
+        app.clock.SetPeriod(33);
+        app.clock.Start();
+        ready = written && engine.Init() == 0 && app.engine->CreateDevice();
+        app.dispatcher.Register(EventType::Logic, &tab);
+        logic = std::make_unique<ComposeSceneLogic>();
+        const IniConfig ini(program.Path() + "sample/items.ini");
+        Role role(1);
+        role.mName = "ann";
+        role.mBodyType = 1;
+        for (const ItemInfo& item : samplegen::ReadSampleOutfit(ini, "outfit1")) role.Wear(item);
+        logic->BuildScene(role, 1);
+        window = win::CreateWindowEx(0, "render_test_window", "preview", win::WS_POPUP, 40, 30, kWidth, kHeight,
+                                     nullptr, 0, nullptr);
+        win::ShowWindow(window, win::SW_SHOWNOACTIVATE);
+        win::HWND handle = window;
+        Helper::SendEvent(EventType::UserInterface, UEC::PreviewWndCreated, handle);
+        Load();
+        const auto dance = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance");
+        for (int32_t i = 0; i < kDances; ++i) logic->AddSequence(-1, dance, "ann", 3);
+        Load();
+        int32_t total = 0;
+        logic->GetStartTime(&total);
+        frames = total / kStep;
+        ready = ready && frames >= kFrames;
+        controller = std::make_unique<MovieControllerLogic>([this] { return app.clock.systemTime; });
+        controller->mComposeSceneLogic = logic.get();
+        ready = ready && controller->mMusicChannel->Load(program.Path() + "res/voice/sine.wav", false);
+    }
+    ~Studio() {
+        controller.reset();
+        logic.reset();
+        for (int i = 0; i < 3; ++i) app.Tick(33);
+        win::DestroyWindow(window);
+        app.dispatcher.UnregisterAll(&tab);
+        engine.Release();
+        snd::ClosePlaySound();
+        snd::SetDefaultDeviceFactory({});
+        FileWriter::Destroy();
+    }
+    void Load() {
+        RoleSprite* figure = logic->GetSprite()->GetFirstRoleSprite();
+        for (int tick = 0; tick < 300 && (figure->IsLoading() || logic->IsLoading()); ++tick) app.services.Tick();
+        for (int tick = 0; tick < 5; ++tick) app.services.Tick();
+    }
+    // The whole export of the movie to name.mpg, run to its end.
+    void Export(const std::string& name) {
+        std::string fileName = name;
+        Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+        for (int i = 0; i < 4000 && controller->mCtrlStatus != 0; ++i) app.Tick(33);
+    }
+    // Every frame of the movie drawn into the output bitmap, as the export draws them, nothing
+    // encoded; each frame's pixels handed to keep when given.
+    void RenderFrames(std::vector<std::vector<uint32_t>>* keep) {
+        logic->SetOutputStatus(2);
+        logic->SetPlayRange(0, -1, nullptr);
+        logic->PlayAnimation();
+        logic->UpdateAnimationText();
+        logic->Update(0, false);
+        for (int32_t frame = 0; frame < frames; ++frame) {
+            logic->Update(kStep, false);
+            logic->Render(6);
+            if (!keep) continue;
+            gdi::Image* image = logic->GetSnapShot(2);
+            std::vector<uint32_t>& pixels = keep->emplace_back(static_cast<size_t>(kWidth) * kHeight, 0u);
+            if (!image || image->GetWidth() != kWidth || image->GetHeight() != kHeight) continue;
+            for (int32_t y = 0; y < kHeight; ++y) {
+                std::memcpy(&pixels[static_cast<size_t>(y) * kWidth], image->GetBits() + y * image->GetPitch(), kWidth * 4);
+            }
+        }
+        logic->SetOutputStatus(1);
+        logic->Stop();
+    }
+
+    test::TempFolder program;
+    bool written;
+    SoundEngine engine;
+    ExportApp app{program.Path(), engine};
+    MovieTab tab;
+    win::HWND window = nullptr;
+    std::unique_ptr<ComposeSceneLogic> logic;
+    std::unique_ptr<MovieControllerLogic> controller;
+    bool ready = false;
+    int32_t frames = 0;  // of the whole movie
+};
+
+Studio& TheStudio() {
+    static Studio studio;
+    return studio;
+}
+
+void WholeExport(benchmark::State& state) {
+    Studio& studio = TheStudio();
+    if (!studio.ready) {
+        state.SkipWithError("the sample movie did not load");
+        return;
+    }
+    const std::string name = studio.program.Path() + "bench-movie";
+    for (auto _ : state) studio.Export(name);
+    std::remove((name + ".mpg").c_str());
+}
+
+void RenderOnly(benchmark::State& state) {
+    Studio& studio = TheStudio();
+    if (!studio.ready) {
+        state.SkipWithError("the sample movie did not load");
+        return;
+    }
+    for (auto _ : state) studio.RenderFrames(nullptr);
+}
+
+// One frame period of a stereo 440 Hz tone.
+std::vector<int16_t> ToneBlock(int32_t index) {
+    const int32_t samples = kSampleRate / kFrameRate;
+    std::vector<int16_t> block(static_cast<size_t>(samples) * 2);
+    for (int32_t i = 0; i < samples; ++i) {
+        const double t = static_cast<double>(index * samples + i) / kSampleRate;
+        block[2 * i] = block[2 * i + 1] = static_cast<int16_t>(10000.0 * std::sin(2.0 * M_PI * 440.0 * t));
+    }
+    return block;
+}
+
+void EncodeOnly(benchmark::State& state) {
+    Studio& studio = TheStudio();
+    if (!studio.ready) {
+        state.SkipWithError("the sample movie did not load");
+        return;
+    }
+    std::vector<std::vector<uint32_t>> frames;
+    studio.RenderFrames(&frames);
+    std::vector<std::vector<int16_t>> sound;
+    for (int32_t i = 0; i < studio.frames; ++i) sound.push_back(ToneBlock(i));
+    const IniConfig ini("/nonexistent/system.ini");
+    const ClientOptions options(ini);
+    const VideoFormat video{kWidth, kHeight, ExportPixelFormat(), kFrameRate};
+    const AudioFormat audio{2, kSampleRate, 16};
+    const std::string name = studio.program.Path() + "bench-encode";
+    const EncodecParam param = MakeEncodecParam(RenderFormat::Mpg, &video, &audio, name, options);
+    for (auto _ : state) {
+        FFMpegEncode encoder;
+        if (!encoder.Init(param) || !encoder.Start()) {
+            state.SkipWithError("encoder did not start");
+            break;
+        }
+        for (int32_t i = 0; i < studio.frames; ++i) {
+            ByteBuff frame(reinterpret_cast<uint8_t*>(frames[i].data()), static_cast<uint32_t>(frames[i].size() * 4));
+            ByteBuff block(reinterpret_cast<uint8_t*>(sound[i].data()), static_cast<uint32_t>(sound[i].size() * 2));
+            encoder.WriteVideoFrame(frame);
+            encoder.WriteAudioFrame(block);
+        }
+        if (!encoder.End() || !encoder.Close()) state.SkipWithError("file not written");
+    }
+    std::remove((name + "." + param.formatName).c_str());
+}
+
+BENCHMARK(WholeExport)->Unit(benchmark::kSecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(RenderOnly)->Unit(benchmark::kSecond)->Iterations(3)->MeasureProcessCPUTime();
+BENCHMARK(EncodeOnly)->Unit(benchmark::kSecond)->Iterations(3)->MeasureProcessCPUTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double whole = reporter.CpuTime("WholeExport/iterations:3/process_time");
+    const double render = reporter.CpuTime("RenderOnly/iterations:3/process_time");
+    const double encode = reporter.CpuTime("EncodeOnly/iterations:3/process_time");
+    const int32_t frames = TheStudio().frames;
+    if (whole > 0.0 && render + encode > 0.0 && frames > 0) {
+        std::printf("%d frames at %dx%d to mpg: the whole export %.2f s of CPU time, %.2f s for %d frames "
+                    "(goal at most 2 s); rendering alone %.2f s, encoding alone %.2f s; ratio whole / "
+                    "(render + encode) %.2f (goal at most 1.2)\n",
+                    frames, kWidth, kHeight, whole, whole * kFrames / frames, kFrames, render, encode,
+                    whole / (render + encode));
+    }
+    return 0;
+}
