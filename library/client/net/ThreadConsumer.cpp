@@ -46,6 +46,12 @@ void ThreadConsumer::Svc() {
         if (!mProducer.GetPipeLine().Pop(command)) {
             continue;
         }
+        // A command taken while an interruption came in waits for the resume: only the command
+        // running at the interruption is interrupted.
+        if (!mProducer.WaitWhileInterrupted()) {
+            command->Release();
+            break;
+        }
         Run(*command);
         mProducer.OnCommandEnded();
         command->Release();
