@@ -133,10 +133,21 @@ bool ExportBox::OnInitDialog() {
 
 void ExportBox::OnOK() {
     Helper::SendEvent(EventType::UserInterface, UEC::ClearAnimaiton);
-    win::PostMessage(GetSafeHwnd(), win::WM_DESTROY, 0, 0);
+    if (GetSafeHwnd()) win::PostMessage(GetSafeHwnd(), kCloseMessage, 0, 0);
 }
 
-void ExportBox::OnCancel() { win::PostMessage(GetSafeHwnd(), win::WM_DESTROY, 0, 0); }
+void ExportBox::OnCancel() {
+    if (GetSafeHwnd()) win::PostMessage(GetSafeHwnd(), kCloseMessage, 0, 0);
+}
+
+// The box closes once the handlers of its button have returned.
+win::LRESULT ExportBox::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == kCloseMessage) {
+        DestroyWindow();
+        return 0;
+    }
+    return CommonBox::WindowProc(message, wParam, lParam);
+}
 
 void ExportBox::OnDestroy() {
     Helper::SendEvent(EventType::UserInterface, UEC::CloseExportBox);

@@ -49,6 +49,7 @@ class ExportBox : public CommonBox {
 public:
     static constexpr uint32_t kTemplateId = 213;
     static constexpr int kMessageId = 1119, kLink1Id = 1120, kLink2Id = 1121, kLink3Id = 1122;
+    static constexpr win::UINT kCloseMessage = 0x8000 + 0x187;  // WM_APP + 391: destroys the box
 
     explicit ExportBox(ui::Wnd* parent);
     std::string_view GetRuntimeClassName() const override { return "ExportBox"; }
@@ -69,6 +70,7 @@ public:
 
 protected:
     void OnDestroy() override;
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override;
 
 private:
     void SetLink(int index, int32_t textId, std::unique_ptr<HyperStaticCommand> command);

@@ -352,6 +352,33 @@ protected:
     }
 };
 
+// OK clears the movie and closes the box; Close only closes it. Each box tells of its end once.
+TEST_F(ExportBoxTest, OkAndCloseCloseTheBox) {
+    struct Ends : IEventHandler {
+        void Handle(Event* event) override {
+            if (event->GetCode() == UEC::ClearAnimaiton) ++clears;
+            if (event->GetCode() == UEC::CloseExportBox) ++closes;
+        }
+        int clears = 0, closes = 0;
+    } ends;
+    app.dispatcher.Register(EventType::UserInterface, &ends);
+    int& clears = ends.clears;
+    int& closes = ends.closes;
+    for (const int button : {ui::IDOK, ui::IDCANCEL}) {
+        SCOPED_TRACE(button);
+        clears = closes = 0;
+        ExportBox* box = NewBox();
+        box->ShowMovieSaved((folder / "movie").string());
+        const win::HWND handle = box->GetSafeHwnd();
+        box->SendMessage(win::WM_COMMAND, static_cast<win::WPARAM>(button), 0);
+        Pump();
+        EXPECT_FALSE(win::IsWindow(handle));
+        EXPECT_EQ(clears, button == ui::IDOK ? 1 : 0);
+        EXPECT_EQ(closes, 1);
+    }
+    app.dispatcher.UnregisterAll(&ends);
+}
+
 TEST_F(ExportBoxTest, AnExpressionBoxHasNoCloseAndItsOkReadsString313) {
     ExportBox* movie = NewBox();
     movie->ShowMovieSaved((folder / "movie").string());
