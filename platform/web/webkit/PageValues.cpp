@@ -32,12 +32,44 @@ bool ReadString(JSCValue* value, size_t limit, std::string* out) {
 }  // namespace
 
 const char kExternalScript[] = R"((function () {
-  const handler = window.webkit.messageHandlers.tavlinExternal;
+  const pending = new Map();
+  let next = 0;
+  const dispatch = EventTarget.prototype.dispatchEvent;
+  const Custom = CustomEvent;
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const target = document;
+  target.addEventListener('tavlin-external-reply', (event) => {
+    if (typeof event.detail !== 'string') return;
+    const reply = parse(event.detail);
+    const call = pending.get(reply.id);
+    if (!call) return;
+    pending.delete(reply.id);
+    if (reply.ok) call.resolve(reply.value); else call.reject(new Error('refused'));
+  });
   const methods = new Proxy({}, {
-    get: (target, name) => typeof name === 'string'
-        ? (...args) => handler.postMessage({ name: name, args: args }) : undefined
+    get: (unused, name) => typeof name === 'string' ? (...args) => new Promise((resolve, reject) => {
+      const id = ++next;
+      pending.set(id, { resolve: resolve, reject: reject });
+      dispatch.call(target, new Custom('tavlin-external-call', { detail: stringify({ id: id, name: name, args: args }) }));
+    }) : undefined
   });
   Object.defineProperty(window, 'external', { value: methods, configurable: false, writable: false });
+})();)";
+
+const char kExternalBridge[] = R"((function () {
+  const handler = window.webkit.messageHandlers.tavlinExternal;
+  const reply = (answer) => document.dispatchEvent(
+      new CustomEvent('tavlin-external-reply', { detail: JSON.stringify(answer) }));
+  document.addEventListener('tavlin-external-call', (event) => {
+    if (typeof event.detail !== 'string') return;
+    let call;
+    try { call = JSON.parse(event.detail); } catch (error) { return; }
+    if (!call || typeof call.id !== 'number') return;
+    handler.postMessage({ name: call.name, args: call.args, frame: location.href }).then(
+        (value) => reply({ id: call.id, ok: true, value: value }),
+        () => reply({ id: call.id, ok: false }));
+  });
 })();)";
 
 bool ToVariant(JSCValue* value, com::Variant* out) {
@@ -70,10 +102,12 @@ JSCValue* ToPageValue(JSCContext* context, const com::Variant& value) {
     return jsc_value_new_undefined(context);
 }
 
-bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args) {
+bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args, std::string* frame) {
     if (!jsc_value_is_object(message)) return false;
     ValueRef nameValue(jsc_value_object_get_property(message, "name"));
     if (!nameValue || !ReadString(nameValue.get(), kMaxNameBytes, name) || name->empty()) return false;
+    ValueRef frameValue(jsc_value_object_get_property(message, "frame"));
+    if (!frameValue || !ReadString(frameValue.get(), kMaxStringBytes, frame)) return false;
     ValueRef list(jsc_value_object_get_property(message, "args"));
     if (!list || !jsc_value_is_array(list.get())) return false;
     ValueRef length(jsc_value_object_get_property(list.get(), "length"));

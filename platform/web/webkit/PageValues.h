@@ -10,12 +10,17 @@
 // Values crossing between a page's script and the client: booleans, whole numbers and strings.
 namespace web::webkit {
 
-// The name of the script message handler behind `window.external`.
+// The name of the script message handler behind `window.external`, and of the isolated script
+// world it lives in: page scripts cannot reach it.
 inline constexpr char kExternalHandler[] = "tavlinExternal";
+inline constexpr char kExternalWorld[] = "tavlin";
 
-// The user script that gives a page `window.external`: every method name posts {name, args} to
-// the handler and returns the Promise of its reply.
+// The user script of the page's own world that gives it `window.external`: every method name hands
+// {id, name, args} to the bridge as a document event and returns the Promise of its reply.
 extern const char kExternalScript[];
+// The user script of the isolated world that posts those calls, with the frame's own address, to
+// the handler and hands the reply back.
+extern const char kExternalBridge[];
 
 // A page value as a VARIANT; false for anything but a boolean, a whole number in int32 range or a
 // string of at most 1 MiB.
@@ -24,7 +29,8 @@ bool ToVariant(JSCValue* value, com::Variant* out);
 // A VARIANT as a page value of `context` (Empty is undefined); the caller owns the reference.
 JSCValue* ToPageValue(JSCContext* context, const com::Variant& value);
 
-// Reads the message of an external call; false when its shape or any argument is refused.
-bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args);
+// Reads the message of an external call; false when its shape or any argument is refused. `frame`
+// is the address of the document that made the call.
+bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args, std::string* frame);
 
 }  // namespace web::webkit

@@ -16,6 +16,7 @@
 #include "platform/sys/ForeignLoop.h"
 #include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
+#include "platform/web/PageHost.h"
 #include "platform/web/webkit/PageValues.h"
 #include "platform/web/webkit/SandboxCheck.h"
 #include "platform/win/Display.h"
@@ -136,6 +137,14 @@ std::vector<std::string> ExternalPatterns(const std::string& webHost) {
     return {"http://" + host + "/*", "https://" + host + "/*"};
 }
 
+// Whether two addresses have the same scheme, host and port (http and https only).
+bool SameOrigin(const std::string& first, const std::string& second) {
+    const auto scheme = [](const std::string& url) { return url.substr(0, url.find(':')); };
+    const std::optional<Origin> a = HttpOriginOf(first);
+    const std::optional<Origin> b = HttpOriginOf(second);
+    return a && b && *a == *b && scheme(first) == scheme(second);
+}
+
 // The page's script functions by name; calls wait for the page's answer.
 class PageScript : public com::Dispatch {
 public:
@@ -242,19 +251,29 @@ class WebKitEngineImpl : public Engine {
 public:
     explicit WebKitEngineImpl(const EngineSettings& settings) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
+        // Without a web host no page gets window.external. The handler lives in a world of its own,
+        // so only the bridge injected into the top frame of web-host pages reaches it.
         const std::vector<std::string> patterns = ExternalPatterns(settings.webHost);
-        std::vector<const char*> allowed;
-        for (const std::string& pattern : patterns) allowed.push_back(pattern.c_str());
-        allowed.push_back(nullptr);
-        WebKitUserScript* script = webkit_user_script_new(
-            webkit::kExternalScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, patterns.empty() ? nullptr : allowed.data(), nullptr);
-        webkit_user_content_manager_add_script(content, script);
-        webkit_user_script_unref(script);
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, webkit::kExternalHandler,
-                                                                                nullptr);
-        g_signal_connect(content, (std::string("script-message-with-reply-received::") + webkit::kExternalHandler).c_str(),
-                         G_CALLBACK(OnScriptMessage), this);
+        if (!patterns.empty()) {
+            std::vector<const char*> allowed;
+            for (const std::string& pattern : patterns) allowed.push_back(pattern.c_str());
+            allowed.push_back(nullptr);
+            WebKitUserScript* script =
+                webkit_user_script_new(webkit::kExternalScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allowed.data(), nullptr);
+            webkit_user_content_manager_add_script(content, script);
+            webkit_user_script_unref(script);
+            WebKitUserScript* bridge = webkit_user_script_new_for_world(
+                webkit::kExternalBridge, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                webkit::kExternalWorld, allowed.data(), nullptr);
+            webkit_user_content_manager_add_script(content, bridge);
+            webkit_user_script_unref(bridge);
+            webkit_user_content_manager_register_script_message_handler_with_reply(content, webkit::kExternalHandler,
+                                                                                    webkit::kExternalWorld);
+            g_signal_connect(content,
+                             (std::string("script-message-with-reply-received::") + webkit::kExternalHandler).c_str(),
+                             G_CALLBACK(OnScriptMessage), this);
+        }
         mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", Session::Join(),
                                              "user-content-manager", content, nullptr));
         g_object_ref_sink(mView);
@@ -479,10 +498,16 @@ private:
         auto* self = static_cast<WebKitEngineImpl*>(data);
         std::string name;
         std::vector<com::Variant> args;
+        std::string frame;
         com::Variant result;
         com::HRESULT hr = com::E_FAIL;
-        if (webkit::ReadExternalCall(message, &name, &args)) {
-            self->Tell([&](EngineEvents& events) { hr = events.OnExternalCall(name, args, &result); });
+        if (webkit::ReadExternalCall(message, &name, &args, &frame)) {
+            // The calling document is the view's: a call of one that has gone is not taken.
+            if (!self->mDocument || !SameOrigin(frame, self->mDocument->GetUrl())) {
+                hr = com::E_ACCESSDENIED;
+            } else {
+                self->Tell([&](EngineEvents& events) { hr = events.OnExternalCall(name, args, &result); });
+            }
         }
         if (!com::Succeeded(hr)) {
             // Calls of pages of other origins are logged by the view's origin rule.

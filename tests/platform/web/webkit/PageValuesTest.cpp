@@ -78,21 +78,27 @@ TEST_F(PageValuesTest, VariantsBecomePageValues) {
 TEST_F(PageValuesTest, ExternalCallsAreReadByShape) {
     std::string name;
     std::vector<com::Variant> args;
-    ASSERT_TRUE(ReadExternalCall(Evaluate("({name: 'Foo', args: [1, 'x', true]})"), &name, &args));
+    std::string frame;
+    ASSERT_TRUE(ReadExternalCall(Evaluate("({name: 'Foo', args: [1, 'x', true], frame: 'http://h/p'})"), &name,
+                                 &args, &frame));
     EXPECT_EQ(name, "Foo");
     EXPECT_EQ(args, (std::vector<com::Variant>{int32_t{1}, "x", true}));
+    EXPECT_EQ(frame, "http://h/p");
 
     const char* refused[] = {
         "'Foo'",
-        "({args: []})",
-        "({name: '', args: []})",
-        "({name: 7, args: []})",
-        "({name: 'Foo', args: 1})",
-        "({name: 'Foo', args: [{}]})",
-        "({name: 'Foo', args: new Array(33).fill(1)})",
-        "({name: 'x'.repeat(257), args: []})",
+        "({args: [], frame: ''})",
+        "({name: '', args: [], frame: ''})",
+        "({name: 7, args: [], frame: ''})",
+        "({name: 'Foo', args: 1, frame: ''})",
+        "({name: 'Foo', args: [{}], frame: ''})",
+        "({name: 'Foo', args: new Array(33).fill(1), frame: ''})",
+        "({name: 'x'.repeat(257), args: [], frame: ''})",
+        "({name: 'Foo', args: []})",
+        "({name: 'Foo', args: [], frame: 7})",
     };
-    for (const char* script : refused) EXPECT_FALSE(ReadExternalCall(Evaluate(script), &name, &args)) << script;
+    for (const char* script : refused)
+        EXPECT_FALSE(ReadExternalCall(Evaluate(script), &name, &args, &frame)) << script;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -72,6 +73,13 @@ protected:
 };
 
 TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
+    EngineSettings settings;
+    settings.webHost = "127.0.0.1:9";
+    std::string why;
+    mEngine = CreateWebKitEngine(settings, &why);
+    ASSERT_TRUE(mEngine) << why;
+    mEngine->SetEvents(&mEvents);
+    mEngine->AttachWindow(nullptr);
     mEngine->LoadHtml(R"(<p>text</p><script>
         var answer = '';
         function Twice(n, tail) { return String(n * 2) + tail; }
@@ -157,6 +165,13 @@ TEST_F(WebKitEngineTest, AHandlerThatLoadsAnotherPageOnAnErrorGetsIt) {
 }
 
 TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
+    WritePage("p.html", "<script>function Has() { return typeof (window.external || {}).Foo; }</script>");
+    // Without a web host no page is one.
+    const std::string page = PageUrl("p.html");
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + page; }));
+    EXPECT_EQ(CallPage("Has", {}), com::Variant("undefined"));
+
     EngineSettings settings;
     settings.webHost = mHost->GetHostOption();
     std::string why;
@@ -164,7 +179,6 @@ TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
     ASSERT_TRUE(mEngine) << why;
     mEngine->SetEvents(&mEvents);
     mEngine->AttachWindow(nullptr);
-    WritePage("p.html", "<script>function Has() { return typeof (window.external || {}).Foo; }</script>");
     const std::string port = std::to_string(mHost->GetPort());
     for (const auto& [host, expected] : {std::pair{"127.0.0.1", "function"}, std::pair{"localhost", "undefined"}}) {
         const std::string url = std::string("http://") + host + ":" + port + "/p.html";
@@ -172,6 +186,49 @@ TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
         ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + url; }));
         EXPECT_EQ(CallPage("Has", {}), com::Variant(expected)) << host;
     }
+}
+
+// A web-host page with a frame redirected to another host and a data: frame: posts to the handler
+// and window.external calls from the frames never run a method and reject; the page's own call runs.
+TEST_F(WebKitEngineTest, OnlyTheTopFrameOfAWebHostPageReachesTheClient) {
+    EngineSettings settings;
+    settings.webHost = mHost->GetHostOption();
+    std::string why;
+    mEngine = CreateWebKitEngine(settings, &why);
+    ASSERT_TRUE(mEngine) << why;
+    mEngine->SetEvents(&mEvents);
+    mEngine->AttachWindow(nullptr);
+    const std::string port = std::to_string(mHost->GetPort());
+    // Each frame tries the handler directly, its own window.external and its parent's.
+    const std::string attempts =
+        "<script>const report = (what) => parent.postMessage(what, '*');"
+        "const tries = {post: () => window.webkit.messageHandlers.tavlinExternal.postMessage({name: 'Foo', args: [1, 'x']}),"
+        " own: () => window.external.Foo(1, 'x'), parent: () => parent.external.Foo(1, 'x')};"
+        "for (const name in tries) Promise.resolve().then(tries[name]).then("
+        " () => report(TAG + ' ' + name + ' resolved'), () => report(TAG + ' ' + name + ' rejected'));</script>";
+    auto tagged = [&](const std::string& tag) { return "<script>const TAG = '" + tag + "';</script>" + attempts; };
+    WritePage("away.html", tagged("away"));
+    mHost->SetFailure("/moved.html", {tavlin::testservice::Failure::Redirect, "http://localhost:" + port + "/away.html"});
+    std::string data = tagged("data");
+    for (char& c : data) c = c == '#' ? ' ' : c;
+    WritePage("top.html",
+              "<script>var results = []; addEventListener('message', (e) => results.push(e.data));"
+              "var own = ''; window.external.Foo(2, 'top').then((v) => { own = 'resolved ' + v; });"
+              "function Results() { return results.sort().join(','); } function Own() { return own; }</script>"
+              "<iframe src='/moved.html'></iframe><iframe src=\"data:text/html," + data + "\"></iframe>");
+    const std::string top = PageUrl("top.html");
+    mEngine->Navigate(top);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + top; }));
+    std::string results;
+    ASSERT_TRUE(PumpUntil([&] {
+        results = CallPage("Results", {}).String();
+        return std::count(results.begin(), results.end(), ',') == 5;
+    })) << results;
+    EXPECT_EQ(results,
+              "away own rejected,away parent rejected,away post rejected,"
+              "data own rejected,data parent rejected,data post rejected");
+    ASSERT_TRUE(PumpUntil([&] { return CallPage("Own", {}).String() == "resolved 7"; }));
+    EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 2 top"}));
 }
 
 }  // namespace
