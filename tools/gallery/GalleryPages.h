@@ -10,6 +10,10 @@
 
 #include "platform/ui/Wnd.h"
 
+namespace tavlin {
+class BubbbleWndManager;
+}
+
 namespace gallery {
 
 // A page opens its windows; the gallery keeps the objects while they show.
@@ -38,6 +42,10 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenControls();
 std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit();
 // Puts the sample skin in force behind the Helper's skin manager (ToolkitPages.cpp).
 bool UseSampleSkin();
+// The bubble pool the Helper hands out (ToolkitPages.cpp).
+void UseBubbles(tavlin::BubbbleWndManager* bubbles);
+// Speech bubbles of the three shapes and several colours over a window (BubblePages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenBubbles();
 // A name tag and a fading frame button over another window (LayeredPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenLayered();
 // The tray menu of a test menu and a popup message over a point (MenuPages.cpp).

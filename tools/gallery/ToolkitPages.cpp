@@ -10,6 +10,7 @@
 #include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/ApplicationBase.h"
+#include "library/common/Random.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/ControlConstants.h"
@@ -36,13 +37,22 @@ class ToolkitApplication : public tavlin::ApplicationBase {
 public:
     ToolkitApplication() { SetInstance(this); }
     tavlin::SkinManager* GetSkinManager() override { return &skins; }
+    tavlin::BubbbleWndManager* GetBubbleWndManager() override { return bubbles; }
+    tavlin::Random* GetRandom() override { return &random; }
     void Start(int, const char* const*) override {}
     void Stop() override {}
     bool IsRunning() override { return true; }
     int32_t NewSeqId() override { return 1; }
 
     tavlin::SkinManager skins;
+    tavlin::BubbbleWndManager* bubbles = nullptr;
+    tavlin::Random random{7};
 };
+
+ToolkitApplication& Application() {
+    static ToolkitApplication application;
+    return application;
+}
 
 // The page's own window; the dialogs and the prompt it opened go with it.
 class ToolkitHost : public ui::Wnd {
@@ -56,8 +66,10 @@ public:
 
 }  // namespace
 
+void UseBubbles(tavlin::BubbbleWndManager* bubbles) { Application().bubbles = bubbles; }
+
 bool UseSampleSkin() {
-    static ToolkitApplication application;
+    Application();
     const std::string temporary = TemporaryFolder("tavlin-gallery-skin-");
     if (temporary.empty()) return false;
     const std::string folder = temporary + "/skin";

@@ -130,6 +130,45 @@ TEST(Gallery, TheLayeredPageShowsATagAndAHalfFadedButtonOverAWindow) {
     EXPECT_GT(button >> 16, 0x40u) << std::hex << button;
 }
 
+// Public bubbles in two colours, a private bubble of glyphs and a behaviour-text bubble stand over the
+// window, each a light body inside a coloured edge, with the window around them.
+TEST(Gallery, TheBubblesPageShowsTheThreeShapesOverAWindow) {
+    for (const char* language : {"zh", "en"}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("bubbles", language);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_TRUE(run.image.bitmap);
+        auto rgb = [&](int32_t x, int32_t y) { return run.image.bitmap->Row(y)[x] & 0xFFFFFF; };
+        const uint32_t below = rgb(100, 580);
+        EXPECT_NE(below, 0u);
+        // Each bubble: the window at its corner, a light body near its middle, dark words or glyphs.
+        struct Bubble {
+            int32_t left, top, width, height;
+        } bubbles[] = {{140, 160, 64, 48}, {300, 150, 151, 60}, {520, 120, 160, 69}, {160, 360, 102, 48},
+                       {420, 380, 160, 69}};
+        for (const Bubble& b : bubbles) {
+            SCOPED_TRACE(b.left);
+            EXPECT_EQ(rgb(b.left, b.top), below);
+            int32_t light = 0, ink = 0;
+            for (int32_t y = b.top + 8; y < b.top + b.height - 14; ++y) {
+                for (int32_t x = b.left + 10; x < b.left + b.width - 10; ++x) {
+                    const uint32_t p = rgb(x, y);
+                    const int32_t r = p >> 16, g = (p >> 8) & 0xFF, bl = p & 0xFF;
+                    light += r > 0xD8 && g > 0xD8 && bl > 0xD8;
+                    const int32_t most = std::max({r, g, bl}), least = std::min({r, g, bl});
+                    ink += most < 0x90 || most - least > 0x60;
+                }
+            }
+            EXPECT_GT(light, 200);
+            EXPECT_GT(ink, 8);
+        }
+        // The public bubbles' edges differ in hue: colour 0 is blue, colour 2 is not.
+        const uint32_t blueEdge = rgb(140 + 41, 160 + 2), otherEdge = rgb(300 + 80, 150 + 2);
+        EXPECT_GT(blueEdge & 0xFF, blueEdge >> 16) << std::hex << blueEdge;
+        EXPECT_NE(blueEdge, otherEdge) << std::hex << otherEdge;
+    }
+}
+
 // Every page that draws with the sample skin, in both languages: each skin id it asks for has its
 // picture (the gallery exits with 3 otherwise and names them), every button shows words or an icon,
 // every caption is drawn and a caption of one word fits its control.
