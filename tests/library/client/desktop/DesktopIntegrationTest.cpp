@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "library/client/chat/BubbbleWndManager.h"
+#include "library/client/chat/BubbleFrameWnd.h"
+#include "library/client/chat/ChatBubbleWndLogic.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkEvent.h"
@@ -23,6 +26,7 @@
 #include "library/client/scene/Viewers.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/client/ui/PiercedTargetWindow.h"
+#include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
@@ -99,10 +103,27 @@ public:
     InputManager* GetInputManager() override { return &input; }
     Random* GetRandom() override { return &random; }
     WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
+    SkinManager* GetSkinManager() override { return &skins; }
+    BubbbleWndManager* GetBubbleWndManager() override { return bubbles.get(); }
 
     InputManager input;
     Random random{7};
     WndZOrderManager zOrder;
+    SkinManager skins;
+    std::unique_ptr<BubbbleWndManager> bubbles;
+};
+
+// The chat room's answers: the chat is visible; the requests to draw the member's attention.
+class ChatRoomAnswers : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() == LEC::IsChatIsVisible) {
+            if (bool** visible = event->GetUserData().Get<bool*>()) **visible = true;
+        } else if (event->GetCode() == LEC::FlashMessage) {
+            ++flashes;
+        }
+    }
+    int flashes = 0;
 };
 
 // The sprite notices the sprite manager hands out.
@@ -144,6 +165,9 @@ testservice::PresenceScript SampleScript(const std::string& folder) {
     return script;
 }
 
+bool Near(uint32_t a, uint32_t b, int tolerance);
+uint32_t At(const std::vector<uint32_t>& screen, int32_t x, int32_t y);
+
 // Leaves the headless screen behind, once every window is gone.
 struct HeadlessAtEnd {
     ~HeadlessAtEnd() { win::UseDisplayBackend(win::CreateHeadlessBackend()); }
@@ -170,6 +194,11 @@ protected:
         DesktopLogic::Instance()->Init();
     }
     ~DesktopIntegrationTest() override {
+        chatBubbles.reset();
+        if (app.bubbles) app.bubbles->Release();
+        app.bubbles.reset();
+        app.skins.Release();
+        app.dispatcher.UnregisterAll(&chatRoom);
         DesktopLogic::Fini();
         app.Tick(33);
         app.manager->DetachListener(&notices);
@@ -202,6 +231,59 @@ protected:
         SendLogic(app.dispatcher, LEC::RoleInfoReq);
     }
     bool OnX() const { return xvfb && !xvfb->Name().empty(); }
+    // The sample skin in force, the bubble pool and the chat room's bubble placement.
+    void StartChat() {
+        const std::string skin = "res/skin/domains/1/tavlin.urf";
+        std::filesystem::create_directories(home.Path() + "res/skin/domains/1");
+        std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, home.Path() + skin,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(app.skins.LoadLocalSkinFile(skin));
+        app.bubbles = std::make_unique<BubbbleWndManager>();
+        app.bubbles->Init();
+        app.dispatcher.Register(EventType::Logic, &chatRoom);
+        chatBubbles = std::make_unique<ChatBubbleWndLogic>();
+    }
+    // The point above the figure's head, as the chat room passes it.
+    win::POINT Head(int32_t userId) {
+        dx::D3DXVECTOR2 pop;
+        Figure(userId)->GetPopPoint(pop);
+        return win::POINT{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y)};
+    }
+    // Both figures idle, then an own public line, the guest's public line and a private line between
+    // two others over the guest, the bubbles fully faded in and stacked.
+    void ShowThreeBubbles() {
+        SignIn();
+        const IniConfig ini(home.Path() + "sample/items.ini");
+        const auto sample = samplegen::ReadSampleItems(ini);
+        ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, samplegen::FindSampleItem(sample, "idle").templateId); }));
+        RoleInfo guest;
+        guest.userId = kGuest;
+        guest.bodyType = 2;
+        guest.name = "guest";
+        DesktopLogic::Instance()->AddPlayer(guest, samplegen::ReadSampleOutfit(ini, "outfit2"));
+        ASSERT_TRUE(RunUntil([&] { return Dressed(kGuest); }));
+        StartChat();
+        chatBubbles->ShowBubbleFrame(kMember, Head(kMember), "你好!", false, true);
+        chatBubbles->ShowBubbleFrame(kGuest, Head(kGuest), "今天一起去公园散步吗?", false, true);
+        chatBubbles->ShowBubbleFrame(kGuest, Head(kGuest), "          ", true, false);
+        for (int frame = 0; frame < 120; ++frame) Frame();
+    }
+    // Every bubble is above its figure's head, with the desktop just beside its frame.
+    void ExpectBubblesOverHeads(const std::vector<uint32_t>& screen) {
+        for (int32_t userId : {kMember, kGuest}) {
+            const auto* bubbles = chatBubbles->GetUserBubbles(userId);
+            ASSERT_NE(bubbles, nullptr);
+            for (BubbleFrameWnd* bubble : *bubbles) {
+                win::RECT rect{};
+                win::GetWindowRect(bubble->GetSafeHwnd(), &rect);
+                EXPECT_LE(rect.bottom, Head(userId).y - 20 + 2) << userId;
+                EXPECT_EQ(At(screen, rect.left + 1, rect.top + 1), kDesktopColour) << userId;
+                const int32_t middle = (rect.top + rect.bottom) / 2 - 6;
+                EXPECT_FALSE(Near(At(screen, (rect.left + rect.right) / 2, middle), kDesktopColour, 8)) << userId;
+            }
+        }
+        EXPECT_EQ(chatBubbles->GetUserBubbles(kGuest)->size(), 2u);
+    }
     // Handles the window messages, the sprites' input first.
     void Pump() {
         win::MSG msg;
@@ -289,6 +371,8 @@ protected:
     testservice::WebHost web{webFolder.Path()};
     std::unique_ptr<TvThreadManager> transfers;
     PresenceLinkman mLink{app.dispatcher};
+    ChatRoomAnswers chatRoom;
+    std::unique_ptr<ChatBubbleWndLogic> chatBubbles;
 };
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
@@ -442,6 +526,13 @@ TEST_F(DesktopIntegrationTest, RecordsPushedBeforeTheLoginReplyAreDroppedUntilIt
     ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, samplegen::FindSampleItem(sample, "idle").templateId); }));
 }
 
+TEST_F(DesktopIntegrationTest, ChatLinesShowBubblesOverTheFiguresHeads) {
+    ShowThreeBubbles();
+    const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("bubbles.png")));
+    ExpectBubblesOverHeads(screen);
+}
+
 class DesktopOnXvfbTest : public DesktopIntegrationTest {
 protected:
     DesktopOnXvfbTest() : DesktopIntegrationTest(true) {}
@@ -461,6 +552,24 @@ TEST_F(DesktopOnXvfbTest, AScreenshotAfterSignInShowsTheOwnFigureWithTheDesktopA
     EXPECT_EQ(ownWindow.left, 823);
     EXPECT_EQ(ownWindow.top, 468);
     ExpectFigureOnDesktop(screen, ownWindow);
+}
+
+TEST_F(DesktopOnXvfbTest, ChatBubblesStandOnTheDesktopInTheirOwnWindows) {
+    if (!OnX()) GTEST_SKIP() << "Xvfb is not available";
+    ShowThreeBubbles();
+    const std::vector<uint32_t> screen = GrabXScreen(xvfb->Name(), win::SIZE{1024, 768});
+    ASSERT_EQ(screen.size(), 1024u * 768u);
+    EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("bubbles_x11.png"), screen, win::SIZE{1024, 768}));
+    ExpectBubblesOverHeads(screen);
+    // The focus with another X client: no window of the program is active, so a new line flashes.
+    OtherXClient other(xvfb->Name());
+    ASSERT_TRUE(other.HasFocus());
+    for (int frame = 0; frame < 10 && win::GetActiveWindow(); ++frame) Frame();
+    EXPECT_EQ(win::GetActiveWindow(), nullptr);
+    const int before = chatRoom.flashes;
+    chatBubbles->ShowBubbleFrame(kGuest, Head(kGuest), "still there?", false, true);
+    app.dispatcher.DispatchAll();
+    EXPECT_EQ(chatRoom.flashes, before + 1);
 }
 
 }  // namespace

@@ -24,4 +24,30 @@ std::vector<uint32_t> GrabXScreen(const std::string& display, win::SIZE size) {
     return pixels;
 }
 
+OtherXClient::OtherXClient(const std::string& display) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return;
+    mDisplay = x;
+    mWindow = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 40, 40, 0, 0, 0);
+    XMapWindow(x, mWindow);
+    XSync(x, False);
+    XSetInputFocus(x, mWindow, RevertToParent, CurrentTime);
+    XSync(x, False);
+}
+
+OtherXClient::~OtherXClient() {
+    if (!mDisplay) return;
+    auto* x = static_cast<::Display*>(mDisplay);
+    XDestroyWindow(x, mWindow);
+    XCloseDisplay(x);
+}
+
+bool OtherXClient::HasFocus() const {
+    if (!mDisplay) return false;
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(static_cast<::Display*>(mDisplay), &focus, &revert);
+    return focus == mWindow;
+}
+
 }  // namespace tavlin::test

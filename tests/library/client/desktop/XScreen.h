@@ -11,4 +11,20 @@ namespace tavlin::test {
 // The X display's root window as 0xFFRRGGBB pixels, rows top-down; empty when it cannot be read.
 std::vector<uint32_t> GrabXScreen(const std::string& display, win::SIZE size);
 
+// Another X client with a small mapped window that takes the input focus; it keeps the window
+// until it is destroyed.
+class OtherXClient {
+public:
+    explicit OtherXClient(const std::string& display);
+    ~OtherXClient();
+    OtherXClient(const OtherXClient&) = delete;
+    OtherXClient& operator=(const OtherXClient&) = delete;
+    // Whether its window has the focus.
+    bool HasFocus() const;
+
+private:
+    void* mDisplay = nullptr;
+    unsigned long mWindow = 0;
+};
+
 }  // namespace tavlin::test
