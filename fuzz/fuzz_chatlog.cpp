@@ -1,0 +1,37 @@
+// Chat log files: any bytes become records, pages and page XML without reading beyond the file or
+// allocating more than it holds.
+#include <cstddef>
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library/client/chat/ChatHistoryPage.h"
+#include "library/client/chat/ChatMessageItem.h"
+#include "library/common/Constants.h"
+#include "library/common/Helper.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string key = tavlin::Helper::GetMD5String(tavlin::kDefaultChatLogKeyWord);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    int64_t count = 0;
+    if (!(in >> count)) return 0;
+    tavlin::ChatMessageFactory factory;
+    std::vector<tavlin::ChatHistoryPage> pages(1);
+    while (in) {
+        std::shared_ptr<const tavlin::ChatMessageItem> record = factory.ReadRecord(in, key);
+        if (!record) continue;
+        if (!pages.back().TryAdd(record)) {
+            pages.emplace_back();
+            pages.back().Add(record);
+        }
+    }
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::string xml;
+        pages[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), xml);
+        std::ostringstream text;
+        pages[i].WriteText(text);
+        if (pages[i].GetLines() > tavlin::ChatHistoryPage::kMaxLines) __builtin_trap();
+    }
+    return 0;
+}
