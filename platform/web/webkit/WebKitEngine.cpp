@@ -98,15 +98,18 @@ const std::string& SandboxBlockerOnce() {
 }
 
 // The views share one context (its processes) and the loop; both start with the first view and
-// end with the last.
+// end with the last, the context only once its cookie, script and snapshot operations have
+// answered (a context freed under a pending cookie crashed the engine later).
 class Session {
 public:
     static WebKitWebContext* Join() {
         Session& session = Get();
         if (session.mViews++ == 0) {
-            session.mContext = webkit_web_context_new();
-            // CreateWebKitEngine made sure the sandbox can start.
-            webkit_web_context_set_sandbox_enabled(session.mContext, TRUE);
+            if (!session.mContext) {
+                session.mContext = webkit_web_context_new();
+                // CreateWebKitEngine made sure the sandbox can start.
+                webkit_web_context_set_sandbox_enabled(session.mContext, TRUE);
+            }
             sys::SetForeignLoop(&session.mLoop);
         }
         return session.mContext;
@@ -115,8 +118,13 @@ public:
         Session& session = Get();
         if (--session.mViews > 0) return;
         sys::SetForeignLoop(nullptr);
-        g_object_unref(session.mContext);
-        session.mContext = nullptr;
+        session.End();
+    }
+    // An operation of the context under way keeps it.
+    static void Hold() { ++Get().mPending; }
+    static void Release() {
+        Session& session = Get();
+        if (--session.mPending == 0 && session.mViews == 0) session.End();
     }
 
 private:
@@ -124,9 +132,15 @@ private:
         static Session session;
         return session;
     }
+    void End() {
+        if (mPending > 0 || !mContext) return;
+        g_object_unref(mContext);
+        mContext = nullptr;
+    }
     GLibLoop mLoop;
     WebKitWebContext* mContext = nullptr;
     int mViews = 0;
+    int mPending = 0;
 };
 
 // Patterns of the pages that get window.external: the web host's, any port (the rule of the
@@ -216,9 +230,11 @@ com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>&
         com::Variant value;
     };
     auto wait = std::make_shared<Wait>();
+    Session::Hold();
     webkit_web_view_call_async_javascript_function(
         mView, body.c_str(), -1, g_variant_builder_end(&values), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* answer, gpointer data) {
+            Session::Release();
             std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
             if (value) {
@@ -241,7 +257,11 @@ void WebKitDocument::SetCookie(const std::string& cookie) {
     if (SoupCookie* parsed = soup_cookie_parse(cookie.c_str(), origin)) {
         WebKitCookieManager* manager =
             webkit_web_context_get_cookie_manager(webkit_web_view_get_context(mView));
-        webkit_cookie_manager_add_cookie(manager, parsed, nullptr, nullptr, nullptr);
+        Session::Hold();
+        webkit_cookie_manager_add_cookie(manager, parsed, nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
+            webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            Session::Release();
+        }, nullptr);
         soup_cookie_free(parsed);
     }
     g_uri_unref(origin);
@@ -362,9 +382,11 @@ private:
                 cairo_surface_t* shot = nullptr;
             };
             auto wait = std::make_shared<Wait>();
+            Session::Hold();
             webkit_web_view_get_snapshot(
                 mView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_TRANSPARENT_BACKGROUND, nullptr,
                 [](GObject* view, GAsyncResult* answer, gpointer data) {
+                    Session::Release();
                     std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
                     (*wait)->shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
                     (*wait)->done = true;

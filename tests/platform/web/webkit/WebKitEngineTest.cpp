@@ -231,5 +231,33 @@ TEST_F(WebKitEngineTest, OnlyTheTopFrameOfAWebHostPageReachesTheClient) {
     EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 2 top"}));
 }
 
+// A view closed soon after its web-host page got the session cookie, the last view of the engine,
+// eight rounds at each delay: the engine's work after it runs without a crash and its processes end.
+TEST_F(WebKitEngineTest, AViewClosedSoonAfterItsPageGotTheCookieLeavesTheEngineSound) {
+    mEngine.reset();
+    WritePage("s.html", "<p>session</p>");
+    const std::string page = PageUrl("s.html");
+    for (int round = 0; round < 8; ++round) {
+        for (const int delayMs : {0, 50, 200}) {
+            SCOPED_TRACE(std::to_string(round) + " at " + std::to_string(delayMs) + " ms");
+            std::string why;
+            std::unique_ptr<Engine> engine = CreateWebKitEngine(EngineSettings{}, &why);
+            ASSERT_TRUE(engine) << why;
+            RecordingEvents events;
+            engine->SetEvents(&events);
+            engine->AttachWindow(nullptr);
+            engine->Navigate(page);
+            ASSERT_TRUE(PumpUntil([&] { return !events.lines.empty() && events.lines.back() == "document " + page; }));
+            engine->GetDocument()->SetCookie("_TavlinWeb_session=s" + std::to_string(round) + ";");
+            const auto closing = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+            PumpUntil([&] { return std::chrono::steady_clock::now() >= closing; });
+            engine.reset();
+        }
+    }
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+    EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+}
+
 }  // namespace
 }  // namespace web
