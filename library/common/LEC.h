@@ -123,6 +123,8 @@
     X(GetMovieAspectIds, 147)      \
     X(GetMovieRoleBodyCardId, 148) \
     X(GetMovieBackgroundId, 149)   \
+    X(GetFaceAdjustPanel, 150)     \
+    X(FaceTransfrom, 151)          \
     X(NickNameChanged, 152)        \
     X(LoginStatusChange, 154)      \
     X(GetExpressionSubtitle, 155)     \

@@ -20,6 +20,7 @@
     X(SelectPage, 18)                   \
     X(SelectFilter, 19)                 \
     X(LoadThumbnail, 20)                \
+    X(AddScriptItem, 21)                \
     X(PreviewScriptItem, 22)            \
     X(AddAnimationItem, 23)             \
     X(PreviewAnimationItem, 24)         \
@@ -83,6 +84,14 @@
     X(ConfirmExit, 88)                  \
     X(ConfirmClose, 89)                 \
     X(CanUpload, 90)                    \
+    X(OffsetFace, 91)                   \
+    X(SetScaleFace, 93)                 \
+    X(ResetOffsetFace, 94)              \
+    X(ResetAllFace, 95)                 \
+    X(LoadedFaceImage, 96)              \
+    X(GetMinMaxScale, 97)               \
+    X(GetCurrScale, 98)                 \
+    X(SelectUserPhoto, 99)              \
     X(InputPasswordOK, 103)             \
     X(RefreshToken, 104)                \
     X(ExpressionSubtitleChange, 105)    \

@@ -8,7 +8,8 @@ void RegisterProgramResources() {
     static std::once_flag once;
     std::call_once(once, [] {
         for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings(), MovieStrings(),
-                                           StudioBoxStrings(), StudioWindowStrings(), ChatStrings()}) {
+                                           StudioBoxStrings(), StudioWindowStrings(), ChatStrings(),
+                                           StudioPanelStrings()}) {
             ui::AddStringTable(ui::kLanguageChinese, tables.chinese);
             ui::AddStringTable(ui::kLanguageEnglish, tables.english);
         }

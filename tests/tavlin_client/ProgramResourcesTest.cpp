@@ -80,7 +80,8 @@ TEST(ProgramResources, EveryPromptTheProgramShowsHasATextInBothLanguages) {
     std::set<int32_t> chinese, english;
     for (const auto& tables : {tavlin::resources::ApplicationStrings(), tavlin::resources::ToolkitStrings(),
                                tavlin::resources::SessionStrings(), tavlin::resources::MovieStrings(),
-                               tavlin::resources::StudioBoxStrings(), tavlin::resources::StudioWindowStrings()}) {
+                               tavlin::resources::StudioBoxStrings(), tavlin::resources::StudioWindowStrings(),
+                               tavlin::resources::StudioPanelStrings()}) {
         for (const ui::StringEntry& entry : tables.chinese) {
             if (!entry.text.empty()) chinese.insert(entry.id);
         }
