@@ -80,10 +80,6 @@ void HyperStaticOpenShellCmd::Execute() {
     if (!opened) TV_LOG_ERROR("ShellExecute fail " << TV_NV(target));
 }
 
-std::string HyperStaticRedirectCmd::Address() const { return Helper::MakeRedirectUrl(mPage); }
-
-void HyperStaticRedirectCmd::Execute() { HyperStaticUrlCmd(Address()).Execute(); }
-
 // ---- the box ----
 
 ExportBox::ExportBox(ui::Wnd* parent) : CommonBox(kTemplateId, parent) { AddTemplate(); }

@@ -30,18 +30,6 @@ private:
     Opener mOpener;
 };
 
-// Opens a page of the site through the member's signed-in redirect, made at the click.
-class HyperStaticRedirectCmd : public HyperStaticCommand {
-public:
-    explicit HyperStaticRedirectCmd(std::string page) : mPage(std::move(page)) {}
-    void Execute() override;
-    std::string Address() const;
-    const std::string& GetPage() const { return mPage; }
-
-private:
-    std::string mPage;
-};
-
 // The result box of an export: the movie saved, the expression saved or the movie uploaded, with
 // links to the file, its folder or the site's pages. Create with new after Create; it frees itself
 // with its window (OK clears the movie first). Main thread only.

@@ -30,6 +30,10 @@ void HyperStaticUrlCmd::Execute() {
     mOpener(mAddress);
 }
 
+std::string HyperStaticRedirectCmd::Address() const { return Helper::MakeRedirectUrl(mPage); }
+
+void HyperStaticRedirectCmd::Execute() { HyperStaticUrlCmd(Address(), mOpener).Execute(); }
+
 HyperStaticQueryChatCmd::HyperStaticQueryChatCmd(int32_t memberId, std::string memberName, QueryChatLinkOwner* owner)
     : mMemberId(memberId), mMemberName(std::move(memberName)), mOwner(owner) {}
 

@@ -29,6 +29,20 @@ private:
     Opener mOpener;
 };
 
+// Opens a page of the site through the member's signed-in redirect, made at the click.
+class HyperStaticRedirectCmd : public HyperStaticCommand {
+public:
+    explicit HyperStaticRedirectCmd(std::string page, HyperStaticUrlCmd::Opener opener = {})
+        : mPage(std::move(page)), mOpener(std::move(opener)) {}
+    void Execute() override;
+    std::string Address() const;
+    const std::string& GetPage() const { return mPage; }
+
+private:
+    std::string mPage;
+    HyperStaticUrlCmd::Opener mOpener;
+};
+
 // The owner of chat-invitation links (the box of missed invitations).
 class QueryChatLinkOwner {
 public:
