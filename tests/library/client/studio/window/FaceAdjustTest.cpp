@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -9,6 +11,7 @@
 
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/NetworkEvent.h"
+#include "library/client/resource/ImagePlus.h"
 #include "library/client/resource/Model2dLoader.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/studio/logic/ItemDragManager.h"
@@ -71,11 +74,12 @@ protected:
         mServices.reset();
         PanelFixture::TearDown();
     }
-    // A picture file in the program folder, filled by a function of the pixel.
+    // A picture file in the program folder, filled by a function of the pixel (premultiplied BGRA;
+    // with `alpha` the alpha bytes count).
     std::string Picture(const std::string& name, int32_t width, int32_t height,
-                        const std::function<uint32_t(int32_t, int32_t)>& pixel = {}) {
+                        const std::function<uint32_t(int32_t, int32_t)>& pixel = {}, bool alpha = false) {
         gdi::Image picture;
-        picture.Create(width, -height, 32);
+        picture.Create(width, -height, 32, alpha ? gdi::Image::createAlphaChannel : 0);
         for (int32_t y = 0; y < height; ++y) {
             for (int32_t x = 0; x < width; ++x) picture.GetBitmap()->SetPixel(x, y, pixel ? pixel(x, y) : kRed);
         }
@@ -469,6 +473,37 @@ TEST_F(FaceAdjustTest, HugePlacementsDrawWithoutUndefinedConversions) {
     mWnd->mSx = 0.0f;
     EXPECT_EQ(Drawn()->Pixel(100, 100) & 0xFFFFFF, 0xEBBF93u);
     EXPECT_EQ(mWnd->GetFaceImage(), nullptr);
+}
+
+TEST_F(FaceAdjustTest, ThePanelAsAMemberSeesIt) {
+    UseSampleSkin();
+    mPanel.reset();
+    const win::RECT rect = gLayout.FACE_ADJUST_PANEL_RECT;
+    mHost.MoveWindow({100, 100, 100 + rect.Width(), 100 + rect.Height()});
+    mPanel = std::make_unique<FaceAdjustPanel>();
+    ASSERT_TRUE(mPanel->Create({0, 0, rect.Width(), rect.Height()}, &mHost, 10, 125, win::WS_CHILD | win::WS_VISIBLE));
+    mWnd = mPanel->mImageAdjustWnd;
+    // The sample figure's face as the member's photo, behind a mask that leaves the face area clear.
+    const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
+    ASSERT_NE(sources, nullptr);
+    ImagePlus face;
+    ASSERT_EQ(face.Load(std::string(sources) + "/assets/res/texture/fface01.tga"), ImagePlus::S_OK);
+    ASSERT_EQ(face.Save(mHome + "photo.png"), ImagePlus::S_OK);
+    Picture("res/image/mask.png", 200, 200, [](int32_t x, int32_t y) {
+        const double distance = std::hypot(x - 100.0, (y - 132.0) * 1.1) - 62.0;
+        const double inside = std::clamp(-distance, 0.0, 1.0);
+        const double alpha = 1.0 - inside;
+        const auto channel = [alpha](int32_t value) { return static_cast<uint32_t>(std::lround(value * alpha)); };
+        return channel(255) << 24 | channel(0x6E) << 16 | channel(0x5A) << 8 | channel(0x9B);
+    }, true);
+    mWnd->LoadPhotoImage(mHome + "photo.png", "");
+    mWnd->LoadMaskImage("res/image/mask.png", "");
+    for (int tick = 0; tick < 10 && !mWnd->GetMask(); ++tick) mServices->Tick();
+    ASSERT_NE(mWnd->GetMask(), nullptr);
+    mWnd->mSx = mWnd->mSy = 0.8f;
+    Refresh();
+    win::InvalidateRect(mHost.GetSafeHwnd(), nullptr, true);
+    WriteHostPng("face_adjust.png");
 }
 
 }  // namespace

@@ -8,7 +8,11 @@
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/ui/DialogManager.h"
+#include "library/client/ui/SkinArchive.h"
 #include "library/client/ui/SkinManager.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/skin/SkinLibrary.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/UserInfo.h"
 #include "tests/library/client/net/LinkTestSupport.h"
@@ -58,6 +62,7 @@ protected:
         PumpMessages();
         if (mHost.GetSafeHwnd()) mHost.DestroyWindow();
         win::SetTimeSource({});
+        mApp.skins = nullptr;
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
         std::error_code ignored;
@@ -97,6 +102,33 @@ protected:
         return (pictures ? std::string(pictures) + "/" : mHome) + name;
     }
 
+    // The sample skin in force, for pictures a member would look at.
+    void UseSampleSkin() {
+        static const std::string folder = [] {
+            const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
+            char pattern[] = "/tmp/tavlin-panel-skin-XXXXXX";
+            const std::string made = std::string(::mkdtemp(pattern)) + "/skin";
+            std::string error;
+            const bool unpacked =
+                sources && UnpackSkinArchive(std::string(sources) + "/assets/res/skin/domains/1/tavlin.urf", made, error);
+            return unpacked ? made : std::string();
+        }();
+        ASSERT_FALSE(folder.empty());
+        ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(folder));
+        gdi::InstallWindowDcHooks();
+        mApp.skins = &mSkins;
+    }
+    // The host window as it shows, written as a PNG file (see PicturePath).
+    void WriteHostPng(const std::string& name) {
+        PumpMessages();
+        win::WindowImage image;
+        ASSERT_TRUE(win::GetWindowImage(mHost.GetSafeHwnd(), &image));
+        const std::string path = PicturePath(name);
+        EXPECT_TRUE(gdi::WritePixelsPng(path, image.pixels, {image.screenRect.Width(), image.screenRect.Height()}))
+            << path;
+    }
+
+    SkinManager mSkins;
     win::DWORD mNow = 100000;  // the window system's clock
     ui::Wnd mHost;
     std::string mHome;
