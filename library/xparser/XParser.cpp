@@ -1,5 +1,6 @@
 #include "library/xparser/XParser.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "library/common/Logger.h"
@@ -13,26 +14,38 @@ namespace {
 constexpr char kOwnTemplates[] =
     "xof 0303txt 0032template ReferenceFrameName{ <1994FD9A-7F0F-4a2a-A8EC-9CE546314409> STRING frameName;}";
 
+std::atomic<size_t> gDocumentsParsed{0};
+
 }  // namespace
 
-bool XParser::Parse(const std::string& filePath, XContent* target, d3d::IDirect3DDevice9* device) {
-    const Result result = Run(filePath.c_str(), dx::D3DXF_FILELOAD_FROMFILE, target, device);
-    if (result == Result::NotOpened) {
+size_t XParser::DocumentsParsed() { return gDocumentsParsed.load(); }
+
+XParser::Document XParser::Open(const std::string& filePath) {
+    Document document;
+    if (Read(filePath.c_str(), dx::D3DXF_FILELOAD_FROMFILE, document) == Result::NotOpened) {
         TV_LOG_ERROR("openfile fail " << filePath);
         TV_LOG_NOTICE(filePath << ": " << dx::GetLastXFileError());
     }
-    return result == Result::Done;
+    return document;
+}
+
+bool XParser::Decode(const Document& document, XContent* target, d3d::IDirect3DDevice9* device) {
+    return document && Run(document, target, device) == Result::Done;
+}
+
+bool XParser::Parse(const std::string& filePath, XContent* target, d3d::IDirect3DDevice9* device) {
+    return Decode(Open(filePath), target, device);
 }
 
 bool XParser::ParseMemory(const void* data, size_t size, XContent* target, d3d::IDirect3DDevice9* device) {
     dx::D3DXF_FILELOADMEMORY memory{data, size};
-    const Result result = Run(&memory, dx::D3DXF_FILELOAD_FROMMEMORY, target, device);
-    if (result == Result::NotOpened) TV_LOG_ERROR("openfile fail (memory) " << dx::GetLastXFileError());
-    return result == Result::Done;
+    Document document;
+    if (Read(&memory, dx::D3DXF_FILELOAD_FROMMEMORY, document) == Result::NotOpened)
+        TV_LOG_ERROR("openfile fail (memory) " << dx::GetLastXFileError());
+    return Decode(document, target, device);
 }
 
-XParser::Result XParser::Run(const void* source, uint32_t loadOptions, XContent* target,
-                             d3d::IDirect3DDevice9* device) {
+XParser::Result XParser::Read(const void* source, uint32_t loadOptions, Document& document) {
     dx::ID3DXFile* file = nullptr;
     if (d3d::FAILED(dx::D3DXFileCreate(&file))) return Result::NoFileObject;
     const auto fileHolder = d3d::ComPtr<dx::ID3DXFile>::Adopt(file);
@@ -41,8 +54,14 @@ XParser::Result XParser::Run(const void* source, uint32_t loadOptions, XContent*
         return Result::NoFileObject;
     file->SetMaxObjects(mLimits.maxObjects);
     dx::ID3DXFileEnumObject* enumObject = nullptr;
+    ++gDocumentsParsed;
     if (d3d::FAILED(file->CreateEnumObject(source, loadOptions, &enumObject))) return Result::NotOpened;
-    const auto enumHolder = d3d::ComPtr<dx::ID3DXFileEnumObject>::Adopt(enumObject);
+    document = Document::Adopt(enumObject);
+    return Result::Done;
+}
+
+XParser::Result XParser::Run(const Document& document, XContent* target, d3d::IDirect3DDevice9* device) {
+    dx::ID3DXFileEnumObject* enumObject = document.Get();
     DecodeBudget budget{mLimits.maxFrames, mLimits.maxBones};
     dx::SIZE_T count = 0;
     if (d3d::FAILED(enumObject->GetChildren(&count))) count = 0;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/dx/xfile/XDocument.h"
+#include "platform/dx/xfile/XFile.h"
 
 namespace d3d {
 class IDirect3DDevice9;
@@ -33,9 +34,19 @@ public:
     // The same for a file image in memory.
     bool ParseMemory(const void* data, size_t size, XContent* target, d3d::IDirect3DDevice9* device);
 
+    // A file read and parsed once; Decode fills any number of contents from it.
+    using Document = d3d::ComPtr<dx::ID3DXFileEnumObject>;
+    // The parsed file, or null (logged) when it cannot be opened or parsed.
+    Document Open(const std::string& filePath);
+    // False when the document holds more than the limits allow (the content may be partial).
+    bool Decode(const Document& document, XContent* target, d3d::IDirect3DDevice9* device);
+    // Files and file images parsed by any parser of the process so far.
+    static size_t DocumentsParsed();
+
 private:
     enum class Result { Done, NoFileObject, NotOpened, TooLarge };
-    Result Run(const void* source, uint32_t loadOptions, XContent* target, d3d::IDirect3DDevice9* device);
+    Result Read(const void* source, uint32_t loadOptions, Document& document);
+    Result Run(const Document& document, XContent* target, d3d::IDirect3DDevice9* device);
 
     Limits mLimits;
 };

@@ -1,6 +1,7 @@
 #include "library/client/resource/Model3dLoader.h"
 
 #include <fstream>
+#include <utility>
 
 #include "library/client/resource/DecodeLimits.h"
 #include "library/client/resource/Model3d.h"
@@ -18,11 +19,12 @@ namespace tavlin {
 Model3d* Model3dLoader::LoadModel3dNotCache::Get(Model3dLoader& loader, const std::string& name) {
     const std::string path = loader.GetFullPath(loader.GetLocalPath(name));
     if (!std::ifstream(path, std::ios::binary).is_open()) return nullptr;
+    XP::XParser parser(XFileLimits(ClientOptions::Get()));
+    const XP::XParser::Document document = loader.ParsedFile(name, path, parser);
     auto* model = new Model3d;
     model->SetName(name);
     const auto device = Helper::GetDevice();
-    XP::XParser parser(XFileLimits(ClientOptions::Get()));
-    if (!parser.Parse(path, &model->GetContent(), device.Get())) {
+    if (!parser.Decode(document, &model->GetContent(), device.Get())) {
         TV_LOG_ERROR("parse file " << FormatNameValue("filename", name) << "failed !!!");
         model->Release();
         return nullptr;
@@ -41,6 +43,21 @@ void Model3dLoader::Init() {
 
 void Model3dLoader::Uninit() {
     mStrategy.reset();
+    mDelivery.reset();
+}
+
+void Model3dLoader::Load(const std::string& name) {
+    std::optional<Delivery> outer = std::exchange(mDelivery, Delivery{name, {}});
+    ResourceLoader::Load(name);
+    mDelivery = std::move(outer);
+}
+
+XP::XParser::Document Model3dLoader::ParsedFile(const std::string& name, const std::string& path,
+                                                XP::XParser& parser) {
+    if (mDelivery && mDelivery->name == name && mDelivery->document) return mDelivery->document;
+    XP::XParser::Document document = parser.Open(path);
+    if (mDelivery && mDelivery->name == name) mDelivery->document = document;
+    return document;
 }
 
 ResourceNode* Model3dLoader::LoadResource(const std::string& name) {

@@ -1,18 +1,21 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/client/resource/LoaderPathKinds.h"
 #include "library/client/resource/ResourceLoader.h"
+#include "library/xparser/XParser.h"
 
 namespace tavlin {
 
 class Model3d;
 
-// X files of bones, meshes, animations, cameras and bounding meshes, each parsed into a fresh Model3d
+// X files of bones, meshes, animations, cameras and bounding meshes, each decoded into a fresh Model3d
 // on every load (there is no cache of 3D models): the kind's step prepares the model, then its root
-// bone is built. The node holds the one reference the loader gives.
+// bone is built. The node holds the one reference the loader gives. While one load serves its
+// listeners, their copies are decoded from the file that load parsed.
 class Model3dLoader : public ResourceLoader {
 public:
     // How a model is had for a name.
@@ -22,7 +25,7 @@ public:
         // A new model, or null.
         virtual Model3d* Get(Model3dLoader& loader, const std::string& name) = 0;
     };
-    // Parses the file anew on every call.
+    // Decodes the file anew on every call.
     class LoadModel3dNotCache : public LoadModel3dStrategy {
     public:
         Model3d* Get(Model3dLoader& loader, const std::string& name) override;
@@ -32,15 +35,19 @@ public:
 
     void Init() override;
     void Uninit() override;
+    void Load(const std::string& name) override;
     int64_t MaxFileSize() const override;
     ResourceNode* LoadResource(const std::string& name) override;
-    // A second copy of the source's model, parsed again, in the destination's slot.
+    // A second copy of the source's model, decoded again, in the destination's slot.
     void Dup(const ResourceNode& source, ResourceNode& destination) override;
     void ReleaseResource(ResourceNode& node) override;
     // The kind's step after a successful parse.
     virtual void OnParsed(Model3d&, const std::string&) {}
     // Converts the model's leaves with the render engine's skinning strategy (when there is one).
     bool GenSkinMesh(Model3d& model);
+    // The named file (at path) parsed: the one the running load parsed, else read anew. Null when
+    // it cannot be parsed.
+    XP::XParser::Document ParsedFile(const std::string& name, const std::string& path, XP::XParser& parser);
 
 protected:
     // The slot of the node the kind's model lives in.
@@ -49,7 +56,13 @@ protected:
     virtual void PutSlot(ResourceNode& node, Model3d* model) const;
 
 private:
+    struct Delivery {
+        std::string name;
+        XP::XParser::Document document;
+    };
+
     std::unique_ptr<LoadModel3dStrategy> mStrategy;
+    std::optional<Delivery> mDelivery;  // the running load's file, while its listeners are served
 };
 
 class BoneLoader : public NetLoaderKind<Model3dLoader, ResourceDirType::Bone> {

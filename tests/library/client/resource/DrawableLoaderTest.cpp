@@ -11,6 +11,7 @@
 #include "library/client/resource/MeshNode.h"
 #include "library/client/resource/TextureLoader.h"
 #include "library/client/resource/TextureNode.h"
+#include "library/xparser/XParser.h"
 #include "tests/library/client/resource/DrawableTestSupport.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/common/LogCapture.h"
@@ -150,7 +151,7 @@ TEST_F(DrawableLoaderTest, PictureBecomesA2dModelOnAPowerOfTwoTexture) {
     manager->Recycle(again);
 }
 
-TEST_F(DrawableLoaderTest, ThreeListenersOfOneMeshGetThreeModelsFromThreeParses) {
+TEST_F(DrawableLoaderTest, ThreeListenersOfOneMeshGetThreeModelsFromOneParse) {
     folder.Write("res/mesh/body.x", XFixture("skinned.x"));
     struct CountingStrategy : NotingStrategy {
         using NotingStrategy::NotingStrategy;
@@ -161,7 +162,9 @@ TEST_F(DrawableLoaderTest, ThreeListenersOfOneMeshGetThreeModelsFromThreeParses)
     RecordingListener listeners[3] = {RecordingListener(manager.get()), RecordingListener(manager.get()),
                                       RecordingListener(manager.get())};
     for (RecordingListener& listener : listeners) manager->LoadMesh("body.x", "", "", &listener);
+    const size_t parsedBefore = XP::XParser::DocumentsParsed();
     RunLoads();
+    EXPECT_EQ(1u, XP::XParser::DocumentsParsed() - parsedBefore);
     std::set<Model3d*> models;
     for (RecordingListener& listener : listeners) {
         ASSERT_EQ(1u, listener.nodes.size());
@@ -180,6 +183,12 @@ TEST_F(DrawableLoaderTest, ThreeListenersOfOneMeshGetThreeModelsFromThreeParses)
         }
     }
     EXPECT_EQ(3u, models.size());
+    // A later load of the same name parses the file again.
+    RecordingListener later(manager.get());
+    manager->LoadMesh("body.x", "", "", &later);
+    RunLoads();
+    ASSERT_EQ(1u, later.nodes.size());
+    EXPECT_EQ(2u, XP::XParser::DocumentsParsed() - parsedBefore);
     SetSkinMeshStrategyGetter(nullptr);
 }
 
