@@ -219,7 +219,7 @@ TEST_F(XParserTest, AMissingFileFailsWithOneErrorLine) {
                             [](const auto& line) { return line.level == tavlin::LogLevel::Error; }),
               1);
     EXPECT_TRUE(mLog.Has(tavlin::LogLevel::Error, "openfile fail " + FixturePath("no-such-file.x")));
-    EXPECT_EQ(mLog.Lines().front().function, "XP::XParser::Parse(): ");
+    EXPECT_EQ(mLog.Lines().front().function, "XP::XParser::Open(): ");
 }
 
 TEST_F(XParserTest, AFileWithOnlyAHeaderAndTemplatesIsEmpty) {
