@@ -44,12 +44,6 @@ int32_t ToPixel(double value) {
 
 bool UsableScale(float sx, float sy) { return std::isfinite(sx) && std::isfinite(sy) && sx > 0.0f && sy > 0.0f; }
 
-ItemDragManager* AskItemDragManager() {
-    ItemDragManager* manager = nullptr;
-    Helper::SendEvent(EventType::UserInterface, UEC::GetItemDragManager, &manager);
-    return manager;
-}
-
 // The part of a source rectangle inside a picture, and the matching part of the destination.
 bool ClipStretch(gdi::Rect& source, gdi::Rect& dest, int32_t width, int32_t height) {
     const gdi::Rect clipped{std::max(source.left, 0), std::max(source.top, 0), std::min(source.right, width),
@@ -93,10 +87,7 @@ bool ImageAdjustWnd::Create(const win::RECT& rect, ui::Wnd* parent) {
         TV_LOG_ERROR("fail");
         return false;
     }
-    if (ItemDragManager* manager = AskItemDragManager()) {
-        manager->AddDropTarget(this, kMaterialDragType);
-        mIsDropTarget = true;
-    }
+    mDropTarget.Register(this, kMaterialDragType);
     return true;
 }
 
@@ -109,10 +100,7 @@ void ImageAdjustWnd::OnDestroy() {
         item.path.clear();
         item.loading = false;
     }
-    if (mIsDropTarget) {
-        if (ItemDragManager* manager = AskItemDragManager()) manager->RemoveDropTarget(this, kMaterialDragType);
-        mIsDropTarget = false;
-    }
+    mDropTarget.Unregister();
     if (win::GetCapture() == GetSafeHwnd()) win::ReleaseCapture();
     mIsDragging = false;
     DropableWnd::OnDestroy();

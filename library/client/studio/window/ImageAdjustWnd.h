@@ -6,6 +6,7 @@
 #include <string>
 
 #include "library/client/resource/IResourceManagerListener.h"
+#include "library/client/studio/window/StudioDropTarget.h"
 #include "library/client/ui/DragableWnd.h"
 #include "library/common/IEventHandler.h"
 #include "platform/dx/Matrix.h"
@@ -118,7 +119,7 @@ private:
     win::HWND mFocusBefore = nullptr;
     float mMaxScale = 1.0f;
     float mMinScale = 1.0f;
-    bool mIsDropTarget = false;
+    StudioDropTarget mDropTarget;
     bool mHasBackColor = false;
     win::COLORREF mBackColor = kDefaultBackColor;
 };

@@ -31,12 +31,6 @@ constexpr int32_t kPreviewTop = 11;
 constexpr int32_t kBgItemType = 4;
 constexpr int32_t kBodycardItemType = 6;
 
-ItemDragManager* AskItemDragManager() {
-    ItemDragManager* manager = nullptr;
-    Helper::SendEvent(EventType::UserInterface, UEC::GetItemDragManager, &manager);
-    return manager;
-}
-
 }  // namespace
 
 // The window.
@@ -72,18 +66,12 @@ bool PreviewWnd::Create(ui::Wnd* parent, win::UINT id) {
         TV_LOG_ERROR("fail");
         return false;
     }
-    if (ItemDragManager* manager = AskItemDragManager()) {
-        manager->AddDropTarget(this, kMaterialDragType);
-        mIsDropTarget = true;
-    }
+    mDropTarget.Register(this, kMaterialDragType);
     return true;
 }
 
 void PreviewWnd::OnDestroy() {
-    if (mIsDropTarget) {
-        if (ItemDragManager* manager = AskItemDragManager()) manager->RemoveDropTarget(this, kMaterialDragType);
-        mIsDropTarget = false;
-    }
+    mDropTarget.Unregister();
     if (win::GetCapture() == GetSafeHwnd()) win::ReleaseCapture();
     mIsDragging = false;
     DropableWnd::OnDestroy();

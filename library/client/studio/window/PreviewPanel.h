@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "library/client/ui/CursorButton.h"
+#include "library/client/studio/window/StudioDropTarget.h"
 #include "library/client/ui/DragableWnd.h"
 #include "library/client/ui/PanelWnd.h"
 #include "library/common/IEventHandler.h"
@@ -65,7 +66,7 @@ private:
     bool mIsDragging = false;
     int32_t mTurningRatioBase = kDefaultTurningRatioBase;
     win::POINT mLastCursorPos{0, 0};
-    bool mIsDropTarget = false;
+    StudioDropTarget mDropTarget;
 };
 
 // The panel around the preview window: it announces the window (UEC::PreviewWndCreated) and shows
