@@ -1,5 +1,6 @@
 // A frame of about 5,000 textured, lit, depth-tested triangles filling most of 480x360: the program's
-// software device against Mesa's llvmpipe through OSMesa (one thread), in one run, with the time ratio.
+// software device against Mesa's llvmpipe through OSMesa (asked for no threads of its own), taking
+// turns on one pinned core, with the ratio of the medians of their CPU times.
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
 
@@ -228,8 +229,8 @@ void MesaLlvmpipe(benchmark::State& state) {
     state.counters["triangles"] = double(TheScene().indices.size() / 3);
 }
 
-BENCHMARK(OwnDevice)->Unit(benchmark::kMillisecond);
-BENCHMARK(MesaLlvmpipe)->Unit(benchmark::kMillisecond);
+constexpr int kRuns = 5;
+constexpr int64_t kFramesPerRun = 200;
 
 // Mean absolute difference of the colour channels of one frame from each renderer.
 double MeanChannelDifference() {
@@ -251,16 +252,21 @@ constexpr double kMaxMeanDifference = 2.0;
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    bench::RegisterInterleaved("", {{"OwnDevice", &OwnDevice}, {"MesaLlvmpipe", &MesaLlvmpipe}}, kRuns, kFramesPerRun);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double own = reporter.Time("OwnDevice"), mesa = reporter.Time("MesaLlvmpipe");
-    const double ownCpu = reporter.CpuTime("OwnDevice"), mesaCpu = reporter.CpuTime("MesaLlvmpipe");
-    if (own > 0.0 && mesa > 0.0 && ownCpu > 0.0 && mesaCpu > 0.0)
-        std::printf("%zu triangles at %dx%d: own %.2f ms, llvmpipe (1 thread) %.2f ms, own/llvmpipe time ratio %.2f; "
-                    "CPU time own %.2f ms, llvmpipe %.2f ms, ratio %.2f\n",
-                    TheScene().indices.size() / 3, kWidth, kHeight, own, mesa, own / mesa, ownCpu, mesaCpu,
-                    ownCpu / mesaCpu);
+    const double own = reporter.MedianTime("OwnDevice"), mesa = reporter.MedianTime("MesaLlvmpipe");
+    const double ownCpu = reporter.MedianCpuTime("OwnDevice"), mesaCpu = reporter.MedianCpuTime("MesaLlvmpipe");
+    if (own > 0.0 && mesa > 0.0 && ownCpu > 0.0 && mesaCpu > 0.0) {
+        std::printf("pinned to core %d, medians of %zu interleaved runs of %lld frames\n", core,
+                    reporter.Runs("OwnDevice"), static_cast<long long>(kFramesPerRun));
+        std::printf("%zu triangles at %dx%d: CPU time own %.2f ms (%d threads), llvmpipe %.2f ms (%d threads), "
+                    "own/llvmpipe ratio %.2f; wall time own %.2f ms, llvmpipe %.2f ms, ratio %.2f\n",
+                    TheScene().indices.size() / 3, kWidth, kHeight, ownCpu, reporter.Threads("OwnDevice"), mesaCpu,
+                    reporter.Threads("MesaLlvmpipe"), ownCpu / mesaCpu, own, mesa, own / mesa);
+    }
     const double difference = MeanChannelDifference();
     std::printf("mean channel difference own/llvmpipe %.2f (bound %.1f)\n", difference, kMaxMeanDifference);
     if (difference > kMaxMeanDifference) {

@@ -1,8 +1,9 @@
 // GIF export of 150 opaque frames of a rendered, photograph-like scene (grain, gradients, a
 // textured landscape panning under a lit figure) at 320x240 and 480x360, by each of the program's
-// GIF encoders and by libgd per frame with and without dithering, all in one run. After the timed
-// runs every encoder's last file is decoded with FFmpeg and one table gives frames per second, file
-// size and PSNR against the source frames.
+// GIF encoders and by libgd per frame with and without dithering, all in one run: the encoders take
+// turns (five rounds) on one pinned core, timed by CPU time. After the timed runs every encoder's
+// last file is decoded with FFmpeg and one table gives the median frames per second, file size and
+// PSNR against the source frames.
 #include <benchmark/benchmark.h>
 #include <gd.h>
 #include <stdlib.h>
@@ -111,10 +112,11 @@ const Frames& SceneFrames(int32_t width, int32_t height) {
     return frames;
 }
 
+constexpr int kRuns = 5;
+
 template <class Encoder>
-void EncodeMovie(benchmark::State& state, const tavlin::GifSettings& settings, const char* name) {
-    const int32_t width = static_cast<int32_t>(state.range(0));
-    const int32_t height = static_cast<int32_t>(state.range(1));
+void EncodeMovie(benchmark::State& state, const tavlin::GifSettings& settings, const char* name, int32_t width,
+                 int32_t height) {
     const Frames& source = SceneFrames(width, height);
     tavlin::FileWriter::Create();
     tavlin::EncodecParam param;
@@ -151,17 +153,9 @@ tavlin::GifSettings PerFrame() {
     return settings;
 }
 
-void Series(benchmark::State& state) { EncodeMovie<tavlin::SeriesGifEncode>(state, {}, "Series"); }
-void OctreeGrouped(benchmark::State& state) { EncodeMovie<tavlin::OctreeGifEncode>(state, Grouped(), "OctreeGrouped"); }
-void OctreePerFrame(benchmark::State& state) { EncodeMovie<tavlin::OctreeGifEncode>(state, PerFrame(), "OctreePerFrame"); }
-// The program's libgd encoder: libgd quantises each true-colour frame with dithering.
-void LibgdDithered(benchmark::State& state) { EncodeMovie<tavlin::GifEncode>(state, {}, "LibgdDithered"); }
-
 // libgd per frame without dithering: each true-colour frame to a 256-colour palette image, coded
 // with its own table.
-void LibgdPlain(benchmark::State& state) {
-    const int32_t width = static_cast<int32_t>(state.range(0));
-    const int32_t height = static_cast<int32_t>(state.range(1));
+void LibgdPlain(benchmark::State& state, int32_t width, int32_t height) {
     const Frames& source = SceneFrames(width, height);
     const std::string path = OutputName("LibgdPlain", width) + ".gif";
     for (auto _ : state) {
@@ -191,15 +185,26 @@ void LibgdPlain(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kFrames);
 }
 
-void Sizes(benchmark::internal::Benchmark* bench) {
-    bench->Args({320, 240})->Args({480, 360})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Every encoder of one frame size, by its name; the program's libgd encoder quantises each
+// true-colour frame with dithering.
+std::vector<std::pair<std::string, bench::SideFunction>> Encoders(int32_t width, int32_t height) {
+    using namespace tavlin;
+    return {
+        {"Series", [=](benchmark::State& s) { EncodeMovie<SeriesGifEncode>(s, {}, "Series", width, height); }},
+        {"OctreeGrouped",
+         [=](benchmark::State& s) { EncodeMovie<OctreeGifEncode>(s, Grouped(), "OctreeGrouped", width, height); }},
+        {"OctreePerFrame",
+         [=](benchmark::State& s) { EncodeMovie<OctreeGifEncode>(s, PerFrame(), "OctreePerFrame", width, height); }},
+        {"LibgdDithered", [=](benchmark::State& s) { EncodeMovie<GifEncode>(s, {}, "LibgdDithered", width, height); }},
+        {"LibgdPlain", [=](benchmark::State& s) { LibgdPlain(s, width, height); }},
+    };
 }
 
-BENCHMARK(Series)->Apply(Sizes);
-BENCHMARK(OctreeGrouped)->Apply(Sizes);
-BENCHMARK(OctreePerFrame)->Apply(Sizes);
-BENCHMARK(LibgdDithered)->Apply(Sizes);
-BENCHMARK(LibgdPlain)->Apply(Sizes);
+std::string SizeName(int32_t width, int32_t height) {
+    return std::to_string(width) + "x" + std::to_string(height) + "/";
+}
+
+constexpr std::pair<int32_t, int32_t> kSizes[] = {{320, 240}, {480, 360}};
 
 // PSNR (dB) over red, green and blue of the GIF's frames as FFmpeg decodes them against the
 // source; 0 when the file does not decode to as many frames.
@@ -230,23 +235,29 @@ double Psnr(const std::string& path, const Frames& source, int32_t width, int32_
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    for (const auto& [width, height] : kSizes) {
+        SceneFrames(width, height);  // made before the timed runs
+        bench::RegisterInterleaved(SizeName(width, height), Encoders(width, height), kRuns, 1);
+    }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const char* encoders[] = {"Series", "OctreeGrouped", "OctreePerFrame", "LibgdDithered", "LibgdPlain"};
-    std::printf("\n| encoder | frame size | frames/s | x libgd plain | file KB | PSNR dB |\n|---|---|---|---|---|---|\n");
-    for (const auto& [width, height] : {std::pair{320, 240}, std::pair{480, 360}}) {
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, "/%d/%d/iterations:3/real_time", width, height);
-        const double plain = reporter.Time(std::string("LibgdPlain") + suffix);
-        for (const char* encoder : encoders) {
-            const double ms = reporter.Time(std::string(encoder) + suffix);
+    std::printf("\npinned to core %d; medians of %d interleaved runs, CPU time of the process\n", core, kRuns);
+    std::printf("| encoder | frame size | frames/s | x libgd plain | file KB | PSNR dB | threads |\n"
+                "|---|---|---|---|---|---|---|\n");
+    for (const auto& [width, height] : kSizes) {
+        const std::string size = SizeName(width, height);
+        const double plain = reporter.MedianCpuTime(size + "LibgdPlain");
+        for (const auto& [encoder, function] : Encoders(width, height)) {
+            const double ms = reporter.MedianCpuTime(size + encoder);
             if (ms <= 0) continue;
             const std::string path = OutputName(encoder, width) + ".gif";
             std::error_code error;
             const auto bytes = std::filesystem::file_size(path, error);
-            std::printf("| %s | %dx%d | %.1f | %.2f | %.0f | %.2f |\n", encoder, width, height, kFrames * 1000.0 / ms,
-                        plain / ms, error ? 0.0 : bytes / 1024.0, Psnr(path, SceneFrames(width, height), width, height));
+            std::printf("| %s | %dx%d | %.1f | %.2f | %.0f | %.2f | %d |\n", encoder.c_str(), width, height,
+                        kFrames * 1000.0 / ms, plain / ms, error ? 0.0 : bytes / 1024.0,
+                        Psnr(path, SceneFrames(width, height), width, height), reporter.Threads(size + encoder));
         }
     }
     std::filesystem::remove_all(Folder());

@@ -15,7 +15,7 @@ namespace {
 using namespace tavlin;
 
 constexpr uint32_t kTicksPerSecond = 30;
-constexpr uint32_t kSeconds = 3;
+constexpr uint32_t kTicks = 10000;  // enough for a true 99.9th percentile
 
 // Notes when each frame's tasks start running.
 class StampTask : public ITask {
@@ -27,8 +27,14 @@ public:
     std::vector<int64_t> stamps;
 };
 
-// Runs the loop for a few seconds; lateness is each tick's start minus its ideal deadline on the
-// grid of the first tick, in microseconds.
+// The value below which the share q of the sorted values lies.
+double Percentile(const std::vector<double>& sorted, double q) {
+    return sorted[std::min(sorted.size() - 1, static_cast<std::size_t>(q * static_cast<double>(sorted.size())))];
+}
+
+// Runs the loop for 10,000 ticks (five and a half minutes); lateness is each tick's start minus its
+// ideal time on the schedule the clock was started with (tick k at start + k periods), in
+// microseconds, so that a late first tick counts as late too.
 void BM_TickLateness(benchmark::State& state) {
     for (auto _ : state) {
         ClientClock clock;
@@ -36,24 +42,23 @@ void BM_TickLateness(benchmark::State& state) {
         clock.SetPeriod(1000 / kTicksPerSecond);
         StampTask task;
         scheduler.ScheduleTask(TaskInfo::Type::Frame, &task, 25, 0, 0, 1, 0, nullptr, false, false);
-        const uint32_t ticks = kSeconds * kTicksPerSecond;
-        task.stamps.reserve(ticks);
+        task.stamps.reserve(kTicks);
+        const int64_t start = sys::QueryPerformanceCounter();
         clock.Start();
-        for (uint32_t i = 0; i < ticks; ++i) {
+        for (uint32_t i = 0; i < kTicks; ++i) {
             clock.WaitForNextTick();
             scheduler.ExecuteTick();
         }
         const int64_t periodNs = static_cast<int64_t>(clock.GetPeriod()) * 1000000;
         std::vector<double> lateUs;
         for (std::size_t k = 0; k < task.stamps.size(); ++k) {
-            lateUs.push_back(
-                static_cast<double>(task.stamps[k] - task.stamps[0] - periodNs * static_cast<int64_t>(k)) /
-                1000.0);
+            lateUs.push_back(static_cast<double>(task.stamps[k] - start - periodNs * static_cast<int64_t>(k)) / 1000.0);
         }
         std::sort(lateUs.begin(), lateUs.end());
         state.counters["ticks"] = static_cast<double>(lateUs.size());
-        state.counters["late_median_us"] = lateUs[lateUs.size() / 2];
-        state.counters["late_p99_us"] = lateUs[std::min(lateUs.size() - 1, lateUs.size() * 99 / 100)];
+        state.counters["late_p50_us"] = Percentile(lateUs, 0.5);
+        state.counters["late_p99_us"] = Percentile(lateUs, 0.99);
+        state.counters["late_p99.9_us"] = Percentile(lateUs, 0.999);
         state.counters["late_max_us"] = lateUs.back();
     }
 }

@@ -15,6 +15,7 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    tavlin::BlockStopSignals();
     web::UseWebKitEngine();
     return tavlin::RunClient(argc, argv);
 }

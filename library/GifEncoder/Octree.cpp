@@ -49,13 +49,10 @@ void Octree::SetUseLevelLists(bool useLevelLists) {
 void Octree::ListNode(uint32_t node) { mLists[mUseLevelLists ? mNodes[node].mLevel : 0].push_back(node); }
 
 uint32_t Octree::AddColorWeighted(uint32_t colour, uint32_t weight) {
-    if (mLeafCache.empty() || mFolded) {
-        mLeafCache.assign(size_t{1} << kCacheBits, CachedLeaf{0, kNoNode});
-        mFolded = false;
-    }
+    if (mLeafCache.empty()) mLeafCache.assign(size_t{1} << kCacheBits, CachedLeaf{0, kNoNode, 0});
     const uint32_t path = colour & kPathBits;
     CachedLeaf& cached = mLeafCache[CacheSlot(path)];
-    if (cached.leaf == kNoNode || cached.path != path) cached = {path, FindLeaf(colour)};
+    if (cached.leaf == kNoNode || cached.path != path || cached.fold != mFolds) cached = {path, FindLeaf(colour), mFolds};
     OctreeNode& leaf = mNodes[cached.leaf];
     leaf.mPixelCount += weight;
     leaf.mRedSum += uint64_t{RedOf(colour)} * weight;
@@ -105,7 +102,7 @@ void Octree::Fold(uint32_t index) {
     }
     mLeafCount = mLeafCount + 1 - node.mChildCount;
     node.mLeaf = true;
-    mFolded = true;
+    ++mFolds;
 }
 
 void Octree::FoldList(std::vector<uint32_t>& list, uint32_t maxLeaf) {
@@ -161,6 +158,8 @@ uint32_t Octree::MakeColorTable(ColorTable& table, uint32_t firstIndex) {
     mNextIndex = firstIndex;
     VisitForTable(kRoot);
     mTable = nullptr;
+    mPaletteIndices.resize(mNodes.size());
+    for (size_t i = 0; i < mNodes.size(); ++i) mPaletteIndices[i] = static_cast<uint8_t>(mNodes[i].mPaletteIndex);
     return mNextIndex;
 }
 

@@ -58,7 +58,7 @@ public:
     uint32_t MakeColorTable(ColorTable& table, uint32_t firstIndex);
 
     // Valid after MakeColorTable; 0 for a reference that is no node of this tree.
-    uint32_t GetPaletteIndex(uint32_t node) const { return node < mNodes.size() ? mNodes[node].mPaletteIndex : 0; }
+    uint32_t GetPaletteIndex(uint32_t node) const { return node < mPaletteIndices.size() ? mPaletteIndices[node] : 0; }
     // An inner node's pixel count is the one of the last Quantized.
     const OctreeNode& GetNode(uint32_t node) const { return mNodes[node]; }
     uint32_t GetLeafCount() const { return mLeafCount; }
@@ -68,6 +68,7 @@ private:
     struct CachedLeaf {
         uint32_t path;  // the colour bits that choose children
         uint32_t leaf;
+        uint32_t fold;  // the entry holds only while the tree has not folded since
     };
 
     // The first leaf on the colour's path, made when missing.
@@ -91,7 +92,9 @@ private:
     uint32_t mNextIndex = 0;
     bool mUseLevelLists = false;
     std::vector<CachedLeaf> mLeafCache;
-    bool mFolded = false;
+    uint32_t mFolds = 0;
+    // Every node's palette index, packed, from MakeColorTable.
+    std::vector<uint8_t> mPaletteIndices;
 };
 
 }  // namespace tavlin

@@ -1,7 +1,6 @@
 #include "library/GifEncoder/TOctree.h"
 
 #include <algorithm>
-#include <map>
 
 namespace tavlin {
 
@@ -13,8 +12,13 @@ constexpr uint32_t kRootLevel = 7;
 
 }  // namespace
 
-TOctree::TOctree(uint32_t* frame, uint32_t pixelCount) : mFrame(frame) {
-    mPixels.reserve(pixelCount);
+TOctree::TOctree(uint32_t* frame, uint32_t pixelCount) { Reset(frame, pixelCount); }
+
+void TOctree::Reset(uint32_t* frame, uint32_t pixelCount) {
+    mFrame = frame;
+    mPixels[0].clear();
+    mPixels[0].reserve(pixelCount);
+    mNodes.clear();
     NewNode(kRootLevel, 0, 0);
 }
 
@@ -25,34 +29,52 @@ uint32_t TOctree::NewNode(uint32_t level, uint32_t begin, uint32_t end) {
     node.mEnd = end;
     node.mChildren.fill(kNoNode);
     node.mNonEmpty.fill(kNoNode);
+    node.mChildPixels.fill(0);
     node.mChildCount = 0;
     node.mLevel = static_cast<uint8_t>(level);
+    node.mBuffer = 0;
     node.mLeaf = level == 0;
     return index;
 }
 
+// A stable counting sort of the node's range by child into the other array, which also counts
+// the pixels of each child's children for the child's own split.
 void TOctree::Split(uint32_t index) {
     const uint32_t begin = mNodes[index].mBegin;
     const uint32_t end = mNodes[index].mEnd;
     const uint32_t level = mNodes[index].mLevel;
-    std::array<uint32_t, 8> counts{};
-    for (uint32_t i = begin; i < end; ++i) ++counts[OctreeChildIndex(mPixels[i].mColour, level)];
+    const uint32_t from = mNodes[index].mBuffer;
+    const std::array<uint32_t, 8> counts = mNodes[index].mChildPixels;
     std::array<uint32_t, 8> starts{};
     uint32_t position = begin;
     for (uint32_t child = 0; child < 8; ++child) {
         starts[child] = position;
         position += counts[child];
     }
-    mScratch.resize(end - begin);
+    std::vector<Pixel>& target = mPixels[1 - from];
+    if (target.size() < mPixels[from].size()) target.resize(mPixels[from].size());
+    const Pixel* source = mPixels[from].data();
+    Pixel* out = target.data();
     std::array<uint32_t, 8> cursor = starts;
-    for (uint32_t i = begin; i < end; ++i) {
-        const uint32_t child = OctreeChildIndex(mPixels[i].mColour, level);
-        mScratch[cursor[child]++ - begin] = mPixels[i];
+    std::array<std::array<uint32_t, 8>, 8> grandchildren{};
+    if (level > 1) {
+        for (uint32_t i = begin; i < end; ++i) {
+            const Pixel pixel = source[i];
+            const uint32_t child = OctreeChildIndex(pixel.mColour, level);
+            out[cursor[child]++] = pixel;
+            ++grandchildren[child][OctreeChildIndex(pixel.mColour, level - 1)];
+        }
+    } else {
+        for (uint32_t i = begin; i < end; ++i) {
+            const Pixel pixel = source[i];
+            out[cursor[OctreeChildIndex(pixel.mColour, level)]++] = pixel;
+        }
     }
-    std::copy(mScratch.begin(), mScratch.end(), mPixels.begin() + begin);
     for (uint32_t child = 0; child < 8; ++child) {
         if (counts[child] == 0) continue;
         const uint32_t created = NewNode(level - 1, starts[child], starts[child] + counts[child]);
+        mNodes[created].mBuffer = static_cast<uint8_t>(1 - from);
+        mNodes[created].mChildPixels = grandchildren[child];
         TOctreeNode& node = mNodes[index];
         node.mChildren[child] = created;
         node.mNonEmpty[node.mChildCount++] = created;
@@ -60,9 +82,18 @@ void TOctree::Split(uint32_t index) {
 }
 
 void TOctree::RootQuantized(uint32_t budget) {
-    mNodes[kRoot].mEnd = static_cast<uint32_t>(mPixels.size());
+    mNodes[kRoot].mEnd = static_cast<uint32_t>(mPixels[0].size());
     // Most pixels first, then the higher level; equal keys keep their insertion order.
-    std::multimap<uint64_t, uint32_t, std::greater<uint64_t>> candidates;
+    struct Candidate {
+        uint64_t key;
+        uint32_t order;
+        uint32_t node;
+    };
+    const auto after = [](const Candidate& a, const Candidate& b) {
+        return a.key != b.key ? a.key < b.key : a.order > b.order;
+    };
+    std::vector<Candidate> candidates;
+    uint32_t order = 0;
     int64_t leafCounter = 0;
     uint32_t node = kRoot;
     for (;;) {
@@ -75,12 +106,14 @@ void TOctree::RootQuantized(uint32_t budget) {
                 TOctreeNode& child = mNodes[mNodes[node].mNonEmpty[i]];
                 child.mLeaf = true;
                 const uint64_t key = uint64_t{child.mEnd - child.mBegin} * 256 + child.mLevel;
-                candidates.emplace(key, mNodes[node].mNonEmpty[i]);
+                candidates.push_back({key, order++, mNodes[node].mNonEmpty[i]});
+                std::push_heap(candidates.begin(), candidates.end(), after);
             }
         }
         if (candidates.empty()) break;
-        node = candidates.begin()->second;
-        candidates.erase(candidates.begin());
+        std::pop_heap(candidates.begin(), candidates.end(), after);
+        node = candidates.back().node;
+        candidates.pop_back();
     }
 }
 
@@ -95,20 +128,21 @@ void TOctree::VisitForTable(uint32_t index, ColorTable& table, uint32_t& nextInd
     if (node.mLeaf || node.mChildCount == 0) {
         const uint32_t count = node.mEnd - node.mBegin;
         if (count == 0) return;
+        const Pixel* pixels = mPixels[node.mBuffer].data();
         // A split may pass the budget by a few leaves: those share the palette's last entry.
         if (nextIndex >= kPaletteSize) {
-            for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[mPixels[i].mSlot] = kPaletteSize - 1;
+            for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[pixels[i].mSlot] = kPaletteSize - 1;
             return;
         }
         uint64_t red = 0, green = 0, blue = 0;
         for (uint32_t i = node.mBegin; i < node.mEnd; ++i) {
-            red += RedOf(mPixels[i].mColour);
-            green += GreenOf(mPixels[i].mColour);
-            blue += BlueOf(mPixels[i].mColour);
+            red += RedOf(pixels[i].mColour);
+            green += GreenOf(pixels[i].mColour);
+            blue += BlueOf(pixels[i].mColour);
         }
         SetTableColor(table, nextIndex, static_cast<uint32_t>(red / count), static_cast<uint32_t>(green / count),
                       static_cast<uint32_t>(blue / count));
-        for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[mPixels[i].mSlot] = nextIndex;
+        for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[pixels[i].mSlot] = nextIndex;
         ++nextIndex;
         return;
     }

@@ -8,16 +8,20 @@
 
 namespace tavlin {
 
-// A node of the divisive octree. Its pixels are the range [mBegin, mEnd) of the tree's pixel
-// array; a split orders that range by child, so a node keeps its own pixels after a split.
+// A node of the divisive octree. Its pixels are the range [mBegin, mEnd) of one of the tree's two
+// pixel arrays (mBuffer); a split writes the range ordered by child into the same range of the
+// other array, so a node keeps its own pixels after a split.
 struct TOctreeNode {
     uint32_t mBegin;
     uint32_t mEnd;
     std::array<uint32_t, 8> mChildren;
     // Non-empty children in child-index order.
     std::array<uint32_t, 8> mNonEmpty;
+    // Its pixels by child index, counted when its parent was split (the root's as pixels came).
+    std::array<uint32_t, 8> mChildPixels;
     uint8_t mChildCount;
     uint8_t mLevel;
+    uint8_t mBuffer;
     bool mLeaf;
 };
 
@@ -29,7 +33,12 @@ public:
     // frame: the pixel slots that AddPixel refers to by position.
     TOctree(uint32_t* frame, uint32_t pixelCount);
 
-    void AddPixel(uint32_t colour, uint32_t slot) { mPixels.push_back({colour, slot}); }
+    // Starts over with another frame, keeping the memory of the last one.
+    void Reset(uint32_t* frame, uint32_t pixelCount);
+    void AddPixel(uint32_t colour, uint32_t slot) {
+        mPixels[0].push_back({colour, slot});
+        ++mNodes[0].mChildPixels[OctreeChildIndex(colour, 7)];
+    }
     void RootQuantized(uint32_t budget);
     // Writes each leaf's average colour and its index into the slots of its pixels; returns the
     // number of colours.
@@ -46,8 +55,7 @@ private:
     void VisitForTable(uint32_t node, ColorTable& table, uint32_t& nextIndex);
 
     uint32_t* mFrame;
-    std::vector<Pixel> mPixels;
-    std::vector<Pixel> mScratch;
+    std::array<std::vector<Pixel>, 2> mPixels;
     std::vector<TOctreeNode> mNodes;
 };
 

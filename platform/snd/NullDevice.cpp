@@ -17,7 +17,7 @@ uint32_t DueFrames(uint32_t elapsed, int32_t rate, uint64_t& fraction) {
 }  // namespace
 
 NullDevice::NullDevice(Clock clock, Microphone microphone)
-    : mClock(std::move(clock)), mMicrophone(std::move(microphone)) {}
+    : mClock(std::move(clock)), mMicrophone(std::move(microphone)), mLastTime(mClock()) {}
 
 bool NullDevice::OpenOutput(const PcmFormat& format, Render render) {
     mOutputFormat = format;

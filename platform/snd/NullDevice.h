@@ -24,6 +24,7 @@ public:
     void StopCapture() override;
     void Update() override;
 
+    bool IsOutputOpen() const { return static_cast<bool>(mRender); }
     // What the last Update rendered.
     const std::vector<int16_t>& LastOutput() const { return mLastOutput; }
 

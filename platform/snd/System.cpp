@@ -52,25 +52,41 @@ Result System::init(int32_t maxChannels, uint32_t /*flags*/, void* /*extraDriver
     if (maxChannels <= 0) return ERR_INVALID_PARAM;
     if (mInitialised) return ERR_INITIALIZED;
     mMaxChannels = maxChannels;
-    if (!mDevice->OpenOutput(kOutputFormat, [this](int16_t* out, uint32_t frames) { Render(out, frames); })) {
-        return ERR_OUTPUT_INIT;
-    }
     mInitialised = true;
     return OK;
+}
+
+bool System::OpenOutput() {
+    if (!mOutputOpen) {
+        mOutputOpen = mDevice->OpenOutput(kOutputFormat, [this](int16_t* out, uint32_t frames) { Render(out, frames); });
+    }
+    mQuietUpdates = 0;
+    return mOutputOpen;
+}
+
+void System::CloseOutput() {
+    if (mOutputOpen) mDevice->CloseOutput();
+    mOutputOpen = false;
+    mQuietUpdates = 0;
 }
 
 Result System::update() {
     if (!mInitialised) return ERR_UNINITIALIZED;
     mDevice->Update();
-    std::lock_guard lock(mMutex);
-    ReapVoices();
+    bool quiet = false;
+    {
+        std::lock_guard lock(mMutex);
+        ReapVoices();
+        quiet = mOutputOpen && PlayingChannels() == 0 && ++mQuietUpdates >= kQuietUpdates;
+    }
+    if (quiet) CloseOutput();
     return OK;
 }
 
 Result System::close() {
     if (!mInitialised) return OK;
     recordStop();
-    mDevice->CloseOutput();
+    CloseOutput();
     std::lock_guard lock(mMutex);
     for (VoiceSlot& slot : mVoices) FreeVoice(slot);
     mInitialised = false;
@@ -156,6 +172,7 @@ Result System::playSound(int32_t /*channelId*/, Sound* sound, bool paused, Chann
     if (!mInitialised) return ERR_UNINITIALIZED;
     if (!sound || sound->mSystem != this) return ERR_INVALID_HANDLE;
     if (sound->mMode & OPENONLY) return ERR_FORMAT;
+    if (!OpenOutput()) return ERR_OUTPUT_INIT;
     std::lock_guard lock(mMutex);
     if (sound->IsStream()) {
         // A stream has one read position: a new playing replaces the old one.

@@ -34,7 +34,8 @@ public:
 
     Result getVersion(uint32_t* version);
     Result init(int32_t maxChannels, uint32_t flags, void* extraDriverData);
-    // Lets the device do its periodic work; finished channels stop playing.
+    // Lets the device do its periodic work; finished channels stop playing. After kQuietUpdates
+    // updates in a row without a playing channel the output device is closed until the next play.
     Result update();
     // Stops every channel, the recording and the device; sounds stay until release.
     Result close();
@@ -58,6 +59,8 @@ public:
 
     // The format in which the channels are mixed for the device.
     static constexpr PcmFormat kOutputFormat{2, 44100, 16};
+    // About five seconds of the frame loop's updates.
+    static constexpr int32_t kQuietUpdates = 150;
 
 private:
     friend class Sound;
@@ -83,10 +86,16 @@ private:
     // Frees the voices whose playing has ended; called under the lock.
     void ReapVoices();
     void FreeVoice(VoiceSlot& slot);
+    // Opens the output device on the first play (none is open while nothing plays); false when it
+    // cannot be opened. Not under the lock: the device's thread takes it.
+    bool OpenOutput();
+    void CloseOutput();
 
     std::recursive_mutex mMutex;
     std::unique_ptr<Device> mDevice;
     bool mInitialised = false;
+    bool mOutputOpen = false;
+    int32_t mQuietUpdates = 0;
     int32_t mMaxChannels = 0;
     std::list<std::unique_ptr<Sound>> mSounds;
     std::vector<VoiceSlot> mVoices;

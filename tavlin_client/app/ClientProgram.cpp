@@ -37,19 +37,23 @@ void NewHandler() {
     throw std::bad_alloc();
 }
 
+sigset_t StopSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    return signals;
+}
+
 // Turns SIGINT, SIGTERM and the optional run time into WM_QUIT for the main thread. The signals are
-// blocked in every thread and taken here, so no handler runs inside the loop.
+// blocked in every thread (BlockStopSignals) and taken here, so no handler runs inside the loop; one
+// that came earlier waits pending for the watch.
 class ShutdownWatch {
 public:
-    explicit ShutdownWatch(win::DWORD mainThread) {
-        sigemptyset(&mSignals);
-        sigaddset(&mSignals, SIGINT);
-        sigaddset(&mSignals, SIGTERM);
+    explicit ShutdownWatch(win::DWORD mainThread) : mSignals(StopSignals()) {
+        BlockStopSignals();
         sigaddset(&mSignals, SIGUSR1);  // ends the watch itself
         pthread_sigmask(SIG_BLOCK, &mSignals, nullptr);
-        // An inherited "ignore" (a background start) would discard the signals before the wait.
-        std::signal(SIGINT, SIG_DFL);
-        std::signal(SIGTERM, SIG_DFL);
         const char* seconds = std::getenv("TAVLIN_RUN_SECONDS");
         const long runSeconds = seconds ? std::strtol(seconds, nullptr, 10) : 0;
         mThread = sys::StartThread([this, mainThread, runSeconds] { Watch(mainThread, runSeconds); });
@@ -98,6 +102,14 @@ void RunApplication(int argc, char** argv) {
 }
 
 }  // namespace
+
+void BlockStopSignals() {
+    const sigset_t signals = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    // An inherited "ignore" (a background start) would discard the signals before the wait.
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
 
 int RunClient(int argc, char** argv) {
     for (int category : {LC_CTYPE, LC_COLLATE, LC_MONETARY, LC_TIME}) std::setlocale(category, "");

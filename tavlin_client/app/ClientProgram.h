@@ -11,4 +11,9 @@ namespace tavlin {
 // not) the run ends once it is written.
 int RunClient(int argc, char** argv);
 
+// Blocks SIGINT and SIGTERM in the calling thread and in every thread it starts later, with their
+// actions reset to the default. The first thing main does, before any library starts a thread, so
+// that the shutdown watch alone takes them however early they come.
+void BlockStopSignals();
+
 }  // namespace tavlin

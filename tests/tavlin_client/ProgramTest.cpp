@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
+#include <thread>
 
+#include "library/common/IniConfig.h"
 #include "platform/sys/Process.h"
 #include "tests/tavlin_client/TestHome.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/testservice/PresenceServer.h"
 
 namespace tavlin {
 namespace {
@@ -58,6 +64,78 @@ TEST(Program, TheCrashReportGoesIntoTheLog) {
         EXPECT_NE(text.find(heading), std::string::npos) << heading;
     }
     EXPECT_EQ(text.find("S3CR3T"), std::string::npos);
+}
+
+// Polls until the condition holds; false after the (generous) time-out.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+// The stand-in presence server with the member of the sample set in its first outfit.
+testservice::PresenceScript SampleMember(const std::string& folder) {
+    const IniConfig sample(folder + "sample/items.ini");
+    const auto items = samplegen::ReadSampleItems(sample);
+    testservice::PresenceScript script;
+    script.accountId = 1000;
+    script.sessionId = "demo-session";
+    script.domain = DomainRsp{1, "skin/default", ""};
+    script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
+    script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
+    script.role.userId = 1000;
+    script.role.bodyType = 1;
+    script.role.value3 = 7;
+    script.role.name = "demo";
+    script.role.nickName = "demo";
+    return script;
+}
+
+// One SIGTERM ends the client cleanly wherever its start is: as soon as its log exists (before the
+// shutdown watch runs), while the sign-in waits for its answer and once the member's figure is dressed.
+TEST(Program, OneSigtermEndsTheClientInEveryPhaseOfItsStart) {
+    using P = PresenceProtocol;
+    enum class Phase { LogOpened, SigningIn, SignedIn };
+    for (const Phase phase : {Phase::LogOpened, Phase::SigningIn, Phase::SignedIn}) {
+        SCOPED_TRACE(static_cast<int>(phase));
+        // The sample assets, with the log at the level that notes the end of the run.
+        const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
+        std::string options = test::ReadFile(assets + "common/system.ini");
+        const size_t level = options.find("LOG_PRIORITY=");
+        ASSERT_NE(level, std::string::npos);
+        options.replace(level, options.find('\n', level) - level, "LOG_PRIORITY=10");
+        const std::string home = test::MakeProgramFolder("sigterm", options);
+        for (const char* folder : {"res", "sample"}) {
+            std::filesystem::copy(assets + folder, home + folder, std::filesystem::copy_options::recursive);
+        }
+        std::filesystem::copy(assets + "common/domain.ini", home + "common/domain.ini");
+        testservice::PresenceServer server(SampleMember(home));
+        if (phase == Phase::SigningIn) server.HoldReplies(P::C_REQ_LOGIN_PRESENCE);
+        ASSERT_TRUE(server.Start());
+        const std::string log = home + "client.log";
+        const pid_t client = sys::StartProcess(
+            {TAVLIN_CLIENT_PROGRAM, "--host", "127.0.0.1", "--port", std::to_string(server.Port()), "--account_id",
+             "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
+            Env(home));
+        ASSERT_GT(client, 0);
+        switch (phase) {
+            case Phase::LogOpened:
+                EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(log); }));
+                break;
+            case Phase::SigningIn:
+                EXPECT_TRUE(WaitFor([&] { return server.HeldCount() > 0; }));
+                break;
+            case Phase::SignedIn:
+                EXPECT_TRUE(WaitFor([&] { return test::ReadFile(log).find("LEC::FirstUserLoadedBegin") != std::string::npos; }));
+                break;
+        }
+        kill(client, SIGTERM);
+        EXPECT_EQ(sys::WaitProcess(client, 60000), 0);
+        EXPECT_NE(test::ReadFile(log).find("Application::OnExit"), std::string::npos);
+    }
 }
 
 size_t Count(const std::string& text, const std::string& part) {

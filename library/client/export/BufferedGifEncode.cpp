@@ -1,10 +1,29 @@
 #include "library/client/export/BufferedGifEncode.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
+#include <cstdint>
+
 #include "library/client/export/GifEncodeSupport.h"
 #include "library/client/export/OctreePair.h"
 #include "library/common/Logger.h"
 
 namespace tavlin {
+
+namespace {
+
+constexpr size_t kBlockPixels = size_t{8} << 20;  // 32 MiB
+
+// Asks the kernel to back the whole huge pages inside the range with huge pages (only a hint).
+void AdviseHugePages(void* data, size_t bytes) {
+    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+}  // namespace
 
 BufferedGifEncode::BufferedGifEncode(const GifSettings& settings) : mSettings(settings) {}
 
@@ -19,8 +38,7 @@ bool BufferedGifEncode::Init(const EncodecParam& param) {
 bool BufferedGifEncode::Start() {
     mFramesReceived = 0;
     mFramesWritten = 0;
-    mFrames.clear();
-    mPixels.clear();
+    ReleaseFrames();
     mAccumulatedDelay = 0;
     mTrees.reset();
     return true;
@@ -30,15 +48,44 @@ bool BufferedGifEncode::WriteVideoFrame(ByteBuff& frame) {
     const uint32_t* pixels = FramePixels(frame, mParam.inVideo);
     if (!pixels) return false;
     const size_t count = static_cast<size_t>(mParam.inVideo.width) * static_cast<size_t>(mParam.inVideo.height);
-    std::vector<uint32_t>& kept = mPixels.emplace_back(pixels, pixels + count);
-    mFrames.emplace_back().Init(kept.data(), mParam.inVideo.width, mParam.inVideo.height);
+    if (mBlockInUse < mBlocks.size() && mBlocks[mBlockInUse].size - mBlockUsed < count) {
+        ++mBlockInUse;
+        mBlockUsed = 0;
+    }
+    if (mBlockInUse == mBlocks.size()) {
+        PixelBlock& block = mBlocks.emplace_back();
+        block.size = std::max(kBlockPixels, count);
+        block.pixels.reset(new uint32_t[block.size]);
+        AdviseHugePages(block.pixels.get(), block.size * sizeof(uint32_t));
+    }
+    uint32_t* kept = mBlocks[mBlockInUse].pixels.get() + mBlockUsed;
+    mBlockUsed += count;
+    std::copy(pixels, pixels + count, kept);
+    mFrames.emplace_back().Init(kept, mParam.inVideo.width, mParam.inVideo.height);
     ++mFramesReceived;
+    OnFrameKept();
     return true;
+}
+
+void BufferedGifEncode::ReleaseFrames() {
+    mFrames.clear();
+    mBlockInUse = 0;
+    mBlockUsed = 0;
+}
+
+void BufferedGifEncode::MakeStreamRoom(size_t frames) {
+    const size_t pixels = static_cast<size_t>(mParam.inVideo.width) * static_cast<size_t>(mParam.inVideo.height);
+    // Codes of at most 12 bits a pixel, sub-block lengths, extension, descriptor and table.
+    const size_t frameBytes = pixels + pixels / 2 + pixels / 254 + 1024;
+    const size_t needed = mStream.size() + frames * frameBytes + 1024;
+    if (needed <= mStream.capacity()) return;
+    mStream.reserve(std::max({needed, 2 * mStream.capacity(), 16 * frameBytes}));
+    AdviseHugePages(mStream.data() + mStream.size(), mStream.capacity() - mStream.size());
 }
 
 bool BufferedGifEncode::End() {
     bool written = false;
-    if (mFrames.empty()) {
+    if (mFramesReceived == 0) {
         TV_LOG_ERROR("no frame, no file " << GetOutputFileName());
     } else if (WriteRemainImages()) {
         mWriter.WriteTrailer(mStream);
@@ -48,7 +95,9 @@ bool BufferedGifEncode::End() {
     mStream.shrink_to_fit();
     mTrees.reset();
     mFrames.clear();
-    mPixels.clear();
+    mBlocks.clear();
+    mBlockInUse = 0;
+    mBlockUsed = 0;
     return written;
 }
 

@@ -13,9 +13,9 @@ namespace tavlin {
 
 class OctreePair;
 
-// The base of the GIF encoders that keep a copy of every frame (the caller may hand one buffer
-// again) and code the whole movie at End: End has the subclass write header and images into mStream, then adds the
-// trailer and writes the file in one piece.
+// The base of the GIF encoders that keep a copy of each frame (the caller may hand one buffer
+// again) until they code it, at the latest at End: End has the subclass write what is left into
+// mStream, then adds the trailer and writes the file in one piece.
 class BufferedGifEncode : public EncodecBase {
 public:
     explicit BufferedGifEncode(const GifSettings& settings);
@@ -30,15 +30,30 @@ public:
     bool WriteVideoFrame(ByteBuff& frame) override;
 
 protected:
-    // Header and every kept frame (there is at least one) into mStream; false (logged) on failure.
+    // Header (unless written) and every kept frame into mStream; at least one frame came. False
+    // (logged) on failure.
     virtual bool WriteRemainImages() = 0;
+    // Called with each new kept frame (the last of mFrames); a subclass may code it now.
+    virtual void OnFrameKept() {}
+    // Forgets the kept frames; their memory takes the next frames.
+    void ReleaseFrames();
+    // Room in mStream for that many more frames at the LZW coder's worst case, so that coded bytes
+    // are seldom moved; new room is backed by huge pages where the system allows.
+    void MakeStreamRoom(size_t frames);
 
     GifSettings mSettings;
     std::unique_ptr<OctreePair> mTrees;
     GifOut mWriter;
     std::vector<GifImage> mFrames;
-    // The kept frames' pixels, one array each; the encoders overwrite them with leaves and indices.
-    std::vector<std::vector<uint32_t>> mPixels;
+    // The kept frames' pixels, one array each carved from large blocks (a movie's frames take few
+    // page faults); the encoders overwrite them with leaves and indices.
+    struct PixelBlock {
+        std::unique_ptr<uint32_t[]> pixels;
+        size_t size = 0;
+    };
+    std::vector<PixelBlock> mBlocks;
+    size_t mBlockInUse = 0;
+    size_t mBlockUsed = 0;
     std::string mStream;
     int32_t mAccumulatedDelay = 0;
 };

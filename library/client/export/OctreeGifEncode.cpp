@@ -12,25 +12,32 @@ OctreeGifEncode::OctreeGifEncode(const GifSettings& settings) : BufferedGifEncod
     if (mSettings.mNumFrameQuantize < 1) mSettings.mNumFrameQuantize = 1;
 }
 
-bool OctreeGifEncode::WriteRemainImages() {
-    mWriter.WriteHeader(mFrames.front(), mStream, nullptr, 0);
-    const size_t groupSize = static_cast<size_t>(mSettings.mNumFrameQuantize);
-    size_t groupStart = 0;
-    for (size_t i = 0; i < mFrames.size(); ++i) {
-        const int32_t delay = GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate,
-                                            mSettings.mDelayRatio, mAccumulatedDelay);
-        if (mSettings.mFastEncodeGif) {
-            EncodeOneFrame(i, delay);
-        } else {
-            QuantizeFast(i);
-            if (i % groupSize == groupSize - 1 || i + 1 == mFrames.size()) {
-                WriteGroup(groupStart, i, delay);
-                groupStart = i + 1;
-            }
+OctreeGifEncode::~OctreeGifEncode() = default;
+
+void OctreeGifEncode::OnFrameKept() {
+    if (mFramesWritten == 0 && mFrames.size() == 1) mWriter.WriteHeader(mFrames.front(), mStream, nullptr, 0);
+    const size_t index = mFrames.size() - 1;
+    MakeStreamRoom(1);
+    const int32_t delay =
+        GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate, mSettings.mDelayRatio, mAccumulatedDelay);
+    if (mSettings.mFastEncodeGif) {
+        EncodeOneFrame(index, delay);
+        ReleaseFrames();
+    } else {
+        QuantizeFast(index);
+        if (mFrames.size() == static_cast<size_t>(mSettings.mNumFrameQuantize)) {
+            WriteGroup(0, index, delay);
+            ReleaseFrames();
         }
-        mAccumulatedDelay += delay;
-        ++mFramesWritten;
     }
+    mLastDelay = delay;
+    mAccumulatedDelay += delay;
+    ++mFramesWritten;
+}
+
+bool OctreeGifEncode::WriteRemainImages() {
+    if (!mFrames.empty()) WriteGroup(0, mFrames.size() - 1, mLastDelay);
+    ReleaseFrames();
     return true;
 }
 
@@ -38,7 +45,12 @@ void OctreeGifEncode::EncodeOneFrame(size_t index, int32_t delay) {
     TV_PROFILE_NAMED("octree");
     GifImage& frame = mFrames[index];
     const uint32_t count = frame.PixelCount();
-    TOctree tree(frame.mPixels, count);
+    if (mFrameTree) {
+        mFrameTree->Reset(frame.mPixels, count);
+    } else {
+        mFrameTree = std::make_unique<TOctree>(frame.mPixels, count);
+    }
+    TOctree& tree = *mFrameTree;
     {
         TV_PROFILE_NAMED("Add Pixels");
         for (uint32_t p = 0; p < count; ++p) tree.AddPixel(frame.mPixels[p], p);
@@ -54,7 +66,7 @@ void OctreeGifEncode::EncodeOneFrame(size_t index, int32_t delay) {
 void OctreeGifEncode::QuantizeFast(size_t index) {
     GifImage& frame = mFrames[index];
     if (!mTrees) {
-        mTrees = std::make_unique<OctreePair>(uint64_t{2} * frame.PixelCount() * mFrames.size(), mSettings);
+        mTrees = std::make_unique<OctreePair>(uint64_t{2} * frame.PixelCount() * mSettings.mNumFrameQuantize, mSettings);
     }
     const uint32_t count = frame.PixelCount();
     for (uint32_t p = 0; p < count; ++p) frame.mPixels[p] = mTrees->Add(frame.mPixels[p], 1);

@@ -2,25 +2,33 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "library/client/export/BufferedGifEncode.h"
 
 namespace tavlin {
 
-// The alternative GIF encoder: keeps every frame and at End writes them with local colour
-// tables, either one divisive octree per frame (FastEncodeGif) or one octree pair per group of
-// NumFrameQuantize frames; a last, shorter group is written too.
+class TOctree;
+
+// The alternative GIF encoder: writes the frames with local colour tables, either one divisive
+// octree per frame (FastEncodeGif), each coded as it comes, or one octree pair per group of
+// NumFrameQuantize frames, each group coded once it is whole; a last, shorter group at End.
 class OctreeGifEncode : public BufferedGifEncode {
 public:
     explicit OctreeGifEncode(const GifSettings& settings);
+    ~OctreeGifEncode() override;
 
 private:
     bool WriteRemainImages() override;
+    void OnFrameKept() override;
     void EncodeOneFrame(size_t index, int32_t delay);
     void QuantizeFast(size_t index);
     void WriteGroup(size_t first, size_t last, int32_t delay);
     void MakeIndex(size_t index);
+
+    std::unique_ptr<TOctree> mFrameTree;  // kept from frame to frame
+    int32_t mLastDelay = 0;
 };
 
 }  // namespace tavlin

@@ -14,6 +14,7 @@ bool SeriesGifEncode::WriteRemainImages() {
     ColorTable table;
     mTrees->FillColorTable(table);
     MakeIndex();
+    MakeStreamRoom(mFrames.size());
     mWriter.WriteHeader(mFrames.front(), mStream, &table, 0);
     for (const GifImage& frame : mFrames) {
         const int32_t delay = GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate,

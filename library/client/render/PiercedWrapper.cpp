@@ -1,5 +1,7 @@
 #include "library/client/render/PiercedWrapper.h"
 
+#include <algorithm>
+
 #include "library/client/render/RenderTexture.h"
 #include "library/client/resource/DxLog.h"
 #include "library/common/ClientOptions.h"
@@ -98,16 +100,48 @@ bool PiercedWrapper::Push(const gdi::Dc* source, gdi::Size size, gdi::Point sour
     return pushed;
 }
 
+bool PiercedWrapper::FrameChanged() {
+    uint8_t* bits = mImage->GetBits();
+    const int32_t pitch = mImage->GetPitch();
+    if (!bits || pitch <= 0 || mSize.cx <= 0 || mSize.cy <= 0 || mSize.cx > mImage->GetWidth() ||
+        mSize.cy > mImage->GetHeight()) {
+        mPushedPixels.clear();
+        return true;
+    }
+    const size_t width = static_cast<size_t>(mSize.cx);
+    const size_t count = width * static_cast<size_t>(mSize.cy);
+    bool changed = mPushedPixels.size() != count || mPushedSize.cx != mSize.cx || mPushedSize.cy != mSize.cy ||
+                   mPushedTopLeft.x != mUpdateTopLeft.x || mPushedTopLeft.y != mUpdateTopLeft.y;
+    if (changed) mPushedPixels.resize(count);
+    for (int32_t y = 0; y < mSize.cy; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(bits + static_cast<ptrdiff_t>(y) * pitch);
+        uint32_t* kept = mPushedPixels.data() + static_cast<size_t>(y) * width;
+        if (!changed && std::equal(row, row + width, kept)) continue;
+        changed = true;
+        std::copy(row, row + width, kept);
+    }
+    mPushedSize = mSize;
+    mPushedTopLeft = mUpdateTopLeft;
+    return changed;
+}
+
 bool PiercedWrapper::PresenceToWnd(gdi::Dc* source) {
     TV_PROFILE();
-    if (source || !mImage) return Push(source, {mSize.cx, mSize.cy}, {0, 0});
+    if (source || !mImage) {
+        mPushedPixels.clear();
+        return Push(source, {mSize.cx, mSize.cy}, {0, 0});
+    }
+    // An unchanged frame stays in the window as it is.
+    if (!FrameChanged()) return HasPiercedWnd();
     const bool pushed = Push(mImage->GetDC(), {mSize.cx, mSize.cy}, {0, 0});
     mImage->ReleaseDC();
+    if (!pushed) mPushedPixels.clear();
     return pushed;
 }
 
 bool PiercedWrapper::PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect) {
     TV_PROFILE();
+    mPushedPixels.clear();
     if (!mBackDc) mBackDc = std::make_unique<gdi::Dc>();
     gdi::BitmapPtr previous = mBackDc->SelectBitmap(std::move(bitmap));
     const bool pushed = Push(source ? source : mBackDc.get(), {rect.right - rect.left, rect.bottom - rect.top},

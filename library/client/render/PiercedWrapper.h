@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "library/client/render/BitmapWrapper.h"
 #include "library/client/render/PiercedPresenter.h"
@@ -48,9 +49,15 @@ protected:
 private:
     void CreatePiercedWnd();
     bool Push(const gdi::Dc* source, gdi::Size size, gdi::Point sourcePoint);
+    // Whether the frame's image, size or place differ from the last push of it; keeps them when they do.
+    bool FrameChanged();
 
     std::unique_ptr<PiercedWindow> mPiercedWnd;
     std::unique_ptr<gdi::Dc> mBackDc;  // made on the first push of a bitmap
+    // The last frame pushed from the image, row by row, and where; empty when another picture followed.
+    std::vector<uint32_t> mPushedPixels;
+    SIZE mPushedSize{0, 0};
+    d3d::POINT mPushedTopLeft{0, 0};
 };
 
 }  // namespace tavlin

@@ -199,6 +199,26 @@ TEST_F(SoundSystemTest, StopEndsAChannel) {
     for (int16_t value : mDevice->LastOutput()) ASSERT_EQ(0, value);
 }
 
+// No device runs while nothing plays: it opens on the first play and closes after a quiet while.
+TEST_F(SoundSystemTest, TheOutputIsOpenOnlyWhileSoundsPlayAndForAQuietWhileAfter) {
+    EXPECT_FALSE(mDevice->IsOutputOpen());
+    Sound* sound = nullptr;
+    ASSERT_EQ(OK, mSystem->createSound(ToneFile(4410).c_str(), DEFAULT, nullptr, &sound));
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(OK, mSystem->playSound(CHANNEL_FREE, sound, false, nullptr));
+        EXPECT_TRUE(mDevice->IsOutputOpen()) << round;
+        Advance(50);
+        bool audible = false;
+        for (int16_t value : mDevice->LastOutput()) audible = audible || value != 0;
+        EXPECT_TRUE(audible) << round;
+        Advance(100);  // the sound has ended: the first quiet update
+        for (int32_t i = 1; i < System::kQuietUpdates - 1; ++i) Advance(33);
+        EXPECT_TRUE(mDevice->IsOutputOpen()) << round;
+        Advance(33);
+        EXPECT_FALSE(mDevice->IsOutputOpen()) << round;
+    }
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 // The sanitizer's allocator statistics (its header is not installed with every compiler).
 extern "C" size_t __sanitizer_get_current_allocated_bytes();

@@ -1,6 +1,8 @@
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "library/client/export/OctreeGifEncode.h"
 #include "library/client/export/SeriesGifEncode.h"
 #include "library/common/ByteBuff.h"
+#include "library/common/Md5.h"
 #include "library/common/PerformanceMonitor.h"
 
 namespace tavlin {
@@ -291,6 +294,80 @@ TEST_F(GifEncoderTest, OctreeGroupsShareTheDelayOfTheirLastFrame) {
             EXPECT_TRUE(frame.localTable);
         }
         EXPECT_EQ(delays, c.delays) << c.groupSize << " " << c.fast;
+    }
+}
+
+// Frames as a camera gives them: a gradient, a band that moves, grain everywhere but on a still
+// corner, so that some pixels keep their colour from frame to frame and the palette folds. With
+// a background, the bottom quarter is background (alpha 0).
+std::vector<std::vector<uint32_t>> CameraFrames(int32_t width, int32_t height, int32_t count, bool background) {
+    std::vector<std::vector<uint32_t>> frames;
+    uint32_t seed = 12345;
+    for (int32_t k = 0; k < count; ++k) {
+        std::vector<uint32_t>& pixels = frames.emplace_back(static_cast<size_t>(width) * height);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const bool still = x < width / 4 && y < height / 4;
+                const int32_t grain = still ? 0 : static_cast<int32_t>(seed >> 28) - 8;
+                const bool band = (x + 3 * k) % 29 < 7;
+                const int32_t r = x * 255 / width + grain, g = y * 255 / height + grain;
+                const int32_t b = (band ? 200 : 60) + grain;
+                const auto clamp = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+                const uint32_t alpha = background && y >= height * 3 / 4 ? 0 : 0xFF000000u;
+                pixels[static_cast<size_t>(y) * width + x] = alpha | clamp(r) << 16 | clamp(g) << 8 | clamp(b);
+            }
+        }
+    }
+    return frames;
+}
+
+std::string Md5Hex(const std::string& bytes) {
+    Md5::Digest digest{};
+    Md5::Compute(bytes.data(), bytes.size(), digest.data());
+    std::string hex;
+    char pair[3];
+    for (uint8_t byte : digest) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        hex += pair;
+    }
+    return hex;
+}
+
+// The files of a fixed input, byte for byte: faster coding must not change what a peer reads.
+TEST_F(GifEncoderTest, PaletteEncodersWriteTheSameBytesForAFixedInput) {
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        int32_t groupSize;  // 0: series
+        bool fast;
+        bool levelLists;
+        int32_t backgroundColors;  // 0: opaque frames
+        const char* md5;
+    } cases[] = {
+        {"series", 96, 72, 0, false, false, 0, "534fa91bbf45552842ca1da432938dd1"},
+        {"series-odd", 81, 47, 0, false, false, 0, "4190e9e64316ab224980f27c051784cd"},
+        {"series-levels", 96, 72, 0, false, true, 16, "cdf216723e8f80aa34c6830d48e5c041"},
+        {"grouped", 96, 72, 3, false, false, 0, "4f2e6eb1612abf47fd727039e5d9dbb8"},
+        {"grouped-background", 96, 72, 3, false, true, 16, "65b0a2a73c1e0fe989b8dfabf90144a8"},
+        {"perframe", 96, 72, 1, true, false, 0, "57d69013513b01563a3d6a35997b5140"},
+    };
+    for (const Case& c : cases) {
+        GifSettings settings;
+        settings.mNumFrameQuantize = c.groupSize;
+        settings.mFastEncodeGif = c.fast;
+        settings.mUseLevelLeaf = c.levelLists;
+        if (c.backgroundColors > 0) settings.mBackgroundColors = c.backgroundColors;
+        std::unique_ptr<EncodecBase> encoder;
+        if (c.groupSize == 0) {
+            encoder = std::make_unique<SeriesGifEncode>(settings);
+        } else {
+            encoder = std::make_unique<OctreeGifEncode>(settings);
+        }
+        std::vector<std::vector<uint32_t>> frames = CameraFrames(c.width, c.height, 8, c.backgroundColors > 0);
+        const EncodecParam param = Param(c.width, c.height, c.name);
+        ASSERT_TRUE(Encode(*encoder, param, frames)) << c.name;
+        EXPECT_EQ(Md5Hex(ReadFile(param.outputName + ".gif")), c.md5) << c.name;
     }
 }
 

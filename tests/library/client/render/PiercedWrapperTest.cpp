@@ -8,6 +8,7 @@
 #include "library/common/ClientOptions.h"
 #include "library/common/IniConfig.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/win/Display.h"
 #include "tests/library/client/render/RenderTestSupport.h"
 
 namespace tavlin::test {
@@ -17,6 +18,7 @@ constexpr SIZE kScreen{400, 300};
 
 class PiercedWrapperTest : public ::testing::Test {
 protected:
+    explicit PiercedWrapperTest(std::unique_ptr<win::DisplayBackend> screen = nullptr) : mApp(kScreen, std::move(screen)) {}
     void SetUp() override {
         ASSERT_TRUE(mEngine.CreateDevice());
         SetPiercedWndCreator([this](SIZE size) { return std::make_unique<LayeredWindow>(size, mApp.mainWindow); });
@@ -24,7 +26,7 @@ protected:
     void TearDown() override { SetPiercedWndCreator(nullptr); }
 
     // One frame with an opaque green square over the middle of the doubled (or single) picture.
-    bool DrawSquareFrame(RenderWrapper& wrapper) {
+    bool DrawSquareFrame(RenderWrapper& wrapper, uint32_t colour = 0xFF20C040) {
         RenderHelper helper;
         helper.wrapper = &wrapper;
         DirectRenderItem item;
@@ -37,8 +39,8 @@ protected:
         };
         const float scale = wrapper.IsMultiSample() ? 2.0f : 1.0f;
         const float a = 20 * scale, b = 44 * scale;
-        const Vertex quad[4] = {{a, a, 0.5f, 1, 0xFF20C040}, {b, a, 0.5f, 1, 0xFF20C040}, {b, b, 0.5f, 1, 0xFF20C040},
-                                {a, b, 0.5f, 1, 0xFF20C040}};
+        const Vertex quad[4] = {{a, a, 0.5f, 1, colour}, {b, a, 0.5f, 1, colour}, {b, b, 0.5f, 1, colour},
+                                {a, b, 0.5f, 1, colour}};
         d3d::IDirect3DDevice9* device = mEngine.Device();
         device->SetRenderState(d3d::D3DRS_LIGHTING, d3d::FALSE);
         device->SetTexture(0, nullptr);
@@ -91,6 +93,49 @@ TEST_F(PiercedWrapperTest, MovingTheTopLeftMovesTheWindowAtTheNextPresent) {
     DrawSquareFrame(target);
     win::GetWindowRect(target.GetHwnd(), &rect);
     EXPECT_EQ((win::RECT{200, 150, 280, 220}), rect);
+}
+
+// The headless screen, counting the pictures pushed to the screen.
+class CountingScreen : public win::DisplayBackend {
+public:
+    explicit CountingScreen(int* presents) : mPresents(presents) {}
+    std::string Name() const override { return "headless"; }
+    SIZE ScreenSize() const override { return kScreen; }
+    void Present(win::HWND, const RECT&) override { ++*mPresents; }
+
+private:
+    int* mPresents;
+};
+
+class PiercedPushTest : public PiercedWrapperTest {
+protected:
+    PiercedPushTest() : PiercedWrapperTest(std::make_unique<CountingScreen>(&sPresents)) {}
+    static inline int sPresents = 0;
+};
+
+TEST_F(PiercedPushTest, AFrameIsPushedOnlyWhenItsPictureOrPlaceChanged) {
+    PiercedWrapper target(64, 64);
+    target.mUpdateTopLeft = {10, 20};
+    ASSERT_TRUE(DrawSquareFrame(target));
+    int pushes = sPresents;
+    EXPECT_GT(pushes, 0);
+    EXPECT_TRUE(DrawSquareFrame(target));
+    EXPECT_EQ(sPresents, pushes);  // the same picture in the same place
+
+    target.mUpdateTopLeft = {30, 20};
+    EXPECT_TRUE(DrawSquareFrame(target));
+    EXPECT_GT(sPresents, pushes);
+    pushes = sPresents;
+    win::RECT rect;
+    win::GetWindowRect(target.GetHwnd(), &rect);
+    EXPECT_EQ(30, rect.left);
+
+    EXPECT_TRUE(DrawSquareFrame(target, 0xFF3050E0));
+    EXPECT_GT(sPresents, pushes);
+    EXPECT_EQ(At(win::ComposeScreen(kScreen), 62, 52) & 0xFFFFFF, 0x3050E0u);
+    pushes = sPresents;
+    EXPECT_TRUE(DrawSquareFrame(target, 0xFF3050E0));
+    EXPECT_EQ(sPresents, pushes);
 }
 
 TEST_F(PiercedWrapperTest, WithoutAWindowThePushFails) {

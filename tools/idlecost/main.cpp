@@ -1,0 +1,245 @@
+// The signed-in client's idle cost: starts the stand-in service and the client against it in a fresh
+// program folder, waits until the member's figure is dressed and has settled, then reads the client's
+// CPU time and resident memory from /proc over a window (a minute by default) and prints the share of
+// one core. On the headless screen unless TAVLIN_DISPLAY names another; --xpid adds the X server's
+// share over the same window.
+//
+// usage: idlecost [--seconds N] [--settle N] [--xpid PID]
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sys/Process.h"
+
+extern char** environ;
+
+namespace {
+
+struct Options {
+    int seconds = 60;
+    int settle = 10;
+    pid_t xServer = 0;
+};
+
+bool ReadOptions(int argc, char** argv, Options& options) {
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const int value = std::atoi(argv[i + 1]);
+        if (key == "--seconds" && value > 0) {
+            options.seconds = value;
+        } else if (key == "--settle" && value >= 0) {
+            options.settle = value;
+        } else if (key == "--xpid" && value > 0) {
+            options.xServer = value;
+        } else {
+            return false;
+        }
+    }
+    return argc % 2 == 1;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// User plus system CPU time of a process in seconds; negative when it is gone.
+double CpuSeconds(pid_t pid) {
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t end = stat.rfind(')');
+    if (end == std::string::npos) return -1;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string field;
+    unsigned long long user = 0, system = 0;
+    // Fields 3 to 13, then utime (14) and stime (15).
+    for (int i = 3; i <= 13 && fields >> field; ++i) {
+    }
+    if (!(fields >> user >> system)) return -1;
+    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Resident memory in KiB, or 0.
+long RssKiB(pid_t pid) {
+    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
+    const size_t at = status.find("VmRSS:");
+    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
+}
+
+int Threads(pid_t pid) {
+    std::error_code error;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
+         !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
+
+// The stand-in service with its output on a pipe.
+struct Service {
+    pid_t pid = -1;
+    FILE* out = nullptr;
+};
+
+Service StartService(const std::string& root) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    std::string program = TESTSERVICE_PROGRAM, rootOption = "--root";
+    std::string rootValue = root;
+    char* argv[] = {program.data(), rootOption.data(), rootValue.data(), nullptr};
+    Service service;
+    if (posix_spawn(&service.pid, program.c_str(), &actions, nullptr, argv, environ) != 0) service.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeEnds[1]);
+    service.out = fdopen(pipeEnds[0], "r");
+    return service;
+}
+
+// The word after `key` on a line.
+std::string WordAfter(const std::string& line, const std::string& key) {
+    std::istringstream words(line);
+    for (std::string word; words >> word;) {
+        if (word == key && words >> word) return word;
+    }
+    return {};
+}
+
+bool WaitForText(const std::string& path, const std::string& text, int seconds) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (ReadFile(path).find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// Sets one key of one section of an ini file, adding the section or key where missing.
+void SetOption(const std::string& path, const std::string& section, const std::string& key, const std::string& value) {
+    std::istringstream lines(ReadFile(path));
+    std::string out, line;
+    bool inside = false, done = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line[0] == '[') {
+            if (inside && !done) out += key + "=" + value + "\n", done = true;
+            inside = line.rfind("[" + section + "]", 0) == 0;
+        } else if (inside && !done && line.rfind(key + "=", 0) == 0) {
+            out += key + "=" + value + "\n";
+            done = true;
+            continue;
+        }
+        out += line + "\n";
+    }
+    if (!done) out += (inside ? "" : "[" + section + "]\n") + key + "=" + value + "\n";
+    std::ofstream(path, std::ios::trunc) << out;
+}
+
+void Stop(pid_t pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    sys::WaitProcess(pid, 10000);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ReadOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: idlecost [--seconds N] [--settle N] [--xpid PID]\n");
+        return 2;
+    }
+    std::string home = (std::filesystem::temp_directory_path() / "tavlin-idlecost-XXXXXX").string();
+    if (!mkdtemp(home.data())) return 1;
+    home += "/";
+    std::filesystem::copy(std::string(TAVLIN_SOURCE) + "/assets", home, std::filesystem::copy_options::recursive);
+    std::filesystem::create_directories(home + "run");
+
+    Service service = StartService(home);
+    if (service.pid <= 0 || !service.out) {
+        std::fprintf(stderr, "idlecost: the stand-in service did not start\n");
+        return 1;
+    }
+    std::string web, presence, account, session, domain;
+    char buffer[512];
+    while ((web.empty() || presence.empty()) && std::fgets(buffer, sizeof buffer, service.out)) {
+        const std::string line = buffer;
+        if (line.rfind("testservice: web ", 0) == 0) web = WordAfter(line, "web");
+        if (line.rfind("testservice: presence ", 0) == 0) {
+            presence = WordAfter(line, "presence");
+            account = WordAfter(line, "account");
+            session = WordAfter(line, "session");
+            domain = WordAfter(line, "domain");
+        }
+    }
+    const size_t colon = presence.rfind(':');
+    if (web.empty() || colon == std::string::npos) {
+        std::fprintf(stderr, "idlecost: the stand-in service gave no addresses\n");
+        Stop(service.pid);
+        return 1;
+    }
+    // Debug level: the log says when the figure is dressed.
+    SetOption(home + "common/system.ini", "ConstOption", "LOG_PRIORITY", "4");
+    SetOption(home + "common/system.ini", "ServerOption", "WebHost", web);
+
+    std::vector<std::string> env = {"TAVLIN_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "run"};
+    if (!std::getenv("TAVLIN_DISPLAY") && !std::getenv("DISPLAY")) env.push_back("TAVLIN_DISPLAY=headless");
+    const pid_t client = sys::StartProcess({TAVLIN_CLIENT_PROGRAM, "--host", presence.substr(0, colon), "--port",
+                                            presence.substr(colon + 1), "--account_id", account, "--session_id",
+                                            session, "--params", "domain_id=" + domain},
+                                           env);
+    if (client <= 0 || !WaitForText(home + "client.log", "LEC::FirstUserLoadedBegin", 120)) {
+        std::fprintf(stderr, "idlecost: the client did not dress the member's figure (log: %sclient.log)\n",
+                     home.c_str());
+        Stop(client);
+        Stop(service.pid);
+        return 1;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(options.settle));
+
+    const auto start = std::chrono::steady_clock::now();
+    const double clientStart = CpuSeconds(client);
+    const double xStart = options.xServer ? CpuSeconds(options.xServer) : 0;
+    const long rssStart = RssKiB(client);
+    std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
+    const double clientEnd = CpuSeconds(client);
+    const double xEnd = options.xServer ? CpuSeconds(options.xServer) : 0;
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const long rssEnd = RssKiB(client);
+    const int threads = Threads(client);
+
+    int status = 0;
+    if (clientStart < 0 || clientEnd < 0) {
+        std::fprintf(stderr, "idlecost: the client ended during the window\n");
+        status = 1;
+    } else {
+        std::printf("idlecost: client %.2f %% of a core over %.1f s (CPU %.2f s), RSS %ld -> %ld KiB, %d threads\n",
+                    100.0 * (clientEnd - clientStart) / wall, wall, clientEnd - clientStart, rssStart, rssEnd,
+                    threads);
+        if (options.xServer && xStart >= 0 && xEnd >= 0)
+            std::printf("idlecost: X server %.2f %% of a core\n", 100.0 * (xEnd - xStart) / wall);
+    }
+    Stop(client);
+    Stop(service.pid);
+    std::fclose(service.out);
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return status;
+}
