@@ -20,6 +20,7 @@
     X(SelectPage, 18)                   \
     X(SelectFilter, 19)                 \
     X(LoadThumbnail, 20)                \
+    X(AddScriptItem, 21)                \
     X(PreviewScriptItem, 22)            \
     X(AddAnimationItem, 23)             \
     X(PreviewAnimationItem, 24)         \
@@ -70,10 +71,12 @@
     X(CloseExportBox, 71)               \
     X(ConfirmUseAspect, 72)             \
     X(SaveCast, 73)                     \
+    X(RestoreCast, 74)                  \
     X(ConfirmRestorCast, 75)            \
     X(NeedChangeCategoryType, 76)       \
     X(NeedChangeUsingTab, 77)           \
     X(ConfirmChangeCategoryType, 78)    \
+    X(NeedConfirmChangeCategoryType, 79) \
     X(ConfirmChangeUsingTab, 80)        \
     X(NeedConfirChangeUsingTab, 81)     \
     X(ConfirmSelectItem, 83)            \
