@@ -2,6 +2,7 @@
 
 #include "library/client/session/SessionHooks.h"
 #include "library/client/studio/logic/TavlinWndLogic.h"
+#include "library/client/studio/window/CastPanel.h"
 #include "library/client/studio/window/MaterialPanel.h"
 #include "library/client/studio/window/StudioPages.h"
 #include "library/client/studio/window/TavlinWnd.h"
@@ -13,6 +14,8 @@ namespace tavlin {
 void InstallStudioWindowHooks() {
     InformationHtml::RegisterRuntimeClass();
     InstallMaterialWndPool();
+    CastPanel::RegisterRuntimeClass();
+    PackPanel::RegisterRuntimeClass();
     SessionHooks& session = GetSessionHooks();
     session.createStudio = []() -> win::HWND {
         TavlinWnd* studio = TavlinWnd::CreateInstance(nullptr);
