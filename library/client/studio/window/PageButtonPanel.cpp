@@ -79,17 +79,17 @@ void PageButtonPanel::CreateChildren() {
     struct ButtonRow {
         CursorButton* button;
         win::RECT rect;
-        int32_t captionId;
         win::UINT id;
         int32_t skinId;
     };
     const ButtonRow buttons[] = {
-        {&mFirst, gLayout.PAGE_FIRST_RECT, 201, kFirstId, 31}, {&mLast, gLayout.PAGE_LAST_RECT, 202, kLastId, 34},
-        {&mPrev, gLayout.PAGE_PREV_RECT, 203, kPrevId, 32},    {&mNext, gLayout.PAGE_NEXT_RECT, 204, kNextId, 33},
-        {&mGo, gLayout.PAGE_GOTO_RECT, 205, kGoId, 36},
+        {&mFirst, gLayout.PAGE_FIRST_RECT, kFirstId, 31}, {&mLast, gLayout.PAGE_LAST_RECT, kLastId, 34},
+        {&mPrev, gLayout.PAGE_PREV_RECT, kPrevId, 32},    {&mNext, gLayout.PAGE_NEXT_RECT, kNextId, 33},
+        {&mGo, gLayout.PAGE_GOTO_RECT, kGoId, 36},
     };
     for (const ButtonRow& row : buttons) {
-        if (WndMethod::CreateButton(*row.button, row.rect, this, row.id, row.captionId, 0, true,
+        // The skin's arrows say what the buttons do: the captions would not fit their 29 pixels.
+        if (WndMethod::CreateButton(*row.button, row.rect, this, row.id, 0, 0, true,
                                     win::WS_CHILD | win::WS_VISIBLE | win::WS_DISABLED)) {
             WndMethod::SkinButton(row.button->GetSafeHwnd(), row.skinId);
         }
@@ -113,9 +113,13 @@ void PageButtonPanel::CreateChildren() {
         win::SetWindowPos(mEditFrame.GetSafeHwnd(), mEdit.GetSafeHwnd(), 0, 0, 0, 0,
                           win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
     }
-    if (mGoLabel.Create(Helper::LoadResourceString(kGoLabelStringId), win::WS_CHILD | win::WS_VISIBLE,
+    // The label's rectangle reaches under the last button: its words keep to the right, and it lies
+    // below the buttons.
+    if (mGoLabel.Create(Helper::LoadResourceString(kGoLabelStringId), win::WS_CHILD | win::WS_VISIBLE | ui::SS_RIGHT,
                         gLayout.PAGE_GOTO_STATIC_RECT, this, kNoId)) {
         WndMethod::SkinControl(mGoLabel.GetSafeHwnd(), kGoLabelSkinId);
+        win::SetWindowPos(mGoLabel.GetSafeHwnd(), win::HWND_BOTTOM, 0, 0, 0, 0,
+                          win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
     }
     RefreshButtons();
 }

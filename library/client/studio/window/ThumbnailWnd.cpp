@@ -326,7 +326,7 @@ std::string ThumbnailStratege::PriceText(int32_t price) {
 // ---- ThumbnailButton ----
 
 bool ThumbnailButton::Create(const win::RECT& rect, ui::Wnd* parent, win::UINT id) {
-    return ui::Button::Create("B", win::WS_CHILD | ui::BS_OWNERDRAW, rect, parent, id);
+    return ui::Button::Create(std::string(), win::WS_CHILD | ui::BS_OWNERDRAW, rect, parent, id);
 }
 
 win::LRESULT ThumbnailButton::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {

@@ -110,7 +110,7 @@ public:
     explicit ThumbnailButton(ThumbnailWnd* owner) : mOwner(owner) {}
     std::string_view GetRuntimeClassName() const override { return "ThumbnailButton"; }
 
-    // Hidden, owner-drawn, text "B".
+    // Hidden and owner-drawn; its skin picture is all it shows.
     bool Create(const win::RECT& rect, ui::Wnd* parent, win::UINT id);
     win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override;
 
