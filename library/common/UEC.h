@@ -71,10 +71,12 @@
     X(CloseExportBox, 71)               \
     X(ConfirmUseAspect, 72)             \
     X(SaveCast, 73)                     \
+    X(RestoreCast, 74)                  \
     X(ConfirmRestorCast, 75)            \
     X(NeedChangeCategoryType, 76)       \
     X(NeedChangeUsingTab, 77)           \
     X(ConfirmChangeCategoryType, 78)    \
+    X(NeedConfirmChangeCategoryType, 79) \
     X(ConfirmChangeUsingTab, 80)        \
     X(NeedConfirChangeUsingTab, 81)     \
     X(ConfirmSelectItem, 83)            \

@@ -49,8 +49,9 @@ HWND FindPaintLocked(State& state, HWND hwnd, DWORD threadId) {
     Window* window = Find(state, hwnd);
     if (!window || !window->Visible()) return nullptr;
     if (window->hasUpdate && window->thread == threadId) return hwnd;
-    for (HWND child : window->children)
-        if (HWND found = FindPaintLocked(state, child, threadId)) return found;
+    // Siblings paint from the bottom of the z-order up, so the one on top is drawn last.
+    for (auto child = window->children.rbegin(); child != window->children.rend(); ++child)
+        if (HWND found = FindPaintLocked(state, *child, threadId)) return found;
     return nullptr;
 }
 

@@ -497,6 +497,32 @@ HWND GetParent(HWND hwnd) {
     return window->parent ? window->parent : window->owner;
 }
 
+HWND SetParent(HWND child, HWND newParent) {
+    State& state = GetState();
+    HWND oldParent = nullptr;
+    RECT rect;
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        Window* window = Find(state, child);
+        Window* target = Find(state, newParent);
+        if (!window || !target || !window->IsChild() || child == newParent) return nullptr;
+        for (Window* w = target; w; w = Find(state, w->parent)) {
+            if (w->hwnd == child) return nullptr;
+            if (!w->parent) break;
+        }
+        oldParent = window->parent;
+        if (oldParent == newParent) return oldParent;
+        if (Window* old = Find(state, oldParent)) std::erase(old->children, child);
+        window->parent = newParent;
+        target->children.insert(target->children.begin(), child);
+        rect = window->rect;
+    }
+    if (IsWindow(oldParent)) InvalidateRect(oldParent, &rect, true);
+    InvalidateRect(newParent, &rect, true);
+    GetDisplayBackend().ChildChanged(child);
+    return oldParent;
+}
+
 HWND GetAncestorRoot(HWND hwnd) {
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);

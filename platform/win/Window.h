@@ -56,6 +56,10 @@ bool SetWindowText(HWND hwnd, const std::string& text);
 std::string GetWindowText(HWND hwnd);
 HWND GetParent(HWND hwnd);  // the parent of a child, the owner of a top-level window
 HWND GetAncestorRoot(HWND hwnd);  // the top-level window that holds it
+// Moves a child window under another window, on top of its new siblings, at the same client
+// position; the previous parent, or null when either window is missing, the window is not a child,
+// or the new parent is the window itself or one of its descendants.
+HWND SetParent(HWND child, HWND newParent);
 HWND GetWindow(HWND hwnd, UINT relation);  // GW_*; siblings in z-order (top-level: the screen's order)
 bool IsChild(HWND parent, HWND hwnd);
 // Top-level window by exact title (and class when given); across processes for published titles.

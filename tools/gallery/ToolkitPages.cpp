@@ -11,6 +11,7 @@
 #include "library/client/ui/WndMethod.h"
 #include "library/common/ApplicationBase.h"
 #include "library/common/Random.h"
+#include "library/common/EventDispatcher.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/ControlConstants.h"
@@ -32,13 +33,15 @@ const ui::DialogItem kBoxItems[] = {
 const ui::DialogTemplate kBoxDialog{kBoxDialogId, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT,
                                     0, "Common box", "Tahoma", 9, 0, 0, 200, 80, kBoxItems};
 
-// The Helper's window of modules, with the skin manager the toolkit draws through.
+// The Helper's window of modules, with the skin manager the toolkit draws through and the event
+// dispatcher the studio's panels talk through.
 class ToolkitApplication : public tavlin::ApplicationBase {
 public:
     ToolkitApplication() { SetInstance(this); }
     tavlin::SkinManager* GetSkinManager() override { return &skins; }
     tavlin::BubbbleWndManager* GetBubbleWndManager() override { return bubbles; }
     tavlin::Random* GetRandom() override { return &random; }
+    tavlin::EventDispatcher* GetEventDispatcher() override { return &dispatcher; }
     void Start(int, const char* const*) override {}
     void Stop() override {}
     bool IsRunning() override { return true; }
@@ -47,6 +50,7 @@ public:
     tavlin::SkinManager skins;
     tavlin::BubbbleWndManager* bubbles = nullptr;
     tavlin::Random random{7};
+    tavlin::EventDispatcher dispatcher;
 };
 
 ToolkitApplication& Application() {

@@ -1,11 +1,14 @@
+#include <string>
+
 #include "platform/ui/detail/Control.h"
 #include "platform/ui/detail/SkinnedLook.h"
 
 namespace ui::detail {
 namespace {
 
-// "Static": text placed by SS_LEFT/CENTER/RIGHT and SS_CENTERIMAGE; transparent to the mouse
-// without SS_NOTIFY.
+// "Static": text placed by SS_LEFT/CENTER/RIGHT and SS_CENTERIMAGE; SS_LEFTNOWORDWRAP and
+// SS_WORDELLIPSIS keep one line, the second ending a text too wide in "..."; transparent to the
+// mouse without SS_NOTIFY.
 class StaticControl : public Control {
 public:
     using Control::Control;
@@ -39,8 +42,24 @@ private:
             case SS_RIGHT: format |= gdi::DT_RIGHT; break;
             default: break;
         }
-        format |= (style & SS_CENTERIMAGE) ? gdi::DT_SINGLELINE | gdi::DT_VCENTER : gdi::DT_WORDBREAK;
-        dc.DrawText(win::GetWindowText(Hwnd()), Client(), format);
+        const bool oneLine = (style & SS_TYPEMASK) == SS_LEFTNOWORDWRAP || (style & SS_WORDELLIPSIS) == SS_WORDELLIPSIS;
+        if (style & SS_CENTERIMAGE) format |= gdi::DT_SINGLELINE | gdi::DT_VCENTER;
+        else format |= oneLine ? gdi::DT_SINGLELINE : gdi::DT_WORDBREAK;
+        std::string text = win::GetWindowText(Hwnd());
+        if ((style & SS_WORDELLIPSIS) == SS_WORDELLIPSIS) text = Ellipsize(dc, text, Client().Width());
+        dc.DrawText(text, Client(), format);
+    }
+
+    // The text cut at a character so that it and "..." fit the width; unchanged when it fits.
+    static std::string Ellipsize(const gdi::Dc& dc, const std::string& text, int32_t width) {
+        if (dc.GetTextExtent(text).cx <= width) return text;
+        std::string cut = text;
+        while (!cut.empty()) {
+            while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+            if (!cut.empty()) cut.pop_back();
+            if (dc.GetTextExtent(cut + "...").cx <= width) return cut + "...";
+        }
+        return "...";
     }
 };
 

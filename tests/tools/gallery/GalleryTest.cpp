@@ -173,7 +173,7 @@ TEST(Gallery, TheBubblesPageShowsTheThreeShapesOverAWindow) {
 // picture (the gallery exits with 3 otherwise and names them), every button shows words or an icon,
 // every caption is drawn and a caption of one word fits its control.
 TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) {
-    for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box"}) {
+    for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box", "shop"}) {
         for (const char* language : {"zh", "en"}) {
             SCOPED_TRACE(std::string(page) + " " + language);
             const PageRun run = RunPage(page, language);
@@ -265,6 +265,27 @@ TEST(Gallery, TheCategoryTreeShowsTheSelectedRowAndIndentsEachLevel) {
         EXPECT_GE(firstInk(row), 40) << row;
         EXPECT_LE(firstInk(row), 43) << row;
     }
+}
+
+// The shop tab at (20, 20): the cells' pictures from the catalogue, and the hovered fifth cell on the
+// skin's highlight while its neighbour stays white.
+TEST(Gallery, TheShopShowsItsCellPicturesAndTheHoveredCellsHighlight) {
+    const PageRun run = RunPage("shop");
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.image.bitmap);
+    auto rgb = [&](int32_t x, int32_t y) { return run.image.bitmap->Row(y)[x] & 0xFFFFFF; };
+    // The grid starts at the material panel (129 right of the bar) under its caption line (28).
+    constexpr int32_t kGridX = 20 + 129 + 17, kGridY = 20 + 28 + 10, kCellW = 116, kCellH = 105;
+    const uint32_t first = rgb(kGridX + 8 + 3, kGridY + 4 + 3);  // the first picture's light blue top
+    EXPECT_GT(first & 0xFF, (first >> 16) + 0x30) << std::hex << first;
+    const uint32_t second = rgb(kGridX + kCellW + 8 + 3, kGridY + 4 + 3);  // the second's light yellow
+    EXPECT_GT(second >> 16, (second & 0xFF) + 0x30) << std::hex << second;
+    // Left of the pictures, inside the highlight: blue-tinted on the hovered cell, white beside it.
+    const uint32_t hovered = rgb(kGridX + kCellW + 6, kGridY + kCellH + 50);
+    const uint32_t plain = rgb(kGridX + 6, kGridY + kCellH + 50);
+    EXPECT_EQ(plain, 0xFFFFFFu) << std::hex << plain;
+    EXPECT_NE(hovered, 0xFFFFFFu);
+    EXPECT_GT(hovered & 0xFF, hovered >> 16) << std::hex << hovered;
 }
 
 // The master window on a real X server: the gallery runs its page on an Xvfb, and the screen the

@@ -13,18 +13,28 @@
 
 namespace tavlin {
 
+MaterialWndPoolHooks& GetMaterialWndPoolHooks() {
+    static MaterialWndPoolHooks hooks;
+    return hooks;
+}
+
 TavlinWndLogic::TavlinWndLogic(ITavlinWndPanels* owner) : mOwner(owner) {
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) {
         dispatcher->Register(EventType::UserInterface, this);
         dispatcher->Register(EventType::Logic, this);
     }
     mItemDragManager = std::make_unique<ItemDragManager>(this);
+    if (const auto& create = GetMaterialWndPoolHooks().create) mMaterialWndManager = create(mItemDragManager.get());
 }
 
 TavlinWndLogic::~TavlinWndLogic() {
     BuyItemProcessor::FreeFinished();
     DeleteAllLogic();
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
+    if (mMaterialWndManager) {
+        if (const auto& destroy = GetMaterialWndPoolHooks().destroy) destroy(mMaterialWndManager);
+        mMaterialWndManager = nullptr;
+    }
 }
 
 void TavlinWndLogic::Handle(Event* event) {
@@ -49,6 +59,11 @@ void TavlinWndLogic::Handle(Event* event) {
                 TV_LOG_EVENT_BEGIN(UEC::GetItemDragManager);
                 OnUIGetItemDragManager(event);
                 TV_LOG_EVENT_END(UEC::GetItemDragManager);
+                break;
+            case UEC::GetMaterialIManager:
+                TV_LOG_EVENT_BEGIN(UEC::GetMaterialIManager);
+                OnUIGetMaterialIManager(event);
+                TV_LOG_EVENT_END(UEC::GetMaterialIManager);
                 break;
             default: break;
         }
@@ -129,6 +144,19 @@ void TavlinWndLogic::OnUIGetItemDragManager(Event* event) {
         return;
     }
     *reply = mItemDragManager.get();
+}
+
+void TavlinWndLogic::OnUIGetMaterialIManager(Event* event) {
+    MaterialWndManager** reply = PointerParam<MaterialWndManager*>(event->GetUserData());
+    if (!reply) {
+        TV_LOG_ERROR("reply is null ");
+        return;
+    }
+    if (!mMaterialWndManager) {
+        TV_LOG_ERROR("mMaterialWndManager is null ");
+        return;
+    }
+    *reply = mMaterialWndManager;
 }
 
 void TavlinWndLogic::OnRefreshToken() {

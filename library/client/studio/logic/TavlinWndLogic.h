@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "library/client/scene/WndSceneLogic.h"
@@ -9,6 +10,16 @@
 #include "library/common/UsingType.h"
 
 namespace tavlin {
+
+class MaterialWndManager;
+
+// The material panels' cell pool is a window class of the studio window library, which fills these
+// at start; while they are empty the studio window logic holds no pool.
+struct MaterialWndPoolHooks {
+    std::function<MaterialWndManager*(ItemDragManager*)> create;
+    std::function<void(MaterialWndManager*)> destroy;
+};
+MaterialWndPoolHooks& GetMaterialWndPoolHooks();
 
 // What the studio window logic asks of its window: drop the main panel of the tab being left, and
 // show the main panel of a tab kind. The studio window implements it.
@@ -42,12 +53,15 @@ public:
     TabLogicBase* GetTabLogic() const { return mTabLogic.get(); }
     // The one drag broker of the studio, handed out on UEC::GetItemDragManager.
     ItemDragManager* GetItemDragManager() const { return mItemDragManager.get(); }
+    // The cell pool of the material panels, handed out on UEC::GetMaterialIManager; null without hooks.
+    MaterialWndManager* GetMaterialWndManager() const { return mMaterialWndManager; }
 
 private:
     void OnSelectTab(Event* event);
     void OnUINeedChangeUsingTab(Event* event);
     void OnGetUsingType(Event* event);
     void OnUIGetItemDragManager(Event* event);
+    void OnUIGetMaterialIManager(Event* event);
     void OnRefreshToken();
     void DeleteAllLogic();
 
@@ -55,6 +69,7 @@ private:
     std::unique_ptr<TabLogicBase> mTabLogic;
     int32_t mUsingType = 0;
     std::unique_ptr<ItemDragManager> mItemDragManager;
+    MaterialWndManager* mMaterialWndManager = nullptr;
 };
 
 }  // namespace tavlin

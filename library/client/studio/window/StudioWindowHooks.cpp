@@ -1,6 +1,9 @@
 #include "library/client/studio/window/StudioWindowHooks.h"
 
 #include "library/client/session/SessionHooks.h"
+#include "library/client/studio/logic/TavlinWndLogic.h"
+#include "library/client/studio/window/CastPanel.h"
+#include "library/client/studio/window/MaterialPanel.h"
 #include "library/client/studio/window/StudioPages.h"
 #include "library/client/studio/window/TavlinWnd.h"
 #include "library/common/Helper.h"
@@ -10,6 +13,9 @@ namespace tavlin {
 
 void InstallStudioWindowHooks() {
     InformationHtml::RegisterRuntimeClass();
+    InstallMaterialWndPool();
+    CastPanel::RegisterRuntimeClass();
+    PackPanel::RegisterRuntimeClass();
     SessionHooks& session = GetSessionHooks();
     session.createStudio = []() -> win::HWND {
         TavlinWnd* studio = TavlinWnd::CreateInstance(nullptr);
@@ -26,6 +32,7 @@ void RemoveStudioWindowHooks() {
     session.createStudio = nullptr;
     session.setStudioTabParam = nullptr;
     Helper::Hooks().tavlinWndHandle = nullptr;
+    GetMaterialWndPoolHooks() = MaterialWndPoolHooks();
 }
 
 }  // namespace tavlin

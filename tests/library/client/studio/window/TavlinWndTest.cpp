@@ -110,9 +110,9 @@ TEST_F(TavlinWndTest, EachTabKindShowsItsPanelOrPageUnderItsCaption) {
     };
     const std::vector<Row> rows = {
         {1, "", Kind::Panel, "", "动画"},
-        {2, "", Kind::None, "", "动画"},
+        {2, "", Kind::Panel, "", "动画"},
         {3, "", Kind::Page, RedirectOf("/client/friend"), "好友"},
-        {4, "", Kind::None, "", "背包"},
+        {4, "", Kind::Panel, "", "背包"},
         {5, "", Kind::Page, RedirectOf("/client/hotpage/1/1"), "热讯"},
         {5, "", Kind::Page, RedirectOf("/client/hotpage/1/0"), "热讯"},
         {6, "", Kind::Page, "/team.htm", "关于"},

@@ -1,0 +1,177 @@
+// A 12-cell page flip of the studio's material grid (headless display, pictures loaded): the grid
+// borrows its cells from the pool once and fills them again, against 12 cells made and destroyed
+// for every page as the reference. Pages per second; the program prints the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "library/client/net/ItemInfo.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/studio/logic/ItemDragManager.h"
+#include "library/client/studio/window/MaterialPanel.h"
+#include "library/client/studio/window/ThumbnailWnd.h"
+#include "library/common/ApplicationBase.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/Helper.h"
+#include "library/common/LEC.h"
+#include "library/common/LayoutKeys.h"
+#include "library/common/UEC.h"
+#include "library/common/UsingType.h"
+#include "platform/gdi/Image.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/win/Constants.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+
+namespace {
+
+constexpr int32_t kCells = 12;
+
+// The Helper's dispatcher, the drag broker, the pool and the answers of the category and thumbnail
+// logics: every asked picture comes at once.
+class Studio : public tavlin::ApplicationBase, public tavlin::IEventHandler, public tavlin::IItemDragStrategy {
+public:
+    Studio() {
+        SetInstance(this);
+        dispatcher.Register(tavlin::EventType::UserInterface, this);
+        picture.Create(100, 75, 32);
+        picture.GetBitmap()->Fill(0xFF2F80ED);
+        for (int32_t page = 0; page < 2; ++page) {
+            for (int32_t i = 0; i < kCells; ++i) {
+                tavlin::ItemInfo item;
+                item.id = page * kCells + i + 1;
+                item.name = "item " + std::to_string(item.id);
+                item.imagePath = "/thumb/" + std::to_string(item.id) + ".png";
+                item.price = 10;
+                items[page].push_back(item);
+            }
+            for (tavlin::ItemInfo& item : items[page]) pages[page].push_back(&item);
+        }
+    }
+    ~Studio() override {
+        dispatcher.UnregisterAll(this);
+        SetInstance(nullptr);
+    }
+    tavlin::EventDispatcher* GetEventDispatcher() override { return &dispatcher; }
+    void Start(int, const char* const*) override {}
+    void Stop() override {}
+    bool IsRunning() override { return true; }
+    int32_t NewSeqId() override { return 1; }
+    bool CanBeginDrag(tavlin::DragableWnd*, int32_t) override { return true; }
+    bool CanDragMove(tavlin::DragableWnd*, int32_t, int32_t, int32_t) override { return true; }
+
+    void Handle(tavlin::Event* e) override {
+        if (e->GetCode() == tavlin::UEC::GetMaterialIManager) {
+            *tavlin::PointerParam<tavlin::MaterialWndManager*>(e->GetUserData()) = &pool;
+        } else if (e->GetCode() == tavlin::UEC::GetCurrCategoryProproies) {
+            if (int32_t* kind = tavlin::PointerParam<int32_t>(e->GetUserData())) *kind = tavlin::CategoryType::Aspect;
+        } else if (e->GetCode() == tavlin::UEC::LoadThumbnail) {
+            std::string key = *tavlin::PointerParam<std::string>(e->GetUserData());
+            loaded.push_back(key);
+        }
+    }
+    // The pictures asked for since the last call.
+    void DeliverPictures() {
+        for (std::string& key : loaded) {
+            tavlin::Helper::SendEvent(tavlin::EventType::Logic, tavlin::LEC::ThumbnailLoaded, &key, tavlin::UserData(),
+                                      &picture);
+        }
+        loaded.clear();
+    }
+
+    tavlin::EventDispatcher dispatcher;
+    tavlin::ItemDragManager dragManager{this};
+    tavlin::MaterialWndManager pool{&dragManager};
+    gdi::Image picture;
+    std::vector<tavlin::ItemInfo> items[2];
+    std::vector<tavlin::ItemInfo*> pages[2];
+    std::vector<std::string> loaded;
+};
+
+void Pump() {
+    win::MSG msg;
+    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+        win::TranslateMessage(&msg);
+        win::DispatchMessage(&msg);
+    }
+}
+
+void SetRate(benchmark::State& state) {
+    state.counters["pages/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+// The items panel flips between two full pages; its cells stay.
+void PooledCells(benchmark::State& state) {
+    win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
+    gdi::InstallWindowDcHooks();
+    Studio studio;
+    ui::Wnd parent;
+    parent.CreateEx(0, "", "", win::WS_POPUP | win::WS_VISIBLE, {0, 0, 400, 520}, nullptr, 0);
+    auto panel = std::make_unique<tavlin::MaterialItemsPanel>();
+    panel->Create({0, 0, 370, 473}, &parent, 2, 0, win::WS_CHILD | win::WS_VISIBLE);
+    panel->mRows = 4;
+    int32_t page = 0, pageCount = 2;
+    for (auto _ : state) {
+        tavlin::Helper::SendEvent(tavlin::EventType::Logic, tavlin::LEC::UpdateAspectList, &studio.pages[page & 1],
+                                  &pageCount, &page);
+        studio.DeliverPictures();
+        Pump();
+        ++page;
+    }
+    SetRate(state);
+    panel->DestroyWindow();
+    panel.reset();
+    parent.DestroyWindow();
+}
+
+// The reference: a new window for every cell of every page, placed and filled the same way.
+void NewCellsPerPage(benchmark::State& state) {
+    win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
+    gdi::InstallWindowDcHooks();
+    Studio studio;
+    ui::Wnd parent;
+    parent.CreateEx(0, "", "", win::WS_POPUP | win::WS_VISIBLE, {0, 0, 400, 520}, nullptr, 0);
+    const win::RECT cell = gLayout.THUMBNAIL_WND_RECT;
+    const win::POINT offset = gLayout.THUMBNAIL_WND_OFFSET;
+    int32_t page = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<tavlin::ThumbnailWnd>> cells;
+        for (int32_t i = 0; i < kCells; ++i) {
+            auto thumbnail = std::make_unique<tavlin::ThumbnailWnd>(&studio.dragManager);
+            const int32_t x = offset.x + (i % 3) * cell.Width(), y = offset.y + (i / 3) * cell.Height();
+            thumbnail->Create(tavlin::ThumbnailWnd::ShopAspect, {x, y, x + cell.Width(), y + cell.Height()}, &parent,
+                              static_cast<win::UINT>(i), 22);
+            thumbnail->ShowWindow(win::SW_SHOW);
+            thumbnail->SetItem(studio.pages[page & 1][static_cast<size_t>(i)]);
+            cells.push_back(std::move(thumbnail));
+        }
+        studio.DeliverPictures();
+        Pump();
+        for (auto& thumbnail : cells) thumbnail->DestroyWindow();
+        ++page;
+    }
+    SetRate(state);
+    parent.DestroyWindow();
+}
+
+BENCHMARK(PooledCells);
+BENCHMARK(NewCellsPerPage);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double pooled = reporter.CpuTime("PooledCells");
+    const double fresh = reporter.CpuTime("NewCellsPerPage");
+    if (pooled > 0.0 && fresh > 0.0)
+        std::printf("12-cell page flip: pooled %.1f us, new cells %.1f us, new/pooled CPU time ratio %.2f\n",
+                    pooled / 1000, fresh / 1000, fresh / pooled);
+    benchmark::Shutdown();
+    return 0;
+}
