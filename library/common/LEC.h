@@ -80,6 +80,7 @@
     X(UpdateExpressionList, 99)    \
     X(ThumbnailLoaded, 100)        \
     X(DisableThumbnail, 101)       \
+    X(UpdateItemDragManager, 102)  \
     X(UpdateAnimationTrack, 103)   \
     X(UpdateMusicTrack, 104)       \
     X(UpdateVoiceTrack, 105)       \
@@ -104,6 +105,7 @@
     X(UseBodyCardReq, 126)         \
     X(TryBodycardContent, 127)     \
     X(GetPurchaseCar, 128)         \
+    X(ActiveCast, 129)             \
     X(RestoreAspectInf, 130)       \
     X(RestoreBodyCardReq, 131)     \
     X(RestoreFaceReq, 132)         \
@@ -126,6 +128,7 @@
     X(GetFaceAdjustPanel, 150)     \
     X(FaceTransfrom, 151)          \
     X(NickNameChanged, 152)        \
+    X(AddDefaultHeadItem, 153)     \
     X(LoginStatusChange, 154)      \
     X(GetExpressionSubtitle, 155)     \
     X(GetMakeAnimationName, 156)   \
@@ -140,9 +143,12 @@
     X(GetPlayerUsingItem, 165)     \
     X(SendChatInf, 166)            \
     X(PlayerChangeAppearance, 167) \
+    X(GetChatMessageWnd, 168)      \
+    X(GetChatInputWnd, 169)        \
     X(UpdateOnlineReward, 170)     \
     X(ClientModifySignature, 171)  \
     X(UpdateSignature, 172)        \
+    X(RecyclePetWnd, 173)          \
     X(PetMessageRead, 175)         \
     X(PetMessageReply, 176)        \
     X(IsPetPlayerShow, 177)        \

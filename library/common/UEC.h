@@ -9,7 +9,9 @@
     X(PreviewYaw, 2)                    \
     X(PreviewReset, 3)                  \
     X(PreviewWndCreated, 4)             \
+    X(ItemEditCtrlSelect, 7)            \
     X(ItemEditCtrlSelected, 8)          \
+    X(ItemEditCtrlDelete, 9)            \
     X(ItemEditCtrlDeleted, 10)          \
     X(ItemEditCtrlSubtitleChanged, 11)  \
     X(ItemEditCtrlPositionChanged, 12)  \
@@ -79,6 +81,7 @@
     X(NeedConfirmChangeCategoryType, 79) \
     X(ConfirmChangeUsingTab, 80)        \
     X(NeedConfirChangeUsingTab, 81)     \
+    X(IsUserAction, 82)                 \
     X(ConfirmSelectItem, 83)            \
     X(NeedConfirmSelectItem, 84)        \
     X(GetScriptCategories, 85)          \
@@ -100,12 +103,18 @@
     X(LoadScprit, 106)                  \
     X(QueryChatReq, 107)                \
     X(CancelQueryChat, 108)             \
+    X(SendChat, 109)                    \
     X(MovementStateFinish, 110)         \
+    X(ChatHistory, 111)                 \
+    X(CloseChatHistroy, 112)            \
     X(LogoutChat, 113)                  \
+    X(CloseChatMessageWnd, 114)         \
     X(SceneSpriteViewCenterChange, 115) \
     X(DelFriendConfirm, 116)            \
+    X(PetPageConfirmed, 117)            \
     X(IsFriendChating, 118)             \
     X(ChatMessageWndActivity, 119)      \
+    X(ShowWindow, 120)                  \
     X(ChatTargetBtnClick, 121)          \
     X(MenuItemCommand, 122)             \
     X(GetPlayerName, 123)               \
@@ -113,11 +122,19 @@
     X(GetOnlineToken, 125)              \
     X(ModifySignature, 126)             \
     X(PetNotifyMsgClick, 127)           \
+    X(ShowPetItem, 129)                 \
+    X(ShowPet, 130)                     \
+    X(ShowPetBuyWnd, 131)               \
     X(ShowSelf, 132)                    \
+    X(PetMessageReply, 133)             \
+    X(PetMessagePlay, 135)              \
     X(PetMessageNotReply, 136)          \
     X(ShowTavlinWnd, 137)               \
+    X(IsPetMessageIdle, 138)            \
     X(ShowDesktop, 139)                 \
     X(HideDesktop, 140)                 \
+    X(ClickHideDesktop, 141)            \
+    X(SwitchDesktop, 142)               \
     X(SystemSettingChange, 143)
 
 namespace tavlin {

@@ -103,13 +103,6 @@ ExportLogic::~ExportLogic() {
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
 }
 
-#define TV_CASE(code, call)       \
-    case code:                    \
-        TV_LOG_EVENT_BEGIN(code); \
-        call;                     \
-        TV_LOG_EVENT_END(code);   \
-        break
-
 void ExportLogic::Handle(Event* event) {
     if (!event) return;
     if (event->GetType() == EventType::Logic) {
@@ -143,7 +136,6 @@ void ExportLogic::Handle(Event* event) {
     }
 }
 
-#undef TV_CASE
 
 // ---- choosing the file ----
 

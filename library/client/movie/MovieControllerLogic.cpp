@@ -152,13 +152,6 @@ void MovieControllerLogic::Handle(Event* event) {
     }
 }
 
-#define TV_CASE(code, call)          \
-    case code:                       \
-        TV_LOG_EVENT_BEGIN(code);    \
-        call;                        \
-        TV_LOG_EVENT_END(code);      \
-        break
-
 void MovieControllerLogic::HandleUserInterface(Event* event) {
     const UserData& p1 = event->GetUserData();
     const UserData& p3 = event->GetPayload3();
@@ -220,7 +213,6 @@ void MovieControllerLogic::HandleLogic(Event* event) {
     }
 }
 
-#undef TV_CASE
 
 // ---- the tick ----
 
