@@ -52,6 +52,9 @@ public:
         return static_cast<double>(near) / (rect.Width() * rect.Height());
     }
 
+    // One pixel of the last capture (0xRRGGBB).
+    uint32_t At(int x, int y) const { return mPixels[static_cast<size_t>(y * mWidth + x)]; }
+
     // Dark text on a white page (a window not yet painted is all black).
     bool ShowsText(const win::RECT& rect) const {
         const double white = Share(rect, 0xFFFFFF);
