@@ -54,6 +54,7 @@ protected:
         const std::string script = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/scripts/demo";
         const std::string home = MakeProgramFolder("demo-x11", "");
         mOutput = home + "/demo.out";
+        mLog = home + "/client.log";
         mDemo = sys::StartProcess({"setsid", "bash", "-c", "exec bash \"$0\" \"$1\" >\"$2\" 2>&1", script, build, mOutput},
                                   {"DISPLAY=" + mServer.Name(), "TAVLIN_DISPLAY=x11", "TAVLIN_HOME=" + home});
         ASSERT_GT(mDemo, 0);
@@ -143,6 +144,7 @@ protected:
     int (*mPreviousHandler)(::Display*, XErrorEvent*) = nullptr;
     pid_t mDemo = -1;
     std::string mOutput;
+    std::string mLog;
 };
 
 // In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
@@ -167,25 +169,21 @@ TEST_F(DemoOnXvfbTest, ShowsTheFigureATrayIconAndTheMasterWindowAndSaysWhatToDo)
         return screen.Share(corner, 0x000000, 8) < 0.995;
     })) << ReadFile(mOutput);
 
-    // A left click on the tray icon opens the master window. The icon may not take clicks yet when
-    // it is docked: a click that opens nothing is repeated.
-    const std::set<::Window> before = Shown();
+    // The master window opens at sign-in, painted whole: the skin's blue bar and the coloured buttons
+    // of the grid, the same on two looks.
     ::Window master = 0;
-    int looks = 0;
     std::vector<uint32_t> last;
     int bar = 0, coloured = 0;
     bool same = false;
-    EXPECT_TRUE(WaitUntil(60, [&] {
+    const auto masterPainted = [&] {
+        master = 0;
         for (const ::Window window : Shown()) {
             const win::RECT place = Place(window);
-            if (!before.count(window) && place.Width() >= 200 && place.Height() >= 200) master = window;
+            if (place.Width() >= 200 && place.Height() >= 200) master = window;
         }
         if (const ::Window again = TakeDockRequest()) icon = again;  // the client docks anew
-        if (!master && looks++ % 60 == 0) Click(icon);
         if (!master) return false;
         screen.Capture();
-        // Painted whole with its controls, and the same on two looks: the skin's blue bar and the
-        // coloured buttons of the grid.
         const win::RECT place = Place(master);
         std::vector<uint32_t> now;
         bar = coloured = 0;
@@ -202,9 +200,34 @@ TEST_F(DemoOnXvfbTest, ShowsTheFigureATrayIconAndTheMasterWindowAndSaysWhatToDo)
         same = now == last;
         last = std::move(now);
         return same && screen.Share(place, 0x000000, 8) < 0.02 && bar > 500 && coloured > 10000;
-    })) << "bar " << bar << ", coloured " << coloured << ", same " << same << ", windows " << Shown().size()
-         << ", clicks " << (looks + 59) / 60 << "\n" << ReadFile(mOutput);
+    };
+    EXPECT_TRUE(WaitUntil(60, masterPainted)) << "bar " << bar << ", coloured " << coloured << ", same " << same
+                                              << ", windows " << Shown().size() << "\n" << ReadFile(mOutput) << "\n"
+                                              << ReadFile(mLog);
     screen.WritePng(PicturePath("demo_x11.png"));
+
+    // Closed as a window manager closes it, a left click on the tray icon opens it again.
+    ASSERT_NE(master, 0u);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = master;
+    close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", 0);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(mDisplay, "WM_DELETE_WINDOW", 0));
+    XSendEvent(mDisplay, master, 0, NoEventMask, &close);
+    XFlush(mDisplay);
+    const ::Window closed = master;
+    ASSERT_TRUE(WaitUntil(60, [&] { return !Shown().count(closed); })) << "the master window did not close";
+    last.clear();
+    int clicks = 0;
+    EXPECT_TRUE(WaitUntil(60, [&] {
+        if (clicks == 0) {
+            Click(icon);
+            ++clicks;
+        }
+        return masterPainted();
+    })) << "bar " << bar << ", coloured " << coloured << ", same " << same << ", windows " << Shown().size() << "\n"
+        << ReadFile(mLog);
 
     // Its first lines say what runs and where to look; no sound-library error line.
     const std::string said = ReadFile(mOutput);

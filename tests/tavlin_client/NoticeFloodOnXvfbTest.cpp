@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library/common/IniConfig.h"
+#include "platform/sys/Process.h"
+#include "platform/web/webkit/SandboxCheck.h"
+#include "tests/platform/win/Xvfb.h"
+#include "tests/tavlin_client/TestHome.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/testservice/PresenceServer.h"
+
+// Xlib's macros clash with GoogleTest's names: included last.
+#include <X11/Xlib.h>
+
+namespace tavlin::test {
+namespace {
+
+// Polls every 20 ms until the condition holds; false after the (generous) time-out.
+bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 120000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The parent and command name of a process, from /proc; false when it is gone.
+bool ProcessOf(pid_t pid, pid_t& parent, std::string& name) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return false;
+    const size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) return false;
+    name = line.substr(open + 1, close - open - 1);
+    parent = static_cast<pid_t>(std::atoi(line.c_str() + close + 4));
+    return true;
+}
+
+// The page engine processes below the process `root`.
+int PageProcesses(pid_t root) {
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const pid_t pid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
+        pid_t parent = 0;
+        std::string name;
+        if (pid <= 0 || !ProcessOf(pid, parent, name) || name.rfind("WebKitWebProces", 0) != 0) continue;
+        for (int depth = 0; depth < 8 && parent > 1; ++depth) {
+            if (parent == root) {
+                ++count;
+                break;
+            }
+            std::string ignored;
+            if (!ProcessOf(parent, parent, ignored)) break;
+        }
+    }
+    return count;
+}
+
+// The windows on the server's root: every client's, mapped or not.
+int TopLevelWindows(::Display* display) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return -1;
+    if (children) XFree(children);
+    return static_cast<int>(count);
+}
+
+testservice::PresenceScript SampleMember(const std::string& folder) {
+    const IniConfig sample(folder + "sample/items.ini");
+    const auto items = samplegen::ReadSampleItems(sample);
+    testservice::PresenceScript script;
+    script.accountId = 1000;
+    script.sessionId = "demo-session";
+    script.domain = DomainRsp{1, "skin/default", ""};
+    script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
+    script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
+    script.role.userId = 1000;
+    script.role.bodyType = 1;
+    script.role.name = "demo";
+    script.role.nickName = "demo";
+    return script;
+}
+
+// A hostile presence server floods the signed-in member with large notices on an X desktop: the
+// client keeps three notice pages at most, its windows stay few, and it still ends at its run time.
+TEST(NoticeFloodOnXvfbTest, ThreeHundredLargeNoticesLeaveThreePagesAndTheClientEndsOnTime) {
+    Xvfb server("1024x768x24");
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    if (const std::string why = web::webkit::SandboxBlocker(server.Name()); !why.empty())
+        GTEST_SKIP() << "the engine's sandbox cannot start: " << why;
+    const std::unique_ptr<::Display, int (*)(::Display*)> opened(XOpenDisplay(server.Name().c_str()), &XCloseDisplay);
+    ::Display* display = opened.get();
+    ASSERT_NE(display, nullptr);
+
+    const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
+    // The sample options, with the log at the level that notes the sign-in.
+    std::string options = ReadFile(assets + "common/system.ini");
+    const size_t level = options.find("LOG_PRIORITY=");
+    ASSERT_NE(level, std::string::npos);
+    options.replace(level, options.find('\n', level) - level, "LOG_PRIORITY=10");
+    const std::string home = MakeProgramFolder("notice-flood", options);
+    for (const char* folder : {"res", "sample"})
+        std::filesystem::copy(assets + folder, home + folder, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(assets + "common/domain.ini", home + "common/domain.ini");
+    std::filesystem::create_directories(home + "run");
+    testservice::PresenceServer presence(SampleMember(home));
+    ASSERT_TRUE(presence.Start());
+    constexpr int kRunSeconds = 30;
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t client = sys::StartProcess(
+        {TAVLIN_CLIENT_PROGRAM, "--host", "127.0.0.1", "--port", std::to_string(presence.Port()), "--account_id",
+         "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
+        {"TAVLIN_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "run", "DISPLAY=" + server.Name(), "TAVLIN_DISPLAY=x11",
+         "TAVLIN_RUN_SECONDS=" + std::to_string(kRunSeconds), "SDL_AUDIODRIVER=dummy",
+         "ASAN_OPTIONS=detect_leaks=0"});
+    ASSERT_GT(client, 0);
+    const std::shared_ptr<void> ender(nullptr, [client](void*) {
+        if (::kill(client, 0) == 0) ::kill(client, SIGKILL);
+        sys::WaitProcess(client, 10000);
+    });
+    const std::string log = home + "client.log";
+    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("LEC::FirstUserLoadedEnd") != std::string::npos; }))
+        << ReadFile(log);
+
+    // 300 notices of 32,000 bytes, one every 20 ms.
+    const std::string text(32000, 'x');
+    const int before = TopLevelWindows(display);
+    int most = 0, mostWindows = 0;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(presence.PushNotifyUser(text));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (i % 10 == 0) {
+            most = std::max(most, PageProcesses(client));
+            mostWindows = std::max(mostWindows, TopLevelWindows(display));
+        }
+    }
+    // Until its run time ends, count what the popups leave.
+    while (std::chrono::steady_clock::now() - started < std::chrono::seconds(kRunSeconds - 5) &&
+           ::kill(client, 0) == 0) {
+        most = std::max(most, PageProcesses(client));
+        mostWindows = std::max(mostWindows, TopLevelWindows(display));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // Three pages, and at most one more whose process is still ending after its popup closed.
+    EXPECT_LE(most, 4);
+    EXPECT_LE(PageProcesses(client), 3);
+    EXPECT_LE(mostWindows - before, 10) << before << " windows before the flood";
+    EXPECT_NE(ReadFile(log).find("notice dropped"), std::string::npos);
+
+    // It ends by itself once its run time is over (generously: the checked build on a loaded machine).
+    const int status = sys::WaitProcess(client, 120000);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (status == -1) ::kill(client, SIGKILL);
+    EXPECT_EQ(status, 0) << "ran " << ran << " s";
+    EXPECT_LT(ran, kRunSeconds + 120);
+    std::printf("notice flood: at most %d page processes, %d X windows (%d before); ended after %.1f s of a %d s run\n",
+                most, mostWindows, before, ran, kRunSeconds);
+}
+
+}  // namespace
+}  // namespace tavlin::test
