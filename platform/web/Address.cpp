@@ -1,6 +1,9 @@
 #include "platform/web/Address.h"
 
+#include <strings.h>
+
 #include <cctype>
+#include <string>
 
 namespace web {
 namespace {
@@ -26,6 +29,11 @@ std::string ResolveAddress(const std::string& base, const std::string& href) {
     if (pathStart == std::string::npos) return root + "/" + href;
     const std::string path = base.substr(0, base.find_first_of("?#", pathStart));
     return path.substr(0, path.rfind('/') + 1) + href;
+}
+
+bool HasScheme(const std::string& url, const char* scheme) {
+    const size_t length = std::char_traits<char>::length(scheme);
+    return url.size() >= length && ::strncasecmp(url.c_str(), scheme, length) == 0;
 }
 
 }  // namespace web

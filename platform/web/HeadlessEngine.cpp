@@ -18,11 +18,6 @@ namespace {
 constexpr const char* kDeliveryClass = "TavlinWebDelivery";
 constexpr win::UINT kDeliverMessage = win::WM_USER + 0x77;
 
-bool HasScheme(const std::string& url, const char* scheme) {
-    const size_t length = std::char_traits<char>::length(scheme);
-    return url.size() >= length && ::strncasecmp(url.c_str(), scheme, length) == 0;
-}
-
 int32_t CodeOf(sys::http::Outcome outcome) {
     switch (outcome) {
         case sys::http::Outcome::ConnectFailed:

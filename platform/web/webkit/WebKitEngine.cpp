@@ -15,7 +15,9 @@
 #include "platform/gdi/FontFace.h"
 #include "platform/sys/ForeignLoop.h"
 #include "platform/ui/Log.h"
+#include "platform/web/Address.h"
 #include "platform/web/HeadlessEngine.h"
+#include "platform/web/LocalFiles.h"
 #include "platform/web/PageHost.h"
 #include "platform/web/webkit/PageValues.h"
 #include "platform/web/webkit/SandboxCheck.h"
@@ -27,6 +29,10 @@ namespace {
 
 constexpr guint kScriptWaitMs = 5000;
 constexpr guint kSnapshotRetryMs = 20;
+// The engine's share of one tick of the client's loop; what is left waits for the next tick.
+constexpr gint64 kPumpBudgetUs = 8000;
+// Refusal lines a page can cause: at most this many a minute, then one line of how many were left out.
+constexpr int kRefusalLinesPerMinute = 5;
 
 bool IsOk(int status) { return status >= 200 && status <= 299; }
 
@@ -47,6 +53,31 @@ gboolean SetFlag(gpointer flag) {
 }
 
 gboolean SetFlagOnInput(gint, GIOCondition, gpointer flag) { return SetFlag(flag); }
+
+// Refusal lines a page can cause: at most kRefusalLinesPerMinute a minute, then one line of how many
+// were left out, so that a page that calls in a loop cannot fill the log.
+class RefusalLog {
+public:
+    void Write(const std::string& line) {
+        const gint64 now = g_get_monotonic_time();
+        if (now - mMinuteStart >= G_USEC_PER_SEC * 60) {
+            if (mSkipped > 0) ui::Log(ui::LogLevel::Error, std::to_string(mSkipped) + " more refusals were not logged");
+            mMinuteStart = now;
+            mWritten = mSkipped = 0;
+        }
+        if (mWritten >= kRefusalLinesPerMinute) {
+            ++mSkipped;
+            return;
+        }
+        ++mWritten;
+        ui::Log(ui::LogLevel::Error, line);
+    }
+
+private:
+    gint64 mMinuteStart = 0;
+    int mWritten = 0;
+    int mSkipped = 0;
+};
 
 // The engine's GLib context inside the client's loop while any view is open.
 class GLibLoop : public sys::ForeignLoop {
@@ -269,7 +300,7 @@ void WebKitDocument::SetCookie(const std::string& cookie) {
 
 class WebKitEngineImpl : public Engine {
 public:
-    explicit WebKitEngineImpl(const EngineSettings& settings) {
+    explicit WebKitEngineImpl(const EngineSettings& settings) : mLocalFolders(settings.localFolders) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         // Without a web host no page gets window.external. The handler lives in a world of its own,
         // so only the bridge injected into the top frame of web-host pages reaches it.
@@ -304,9 +335,13 @@ public:
         g_signal_connect(mView, "create", G_CALLBACK(OnCreate), this);
         g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChanged), this);
         g_signal_connect(mView, "load-failed", G_CALLBACK(OnLoadFailed), this);
+        g_signal_connect(mView, "context-menu", G_CALLBACK(OnContextMenu), this);
+        g_signal_connect(mView, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+        g_signal_connect(mView, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
     }
     ~WebKitEngineImpl() override {
         *mAlive = false;
+        if (mFailLater) g_source_remove(mFailLater);
         mDocument.reset();
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(mView), this);
         g_signal_handlers_disconnect_by_data(mView, this);
@@ -324,6 +359,21 @@ public:
     void Navigate(const std::string& url) override {
         bool allowed = true;
         if (!Tell([&](EngineEvents& events) { allowed = events.OnBeforeNavigate(url); }) || !allowed) return;
+        // The same addresses as the headless engine: web pages, about: and local pages under the
+        // client's folders; nothing else (no javascript: address) reaches the engine.
+        int32_t refused = 0;
+        if (HasScheme(url, "file://")) {
+            if (!ConfinedFilePath(url, mLocalFolders)) refused = INET_E_INVALID_URL;
+        } else if (!HasScheme(url, "http://") && !HasScheme(url, "https://") && !HasScheme(url, "about:")) {
+            refused = INET_E_UNKNOWN_PROTOCOL;
+        }
+        if (refused) {
+            mRefusals.Write("page view: " + std::string(HasScheme(url, "file://") ? "local page outside the client's folders"
+                                                                             : "address of an unknown kind") +
+                       " refused");
+            Load(url, false, [&] { FailLater(refused); });
+            return;
+        }
         Load(url, false, [&] { webkit_web_view_load_uri(mView, url.c_str()); });
     }
     void LoadHtml(const std::string& html, const std::string& baseUrl) override {
@@ -515,6 +565,71 @@ private:
         return self->Failed(url ? url : self->mPending, INET_E_CANNOT_CONNECT) ? FALSE : TRUE;
     }
 
+    // The error of a refused address, raised from the loop as a load's would be, not inside Navigate.
+    void FailLater(int32_t code) {
+        if (mFailLater) g_source_remove(mFailLater);
+        mFailCode = code;
+        mFailLater = g_idle_add(
+            [](gpointer data) {
+                auto* self = static_cast<WebKitEngineImpl*>(data);
+                self->mFailLater = 0;
+                const std::string url = self->mPending;  // the failure clears it
+                self->Failed(url, self->mFailCode);
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
+    // A right click goes to the client; the engine shows no menu of its own.
+    static gboolean OnContextMenu(WebKitWebView*, WebKitContextMenu*, GdkEvent* event, WebKitHitTestResult*,
+                                  gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        gdouble x = 0, y = 0;
+        if (event) gdk_event_get_root_coords(event, &x, &y);
+        self->Tell([&](EngineEvents& events) {
+            events.OnContextMenu(0 /* CONTEXT_MENU_DEFAULT */, win::POINT{static_cast<int32_t>(x), static_cast<int32_t>(y)});
+        });
+        return TRUE;
+    }
+
+    // Alerts and confirms go to the client; prompts and leave questions get no answer. The engine
+    // shows no dialog.
+    static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+        const char* message = webkit_script_dialog_get_message(dialog);
+        const std::string text = message ? message : "";
+        int32_t answer = 0;
+        if (type == WEBKIT_SCRIPT_DIALOG_ALERT) {
+            self->Tell([&](EngineEvents& events) { events.OnShowMessage(text, "", 0x30 /* MB_ICONEXCLAMATION */, &answer); });
+        } else if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM) {
+            self->Tell([&](EngineEvents& events) {
+                events.OnShowMessage(text, "", 0x21 /* MB_OKCANCEL | MB_ICONQUESTION */, &answer);
+            });
+            webkit_script_dialog_confirm_set_confirmed(dialog, answer == 1 /* IDOK */);
+        } else if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+            webkit_script_dialog_confirm_set_confirmed(dialog, TRUE);
+        }
+        return TRUE;
+    }
+
+    // A page process that died (crashed, killed, out of memory) is the page's error; the next
+    // navigation starts a new process.
+    static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        ui::Log(ui::LogLevel::Error, std::string("page view: the page's process ended (") +
+                                         (reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
+                                          : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
+                                                                                               : "ended") +
+                                         ")");
+        std::string url = self->mPending;
+        if (url.empty() && self->mDocument) url = self->mDocument->GetUrl();
+        self->mDocument.reset();
+        self->mPending = url;
+        self->mFailed = false;
+        self->Failed(url, INET_E_DOWNLOAD_FAILURE);
+    }
+
     static gboolean OnScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                     gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
@@ -533,7 +648,7 @@ private:
         }
         if (!com::Succeeded(hr)) {
             // Calls of pages of other origins are logged by the view's origin rule.
-            if (hr != com::E_ACCESSDENIED) ui::Log(ui::LogLevel::Error, "window.external." + name + " refused");
+            if (hr != com::E_ACCESSDENIED) self->mRefusals.Write("window.external." + name + " refused");
             webkit_script_message_reply_return_error_message(reply, "refused");
             return TRUE;
         }
@@ -555,6 +670,10 @@ private:
     uint64_t mLoads = 0;  // loads started, to see a handler start another
     bool mFailedLoadEnds = false;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
+    std::vector<std::string> mLocalFolders;  // where the client's own local pages may be
+    guint mFailLater = 0;                    // the idle source of a refused address's error
+    RefusalLog mRefusals;
+    int32_t mFailCode = 0;
 };
 
 }  // namespace
@@ -586,7 +705,8 @@ void SetSandboxCheck(std::function<std::string()> check) {
 }
 
 void PumpWebKitEngine() {
-    while (g_main_context_iteration(nullptr, FALSE)) {
+    const gint64 end = g_get_monotonic_time() + kPumpBudgetUs;
+    while (g_main_context_iteration(nullptr, FALSE) && g_get_monotonic_time() < end) {
     }
 }
 

@@ -1,6 +1,7 @@
 #include "platform/web/webkit/WebKitEngine.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +22,13 @@ namespace {
 class ExternalEvents : public RecordingEvents {
 public:
     std::vector<std::string> calls;
+    std::vector<std::string> messages;  // type and text of the page's alerts and confirms
+    int32_t answer = 0;                 // the client's answer to a confirm
+    com::HRESULT OnShowMessage(const std::string& text, const std::string&, uint32_t type, int32_t* result) override {
+        messages.push_back(std::to_string(type) + " " + text);
+        *result = answer;
+        return com::S_OK;
+    }
     com::HRESULT OnExternalCall(const std::string& name, const std::vector<com::Variant>& args,
                                 com::Variant* result) override {
         std::string line = name;
@@ -229,6 +237,89 @@ TEST_F(WebKitEngineTest, OnlyTheTopFrameOfAWebHostPageReachesTheClient) {
               "data own rejected,data parent rejected,data post rejected");
     ASSERT_TRUE(PumpUntil([&] { return CallPage("Own", {}).String() == "resolved 7"; }));
     EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 2 top"}));
+}
+
+TEST_F(WebKitEngineTest, AlertsAndConfirmsGoToTheClientAndTheEngineShowsNoDialog) {
+    for (const auto& [answer, confirmed] : {std::pair{1, "true"}, std::pair{2, "false"}}) {
+        mEvents.lines.clear();
+        mEvents.messages.clear();
+        mEvents.answer = answer;
+        mEngine->LoadHtml("<script>alert('hi'); var ok = confirm('sure?'); function Ok() { return String(ok); }</script>",
+                          "http://127.0.0.1:9/page");
+        ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
+        EXPECT_EQ(mEvents.messages, (std::vector<std::string>{"48 hi", "33 sure?"}));
+        EXPECT_EQ(CallPage("Ok", {}), com::Variant(confirmed)) << answer;
+    }
+}
+
+// The client's own navigations keep the headless engine's rules: local pages only under the client's
+// folders, and no address of another kind (javascript: included).
+TEST_F(WebKitEngineTest, TheClientsOwnAddressesKeepTheHeadlessRules) {
+    EngineSettings settings;
+    settings.localFolders = {mFolder};
+    std::string why;
+    mEngine = CreateWebKitEngine(settings, &why);
+    ASSERT_TRUE(mEngine) << why;
+    mEngine->SetEvents(&mEvents);
+    mEngine->AttachWindow(nullptr);
+    WritePage("local.html", "<p>local</p>");
+    const struct {
+        std::string url;
+        std::string last;
+    } cases[] = {
+        {"file://" + mFolder + "/local.html", "document file://" + mFolder + "/local.html"},
+        {"file:///etc/passwd", "error file:///etc/passwd " + std::to_string(INET_E_INVALID_URL)},
+        {"file://" + mFolder + "/../../etc/passwd",
+         "error file://" + mFolder + "/../../etc/passwd " + std::to_string(INET_E_INVALID_URL)},
+        {"javascript:alert(1)", "error javascript:alert(1) " + std::to_string(INET_E_UNKNOWN_PROTOCOL)},
+        {"ftp://127.0.0.1/x", "error ftp://127.0.0.1/x " + std::to_string(INET_E_UNKNOWN_PROTOCOL)},
+    };
+    for (const auto& c : cases) {
+        mEvents.lines.clear();
+        mEngine->Navigate(c.url);
+        ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == c.last; }))
+            << c.url << ": " << (mEvents.lines.empty() ? "" : mEvents.lines.back());
+    }
+    EXPECT_TRUE(mEvents.messages.empty());
+}
+
+TEST_F(WebKitEngineTest, APageProcessThatDiesIsAnErrorAndTheNextNavigationWorks) {
+    WritePage("a.html", "<p>a</p>");
+    const std::string page = PageUrl("a.html");
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + page; }));
+    int killed = 0;
+    for (const auto& [pid, name] : Descendants()) {
+        if (name.rfind("WebKitWebProc", 0) == 0 && ::kill(std::stoi(pid), SIGKILL) == 0) ++killed;
+    }
+    ASSERT_EQ(killed, 1);
+    const std::string error = "error " + page + " " + std::to_string(INET_E_DOWNLOAD_FAILURE);
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == error; })) << mEvents.lines.back();
+    EXPECT_EQ(std::count_if(mLog.begin(), mLog.end(),
+                            [](const std::string& line) { return line.find("the page's process ended") != std::string::npos; }),
+              1);
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + page; })) << mEvents.lines.back();
+}
+
+// A web-host page that calls a refused method without end: every pump of the engine returns (the
+// tick loop goes on) and the log gets a few lines, not one per call.
+TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
+    EngineSettings settings;
+    settings.webHost = mHost->GetHostOption();
+    std::string why;
+    mEngine = CreateWebKitEngine(settings, &why);
+    ASSERT_TRUE(mEngine) << why;
+    mEngine->SetEvents(&mEvents);
+    mEngine->AttachWindow(nullptr);
+    WritePage("spin.html", "<script>function Spin() { for (let i = 0; i < 100; ++i) window.external.Bar().catch(() => {});"
+                           " setTimeout(Spin, 0); } Spin();</script>");
+    const std::string page = PageUrl("spin.html");
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.calls.size() >= 2000; })) << mEvents.calls.size() << " calls";
+    const auto refused = std::count(mLog.begin(), mLog.end(), "window.external.Bar refused");
+    EXPECT_GE(refused, 1);
+    EXPECT_LE(refused, 5);
 }
 
 // A view closed soon after its web-host page got the session cookie, the last view of the engine,
