@@ -1,12 +1,11 @@
 #include "library/client/export/BufferedGifEncode.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstdint>
 
 #include "library/client/export/GifEncodeSupport.h"
 #include "library/client/export/OctreePair.h"
+#include "library/common/HugePages.h"
 #include "library/common/Logger.h"
 
 namespace tavlin {
@@ -14,14 +13,6 @@ namespace tavlin {
 namespace {
 
 constexpr size_t kBlockPixels = size_t{8} << 20;  // 32 MiB
-
-// Asks the kernel to back the whole huge pages inside the range with huge pages (only a hint).
-void AdviseHugePages(void* data, size_t bytes) {
-    constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
 
 }  // namespace
 

@@ -5,23 +5,62 @@
 
 #include "library/client/export/MovieTransfer.h"
 #include "library/common/ByteBuff.h"
+#include "library/common/HugePages.h"
 #include "library/common/Logger.h"
+#include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Image.h"
 
 namespace tavlin {
 
 OutputMovieWrapper::OutputMovieWrapper(int width, int height, const RECT* rect) : BitmapWrapper(width, height, rect) {}
 
-OutputMovieWrapper::~OutputMovieWrapper() { mFrameImages.clear(); }
+namespace {
+
+constexpr size_t kBlockPixels = size_t{8} << 20;  // 32 MiB
+
+}  // namespace
+
+OutputMovieWrapper::~OutputMovieWrapper() { FreeFrames(); }
 
 void OutputMovieWrapper::SetMovieTransfer(MovieTransfer* transfer) {
-    if (transfer != mMovieTransfer) mFrameImages.clear();
+    if (transfer != mMovieTransfer) FreeFrames();
     mMovieTransfer = transfer;
 }
 
 void OutputMovieWrapper::CloseExport() {
-    mFrameImages.clear();
+    FreeFrames();
     mMovieTransfer = nullptr;
+}
+
+void OutputMovieWrapper::FreeFrames() {
+    mFrameImages.clear();
+    if (!mBlocks.empty()) mImage.reset();  // it may lie in a block
+    mBlocks.clear();
+    mBlockPixels = mBlockUsed = 0;
+}
+
+std::unique_ptr<CImage> OutputMovieWrapper::MakeImage(RenderEngine&) {
+    if (mSize.cx <= 0 || mSize.cy <= 0) return nullptr;
+    const size_t pixels = static_cast<size_t>(mSize.cx) * static_cast<size_t>(mSize.cy);
+    if (mBlocks.empty() || mBlockPixels - mBlockUsed < pixels) {
+        // Zeroed memory straight from the kernel: nothing is cleared here.
+        const size_t size = std::max(pixels, kBlockPixels);
+        auto* block = static_cast<uint32_t*>(std::calloc(size, sizeof(uint32_t)));
+        if (!block) {
+            TV_LOG_ERROR("no memory for a frame of " << mSize.cx << " x " << mSize.cy);
+            return nullptr;
+        }
+        AdviseHugePages(block, size * sizeof(uint32_t));
+        mBlocks.emplace_back(block);
+        mBlockPixels = size;
+        mBlockUsed = 0;
+    }
+    gdi::BitmapPtr bitmap = gdi::Bitmap::Wrap(mBlocks.back().get() + mBlockUsed, mSize.cx, mSize.cy, mSize.cx);
+    if (!bitmap) return nullptr;
+    mBlockUsed += pixels;
+    auto image = std::make_unique<CImage>();
+    image->Attach(std::move(bitmap), true);
+    return image;
 }
 
 bool OutputMovieWrapper::OnPresentEnd() { return BitmapWrapper::OnPresentEnd() && WriteBuff(); }

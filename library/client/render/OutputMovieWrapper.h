@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -25,12 +27,25 @@ public:
 
 protected:
     bool OnPresentEnd() override;
+    // A frame's image lies in the wrapper's own large blocks: every frame of an export is kept, and
+    // fresh memory for each would cost its page faults frame by frame.
+    std::unique_ptr<CImage> MakeImage(RenderEngine& engine) override;
     // True when the frame was accepted; without a transfer the frame is dropped (false).
     virtual bool WriteBuff();
     bool WriteFrame(ByteBuff& frame);
+    // Frees the kept images, the one being drawn and the blocks under them.
+    void FreeFrames();
 
     MovieTransfer* mMovieTransfer = nullptr;
     std::vector<std::unique_ptr<CImage>> mFrameImages;
+
+private:
+    struct FreeBlock {
+        void operator()(uint32_t* block) const { std::free(block); }
+    };
+    std::vector<std::unique_ptr<uint32_t[], FreeBlock>> mBlocks;
+    size_t mBlockPixels = 0;  // the size of the last block
+    size_t mBlockUsed = 0;    // pixels of the last block given out
 };
 
 // The export target that writes only a rectangle of each frame, copied into a buffer of its own.
