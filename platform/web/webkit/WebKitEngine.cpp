@@ -182,6 +182,16 @@ std::vector<std::string> ExternalPatterns(const std::string& webHost) {
     return {"http://" + host + "/*", "https://" + host + "/*"};
 }
 
+// The content policy of markup held in memory: no script, no frames, no requests of its own, and
+// pictures, styles and fonts only from its own origin, the web host, local files and data.
+std::string MarkupPolicy(const std::string& webHost) {
+    std::string sources = "'self' data: file:";
+    if (!webHost.empty()) sources += " http://" + webHost + " https://" + webHost;
+    return "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; script-src 'none'; "
+           "img-src " + sources + "; style-src 'unsafe-inline' " + sources + "; font-src " + sources +
+           "; form-action 'none'\">";
+}
+
 // Whether two addresses have the same scheme, host and port (http and https only).
 bool SameOrigin(const std::string& first, const std::string& second) {
     const auto scheme = [](const std::string& url) { return url.substr(0, url.find(':')); };
@@ -300,7 +310,8 @@ void WebKitDocument::SetCookie(const std::string& cookie) {
 
 class WebKitEngineImpl : public Engine {
 public:
-    explicit WebKitEngineImpl(const EngineSettings& settings) : mLocalFolders(settings.localFolders) {
+    explicit WebKitEngineImpl(const EngineSettings& settings)
+        : mLocalFolders(settings.localFolders), mMarkupPolicy(MarkupPolicy(settings.webHost)) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         // Without a web host no page gets window.external. The handler lives in a world of its own,
         // so only the bridge injected into the top frame of web-host pages reaches it.
@@ -376,8 +387,11 @@ public:
         }
         Load(url, false, [&] { webkit_web_view_load_uri(mView, url.c_str()); });
     }
+    // Markup held in memory (notices, the image renderer) runs no script of its own and loads
+    // nothing but pictures, styles and fonts of its own origin, the web host, local files and data.
     void LoadHtml(const std::string& html, const std::string& baseUrl) override {
-        Load(baseUrl, true, [&] { webkit_web_view_load_html(mView, html.c_str(), baseUrl.c_str()); });
+        const std::string guarded = mMarkupPolicy + html;
+        Load(baseUrl, true, [&] { webkit_web_view_load_html(mView, guarded.c_str(), baseUrl.c_str()); });
     }
     void Stop() override {
         mPending.clear();
@@ -457,6 +471,7 @@ private:
         mFailed = false;
         mOwnStart = true;
         ++mLoads;
+        webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(mView), !inMemory);
         start();
     }
 
@@ -502,6 +517,7 @@ private:
                 self->mInMemory = false;
                 self->mFailed = false;
                 ++self->mLoads;
+                webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(self->mView), TRUE);
             }
             webkit_policy_decision_use(decision);
             return TRUE;
@@ -671,6 +687,7 @@ private:
     bool mFailedLoadEnds = false;
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);
     std::vector<std::string> mLocalFolders;  // where the client's own local pages may be
+    std::string mMarkupPolicy;               // put before markup held in memory
     guint mFailLater = 0;                    // the idle source of a refused address's error
     RefusalLog mRefusals;
     int32_t mFailCode = 0;

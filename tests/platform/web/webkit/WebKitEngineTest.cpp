@@ -82,29 +82,62 @@ protected:
 
 TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
     EngineSettings settings;
-    settings.webHost = "127.0.0.1:9";
+    settings.webHost = mHost->GetHostOption();
     std::string why;
     mEngine = CreateWebKitEngine(settings, &why);
     ASSERT_TRUE(mEngine) << why;
     mEngine->SetEvents(&mEvents);
     mEngine->AttachWindow(nullptr);
-    mEngine->LoadHtml(R"(<p>text</p><script>
+    WritePage("page.html", R"(<p>text</p><script>
         var answer = '';
         function Twice(n, tail) { return String(n * 2) + tail; }
         window.external.Foo(1, 'x').then(v => { answer += 'foo ' + v; });
         window.external.Bar().catch(() => { answer += ' bar refused'; });
         function Answer() { return answer; }
-        </script>)",
-                      "http://127.0.0.1:9/page");
-    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
-    EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"navigate http://127.0.0.1:9/page",
-                                                       "document http://127.0.0.1:9/page"}));
-    EXPECT_TRUE(mEngine->GetDocument()->IsInMemory());
+        </script>)");
+    const std::string page = PageUrl("page.html");
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 3; }));
+    EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"before " + page, "navigate " + page, "document " + page}));
+    EXPECT_FALSE(mEngine->GetDocument()->IsInMemory());
     ASSERT_TRUE(PumpUntil([&] { return mEvents.calls.size() == 2; }));
     EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 1 x", "Bar"}));
     EXPECT_EQ(mLog, (std::vector<std::string>{"window.external.Bar refused"}));
     EXPECT_EQ(CallPage("Twice", {int32_t{21}, "!"}), com::Variant("42!"));
     EXPECT_EQ(CallPage("Answer", {}), com::Variant("foo 7 bar refused"));
+}
+
+// Markup held in memory, as a notice of the service: its script does not run, its beacon to
+// another host is not fetched and nothing navigates; its own picture loads.
+TEST_F(WebKitEngineTest, MarkupInMemoryRunsNoScriptAndLoadsNothingFromOtherHosts) {
+    EngineSettings settings;
+    settings.webHost = mHost->GetHostOption();
+    std::string why;
+    mEngine = CreateWebKitEngine(settings, &why);
+    ASSERT_TRUE(mEngine) << why;
+    mEngine->SetEvents(&mEvents);
+    mEngine->AttachWindow(nullptr);
+    tavlin::testservice::WebHost other(mFolder);
+    ASSERT_TRUE(other.Start());
+    const std::string away = "http://" + other.GetHostOption();
+    WritePage("own.png", "not a picture");
+    mEngine->LoadHtml("<p>notice</p><img src='" + away + "/beacon.png'><img src='/own.png'>"
+                      "<script>window.external.Foo(1, 'x'); fetch('" + away + "/fetch'); location = '" + away +
+                          "/moved'; window.open('" + away + "/opened');</script>"
+                      "<iframe src='" + away + "/frame'></iframe>",
+                      PageUrl("notice"));
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"navigate " + PageUrl("notice"), "document " + PageUrl("notice")}));
+    EXPECT_TRUE(mEvents.calls.empty());
+    EXPECT_TRUE(other.GetRequests().empty());
+    EXPECT_EQ(mEngine->GetDocument()->GetUrl(), PageUrl("notice"));
+    // The page's own picture still loads.
+    bool own = false;
+    for (const auto& request : mHost->GetRequests()) own = own || request.path == "/own.png";
+    EXPECT_TRUE(own);
+    other.Stop();
 }
 
 // The namespace of a kind ("pid", "net") a process lives in.
@@ -155,9 +188,7 @@ TEST_F(WebKitEngineTest, AHandlerThatLoadsAnotherPageOnAnErrorGetsIt) {
         void OnNavigateError(const std::string& url, const std::string& frame, int32_t code,
                              bool* cancel) override {
             RecordingEvents::OnNavigateError(url, frame, code, cancel);
-            engine->LoadHtml(
-                "<p>instead</p><script>function Text() { return document.body.innerText; }</script>",
-                "http://127.0.0.1:9/instead");
+            engine->LoadHtml("<p>instead</p>", "http://127.0.0.1:9/instead");
         }
     } events;
     events.engine = mEngine.get();
@@ -169,7 +200,7 @@ TEST_F(WebKitEngineTest, AHandlerThatLoadsAnotherPageOnAnErrorGetsIt) {
               (std::vector<std::string>{
                   "before " + page, "error " + page + " " + std::to_string(INET_E_CANNOT_CONNECT),
                   "navigate http://127.0.0.1:9/instead", "document http://127.0.0.1:9/instead"}));
-    EXPECT_EQ(CallPage("Text", {}).String(), "instead");
+    EXPECT_EQ(mEngine->GetDocument()->GetUrl(), "http://127.0.0.1:9/instead");
 }
 
 TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
@@ -244,9 +275,9 @@ TEST_F(WebKitEngineTest, AlertsAndConfirmsGoToTheClientAndTheEngineShowsNoDialog
         mEvents.lines.clear();
         mEvents.messages.clear();
         mEvents.answer = answer;
-        mEngine->LoadHtml("<script>alert('hi'); var ok = confirm('sure?'); function Ok() { return String(ok); }</script>",
-                          "http://127.0.0.1:9/page");
-        ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
+        WritePage("ask.html", "<script>alert('hi'); var ok = confirm('sure?'); function Ok() { return String(ok); }</script>");
+        mEngine->Navigate(PageUrl("ask.html"));
+        ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 3; }));
         EXPECT_EQ(mEvents.messages, (std::vector<std::string>{"48 hi", "33 sure?"}));
         EXPECT_EQ(CallPage("Ok", {}), com::Variant(confirmed)) << answer;
     }
