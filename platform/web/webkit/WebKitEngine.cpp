@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 #undef Bool  // Xlib's macro would hide com::Variant::Bool
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <optional>
@@ -248,6 +249,12 @@ com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>&
         if (knownId == id) name = known;
     }
     if (name.empty()) return com::DISP_E_MEMBERNOTFOUND;
+    // The engine takes only UTF-8 text.
+    for (const com::Variant& arg : args) {
+        if (arg.Type() == com::VarType::String &&
+            !g_utf8_validate(arg.String().data(), static_cast<gssize>(arg.String().size()), nullptr))
+            return com::DISP_E_TYPEMISMATCH;
+    }
     // Only identifiers go into the body; the name and the arguments travel as values.
     std::string body = "return window[n](";
     GVariantBuilder values;
@@ -311,7 +318,9 @@ void WebKitDocument::SetCookie(const std::string& cookie) {
 class WebKitEngineImpl : public Engine {
 public:
     explicit WebKitEngineImpl(const EngineSettings& settings)
-        : mLocalFolders(settings.localFolders), mMarkupPolicy(MarkupPolicy(settings.webHost)) {
+        : mLocalFolders(settings.localFolders),
+          mMarkupPolicy(MarkupPolicy(settings.webHost)),
+          mCommitWaitMs(static_cast<guint>(std::max({settings.timeouts.connectMs, settings.timeouts.stallSeconds * 1000, 1}))) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         // Without a web host no page gets window.external. The handler lives in a world of its own,
         // so only the bridge injected into the top frame of web-host pages reaches it.
@@ -353,6 +362,7 @@ public:
     ~WebKitEngineImpl() override {
         *mAlive = false;
         if (mFailLater) g_source_remove(mFailLater);
+        StopCommitWait();
         mDocument.reset();
         g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(mView), this);
         g_signal_handlers_disconnect_by_data(mView, this);
@@ -395,6 +405,7 @@ public:
     }
     void Stop() override {
         mPending.clear();
+        StopCommitWait();
         webkit_web_view_stop_loading(mView);
     }
     Document* GetDocument() override { return mDocument.get(); }
@@ -472,7 +483,30 @@ private:
         mOwnStart = true;
         ++mLoads;
         webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(mView), !inMemory);
+        if (inMemory) StopCommitWait(); else WaitForCommit();
         start();
+    }
+
+    // A load that the engine has not committed within the headless engine's time-out ends with the
+    // time-out error, as there.
+    void WaitForCommit() {
+        StopCommitWait();
+        mCommitTimer = g_timeout_add(
+            mCommitWaitMs,
+            [](gpointer data) {
+                auto* self = static_cast<WebKitEngineImpl*>(data);
+                self->mCommitTimer = 0;
+                const std::string url = self->mPending;
+                if (url.empty() || self->mFailed) return G_SOURCE_REMOVE;
+                const auto alive = self->mAlive;
+                webkit_web_view_stop_loading(self->mView);
+                if (*alive) self->Failed(url, INET_E_CONNECTION_TIMEOUT);
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    void StopCommitWait() {
+        if (mCommitTimer) g_source_remove(std::exchange(mCommitTimer, 0));
     }
 
     // Raises one event; false when a handler destroyed the engine.
@@ -488,6 +522,7 @@ private:
     // (no handler cancelled it, destroyed the engine or started another load).
     bool Failed(const std::string& url, int32_t code) {
         if (mFailed || mPending.empty()) return false;
+        StopCommitWait();
         mFailed = true;
         mPending.clear();
         const uint64_t load = mLoads;
@@ -518,6 +553,7 @@ private:
                 self->mFailed = false;
                 ++self->mLoads;
                 webkit_settings_set_enable_javascript_markup(webkit_web_view_get_settings(self->mView), TRUE);
+                self->WaitForCommit();
             }
             webkit_policy_decision_use(decision);
             return TRUE;
@@ -560,6 +596,7 @@ private:
             if (event == WEBKIT_LOAD_FINISHED) self->Failed(self->mPending, INET_E_CANNOT_CONNECT);
             return;
         }
+        self->StopCommitWait();
         // The page's scripts run, and may call window.external, from the commit on.
         if (event == WEBKIT_LOAD_COMMITTED || !self->mDocument || self->mDocument->GetUrl() != url) {
             self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view);
@@ -584,6 +621,7 @@ private:
     // The error of a refused address, raised from the loop as a load's would be, not inside Navigate.
     void FailLater(int32_t code) {
         if (mFailLater) g_source_remove(mFailLater);
+        StopCommitWait();
         mFailCode = code;
         mFailLater = g_idle_add(
             [](gpointer data) {
@@ -690,6 +728,8 @@ private:
     std::string mMarkupPolicy;               // put before markup held in memory
     guint mFailLater = 0;                    // the idle source of a refused address's error
     RefusalLog mRefusals;
+    guint mCommitWaitMs;    // the longest wait for a load's commit
+    guint mCommitTimer = 0;
     int32_t mFailCode = 0;
 };
 

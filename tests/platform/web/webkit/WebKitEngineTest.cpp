@@ -1,7 +1,10 @@
 #include "platform/web/webkit/WebKitEngine.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -351,6 +354,51 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
     const auto refused = std::count(mLog.begin(), mLog.end(), "window.external.Bar refused");
     EXPECT_GE(refused, 1);
     EXPECT_LE(refused, 5);
+}
+
+// A server that takes the connection and never answers: the load ends with the headless engine's
+// time-out error instead of waiting for good.
+TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
+    EngineSettings settings;
+    settings.timeouts = {1000, 2};
+    std::string why;
+    mEngine = CreateWebKitEngine(settings, &why);
+    ASSERT_TRUE(mEngine) << why;
+    mEngine->SetEvents(&mEvents);
+    mEngine->AttachWindow(nullptr);
+    const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(holder, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof(address);
+    ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(holder, 4), 0);
+    ASSERT_EQ(::getsockname(holder, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const std::string page = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/held.html";
+    mEngine->Navigate(page);
+    const std::string error = "error " + page + " " + std::to_string(INET_E_CONNECTION_TIMEOUT);
+    EXPECT_TRUE(PumpEngineUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == error; }, 60))
+        << (mEvents.lines.empty() ? "" : mEvents.lines.back());
+    // The view still loads the next page.
+    WritePage("next.html", "<p>next</p>");
+    mEngine->Navigate(PageUrl("next.html"));
+    EXPECT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + PageUrl("next.html"); }));
+    ::close(holder);
+}
+
+TEST_F(WebKitEngineTest, TextThatIsNotUtf8IsRefusedBeforeThePageIsCalled) {
+    WritePage("echo.html", "<script>var got = 'nothing'; function Echo(text) { got = text; return text; }"
+                           " function Got() { return got; }</script>");
+    mEngine->Navigate(PageUrl("echo.html"));
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + PageUrl("echo.html"); }));
+    com::Dispatch* script = mEngine->GetDocument()->GetScript();
+    com::DISPID id = 0;
+    ASSERT_EQ(script->GetIDsOfNames("Echo", &id), com::S_OK);
+    com::Variant result;
+    EXPECT_EQ(script->Invoke(id, {com::Variant(std::string("caf\xE9"))}, &result), com::DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(CallPage("Got", {}), com::Variant("nothing"));
+    EXPECT_EQ(CallPage("Echo", {"café"}), com::Variant("café"));
 }
 
 // A view closed soon after its web-host page got the session cookie, the last view of the engine,
