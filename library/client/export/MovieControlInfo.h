@@ -4,6 +4,12 @@
 
 namespace tavlin {
 
+struct PlayStatus {
+    // 0 the movie or expression being edited (with sound and subtitles); 1, 2 previews (2: of a
+    // material animation) without either.
+    enum Enum : int32_t { Normal = 0, Preview = 1, MaterialPreview = 2 };
+};
+
 // The movie controller's progress record, sent with LEC::Playing, LEC::Recording and
 // LEC::Outputing; a local of the sender, valid during the send.
 struct MovieControlInfo {

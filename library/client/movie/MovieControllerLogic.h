@@ -23,12 +23,6 @@ class MusicChannel;
 class VoiceChannel;
 struct ScriptItemInfo;
 
-struct PlayStatus {
-    // 0 the movie or expression being edited (with sound and subtitles); 1, 2 previews (2: of a
-    // material animation) without either.
-    enum Enum : int32_t { Normal = 0, Preview = 1, MaterialPreview = 2 };
-};
-
 struct StopStatus {
     // 0 the range was played to its end, 1 stopped on request, 2 forced by a new start.
     enum Enum : int32_t { End = 0, Request = 1, Forced = 2 };
