@@ -1,8 +1,14 @@
 #include "library/client/studio/window/MaterialSource.h"
 
+#include "library/client/studio/window/ThumbnailWnd.h"
+
 namespace tavlin {
 
-// Material pictures are the thumbnails' picture windows, which come with the material panel.
-MaterialSource ReadMaterialSource(DragableWnd*) { return {}; }
+// Material pictures are the thumbnails' picture windows.
+MaterialSource ReadMaterialSource(DragableWnd* window) {
+    const auto* picture = dynamic_cast<const ThumbnailImage*>(window);
+    if (!picture) return {};
+    return {true, picture->GetItem(), picture->GetScriptItem()};
+}
 
 }  // namespace tavlin
