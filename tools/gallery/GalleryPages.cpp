@@ -30,6 +30,8 @@ std::span<const GalleryPage> Pages() {
         {"category-tree", "the studio's tree of dress-up categories in the sample skin", &OpenCategoryTree},
         {"login", "the login window over the sign-in page, before anybody signed in", &OpenLogin},
         {"shop", "the studio's shop tab: category bar, a page of thumbnails with one hovered, page buttons", &OpenShop},
+        {"animation-row", "the movie's row of animation slots: three motions with subtitles, one selected, the insertion cursor",
+         &OpenAnimationRow},
         {"export-box", "the export's result box of an uploaded movie with its three links", &OpenExportBox},
         {"export", "the export window's page of choices: upload to the site or save on the computer", &OpenExportWindow},
     };

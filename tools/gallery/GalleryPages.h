@@ -63,6 +63,8 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenCategoryTree();
 // The shop's dress-up tab over a small catalogue with one cell hovered, and the backpack's caption
 // line with its "show all" box (ShopPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenShop();
+// The movie's row of animation slots with three sample motions (MoviePages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationRow();
 // The export's result box of an uploaded movie with its links (ExportPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenExportBox();
 // The export window's page of choices (ExportPages.cpp).

@@ -173,7 +173,8 @@ TEST(Gallery, TheBubblesPageShowsTheThreeShapesOverAWindow) {
 // picture (the gallery exits with 3 otherwise and names them), every button shows words or an icon,
 // every caption is drawn and a caption of one word fits its control.
 TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) {
-    for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box", "shop"}) {
+    for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box", "shop",
+                             "animation-row"}) {
         for (const char* language : {"zh", "en"}) {
             SCOPED_TRACE(std::string(page) + " " + language);
             const PageRun run = RunPage(page, language);
@@ -286,6 +287,38 @@ TEST(Gallery, TheShopShowsItsCellPicturesAndTheHoveredCellsHighlight) {
     EXPECT_EQ(plain, 0xFFFFFFu) << std::hex << plain;
     EXPECT_NE(hovered, 0xFFFFFFu);
     EXPECT_GT(hovered & 0xFF, hovered >> 16) << std::hex << hovered;
+}
+
+// The movie's row at (40, 40): the three sample motions' pictures in the first slots, the empty
+// look after them, the selected second slot's frame and the insertion cursor before the fourth slot.
+TEST(Gallery, TheAnimationRowShowsTheMotionsTheSelectedFrameAndTheCursor) {
+    for (const char* language : {"zh", "en"}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("animation-row", language);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_TRUE(run.image.bitmap);
+        auto rgb = [&](int32_t x, int32_t y) { return run.image.bitmap->Row(y)[x] & 0xFFFFFF; };
+        auto near = [](uint32_t a, uint32_t b, int32_t tolerance) {
+            for (int shift : {0, 8, 16}) {
+                if (std::abs(static_cast<int32_t>((a >> shift) & 0xFF) - static_cast<int32_t>((b >> shift) & 0xFF)) >
+                    tolerance) {
+                    return false;
+                }
+            }
+            return true;
+        };
+        // Slot i at x 65 + 102 i, y 54; its picture area from (5, 5).
+        constexpr int32_t kSlotX = 40 + 25, kSlotY = 40 + 14, kSlotW = 102;
+        for (int32_t i = 0; i < 7; ++i) {
+            const uint32_t field = rgb(kSlotX + i * kSlotW + 5 + 24, kSlotY + 5 + 3);  // beside the figure
+            EXPECT_EQ(near(field, 0x6080A0, 12), i < 3) << i << " " << std::hex << field;
+        }
+        // The selected slot's blue frame on its left edge, none on the first slot's.
+        EXPECT_TRUE(near(rgb(kSlotX + kSlotW + 2, kSlotY + 50), 0x2F80ED, 40)) << std::hex << rgb(kSlotX + kSlotW + 2, kSlotY + 50);
+        EXPECT_FALSE(near(rgb(kSlotX + 2, kSlotY + 50), 0x2F80ED, 40));
+        // The orange cursor 2 pixels left of the fourth slot.
+        EXPECT_TRUE(near(rgb(kSlotX + 3 * kSlotW - 1, kSlotY + 30), 0xFF8A3D, 8)) << std::hex << rgb(kSlotX + 3 * kSlotW - 1, kSlotY + 30);
+    }
 }
 
 // The master window on a real X server: the gallery runs its page on an Xvfb, and the screen the
