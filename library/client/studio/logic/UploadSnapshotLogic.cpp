@@ -1,5 +1,8 @@
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "library/client/net/TvThreadManager.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
@@ -15,18 +18,30 @@ bool UploadSnapshotLogic::Upload(const std::string& bigImagePath, const std::str
         return false;
     }
     manager->UploadSnapshot(bigImagePath, smallImagePath, this);
+    mPairs.emplace_back(bigImagePath, smallImagePath);
     return true;
 }
 
+void UploadSnapshotLogic::RemoveOldestPair() {
+    if (mPairs.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(mPairs.front().first, ignored);
+    std::filesystem::remove(mPairs.front().second, ignored);
+    mPairs.pop_front();
+}
+
 void UploadSnapshotLogic::OnAfterUpload(const std::string&) {
+    RemoveOldestPair();
     Helper::SendEvent(EventType::Logic, LEC::UploadSnapshotDone);
 }
 
 void UploadSnapshotLogic::OnInterrupt() {
+    RemoveOldestPair();
     TV_LOG_NOTICE("snapshot upload interrupted");
 }
 
 void UploadSnapshotLogic::OnUploadFailed(const std::string& reason) {
+    RemoveOldestPair();
     TV_LOG_NOTICE("snapshot upload failed " << TV_NV(reason));
 }
 

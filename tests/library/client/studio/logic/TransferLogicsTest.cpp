@@ -170,6 +170,19 @@ TEST_F(TransferLogicsTest, ASnapshotUploadSendsBothPicturesAndAnnouncesOnce) {
     EXPECT_EQ(fields, (std::vector<std::string>{"snapshot", "snapshot_small"}));
 }
 
+TEST_F(TransferLogicsTest, TheSnapshotFilesAreRemovedOnceTheirUploadHasEnded) {
+    mHost->SetFailure("/client/user/save_snapshot", testservice::Failure{});
+    UploadSnapshotLogic logic;
+    for (const char* pair : {"1", "2"}) {
+        WriteFile(Local() + "/big" + pair, "big picture");
+        WriteFile(Local() + "/small" + pair, "small picture");
+        ASSERT_TRUE(logic.Upload(Local() + "/big" + pair, Local() + "/small" + pair));
+    }
+    ASSERT_TRUE(DeliverUntil([&] { return !std::filesystem::exists(Local() + "/small2"); }));
+    EXPECT_EQ(mHost->GetUploads().size(), 2u);
+    EXPECT_TRUE(ListFiles(Local()).empty());
+}
+
 TEST_F(TransferLogicsTest, TheMembersSmallSnapshotIsServedWhereTheMemberCardReadsIt) {
     mHost->SetMember(1000, "ab");
     WriteFile(Local() + "/big.png", "big picture");
