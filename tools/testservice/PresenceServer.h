@@ -12,6 +12,7 @@
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/PresenceResponses.h"
 #include "tools/testservice/PresenceCatalogue.h"
+#include "tools/testservice/PresenceShop.h"
 #include "tools/testservice/RecordServer.h"
 
 namespace tavlin::testservice {
@@ -52,6 +53,7 @@ struct PresenceScript {
     int32_t queryChatResult = 0;        // the answer to an invitation the member sends
     int32_t cancelQueryChatResult = 0;  // 0 success; anything else a failed hang-up
     PresenceCatalogue catalogue;        // the studio's categories, lists and introductions
+    ShopScript shop;                    // what the member owns and wears, and the points
 };
 
 // Sign-in rules a test changes while the server runs.
@@ -88,7 +90,8 @@ private:
 // gets the scripted domain followed by the version notice; the role request the role record, the
 // reward parameters and the balance notice; the worn-items request the worn items; the idle-animation
 // requests the idle animations; the other members' worn-items request the outfits it knows; the
-// studio's category, list and introduction requests the catalogue.
+// studio's category, list and introduction requests the catalogue; the purchase, outfit, card and
+// face requests the member's shop (PresenceShop.h).
 // Keep-alives and the client's logout get no answer. Tests push notices: a logout with a reason, an
 // invitation, a pet message, a notice to the member, a pet's new look.
 class PresenceServer : public RecordServer {
@@ -166,7 +169,18 @@ public:
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_CANCEL_QUERY_CHAT, reply).Bytes()};
         });
         AnswerCatalogue(*this, script.catalogue);
+        mShop = std::make_shared<MemberShop>(script.shop);
+        AnswerShop(*this, mShop, [script](int32_t templateId) -> const ItemInfo* {
+            if (const ItemInfo* item = shop::FindTemplate(script.items, templateId)) return item;
+            for (const CatalogueItem& entry : script.catalogue.items) {
+                if (entry.item.templateId == templateId) return &entry.item;
+            }
+            return nullptr;
+        });
     }
+
+    // What the member owns and wears now.
+    MemberShop& Shop() { return *mShop; }
 
     // The next count sign-ins of the member are refused.
     void RefuseSignIns(int32_t count) { mSignIn->SetRefusals(count); }
@@ -200,6 +214,7 @@ public:
 
 private:
     std::shared_ptr<SignInRules> mSignIn = std::make_shared<SignInRules>();
+    std::shared_ptr<MemberShop> mShop;
 };
 
 }  // namespace tavlin::testservice

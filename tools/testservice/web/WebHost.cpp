@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -209,14 +210,64 @@ void WebHost::InstallHandlers() {
             return;
         }
         if (upload.path == "/client/user/save_snapshot") KeepSnapshot(upload);
-        mUploads.push_back(std::move(upload));
+        mUploads.push_back(upload);
         if (auto found = mFailures.find(request.path); found != mFailures.end()) {
             ServeFailure(found->second, response);
+            return;
+        }
+        if (upload.path == "/client/user/save_face_texture" && mSellsFaces) {
+            response.set_content(SellFace(upload), "text/plain");
             return;
         }
         response.set_content(mReply, "text/plain");
     });
     InstallSiteHandlers();
+}
+
+void WebHost::SetFaceSale(const FaceSale& sale) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFaceSale = sale;
+    mSellsFaces = true;
+}
+
+FaceSale WebHost::GetFaceSale() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mFaceSale;
+}
+
+std::string WebHost::SellFace(const RecordedUpload& upload) {
+    std::map<std::string, const UploadedPart*> fields;
+    for (const UploadedPart& part : upload.parts) fields[part.name] = &part;
+    const auto text = [&fields](const char* name) {
+        auto found = fields.find(name);
+        return found != fields.end() ? found->second->content : std::string();
+    };
+    const std::string refused = "result=false;token=" + std::to_string(mFaceSale.tokens);
+    if (!mFaceSale.refusal.empty()) return mFaceSale.refusal;
+    if (mMemberSession.empty() || text("account_id") != mMemberId || text("session_id") != mMemberSession) {
+        return refused;
+    }
+    const int32_t head = std::atoi(text("head_id").c_str());
+    const auto price = mFaceSale.prices.find(head);
+    if (price == mFaceSale.prices.end() || std::atoi(text("body_card_id").c_str()) == 0) return refused;
+    if (mFaceSale.tokens < price->second) return refused;
+    mFaceSale.tokens -= price->second;
+    const int32_t headItemId = mFaceSale.nextItemId++;
+    std::string reply = "result=true;token=" + std::to_string(mFaceSale.tokens) + ";template_ids=" +
+                        std::to_string(head) + ";item_ids=" + std::to_string(headItemId) +
+                        ";price=" + std::to_string(price->second);
+    auto picture = fields.find("face_texture");
+    if (picture != fields.end() && !mStaticFolder.empty()) {
+        const std::string name = "res/face/" + mMemberId + "_" + std::to_string(++mFaceFiles) + ".jpg";
+        const std::filesystem::path path = std::filesystem::path(mStaticFolder) / name;
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << picture->second->content;
+        reply += ";face_texture_path=" + name + ";face_texture_tempalte_id=" +
+                 std::to_string(mFaceSale.textureTemplateId) + ";face_texture_item_id=" +
+                 std::to_string(mFaceSale.nextItemId++);
+    }
+    return reply;
 }
 
 void WebHost::KeepSnapshot(const RecordedUpload& upload) {

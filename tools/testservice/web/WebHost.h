@@ -46,6 +46,17 @@ struct Failure {
     int32_t pieceDelayMs = 0;  // for Slow: the pause before each byte
 };
 
+// What the face purchase path ("/client/user/save_face_texture") sells: the member's points, the price
+// of each face (head template id), the face texture's template id and the next item id handed out.
+// A refusal text, when set, is the answer instead.
+struct FaceSale {
+    int32_t tokens = 0;
+    std::map<int32_t, int32_t> prices;
+    int32_t textureTemplateId = 0;
+    int32_t nextItemId = 9000;
+    std::string refusal;
+};
+
 // The web side of the stand-in service on loopback: GET serves files under a folder (each request is
 // recorded with its headers), POST under "/client/" and "/gif/" records the upload and answers with
 // a fixed reply (a snapshot upload also leaves its small picture where the member's card reads it,
@@ -82,6 +93,11 @@ public:
     void SetFailure(const std::string& path, const Failure& failure);
     void ClearFailure(const std::string& path);
     void SetReply(const std::string& reply);
+    // Answers the face purchase path from the sale: checks the member's fields and the face, charges
+    // its price, keeps the picture under "res/face/" where it is served, and answers the key=value
+    // reply; until it is set that path gets the fixed reply.
+    void SetFaceSale(const FaceSale& sale);
+    FaceSale GetFaceSale() const;
     std::vector<RecordedUpload> GetUploads() const;
     std::vector<RecordedRequest> GetRequests() const;
 
@@ -91,6 +107,8 @@ private:
     bool IsMember(const std::string& accountId, const std::string& sessionId) const;
     // The member's small snapshot goes where the client's member card reads it. Under mMutex.
     void KeepSnapshot(const RecordedUpload& upload);
+    // The answer of the face purchase. Under mMutex.
+    std::string SellFace(const RecordedUpload& upload);
 
     std::string mStaticFolder;
     std::unique_ptr<httplib::Server> mServer;
@@ -99,6 +117,9 @@ private:
     mutable std::mutex mMutex;
     std::map<std::string, Failure> mFailures;
     std::string mReply = "ok";
+    bool mSellsFaces = false;
+    FaceSale mFaceSale;
+    int32_t mFaceFiles = 0;
     std::string mMemberId;
     std::string mMemberSession;
     std::string mReconnectReply;
