@@ -99,6 +99,7 @@ struct ClientOptions {
     int32_t BUY_TOKEN_TIMEOUT = 15000;  // ms a purchase waits for the balance, positive
     int32_t PAGE_REQUEST_TIMEOUT = 10000;  // ms the page buttons wait for the asked list, positive
     int32_t SIGN_IN_TIMEOUT = 30000;    // ms a presence sign-in waits for the server's answer, positive
+    int32_t ITEM_USE_TIMEOUT = 15000;   // ms an item logic waits for a reply before it gives up, positive
     float BUBBLE_WND_MAX_MOVING_LENGTH = 50.0f;
     int32_t SCENE_BUBBLE_WND_NUM = 2;
     int32_t INVALID_ROOM_ID = 0;

@@ -9,7 +9,7 @@ void RegisterProgramResources() {
     std::call_once(once, [] {
         for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings(), MovieStrings(),
                                            StudioBoxStrings(), StudioWindowStrings(), ChatStrings(),
-                                           StudioPanelStrings()}) {
+                                           StudioPanelStrings(), ItemUseStrings()}) {
             ui::AddStringTable(ui::kLanguageChinese, tables.chinese);
             ui::AddStringTable(ui::kLanguageEnglish, tables.english);
         }

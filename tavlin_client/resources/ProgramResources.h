@@ -21,6 +21,7 @@ StringTables StudioBoxStrings();
 StringTables StudioWindowStrings();
 StringTables ChatStrings();
 StringTables StudioPanelStrings();
+StringTables ItemUseStrings();
 // Dialog templates 137 and 385 and menu 310.
 void RegisterSessionWindows();
 // Dialog templates 185, 223, 224 and 307 of the studio's boxes.

@@ -31,6 +31,7 @@ TEST(ClientOptionsTest, EmptyFileGivesTheDefaults) {
     EXPECT_EQ(options.WATERMARK_IMG, "res\\local\\water_bg.tga");
     EXPECT_EQ(options.RECONNECT_INTERVAL, 5000);
     EXPECT_EQ(options.BUY_TOKEN_TIMEOUT, 15000);
+    EXPECT_EQ(options.ITEM_USE_TIMEOUT, 15000);
     EXPECT_EQ(options.FLV_AUDIO_FREQUENCY, 22050);
     EXPECT_EQ(options.MAX_CONFIG_FILE_SIZE, 256 * 1024);
     EXPECT_EQ(options.MAX_X_FILE_SIZE, 8 * 1024 * 1024);

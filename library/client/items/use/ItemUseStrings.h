@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+namespace tavlin::ItemUseStrings {
+
+// Prompts of the item logics (string tables of the client).
+constexpr int32_t kBuyFailed = 238;
+constexpr int32_t kBoughtAspect = 239;
+constexpr int32_t kUseCardFailed = 258;
+constexpr int32_t kBoughtCard = 275;
+constexpr int32_t kNoChange = 285;
+constexpr int32_t kBuyFaceFailed = 294;
+constexpr int32_t kFaceFailed = 298;
+constexpr int32_t kOnlyDefaultBody = 299;
+constexpr int32_t kMaleWord = 300;
+constexpr int32_t kFemaleWord = 301;
+constexpr int32_t kNotEnoughPoints = 303;
+// The client's own: the server refused an outfit, a card's content, a card restore.
+constexpr int32_t kSaveAspectFailed = 910;
+constexpr int32_t kCardContentFailed = 911;
+constexpr int32_t kRestoreCardFailed = 912;
+
+}  // namespace tavlin::ItemUseStrings

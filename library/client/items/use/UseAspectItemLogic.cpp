@@ -1,0 +1,453 @@
+#include "library/client/items/use/UseAspectItemLogic.h"
+
+#include <algorithm>
+#include <set>
+
+#include "library/client/items/use/ItemUseStrings.h"
+#include "library/client/items/use/SelfFigure.h"
+#include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/net/ItemInfoMap.h"
+#include "library/client/net/ItemInfos.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/net/PresenceResponses.h"
+#include "library/client/scene/Role.h"
+#include "library/client/studio/window/ConfirmBox.h"
+#include "library/client/ui/ResourceFormat.h"
+#include "library/common/Event.h"
+#include "library/common/EventType.h"
+#include "library/common/Helper.h"
+#include "library/common/LEC.h"
+#include "library/common/Logger.h"
+#include "library/common/NEC.h"
+#include "library/common/UEC.h"
+
+namespace tavlin {
+namespace {
+
+constexpr int32_t kNotEnoughMoney = 4;
+
+bool IsSuit(const ItemInfo& item) {
+    return item.GetItemType() == ItemType::Aspect && item.GetAspectPart() == AspectPart::Suit;
+}
+
+}  // namespace
+
+void UseAspectItemLogic::Handle(Event* event) {
+    UseItemLogic::Handle(event);
+    const int32_t code = event->GetCode();
+    switch (event->GetType()) {
+        case EventType::UserInterface:
+            switch (code) {
+                case UEC::AddAspectItem:
+                case UEC::AddPackItem:
+                    TV_LOG_DEBUG("UEC::" << UEC::Name(code) << "Begin");
+                    OnUIAddAspectItem(event);
+                    TV_LOG_DEBUG("UEC::" << UEC::Name(code) << "End");
+                    break;
+                TV_CASE(UEC::BuyAspectItem, OnUIBuyAspectItem(event));
+                TV_CASE(UEC::ConfirmUseAspect, OnUIConfirmUseAspect(event));
+                TV_CASE(UEC::SaveCast, OnUISaveCast());
+                TV_CASE(UEC::RestoreCast, OnUIRestoreCast());
+                TV_CASE(UEC::ConfirmRestorCast, OnUIConfirmRestorCast());
+                default: break;
+            }
+            break;
+        case EventType::Logic:
+            if (code == LEC::SpriteLoaded) {
+                TV_LOG_EVENT_BEGIN(LEC::SpriteLoaded);
+                OnSpriteLoaded(event);
+                TV_LOG_EVENT_END(LEC::SpriteLoaded);
+            }
+            break;
+        case EventType::Network:
+            switch (code) {
+                TV_CASE(NEC::GetPurchaseCar, OnNetGetPurchaseCar(event));
+                TV_CASE(NEC::BuyItemRsp, OnNetBuyItemRsp(event));
+                TV_CASE(NEC::UserItems, OnNetUserItems(event));
+                TV_CASE(NEC::UseAspect, OnNetUseAspect(event));
+                TV_CASE(NEC::ItemInfoList, OnNetItemInfoList(event));
+                default: break;
+            }
+            break;
+        default: break;
+    }
+}
+
+void UseAspectItemLogic::OnGiveUp() {
+    mTakeoffAllId = 0;
+    mBuyAndSave = false;
+    mBuySuit = false;
+}
+
+void UseAspectItemLogic::OnUIAddAspectItem(Event* event) {
+    const ItemInfo* item = PointerParam<ItemInfo>(event->GetUserData());
+    if (!item) {
+        TV_LOG_ERROR("itemInfo is null ");
+        return;
+    }
+    if (IsSuit(*item)) {
+        mBuySuit = false;
+        TrySuit(*item);
+    } else if (mComposeSceneLogic) {
+        mComposeSceneLogic->AddAspect(item);
+    }
+}
+
+void UseAspectItemLogic::TrySuit(const ItemInfo& suit) {
+    mSuitItem = suit;
+    std::vector<int32_t> pieces;
+    suit.GetSuitItemIds(pieces);
+    Event* event = Event::Acquire();
+    event->SetType(EventType::Logic);
+    if (suit.GetId() != 0) {
+        UserItemsReq request{NewSeqId(), {}, pieces};
+        event->SetCode(LEC::GetUserItem);
+        event->SetUserData(&request);
+        Helper::DispatchEvent(event);
+    } else {
+        ItemInfoListReq request{NewSeqId(), pieces};
+        event->SetCode(LEC::GetItemInfoList);
+        event->SetUserData(&request);
+        Helper::DispatchEvent(event);
+    }
+    RequestSent();
+}
+
+void UseAspectItemLogic::OnNetUserItems(Event* event) {
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    if (!seqId || !CheckSeqId(*seqId)) return;
+    const UserItemsRsp* rsp = PointerParam<UserItemsRsp>(event->GetUserData());
+    if (!rsp) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    if (mComposeSceneLogic) {
+        mComposeSceneLogic->ToggleAspectAsUserAction(mSuitItem, &rsp->itemInfos, GetRoleName(), Helper::NewSeqId());
+    }
+}
+
+void UseAspectItemLogic::OnNetItemInfoList(Event* event) {
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    if (!seqId || !CheckSeqId(*seqId)) return;
+    const ItemInfoListRsp* rsp = PointerParam<ItemInfoListRsp>(event->GetUserData());
+    if (!rsp) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    if (mBuySuit) {
+        std::vector<const ItemInfo*> items{&mSuitItem};
+        for (const ItemInfo& piece : rsp->itemInfos) items.push_back(&piece);
+        BuyItems(items);
+    } else if (mComposeSceneLogic) {
+        mComposeSceneLogic->ToggleAspectAsUserAction(mSuitItem, &rsp->itemInfos, GetRoleName(), Helper::NewSeqId());
+    }
+}
+
+void UseAspectItemLogic::OnUIBuyAspectItem(Event* event) {
+    if (!IsEmpty()) return;
+    const ItemInfo* item = PointerParam<ItemInfo>(event->GetUserData());
+    if (!item) {
+        TV_LOG_ERROR("itemInfo is null ");
+        return;
+    }
+    if (IsSuit(*item)) {
+        mBuySuit = true;
+        TrySuit(*item);
+    } else {
+        BuyItems({item});
+    }
+}
+
+void UseAspectItemLogic::SetPayItems(std::vector<std::unique_ptr<ItemInfo>> items) {
+    mPayItems = std::move(items);
+    mPayView.clear();
+    for (const auto& item : mPayItems) mPayView.push_back(item.get());
+}
+
+Event* UseAspectItemLogic::PrepareHeld(int32_t channel, int32_t code, bool withPayItems) {
+    Event* event = Event::Acquire();
+    event->SetType(channel);
+    event->SetCode(code);
+    if (withPayItems) event->SetUserData(&mPayView);
+    mHeldSeqId = NewSeqId();
+    event->SetPayload2(&mHeldSeqId);
+    return event;
+}
+
+void UseAspectItemLogic::BuyItems(const std::vector<const ItemInfo*>& items) {
+    // The confirmation names what the member clicked; the store keeps its first copy.
+    std::vector<std::unique_ptr<ItemInfo>> copies;
+    for (const ItemInfo* item : items) {
+        if (ItemInfoMap* store = Helper::GetItemInfoMap()) store->AddIfAbsent(item->GetTemplateId(), *item);
+        copies.push_back(std::make_unique<ItemInfo>(*item));
+    }
+    SetPayItems(std::move(copies));
+    Event* event = PrepareHeld(EventType::Logic, LEC::BuyItemReq, true);
+    ConfirmBox::ShowBuyAspect(mPayView, event);
+    mBuyAndSave = false;
+}
+
+void UseAspectItemLogic::OnUISaveCast() {
+    if (!IsEmpty()) return;
+    bool changed = false;
+    Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
+    if (!changed) {
+        ShowStudioPrompt(ItemUseStrings::kNoChange, true);
+        return;
+    }
+    if (IsLoading()) return;
+    if (mBuying) {
+        GetPurchaseCar();
+    } else {
+        UseAspect();
+    }
+}
+
+void UseAspectItemLogic::GetPurchaseCar() {
+    Role* role = GetRole();
+    if (!role) {
+        TV_LOG_ERROR("role is null ");
+        return;
+    }
+    GetPurchaseCarReq request;
+    role->GetAspectIds(request.templateIds);
+    request.seqId = NewSeqId();
+    Event* event = Event::Acquire();
+    event->SetType(EventType::Logic);
+    event->SetCode(LEC::GetPurchaseCar);
+    event->SetUserData(&request);
+    event->SetPayload2(&request.seqId);
+    Helper::DispatchEvent(event);
+    RequestSent();
+}
+
+void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    if (!seqId || !CheckSeqId(*seqId)) return;
+    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
+    const GetPurchaseCarRsp* rsp = PointerParam<GetPurchaseCarRsp>(event->GetUserData());
+    if (!result || *result != 0) {
+        TV_LOG_ERROR("result fail");
+        ShowStudioPrompt(ItemUseStrings::kBuyFailed, true);
+        return;
+    }
+    if (!rsp) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    Role* role = GetRole();
+    if (!role) {
+        TV_LOG_ERROR("role is null ");
+        return;
+    }
+    std::vector<std::unique_ptr<ItemInfo>> toBuy;
+    for (const PriceEntry& entry : rsp->prices) {
+        const ItemInfo* findItem = role->FindItemInfo(entry.itemId);
+        if (!findItem) {
+            TV_LOG_ERROR("findItem is null ");
+            return;
+        }
+        auto copy = std::make_unique<ItemInfo>(*findItem);
+        if (copy->price != entry.price) {
+            TV_LOG_NOTICE("price not the same");
+            copy->price = entry.price;
+        }
+        toBuy.push_back(std::move(copy));
+    }
+    mOwnedItems.clear();
+    for (const IdMapping& owned : rsp->idMappings) {
+        ItemInfo* worn = role->FindItemInfo(owned.itemId);
+        if (!worn) continue;  // not worn: nothing to confirm
+        worn->id = owned.newId;
+        mOwnedItems.push_back(std::make_unique<ItemInfo>(*worn));
+    }
+    SetPayItems(std::move(toBuy));
+    if (!mBuying) {
+        UseAspect();
+        return;
+    }
+    Event* held = mPayItems.empty() ? PrepareHeld(EventType::UserInterface, UEC::ConfirmUseAspect, false)
+                                    : PrepareHeld(EventType::Logic, LEC::BuyItemReq, true);
+    std::vector<ItemInfo*> owned;
+    for (const auto& item : mOwnedItems) owned.push_back(item.get());
+    HideSuitPieceNames(mPayView);
+    HideSuitPieceNames(owned);
+    ConfirmBox::ShowBuyAndSaveAspect(mPayView, owned, held);
+    mBuyAndSave = true;
+}
+
+void UseAspectItemLogic::HideSuitPieceNames(const std::vector<ItemInfo*>& items) {
+    const auto suit = std::find_if(items.begin(), items.end(),
+                                   [](const ItemInfo* item) { return item && item->GetAspectPart() == AspectPart::Suit; });
+    if (suit == items.end()) return;
+    std::vector<int32_t> pieces;
+    (*suit)->GetSuitItemIds(pieces);
+    for (ItemInfo* item : items) {
+        if (item && std::find(pieces.begin(), pieces.end(), item->GetTemplateId()) != pieces.end()) item->name.clear();
+    }
+}
+
+void UseAspectItemLogic::OnUIConfirmUseAspect(Event* event) {
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    if (seqId && CheckSeqId(*seqId)) UseAspect();
+}
+
+void UseAspectItemLogic::OnNetBuyItemRsp(Event* event) {
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    if (!seqId || !CheckSeqId(*seqId)) return;
+    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
+    if (!result || *result != 0) {
+        ShowStudioPrompt(result && *result == kNotEnoughMoney ? ItemUseStrings::kNotEnoughPoints
+                                                                : ItemUseStrings::kBuyFailed,
+                         true);
+        TV_LOG_ERROR("result fail");
+        return;
+    }
+    const BuyItemRsp* rsp = PointerParam<BuyItemRsp>(event->GetUserData());
+    if (!rsp) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    if (mBuyAndSave) {
+        Role* role = GetRole();
+        if (!role) {
+            TV_LOG_ERROR("role is null ");
+            return;
+        }
+        for (const ItemMapping& mapping : rsp->itemsMapping) {
+            if (ItemInfo* worn = role->FindItemInfo(mapping.templateId)) worn->id = mapping.itemId;
+        }
+        UseAspect();
+        return;
+    }
+    if (mPayItems.empty()) return;
+    ShowStudioPromptText(FormatResourceString(ItemUseStrings::kBoughtAspect, mPayItems.front()->GetName()), false);
+}
+
+void UseAspectItemLogic::RemoveCommonIds(std::vector<int32_t>& a, std::vector<int32_t>& b) {
+    const std::set<int32_t> inA(a.begin(), a.end());
+    const std::set<int32_t> inB(b.begin(), b.end());
+    std::erase_if(a, [&](int32_t id) { return id == 0 || inB.contains(id); });
+    std::erase_if(b, [&](int32_t id) { return id == 0 || inA.contains(id); });
+}
+
+void UseAspectItemLogic::UseAspect() {
+    mUseAspectReq.itemIds.clear();
+    mUseAspectReq.currentItemIds.clear();
+    Role* wndRole = GetRole();
+    if (!wndRole) {
+        TV_LOG_ERROR("wndRole is null ");
+        return;
+    }
+    std::vector<int32_t> ids;
+    wndRole->GetAspectIds(ids);
+    std::vector<std::unique_ptr<ItemInfo>> worn;
+    for (int32_t templateId : ids) {
+        const ItemInfo* item = wndRole->FindItemInfo(templateId);
+        mUseAspectReq.itemIds.push_back(item->GetId());
+        worn.push_back(std::make_unique<ItemInfo>(*item));
+    }
+    Role* role = SelfFigure::Get().GetRole();
+    if (!role) {
+        TV_LOG_ERROR("role is null ");
+        return;
+    }
+    ids.clear();
+    role->GetAspectIds(ids);
+    for (int32_t templateId : ids) mUseAspectReq.currentItemIds.push_back(role->FindItemInfo(templateId)->GetId());
+    RemoveCommonIds(mUseAspectReq.itemIds, mUseAspectReq.currentItemIds);
+    if (mBuying) {
+        mUseAspectReq.seqId = NewSeqId();
+        Event* event = Event::Acquire();
+        event->SetType(EventType::Logic);
+        event->SetCode(LEC::UseAspectReq);
+        event->SetUserData(&mUseAspectReq);
+        Helper::DispatchEvent(event);
+        RequestSent();
+        return;
+    }
+    Event* event = PrepareHeld(EventType::Logic, LEC::UseAspectReq, false);
+    mUseAspectReq.seqId = mHeldSeqId;
+    event->SetUserData(&mUseAspectReq);
+    SetPayItems(std::move(worn));
+    HideSuitPieceNames(mPayView);
+    ConfirmBox::ShowSaveAspect(mPayView, event);
+}
+
+void UseAspectItemLogic::OnNetUseAspect(Event* event) {
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    if (!seqId || !CheckSeqId(*seqId)) return;
+    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
+    if (!result || *result != 0) {
+        TV_LOG_ERROR("result fail");
+        ShowStudioPrompt(ItemUseStrings::kSaveAspectFailed, true);
+        return;
+    }
+    if (!PointerParam<UseAspectRsp>(event->GetUserData())) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    SaveToDesktop();
+    Helper::SendEvent(EventType::Logic, LEC::RevertUserAction);
+}
+
+void UseAspectItemLogic::SaveToDesktop() {
+    Role* wndRole = GetRole();
+    if (!wndRole) {
+        TV_LOG_ERROR("wndRole is null ");
+        return;
+    }
+    ItemInfos items;
+    wndRole->GetAllItems(items);
+    SelfFigure::Get().Replace(items);
+    Helper::SendEvent(EventType::Logic, LEC::ClearCategoryCache);
+    Helper::PostEvent(EventType::Logic, LEC::PlayerChangeAppearance);
+}
+
+void UseAspectItemLogic::OnUIRestoreCast() {
+    Event* event = Event::Acquire();
+    event->SetType(EventType::UserInterface);
+    event->SetCode(UEC::ConfirmRestorCast);
+    ConfirmBox::ShowRestoreAspect(event);
+}
+
+void UseAspectItemLogic::OnUIConfirmRestorCast() {
+    Role* role = GetRole();
+    if (!role) {
+        TV_LOG_ERROR("role is null ");
+        return;
+    }
+    std::vector<int32_t> ids;
+    role->GetAspectIds(ids);
+    if (ids.empty()) {
+        Helper::SendEvent(EventType::Logic, LEC::RestoreAspectInf);
+        Helper::SendEvent(EventType::Logic, LEC::RevertUserAction);
+        SaveToDesktop();
+        return;
+    }
+    ItemInfos worn;
+    for (int32_t templateId : ids) worn.PushCopy(*role->FindItemInfo(templateId));
+    const std::string roleName = role->mName;
+    if (mTakeoffAllId != 0) CheckSeqId(mTakeoffAllId);
+    mTakeoffAllId = 0;
+    // Only the last take-off is waited for; a take-off may also end within its own call.
+    size_t left = worn.Size();
+    ItemInfos::ConstIterator walk(worn);
+    while (const ItemInfo* item = walk.Next()) {
+        const int32_t seqId = --left == 0 ? (mTakeoffAllId = NewSeqId()) : Helper::NewSeqId();
+        TV_LOG_DEBUG(TV_NV(mTakeoffAllId));
+        if (mComposeSceneLogic) mComposeSceneLogic->TakeoffAspect(*item, roleName, seqId);
+    }
+    RequestSent();
+    Helper::SendEvent(EventType::Logic, LEC::RestoreAspectInf);
+    Helper::SendEvent(EventType::Logic, LEC::RevertUserAction);
+}
+
+void UseAspectItemLogic::OnSpriteLoaded(Event* event) {
+    const int32_t* seqId = event->GetUserData().Get<int32_t>();
+    if (!seqId || *seqId == 0 || *seqId != mTakeoffAllId || !CheckSeqId(*seqId)) return;
+    mTakeoffAllId = 0;
+    SaveToDesktop();
+}
+
+}  // namespace tavlin

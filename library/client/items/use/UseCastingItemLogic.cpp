@@ -1,0 +1,290 @@
+#include "library/client/items/use/UseCastingItemLogic.h"
+
+#include "library/client/items/use/ItemUseStrings.h"
+#include "library/client/items/use/SelfFigure.h"
+#include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/net/ItemInfos.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/net/PresenceResponses.h"
+#include "library/client/scene/Role.h"
+#include "library/client/studio/window/ConfirmBox.h"
+#include "library/client/ui/ResourceFormat.h"
+#include "library/common/Event.h"
+#include "library/common/EventType.h"
+#include "library/common/Helper.h"
+#include "library/common/LEC.h"
+#include "library/common/Logger.h"
+#include "library/common/NEC.h"
+#include "library/common/UEC.h"
+
+namespace tavlin {
+namespace {
+
+constexpr int32_t kNotEnoughMoney = 4;
+
+}  // namespace
+
+UseCastingItemLogic::~UseCastingItemLogic() = default;
+
+void UseCastingItemLogic::Handle(Event* event) {
+    UseItemLogic::Handle(event);
+    const int32_t code = event->GetCode();
+    switch (event->GetType()) {
+        case EventType::UserInterface:
+            switch (code) {
+                TV_CASE(UEC::AddBodycardItem, OnUIAddBodycardItem(event, false));
+                TV_CASE(UEC::AddPackItem, OnUIAddBodycardItem(event, true));
+                TV_CASE(UEC::BuyBodyCardItem, OnUIBuyCastItem(event));
+                TV_CASE(UEC::SaveCast, OnUISaveCast());
+                TV_CASE(UEC::RestoreCast, OnUIRestoreCast());
+                default: break;
+            }
+            break;
+        case EventType::Network:
+            switch (code) {
+                TV_CASE(NEC::BodycardContent, OnNetBodycardContent(event));
+                TV_CASE(NEC::BuyItemRsp, OnBuyItemRsp(event));
+                TV_CASE(NEC::UseBodyCard, OnNetUseBodyCard(event));
+                TV_CASE(NEC::RestoreBodyCard, OnNetRestoreBodyCard(event));
+                default: break;
+            }
+            break;
+        case EventType::Logic:
+            if (code == LEC::SpriteLoaded) {
+                TV_LOG_EVENT_BEGIN(LEC::SpriteLoaded);
+                OnSpriteLoaded(event);
+                TV_LOG_EVENT_END(LEC::SpriteLoaded);
+            }
+            break;
+        default: break;
+    }
+}
+
+bool UseCastingItemLogic::CheckReply(Event* event, bool& pending) {
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    pending = seqId && CheckSeqId(*seqId);
+    if (!pending) return false;
+    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
+    if (!result || *result != 0) {
+        TV_LOG_ERROR("result fail");
+        return false;
+    }
+    return true;
+}
+
+void UseCastingItemLogic::OnUIAddBodycardItem(Event* event, bool owned) {
+    if (!IsEmpty()) return;
+    const ItemInfo* itemInfo = PointerParam<ItemInfo>(event->GetUserData());
+    if (!itemInfo) {
+        TV_LOG_ERROR("itemInfo is null ");
+        return;
+    }
+    if (owned && itemInfo->GetId() <= 0) TV_LOG_ERROR("itemInfo->GetId() > 0 is false ");
+    mTryedBodyCardItem = std::make_unique<ItemInfo>(*itemInfo);
+    GetBodycardContentReq request{NewSeqId(), itemInfo->GetTemplateId()};
+    Event* sent = Event::Acquire();
+    sent->SetType(EventType::Logic);
+    sent->SetCode(LEC::GetBodycardContent);
+    sent->SetUserData(&request);
+    Helper::DispatchEvent(sent);
+    RequestSent();
+}
+
+void UseCastingItemLogic::OnNetBodycardContent(Event* event) {
+    bool pending = false;
+    if (!CheckReply(event, pending)) {
+        if (pending) ShowStudioPrompt(ItemUseStrings::kCardContentFailed, true);
+        return;
+    }
+    const GetBodycardContentRsp* rsp = PointerParam<GetBodycardContentRsp>(event->GetUserData());
+    if (!rsp) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    if (!mTryedBodyCardItem) {
+        TV_LOG_ERROR("mTryedBodyCardItem is null ");
+        return;
+    }
+    ItemInfos items;
+    items.PushAll(rsp->itemInfos);
+    items.PushCopy(*mTryedBodyCardItem);
+    int32_t templateId = mTryedBodyCardItem->GetTemplateId();
+    Helper::SendEvent(EventType::Logic, LEC::TryBodycardContent, &items, &templateId);
+}
+
+void UseCastingItemLogic::SetPayItem(const ItemInfo& card) {
+    mPayItem = std::make_unique<ItemInfo>(card);
+    mPayView.assign(1, mPayItem.get());
+}
+
+Event* UseCastingItemLogic::PrepareHeld(int32_t code) {
+    Event* event = Event::Acquire();
+    event->SetType(EventType::Logic);
+    event->SetCode(code);
+    mHeldSeqId = NewSeqId();
+    event->SetPayload2(&mHeldSeqId);
+    return event;
+}
+
+void UseCastingItemLogic::OnUIBuyCastItem(Event* event) {
+    if (!IsEmpty()) return;
+    const ItemInfo* itemInfo = PointerParam<ItemInfo>(event->GetUserData());
+    if (!itemInfo) {
+        TV_LOG_ERROR("itemInfo is null ");
+        return;
+    }
+    SetPayItem(*itemInfo);
+    Event* held = PrepareHeld(LEC::BuyItemReq);
+    held->SetUserData(&mPayView);
+    ConfirmBox::ShowBuyCast(mPayView, held);
+    mBuyToUse = false;
+}
+
+void UseCastingItemLogic::OnUISaveCast() {
+    if (!IsEmpty()) return;
+    bool changed = false;
+    Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
+    if (!changed) {
+        ShowStudioPrompt(ItemUseStrings::kNoChange, true);
+        return;
+    }
+    if (IsLoading()) return;
+    if (!mTryedBodyCardItem) {
+        TV_LOG_DEBUG("no change");
+        return;
+    }
+    if (mBuying) {
+        BuyTringItemReq();
+        return;
+    }
+    mUseItemId = mTryedBodyCardItem->GetId();
+    UseBodyCard();
+}
+
+void UseCastingItemLogic::BuyTringItemReq() {
+    Role* role = GetRole();
+    if (!role) {
+        TV_LOG_ERROR("role is null ");
+        return;
+    }
+    if (role->mBodycardId != mTryedBodyCardItem->GetTemplateId()) return;
+    SetPayItem(*mTryedBodyCardItem);
+    Event* held = PrepareHeld(LEC::BuyItemReq);
+    held->SetUserData(&mPayView);
+    Role* self = SelfFigure::Get().GetRole();
+    ItemInfo* oldCard = self ? self->GetBodycardItem() : nullptr;
+    ConfirmBox::ShowBuyNewCast(mPayView, {oldCard ? oldCard : mPayItem.get()}, held);
+    mBuyToUse = true;
+}
+
+void UseCastingItemLogic::OnBuyItemRsp(Event* event) {
+    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+    if (!seqId || !CheckSeqId(*seqId)) return;
+    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
+    if (!result || *result != 0) {
+        if (result && *result == kNotEnoughMoney) {
+            TV_LOG_DEBUG("ProtocolResult::NotEnougthMoney" << "Begin");
+            ShowStudioPrompt(ItemUseStrings::kNotEnoughPoints, true);
+            TV_LOG_DEBUG("ProtocolResult::NotEnougthMoney" << "End");
+        } else {
+            ShowStudioPrompt(ItemUseStrings::kBuyFailed, true);
+        }
+        TV_LOG_ERROR("result fail");
+        return;
+    }
+    const BuyItemRsp* rsp = PointerParam<BuyItemRsp>(event->GetUserData());
+    if (!rsp) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    if (mBuyToUse) {
+        if (rsp->itemsMapping.empty()) {
+            TV_LOG_ERROR("rsp->itemsMapping.size() is 0 ");
+            return;
+        }
+        mUseItemId = rsp->itemsMapping.front().itemId;
+        UseBodyCard();
+        return;
+    }
+    if (!mPayItem) return;
+    ShowStudioPromptText(FormatResourceString(ItemUseStrings::kBoughtCard, mPayItem->GetName()), false);
+}
+
+void UseCastingItemLogic::UseBodyCard() {
+    if (mUseItemId == 0) return;
+    mUseReq = UseBodycardReq{0, mUseItemId};
+    if (mBuying) {
+        mHeldSeqId = NewSeqId();
+        mUseReq.seqId = mHeldSeqId;
+        Event* event = Event::Acquire();
+        event->SetType(EventType::Logic);
+        event->SetCode(LEC::UseBodyCardReq);
+        event->SetUserData(&mUseReq);
+        event->SetPayload2(&mHeldSeqId);
+        Helper::DispatchEvent(event);
+        RequestSent();
+        return;
+    }
+    if (!mTryedBodyCardItem) {
+        TV_LOG_ERROR("mTryedBodyCardItem is null ");
+        return;
+    }
+    Event* held = PrepareHeld(LEC::UseBodyCardReq);
+    mUseReq.seqId = mHeldSeqId;
+    held->SetUserData(&mUseReq);
+    ConfirmBox::ShowSaveCast({mTryedBodyCardItem.get()}, held);
+}
+
+void UseCastingItemLogic::OnNetUseBodyCard(Event* event) {
+    TV_LOG_FUNC();
+    bool pending = false;
+    if (!CheckReply(event, pending)) {
+        if (pending) ShowStudioPrompt(ItemUseStrings::kUseCardFailed, true);
+        return;
+    }
+    const UseBodycardRsp* rsp = PointerParam<UseBodycardRsp>(event->GetUserData());
+    if (!rsp) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    ItemInfos items;
+    items.PushAll(rsp->itemInfos);
+    SelfFigure::Get().Replace(items);
+    Helper::SendEvent(EventType::Logic, LEC::RevertUserAction);
+    if (!mBuying) Helper::SendEvent(EventType::Logic, LEC::ClearCategoryCache);
+    Helper::PostEvent(EventType::Logic, LEC::PlayerChangeAppearance);
+}
+
+void UseCastingItemLogic::OnUIRestoreCast() {
+    Event* held = PrepareHeld(LEC::RestoreBodyCardReq);
+    ConfirmBox::ShowRestoreCast(held);
+}
+
+void UseCastingItemLogic::OnNetRestoreBodyCard(Event* event) {
+    bool pending = false;
+    if (!CheckReply(event, pending)) {
+        if (pending) ShowStudioPrompt(ItemUseStrings::kRestoreCardFailed, true);
+        return;
+    }
+    const RestoreBodycardRsp* rsp = PointerParam<RestoreBodycardRsp>(event->GetUserData());
+    if (!rsp) {
+        TV_LOG_ERROR("rsp is null ");
+        return;
+    }
+    if (rsp->itemInfos.empty()) TV_LOG_ERROR("rsp->itemInfos.size() > 0 is false ");
+    ItemInfos items;
+    items.PushAll(rsp->itemInfos);
+    mReplaceSeqId = Helper::NewSeqId();
+    if (mComposeSceneLogic) mComposeSceneLogic->ReplaceRole(items, mReplaceSeqId);
+    SelfFigure::Get().Replace(items);
+    Helper::SendEvent(EventType::Logic, LEC::RevertUserAction);
+}
+
+void UseCastingItemLogic::OnSpriteLoaded(Event* event) {
+    const int32_t* seqId = event->GetUserData().Get<int32_t>();
+    if (!seqId || *seqId == 0 || *seqId != mReplaceSeqId) return;
+    mReplaceSeqId = 0;
+    Helper::PostEvent(EventType::Logic, LEC::PlayerChangeAppearance);
+}
+
+}  // namespace tavlin

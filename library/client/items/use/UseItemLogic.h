@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "library/common/IEventHandler.h"
+#include "library/common/SeqIdCounter.h"
+#include "library/common/Task.h"
+
+namespace gdi {
+class Image;
+}
+
+namespace tavlin {
+
+class ComposeSceneLogic;
+class Event;
+class Role;
+
+// Base of the logics that change the figure edited in the studio's dress-up tab (dress-up items,
+// transform cards, faces). The tab logic owns one of each, gives each its compose scene and attaches
+// only the one of the selected material category. The base keeps the ids of the requests a logic
+// waits for, refuses a save while the figure loads, drops the id of a cancelled confirmation, and
+// uploads the snapshot pair of a saved look on LEC::PlayerChangeAppearance.
+// A logic is never busy for good: its pending ids are dropped on Detach, when the presence link
+// drops, and when no reply came within ITEM_USE_TIMEOUT ms of the last request that went out (a
+// held request goes out when it passes on channel 2). Main thread only.
+class UseItemLogic : public IEventHandler, public SeqIdCounter {
+public:
+    // Does not unregister: the owner detaches before it deletes.
+    ~UseItemLogic() override;
+    UseItemLogic(const UseItemLogic&) = delete;
+    UseItemLogic& operator=(const UseItemLogic&) = delete;
+
+    void Handle(Event* event) override;
+    // Channels 5, 1 and 2, in this order.
+    virtual void Attach();
+    // Every channel; the pending ids are dropped.
+    virtual void Detach();
+    virtual void SetSceneLogic(ComposeSceneLogic* scene) { mComposeSceneLogic = scene; }
+
+    ComposeSceneLogic* GetSceneLogic() const { return mComposeSceneLogic; }
+    // True while a request of the logic waits for its reply.
+    bool IsWaiting() const { return !IsEmpty(); }
+    // The part CAST_CLIP_IMAGE_RECT of the source stretched (halftone) onto CAST_SMALL_IMAGE_RECT
+    // of a new picture of that rectangle's size; false (logged) when it cannot be made.
+    static bool MakeSmallSnapShot(gdi::Image& source, gdi::Image& out);
+
+    // Shop mode: worn items may still have to be bought.
+    bool mBuying = false;
+
+protected:
+    UseItemLogic() = default;
+
+    // Saves the edited figure's snapshot pair into the private temporary folder and hands it to the
+    // snapshot uploader; the files go once their upload has ended. Failures are logged.
+    void UploadSnapShot();
+    // True (with prompt 172 while the role loads) when the figure cannot be saved now.
+    bool IsLoading();
+    void OnUICancelConfirmBox(Event* event);
+
+    // The edited figure: the first role of the compose scene, or null.
+    Role* GetRole() const;
+    // The name of the edited figure's role sprite; empty without it.
+    std::string GetRoleName() const;
+
+    // Starts the reply time-out: call after a request went out at once.
+    void RequestSent();
+    // The pending ids were dropped (time-out, lost link, detach): forget the road under way.
+    virtual void OnGiveUp() {}
+
+    ComposeSceneLogic* mComposeSceneLogic = nullptr;
+
+private:
+    class TimeoutTask : public ITask {
+    public:
+        explicit TimeoutTask(UseItemLogic& owner) : mOwner(owner) {}
+        int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+
+    private:
+        UseItemLogic& mOwner;
+    };
+
+    void GiveUp();
+    void StopTimeout();
+    void OnLogicEvent(Event* event);
+
+    TimeoutTask mTimeout{*this};
+    int32_t mTimeoutId = 0;
+};
+
+// A prompt over the studio window.
+void ShowStudioPrompt(int32_t stringId, bool modal, uint32_t milliseconds = 1000);
+void ShowStudioPromptText(const std::string& text, bool modal, uint32_t milliseconds = 1000);
+
+}  // namespace tavlin

@@ -1,0 +1,321 @@
+#include "library/client/items/use/UseFaceItemLogic.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "library/client/net/PresenceResponses.h"
+#include "library/client/net/TvThreadManager.h"
+#include "library/client/studio/window/FaceAdjustPanel.h"
+#include "library/client/studio/window/ImageAdjustWnd.h"
+#include "library/common/LayoutKeys.h"
+#include "platform/gdi/Image.h"
+#include "platform/gdi/ImageCodec.h"
+#include "tests/library/client/items/use/ItemUseTestSupport.h"
+#include "tools/testservice/web/WebHost.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr int32_t kFace = 801, kOtherBody = 3001;
+
+// The face logic with the face adjust panel on a shown window, the edited figure wearing the face
+// item 801 with its part items.
+class UseFaceItemLogicTest : public ItemUseTest {
+protected:
+    void SetUp() override {
+        ItemUseTest::SetUp();
+        ASSERT_TRUE(host.CreateEx(0, "", "studio", win::WS_POPUP | win::WS_VISIBLE, {100, 100, 900, 700}, nullptr, 0));
+        panel = std::make_unique<FaceAdjustPanel>();
+        ASSERT_TRUE(panel->Create({0, 0, 370, 220}, &host, 10, 0, win::WS_CHILD | win::WS_VISIBLE));
+        panelProbe = std::make_unique<EventProbe>(mApp.dispatcher, EventType::Logic, [this](Event* e) {
+            if (e->GetCode() == LEC::GetFaceAdjustPanel) panel->Handle(e);
+        });
+        ItemInfo face = Item(kFace, 1, 13, "圆脸", 0, 20);
+        face.partsText = "mask_path=/res/x.png;part=101,102";
+        Edited()->Wear(face);
+        logic.SetSceneLogic(&scene);
+        logic.Attach();
+    }
+    void TearDown() override {
+        ConfirmBox::DestroyInstance();
+        logic.Detach();
+        panelProbe.reset();
+        panel.reset();
+        if (host.GetSafeHwnd()) host.DestroyWindow();
+        ItemUseTest::TearDown();
+    }
+    ImageAdjustWnd& Window() { return *panel->mImageAdjustWnd; }
+    FaceAdjustLogic& Adjust() { return logic.GetFaceAdjustLogic(); }
+    void DefaultBodyReply(std::vector<ItemInfo> items) {
+        DefaultBodyRsp rsp;
+        rsp.seqId = SeqOf(LEC::GetDefaultBody);
+        rsp.itemInfos = std::move(items);
+        Reply(NEC::DefaultBodyRsp, rsp);
+    }
+
+    ui::Wnd host;
+    std::unique_ptr<FaceAdjustPanel> panel;
+    std::unique_ptr<EventProbe> panelProbe;
+    UseFaceItemLogic logic;
+};
+
+TEST_F(UseFaceItemLogicTest, AFigureOnAnotherBodyIsToldWhichBodyCanSwapFaces) {
+    const struct {
+        int32_t gender;
+        const char* word;
+    } cases[] = {{0, "型男"}, {1, "潮女"}};
+    Edited()->Wear(Item(kOtherBody, 6, 0, "海盗"));
+    Edited()->TakeOff(kDefaultBody);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gender);
+        prompts.clear();
+        UserInfo::GetInstance().mGender = c.gender;
+        logic.CheckRoleCanFace(false);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{std::string("只有") + c.word + "形象才可以换脸，你的形象暂时切换到" +
+                                                           c.word + "。"}));
+        EXPECT_EQ(Count(LEC::GetDefaultBody), c.gender + 1);
+        logic.Detach();
+        logic.Attach();
+    }
+}
+
+TEST_F(UseFaceItemLogicTest, ADefaultBodyReplyKeepsTheLaterBodyCardAndOneWithoutSendsNothing) {
+    Edited()->Wear(Item(kOtherBody, 6, 0, "海盗"));
+    Edited()->TakeOff(kDefaultBody);
+    for (const std::vector<ItemInfo>& reply : {std::vector<ItemInfo>{}, std::vector<ItemInfo>{Item(11, 1, 1, "头")}}) {
+        logic.CheckRoleCanFace(false);
+        sent.clear();
+        DefaultBodyReply(reply);
+        EXPECT_EQ(Count(LEC::TryBodycardContent), 0);
+        EXPECT_EQ(Count(LEC::AddDefaultHeadItem), 0);
+        EXPECT_EQ(logic.GetDefaultBodycard(), nullptr);
+    }
+    logic.CheckRoleCanFace(false);
+    DefaultBodyReply({Item(1882, 6, 0, "男"), Item(11, 1, 1, "头"), Item(kDefaultBody, 6, 0, "女")});
+    ASSERT_NE(logic.GetDefaultBodycard(), nullptr);
+    EXPECT_EQ(logic.GetDefaultBodycard()->GetTemplateId(), kDefaultBody);
+    ASSERT_EQ(triedBody, (std::vector<int32_t>{kDefaultBody}));
+    EXPECT_EQ(Count(LEC::AddDefaultHeadItem), 1);
+}
+
+TEST_F(UseFaceItemLogicTest, SpriteLoadedWithZeroOrAForeignIdDoesNothing) {
+    for (int32_t id : {0, 4711}) {
+        Helper::SendEvent(EventType::Logic, LEC::SpriteLoaded, id);
+        DeliverQueued();
+    }
+    EXPECT_EQ(Count(LEC::PlayerChangeAppearance), 0);
+    EXPECT_EQ(Count(LEC::AddDefaultHeadItem), 0);
+}
+
+TEST_F(UseFaceItemLogicTest, AMovementAtScaleTwoMovesThePhotoTwiceAsFarAndTellsTheChange) {
+    Window().mSx = Window().mSy = 2.0f;
+    Window().mOx = 0.0f;
+    sent.clear();
+    win::POINT move{10, 0};
+    Ui(UEC::OffsetFace, &move);
+    EXPECT_FLOAT_EQ(Window().mOx, -20.0f);
+    EXPECT_EQ(Count(LEC::FaceTransfrom), 1);
+    EXPECT_EQ(Count(LEC::UserAction), 1);
+}
+
+TEST_F(UseFaceItemLogicTest, AScaleIsSetAsGivenAndZeroBecomesTheSmallest) {
+    const struct {
+        float given;
+        float expected;
+    } cases[] = {{5.0f, 5.0f}, {0.0f, Window().GetMinScale()}, {-1.0f, Window().GetMinScale()}};
+    for (const auto& c : cases) {
+        float scale = c.given;
+        Ui(UEC::SetScaleFace, &scale);
+        EXPECT_FLOAT_EQ(Window().mSx, c.expected);
+        EXPECT_FLOAT_EQ(Window().mSy, c.expected);
+    }
+}
+
+TEST_F(UseFaceItemLogicTest, TheFaceIsUnchangedAfterAResetWithoutPhotoOnly) {
+    Ui(UEC::ResetAllFace);
+    EXPECT_TRUE(Adjust().IsFaceUnchanged());
+    float scale = 3.0f;
+    Ui(UEC::SetScaleFace, &scale);
+    EXPECT_FALSE(Adjust().IsFaceUnchanged());
+    Ui(UEC::ResetAllFace);
+    std::string photo = folder.string() + "/photo.png";
+    Ui(UEC::SelectUserPhoto, &photo);
+    EXPECT_FALSE(Adjust().IsFaceUnchanged());
+}
+
+TEST_F(UseFaceItemLogicTest, TheMaskPathLosesItsFirstCharacterAndThePartsAreAskedFor) {
+    Helper::SendEvent(EventType::UserInterface, UEC::AddFaceItem, Edited()->FindItemInfo(kFace), true);
+    // Without a resource manager the mask fails at once, and the window names what it asked for.
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{"打开res/x.png图片失败"}));
+    EXPECT_EQ(Count(LEC::GetItemInfoList), 1);
+    EXPECT_EQ(Count(LEC::UserAction), 1);
+}
+
+TEST_F(UseFaceItemLogicTest, TheDefaultHeadsFirstLoadRevertsTheChangeOnce) {
+    DeliverQueued();
+    sent.clear();
+    Helper::SendEvent(EventType::Logic, LEC::AddDefaultHeadItem);
+    ASSERT_TRUE(Adjust().IsDefaultHead());
+    bool loaded = true;
+    for (int i = 0; i < 2; ++i) Helper::SendEvent(EventType::UserInterface, UEC::LoadedFaceImage, {}, &loaded);
+    EXPECT_EQ(Count(LEC::RevertUserAction), 1);
+    EXPECT_EQ(Count(LEC::SelectCategoryTreeItem), 1);
+}
+
+TEST_F(UseFaceItemLogicTest, ReplyIdsGoOnTheWornRecordsOnly) {
+    Edited()->Wear(Item(5, 2, 30, "a"));
+    Edited()->Wear(Item(7, 2, 31, "b"));
+    UseFaceItemLogic::ApplyBoughtItemIds(UseFaceItemLogic::ParseBoughtItemIds("5,7,9", "105,107,109"), *Edited());
+    EXPECT_EQ(Edited()->FindItemInfo(5)->GetId(), 105);
+    EXPECT_EQ(Edited()->FindItemInfo(7)->GetId(), 107);
+    EXPECT_FALSE(Edited()->HasItem(9));
+    const auto uneven = UseFaceItemLogic::ParseBoughtItemIds("5,7,9", "105");
+    EXPECT_EQ(uneven, (std::map<int32_t, int32_t>{{5, 105}}));
+}
+
+TEST_F(UseFaceItemLogicTest, AReplyWithoutAFaceTextureQueuesTheAppearanceAndKeepsTheStudioEnabled) {
+    for (const char* reply : {"result=true;token=80;template_ids=801;item_ids=9801;price=20",
+                              "result=true;token=80;face_texture_path=res/face/1.jpg;face_texture_template_id=9;"
+                              "face_texture_item_id=99"}) {
+        SCOPED_TRACE(reply);
+        sent.clear();
+        logic.OnAfterUpload(reply);
+        EXPECT_FALSE(logic.IsStudioDisabled());
+        DeliverQueued();
+        EXPECT_EQ(Count(LEC::PlayerChangeAppearance), 1);
+        EXPECT_EQ(UserInfo::GetInstance().mTokens, 80);
+    }
+    EXPECT_EQ(Edited()->FindItemInfo(kFace)->GetId(), 9801);
+    EXPECT_EQ(self.rebuilds.size(), 2u);
+}
+
+TEST_F(UseFaceItemLogicTest, AReplyWithAFaceTextureDisablesTheStudioUntilTheRebuiltFigureLoads) {
+    logic.OnAfterUpload("result=true;token=80;face_texture_path=res/face/1.jpg;face_texture_tempalte_id=9;"
+                        "face_texture_item_id=99");
+    EXPECT_TRUE(logic.IsStudioDisabled());
+    DeliverQueued();
+    EXPECT_EQ(Count(LEC::PlayerChangeAppearance), 0);
+    ASSERT_NE(Edited()->GetFaceItem(), nullptr);
+    EXPECT_EQ(Edited()->GetFaceItem()->GetImagePath(), "res/face/1.jpg");
+    Settle();
+    DeliverQueued();
+    EXPECT_FALSE(logic.IsStudioDisabled());
+    EXPECT_EQ(Count(LEC::PlayerChangeAppearance), 1);
+}
+
+TEST_F(UseFaceItemLogicTest, ARefusalShowsNotEnoughPointsWhenTheBalanceStayed) {
+    const struct {
+        const char* reply;
+        int32_t stringId;
+    } cases[] = {{"result=false;token=100", 303}, {"result=false;token=60", 298}, {"", 298}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        prompts.clear();
+        logic.OnAfterUpload(c.reply);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(c.stringId)}));
+        EXPECT_TRUE(self.rebuilds.empty());
+    }
+}
+
+// The purchase upload against the stand-in web host.
+class FaceUploadTest : public UseFaceItemLogicTest {
+protected:
+    void SetUp() override {
+        UseFaceItemLogicTest::SetUp();
+        std::filesystem::create_directories(folder / "www");
+        web = std::make_unique<testservice::WebHost>((folder / "www").string());
+        ASSERT_TRUE(web->Start());
+        TransferSettings settings;
+        settings.webHost = [this] { return web->GetHostOption(); };
+        settings.nextRandom = [] { return 0; };
+        settings.localFolder = folder.string();
+        transfers = std::make_unique<TvThreadManager>(settings);
+        mApp.transfers = transfers.get();
+    }
+    void TearDown() override {
+        mApp.transfers = nullptr;
+        transfers.reset();
+        web.reset();
+        UseFaceItemLogicTest::TearDown();
+    }
+    bool DeliverUntil(const std::function<bool()>& done) {
+        for (int frame = 0; frame < 5000 && !done(); ++frame) {
+            transfers->DeliverResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    void Save() {
+        Ui(UEC::SaveCast);
+        ASSERT_TRUE(BoxShown());
+        PressOk();
+    }
+    std::map<std::string, testservice::UploadedPart> Parts() {
+        std::map<std::string, testservice::UploadedPart> parts;
+        const auto uploads = web->GetUploads();
+        if (uploads.empty()) return parts;
+        for (const auto& part : uploads.back().parts) parts[part.name] = part;
+        return parts;
+    }
+
+    std::unique_ptr<testservice::WebHost> web;
+    std::unique_ptr<TvThreadManager> transfers;
+};
+
+TEST_F(FaceUploadTest, AMovedPhotoIsUploadedAsA256JpegWithTheIdsAndTheFileIsGoneAfterwards) {
+    gdi::Image photo;
+    ASSERT_TRUE(photo.Create(300, -300, 32));
+    const std::string path = folder.string() + "/photo.png";
+    ASSERT_TRUE(photo.Save(path));
+    Window().LoadPhotoImage(path, "");
+    Window().mOx = 10.0f;
+    web->SetReply("result=true;token=80;template_ids=801;item_ids=9801;price=20");
+    Save();
+    ASSERT_FALSE(logic.GetFacePicture().empty());
+    const std::string picture = logic.GetFacePicture();
+    ASSERT_TRUE(DeliverUntil([&] { return logic.GetFacePicture().empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(picture));
+    auto parts = Parts();
+    EXPECT_EQ(parts["head_id"].content, "801");
+    EXPECT_EQ(parts["body_card_id"].content, std::to_string(kDefaultBody));
+    EXPECT_EQ(parts["session_id"].content, "ab");
+    EXPECT_EQ(parts["account_id"].content, "1000");
+    const std::string& jpeg = parts["face_texture"].content;
+    ASSERT_FALSE(jpeg.empty());
+    gdi::Image decoded;
+    ASSERT_TRUE(decoded.LoadFromMemory(reinterpret_cast<const uint8_t*>(jpeg.data()), jpeg.size()));
+    EXPECT_EQ(decoded.GetWidth(), 256);
+    EXPECT_EQ(decoded.GetHeight(), 256);
+    EXPECT_EQ(Edited()->FindItemInfo(kFace)->GetId(), 9801);
+}
+
+TEST_F(FaceUploadTest, AnUntouchedFaceSendsNoFilePart) {
+    Ui(UEC::ResetAllFace);
+    web->SetReply("result=true;token=80");
+    Save();
+    ASSERT_TRUE(DeliverUntil([&] { return !logic.IsWaiting(); }));
+    auto parts = Parts();
+    EXPECT_EQ(parts.count("face_texture"), 0u);
+    EXPECT_EQ(parts["head_id"].content, "801");
+}
+
+TEST_F(FaceUploadTest, AFailedUploadShowsPrompt294AndLeavesNoFile) {
+    gdi::Image photo;
+    ASSERT_TRUE(photo.Create(64, -64, 32));
+    const std::string path = folder.string() + "/photo.png";
+    ASSERT_TRUE(photo.Save(path));
+    Window().LoadPhotoImage(path, "");
+    Window().mOx = 3.0f;
+    web->SetFailure("/client/user/save_face_texture", testservice::Failure{});
+    Save();
+    const std::string picture = logic.GetFacePicture();
+    ASSERT_FALSE(picture.empty());
+    ASSERT_TRUE(DeliverUntil([&] { return !prompts.empty(); }));
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(294)}));
+    EXPECT_FALSE(std::filesystem::exists(picture));
+}
+
+}  // namespace
+}  // namespace tavlin::test
