@@ -1,6 +1,8 @@
 #include "library/client/items/use/FaceAdjustLogic.h"
 
+#include <filesystem>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 #include "library/client/movie/ComposeSceneLogic.h"
@@ -11,6 +13,7 @@
 #include "library/client/scene/Scene.h"
 #include "library/client/studio/window/FaceAdjustPanel.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
+#include "library/common/ConfigInstance.h"
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
@@ -22,11 +25,58 @@
 #include "library/common/NEC.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/ImageCodec.h"
+#include "platform/sys/AtomicFile.h"
 #include "platform/win/Window.h"
 
 namespace tavlin {
+namespace {
 
-FaceAdjustLogic::~FaceAdjustLogic() = default;
+constexpr uintmax_t kMaxPhotoBytes = 16u * 1024u * 1024u;
+constexpr const char* kPhotoFolder = "res/local/photo/";
+
+}  // namespace
+
+FaceAdjustLogic::~FaceAdjustLogic() { RemovePhotoCopy(); }
+
+std::string FaceAdjustLogic::CopyUserPhoto(const std::string& path) {
+    const ConfigInstance* config = ConfigInstance::GetInstance();
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    std::vector<uint8_t> bytes;
+    if (!config || error || size == 0 || size > kMaxPhotoBytes || !Helper::LoadFileBlock(path, bytes)) {
+        TV_LOG_ERROR("photo not usable " << TV_NV(path));
+        return {};
+    }
+    const char* extension = nullptr;
+    switch (gdi::SniffImageFormat(bytes.data(), bytes.size())) {
+        case gdi::ImageFormat::Jpeg: extension = ".jpg"; break;
+        case gdi::ImageFormat::Png: extension = ".png"; break;
+        case gdi::ImageFormat::Bmp: extension = ".bmp"; break;
+        default:
+            TV_LOG_ERROR("photo not a picture " << TV_NV(path));
+            return {};
+    }
+    // A new name each time: the texture cache keeps a name's first picture.
+    const std::string name = kPhotoFolder + std::string("face") + std::to_string(Helper::NewSeqId()) + extension;
+    const std::string full = config->GetAppDirectory() + name;
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path(), error);
+    if (!sys::WriteFileAtomic(full, bytes.data(), bytes.size())) {
+        TV_LOG_ERROR("photo copy failed " << TV_NV(full));
+        return {};
+    }
+    RemovePhotoCopy();
+    mPhotoCopy = name;
+    return name;
+}
+
+void FaceAdjustLogic::RemovePhotoCopy() {
+    if (mPhotoCopy.empty()) return;
+    if (const ConfigInstance* config = ConfigInstance::GetInstance()) {
+        std::error_code ignored;
+        std::filesystem::remove(config->GetAppDirectory() + mPhotoCopy, ignored);
+    }
+    mPhotoCopy.clear();
+}
 
 void FaceAdjustLogic::Attach() {
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) {
@@ -165,6 +215,11 @@ void FaceAdjustLogic::RefreshFaceImage() {
     std::string fileName;
     mComposeSceneLogic->GetRoleFaceTexture(role->mName, fileName);
     TV_LOG_DEBUG(TV_NV(fileName));
+    // The window decodes files: a resource name is read under the program folder.
+    const ConfigInstance* config = ConfigInstance::GetInstance();
+    if (config && !fileName.empty() && !std::filesystem::path(fileName).is_absolute()) {
+        fileName = config->GetAppDirectory() + fileName;
+    }
     if (window) window->LoadPhotoImage(fileName, "");
 }
 
@@ -197,9 +252,11 @@ void FaceAdjustLogic::OnUISelectUserPhoto(Event* event) {
         TV_LOG_ERROR("role is null ");
         return;
     }
+    const std::string copy = CopyUserPhoto(*filePath);
+    if (copy.empty()) return;
     mLoadSeqId = Helper::NewSeqId();
     mLoadedPhoto = true;
-    mComposeSceneLogic->SetFaceTexture(*filePath, role->mName, mLoadSeqId);
+    mComposeSceneLogic->SetFaceTexture(copy, role->mName, mLoadSeqId);
 }
 
 void FaceAdjustLogic::OnUIOffsetFace(Event* event) {

@@ -18,7 +18,9 @@ class Role;
 // its scale, reset) into the texture transform of the edited figure's face, puts a chosen face item
 // on the figure with its part items, loads its mask into the photo window, and writes the face
 // picture for the purchase upload. Owned by the face item logic, which attaches it and gives it the
-// compose scene. Main thread only.
+// compose scene. The chosen photo is copied under "res/local/photo/" of the program folder and worn
+// from there, so the loaders keep taking resource names only; the copy goes with the next photo and
+// with the logic. Main thread only.
 class FaceAdjustLogic : public IEventHandler, public SeqIdCounter {
 public:
     ~FaceAdjustLogic() override;
@@ -55,6 +57,10 @@ private:
     void OnUIResetAllFace();
     void Redraw();
     Role* GetRole() const;
+    // Copies the member's photo under the program folder, where the figure's loaders read resource
+    // names; the name of the copy, or empty when the file is no usable picture.
+    std::string CopyUserPhoto(const std::string& path);
+    void RemovePhotoCopy();
 
     ImageAdjustWnd* mImageAdjustWnd = nullptr;
     ComposeSceneLogic* mComposeSceneLogic = nullptr;
@@ -62,6 +68,7 @@ private:
     bool mLoadedPhoto = false;
     bool mIsDefaultHead = false;
     ItemInfo mFaceItem;
+    std::string mPhotoCopy;  // the resource name of the photo's copy, or empty
 };
 
 }  // namespace tavlin

@@ -38,7 +38,7 @@ void RemoveFile(const std::string& path) {
 }  // namespace
 
 void ShowStudioPrompt(int32_t stringId, bool modal, uint32_t milliseconds) {
-    Helper::ShowPromptBoxById(stringId, Helper::GetTavlinWndHandle(), modal, milliseconds);
+    Helper::ShowPromptBox(Helper::LoadResourceString(stringId), Helper::GetTavlinWndHandle(), modal, milliseconds);
 }
 
 void ShowStudioPromptText(const std::string& text, bool modal, uint32_t milliseconds) {

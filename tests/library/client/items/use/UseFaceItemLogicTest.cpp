@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/studio/window/FaceAdjustPanel.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
+#include "library/common/ConfigInstance.h"
 #include "library/common/LayoutKeys.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/ImageCodec.h"
@@ -18,6 +21,11 @@
 namespace tavlin::test {
 namespace {
 
+std::string TransferFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
 constexpr int32_t kFace = 801, kOtherBody = 3001;
 
 // The face logic with the face adjust panel on a shown window, the edited figure wearing the face
@@ -26,6 +34,10 @@ class UseFaceItemLogicTest : public ItemUseTest {
 protected:
     void SetUp() override {
         ItemUseTest::SetUp();
+        home = folder.string() + "/home/";
+        std::filesystem::create_directories(home + "common");
+        ::setenv("TAVLIN_HOME", home.c_str(), 1);
+        ConfigInstance::DestroyInstance();
         ASSERT_TRUE(host.CreateEx(0, "", "studio", win::WS_POPUP | win::WS_VISIBLE, {100, 100, 900, 700}, nullptr, 0));
         panel = std::make_unique<FaceAdjustPanel>();
         ASSERT_TRUE(panel->Create({0, 0, 370, 220}, &host, 10, 0, win::WS_CHILD | win::WS_VISIBLE));
@@ -44,7 +56,18 @@ protected:
         panelProbe.reset();
         panel.reset();
         if (host.GetSafeHwnd()) host.DestroyWindow();
+        ::unsetenv("TAVLIN_HOME");
+        ConfigInstance::DestroyInstance();
         ItemUseTest::TearDown();
+    }
+    // A picture of the member's at an absolute path outside the program folder.
+    std::string Photo(int32_t side = 64) {
+        gdi::Image photo;
+        EXPECT_TRUE(photo.Create(side, -side, 32));
+        photo.GetBitmap()->Fill(0xFF3060C0u);
+        const std::string path = folder.string() + "/photo.png";
+        EXPECT_TRUE(photo.Save(path));
+        return path;
     }
     ImageAdjustWnd& Window() { return *panel->mImageAdjustWnd; }
     FaceAdjustLogic& Adjust() { return logic.GetFaceAdjustLogic(); }
@@ -55,6 +78,7 @@ protected:
         Reply(NEC::DefaultBodyRsp, rsp);
     }
 
+    std::string home;
     ui::Wnd host;
     std::unique_ptr<FaceAdjustPanel> panel;
     std::unique_ptr<EventProbe> panelProbe;
@@ -140,9 +164,37 @@ TEST_F(UseFaceItemLogicTest, TheFaceIsUnchangedAfterAResetWithoutPhotoOnly) {
     Ui(UEC::SetScaleFace, &scale);
     EXPECT_FALSE(Adjust().IsFaceUnchanged());
     Ui(UEC::ResetAllFace);
-    std::string photo = folder.string() + "/photo.png";
+    std::string photo = Photo();
     Ui(UEC::SelectUserPhoto, &photo);
     EXPECT_FALSE(Adjust().IsFaceUnchanged());
+}
+
+TEST_F(UseFaceItemLogicTest, TheMembersPhotoIsWornFromACopyUnderTheProgramFolder) {
+    std::string photo = Photo();
+    Ui(UEC::SelectUserPhoto, &photo);
+    ASSERT_FALSE(resources.requests.empty());
+    const std::string name = resources.requests.back().name;
+    EXPECT_EQ(name.rfind("res/local/photo/face", 0), 0u) << name;
+    EXPECT_EQ(TransferFile(home + name), TransferFile(photo));
+    Settle();
+    std::string worn;
+    Edited()->GetFacePath(worn);
+    EXPECT_EQ(worn, name);
+    ASSERT_NE(Window().GetPhoto(), nullptr);  // the window shows the copy
+    EXPECT_EQ(Window().GetPhoto()->GetWidth(), 64);
+    std::string second = Photo(32);
+    Ui(UEC::SelectUserPhoto, &second);
+    EXPECT_FALSE(std::filesystem::exists(home + name));  // the copy goes with the next photo
+}
+
+TEST_F(UseFaceItemLogicTest, AFileThatIsNoPictureIsNotWorn) {
+    const std::string path = folder.string() + "/notes.txt";
+    std::ofstream(path) << "no picture";
+    std::string chosen = path;
+    const size_t before = resources.requests.size();
+    Ui(UEC::SelectUserPhoto, &chosen);
+    EXPECT_EQ(resources.requests.size(), before);
+    EXPECT_FALSE(Adjust().IsPhotoLoaded());
 }
 
 TEST_F(UseFaceItemLogicTest, TheMaskPathLosesItsFirstCharacterAndThePartsAreAskedFor) {
@@ -265,10 +317,7 @@ protected:
 };
 
 TEST_F(FaceUploadTest, AMovedPhotoIsUploadedAsA256JpegWithTheIdsAndTheFileIsGoneAfterwards) {
-    gdi::Image photo;
-    ASSERT_TRUE(photo.Create(300, -300, 32));
-    const std::string path = folder.string() + "/photo.png";
-    ASSERT_TRUE(photo.Save(path));
+    const std::string path = Photo(300);
     Window().LoadPhotoImage(path, "");
     Window().mOx = 10.0f;
     web->SetReply("result=true;token=80;template_ids=801;item_ids=9801;price=20");
