@@ -474,6 +474,83 @@ TEST_F(ItemEditWndTest, AMotionDroppedOnSlotSixIsAskedForAsIndexThree) {
     EXPECT_EQ(mRow->GetItemCount(), 3);  // until the movie controller answers
 }
 
+// The close and info buttons show while the mouse is over a filled slot, stay while it moves from the
+// picture onto a button and back, and go when it leaves the slot; an empty slot shows none.
+TEST_F(ItemEditWndTest, TheButtonsShowOnlyWhileTheMouseIsOverAFilledSlot) {
+    Open();
+    AddAnimations(2);
+    ItemEditCtrl* slot = mRow->GetSlot(0);
+    MoveTo(Place(0));
+    EXPECT_TRUE(slot->GetCloseButton().IsWindowVisible());
+    EXPECT_TRUE(slot->GetInfoButton().IsWindowVisible());
+    const win::RECT close = slot->GetCloseButton().GetWindowRect();
+    MoveTo({(close.left + close.right) / 2, (close.top + close.bottom) / 2});
+    EXPECT_TRUE(slot->GetCloseButton().IsWindowVisible());
+    MoveTo(Place(0));
+    EXPECT_TRUE(slot->GetCloseButton().IsWindowVisible());
+    MoveTo({Place(0).x, kRowTop + 5});  // the row above the slot
+    EXPECT_FALSE(slot->GetCloseButton().IsWindowVisible());
+    EXPECT_FALSE(slot->GetInfoButton().IsWindowVisible());
+    MoveTo(Place(4));
+    EXPECT_FALSE(mRow->GetSlot(4)->GetCloseButton().IsWindowVisible());
+}
+
+// The info button shows the registered information box of the slot's animation, its bottom 2 pixels
+// above the button.
+TEST_F(ItemEditWndTest, TheInfoButtonShowsTheRegisteredBoxAboveIt) {
+    struct Box : IAnimationInfoBox {
+        bool Create(ui::Wnd*) override {
+            return window.CreateEx(0, "", "info", win::WS_POPUP, {0, 0, 120, 60}, nullptr, 0);
+        }
+        void Show(int32_t index, const ItemInfo* item) override {
+            shown.push_back(std::to_string(index) + " " + (item ? item->name : "-"));
+        }
+        ui::Wnd& Window() override { return window; }
+        ui::Wnd window;
+        std::vector<std::string> shown;
+    };
+    Box* box = nullptr;
+    GetItemEditParts().makeInfoBox = [&box] {
+        auto made = std::make_unique<Box>();
+        box = made.get();
+        return made;
+    };
+    Open();
+    GetItemEditParts().makeInfoBox = nullptr;
+    ASSERT_NE(box, nullptr);
+    AddAnimations(2);
+    ItemEditCtrl* slot = mRow->GetSlot(1);
+    MoveTo(Place(1));
+    const win::RECT info = slot->GetInfoButton().GetWindowRect();
+    Click({(info.left + info.right) / 2, (info.top + info.bottom) / 2});
+    EXPECT_EQ(box->shown, std::vector<std::string>{"1 motion 1"});
+    const win::RECT placed = box->window.GetWindowRect();
+    EXPECT_EQ(placed.left, info.left);
+    EXPECT_EQ(placed.bottom, info.top - 2);
+}
+
+// While the movie plays the slots take no input and show their pictures in grey.
+TEST_F(ItemEditWndTest, WhilePlayingTheSlotsShowTheirPicturesInGrey) {
+    Open();
+    AddAnimations(1);
+    auto pictureColour = [this] {
+        test::PumpMessages();
+        win::WindowImage screen;
+        EXPECT_TRUE(win::GetWindowImage(mHost.GetSafeHwnd(), &screen));
+        // The middle of slot 0's picture: (25 + 51, 14 + 23) in the host.
+        return screen.pixels[static_cast<size_t>(37 * screen.screenRect.Width() + 76)] & 0xFFFFFF;
+    };
+    EXPECT_EQ(pictureColour(), 0xFF0000u);
+    int32_t start = 0;
+    Send(EventType::Logic, LEC::StartRecording, &start);
+    const uint32_t grey = pictureColour();
+    EXPECT_EQ(grey & 0xFF, (grey >> 8) & 0xFF) << std::hex << grey;
+    EXPECT_EQ(grey & 0xFF, grey >> 16) << std::hex << grey;
+    EXPECT_NEAR(static_cast<int32_t>(grey & 0xFF), 76, 2);
+    Send(EventType::Logic, LEC::StopRecording);
+    EXPECT_EQ(pictureColour(), 0xFF0000u);
+}
+
 // The slot's picture: a 100 x 75 source centred in a 186 x 75 strip of the letterbox colour,
 // shrunk to 92 x 37.
 TEST(ItemEditCtrlPicture, APictureIsLetterboxedToItsHeightThenShrunk) {
