@@ -15,6 +15,7 @@
 #include "platform/sys/http/HttpClient.h"
 #include "platform/web/CookieJar.h"
 #include "platform/web/Engine.h"
+#include "platform/web/EngineSettings.h"
 #include "platform/web/HtmlPainter.h"
 
 // An engine without script: pages are fetched on a worker (http and https through sys/http, file://
@@ -22,15 +23,6 @@
 // the document is drawn with the small layout of this module. Tests reach pages through the
 // hooks at the end.
 namespace web {
-
-struct EngineSettings {
-    // file:// pages are read only under these absolute folders.
-    std::vector<std::string> localFolders;
-    sys::http::Timeouts timeouts{10000, 15};
-    size_t maxBodyBytes = 4 * 1024 * 1024;
-    // "host[:port]" of the pages the script-capable engine gives window.external (empty: every page).
-    std::string webHost{};
-};
 
 class HeadlessDocument;
 

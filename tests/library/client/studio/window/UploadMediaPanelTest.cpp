@@ -115,7 +115,9 @@ TEST_F(UploadMediaPanelTest, TitlesAndDescriptionsAreCheckedInBytes) {
         Ok();
         EXPECT_EQ(mSent.size(), c.prompt ? 0u : 1u);
         EXPECT_EQ(mPrompts, c.prompt ? std::vector<std::string>{c.prompt} : std::vector<std::string>{});
-        if (!c.prompt && !mSent.empty()) EXPECT_EQ(mSent[0].title, c.title);
+        if (!c.prompt && !mSent.empty()) {
+            EXPECT_EQ(mSent[0].title, c.title);
+        }
     }
 }
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "platform/sys/http/HttpClient.h"
+
+namespace web {
+
+// What a page view's engine may do, the same for both engines.
+struct EngineSettings {
+    // file:// pages are read only under these absolute folders.
+    std::vector<std::string> localFolders;
+    sys::http::Timeouts timeouts{10000, 15};
+    size_t maxBodyBytes = 4 * 1024 * 1024;
+    // "host[:port]" of the pages that get window.external; empty: no page is the web host.
+    std::string webHost{};
+};
+
+}  // namespace web
