@@ -30,15 +30,6 @@ constexpr ButtonSkins kButtonSkins[] = {
 
 }  // namespace
 
-std::unique_ptr<PanelWnd> MakeStudioPanel(const char* className) {
-    std::unique_ptr<ui::Wnd> object = ui::CreateObject(className);
-    if (auto* panel = dynamic_cast<PanelWnd*>(object.get())) {
-        object.release();
-        return std::unique_ptr<PanelWnd>(panel);
-    }
-    return std::make_unique<PanelWnd>();
-}
-
 // ---- material panel ----
 
 CastMaterialPanel::~CastMaterialPanel() { mFaceAdjustPanel.reset(); }
@@ -69,7 +60,7 @@ void CastMaterialPanel::ShowFaceAdjustPanel(bool show) {
     }
     TV_ASSERT(mFaceAdjustPanel == 0);
     if (mFaceAdjustPanel && mFaceAdjustPanel->GetSafeHwnd()) mFaceAdjustPanel->DestroyWindow();
-    mFaceAdjustPanel = MakeStudioPanel("FaceAdjustPanel");
+    mFaceAdjustPanel = std::make_unique<FaceAdjustPanel>();
     if (mFaceAdjustPanel->Create(gLayout.FACE_ADJUST_PANEL_RECT, this, kFaceAdjustPanelId, kFaceAdjustSkinId,
                                  win::WS_CHILD)) {
         mFaceAdjustPanel->ShowWindow(win::SW_SHOW);
@@ -81,23 +72,19 @@ void CastMaterialPanel::ShowFaceAdjustPanel(bool show) {
 
 // ---- preview panel ----
 
-CastPreviewPanel::CastPreviewPanel() {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Logic, this);
-}
+CastPreviewPanel::CastPreviewPanel() : mIntroPanel(std::make_unique<IntroPanel>()) {}
 
-CastPreviewPanel::~CastPreviewPanel() {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
-    mIntroPanel.reset();
-}
+CastPreviewPanel::~CastPreviewPanel() { mIntroPanel.reset(); }
 
 void CastPreviewPanel::CreateChildren() {
+    PreviewPanel::CreateChildren();
     WndMethod::CreateButton(mSaveBtn, gLayout.SAVE_CAST_BTN_RECT, this, kSaveId, 0, 0, false, win::WS_CHILD);
     WndMethod::CreateButton(mRevertBtn, gLayout.REVERT_CAST_BTN_RECT, this, kRevertId, 0, 0, false, win::WS_CHILD);
-    mIntroPanel = MakeStudioPanel("IntroPanel");
     mIntroPanel->Create(gLayout.INTRO_PANEL_RECT, this, kIntroId, kIntroSkinId, win::WS_CHILD | win::WS_VISIBLE);
 }
 
 void CastPreviewPanel::DestroyChildren() {
+    PreviewPanel::DestroyChildren();
     for (ui::Wnd* child : {static_cast<ui::Wnd*>(&mSaveBtn), static_cast<ui::Wnd*>(&mRevertBtn)}) {
         if (child->GetSafeHwnd()) child->DestroyWindow();
     }
@@ -105,10 +92,12 @@ void CastPreviewPanel::DestroyChildren() {
 }
 
 void CastPreviewPanel::Handle(Event* event) {
+    PreviewPanel::Handle(event);
     if (event->GetType() != EventType::Logic) return;
     switch (event->GetCode()) {
         case LEC::SelectCategoryType:
         case LEC::SelectCategoryItem:
+        case LEC::ActiveCast:
         case LEC::RevertUserAction:
         case LEC::UserAction: RefreshCastButtons(); return;
         default: return;
@@ -154,7 +143,7 @@ bool CastPreviewPanel::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
             return true;
         }
         case kRevertId: Helper::SendEvent(EventType::UserInterface, UEC::RestoreCast); return true;
-        default: return PanelWnd::OnCommand(wParam, lParam);
+        default: return PreviewPanel::OnCommand(wParam, lParam);
     }
 }
 

@@ -4,16 +4,15 @@
 #include <memory>
 
 #include "library/client/studio/window/ControllerBarPanel.h"
+#include "library/client/studio/window/FaceAdjustPanel.h"
+#include "library/client/studio/window/IntroPanel.h"
 #include "library/client/studio/window/MaterialPanel.h"
+#include "library/client/studio/window/PreviewPanel.h"
 #include "library/client/ui/CursorButton.h"
 #include "library/client/ui/PanelWnd.h"
 #include "library/common/IEventHandler.h"
 
 namespace tavlin {
-
-// A panel of the studio made by its runtime class name when its library has registered it, else a
-// plain panel of the same place and skin (the preview's introduction and the face adjust panel).
-std::unique_ptr<PanelWnd> MakeStudioPanel(const char* className);
 
 // The material panel of the shop and the backpack: 4 rows of 3, or, in the shop's face mode, the
 // face adjust panel above 2 rows of 3.
@@ -26,19 +25,19 @@ public:
     std::string_view GetRuntimeClassName() const override { return "CastMaterialPanel"; }
 
     void ShowFaceAdjustPanel(bool show);
-    PanelWnd* GetFaceAdjustPanel() const { return mFaceAdjustPanel.get(); }
+    FaceAdjustPanel* GetFaceAdjustPanel() const { return mFaceAdjustPanel.get(); }
 
 protected:
     void CreateChildren() override;
     void DestroyChildren() override;
 
 private:
-    std::unique_ptr<PanelWnd> mFaceAdjustPanel;
+    std::unique_ptr<FaceAdjustPanel> mFaceAdjustPanel;
 };
 
 // The right column of the shop and the backpack: the figure's preview with the save and revert
 // buttons skinned for the kind on show, and the introduction of the chosen item.
-class CastPreviewPanel : public PanelWnd, public IEventHandler {
+class CastPreviewPanel : public PreviewPanel {
 public:
     static constexpr win::UINT kSaveId = 2048, kRevertId = 2049, kIntroId = 2050;
     static constexpr int32_t kIntroSkinId = 107;
@@ -55,7 +54,7 @@ public:
     CursorButton& GetSaveButton() { return mSaveBtn; }
     CursorButton& GetRevertButton() { return mRevertBtn; }
     int32_t GetButtonKind() const { return mButtonKind; }
-    PanelWnd* GetIntroPanel() const { return mIntroPanel.get(); }
+    IntroPanel* GetIntroPanel() const { return mIntroPanel.get(); }
 
 protected:
     bool OnCommand(win::WPARAM wParam, win::LPARAM lParam) override;
@@ -66,7 +65,7 @@ private:
     CursorButton mSaveBtn;
     CursorButton mRevertBtn;
     int32_t mButtonKind = -1;
-    std::unique_ptr<PanelWnd> mIntroPanel;
+    std::unique_ptr<IntroPanel> mIntroPanel;
 };
 
 // The main panel of the shop's dress-up tab: the bar of Face, Aspect and BodyCard, the material

@@ -4,6 +4,7 @@
 
 #include "library/client/items/core/BuyItemProcessor.h"
 #include "library/client/studio/window/ConfirmBox.h"
+#include "library/client/studio/window/ImageAdjustWnd.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/LayoutKeys.h"
@@ -186,6 +187,43 @@ TEST_F(CastPanelTest, TheBackpacksHalvesSkinSaveAndRevert) {
         EXPECT_EQ(preview.GetRevertButton().mSkinId, c.revert);
         EXPECT_TRUE(preview.GetSaveButton().IsWindowVisible());
         EXPECT_TRUE(preview.GetRevertButton().IsWindowVisible());
+    }
+}
+
+TEST_F(CastPanelTest, ThePreviewColumnIsTheFiguresPreviewWithTheIntroductionBelow) {
+    CastPreviewPanel& preview = mPanel->GetPreviewPanel();
+    ASSERT_NE(preview.GetPreviewWnd(), nullptr);
+    EXPECT_NE(preview.GetPreviewWnd()->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(preview.GetTokenText().GetWindowText().rfind("我的积分：", 0), 0u);
+    ASSERT_NE(preview.GetIntroPanel(), nullptr);
+    EXPECT_EQ(win::GetParent(preview.GetIntroPanel()->GetSafeHwnd()), preview.GetSafeHwnd());
+    Switched(CategoryType::Face);
+    FaceAdjustPanel* face = mPanel->GetMaterialPanel().GetFaceAdjustPanel();
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->mImageAdjustWnd, nullptr);
+    EXPECT_TRUE(face->mImageAdjustWnd->IsWindowVisible());
+}
+
+TEST_F(CastPanelTest, EveryChangeOfKindOrFigureRefreshesTheButtons) {
+    CastPreviewPanel& preview = mPanel->GetPreviewPanel();
+    const struct {
+        int32_t code;
+        int32_t kind;
+        int32_t save, revert;
+    } cases[] = {{LEC::SelectCategoryItem, CategoryType::Aspect, 109, 110},
+                 {LEC::ActiveCast, CategoryType::BodyCard, 77, 78},
+                 {LEC::UserAction, CategoryType::Face, 132, 130},
+                 {LEC::RevertUserAction, CategoryType::Aspect, 109, 110},
+                 {LEC::ActiveCast, CategoryType::Face, 132, 130}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        kind = c.kind;
+        preview.GetSaveButton().EnableWindow(false);
+        SendLogic(mApp.dispatcher, c.code);
+        EXPECT_EQ(preview.GetButtonKind(), c.kind);
+        EXPECT_EQ(preview.GetSaveButton().mSkinId, c.save);
+        EXPECT_EQ(preview.GetRevertButton().mSkinId, c.revert);
+        EXPECT_TRUE(win::IsWindowEnabled(preview.GetSaveButton().GetSafeHwnd()));
     }
 }
 
