@@ -1,5 +1,7 @@
 #include "platform/gdi/WindowDc.h"
 
+#include "platform/win/SurfaceClip.h"
+
 namespace gdi {
 
 WindowDc::WindowDc(win::HWND hwnd) : mWindow(hwnd) {
@@ -9,7 +11,16 @@ WindowDc::WindowDc(win::HWND hwnd) : mWindow(hwnd) {
     if (!surface) return;
     SelectBitmap(std::move(surface));
     SetViewportOrg(view.origin.x, view.origin.y);
-    SetBaseClip(Region::FromRect(view.clip));
+    Region clip = Region::FromRect(view.clip);
+    for (const win::RECT& covered : win::GetSurfaceExclusions(hwnd)) {
+        clip = Region::Combine(clip, Region::FromRect(covered), RGN_DIFF);
+    }
+    if (win::RECT erasing; win::GetErasingRect(hwnd, &erasing)) {
+        erasing = {erasing.left + view.origin.x, erasing.top + view.origin.y, erasing.right + view.origin.x,
+                   erasing.bottom + view.origin.y};
+        clip = Region::Combine(clip, Region::FromRect(erasing), RGN_AND);
+    }
+    SetBaseClip(clip);
 }
 
 WindowDc::~WindowDc() {

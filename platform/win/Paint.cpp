@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "platform/win/Display.h"
+#include "platform/win/SurfaceClip.h"
 #include "platform/win/Window.h"
 #include "platform/win/detail/Geometry.h"
 #include "platform/win/detail/Pixels.h"
@@ -10,6 +11,13 @@ namespace win {
 using namespace detail;
 
 namespace {
+
+// The window whose background BeginPaint has erased now on this thread, with its update area.
+struct Erasing {
+    HWND hwnd = nullptr;
+    RECT rect;
+};
+thread_local Erasing tErasing;
 
 void InvalidateLocked(State& state, Window& window, const RECT& area, bool erase, bool children,
                       std::vector<DWORD>& threads) {
@@ -162,11 +170,24 @@ bool BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
         window->erase = false;
         window->update = RECT{};
         hooks = state.dcHooks;
+        // A parent that does not clip its children paints over them: they paint again after it.
+        if (!(window->style & WS_CLIPCHILDREN) && !paint->rcPaint.IsEmpty()) {
+            std::vector<DWORD> threads;
+            for (HWND childHandle : window->children) {
+                Window* child = Find(state, childHandle);
+                if (!child || !child->Visible()) continue;
+                RECT inner = Offset(paint->rcPaint, -child->rect.left, -child->rect.top);
+                InvalidateLocked(state, *child, inner, true, !(child->style & WS_CLIPCHILDREN), threads);
+            }
+        }
     }
     if (paint->fErase) {
+        const Erasing outer = tErasing;
+        tErasing = {hwnd, paint->rcPaint};
         WPARAM dc = hooks.acquire ? hooks.acquire(hwnd) : 0;
         LRESULT erased = SendMessage(hwnd, WM_ERASEBKGND, dc, 0);
         if (hooks.release) hooks.release(hwnd, dc);
+        tErasing = outer;
         paint->fErase = erased == 0;
     }
     return true;
@@ -195,6 +216,42 @@ bool GetWindowSurface(HWND hwnd, SurfaceView* view) {
     view->origin = POINT{screen.left - root->rect.left, screen.top - root->rect.top};
     view->clip = Intersect(clip, RECT{0, 0, view->width, view->height});
     return true;
+}
+
+bool GetErasingRect(HWND hwnd, RECT* rect) {
+    if (!hwnd || tErasing.hwnd != hwnd) return false;
+    if (rect) *rect = tErasing.rect;
+    return true;
+}
+
+std::vector<RECT> GetSurfaceExclusions(HWND hwnd) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    std::vector<RECT> excluded;
+    Window* window = Find(state, hwnd);
+    Window* root = window ? Find(state, RootLocked(state, hwnd)) : nullptr;
+    if (!window || !root) return excluded;
+    auto add = [&](const Window& other) {
+        const RECT screen = ScreenRectLocked(state, other);
+        excluded.push_back(Offset(screen, -root->rect.left, -root->rect.top));
+    };
+    if (window->style & WS_CLIPCHILDREN) {
+        for (HWND childHandle : window->children) {
+            const Window* child = Find(state, childHandle);
+            if (child && child->Visible()) add(*child);
+        }
+    }
+    for (Window* w = window; w->IsChild() && w->parent; w = Find(state, w->parent)) {
+        Window* parent = Find(state, w->parent);
+        if (!parent) break;
+        if (!(w->style & WS_CLIPSIBLINGS)) continue;
+        for (HWND siblingHandle : parent->children) {  // top of the z-order first
+            if (siblingHandle == w->hwnd) break;
+            const Window* sibling = Find(state, siblingHandle);
+            if (sibling && sibling->Visible()) add(*sibling);
+        }
+    }
+    return excluded;
 }
 
 bool PresentWindow(HWND hwnd, const RECT* rect) {

@@ -4,9 +4,18 @@
 #include "platform/gdi/WindowDc.h"
 #include "platform/gdi/WindowRegion.h"
 #include "platform/win/Display.h"
+#include "platform/win/SurfaceClip.h"
 
 namespace gdi {
 namespace {
+
+win::LRESULT EraseRedProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_ERASEBKGND) {
+        if (Dc* dc = DcFromWParam(wParam)) dc->FillSolidRect(Rect{0, 0, 1000, 1000}, Rgb(255, 0, 0));
+        return 1;
+    }
+    return win::DefWindowProc(hwnd, message, wParam, lParam);
+}
 
 win::LRESULT EraseGreenProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
     if (message == win::WM_ERASEBKGND) {
@@ -28,6 +37,10 @@ protected:
         green.lpszClassName = "gdi_green";
         green.lpfnWndProc = &EraseGreenProc;
         win::RegisterClass(green);
+        win::WNDCLASS red;
+        red.lpszClassName = "gdi_red";
+        red.lpfnWndProc = &EraseRedProc;
+        win::RegisterClass(red);
         InstallWindowDcHooks();
     }
     void TearDown() override {
@@ -60,6 +73,77 @@ TEST_F(WindowDcTest, ChildDcDrawsAtItsOriginAndClipsToItself) {
     EXPECT_EQ(At(top, 15, 6) & 0xFFFFFF, 0u);
     EXPECT_EQ(At(top, 5, 14) & 0xFFFFFF, 0u);
     EXPECT_FALSE(WindowDc(nullptr).IsValid());
+}
+
+TEST_F(WindowDcTest, ClipStylesKeepChildrenAndTheSiblingsAboveFromBeingDrawnOver) {
+    constexpr uint32_t kRed = 0xFF0000u, kBlue = 0x0000FFu, kGreen = 0x00FF00u;
+    struct Case {
+        win::DWORD parentStyle;
+        win::DWORD lowerStyle;
+        bool upperShown;
+        uint32_t overlapAfterLower;   // where the upper child covers the lower one
+        uint32_t overlapAfterParent;
+        uint32_t lowerAfterParent;    // the lower child's own part
+    };
+    const Case cases[] = {
+        {0, 0, true, kRed, kGreen, kGreen},  // without the styles the last drawing wins
+        {0, win::WS_CLIPSIBLINGS, true, kBlue, kGreen, kGreen},
+        {0, win::WS_CLIPSIBLINGS, false, kRed, kGreen, kGreen},  // a hidden sibling covers nothing
+        {win::WS_CLIPCHILDREN, win::WS_CLIPSIBLINGS, true, kBlue, kBlue, kRed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.parentStyle << " " << c.lowerStyle << " " << c.upperShown);
+        win::HWND top = win::CreateWindowEx(0, "gdi_plain", "top", win::WS_POPUP | win::WS_VISIBLE | c.parentStyle, 0,
+                                            0, 40, 30, nullptr, 0, nullptr);
+        win::HWND lower = win::CreateWindowEx(0, "gdi_plain", "", win::WS_CHILD | win::WS_VISIBLE | c.lowerStyle, 0,
+                                              0, 20, 20, top, 1, nullptr);
+        win::HWND upper = win::CreateWindowEx(0, "gdi_plain", "", win::WS_CHILD | (c.upperShown ? win::WS_VISIBLE : 0),
+                                              10, 10, 20, 20, top, 2, nullptr);
+        ASSERT_TRUE(top && lower && upper);
+        win::SetWindowPos(upper, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+        WindowDc(upper).FillSolidRect(Rect{0, 0, 20, 20}, Rgb(0, 0, 255));
+        WindowDc(lower).FillSolidRect(Rect{0, 0, 20, 20}, Rgb(255, 0, 0));
+        EXPECT_EQ(At(top, 15, 15) & 0xFFFFFF, c.overlapAfterLower);
+        EXPECT_EQ(At(top, 5, 5) & 0xFFFFFF, kRed);
+        WindowDc(top).FillSolidRect(Rect{0, 0, 40, 30}, Rgb(0, 255, 0));
+        EXPECT_EQ(At(top, 15, 15) & 0xFFFFFF, c.overlapAfterParent);
+        EXPECT_EQ(At(top, 5, 5) & 0xFFFFFF, c.lowerAfterParent);
+        EXPECT_EQ(At(top, 35, 25) & 0xFFFFFF, kGreen);
+        win::DestroyWindow(top);
+    }
+}
+
+TEST_F(WindowDcTest, AParentThatPaintsOverItsChildrenHasThemPaintAgainAfterIt) {
+    for (const win::DWORD clip : {win::DWORD{0}, win::WS_CLIPCHILDREN}) {
+        SCOPED_TRACE(clip);
+        win::HWND top = win::CreateWindowEx(0, "gdi_green", "top", win::WS_POPUP | win::WS_VISIBLE | clip, 0, 0, 20, 20,
+                                            nullptr, 0, nullptr);
+        win::HWND child = win::CreateWindowEx(0, "gdi_red", "", win::WS_CHILD | win::WS_VISIBLE, 5, 5, 10, 10, top, 1,
+                                              nullptr);
+        ASSERT_TRUE(top && child);
+        win::UpdateWindow(child);  // the child first, its parent's paint still pending
+        EXPECT_EQ(At(top, 8, 8) & 0xFFFFFF, 0xFF0000u);
+        win::UpdateWindow(top);
+        EXPECT_EQ(win::GetUpdateRect(child, nullptr), clip == 0);
+        win::UpdateWindow(child);
+        EXPECT_EQ(At(top, 8, 8) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(At(top, 2, 2) & 0xFFFFFF, 0x00FF00u);
+        win::DestroyWindow(top);
+    }
+}
+
+TEST_F(WindowDcTest, ThePaintsEraseCoversOnlyTheUpdateArea) {
+    win::HWND top = win::CreateWindowEx(0, "gdi_green", "top", win::WS_POPUP | win::WS_VISIBLE, 0, 0, 20, 20,
+                                        nullptr, 0, nullptr);
+    ASSERT_TRUE(top);
+    { PaintDc first(top); }
+    WindowDc(top).FillSolidRect(Rect{0, 0, 20, 20}, Rgb(0, 0, 255));
+    const win::RECT part{2, 2, 6, 6};
+    win::InvalidateRect(top, &part, true);
+    { PaintDc dc(top); }  // erases green, everywhere the handler fills
+    EXPECT_EQ(At(top, 3, 3) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(At(top, 10, 10) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_FALSE(win::GetErasingRect(top, nullptr));
 }
 
 TEST_F(WindowDcTest, PaintDcErasesThroughHookAndClipsToUpdate) {

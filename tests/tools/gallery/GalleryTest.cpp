@@ -287,6 +287,10 @@ TEST(Gallery, TheShopShowsItsCellPicturesAndTheHoveredCellsHighlight) {
     EXPECT_EQ(plain, 0xFFFFFFu) << std::hex << plain;
     EXPECT_NE(hovered, 0xFFFFFFu);
     EXPECT_GT(hovered & 0xFF, hovered >> 16) << std::hex << hovered;
+    // The hovered cell's picture stays above its highlight: the purple sweater's gradient.
+    const uint32_t hoveredPicture = rgb(kGridX + kCellW + 8 + 3, kGridY + kCellH + 4 + 40);
+    EXPECT_GT(hoveredPicture & 0xFF, ((hoveredPicture >> 8) & 0xFF) + 0x30) << std::hex << hoveredPicture;
+    EXPECT_GT(hoveredPicture >> 16, ((hoveredPicture >> 8) & 0xFF) + 0x10) << std::hex << hoveredPicture;
 }
 
 // The movie's row at (40, 40): the three sample motions' pictures in the first slots, the empty

@@ -236,6 +236,7 @@ TEST_F(ThumbnailWndTest, TheHoverLastsInsideTheHighlightAndEndsOneFrameAfterLeav
     ASSERT_TRUE(mCell->IsHovered());
     EXPECT_TRUE(mCell->GetHighLight()->IsWindowVisible());
     EXPECT_EQ(ScreenPixel(kCellRect.left + 5, kCellRect.top + 50), kHighLightColor);  // drawn on erase
+    EXPECT_EQ(ScreenPixel(PictureMiddle().x, PictureMiddle().y), kGreen);  // the picture stays above it
     // Onto the buy button and the caption: still inside.
     const win::RECT buy = Picture().GetButton(3)->GetWindowRect();
     MouseTo({buy.left + 3, buy.top + 3});
