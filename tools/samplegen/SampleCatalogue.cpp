@@ -1,6 +1,9 @@
 #include "tools/samplegen/SampleCatalogue.h"
 
 #include <sstream>
+#include <utility>
+
+#include "tools/samplegen/SampleThumbnails.h"
 
 namespace samplegen {
 
@@ -37,6 +40,21 @@ Listing ListingOf(const CatalogueSource& item) {
     }
 }
 
+// The name the shop shows for an item.
+std::string ShownName(const std::string& name) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"hat01", "小草帽"},      {"top01", "条纹上衣"},    {"trousers01", "蓝色长裤"}, {"skirt01", "格子短裙"},
+        {"shoes01", "棕色皮鞋"},  {"suit01", "绿色西装"},   {"glasses01", "黑框眼镜"},  {"suit01top", "西装上衣"},
+        {"suit01pants", "西装长裤"}, {"idle", "站一站"},    {"wave", "挥挥手"},         {"walk", "散散步"},
+        {"dance", "跳个舞"},      {"fface01", "甜甜笑脸"},  {"mface01", "阳光笑脸"},    {"fface02", "眯眼笑脸"},
+        {"mface02", "酷酷的脸"},  {"mass01", "绿色光点"},   {"effect01", "金色星光"},
+    };
+    for (const auto& [item, shown] : kNames) {
+        if (name == item) return shown;
+    }
+    return name;
+}
+
 }  // namespace
 
 std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
@@ -56,7 +74,7 @@ std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
         const Listing at = ListingOf(item);
         if (at.kind == 0) continue;
         listed << "item" << ++count << "=" << item.name << "," << at.kind << "," << at.category << "," << at.sub << ","
-               << at.bodyType << "," << at.intro << "\n";
+               << at.bodyType << "," << at.intro << "," << ShownName(item.name) << "\n";
     }
     out << "count=" << count << "\n" << listed.str();
     out << "\n[scripts]\ncount=3\n"
@@ -64,20 +82,22 @@ std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
         << "script2=502,1,生日派对\n"
         << "script3=503,2,新年快乐\n"
         << "\n[intros]\ncount=10\n"
-        << "intro1=1,上装,从衬衫到套装，一年四季的上衣都在这里。,,查看全部,/shop/aspect/1\n"
+        << "intro1=1,上装,从衬衫到套装，一年四季的上衣都在这里。,1" << IntroPicturePath("top01") << ",查看全部,/shop/aspect/1\n"
         << "intro2=2,上衣,轻松日常的上衣。,,查看上衣,/shop/aspect/11\n"
-        << "intro3=3,套装,一件就能换好整身造型。,,查看套装,/shop/aspect/12\n"
+        << "intro3=3,套装,一件就能换好整身造型。,1" << IntroPicturePath("suit01") << ",查看套装,/shop/aspect/12\n"
         << "intro4=4,下装,裤子和裙子。,,查看下装,/shop/aspect/2\n"
         << "intro5=5,配饰,帽子、鞋子和眼镜，让造型更完整。,,查看配饰,/shop/aspect/3\n"
         << "intro6=6,帽子,遮阳又好看。,,查看帽子,/shop/aspect/31\n"
         << "intro7=7,鞋子,走到哪里都舒服。,,查看鞋子,/shop/aspect/32\n"
         << "intro8=8,眼镜,看得更清楚。,,查看眼镜,/shop/aspect/33\n"
-        << "intro9=9,条纹上衣,春天最受欢迎的上衣。,,去看看,/shop/item/top01\n"
-        << "intro10=10,小草帽,夏天出门的好伙伴。,,去看看,/shop/item/hat01\n"
+        << "intro9=9,条纹上衣,春天最受欢迎的上衣。,1" << IntroPicturePath("top01") << ",去看看,/shop/item/top01\n"
+        << "intro10=10,小草帽,夏天出门的好伙伴。,1" << IntroPicturePath("hat01") << ",去看看,/shop/item/hat01\n"
         << "\n[backpack]\n"
         << "aspects=top01:1,skirt01:1,hat01:1,glasses01:1,trousers01:0\n"
         << "bodycards=\n";
     return out.str();
 }
+
+std::vector<std::string> IntroPictureItems() { return {"top01", "suit01", "hat01"}; }
 
 }  // namespace samplegen

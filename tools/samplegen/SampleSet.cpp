@@ -16,6 +16,7 @@
 #include "tools/samplegen/SampleCatalogue.h"
 #include "tools/samplegen/SampleGeometry.h"
 #include "tools/samplegen/SamplePictures.h"
+#include "tools/samplegen/SampleThumbnails.h"
 
 namespace samplegen {
 
@@ -920,6 +921,14 @@ std::map<std::string, std::string> MakeSampleSet() {
     AddProp(set);
     AddFacesAndLocal(set);
     AddSuitPieces(set);
+    // The shop's pictures of the materials; a face's image path is its picture already.
+    for (ItemRecord& item : set.items) {
+        const std::string picture = item.imagePath.empty() ? ThumbnailPng(item.name) : std::string();
+        if (picture.empty()) continue;
+        set.files[ThumbnailPath(item.name)] = picture;
+        item.imagePath = ThumbnailImagePath(item.name);
+    }
+    for (const std::string& name : IntroPictureItems()) set.files[IntroPicturePath(name)] = IntroPicturePng(name);
     set.files["sample/items.ini"] = ItemsIni(set.items);
     std::vector<CatalogueSource> listed;
     for (const ItemRecord& item : set.items) listed.push_back({item.name, item.itemType, item.part});

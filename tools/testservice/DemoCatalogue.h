@@ -1,8 +1,8 @@
 #pragma once
 
 // Reads the sample catalogue ("sample/catalogue.ini", written by samplegen) into what the stand-in
-// presence server lists. Shop records are catalogue items (item id 0); backpack records keep their
-// sample item ids.
+// presence server lists. Shop records are catalogue items (item id 0) under the names the shop
+// shows; backpack records keep their sample item ids and names.
 
 #include <cstdint>
 #include <cstdlib>
@@ -60,6 +60,7 @@ inline PresenceCatalogue ReadDemoCatalogue(const IniConfig& ini, const std::map<
         CatalogueItem listed{Int(f, 1), Int(f, 2), Int(f, 3), Int(f, 4), *item};
         listed.item.id = 0;
         listed.item.number5 = Int(f, 5);
+        if (!Text(f, 6).empty()) listed.item.name = Text(f, 6);  // the name the shop shows
         catalogue.items.push_back(listed);
     }
     for (int32_t i = 1; i <= ini.GetInt("scripts", "count", 0); ++i) {

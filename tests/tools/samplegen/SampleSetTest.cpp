@@ -21,6 +21,7 @@
 #include "library/xparser/XParser.h"
 #include "tests/library/client/resource/DrawableTestSupport.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
+#include "platform/gdi/ImageCodec.h"
 #include "tools/samplegen/SampleSet.h"
 
 namespace tavlin::test {
@@ -97,6 +98,51 @@ TEST_F(SampleSetTest, EveryChecksumMatchesItsFile) {
             }
         }
     }
+}
+
+// Every material the shop lists has its picture of a cell's size behind its image path (the path
+// less its first character), and each introduction's picture is there too.
+TEST_F(SampleSetTest, EveryListedMaterialAndIntroductionHasItsPicture) {
+    TempFolder folder;
+    ASSERT_TRUE(samplegen::WriteSampleSet(folder.Path(), false));
+    const IniConfig items(folder.Path() + "sample/items.ini");
+    const IniConfig catalogue(folder.Path() + "sample/catalogue.ini");
+    auto size = [&](const std::string& path) {
+        const auto found = files.find(path);
+        if (found == files.end()) return std::pair{-1, -1};
+        const auto* bytes = reinterpret_cast<const uint8_t*>(found->second.data());
+        const gdi::DecodedImage image = gdi::DecodeImage(bytes, found->second.size());
+        return image.bitmap ? std::pair{image.bitmap->Width(), image.bitmap->Height()} : std::pair{0, 0};
+    };
+    std::set<std::string> listed;
+    for (int i = 1; i <= catalogue.GetInt("listing", "count", 0); ++i) {
+        const std::string entry = catalogue.GetString("listing", ("item" + std::to_string(i)).c_str(), "");
+        listed.insert(entry.substr(0, entry.find(',')));
+    }
+    int pictures = 0;
+    for (int id = 1;; ++id) {
+        const std::string section = "item" + std::to_string(id);
+        const std::string name = items.GetString(section.c_str(), "name", "");
+        if (name.empty()) break;
+        if (!listed.count(name)) continue;
+        const std::string imagePath = items.GetString(section.c_str(), "imagePath", "");
+        ASSERT_GT(imagePath.size(), 1u) << name;
+        if (items.GetInt(section.c_str(), "itemType", 0) == 7) continue;  // a face shows its own picture
+        EXPECT_EQ(size(imagePath.substr(1)), (std::pair{100, 75})) << name;
+        ++pictures;
+    }
+    EXPECT_GE(pictures, 15);
+    int intros = 0;
+    for (int i = 1; i <= catalogue.GetInt("intros", "count", 0); ++i) {
+        std::stringstream entry(catalogue.GetString("intros", ("intro" + std::to_string(i)).c_str(), ""));
+        std::vector<std::string> fields;
+        for (std::string field; std::getline(entry, field, ',');) fields.push_back(field);
+        ASSERT_GE(fields.size(), 4u);
+        if (fields[3].empty()) continue;
+        EXPECT_EQ(size(fields[3].substr(1)), (std::pair{100, 100})) << fields[3];
+        ++intros;
+    }
+    EXPECT_GE(intros, 3);
 }
 
 TEST_F(SampleSetTest, EveryXFileParses) {
