@@ -78,8 +78,10 @@ class StudioApplication : public SessionApplication {
 public:
     TvThreadManager* GetThreadManager() override { return transfers.get(); }
     SkinManager* GetSkinManager() override { return &skins; }
+    ResourceManager* GetResourceManager() override { return resources; }
     std::unique_ptr<TvThreadManager> transfers;
     SkinManager skins;
+    ResourceManager* resources = nullptr;
 };
 
 // A signed-in member, the headless display and tray, the program's resources, a program folder
