@@ -102,11 +102,19 @@ const ui::StringEntry kEnglish[] = {
     {901, "Close the studio"},
 };
 
+// The render service dialog: "Start" is hidden.
+const ui::DialogItem kRenderServiceItems[] = {
+    {"Button", 2, "Exit", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 265, 180, 50, 14},
+    {"Button", 1168, "Start", ui::BS_PUSHBUTTON | win::WS_TABSTOP, 0, 191, 159, 50, 14},
+};
+
 const ui::DialogTemplate kTemplates[] = {
     {218,
      win::WS_POPUP | win::WS_CLIPCHILDREN | win::WS_CAPTION | win::WS_SYSMENU | kMinimizeBox |
          ui::DS_MODALFRAME | ui::DS_SETFONT | ui::DS_FIXEDSYS,
      0, "TAVLIN", "MS Shell Dlg", 8, 0, 0, 186, 98, {}},
+    {425, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_MODALFRAME | ui::DS_SETFONT | ui::DS_FIXEDSYS, 0,
+     "Dialog", "MS Shell Dlg", 8, 0, 0, 322, 201, kRenderServiceItems},
 };
 
 }  // namespace
