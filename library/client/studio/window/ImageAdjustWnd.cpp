@@ -278,6 +278,27 @@ bool ImageAdjustWnd::GetFaceTransform(dx::D3DXMATRIX& out) const {
 
 // Painting.
 
+bool ImageAdjustWnd::PhotoRects(win::SIZE client, win::SIZE photo, float ox, float oy, float sx, float sy,
+                                gdi::Rect& source, gdi::Rect& dest) {
+    if (!UsableScale(sx, sy) || photo.cx <= 0 || photo.cy <= 0) return false;
+    const int32_t cw = client.cx, ch = client.cy, w = photo.cx, h = photo.cy;
+    const double x0 = cw / 2 - (w / double(sx)) * 0.5 - ox / double(sx);
+    const double y0 = ch / 2 - (h / double(sy)) * 0.5 - oy / double(sy);
+    const double x1 = x0 + w / double(sx);
+    const double y1 = y0 + h / double(sy);
+    const int32_t sw = ToPixel(cw * double(sx));
+    const int32_t sh = ToPixel(ch * double(sy));
+    const int32_t sl = ToPixel(w / 2 + double(ox) - sw / 2);
+    const int32_t st = ToPixel(h / 2 + double(oy) - sh / 2);
+    source = {sl, st, sl + sw, st + sh};
+    dest = {0, 0, cw, ch};
+    if (x0 <= 0 && y0 <= 0 && x1 >= cw && y1 >= ch) return ClipStretch(source, dest, w, h);
+    source = {std::max(sl, 0), std::max(st, 0), std::min(sl + sw, w), std::min(st + sh, h)};
+    dest = {ToPixel(std::max(x0, 0.0)), ToPixel(std::max(y0, 0.0)), ToPixel(std::min(x1, double(cw))),
+            ToPixel(std::min(y1, double(ch)))};
+    return source.left < source.right && source.top < source.bottom && dest.left < dest.right && dest.top < dest.bottom;
+}
+
 void ImageAdjustWnd::DrawImages(gdi::Dc& dc) {
     if (!mHasBackColor) {
         const IniConfig* store = gSysCfg;
@@ -290,30 +311,11 @@ void ImageAdjustWnd::DrawImages(gdi::Dc& dc) {
     const int32_t ch = client.Height();
     dc.FillSolidRect(gdi::Rect{0, 0, cw, ch}, mBackColor);
     dc.SetStretchBltMode(gdi::HALFTONE);
-    if (const gdi::Image* photo = GetPhoto(); photo && UsableScale(mSx, mSy)) {
-        const int32_t w = photo->GetWidth();
-        const int32_t h = photo->GetHeight();
-        const double x0 = cw / 2 - (w / double(mSx)) * 0.5 - mOx / double(mSx);
-        const double y0 = ch / 2 - (h / double(mSy)) * 0.5 - mOy / double(mSy);
-        const double x1 = x0 + w / double(mSx);
-        const double y1 = y0 + h / double(mSy);
-        const int32_t sw = ToPixel(cw * double(mSx));
-        const int32_t sh = ToPixel(ch * double(mSy));
-        const int32_t sl = ToPixel(w / 2 + double(mOx) - sw / 2);
-        const int32_t st = ToPixel(h / 2 + double(mOy) - sh / 2);
-        gdi::Rect source{sl, st, sl + sw, st + sh};
-        gdi::Rect dest{0, 0, cw, ch};
-        bool draw = false;
-        if (x0 <= 0 && y0 <= 0 && x1 >= cw && y1 >= ch) {
-            draw = ClipStretch(source, dest, w, h);
-        } else {
-            source = {std::max(sl, 0), std::max(st, 0), std::min(sl + sw, w), std::min(st + sh, h)};
-            dest = {ToPixel(std::max(x0, 0.0)), ToPixel(std::max(y0, 0.0)), ToPixel(std::min(x1, double(cw))),
-                    ToPixel(std::min(y1, double(ch)))};
-            draw = source.left < source.right && source.top < source.bottom && dest.left < dest.right &&
-                   dest.top < dest.bottom;
+    if (const gdi::Image* photo = GetPhoto()) {
+        gdi::Rect source, dest;
+        if (PhotoRects({cw, ch}, {photo->GetWidth(), photo->GetHeight()}, mOx, mOy, mSx, mSy, source, dest)) {
+            const_cast<gdi::Image*>(photo)->StretchBlt(dc, dest, source, gdi::SRCCOPY);
         }
-        if (draw) const_cast<gdi::Image*>(photo)->StretchBlt(dc, dest, source, gdi::SRCCOPY);
     }
     if (const gdi::Image* mask = GetMask()) {
         gdi::Image* picture = const_cast<gdi::Image*>(mask);

@@ -73,6 +73,10 @@ public:
 
     // The window's picture into a device context of its client size.
     void DrawImages(gdi::Dc& dc);
+    // The photo's part and where it is drawn in a client area of the size for a placement; false
+    // when nothing of it shows.
+    static bool PhotoRects(win::SIZE client, win::SIZE photo, float ox, float oy, float sx, float sy, gdi::Rect& source,
+                           gdi::Rect& dest);
 
     void Handle(Event* event) override;
     void OnResourceLoaded(ResourceNode* node) override;
