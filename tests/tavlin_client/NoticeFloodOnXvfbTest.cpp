@@ -12,12 +12,10 @@
 #include <thread>
 #include <vector>
 
-#include "library/common/IniConfig.h"
 #include "platform/sys/Process.h"
 #include "platform/web/webkit/SandboxCheck.h"
 #include "tests/platform/win/Xvfb.h"
 #include "tests/tavlin_client/TestHome.h"
-#include "tools/samplegen/SampleItems.h"
 #include "tools/testservice/PresenceServer.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
@@ -75,22 +73,6 @@ int TopLevelWindows(::Display* display) {
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return -1;
     if (children) XFree(children);
     return static_cast<int>(count);
-}
-
-testservice::PresenceScript SampleMember(const std::string& folder) {
-    const IniConfig sample(folder + "sample/items.ini");
-    const auto items = samplegen::ReadSampleItems(sample);
-    testservice::PresenceScript script;
-    script.accountId = 1000;
-    script.sessionId = "demo-session";
-    script.domain = DomainRsp{1, "skin/default", ""};
-    script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
-    script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
-    script.role.userId = 1000;
-    script.role.bodyType = 1;
-    script.role.name = "demo";
-    script.role.nickName = "demo";
-    return script;
 }
 
 // A hostile presence server floods the signed-in member with large notices on an X desktop: the

@@ -76,24 +76,6 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 6
     return true;
 }
 
-// The stand-in presence server with the member of the sample set in its first outfit.
-testservice::PresenceScript SampleMember(const std::string& folder) {
-    const IniConfig sample(folder + "sample/items.ini");
-    const auto items = samplegen::ReadSampleItems(sample);
-    testservice::PresenceScript script;
-    script.accountId = 1000;
-    script.sessionId = "demo-session";
-    script.domain = DomainRsp{1, "skin/default", ""};
-    script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
-    script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
-    script.role.userId = 1000;
-    script.role.bodyType = 1;
-    script.role.value3 = 7;
-    script.role.name = "demo";
-    script.role.nickName = "demo";
-    return script;
-}
-
 // One SIGTERM ends the client cleanly wherever its start is: as soon as its log exists (before the
 // shutdown watch runs), while the sign-in waits for its answer and once the member's figure is dressed.
 TEST(Program, OneSigtermEndsTheClientInEveryPhaseOfItsStart) {
@@ -112,7 +94,7 @@ TEST(Program, OneSigtermEndsTheClientInEveryPhaseOfItsStart) {
             std::filesystem::copy(assets + folder, home + folder, std::filesystem::copy_options::recursive);
         }
         std::filesystem::copy(assets + "common/domain.ini", home + "common/domain.ini");
-        testservice::PresenceServer server(SampleMember(home));
+        testservice::PresenceServer server(test::SampleMember(home));
         if (phase == Phase::SigningIn) server.HoldReplies(P::C_REQ_LOGIN_PRESENCE);
         ASSERT_TRUE(server.Start());
         const std::string log = home + "client.log";

@@ -7,6 +7,9 @@
 #include <sstream>
 #include <thread>
 
+#include "library/common/IniConfig.h"
+#include "tools/samplegen/SampleItems.h"
+
 namespace tavlin::test {
 
 namespace {
@@ -63,6 +66,23 @@ bool WaitForText(const std::string& path, const std::string& text, int timeoutMi
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+testservice::PresenceScript SampleMember(const std::string& folder) {
+    const IniConfig sample(folder + "sample/items.ini");
+    const auto items = samplegen::ReadSampleItems(sample);
+    testservice::PresenceScript script;
+    script.accountId = 1000;
+    script.sessionId = "demo-session";
+    script.domain = DomainRsp{1, "skin/default", ""};
+    script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
+    script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
+    script.role.userId = 1000;
+    script.role.bodyType = 1;
+    script.role.value3 = 7;
+    script.role.name = "demo";
+    script.role.nickName = "demo";
+    return script;
 }
 
 }  // namespace tavlin::test

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/testservice/PresenceServer.h"
+
 namespace tavlin::test {
 
 // This test process's private folders, made before any test runs: the program folder (also
@@ -14,5 +16,8 @@ std::string MakeProgramFolder(const std::string& name, const std::string& system
 std::string ReadFile(const std::string& path);
 // Waits (polling) until the file holds the text; false after the time-out.
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMilliseconds = 30000);
+// The stand-in presence server's script of the sample set's member in its first outfit, from the
+// sample items under the program folder.
+testservice::PresenceScript SampleMember(const std::string& folder);
 
 }  // namespace tavlin::test

@@ -69,6 +69,16 @@ protected:
 
     static bool PumpUntil(const std::function<bool()>& done) { return PumpEngineUntil(done); }
 
+    // Replaces the engine with one of these settings (the web host, when asked, is the stand-in's).
+    void UseEngine(EngineSettings settings, bool webHost) {
+        if (webHost) settings.webHost = mHost->GetHostOption();
+        std::string why;
+        mEngine = CreateWebKitEngine(settings, &why);
+        ASSERT_TRUE(mEngine) << why;
+        mEngine->SetEvents(&mEvents);
+        mEngine->AttachWindow(nullptr);
+    }
+
     com::Variant CallPage(const std::string& name, const std::vector<com::Variant>& args) {
         com::Dispatch* script = mEngine->GetDocument()->GetScript();
         com::DISPID id = 0;
@@ -84,13 +94,7 @@ protected:
 };
 
 TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
-    EngineSettings settings;
-    settings.webHost = mHost->GetHostOption();
-    std::string why;
-    mEngine = CreateWebKitEngine(settings, &why);
-    ASSERT_TRUE(mEngine) << why;
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(nullptr);
+    UseEngine({}, true);
     WritePage("page.html", R"(<p>text</p><script>
         var answer = '';
         function Twice(n, tail) { return String(n * 2) + tail; }
@@ -113,13 +117,7 @@ TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
 // Markup held in memory, as a notice of the service: its script does not run, its beacon to
 // another host is not fetched and nothing navigates; its own picture loads.
 TEST_F(WebKitEngineTest, MarkupInMemoryRunsNoScriptAndLoadsNothingFromOtherHosts) {
-    EngineSettings settings;
-    settings.webHost = mHost->GetHostOption();
-    std::string why;
-    mEngine = CreateWebKitEngine(settings, &why);
-    ASSERT_TRUE(mEngine) << why;
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(nullptr);
+    UseEngine({}, true);
     tavlin::testservice::WebHost other(mFolder);
     ASSERT_TRUE(other.Start());
     const std::string away = "http://" + other.GetHostOption();
@@ -214,13 +212,7 @@ TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
     ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + page; }));
     EXPECT_EQ(CallPage("Has", {}), com::Variant("undefined"));
 
-    EngineSettings settings;
-    settings.webHost = mHost->GetHostOption();
-    std::string why;
-    mEngine = CreateWebKitEngine(settings, &why);
-    ASSERT_TRUE(mEngine) << why;
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(nullptr);
+    UseEngine({}, true);
     const std::string port = std::to_string(mHost->GetPort());
     for (const auto& [host, expected] : {std::pair{"127.0.0.1", "function"}, std::pair{"localhost", "undefined"}}) {
         const std::string url = std::string("http://") + host + ":" + port + "/p.html";
@@ -233,13 +225,7 @@ TEST_F(WebKitEngineTest, OnlyPagesOfTheWebHostGetTheExternalObject) {
 // A web-host page with a frame redirected to another host and a data: frame: posts to the handler
 // and window.external calls from the frames never run a method and reject; the page's own call runs.
 TEST_F(WebKitEngineTest, OnlyTheTopFrameOfAWebHostPageReachesTheClient) {
-    EngineSettings settings;
-    settings.webHost = mHost->GetHostOption();
-    std::string why;
-    mEngine = CreateWebKitEngine(settings, &why);
-    ASSERT_TRUE(mEngine) << why;
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(nullptr);
+    UseEngine({}, true);
     const std::string port = std::to_string(mHost->GetPort());
     // Each frame tries the handler directly, its own window.external and its parent's.
     const std::string attempts =
@@ -291,11 +277,7 @@ TEST_F(WebKitEngineTest, AlertsAndConfirmsGoToTheClientAndTheEngineShowsNoDialog
 TEST_F(WebKitEngineTest, TheClientsOwnAddressesKeepTheHeadlessRules) {
     EngineSettings settings;
     settings.localFolders = {mFolder};
-    std::string why;
-    mEngine = CreateWebKitEngine(settings, &why);
-    ASSERT_TRUE(mEngine) << why;
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(nullptr);
+    UseEngine(settings, false);
     WritePage("local.html", "<p>local</p>");
     const struct {
         std::string url;
@@ -339,13 +321,7 @@ TEST_F(WebKitEngineTest, APageProcessThatDiesIsAnErrorAndTheNextNavigationWorks)
 // A web-host page that calls a refused method without end: every pump of the engine returns (the
 // tick loop goes on) and the log gets a few lines, not one per call.
 TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
-    EngineSettings settings;
-    settings.webHost = mHost->GetHostOption();
-    std::string why;
-    mEngine = CreateWebKitEngine(settings, &why);
-    ASSERT_TRUE(mEngine) << why;
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(nullptr);
+    UseEngine({}, true);
     WritePage("spin.html", "<script>function Spin() { for (let i = 0; i < 100; ++i) window.external.Bar().catch(() => {});"
                            " setTimeout(Spin, 0); } Spin();</script>");
     const std::string page = PageUrl("spin.html");
@@ -361,11 +337,7 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
 TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
     EngineSettings settings;
     settings.timeouts = {1000, 2};
-    std::string why;
-    mEngine = CreateWebKitEngine(settings, &why);
-    ASSERT_TRUE(mEngine) << why;
-    mEngine->SetEvents(&mEvents);
-    mEngine->AttachWindow(nullptr);
+    UseEngine(settings, false);
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(holder, 0);
     sockaddr_in address{};
