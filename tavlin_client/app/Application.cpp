@@ -7,6 +7,8 @@
 
 #include "library/client/audio/SoundEngine.h"
 #include "library/client/chat/BubbbleWndManager.h"
+#include "library/client/chat/ChatHandler.h"
+#include "library/client/chat/ChatHooks.h"
 #include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/export/FileWriter.h"
@@ -107,6 +109,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
     mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
     mPresenceHandler = std::make_unique<PresenceHandler>();
+    mChatHandler = std::make_unique<ChatHandler>();
     mSkinManager = std::make_unique<SkinManager>();
     mSkinManager->SetDownloader(
         [this](const std::string& serverPath, const std::string& localPath, DownloadCallbackListener* listener) {
@@ -126,6 +129,9 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     Helper::Hooks().presenceLoginStatus = [](PresenceHandler& presence) {
         return static_cast<int32_t>(presence.GetLoginStatus());
     };
+    Helper::Hooks().chatLoginStatus = [](ChatHandler& chat) { return chat.GetLoginStatus(); };
+    Helper::Hooks().roomId = [](ChatHandler& chat) { return chat.GetRoomId(); };
+    InstallChatHooks();
     Helper::Hooks().skinBackground = &WndMethod::DrawSkinBackground;
     Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
     Helper::Hooks().promptBox = [](const std::string& text, win::HWND parent, bool modal, uint32_t milliseconds) {
@@ -154,6 +160,7 @@ Application::~Application() {
     mClock.reset();
     mInputManager.reset();
     mPresenceHandler.reset();
+    mChatHandler.reset();
     // The network task's links unregister from the dispatcher when they are deleted.
     mNetworkTask.reset();
     mEventDispatcher.reset();
@@ -167,6 +174,9 @@ Application::~Application() {
     Helper::Hooks().clientUpdate = nullptr;
     Helper::Hooks().itemInfoMap = nullptr;
     Helper::Hooks().presenceLoginStatus = nullptr;
+    Helper::Hooks().chatLoginStatus = nullptr;
+    Helper::Hooks().roomId = nullptr;
+    RemoveChatHooks();
     Helper::Hooks().cursor = nullptr;
     Helper::Hooks().skinBackground = nullptr;
     Helper::Hooks().skinBackgroundColor = nullptr;
@@ -240,6 +250,7 @@ bool Application::OnInit(int, const char* const*) {
     InputPasswordWnd::InstallHooks();
     // The presence and chat handlers and the desktop-figure logic start here, then the chat-log
     // singleton is created.
+    mChatHandler->Init();
     DesktopLogic::Instance()->Init();
     ChatMessageLogger::Create();
     mMainWnd->DoCommandLineAction();
@@ -353,6 +364,7 @@ void Application::OnExit() {
     IntCache::Destroy();
     mNetworkTask->Release();
     mPresenceHandler->UnregisterEvents();
+    mChatHandler->Fini();
     DesktopLogic::Fini();
     mWndZOrderManager->Uninitialize();
     if (mMainWnd) mMainWnd->DestroyWindow();  // frees it

@@ -61,6 +61,7 @@ public:
     SoundEngine* GetSoundEngine() override { return mSoundEngine.get(); }
     SpriteManager* GetSpriteManager() override { return mSpriteManager.get(); }
     PresenceHandler* GetPresenceHandler() override { return mPresenceHandler.get(); }
+    ChatHandler* GetChatHandler() override { return mChatHandler.get(); }
     MainWnd* GetMainWnd() override { return mMainWnd; }
     BubbbleWndManager* GetBubbleWndManager() override { return mBubbleWndManager.get(); }
 
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<NetworkTask> mNetworkTask;
     std::unique_ptr<TvThreadManager> mThreadManager;
     std::unique_ptr<PresenceHandler> mPresenceHandler;
+    std::unique_ptr<ChatHandler> mChatHandler;
     std::unique_ptr<ClientUpdater> mClientUpdater;
     std::unique_ptr<FirstOpen> mFirstOpen;
     std::unique_ptr<BubbbleWndManager> mBubbleWndManager;

@@ -18,6 +18,7 @@ void RegisterProgramResources() {
         RegisterSessionWindows();
         RegisterStudioBoxWindows();
         RegisterStudioWindows();
+        RegisterChatWindows();
     });
 }
 

@@ -28,6 +28,8 @@ void RegisterSessionWindows();
 void RegisterStudioBoxWindows();
 // Dialog template 218 of the studio window.
 void RegisterStudioWindows();
+// Dialog templates 326 and 334 and accelerator table 331 of the chat room.
+void RegisterChatWindows();
 // Icons 128 and 129 and the program's cursors.
 void RegisterPictures();
 

@@ -54,6 +54,10 @@ public:
     static void DrawText(gdi::Image& image, const win::RECT& area, const std::string& text, win::COLORREF color);
 
     bool IsBurst() const { return mBurst; }
+    // What it shows: its text, or glyphs for a hidden text of that length.
+    const std::string& GetText() const { return mText; }
+    bool IsPrivate() const { return mPrivate; }
+    int32_t GetPrivateLength() const { return mPrivateLength; }
     const gdi::Image* GetComposedImage() const { return mComposedImage.get(); }
     const gdi::Image* GetFrameImage() const { return mFrameImage; }
     int32_t GetTaskId() const { return mStateTaskId; }
