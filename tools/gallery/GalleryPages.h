@@ -46,6 +46,8 @@ bool UseSampleSkin();
 void UseBubbles(tavlin::BubbbleWndManager* bubbles);
 // Speech bubbles of the three shapes and several colours over a window (BubblePages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenBubbles();
+// The chat room's input window and message window with a few records (ChatPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenChat();
 // A name tag and a fading frame button over another window (LayeredPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenLayered();
 // The tray menu of a test menu and a popup message over a point (MenuPages.cpp).

@@ -169,12 +169,44 @@ TEST(Gallery, TheBubblesPageShowsTheThreeShapesOverAWindow) {
     }
 }
 
+// The chat page: the input window under the message window, whose records show blue headers and dark
+// lines; the input window's lists, edit and buttons over its light card.
+TEST(Gallery, TheChatPageShowsTheInputWindowUnderTheMessageWindow) {
+    for (const char* language : {"zh", "en"}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("chat", language);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_TRUE(run.image.bitmap);
+        const gdi::Bitmap& screen = *run.image.bitmap;
+        auto count = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, auto&& test) {
+            int32_t n = 0;
+            for (int32_t y = top; y < bottom; ++y) {
+                for (int32_t x = left; x < right; ++x) {
+                    const uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+                    n += test(int32_t(p >> 16), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF));
+                }
+            }
+            return n;
+        };
+        // The message window's text (351, 289)-(673, 571).
+        EXPECT_GT(count(355, 320, 670, 560, [](int r, int g, int b) { return b > 0xB0 && r < 0x60 && g < 0x60; }), 40)
+            << "blue headers";
+        EXPECT_GT(count(355, 320, 670, 560, [](int r, int g, int b) { return r < 0x50 && g < 0x50 && b < 0x50; }), 40)
+            << "dark lines";
+        // The input window (351, 572)-(673, 670): mostly its light card, with the edit's words.
+        EXPECT_GT(count(351, 572, 673, 670, [](int r, int g, int b) { return r > 0xD0 && g > 0xD0 && b > 0xD0; }),
+                  322 * 98 / 2);
+        EXPECT_GT(count(360, 605, 660, 634, [](int r, int g, int b) { return r < 0x60 && g < 0x60 && b < 0x80; }), 20)
+            << "the typed line";
+    }
+}
+
 // Every page that draws with the sample skin, in both languages: each skin id it asks for has its
 // picture (the gallery exits with 3 otherwise and names them), every button shows words or an icon,
 // every caption is drawn and a caption of one word fits its control.
 TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) {
     for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box", "shop",
-                             "animation-row"}) {
+                             "animation-row", "chat"}) {
         for (const char* language : {"zh", "en"}) {
             SCOPED_TRACE(std::string(page) + " " + language);
             const PageRun run = RunPage(page, language);
