@@ -54,6 +54,8 @@ struct PresenceScript {
     int32_t cancelQueryChatResult = 0;  // 0 success; anything else a failed hang-up
     PresenceCatalogue catalogue;        // the studio's categories, lists and introductions
     ShopScript shop;                    // what the member owns and wears, and the points
+    std::vector<ItemInfo> chatAnimations;       // the chat animations of every body card
+    std::vector<ItemInfo> pairedChatAnimations;  // their paired ones, at the same positions (may be shorter)
 };
 
 // Sign-in rules a test changes while the server runs.
@@ -91,9 +93,9 @@ private:
 // reward parameters and the balance notice; the worn-items request the worn items; the idle-animation
 // requests the idle animations; the other members' worn-items request the outfits it knows; the
 // studio's category, list and introduction requests the catalogue; the purchase, outfit, card and
-// face requests the member's shop (PresenceShop.h).
-// Keep-alives and the client's logout get no answer. Tests push notices: a logout with a reason, an
-// invitation, a pet message, a notice to the member, a pet's new look.
+// face requests the member's shop (PresenceShop.h); the chat-animation request the scripted chat
+// animations. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
+// reason, an invitation, a pet message, a notice to the member, a pet's new look, a chat host.
 class PresenceServer : public RecordServer {
 public:
     explicit PresenceServer(const PresenceScript& script) {
@@ -168,6 +170,10 @@ public:
             const CancelQueryChatRsp reply{request.inviteeId, script.cancelQueryChatResult};
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_CANCEL_QUERY_CHAT, reply).Bytes()};
         });
+        Answer<ChatAnimationsReq>(P::C_REQ_CHAT_ANIMATIONS, [script](const ChatAnimationsReq& request) {
+            const ChatAnimationsRsp reply{0, request.seqId, script.chatAnimations, script.pairedChatAnimations};
+            return std::vector<std::string>{CommandBody().Add(P::S_RSP_CHAT_ANIMATIONS, reply).Bytes()};
+        });
         AnswerCatalogue(*this, script.catalogue);
         mShop = std::make_shared<MemberShop>(script.shop);
         AnswerShop(*this, mShop, [script](int32_t templateId) -> const ItemInfo* {
@@ -200,6 +206,8 @@ public:
     bool PushNotifyUser(const std::string& content, int32_t value = 0) {
         return Notify(PresenceProtocol::S_INF_NOTIFY_USER, NotifyUserInf{content, value});
     }
+    // The chat server and room the member is to enter.
+    bool PushChatHost(const ChatHostInf& host) { return Notify(PresenceProtocol::S_INF_CHAT_HOST, host); }
     bool PushPetChangeAppearance(const PetChangeAppearanceInf& inf) {
         return Notify(PresenceProtocol::S_INF_PET_CHANGE_APPEARANCE, inf);
     }

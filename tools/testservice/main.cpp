@@ -5,8 +5,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -25,7 +30,8 @@ using namespace tavlin;
 using namespace tavlin::testservice;
 
 constexpr int32_t kDemoAccount = 1000;
-constexpr int32_t kDemoOtherMember = 2000;
+constexpr int32_t kDemoOtherMember = 2000;  // "ana"
+constexpr int32_t kDemoThirdMember = 3000;  // "bo"
 constexpr int32_t kDemoRoleNumber = 7;
 constexpr const char* kDemoSession = "demo-session";
 constexpr int32_t kDemoDomain = 1;
@@ -77,7 +83,9 @@ PresenceScript DemoPresence(const std::string& root) {
     const IniConfig sample(root + "/sample/items.ini");
     script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
     script.memberOutfits[kDemoOtherMember] = samplegen::ReadSampleOutfit(sample, "outfit2");
+    script.memberOutfits[kDemoThirdMember] = samplegen::ReadSampleOutfit(sample, "outfit3");
     const auto items = samplegen::ReadSampleItems(sample);
+    for (const char* name : {"wave", "dance"}) script.chatAnimations.push_back(samplegen::FindSampleItem(items, name));
     script.catalogue = ReadDemoCatalogue(IniConfig(root + "/sample/catalogue.ini"), items);
     script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
     for (const char* name : {"wave", "walk"}) script.idleAnimations.extras.push_back(samplegen::FindSampleItem(items, name));
@@ -97,7 +105,62 @@ PresenceScript DemoPresence(const std::string& root) {
     return script;
 }
 
-ChatScript DemoChat() { return ChatScript{kDemoRoom, "demo room", {{kDemoAccount, "demo"}}}; }
+ChatScript DemoChat() {
+    return ChatScript{kDemoRoom, "demo room", {{kDemoAccount, "demo"}, {kDemoOtherMember, "ana"}, {kDemoThirdMember, "bo"}}};
+}
+
+// The demo's chat room: ten seconds after the member signed in, the presence server names the chat
+// server and room; while the member is in the room, ana speaks every 8 s (every third line with a
+// wave) and bo sends ana a private line every 15 s.
+class DemoChatter {
+public:
+    DemoChatter(PresenceServer& presence, ChatServer& chat, int32_t waveId)
+        : mPresence(presence), mChat(chat), mWaveId(waveId), mThread([this] { Run(); }) {}
+    ~DemoChatter() {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStopping = true;
+        }
+        mChanged.notify_all();
+        mThread.join();
+    }
+
+private:
+    // False once stopping.
+    bool Sleep(int milliseconds) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return !mChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return mStopping; });
+    }
+    void Run() {
+        while (mPresence.Received<LoginPresenceReq>(PresenceProtocol::C_REQ_LOGIN_PRESENCE).empty()) {
+            if (!Sleep(200)) return;
+        }
+        if (!Sleep(10000)) return;
+        mPresence.PushChatHost(ChatHostInf{"127.0.0.1", mChat.Port(), "demo-chat-key", kDemoRoom});
+        static const char* const kLines[] = {"大家好!", "今天天气真好", "一起去公园散步吗?", "我新买了一顶帽子",
+                                             "晚上一起看电影吧", "哈哈,太好玩了"};
+        int seconds = 0;
+        int line = 0;
+        while (Sleep(1000)) {
+            if (!mChat.IsLoggedIn()) continue;
+            ++seconds;
+            if (seconds % 8 == 0) {
+                const bool wave = line % 3 == 2;
+                mChat.Say(kDemoOtherMember, 0, kLines[line % 6], wave ? mWaveId : 0, wave ? "wave" : "");
+                ++line;
+            }
+            if (seconds % 15 == 0) mChat.Say(kDemoThirdMember, kDemoOtherMember, "嘘,这是我们俩的秘密");
+        }
+    }
+
+    PresenceServer& mPresence;
+    ChatServer& mChat;
+    int32_t mWaveId;
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    bool mStopping = false;
+    std::thread mThread;
+};
 
 bool Listening(bool started, const char* service, uint16_t port) {
     if (!started) std::fprintf(stderr, "testservice: %s cannot listen on 127.0.0.1:%u\n", service, port);
@@ -138,7 +201,10 @@ int main(int argc, char** argv) {
     // The sign-in page takes the name "demo" with the password "demo".
     web.SetSignInMember("demo", "demo", kDemoAccount, kDemoSession, "127.0.0.1", presence.Port());
     ChatServer chat(DemoChat());
+    chat.SetMemberName("demo");
     if (!Listening(chat.Start(options.chatPort), "the chat server", options.chatPort)) return 1;
+    const IniConfig sample(options.root + "/sample/items.ini");
+    DemoChatter chatter(presence, chat, samplegen::FindSampleItem(samplegen::ReadSampleItems(sample), "wave").templateId);
     std::printf("testservice: web %s (files of %s)\n", web.GetHostOption().c_str(), options.root.c_str());
     // scripts/demo reads the member's sign-in from this line, word by word.
     std::printf("testservice: presence 127.0.0.1:%u account %d session %s domain %d\n", presence.Port(),

@@ -1,5 +1,7 @@
 #include "tools/testservice/ChatServer.h"
 
+#include <functional>
+
 #include "library/client/net/ChatLinkman.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/common/LEC.h"
@@ -9,7 +11,8 @@
 namespace tavlin {
 namespace {
 
-// The chat link against the stand-in chat server: login, room, players, a line there and back, logout.
+// The chat link against the stand-in chat server: login, room, players, a line sent, logout
+// answered by the clearing of the room.
 class ChatServerTest : public LoopbackTest {
 protected:
     void SetUp() override {
@@ -49,12 +52,19 @@ protected:
                     break;
                 case NEC::RecieveChatInf: {
                     const ServerChatInf* line = PointerParam<ServerChatInf>(e->GetUserData());
-                    seen += " from " + std::to_string(line->fromUserId) + " " + line->text + " " +
-                            std::to_string(line->textLength);
+                    seen += " from " + std::to_string(line->fromUserId) + " to " + std::to_string(line->toUserId) +
+                            " " + line->text + " " + std::to_string(line->textLength);
+                    if (line->animationId != 0) seen += " animation " + std::to_string(line->animationId);
                     break;
                 }
+                case NEC::ClearRoom:
+                    seen += " " + std::to_string(PointerParam<ClearRoomInf>(e->GetUserData())->roomId);
+                    break;
                 case NEC::PlayerLeave:
                     seen += " " + std::to_string(PointerParam<PlayerLeaveInf>(e->GetUserData())->userId);
+                    break;
+                case NEC::PlayerChangeApperance:
+                    seen += " " + std::to_string(PointerParam<PlayerChangeAppearanceInf>(e->GetUserData())->userId);
                     break;
                 case NEC::ChatDisconnected:
                     seen += " " + std::to_string(*PointerParam<LogoutReason::Enum>(e->GetUserData()));
@@ -76,7 +86,10 @@ TEST_F(ChatServerTest, LoginRoomPlayersChatAndLogout) {
 
     ClientChatInf line{0, 0, 0, 0, "你好", ""};
     SendLogic(mDispatcher, LEC::SendChatInf, &line);
-    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    ASSERT_TRUE(mServer.WaitForBodies(2, kWaitMs));
+    const auto lines = mServer.Received<ClientChatInf>(ChatProtocol::C_INF_CHAT);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_EQ(lines[0].text, "你好");
 
     LogoutInf logout{9, "room nine"};
     SendLogic(mDispatcher, LEC::LogoutChat, &logout);
@@ -88,8 +101,43 @@ TEST_F(ChatServerTest, LoginRoomPlayersChatAndLogout) {
 
     EXPECT_EQ(mSeen,
               (std::vector<std::string>{"ChatConnected 1", "LoginChat seq 5 result 0", "RoomInfo 9 room nine",
-                                        "PlayerList amy 小明", "RecieveChatInf from 2 你好 4",
-                                        "PlayerLeave 2", "ChatDisconnected 1"}));
+                                        "PlayerList amy 小明",
+                                        "ClearRoom 9", "ChatDisconnected 1"}));
+}
+
+TEST_F(ChatServerTest, ScriptedMembersJoinSpeakChangeTheirLookAndLeave) {
+    int32_t port = mServer.Port();
+    std::string host = "127.0.0.1";
+    SendLogic(mDispatcher, LEC::ConnectChatServer, &port, {}, &host);
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    LoginChatReq login{5, 2, 9, "room nine"};
+    SendLogic(mDispatcher, LEC::LoginChat, &login);
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    ASSERT_TRUE(mServer.IsLoggedIn());
+    mSeen.clear();
+    struct Step {
+        std::function<bool()> push;
+        std::string seen;
+    } steps[] = {
+        {[&] { return mServer.PushJoin({3, "bo"}); }, "PlayerList bo"},
+        {[&] { return mServer.Say(1, 0, "大家好", 31); }, "RecieveChatInf from 1 to 0 大家好 6 animation 31"},
+        {[&] { return mServer.Say(3, 1, "a secret of twenty-five b"); }, "RecieveChatInf from 3 to 1 a secret of twenty-five b 25"},
+        {[&] { return mServer.PushAppearance({1, {}}); }, "PlayerChangeApperance 1"},
+        {[&] { return mServer.PushLeave(3); }, "PlayerLeave 3"},
+        {[&] { return mServer.PushClearRoom(9); }, "ClearRoom 9"},
+    };
+    for (const Step& step : steps) {
+        ASSERT_TRUE(step.push());
+        ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs)) << step.seen;
+        ASSERT_FALSE(mSeen.empty());
+        EXPECT_EQ(mSeen.back(), step.seen);
+    }
+    EXPECT_FALSE(mServer.IsLoggedIn());
+    // A dropped link is a lost one.
+    mServer.DropLink();
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    mDispatcher.DispatchAll();
+    EXPECT_EQ(mSeen.back(), "ChatDisconnected 0");
 }
 
 TEST_F(ChatServerTest, LoginToAnotherRoomFails) {
