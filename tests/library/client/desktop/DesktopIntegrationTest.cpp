@@ -11,6 +11,12 @@
 #include "library/client/chat/BubbbleWndManager.h"
 #include "library/client/chat/BubbleFrameWnd.h"
 #include "library/client/chat/ChatBubbleWndLogic.h"
+#include "library/client/chat/ChatHandler.h"
+#include "library/client/chat/ChatHooks.h"
+#include "library/client/chat/ChatLogic.h"
+#include "library/client/chat/ChatMessageLogger.h"
+#include "library/client/chat/ChatMessageWnd.h"
+#include "library/client/net/ChatLinkman.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkEvent.h"
@@ -33,6 +39,7 @@
 #include "library/common/InputManager.h"
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
+#include "library/common/UEC.h"
 #include "library/common/Random.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/win/Display.h"
@@ -44,6 +51,7 @@
 #include "tests/platform/win/Xvfb.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
+#include "tools/testservice/ChatServer.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
 
@@ -52,6 +60,7 @@ namespace {
 
 constexpr int32_t kMember = 1000;
 constexpr int32_t kGuest = 2000;
+constexpr int32_t kBo = 3000;
 constexpr int32_t kRoleNumber = 7;
 constexpr const char* kSession = "demo-session";
 constexpr uint32_t kDesktopColour = 0xFF3A6EA5;
@@ -162,6 +171,9 @@ testservice::PresenceScript SampleScript(const std::string& folder) {
     script.usingItems = samplegen::ReadSampleOutfit(ini, "outfit1");
     script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
     for (const char* name : {"wave", "walk"}) script.idleAnimations.extras.push_back(samplegen::FindSampleItem(items, name));
+    script.memberOutfits[kGuest] = samplegen::ReadSampleOutfit(ini, "outfit2");
+    script.memberOutfits[kBo] = samplegen::ReadSampleOutfit(ini, "outfit3");
+    script.chatAnimations.push_back(samplegen::FindSampleItem(items, "wave"));
     return script;
 }
 
@@ -531,6 +543,119 @@ TEST_F(DesktopIntegrationTest, ChatLinesShowBubblesOverTheFiguresHeads) {
     const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("bubbles.png")));
     ExpectBubblesOverHeads(screen);
+}
+
+// The chat room against the stand-in presence and chat servers: the host notice, connection, login,
+// room and members; lines, the member's own line, leaving and a dropped link.
+class ChatRoomIntegrationTest : public DesktopIntegrationTest {
+protected:
+    ChatRoomIntegrationTest() {
+        InstallChatHooks();
+        ChatMessageLogger::Create();
+        Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t) {
+            prompts.push_back(text);
+        };
+    }
+    ~ChatRoomIntegrationTest() override {
+        handler.Fini();
+        ChatMessageLogger::Destroy();
+        Helper::Hooks().promptBox = nullptr;
+        RemoveChatHooks();
+    }
+    void TearDown() override {
+        chatLink.Fini();
+        chatServer.Stop();
+        DesktopIntegrationTest::TearDown();
+    }
+    void ChatFrame() {
+        TickWhenDelivered(chatLink, 2);
+        Frame();
+    }
+    bool RunChatUntil(const std::function<bool()>& done, int frames = 600) {
+        for (int frame = 0; frame < frames && !done(); ++frame) ChatFrame();
+        return done();
+    }
+    ChatLogic* Room() { return dynamic_cast<ChatLogic*>(handler.GetRoom()); }
+    // Signed in with the own figure idling, the skin and bubbles ready, the session in the room with
+    // ana and bo dressed on the desktop.
+    void EnterRoom() {
+        SignIn();
+        const auto sample = samplegen::ReadSampleItems(IniConfig(home.Path() + "sample/items.ini"));
+        ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, samplegen::FindSampleItem(sample, "idle").templateId); }));
+        const std::string skin = "res/skin/domains/1/tavlin.urf";
+        std::filesystem::create_directories(home.Path() + "res/skin/domains/1");
+        std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, home.Path() + skin,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(app.skins.LoadLocalSkinFile(skin));
+        app.bubbles = std::make_unique<BubbbleWndManager>();
+        app.bubbles->Init();
+        ASSERT_TRUE(chatServer.Start());
+        handler.Init();
+        ASSERT_TRUE(mServer.PushChatHost(ChatHostInf{"127.0.0.1", chatServer.Port(), "room-key", 1}));
+        ASSERT_TRUE(RunChatUntil([&] { return Room() && Dressed(kGuest) && Dressed(kBo); }));
+        for (int frame = 0; frame < 30; ++frame) ChatFrame();
+    }
+
+    testservice::ChatServer chatServer{{1, "room one", {{kGuest, "ana"}, {kBo, "bo"}}}};
+    ChatLinkman chatLink{app.dispatcher};
+    ChatHandler handler;
+    std::vector<std::string> prompts;
+};
+
+TEST_F(ChatRoomIntegrationTest, MembersComeOntoTheDesktopSpeakAndTheChatEnds) {
+    EnterRoom();
+    ASSERT_NE(Room(), nullptr);
+    EXPECT_EQ(Helper::GetUserId(), kMember);
+    EXPECT_EQ(Room()->GetRoomId(), 1);
+    for (int32_t userId : {kGuest, kBo}) {
+        ASSERT_NE(Figure(userId), nullptr) << userId;
+        EXPECT_TRUE(Figure(userId)->IsWndVisible()) << userId;
+    }
+    // Ana's line over her head and in the message window; bo's private line to ana as glyphs.
+    Helper::SendEvent(EventType::UserInterface, UEC::ChatHistory);
+    ASSERT_TRUE(chatServer.Say(kGuest, 0, "大家好!"));
+    ASSERT_TRUE(chatServer.Say(kBo, kGuest, "a secret of twenty-five b"));
+    ASSERT_TRUE(RunChatUntil([&] {
+        const auto* ana = Room()->GetBubbles().GetUserBubbles(kGuest);
+        const auto* bo = Room()->GetBubbles().GetUserBubbles(kBo);
+        return ana && !ana->empty() && bo && !bo->empty();
+    }));
+    BubbleFrameWnd* anas = Room()->GetBubbles().GetUserBubbles(kGuest)->back();
+    EXPECT_EQ(anas->GetText(), "大家好!");
+    EXPECT_TRUE(Room()->GetBubbles().GetUserBubbles(kBo)->back()->IsPrivate());
+    ASSERT_NE(Room()->GetMessageWnd(), nullptr);
+    EXPECT_NE(Room()->GetMessageWnd()->GetCtrl().GetText().find("大家好!"), std::string::npos);
+    Helper::SendEvent(EventType::UserInterface, UEC::CloseChatMessageWnd);
+    // The member's own line goes out and shows over the own figure.
+    std::string text = "你们好";
+    int32_t everyone = 0, none = 0;
+    Helper::SendEvent(EventType::UserInterface, UEC::SendChat, &text, &everyone, &none);
+    ASSERT_TRUE(chatServer.WaitForBodies(2, kWaitMs));
+    ASSERT_EQ(chatServer.Received<ClientChatInf>(ChatProtocol::C_INF_CHAT).size(), 1U);
+    const auto* own = Room()->GetBubbles().GetUserBubbles(kMember);
+    ASSERT_TRUE(own && !own->empty());
+    EXPECT_EQ(own->back()->GetText(), "你们好");
+    for (int frame = 0; frame < 60; ++frame) ChatFrame();
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("chat_room.png")));
+    const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
+    ExpectFigureOnDesktop(screen, WindowOf(Figure(kGuest)));
+
+    // "退出聊天": the server clears the room, the chat ends with 334 and the members' figures go.
+    Helper::SendEvent(EventType::UserInterface, UEC::LogoutChat);
+    ASSERT_TRUE(RunChatUntil([&] { return handler.GetRoom() == nullptr; }));
+    EXPECT_EQ(prompts, (std::vector<std::string>{"聊天结束了。"}));
+    EXPECT_EQ(Figure(kGuest), nullptr);
+    EXPECT_EQ(Figure(kBo), nullptr);
+    EXPECT_NE(Figure(kMember), nullptr);
+}
+
+TEST_F(ChatRoomIntegrationTest, ADroppedLinkEndsTheChatWithTheNetworkNotice) {
+    EnterRoom();
+    ASSERT_NE(Room(), nullptr);
+    chatServer.DropLink();
+    ASSERT_TRUE(RunChatUntil([&] { return handler.GetRoom() == nullptr; }));
+    EXPECT_EQ(prompts, (std::vector<std::string>{"网络故障,退出聊天"}));
+    EXPECT_EQ(Figure(kGuest), nullptr);
 }
 
 class DesktopOnXvfbTest : public DesktopIntegrationTest {
