@@ -549,7 +549,7 @@ TEST_F(DesktopIntegrationTest, ChatLinesShowBubblesOverTheFiguresHeads) {
 // room and members; lines, the member's own line, leaving and a dropped link.
 class ChatRoomIntegrationTest : public DesktopIntegrationTest {
 protected:
-    ChatRoomIntegrationTest() {
+    explicit ChatRoomIntegrationTest(bool onXvfb = false) : DesktopIntegrationTest(onXvfb) {
         InstallChatHooks();
         ChatMessageLogger::Create();
         Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t) {
@@ -594,6 +594,16 @@ protected:
         ASSERT_TRUE(mServer.PushChatHost(ChatHostInf{"127.0.0.1", chatServer.Port(), "room-key", 1}));
         ASSERT_TRUE(RunChatUntil([&] { return Room() && Dressed(kGuest) && Dressed(kBo); }));
         for (int frame = 0; frame < 30; ++frame) ChatFrame();
+    }
+
+    // Ana's line in a bubble over her head, the frames after it.
+    void AnaSpeaks() {
+        ASSERT_TRUE(chatServer.Say(kGuest, 0, "大家好!"));
+        ASSERT_TRUE(RunChatUntil([&] {
+            const auto* ana = Room()->GetBubbles().GetUserBubbles(kGuest);
+            return ana && !ana->empty();
+        }));
+        for (int frame = 0; frame < 60; ++frame) ChatFrame();
     }
 
     testservice::ChatServer chatServer{{1, "room one", {{kGuest, "ana"}, {kBo, "bo"}}}};
@@ -656,6 +666,26 @@ TEST_F(ChatRoomIntegrationTest, ADroppedLinkEndsTheChatWithTheNetworkNotice) {
     ASSERT_TRUE(RunChatUntil([&] { return handler.GetRoom() == nullptr; }));
     EXPECT_EQ(prompts, (std::vector<std::string>{"网络故障,退出聊天"}));
     EXPECT_EQ(Figure(kGuest), nullptr);
+}
+
+class ChatRoomOnXvfbTest : public ChatRoomIntegrationTest {
+protected:
+    ChatRoomOnXvfbTest() : ChatRoomIntegrationTest(true) {}
+};
+
+TEST_F(ChatRoomOnXvfbTest, TheRoomsFiguresAndABubbleStandOnTheDesktop) {
+    if (!OnX()) GTEST_SKIP() << "Xvfb is not available";
+    EnterRoom();
+    ASSERT_NE(Room(), nullptr);
+    AnaSpeaks();
+    const std::vector<uint32_t> screen = GrabXScreen(xvfb->Name(), win::SIZE{1024, 768});
+    ASSERT_EQ(screen.size(), 1024u * 768u);
+    EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("chat_x11.png"), screen, win::SIZE{1024, 768}));
+    ExpectFigureOnDesktop(screen, WindowOf(Figure(kMember)));
+    BubbleFrameWnd* bubble = Room()->GetBubbles().GetUserBubbles(kGuest)->back();
+    win::RECT rect{};
+    win::GetWindowRect(bubble->GetSafeHwnd(), &rect);
+    EXPECT_FALSE(Near(At(screen, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 - 6), kDesktopColour, 8));
 }
 
 class DesktopOnXvfbTest : public DesktopIntegrationTest {
