@@ -37,7 +37,7 @@ const ui::StringEntry kChinese[] = {
 const ui::StringEntry kEnglish[] = {
     {327, "Everyone"},
     {328, "Cannot log in to the chat server"},
-    {329, "Chat animation"},
+    {329, "Action"},
     {334, "The chat has ended."},
     {345, "You are talking too fast, please slow down..."},
     {346, "%s left"},

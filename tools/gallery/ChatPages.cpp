@@ -50,7 +50,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenChat() {
         message->AddMessage(tavlin::UserEnter(3000, "bo", kAfternoon + 3));
         message->AddMessage(*Line(2000, "ana", 0, chinese ? "大家好!今天天气真好" : "Hello everyone! Lovely day", kAfternoon + 15));
         message->AddMessage(*Line(1000, "demo", 0, chinese ? "是啊,我们去公园吧" : "Yes, let's go to the park", kAfternoon + 31));
-        message->AddMessage(*Line(2000, "ana", 1000, chinese ? "三点在门口见" : "See you at three", kAfternoon + 48, 1));
+        message->AddMessage(*Line(3000, "bo", 2000, chinese ? "三点在门口见" : "See you at three", kAfternoon + 48, 1));
         tavlin::WndMethod::MoveTo(message->GetSafeHwnd(), 351, 289);
         message->ShowWindow(win::SW_SHOWNOACTIVATE);
     } else {
@@ -63,7 +63,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenChat() {
         input->AddPlayer(2000, "ana");
         input->AddPlayer(3000, "bo");
         tavlin::ItemInfo none;
-        none.name = chinese ? "聊天动作" : "Chat animation";
+        none.name = chinese ? "聊天动作" : "Action";
         input->AddAnimation(none);
         tavlin::ItemInfo wave;
         wave.templateId = 31;

@@ -371,10 +371,12 @@ bool ChatInputWnd::PreTranslateMessage(win::MSG* msg) {
     return NormalDialog::PreTranslateMessage(msg);
 }
 
-bool ChatInputWnd::OnEraseBkgnd(win::WPARAM dc) {
-    if (!mBackground || !dc) return NormalDialog::OnEraseBkgnd(dc);
-    WndMethod::SkinBkDraw(mBackground, *reinterpret_cast<gdi::Dc*>(dc), GetClientRect());
-    return true;
+win::LRESULT ChatInputWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_ERASEBKGND && mBackground && wParam) {
+        WndMethod::SkinBkDraw(mBackground, *reinterpret_cast<gdi::Dc*>(wParam), GetClientRect());
+        return 1;
+    }
+    return NormalDialog::WindowProc(message, wParam, lParam);
 }
 
 win::LRESULT ChatInputWnd::OnNcHitTest(win::POINT) { return win::HTCAPTION; }

@@ -88,7 +88,7 @@ public:
 
 protected:
     bool OnCommand(win::WPARAM wParam, win::LPARAM lParam) override;
-    bool OnEraseBkgnd(win::WPARAM dc) override;
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override;
     void OnShowWindow(bool show, win::UINT status) override;
     void OnMove(int x, int y) override;
     void OnSysCommand(win::UINT command, win::LPARAM lParam) override;

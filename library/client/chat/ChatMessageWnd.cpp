@@ -146,10 +146,12 @@ bool ChatMessageWnd::PreTranslateMessage(win::MSG* msg) {
     return NormalDialog::PreTranslateMessage(msg);
 }
 
-bool ChatMessageWnd::OnEraseBkgnd(win::WPARAM dc) {
-    if (!mBackground || !dc) return NormalDialog::OnEraseBkgnd(dc);
-    WndMethod::SkinBkDraw(mBackground, *reinterpret_cast<gdi::Dc*>(dc), GetClientRect());
-    return true;
+win::LRESULT ChatMessageWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_ERASEBKGND && mBackground && wParam) {
+        WndMethod::SkinBkDraw(mBackground, *reinterpret_cast<gdi::Dc*>(wParam), GetClientRect());
+        return 1;
+    }
+    return NormalDialog::WindowProc(message, wParam, lParam);
 }
 
 void ChatMessageWnd::OnSize(win::UINT type, int cx, int cy) {

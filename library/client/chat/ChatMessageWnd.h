@@ -54,7 +54,7 @@ public:
     bool PreTranslateMessage(win::MSG* msg) override;
 
 protected:
-    bool OnEraseBkgnd(win::WPARAM dc) override;
+    win::LRESULT WindowProc(win::UINT message, win::WPARAM wParam, win::LPARAM lParam) override;
     void OnSize(win::UINT type, int cx, int cy) override;
     void OnSysCommand(win::UINT command, win::LPARAM lParam) override;
     void OnDestroy() override;
