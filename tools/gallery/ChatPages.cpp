@@ -8,6 +8,7 @@
 #include "library/client/net/ChatRecords.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/ui/WndMethod.h"
+#include "platform/gdi/WindowDc.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/StringTable.h"
 #include "platform/win/Constants.h"
@@ -36,6 +37,7 @@ std::unique_ptr<tavlin::ChatMessageItem> Line(int32_t from, const std::string& f
 std::vector<std::unique_ptr<ui::Wnd>> OpenChat() {
     std::vector<std::unique_ptr<ui::Wnd>> windows;
     if (!UseSampleSkin()) return windows;
+    gdi::InstallWindowDcHooks();
     const bool chinese = ui::GetStringLanguage() != ui::kLanguageEnglish;
     auto below = std::make_unique<ui::Wnd>();
     const std::string panel = ui::AfxRegisterWndClass(0, 0, true, 0x00A56E3A);
