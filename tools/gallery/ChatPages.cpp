@@ -45,8 +45,8 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenChat() {
         return windows;
 
     // The message window with the room's first records, above the input window.
-    auto* message = new tavlin::ChatMessageWnd(nullptr);  // deletes itself when destroyed
-    if (message->Create(tavlin::ChatMessageWnd::kTemplateId, nullptr)) {
+    auto* message = new tavlin::ChatMessageWnd(below.get());  // deletes itself when destroyed with its owner
+    if (message->Create(tavlin::ChatMessageWnd::kTemplateId, below.get())) {
         message->AddMessage(tavlin::RoomCreate(kAfternoon));
         message->AddMessage(tavlin::UserEnter(2000, "ana", kAfternoon + 2));
         message->AddMessage(tavlin::UserEnter(3000, "bo", kAfternoon + 3));
@@ -59,8 +59,8 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenChat() {
         delete message;
     }
 
-    auto* input = new tavlin::ChatInputWnd(nullptr);  // deletes itself when destroyed
-    if (input->Create(tavlin::ChatInputWnd::kTemplateId, nullptr)) {
+    auto* input = new tavlin::ChatInputWnd(below.get());  // deletes itself when destroyed with its owner
+    if (input->Create(tavlin::ChatInputWnd::kTemplateId, below.get())) {
         input->AddPlayer(0, chinese ? "全部" : "Everyone");
         input->AddPlayer(2000, "ana");
         input->AddPlayer(3000, "bo");
