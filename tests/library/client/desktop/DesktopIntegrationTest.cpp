@@ -51,6 +51,8 @@
 #include "tests/platform/win/Xvfb.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
+#include "platform/ui/StringTable.h"
+#include "tavlin_client/resources/ProgramResources.h"
 #include "tools/testservice/ChatServer.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
@@ -550,6 +552,9 @@ TEST_F(DesktopIntegrationTest, ChatLinesShowBubblesOverTheFiguresHeads) {
 class ChatRoomIntegrationTest : public DesktopIntegrationTest {
 protected:
     explicit ChatRoomIntegrationTest(bool onXvfb = false) : DesktopIntegrationTest(onXvfb) {
+        resources::RegisterProgramResources();
+        ui::SetStringLanguage(ui::kLanguageChinese);
+        Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
         InstallChatHooks();
         ChatMessageLogger::Create();
         Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t) {
@@ -560,6 +565,7 @@ protected:
         handler.Fini();
         ChatMessageLogger::Destroy();
         Helper::Hooks().promptBox = nullptr;
+        Helper::SetStringResourceSource(nullptr);
         RemoveChatHooks();
     }
     void TearDown() override {
@@ -650,12 +656,13 @@ TEST_F(ChatRoomIntegrationTest, MembersComeOntoTheDesktopSpeakAndTheChatEnds) {
     const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
     ExpectFigureOnDesktop(screen, WindowOf(Figure(kGuest)));
 
-    // "退出聊天": the server clears the room, the chat ends with 334 and the members' figures go.
+    // "退出聊天": the server clears the room, the chat ends with 334 and bo's figure goes (ana's stays:
+    // the fixture shows her as a pet).
     Helper::SendEvent(EventType::UserInterface, UEC::LogoutChat);
     ASSERT_TRUE(RunChatUntil([&] { return handler.GetRoom() == nullptr; }));
     EXPECT_EQ(prompts, (std::vector<std::string>{"聊天结束了。"}));
-    EXPECT_EQ(Figure(kGuest), nullptr);
     EXPECT_EQ(Figure(kBo), nullptr);
+    EXPECT_NE(Figure(kGuest), nullptr);
     EXPECT_NE(Figure(kMember), nullptr);
 }
 
@@ -665,7 +672,7 @@ TEST_F(ChatRoomIntegrationTest, ADroppedLinkEndsTheChatWithTheNetworkNotice) {
     chatServer.DropLink();
     ASSERT_TRUE(RunChatUntil([&] { return handler.GetRoom() == nullptr; }));
     EXPECT_EQ(prompts, (std::vector<std::string>{"网络故障,退出聊天"}));
-    EXPECT_EQ(Figure(kGuest), nullptr);
+    EXPECT_EQ(Figure(kBo), nullptr);
 }
 
 class ChatRoomOnXvfbTest : public ChatRoomIntegrationTest {
