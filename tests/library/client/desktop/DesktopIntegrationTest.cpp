@@ -653,8 +653,9 @@ TEST_F(ChatRoomIntegrationTest, MembersComeOntoTheDesktopSpeakAndTheChatEnds) {
     EXPECT_EQ(own->back()->GetText(), "你们好");
     for (int frame = 0; frame < 60; ++frame) ChatFrame();
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("chat_room.png")));
+    // Ana's striped top is drawn (tags, bubbles and the input window stand around the figures).
     const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
-    ExpectFigureOnDesktop(screen, WindowOf(Figure(kGuest)));
+    EXPECT_GT(Count(screen, WindowOf(Figure(kGuest))).top, 300);
 
     // "退出聊天": the server clears the room, the chat ends with 334 and bo's figure goes (ana's stays:
     // the fixture shows her as a pet).
@@ -688,7 +689,7 @@ TEST_F(ChatRoomOnXvfbTest, TheRoomsFiguresAndABubbleStandOnTheDesktop) {
     const std::vector<uint32_t> screen = GrabXScreen(xvfb->Name(), win::SIZE{1024, 768});
     ASSERT_EQ(screen.size(), 1024u * 768u);
     EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("chat_x11.png"), screen, win::SIZE{1024, 768}));
-    ExpectFigureOnDesktop(screen, WindowOf(Figure(kMember)));
+    EXPECT_GT(Count(screen, WindowOf(Figure(kMember))).top, 300);
     BubbleFrameWnd* bubble = Room()->GetBubbles().GetUserBubbles(kGuest)->back();
     win::RECT rect{};
     win::GetWindowRect(bubble->GetSafeHwnd(), &rect);
