@@ -35,6 +35,7 @@
 #include "library/client/session/MainWnd.h"
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
+#include "library/client/studio/tabs/StudioTabs.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/InputPasswordWnd.h"
 #include "library/client/studio/window/StudioWindowHooks.h"
@@ -138,6 +139,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
         PromptBox::Prompt(text, parent, modal, milliseconds);
     };
     InstallStudioWindowHooks();
+    InstallStudioTabLogics();
     SoundEngine::SetUseSoundQuery([] {
         // Before sign-in nobody's settings apply: sound stays on, no folder is made.
         return UserInfo::GetInstance().mAccountId == 0 || UserSetting::GetCurrent()->GetUseSound();
@@ -181,6 +183,7 @@ Application::~Application() {
     Helper::Hooks().skinBackground = nullptr;
     Helper::Hooks().skinBackgroundColor = nullptr;
     Helper::Hooks().promptBox = nullptr;
+    RemoveStudioTabLogics();
     RemoveStudioWindowHooks();
     Assertion::SetPromptHook(nullptr);
     DxResetManger::Destroy();
