@@ -10,6 +10,12 @@ struct PlayStatus {
     enum Enum : int32_t { Normal = 0, Preview = 1, MaterialPreview = 2 };
 };
 
+// How playing stopped, sent with LEC::StopPlaying: 0 the range was played to its end, 1 stopped on
+// request, 2 forced by a new start (playing, recording or a script load).
+struct StopStatus {
+    enum Enum : int32_t { End = 0, Request = 1, Forced = 2 };
+};
+
 // The movie controller's progress record, sent with LEC::Playing, LEC::Recording and
 // LEC::Outputing; a local of the sender, valid during the send.
 struct MovieControlInfo {

@@ -23,11 +23,6 @@ class MusicChannel;
 class VoiceChannel;
 struct ScriptItemInfo;
 
-struct StopStatus {
-    // 0 the range was played to its end, 1 stopped on request, 2 forced by a new start.
-    enum Enum : int32_t { End = 0, Request = 1, Forced = 2 };
-};
-
 // The controller of the movie and expression editors: turns the editor's requests into work on
 // the compose scene, the music and voice tracks, script files and the export pipeline, and runs
 // the movie clock once a frame as idle, playing, recording or outputting. Main thread only.
