@@ -67,6 +67,8 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenCategoryTree();
 std::vector<std::unique_ptr<ui::Wnd>> OpenShop();
 // The movie's row of animation slots with three sample motions (MoviePages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationRow();
+// The movie's timeline with three motions, music, voice and the playhead (MoviePages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenTimeline();
 // The export's result box of an uploaded movie with its links (ExportPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenExportBox();
 // The export window's page of choices (ExportPages.cpp).

@@ -3,15 +3,22 @@
 #include <utility>
 #include <vector>
 
+#include <cmath>
+
+#include "library/client/export/MovieControlInfo.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/resource/ImagePlus.h"
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/TextureNode.h"
 #include "library/client/studio/logic/ItemDragManager.h"
+#include "library/client/studio/movie/TrackPanel.h"
 #include "library/client/studio/window/ItemEditWnd.h"
+#include "library/client/ui/WndMethod.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
+#include "library/common/HelperHooks.h"
 #include "library/common/LEC.h"
+#include "library/common/TrackUiData.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/StringTable.h"
@@ -60,7 +67,72 @@ public:
     std::unique_ptr<tavlin::ItemEditWnd> row;
 };
 
+// The timeline's page window: the panel goes before the window.
+class TimelineHost : public ui::Wnd {
+public:
+    ~TimelineHost() override {
+        if (panel && panel->GetSafeHwnd()) panel->DestroyWindow();
+        panel.reset();
+        DestroyWindow();
+    }
+    std::string_view GetRuntimeClassName() const override { return "TimelineHost"; }
+    std::unique_ptr<tavlin::TrackPanel> panel;
+};
+
+// A waveform's preview bytes (signed 8-bit amplitudes), one every 50 ms: music swells in bars, the
+// voice comes in phrases with pauses.
+std::vector<unsigned char> Waveform(int32_t milliseconds, bool voice) {
+    std::vector<unsigned char> bytes;
+    for (int32_t i = 0; i < milliseconds / 50; ++i) {
+        const double t = i * 0.05;
+        double level = voice ? (std::fmod(t, 1.6) < 1.1 ? 0.35 + 0.45 * std::fabs(std::sin(t * 7.0)) : 0.03)
+                             : 0.3 + 0.25 * std::sin(t * 1.3) + 0.2 * std::fabs(std::sin(t * 9.0));
+        const int32_t sign = i % 2 ? -1 : 1;
+        bytes.push_back(static_cast<unsigned char>(static_cast<int8_t>(sign * std::lround(level * 127))));
+    }
+    return bytes;
+}
+
 }  // namespace
+
+std::vector<std::unique_ptr<ui::Wnd>> OpenTimeline() {
+    std::vector<std::unique_ptr<ui::Wnd>> windows;
+    if (!UseSampleSkin()) return windows;
+    gdi::InstallWindowDcHooks();
+    // The rows' colours come from skin elements, as in the program.
+    tavlin::Helper::Hooks().skinBackgroundColor = &tavlin::WndMethod::GetSkinBackgroundColor;
+    auto host = std::make_unique<TimelineHost>();
+    const std::string background = ui::AfxRegisterWndClass(0, 0, true, 0x00FFF5EC);
+    if (!host->CreateEx(0, background, "Timeline", win::WS_POPUP | win::WS_VISIBLE,
+                        {kRowAt.x, kRowAt.y, kRowAt.x + 801, kRowAt.y + 100}, nullptr, 0)) {
+        return windows;
+    }
+    host->panel = std::make_unique<tavlin::TrackPanel>();
+    if (!host->panel->Create({20, 20, 781, 80}, host.get())) return windows;
+    using tavlin::EventType;
+    using tavlin::LEC;
+    // Three motions of 2.5, 3.5 and 3 seconds (with their blends), music from 1.5 s and 4 s of voice.
+    std::vector<int> motions{2500, 3500, 3000};
+    tavlin::TrackUiData<int> animation{&motions, 9000, 0, 0, 0};
+    tavlin::Helper::SendEvent(EventType::Logic, LEC::UpdateAnimationTrack, &animation);
+    std::vector<unsigned char> music = Waveform(7000, false);
+    tavlin::TrackUiData<unsigned char> musicTrack{&music, 7000, 0, 7000, 1500};
+    tavlin::Helper::SendEvent(EventType::Logic, LEC::UpdateMusicTrack, &musicTrack);
+    std::vector<unsigned char> voice = Waveform(4000, true);
+    tavlin::TrackUiData<unsigned char> voiceTrack{&voice, 4000, 0, 4000, 0};
+    tavlin::Helper::SendEvent(EventType::Logic, LEC::UpdateVoiceTrack, &voiceTrack);
+    // Playing, 5.2 seconds in.
+    tavlin::MovieControlInfo playing;
+    playing.currTime = 5200;
+    tavlin::Helper::SendEvent(EventType::Logic, LEC::Playing, &playing, tavlin::PlayStatus::Normal);
+    tavlin::Helper::SendEvent(EventType::Logic, LEC::StopPlaying, 0, tavlin::PlayStatus::Normal,
+                              tavlin::StopStatus::Request);
+    win::RedrawWindow(host->GetSafeHwnd(), nullptr,
+                      win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+    PumpUntil([rounds = 0]() mutable { return ++rounds > 5; });
+    windows.push_back(std::move(host));
+    return windows;
+}
 
 std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationRow() {
     std::vector<std::unique_ptr<ui::Wnd>> windows;

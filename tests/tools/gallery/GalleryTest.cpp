@@ -206,7 +206,7 @@ TEST(Gallery, TheChatPageShowsTheInputWindowUnderTheMessageWindow) {
 // every caption is drawn and a caption of one word fits its control.
 TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) {
     for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box", "shop",
-                             "animation-row", "chat"}) {
+                             "animation-row", "chat", "timeline"}) {
         for (const char* language : {"zh", "en"}) {
             SCOPED_TRACE(std::string(page) + " " + language);
             const PageRun run = RunPage(page, language);
@@ -355,6 +355,46 @@ TEST(Gallery, TheAnimationRowShowsTheMotionsTheSelectedFrameAndTheCursor) {
         // The orange cursor 2 pixels left of the fourth slot.
         EXPECT_TRUE(near(rgb(kSlotX + 3 * kSlotW - 1, kSlotY + 30), 0xFF8A3D, 8)) << std::hex << rgb(kSlotX + 3 * kSlotW - 1, kSlotY + 30);
     }
+}
+
+// The timeline at (40, 40): the motion row from (96, 46) with marks where the three motions end (175,
+// 420) and its closing line (629) on its fill, the voice from the row's start, the music moved to
+// 105 .. 595, and the playhead at 5.2 s (364) in red over the rows.
+TEST(Gallery, TheTimelineShowsTheMarksTheTracksAndThePlayhead) {
+    const PageRun run = RunPage("timeline");
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.image.bitmap);
+    auto rgb = [&](int32_t x, int32_t y) { return run.image.bitmap->Row(y)[x] & 0xFFFFFF; };
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift : {0, 8, 16}) {
+            if (std::abs(static_cast<int32_t>((a >> shift) & 0xFF) - static_cast<int32_t>((b >> shift) & 0xFF)) > 12) {
+                return false;
+            }
+        }
+        return true;
+    };
+    constexpr int32_t kRowX = 96, kMotionY = 49, kVoiceY = 61, kMusicY = 80;
+    constexpr uint32_t kMark = 0x7252AC, kFill = 0xE0D3F8;
+    for (int32_t x : {175, 420, 629}) {
+        SCOPED_TRACE(x);
+        EXPECT_TRUE(near(rgb(kRowX + x, kMotionY), kMark)) << std::hex << rgb(kRowX + x, kMotionY);
+        EXPECT_TRUE(near(rgb(kRowX + x - 2, kMotionY), kFill)) << std::hex << rgb(kRowX + x - 2, kMotionY);
+    }
+    // A waveform column is a vertical line of the row's wave colour through the row's middle.
+    auto waveAt = [&](int32_t x, int32_t top, uint32_t colour) {
+        for (int32_t y = top; y < top + 16; ++y) {
+            if (near(rgb(kRowX + x, y), colour)) return true;
+        }
+        return false;
+    };
+    constexpr uint32_t kVoice = 0xDC6790, kMusic = 0x1F63C7;
+    EXPECT_TRUE(waveAt(10, kVoiceY, kVoice));
+    EXPECT_FALSE(waveAt(400, kVoiceY, kVoice)) << "4 of 9 seconds recorded";
+    EXPECT_FALSE(waveAt(60, kMusicY, kMusic)) << "the music starts at 1.5 s";
+    EXPECT_TRUE(waveAt(200, kMusicY, kMusic));
+    EXPECT_FALSE(waveAt(620, kMusicY, kMusic)) << "and ends at 8.5 s";
+    const uint32_t head = rgb(kRowX + 364, kVoiceY + 3);
+    EXPECT_TRUE(near(head, 0xE74C3C)) << std::hex << head;
 }
 
 // The master window on a real X server: the gallery runs its page on an Xvfb, and the screen the
