@@ -1,7 +1,5 @@
 #include "library/client/studio/tabs/CastLogic.h"
 
-#include <vector>
-
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/items/use/UseAspectItemLogic.h"
 #include "library/client/items/use/UseCastingItemLogic.h"
@@ -10,17 +8,17 @@
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/scene/Role.h"
-#include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/studio/logic/CategoryLogic.h"
 #include "library/client/studio/logic/IntroLogic.h"
 #include "library/client/studio/logic/ThumbnailLogic.h"
+#include "library/client/studio/tabs/DesktopFigureCopy.h"
+#include "library/common/Assert.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
-#include "library/common/Assert.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/PerformanceMonitor.h"
@@ -75,7 +73,8 @@ void CastLogic::Handle(Event* event) {
                 TV_CASE(UEC::NeedConfirmChangeCategoryType, Answer(event, mChanged, "ret"));
                 TV_CASE(UEC::NeedConfirChangeUsingTab, Answer(event, mChanged, "ret"));
                 TV_CASE(UEC::IsUserAction, Answer(event, mChanged, "ret"));
-                default: break;
+                default:
+                    break;
             }
             break;
         case EventType::Logic:
@@ -87,10 +86,12 @@ void CastLogic::Handle(Event* event) {
                 });
                 TV_CASE(LEC::RevertUserAction, OnRevertChange());
                 TV_CASE(LEC::UserAction, Change());
-                default: break;
+                default:
+                    break;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -134,14 +135,15 @@ void CastLogic::SelectDefaultCategoryType() {
     int32_t kind = 0;
     Helper::SendEvent(EventType::Logic, LEC::GetNeedSelectCategoryType, &kind);
     if (kind != 0) {
-        Helper::SendEvent(EventType::Logic, LEC::DefaultSelectCategoryType, static_cast<CategoryType::Enum>(kind));
+        Helper::SendEvent(EventType::Logic, LEC::DefaultSelectCategoryType,
+                          static_cast<CategoryType::Enum>(kind));
     }
 }
 
 void CastLogic::AttachOnly(UseItemLogic* logic) {
-    for (UseItemLogic* other : {static_cast<UseItemLogic*>(mAspectLogic.get()),
-                                static_cast<UseItemLogic*>(mCastingLogic.get()),
-                                static_cast<UseItemLogic*>(mFaceLogic.get())}) {
+    for (UseItemLogic* other :
+         {static_cast<UseItemLogic*>(mAspectLogic.get()), static_cast<UseItemLogic*>(mCastingLogic.get()),
+          static_cast<UseItemLogic*>(mFaceLogic.get())}) {
         if (other != logic) other->Detach();
     }
     if (logic) logic->Attach();
@@ -149,10 +151,18 @@ void CastLogic::AttachOnly(UseItemLogic* logic) {
 
 void CastLogic::OnSelectCategoryType(CategoryType::Enum kind) {
     switch (kind) {
-        case CategoryType::Aspect: AttachOnly(mAspectLogic.get()); break;
-        case CategoryType::BodyCard: AttachOnly(mCastingLogic.get()); break;
-        case CategoryType::Face: AttachOnly(mFaceLogic.get()); break;
-        default: AttachOnly(nullptr); break;
+        case CategoryType::Aspect:
+            AttachOnly(mAspectLogic.get());
+            break;
+        case CategoryType::BodyCard:
+            AttachOnly(mCastingLogic.get());
+            break;
+        case CategoryType::Face:
+            AttachOnly(mFaceLogic.get());
+            break;
+        default:
+            AttachOnly(nullptr);
+            break;
     }
     if (kind == CategoryType::Face) {
         mFaceLogic->CheckRoleCanFace(mChanged);
@@ -161,23 +171,6 @@ void CastLogic::OnSelectCategoryType(CategoryType::Enum kind) {
     }
     Helper::SendEvent(EventType::Logic, LEC::ActiveCast);
     mChanged = false;
-}
-
-std::unique_ptr<Role> CastLogic::CopyDesktopRole() {
-    RoleSprite* sprite = DesktopLogic::Instance()->GetDefaultRoleSprite();
-    if (!sprite) {
-        TV_LOG_ERROR("roleSprite" " is null ");
-        return nullptr;
-    }
-    if (!sprite->GetRole()) {
-        TV_LOG_ERROR("role" " is null ");
-        return nullptr;
-    }
-    auto copy = std::make_unique<Role>(*sprite->GetRole());
-    std::vector<int32_t> animations;
-    copy->GetAnimationIds(animations);
-    for (int32_t id : animations) copy->DelAnimation(id);
-    return copy;
 }
 
 bool CastLogic::BuildCastScene() {
@@ -203,24 +196,24 @@ bool CastLogic::CheckDifferentToDesktop() {
     Scene* scene = mSceneLogic->GetScene();
     Role* role = scene ? scene->GetFirstRole() : nullptr;
     if (!role) {
-        TV_LOG_ERROR("role" " is null ");
+        TV_LOG_ERROR("role is null ");
         return true;
     }
     SceneLogicAdapter* desktop = DesktopLogic::Instance()->GetDefaultSceneLogic();
     Scene* deskScene = desktop ? desktop->GetScene() : nullptr;
     Role* deskRole = deskScene ? deskScene->GetFirstRole() : nullptr;
     if (!deskRole) {
-        TV_LOG_ERROR("deskRole" " is null ");
+        TV_LOG_ERROR("deskRole is null ");
         return false;
     }
     const ItemInfo* roleBodycard = role->GetBodycardItem();
     if (!roleBodycard) {
-        TV_LOG_ERROR("roleBodycard" " is null ");
+        TV_LOG_ERROR("roleBodycard is null ");
         return true;
     }
     const ItemInfo* deskRoleBodycard = deskRole->GetBodycardItem();
     if (!deskRoleBodycard) {
-        TV_LOG_ERROR("deskRoleBodycard" " is null ");
+        TV_LOG_ERROR("deskRoleBodycard is null ");
         return false;
     }
     return roleBodycard->GetTemplateId() != deskRoleBodycard->GetTemplateId();

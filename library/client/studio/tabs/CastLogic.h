@@ -13,7 +13,6 @@ namespace tavlin {
 class CategoryLogic;
 class ComposeSceneLogic;
 class IntroLogic;
-class Role;
 class ThumbnailLogic;
 class UseAspectItemLogic;
 class UseCastingItemLogic;
@@ -64,8 +63,6 @@ public:
     UseFaceItemLogic* GetFaceLogic() const { return mFaceLogic.get(); }
 
 protected:
-    // The desktop figure's role without its animations, or null (logged).
-    static std::unique_ptr<Role> CopyDesktopRole();
     void AttachOnly(UseItemLogic* logic);
 
     std::unique_ptr<CategoryLogic> mCategoryLogic;

@@ -4,13 +4,16 @@
 
 #include "library/client/studio/logic/TabLogicFactory.h"
 #include "library/client/studio/tabs/CastLogic.h"
+#include "library/client/studio/tabs/MovieLogic.h"
 #include "library/common/UsingType.h"
 
 namespace tavlin {
 
 void InstallStudioTabLogics() {
+    TabLogicFactory::Register(UsingType::Movie, [] { return std::make_unique<MovieLogic>(); });
     TabLogicFactory::Register(UsingType::Cast, [] { return std::make_unique<CastLogic>(); });
     TabLogicFactory::Register(UsingType::Pack, [] { return std::make_unique<PackLogic>(); });
+    TabLogicFactory::Register(UsingType::Expression, [] { return std::make_unique<ExpressionLogic>(); });
 }
 
 void RemoveStudioTabLogics() {

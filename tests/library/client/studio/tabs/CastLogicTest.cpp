@@ -50,7 +50,8 @@ protected:
     }
     // The item logics on the dispatcher: dress-up, transform card, face.
     std::vector<bool> Attached() {
-        return {Listens(logic->GetAspectLogic()), Listens(logic->GetCastingLogic()), Listens(logic->GetFaceLogic())};
+        return {Listens(logic->GetAspectLogic()), Listens(logic->GetCastingLogic()),
+                Listens(logic->GetFaceLogic())};
     }
     // The edited figure now wears the card (a try-on seen from the scene).
     void WearOnEdited(const ItemInfo& item) { Edited()->Wear(item); }
@@ -80,11 +81,13 @@ TEST_F(CastLogicTest, AfterEnterTheSceneIsCastWearingTheDesktopItemsWithoutAnima
 TEST_F(CastLogicTest, AUserActionAsksForAConfirmationUntilItIsReverted) {
     Enter();
     Logic2(LEC::UserAction);
-    for (int32_t code : {UEC::NeedConfirChangeUsingTab, UEC::NeedConfirmChangeCategoryType, UEC::IsUserAction}) {
+    for (int32_t code :
+         {UEC::NeedConfirChangeUsingTab, UEC::NeedConfirmChangeCategoryType, UEC::IsUserAction}) {
         EXPECT_TRUE(Ask(code)) << code;
     }
     Logic2(LEC::RevertUserAction);
-    for (int32_t code : {UEC::NeedConfirChangeUsingTab, UEC::NeedConfirmChangeCategoryType, UEC::IsUserAction}) {
+    for (int32_t code :
+         {UEC::NeedConfirChangeUsingTab, UEC::NeedConfirmChangeCategoryType, UEC::IsUserAction}) {
         EXPECT_FALSE(Ask(code)) << code;
     }
 }
@@ -142,12 +145,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CastKindTest,
 TEST_F(CastLogicTest, OnlyTheItemLogicOfTheSelectedKindIsAttached) {
     Enter();
     const std::vector<std::pair<CategoryType::Enum, std::vector<bool>>> table = {
-        {CategoryType::Aspect, {true, false, false}},
-        {CategoryType::BodyCard, {false, true, false}},
-        {CategoryType::Face, {false, false, true}},
-        {CategoryType::Background, {false, false, false}},
-        {CategoryType::Aspect, {true, false, false}},
-        {CategoryType::Pack, {false, false, false}},
+        {CategoryType::Aspect, {true, false, false}}, {CategoryType::BodyCard, {false, true, false}},
+        {CategoryType::Face, {false, false, true}},   {CategoryType::Background, {false, false, false}},
+        {CategoryType::Aspect, {true, false, false}}, {CategoryType::Pack, {false, false, false}},
     };
     for (const auto& [kind, attached] : table) {
         SelectKind(kind);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,8 +47,10 @@ public:
     SpriteManager* GetSpriteManager() override { return &sprites; }
     Random* GetRandom() override { return &random; }
     WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
+    SoundEngine* GetSoundEngine() override { return sound; }
 
     SpriteManager sprites{nullptr};
+    SoundEngine* sound = nullptr;
     WndZOrderManager zOrder;
     Random random{7};
 };
@@ -75,7 +78,8 @@ public:
 // scripted resources; the tab's scene loads from the same.
 class TabLogicTest : public ::testing::Test {
 protected:
-    TabLogicTest() : resources((std::filesystem::create_directories(home.Path() + "cfg"), home.Path() + "cfg/")) {
+    TabLogicTest()
+        : resources((std::filesystem::create_directories(home.Path() + "cfg"), home.Path() + "cfg/")) {
         EXPECT_TRUE(app.engine->CreateDevice());
         app.clock.Start();
         InstallPiercedTargetWindows();
@@ -97,7 +101,9 @@ protected:
         RemovePiercedTargetWindows();
     }
 
-    static ItemInfo Card(int32_t templateId) { return MakeItem(templateId, 6, 0, "card" + std::to_string(templateId)); }
+    static ItemInfo Card(int32_t templateId) {
+        return MakeItem(templateId, 6, 0, "card" + std::to_string(templateId));
+    }
     // The member's desktop figure wearing the items.
     void DressDesktop(std::vector<ItemInfo> items = {Card(kDefaultBody), MakeItem(kShirt, 1, 3, "shirt"),
                                                      MakeItem(kWave, 3, 0, "wave")}) {
@@ -116,11 +122,11 @@ protected:
     }
     // Answers every load and delivers what was queued.
     void Settle() {
-        for (int i = 0; i < 5 && !resources.requests.empty(); ++i) {
+        app.dispatcher.DispatchAll();
+        for (int i = 0; i < 10 && !resources.requests.empty(); ++i) {
             resources.AnswerAll();
             app.dispatcher.DispatchAll();
         }
-        app.dispatcher.DispatchAll();
     }
     // True when the handler is on the network channel (all item logics listen there).
     bool Listens(IEventHandler* handler) {
