@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "library/client/movie/MovieScripter.h"
 #include "library/common/Helper.h"
 #include "platform/dx/xfile/XBinary.h"
 #include "tools/samplegen/SampleCatalogue.h"
@@ -911,6 +912,27 @@ std::string ItemsIni(const std::vector<ItemRecord>& items) {
     return out.str();
 }
 
+// The movie script the stand-in service offers: the first outfit waving, then dancing, with a
+// subtitle each, by the items' template ids.
+std::string SampleScript(const std::vector<ItemRecord>& items) {
+    auto templateOf = [&](const std::string& name) {
+        for (const ItemRecord& item : items) {
+            if (item.name == name) return 1000 + item.id;
+        }
+        return 0;
+    };
+    tavlin::RoleComposeInfo info;
+    for (const char* name : {"fbody", "fskin", "fhead", "fhair", "fbasetop", "fbasebottom", "fface01", "top01",
+                             "skirt01", "shoes01", "hat01", "glasses01"}) {
+        info.roleItemIds.push_back(templateOf(name));
+    }
+    info.animationIds = {templateOf("wave"), templateOf("dance")};
+    info.texts = {"你好!", "一起跳舞吧"};
+    std::string bytes;
+    tavlin::EncodeScript(info, bytes);
+    return bytes;
+}
+
 }  // namespace
 
 std::map<std::string, std::string> MakeSampleSet() {
@@ -933,6 +955,7 @@ std::map<std::string, std::string> MakeSampleSet() {
     std::vector<CatalogueSource> listed;
     for (const ItemRecord& item : set.items) listed.push_back({item.name, item.itemType, item.part});
     set.files["sample/catalogue.ini"] = CatalogueIni(listed);
+    set.files["sample/movie01.tvs"] = SampleScript(set.items);
     return set.files;
 }
 

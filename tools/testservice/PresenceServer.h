@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,8 @@ struct PresenceScript {
     ShopScript shop;                    // what the member owns and wears, and the points
     std::vector<ItemInfo> chatAnimations;       // the chat animations of every body card
     std::vector<ItemInfo> pairedChatAnimations;  // their paired ones, at the same positions (may be shorter)
+    std::string scriptFile;    // the address every script use is answered with (a sample script on the web host)
+    int32_t scriptResult = 0;  // the script use's result: 0 success, 4 too few points
 };
 
 // Sign-in rules a test changes while the server runs.
@@ -94,11 +97,13 @@ private:
 // requests the idle animations; the other members' worn-items request the outfits it knows; the
 // studio's category, list and introduction requests the catalogue; the purchase, outfit, card and
 // face requests the member's shop (PresenceShop.h); the chat-animation request the scripted chat
-// animations. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
+// animations; a script use the scripted script's address (none with a refusal), whose item ids the
+// item-record request answers from the known records. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
 // reason, an invitation, a pet message, a notice to the member, a pet's new look, a chat host.
 class PresenceServer : public RecordServer {
 public:
-    explicit PresenceServer(const PresenceScript& script) {
+    explicit PresenceServer(const PresenceScript& script)
+        : mScriptResult(std::make_shared<std::atomic<int32_t>>(script.scriptResult)) {
         using P = PresenceProtocol;
         Answer<LoginPresenceReq>(P::C_REQ_LOGIN_PRESENCE, [script, rules = mSignIn](const LoginPresenceReq& request) {
             bool known = request.accountId == script.accountId &&
@@ -174,6 +179,12 @@ public:
             const ChatAnimationsRsp reply{0, request.seqId, script.chatAnimations, script.pairedChatAnimations};
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_CHAT_ANIMATIONS, reply).Bytes()};
         });
+        Answer<UseScriptReq>(P::C_REQ_USE_SCRIPT, [script, result = mScriptResult](const UseScriptReq&) {
+            UseScriptRsp reply;
+            reply.result = result->load();
+            if (reply.result == 0) reply.file = script.scriptFile;
+            return std::vector<std::string>{CommandBody().Add(P::S_RSP_USE_SCRIPT, reply).Bytes()};
+        });
         AnswerCatalogue(*this, script.catalogue);
         mShop = std::make_shared<MemberShop>(script.shop);
         AnswerShop(*this, mShop, [script](int32_t templateId) -> const ItemInfo* {
@@ -190,6 +201,8 @@ public:
 
     // The next count sign-ins of the member are refused.
     void RefuseSignIns(int32_t count) { mSignIn->SetRefusals(count); }
+    // Script uses are answered with this result from now on (4: too few points).
+    void SetScriptResult(int32_t result) { mScriptResult->store(result); }
     // The member may also sign in with this session (the one a web re-login named).
     void AcceptSession(const std::string& sessionId) { mSignIn->SetSession(sessionId); }
 
@@ -221,6 +234,7 @@ public:
     }
 
 private:
+    std::shared_ptr<std::atomic<int32_t>> mScriptResult;
     std::shared_ptr<SignInRules> mSignIn = std::make_shared<SignInRules>();
     std::shared_ptr<MemberShop> mShop;
 };

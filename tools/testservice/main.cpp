@@ -78,13 +78,16 @@ std::string ReadOptions(int argc, char** argv, Options& options) {
     return {};
 }
 
-PresenceScript DemoPresence(const std::string& root) {
+PresenceScript DemoPresence(const std::string& root, const std::string& webHost) {
     PresenceScript script;
     const IniConfig sample(root + "/sample/items.ini");
     script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
     script.memberOutfits[kDemoOtherMember] = samplegen::ReadSampleOutfit(sample, "outfit2");
     script.memberOutfits[kDemoThirdMember] = samplegen::ReadSampleOutfit(sample, "outfit3");
     const auto items = samplegen::ReadSampleItems(sample);
+    // Every script of the studio is the sample script; its items are the sample items.
+    for (const auto& [id, item] : items) script.items.push_back(item);
+    script.scriptFile = "http://" + webHost + "/sample/movie01.tvs";
     for (const char* name : {"wave", "dance"}) script.chatAnimations.push_back(samplegen::FindSampleItem(items, name));
     script.catalogue = ReadDemoCatalogue(IniConfig(root + "/sample/catalogue.ini"), items);
     script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
@@ -196,7 +199,7 @@ int main(int argc, char** argv) {
     WebHost web(options.root);
     web.SetMember(kDemoAccount, kDemoSession);
     if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
-    PresenceServer presence(DemoPresence(options.root));
+    PresenceServer presence(DemoPresence(options.root, web.GetHostOption()));
     if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;
     // The sign-in page takes the name "demo" with the password "demo".
     web.SetSignInMember("demo", "demo", kDemoAccount, kDemoSession, "127.0.0.1", presence.Port());

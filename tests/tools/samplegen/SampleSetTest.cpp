@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/movie/MovieScripter.h"
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
 #include "library/xparser/AnimationSet.h"
@@ -22,6 +23,7 @@
 #include "tests/library/client/resource/DrawableTestSupport.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "platform/gdi/ImageCodec.h"
+#include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
 
 namespace tavlin::test {
@@ -47,6 +49,23 @@ TEST_F(SampleSetTest, RegenerationMatchesTheCommittedFiles) {
         ASSERT_TRUE(std::filesystem::exists(committed)) << path << ": run samplegen from the source folder";
         EXPECT_TRUE(ReadFile(folder.Path() + path) == ReadFile(committed)) << path << " differs from the committed file";
     }
+}
+
+TEST_F(SampleSetTest, TheMovieScriptIsTheFirstOutfitWavingThenDancing) {
+    TempFolder folder;
+    ASSERT_TRUE(samplegen::WriteSampleSet(folder.Path(), true));
+    MovieScripter scripter;
+    ASSERT_TRUE(scripter.LoadFile(folder.Path() + "sample/movie01.tvs"));
+    const IniConfig ini(folder.Path() + "sample/items.ini");
+    const auto items = samplegen::ReadSampleItems(ini);
+    std::vector<int32_t> outfit;
+    for (const ItemInfo& item : samplegen::ReadSampleOutfit(ini, "outfit1")) outfit.push_back(item.templateId);
+    const RoleComposeInfo& script = *scripter.GetRecord();
+    EXPECT_EQ(script.roleItemIds, outfit);
+    EXPECT_EQ(script.animationIds, (std::vector<int32_t>{samplegen::FindSampleItem(items, "wave").templateId,
+                                                         samplegen::FindSampleItem(items, "dance").templateId}));
+    EXPECT_EQ(script.texts.size(), 2u);
+    EXPECT_TRUE(script.bgIds.empty());
 }
 
 TEST_F(SampleSetTest, WebPathsTurnEveryUnderscoreIntoASlash) {

@@ -57,6 +57,7 @@ protected:
         MemberIdleScript silent{0, true, {}};
         script.memberIdles[{4000, 0}] = silent;
         script.memberOutfits[2000] = script.usingItems;
+        script.scriptFile = "http://127.0.0.1:1/sample/movie01.tvs";
         return script;
     }
 
@@ -91,6 +92,9 @@ protected:
                               }
                           } else if (e->GetCode() == NEC::NotifyUser) {
                               seen += " " + *PointerParam<std::string>(e->GetUserData());
+                          } else if (e->GetCode() == NEC::UseScript) {
+                              seen += " " + std::to_string(*PointerParam<int32_t>(e->GetPayload3())) + " [" +
+                                      *PointerParam<std::string>(e->GetUserData()) + "]";
                           } else if (e->GetCode() == NEC::PetChangeAppearance) {
                               const auto* inf = PointerParam<PetChangeAppearanceInf>(e->GetUserData());
                               seen += " " + std::to_string(inf->userId) + Ids(inf->itemInfos);
@@ -153,6 +157,20 @@ TEST_F(PresenceServerTest, OtherMembersOutfitsAndPushedNotices) {
     EXPECT_EQ(mSeen, (std::vector<std::string>{"PresenceConnected 1", "LoginPresence true",
                                                "SetPlayerUsingItem 8 2000: 1001 1002", "NotifyUser hello",
                                                "PetChangeAppearance 2000 1001 1002"}));
+}
+
+TEST_F(PresenceServerTest, AScriptUseIsAnsweredWithTheSampleScriptOrARefusal) {
+    SignIn();
+    ScriptItemInfo script;
+    script.mediaId = 501;
+    SendLogic(mDispatcher, LEC::UseScriptReq, &script);
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    mServer.SetScriptResult(4);
+    SendLogic(mDispatcher, LEC::UseScriptReq, &script);
+    ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
+    EXPECT_EQ(mSeen, (std::vector<std::string>{"PresenceConnected 1", "LoginPresence true",
+                                               "UseScript 0 [http://127.0.0.1:1/sample/movie01.tvs]",
+                                               "UseScript 4 []"}));
 }
 
 }  // namespace
