@@ -57,7 +57,7 @@ struct PresenceScript {
     ShopScript shop;                    // what the member owns and wears, and the points
     std::vector<ItemInfo> chatAnimations;       // the chat animations of every body card
     std::vector<ItemInfo> pairedChatAnimations;  // their paired ones, at the same positions (may be shorter)
-    std::string scriptFile;    // the address every script use is answered with (a sample script on the web host)
+    std::string scriptFile;    // the web host's path every script use is answered with (a sample script)
     int32_t scriptResult = 0;  // the script use's result: 0 success, 4 too few points
 };
 

@@ -78,7 +78,7 @@ std::string ReadOptions(int argc, char** argv, Options& options) {
     return {};
 }
 
-PresenceScript DemoPresence(const std::string& root, const std::string& webHost) {
+PresenceScript DemoPresence(const std::string& root) {
     PresenceScript script;
     const IniConfig sample(root + "/sample/items.ini");
     script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
@@ -87,7 +87,7 @@ PresenceScript DemoPresence(const std::string& root, const std::string& webHost)
     const auto items = samplegen::ReadSampleItems(sample);
     // Every script of the studio is the sample script; its items are the sample items.
     for (const auto& [id, item] : items) script.items.push_back(item);
-    script.scriptFile = "http://" + webHost + "/sample/movie01.tvs";
+    script.scriptFile = "sample/movie01.tvs";
     for (const char* name : {"wave", "dance"}) script.chatAnimations.push_back(samplegen::FindSampleItem(items, name));
     script.catalogue = ReadDemoCatalogue(IniConfig(root + "/sample/catalogue.ini"), items);
     script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
@@ -199,7 +199,7 @@ int main(int argc, char** argv) {
     WebHost web(options.root);
     web.SetMember(kDemoAccount, kDemoSession);
     if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
-    PresenceServer presence(DemoPresence(options.root, web.GetHostOption()));
+    PresenceServer presence(DemoPresence(options.root));
     if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;
     // The sign-in page takes the name "demo" with the password "demo".
     web.SetSignInMember("demo", "demo", kDemoAccount, kDemoSession, "127.0.0.1", presence.Port());

@@ -57,7 +57,7 @@ protected:
         MemberIdleScript silent{0, true, {}};
         script.memberIdles[{4000, 0}] = silent;
         script.memberOutfits[2000] = script.usingItems;
-        script.scriptFile = "http://127.0.0.1:1/sample/movie01.tvs";
+        script.scriptFile = "sample/movie01.tvs";
         return script;
     }
 
@@ -169,7 +169,7 @@ TEST_F(PresenceServerTest, AScriptUseIsAnsweredWithTheSampleScriptOrARefusal) {
     SendLogic(mDispatcher, LEC::UseScriptReq, &script);
     ASSERT_TRUE(TickWhenDelivered(mLink, kWaitMs));
     EXPECT_EQ(mSeen, (std::vector<std::string>{"PresenceConnected 1", "LoginPresence true",
-                                               "UseScript 0 [http://127.0.0.1:1/sample/movie01.tvs]",
+                                               "UseScript 0 [sample/movie01.tvs]",
                                                "UseScript 4 []"}));
 }
 

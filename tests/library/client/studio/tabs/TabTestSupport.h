@@ -48,9 +48,11 @@ public:
     Random* GetRandom() override { return &random; }
     WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
     SoundEngine* GetSoundEngine() override { return sound; }
+    TvThreadManager* GetThreadManager() override { return transfers; }
 
     SpriteManager sprites{nullptr};
     SoundEngine* sound = nullptr;
+    TvThreadManager* transfers = nullptr;
     WndZOrderManager zOrder;
     Random random{7};
 };
