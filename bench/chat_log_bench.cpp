@@ -1,5 +1,5 @@
 // Loading and paging a chat log of 50,000 records against deciphering the same bytes with the AES
-// core alone; the ratio of the two is reported as "ratio" (goal: at most 3).
+// core alone, interleaved on one core; the ratio of the two medians is printed (goal: at most 3).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench/BenchSupport.h"
 #include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/net/ChatRecords.h"
 #include "library/common/Aes.h"
@@ -55,19 +56,16 @@ ChatLog& Log() {
     return log;
 }
 
-double gLoadSeconds = 0;
-double gCipherSeconds = 0;
+constexpr int kRuns = 9;
 
 void ChatLogLoadAndPage(benchmark::State& state) {
     Log();
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         tavlin::ChatMessageLogger logger;
         const int32_t pages = logger.GetPageCount();
         std::string xml;
         logger.GetPage(pages)->WriteXml(pages, pages, xml);
         benchmark::DoNotOptimize(xml);
-        gLoadSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
@@ -76,7 +74,6 @@ void AesCoreAlone(benchmark::State& state) {
     const std::string& bytes = Log().bytes;
     const std::string key = tavlin::Helper::GetMD5String(tavlin::kDefaultChatLogKeyWord);
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
         std::string copy = bytes;
         tavlin::Aes aes;
         aes.SetKey(reinterpret_cast<const uint8_t*>(key.data()), 128);
@@ -85,13 +82,26 @@ void AesCoreAlone(benchmark::State& state) {
             aes.DecryptBlock(block, block);
         }
         benchmark::DoNotOptimize(copy);
-        gCipherSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
-    if (gLoadSeconds > 0 && gCipherSeconds > 0) state.counters["ratio"] = gLoadSeconds / gCipherSeconds;
 }
 
-BENCHMARK(ChatLogLoadAndPage)->Unit(benchmark::kMillisecond);
-BENCHMARK(AesCoreAlone)->Unit(benchmark::kMillisecond);
-
 }  // namespace
+
+int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
+    benchmark::Initialize(&argc, argv);
+    Log();  // written before the timed runs
+    bench::RegisterInterleaved("", {{"ChatLogLoadAndPage", ChatLogLoadAndPage}, {"AesCoreAlone", AesCoreAlone}},
+                               kRuns, 3);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double load = reporter.MedianCpuTime("ChatLogLoadAndPage");
+    const double aes = reporter.MedianCpuTime("AesCoreAlone");
+    std::printf("\npinned to core %d; medians of %d interleaved runs, CPU time of the process\n", core, kRuns);
+    if (load > 0 && aes > 0)
+        std::printf("load and page %.1f ms (%.0f records/s), AES core alone %.1f ms: ratio %.2f (goal: at most 3)\n",
+                    load, kRecords * 1000.0 / load, aes, load / aes);
+    benchmark::Shutdown();
+    return 0;
+}

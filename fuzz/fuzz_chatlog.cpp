@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library/client/chat/ChatHistoryPage.h"
@@ -13,14 +14,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string key = tavlin::Helper::GetMD5String(tavlin::kDefaultChatLogKeyWord);
-    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    int64_t count = 0;
-    if (!(in >> count)) return 0;
+    tavlin::ChatLogReader reader(std::string_view(reinterpret_cast<const char*>(data), size), key);
+    if (!reader.ReadCount()) return 0;
     tavlin::ChatMessageFactory factory;
     std::vector<tavlin::ChatHistoryPage> pages(1);
-    while (in) {
-        std::shared_ptr<const tavlin::ChatMessageItem> record = factory.ReadRecord(in, key);
-        if (!record) continue;
+    std::unique_ptr<tavlin::ChatMessageItem> read;
+    while (reader.Next(factory, read)) {
+        if (!read) continue;
+        std::shared_ptr<const tavlin::ChatMessageItem> record(std::move(read));
         if (!pages.back().TryAdd(record)) {
             pages.emplace_back();
             pages.back().Add(record);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace tavlin {
 namespace {
@@ -25,11 +26,75 @@ bool KeyValueParams::Parse(std::string_view text, char separator, char delimiter
     mPrevState = State::Start;
     ClearToken();
     mKey.clear();
-    for (char c : text) {
+    if (ParsePlain(text)) return mPlainWellFormed;
+    const auto plain = [this](char c) {
+        return c != mSeparator && c != mDelimiter && c != mEscape && c != '"' && c != '\0';
+    };
+    for (size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
         if (c == '\0') break;
+        if (!mInQuotes && (mState == State::Key || mState == State::Value) && plain(c)) {
+            // A run of plain characters joins the token at once.
+            size_t end = at + 1;
+            while (end < text.size() && plain(text[end])) ++end;
+            mToken.append(text.data() + at, end - at);
+            at = end - 1;
+            continue;
+        }
         if (!(mInQuotes ? FeedQuoted(c) : Feed(c))) return false;
     }
     return Finish();
+}
+
+namespace {
+
+bool IsBlankChar(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsBlankChar(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlankChar(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+}  // namespace
+
+bool KeyValueParams::ParsePlain(std::string_view text) {
+    if (mSeparator == mDelimiter || mSeparator == mEscape || mDelimiter == mEscape || mSeparator == '"' ||
+        mDelimiter == '"')
+        return false;
+    text = text.substr(0, text.find('\0'));
+    if (text.find(mEscape) != std::string_view::npos || text.find('"') != std::string_view::npos) return false;
+    // Without quotes and escapes the text is pieces between delimiters, each "key", "key=" or
+    // "key=value"; the last piece, with no delimiter after it, keeps a bare key but drops "key=".
+    mPlainWellFormed = false;
+    while (!text.empty()) {
+        const size_t end = text.find(mDelimiter);
+        const bool last = end == std::string_view::npos;
+        const std::string_view piece = text.substr(0, end);
+        text = last ? std::string_view() : text.substr(end + 1);
+        if (piece.empty()) {
+            if (last) break;
+            return true;
+        }
+        const size_t separator = piece.find(mSeparator);
+        const std::string_view key = Trimmed(piece.substr(0, separator));
+        if (separator == std::string_view::npos) {
+            if (key.empty()) {
+                if (last) break;
+                return true;
+            }
+            mParams.insert_or_assign(mParams.end(), std::string(key), std::string());
+            continue;
+        }
+        if (key.empty()) return true;
+        const std::string_view value = piece.substr(separator + 1);
+        if (value.find(mSeparator) != std::string_view::npos) return true;
+        if (value.empty() && last) break;
+        // Written texts hold their keys in order: the end is the place to look first.
+        mParams.insert_or_assign(mParams.end(), std::string(key), std::string(Trimmed(value)));
+    }
+    mPlainWellFormed = true;
+    return true;
 }
 
 void KeyValueParams::ChangeState(State state) {
@@ -150,16 +215,16 @@ bool KeyValueParams::TakeKey() {
     return !mKey.empty();
 }
 
-void KeyValueParams::StorePair(const std::string& value) {
-    mParams[mKey] = value;
+void KeyValueParams::StorePair(std::string value) {
+    mParams.insert_or_assign(mKey, std::move(value));
 }
 
-const std::string& KeyValueParams::GetString(const std::string& key) const {
+const std::string& KeyValueParams::GetString(std::string_view key) const {
     auto it = mParams.find(key);
     return it == mParams.end() ? kEmptyText : it->second;
 }
 
-int32_t KeyValueParams::GetInt(const std::string& key) const {
+int32_t KeyValueParams::GetInt(std::string_view key) const {
     auto it = mParams.find(key);
     return it == mParams.end() ? 0 : std::atoi(it->second.c_str());
 }

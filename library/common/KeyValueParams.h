@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -11,14 +12,26 @@ namespace tavlin {
 // and an escape character protecting the special characters. Keys compare exactly.
 class KeyValueParams {
 public:
+    // Keys in the order of std::string's compare; short keys mostly differ in their first bytes.
+    struct KeyLess {
+        using is_transparent = void;
+        bool operator()(std::string_view a, std::string_view b) const {
+            const size_t common = std::min(a.size(), b.size());
+            for (size_t i = 0; i < common; ++i)
+                if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+            return a.size() < b.size();
+        }
+    };
+    using Map = std::map<std::string, std::string, KeyLess>;
+
     // Adds the pairs of text (read up to its end or a zero byte); a key met again takes the new
     // value. False for a malformed text; the pairs read before the fault stay.
     bool Parse(std::string_view text, char separator, char delimiter, char escape);
 
     // The value, or a shared empty text when the key is absent.
-    const std::string& GetString(const std::string& key) const;
+    const std::string& GetString(std::string_view key) const;
     // The value converted as atoi does; 0 when the key is absent.
-    int32_t GetInt(const std::string& key) const;
+    int32_t GetInt(std::string_view key) const;
     void SetString(const std::string& key, const std::string& value);
     void SetInt(const std::string& key, int32_t value);
 
@@ -26,11 +39,14 @@ public:
     // with the empty value is written as its bare key.
     void ToString(std::string& out, char separator, char delimiter, char escape);
 
-    const std::map<std::string, std::string>& GetParams() const { return mParams; }
+    const Map& GetParams() const { return mParams; }
 
 private:
     enum class State { Start, Key, AfterSeparator, Value, Escape };
 
+    // Parses a text without quotes and escapes at once, setting mPlainWellFormed; false, reading
+    // nothing, for any other text.
+    bool ParsePlain(std::string_view text);
     void ChangeState(State state);
     // Handles one character; false when it makes the text malformed.
     bool Feed(char c);
@@ -45,14 +61,15 @@ private:
     std::string TakeToken();
     // Stores the trimmed token as the key; false when it is empty.
     bool TakeKey();
-    void StorePair(const std::string& value);
+    void StorePair(std::string value);
     std::string Escaped(const std::string& text) const;
 
-    std::map<std::string, std::string> mParams;
+    Map mParams;
     char mSeparator = '=';
     char mDelimiter = ',';
     char mEscape = '\\';
     bool mInQuotes = false;
+    bool mPlainWellFormed = false;
     State mState = State::Start;
     State mPrevState = State::Start;
     std::string mToken;

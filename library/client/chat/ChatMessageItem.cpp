@@ -2,7 +2,9 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <ctime>
 #include <istream>
@@ -79,34 +81,6 @@ std::string ReadText(const KeyValueParams& params, const char* key) {
 
 std::string Text(int32_t id) { return Helper::LoadResourceString(id); }
 
-// Skips blanks, then reads a positive length; 0 for anything else.
-int64_t ReadLength(std::istream& in) {
-    int c = in.peek();
-    while (c != EOF && std::isspace(c)) {
-        in.get();
-        c = in.peek();
-    }
-    int64_t value = 0;
-    int digits = 0;
-    while (c != EOF && std::isdigit(c)) {
-        in.get();
-        value = value * 10 + (c - '0');
-        if (++digits > 10) return 0;
-        c = in.peek();
-    }
-    return value;
-}
-
-// Bytes left in the stream from its read position.
-int64_t RemainingBytes(std::istream& in) {
-    const std::istream::pos_type here = in.tellg();
-    if (here == std::istream::pos_type(-1)) return -1;
-    in.seekg(0, std::ios::end);
-    const std::istream::pos_type end = in.tellg();
-    in.seekg(here);
-    return end == std::istream::pos_type(-1) ? -1 : static_cast<int64_t>(end - here);
-}
-
 }  // namespace
 
 TiXmlElement* AddLine(TiXmlElement* parent) {
@@ -128,27 +102,31 @@ std::string HtmlEscape(const std::string& text) {
     return out;
 }
 
-void DecipherRecordText(const std::string& cipher, const std::string& key, std::string& out) {
+void DecipherRecordText(std::string_view cipher, const Aes& aes, std::string& out) {
     out.clear();
     const size_t whole = cipher.size() / Aes::kBlockSize * Aes::kBlockSize;
     if (whole == 0) return;
+    uint8_t block[Aes::kBlockSize];
+    aes.DecryptBlock(reinterpret_cast<const uint8_t*>(cipher.data()), block);
+    const size_t lengthByte = block[0];
+    // The text and its length byte end in the last block: the length lies in whole - 16 to whole - 1.
+    const size_t low = whole - Aes::kBlockSize;
+    const size_t length = std::min(low + (lengthByte + 256 - low % 256) % 256, whole - 1);
+    out.resize(whole - 1);
+    std::memcpy(out.data(), block + 1, Aes::kBlockSize - 1);
+    for (size_t offset = Aes::kBlockSize; offset < whole; offset += Aes::kBlockSize) {
+        aes.DecryptBlock(reinterpret_cast<const uint8_t*>(cipher.data() + offset), block);
+        std::memcpy(out.data() + offset - 1, block, Aes::kBlockSize);
+    }
+    out.resize(length);
+}
+
+void DecipherRecordText(const std::string& cipher, const std::string& key, std::string& out) {
     Aes aes;
     uint8_t keyBytes[Aes::kBlockSize] = {};
     std::memcpy(keyBytes, key.data(), std::min(key.size(), sizeof(keyBytes)));
     aes.SetKey(keyBytes, 128);
-    std::string buffer = cipher.substr(0, whole);
-    for (size_t offset = 0; offset < whole; offset += Aes::kBlockSize) {
-        uint8_t* block = reinterpret_cast<uint8_t*>(buffer.data() + offset);
-        aes.DecryptBlock(block, block);
-    }
-    const size_t lengthByte = uint8_t(buffer[0]);
-    // The text and its length byte end in the last block: the length lies in whole - 16 to whole - 1.
-    const size_t low = whole - Aes::kBlockSize;
-    const size_t length = low + (lengthByte + 256 - low % 256) % 256;
-    if (length < whole - 1)
-        out.assign(buffer, 1, length);
-    else
-        out.assign(buffer, 1, std::string::npos);
+    DecipherRecordText(std::string_view(cipher), aes, out);
 }
 
 // ---- ChatMessageItem ----
@@ -354,29 +332,45 @@ std::unique_ptr<ChatMessageItem> ChatMessageFactory::CreateDailyAlarm() const {
     return std::make_unique<DailyAlarm>(Now());
 }
 
-std::unique_ptr<ChatMessageItem> ChatMessageFactory::ReadRecord(std::istream& in, const std::string& key) const {
-    const int64_t length = ReadLength(in);
-    if (in.peek() != '-' || length <= 0 || length > kMaxRecordBytes) {
-        in.setstate(std::ios::failbit);
-        return nullptr;
+ChatLogReader::ChatLogReader(std::string_view bytes, const std::string& key) : mRest(bytes) {
+    uint8_t keyBytes[Aes::kBlockSize] = {};
+    std::memcpy(keyBytes, key.data(), std::min(key.size(), sizeof(keyBytes)));
+    mAes.SetKey(keyBytes, 128);
+}
+
+void ChatLogReader::SkipSpaces() {
+    while (!mRest.empty() && std::isspace(static_cast<unsigned char>(mRest.front()))) mRest.remove_prefix(1);
+}
+
+bool ChatLogReader::ReadCount() {
+    SkipSpaces();
+    if (!mRest.empty() && mRest.front() == '+') mRest.remove_prefix(1);
+    int64_t count = 0;
+    const auto [end, error] = std::from_chars(mRest.data(), mRest.data() + mRest.size(), count);
+    if (error != std::errc()) return false;
+    mRest.remove_prefix(static_cast<size_t>(end - mRest.data()));
+    return true;
+}
+
+bool ChatLogReader::Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record) {
+    record.reset();
+    SkipSpaces();
+    int64_t length = 0;
+    size_t digits = 0;
+    while (digits < mRest.size() && std::isdigit(static_cast<unsigned char>(mRest[digits]))) {
+        if (digits == 10) return false;
+        length = length * 10 + (mRest[digits++] - '0');
     }
-    in.get();
-    const int64_t remaining = RemainingBytes(in);
-    if (remaining >= 0 && length > remaining) {
-        in.setstate(std::ios::failbit);
-        return nullptr;
-    }
-    std::string cipher(static_cast<size_t>(length), '\0');
-    in.read(cipher.data(), static_cast<std::streamsize>(length));
-    if (in.gcount() != length) {
-        in.setstate(std::ios::failbit);
-        return nullptr;
-    }
-    std::string plain;
-    DecipherRecordText(cipher, key, plain);
+    if (digits == mRest.size() || mRest[digits] != '-' || length <= 0 ||
+        length > ChatMessageFactory::kMaxRecordBytes || static_cast<size_t>(length) > mRest.size() - digits - 1)
+        return false;
+    const std::string_view cipher = mRest.substr(digits + 1, static_cast<size_t>(length));
+    mRest.remove_prefix(digits + 1 + static_cast<size_t>(length));
+    DecipherRecordText(cipher, mAes, mPlain);
     KeyValueParams params;
-    params.Parse(plain, '=', ';', '\\');
-    return CreateFromParams(ReadInt32(params, "Type"), params);
+    params.Parse(mPlain, '=', ';', '\\');
+    record = factory.CreateFromParams(ReadInt32(params, "Type"), params);
+    return true;
 }
 
 }  // namespace tavlin

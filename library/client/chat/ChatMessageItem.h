@@ -4,8 +4,10 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "library/common/Aes.h"
 #include "platform/win/Types.h"
 
 class TiXmlElement;
@@ -189,15 +191,30 @@ public:
     std::unique_ptr<ChatMessageItem> CreateRoomClear() const;
     std::unique_ptr<ChatMessageItem> CreateDailyAlarm() const;
 
-    // One "<length>-<cipher>" record of the file under the key text. None for a record of no known
-    // kind (the reading goes on); a length that is not a positive number within kMaxRecordBytes and
-    // the rest of the stream, or a cut record, sets the stream's failbit (the reading ends).
-    std::unique_ptr<ChatMessageItem> ReadRecord(std::istream& in, const std::string& key) const;
-
     int64_t Now() const;
 
 private:
     Clock mClock;
+};
+
+// The records of a chat log file's bytes, read in order under one key. The bytes must outlive it.
+class ChatLogReader {
+public:
+    ChatLogReader(std::string_view bytes, const std::string& key);
+
+    // The count line's number before the first record; false when the bytes do not start with one.
+    bool ReadCount();
+    // The next "<length>-<cipher>" record into record: null for a record of no known kind (the
+    // reading goes on). False (the reading ends) at the end of the bytes, for a length that is not a
+    // positive number within kMaxRecordBytes and the rest of the bytes, and for a cut record.
+    bool Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record);
+
+private:
+    void SkipSpaces();
+
+    std::string_view mRest;
+    Aes mAes;
+    std::string mPlain;
 };
 
 // XML pieces of history pages.
@@ -210,5 +227,7 @@ std::string HtmlEscape(const std::string& text);
 // block's window that agrees with the length byte modulo 256, so that texts of any length come back
 // whole (below 256 bytes this is the cipher's own rule).
 void DecipherRecordText(const std::string& cipher, const std::string& key, std::string& out);
+// The same under an AES whose key is set.
+void DecipherRecordText(std::string_view cipher, const Aes& aes, std::string& out);
 
 }  // namespace tavlin

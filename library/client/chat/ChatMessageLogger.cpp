@@ -4,9 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "library/common/AESEncryptor.h"
 #include "library/common/Assert.h"
@@ -123,19 +123,17 @@ void ChatMessageLogger::LoadHistory() {
     std::string path;
     GetLogFilePath(path);
     if (path.empty()) return;
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
     if (!file) return;
     // The whole file at once: records are found by their lengths within it.
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    std::istringstream in(bytes.str());
-    int64_t count = 0;
-    if (!(in >> count)) return;
-    const std::string key = ChatLogKey();
-    while (in) {
-        auto record = mFactory->ReadRecord(in, key);
+    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
+    file.seekg(0);
+    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return;
+    ChatLogReader reader(bytes, ChatLogKey());
+    if (!reader.ReadCount()) return;
+    std::unique_ptr<ChatMessageItem> record;
+    while (reader.Next(*mFactory, record))
         if (record) mHistory.push_back(Record(std::move(record)));
-    }
 }
 
 void ChatMessageLogger::ClearAll() {

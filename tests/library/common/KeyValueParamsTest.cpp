@@ -8,7 +8,7 @@
 namespace tavlin {
 namespace {
 
-using Pairs = std::map<std::string, std::string>;
+using Pairs = KeyValueParams::Map;
 
 struct ParseCase {
     const char* text;
@@ -40,6 +40,14 @@ const ParseCase kParseCases[] = {
     {"a=1,a=2", true, {{"a", "2"}}},
     {"a,,b", false, {{"a", ""}}},
     {"", true, {}},
+    {" =1", false, {}},
+    {"a= 1 =2", false, {}},
+    {"a=1,  b  ", true, {{"a", "1"}, {"b", ""}}},
+    {"a=  ", true, {{"a", ""}}},
+    {" , a", false, {}},
+    {"a=1,", true, {{"a", "1"}}},
+    {"a=1,b=,c", true, {{"a", "1"}, {"b", ""}, {"c", ""}}},
+    {"a=\"1\", b = 2 ", true, {{"a", "1"}, {"b", "2"}}},
 };
 
 TEST(KeyValueParamsTest, ParseTable) {

@@ -181,5 +181,19 @@ TEST_F(BubbbleWndManagerTest, ANarrowGlyphStripGivesNoGlyphs) {
     Bubbles().RecycleBubbleWnd(bubble);
 }
 
+TEST_F(BubbbleWndManagerTest, GlyphsWiderThanTheTextAreaLeaveTheBareFrame) {
+    ASSERT_TRUE(Bubbles().LoadPrivateChatImages(win::RECT{0, 0, 4000, 12}));
+    BubbleFrameWnd* bubble = Bubbles().GetBubbleWnd(BubbleWndIndex{2, 1, 0});
+    ASSERT_NE(bubble, nullptr);
+    const win::RECT area = Bubbles().GetTextRect(BubbleWndIndex{2, 1, 0});
+    ASSERT_GT(Bubbles().GetRandomPrivateChatImage()->GetWidth(), area.right - area.left);
+    bubble->SetPrivate(10);
+    bubble->Redraw(255);
+    const gdi::Image* composed = bubble->GetComposedImage();
+    ASSERT_NE(composed, nullptr);
+    EXPECT_EQ(composed->GetBitmap()->Pixel(40, 25), bubble->GetFrameImage()->GetBitmap()->Pixel(40, 25));
+    Bubbles().RecycleBubbleWnd(bubble);
+}
+
 }  // namespace
 }  // namespace tavlin
