@@ -25,7 +25,9 @@
 #include "platform/gdi/WindowDc.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
+#include "platform/ui/StringTable.h"
 #include "platform/win/Window.h"
+#include "tavlin_client/resources/ProgramResources.h"
 
 namespace {
 
@@ -37,6 +39,10 @@ class Studio : public tavlin::ApplicationBase, public tavlin::IEventHandler, pub
 public:
     Studio() {
         SetInstance(this);
+        // The program's texts, so the cells show their prices as they do in the program.
+        tavlin::resources::RegisterProgramResources();
+        ui::SetStringLanguage(ui::kLanguageChinese);
+        tavlin::Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
         dispatcher.Register(tavlin::EventType::UserInterface, this);
         picture.Create(100, 75, 32);
         picture.GetBitmap()->Fill(0xFF2F80ED);
@@ -53,6 +59,7 @@ public:
         }
     }
     ~Studio() override {
+        tavlin::Helper::SetStringResourceSource(nullptr);
         dispatcher.UnregisterAll(this);
         SetInstance(nullptr);
     }
