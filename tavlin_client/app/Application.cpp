@@ -35,6 +35,7 @@
 #include "library/client/session/MainWnd.h"
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
+#include "library/client/studio/movie/MovieWindows.h"
 #include "library/client/studio/tabs/StudioTabs.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/InputPasswordWnd.h"
@@ -140,6 +141,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     };
     InstallStudioWindowHooks();
     InstallStudioTabLogics();
+    InstallMovieWindows();
     SoundEngine::SetUseSoundQuery([] {
         // Before sign-in nobody's settings apply: sound stays on, no folder is made.
         return UserInfo::GetInstance().mAccountId == 0 || UserSetting::GetCurrent()->GetUseSound();
@@ -183,6 +185,7 @@ Application::~Application() {
     Helper::Hooks().skinBackground = nullptr;
     Helper::Hooks().skinBackgroundColor = nullptr;
     Helper::Hooks().promptBox = nullptr;
+    RemoveMovieWindows();
     RemoveStudioTabLogics();
     RemoveStudioWindowHooks();
     Assertion::SetPromptHook(nullptr);

@@ -1,10 +1,15 @@
 #include "tavlin_client/resources/ProgramResources.h"
 
-// Strings of the movie maker and of its export.
+#include "platform/ui/Constants.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/win/Constants.h"
+
+// Strings of the movie maker and of its export, and the movie's dialog templates.
 namespace tavlin::resources {
 namespace {
 
 const ui::StringEntry kChinese[] = {
+    {103, "所有音乐 (*.mp3;*.wma;*.wav)|*.mp3;*.wma;*.wav|mp3音乐文件 (*.mp3)|*.mp3|wma音乐文件 (*.wma)|*.wma|wav音乐文件 (*.wav)|*.wav||"},
     {124, "上传失败, 请重试"},
     {130, "保存动画"},
     {135, "视频文件(*.mpg)|*.mpg||"},
@@ -20,6 +25,7 @@ const ui::StringEntry kChinese[] = {
     {188, "模板%s文件存在,是否覆盖"},
     {189, "不能输出小于1秒的片"},
     {192, "动画文件(*.gif)|*.gif||"},
+    {199, "%2.2f秒"},
     {208, "将动画发送给朋友"},
     {209, "将动画上传到网上，和更多的人分享"},
     {210, "将动画保存在我的电脑，随时用播放器回味"},
@@ -43,6 +49,7 @@ const ui::StringEntry kChinese[] = {
 };
 
 const ui::StringEntry kEnglish[] = {
+    {103, "All music (*.mp3;*.wma;*.wav)|*.mp3;*.wma;*.wav|MP3 music (*.mp3)|*.mp3|WMA music (*.wma)|*.wma|WAV music (*.wav)|*.wav||"},
     {124, "The upload failed; please try again."},
     {130, "Save movie"},
     {135, "Video files (*.mpg)|*.mpg||"},
@@ -58,6 +65,7 @@ const ui::StringEntry kEnglish[] = {
     {188, "The template %s exists. Replace it?"},
     {189, "A movie must be at least one second long."},
     {192, "Animations (*.gif)|*.gif||"},
+    {199, "%2.2f s"},
     {208, "Mail a friend"},
     {209, "Share it on the site"},
     {210, "Store it on this machine"},
@@ -80,8 +88,23 @@ const ui::StringEntry kEnglish[] = {
     {343, "Send a card"},
 };
 
+// The information box of one animation of the movie (its texts are set when it shows).
+const ui::DialogItem kAnimationInfoItems[] = {
+    {"Static", 1122, "Name", win::WS_VISIBLE, 0, 11, 14, 42, 6},
+    {"Static", 1123, "Category", win::WS_VISIBLE, 0, 11, 26, 42, 6},
+    {"Static", 1124, "Length", win::WS_VISIBLE, 0, 11, 37, 42, 6},
+    {"Button", 1125, "", ui::BS_PUSHBUTTON | win::WS_VISIBLE, 0, 45, 1, 8, 8},
+};
+
+const ui::DialogTemplate kTemplates[] = {
+    {220, win::WS_POPUP | win::WS_SYSMENU | ui::DS_SETFONT | ui::DS_FIXEDSYS, 0, "", "MS Shell Dlg", 8, 0, 0, 66, 65,
+     kAnimationInfoItems},
+};
+
 }  // namespace
 
 StringTables MovieStrings() { return {kChinese, kEnglish}; }
+
+void RegisterMovieWindows() { ui::AddDialogTemplates(kTemplates); }
 
 }  // namespace tavlin::resources

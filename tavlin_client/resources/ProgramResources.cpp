@@ -19,6 +19,7 @@ void RegisterProgramResources() {
         RegisterStudioBoxWindows();
         RegisterStudioWindows();
         RegisterChatWindows();
+        RegisterMovieWindows();
     });
 }
 

@@ -30,6 +30,8 @@ void RegisterStudioBoxWindows();
 void RegisterStudioWindows();
 // Dialog templates 326 and 334 and accelerator table 331 of the chat room.
 void RegisterChatWindows();
+// Dialog template 220 of the movie's animation information box.
+void RegisterMovieWindows();
 // Icons 128 and 129 and the program's cursors.
 void RegisterPictures();
 

@@ -33,6 +33,7 @@ std::span<const GalleryPage> Pages() {
         {"shop", "the studio's shop tab: category bar, a page of thumbnails with one hovered, page buttons", &OpenShop},
         {"animation-row", "the movie's row of animation slots: three motions with subtitles, one selected, the insertion cursor",
          &OpenAnimationRow},
+        {"animation-info", "the information box of a motion of the movie: its name, category and length", &OpenAnimationInfo},
         {"timeline", "the movie's timeline: three motions, music moved along, recorded voice, the playhead", &OpenTimeline},
         {"export-box", "the export's result box of an uploaded movie with its three links", &OpenExportBox},
         {"export", "the export window's page of choices: upload to the site or save on the computer", &OpenExportWindow},

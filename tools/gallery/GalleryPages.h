@@ -67,6 +67,8 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenCategoryTree();
 std::vector<std::unique_ptr<ui::Wnd>> OpenShop();
 // The movie's row of animation slots with three sample motions (MoviePages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationRow();
+// The information box of the row's second motion over the row (MoviePages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationInfo();
 // The movie's timeline with three motions, music, voice and the playhead (MoviePages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenTimeline();
 // The export's result box of an uploaded movie with its links (ExportPages.cpp).

@@ -11,10 +11,14 @@
 #include "library/client/resource/ResourceNode.h"
 #include "library/client/resource/TextureNode.h"
 #include "library/client/studio/logic/ItemDragManager.h"
+#include "library/client/studio/movie/MovieWindows.h"
 #include "library/client/studio/movie/TrackPanel.h"
 #include "library/client/studio/window/ItemEditWnd.h"
 #include "library/client/ui/WndMethod.h"
+#include "library/common/Event.h"
+#include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
+#include "library/common/IEventHandler.h"
 #include "library/common/Helper.h"
 #include "library/common/HelperHooks.h"
 #include "library/common/LEC.h"
@@ -37,11 +41,13 @@ struct SampleMotion {
     const char* picture;
     const char* zh;
     const char* en;
+    const char* nameZh;
+    const char* nameEn;
 };
 const SampleMotion kMotions[] = {
-    {"motion_idle.png", "大家好！", "Hi there!"},
-    {"motion_wave.png", "去公园玩吧", "To the park!"},
-    {"motion_dance.png", "一起跳舞吧", "Let's dance"},
+    {"motion_idle.png", "大家好！", "Hi there!", "站立", "Stand"},
+    {"motion_wave.png", "去公园玩吧", "To the park!", "挥手", "Wave hello"},
+    {"motion_dance.png", "一起跳舞吧", "Let's dance", "跳舞", "Dance"},
 };
 
 // The folder of the sample resources: beside the sample skin's "res/skin".
@@ -93,6 +99,9 @@ std::vector<unsigned char> Waveform(int32_t milliseconds, bool voice) {
     return bytes;
 }
 
+// The movie's row with three motions, the second selected under the mouse, a slot dragged.
+std::unique_ptr<MovieHost> BuildAnimationRow();
+
 }  // namespace
 
 std::vector<std::unique_ptr<ui::Wnd>> OpenTimeline() {
@@ -137,16 +146,23 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenTimeline() {
 std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationRow() {
     std::vector<std::unique_ptr<ui::Wnd>> windows;
     if (!UseSampleSkin()) return windows;
+    if (auto host = BuildAnimationRow()) windows.push_back(std::move(host));
+    return windows;
+}
+
+namespace {
+
+std::unique_ptr<MovieHost> BuildAnimationRow() {
     gdi::InstallWindowDcHooks();
     const bool english = ui::GetStringLanguage() == ui::kLanguageEnglish;
     auto host = std::make_unique<MovieHost>();
     const std::string background = ui::AfxRegisterWndClass(0, 0, true, 0x00FFF5EC);
     if (!host->CreateEx(0, background, "Movie", win::WS_POPUP | win::WS_VISIBLE,
                         {kRowAt.x, kRowAt.y, kRowAt.x + 801, kRowAt.y + 117}, nullptr, 0)) {
-        return windows;
+        return nullptr;
     }
     host->row = std::make_unique<tavlin::ItemEditWnd>();
-    if (!host->row->Create({20, 20, 781, 97}, host.get(), &host->broker)) return windows;
+    if (!host->row->Create({20, 20, 781, 97}, host.get(), &host->broker)) return nullptr;
 
     // Three animations of the movie with their pictures and subtitles, as the movie controller fills them.
     const std::string folder = SampleResourceFolder() + "image/";
@@ -154,7 +170,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationRow() {
     for (size_t i = 0; i < std::size(kMotions); ++i) {
         tavlin::ItemInfo& item = host->items[i];
         item.itemType = 3;
-        item.name = kMotions[i].picture;
+        item.name = english ? kMotions[i].nameEn : kMotions[i].nameZh;
         std::pair<int32_t, tavlin::ItemInfo*> added(static_cast<int32_t>(i), &item);
         tavlin::Helper::SendEvent(tavlin::EventType::Logic, tavlin::LEC::AnimationAdded, &added);
         auto node = std::make_unique<tavlin::ResourceNode>();
@@ -185,6 +201,41 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationRow() {
     // The page drawn whole, the window's own background first.
     win::RedrawWindow(host->GetSafeHwnd(), nullptr,
                       win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+    PumpUntil([rounds = 0]() mutable { return ++rounds > 5; });
+    return host;
+}
+
+// Answers the information box's questions as the movie controller and the category logic would.
+class InfoAnswers : public tavlin::IEventHandler {
+public:
+    InfoAnswers() { tavlin::Helper::GetEventDispatcher()->Register(tavlin::EventType::UserInterface, this); }
+    ~InfoAnswers() override { tavlin::Helper::GetEventDispatcher()->UnregisterAll(this); }
+    void Handle(tavlin::Event* event) override {
+        if (event->GetCode() == tavlin::UEC::GetAnimationLength) {
+            if (int32_t* const* length = event->GetPayload3().Get<int32_t*>(); length && *length) **length = 4800;
+        } else if (event->GetCode() == tavlin::UEC::GetAnimationCategoryName) {
+            std::string* const* name = event->GetPayload3().Get<std::string*>();
+            if (name && *name) **name = ui::GetStringLanguage() == ui::kLanguageEnglish ? "Greetings" : "打招呼";
+        }
+    }
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<ui::Wnd>> OpenAnimationInfo() {
+    std::vector<std::unique_ptr<ui::Wnd>> windows;
+    if (!UseSampleSkin()) return windows;
+    tavlin::InstallMovieWindows();
+    std::unique_ptr<MovieHost> host = BuildAnimationRow();
+    if (!host) return windows;
+    static InfoAnswers answers;
+    // Lower on the screen, room for the box above the row; the selected second motion's info button
+    // was clicked.
+    host->MoveWindow({kRowAt.x, kRowAt.y + 120, kRowAt.x + 801, kRowAt.y + 237});
+    if (tavlin::ItemEditCtrl* second = host->row->GetSlot(1)) {
+        const win::RECT button = second->GetInfoButton().GetWindowRect();
+        host->row->ShowItemInfo(button.left, button.top, second);
+    }
     PumpUntil([rounds = 0]() mutable { return ++rounds > 5; });
     windows.push_back(std::move(host));
     return windows;

@@ -19,10 +19,11 @@ public:
 
 protected:
     bool OnEraseBkgnd(win::WPARAM) override { return true; }
+    // The skin's colours and background brush for the edit's DC.
+    win::LRESULT OnCtlColor(win::WPARAM dc, win::LPARAM);
 
 private:
     friend struct SkinEditHandlers;
-    win::LRESULT OnCtlColor(win::WPARAM dc, win::LPARAM);
 
     gdi::ColorRef mBackgroundColor = 0;
     gdi::ColorRef mTextColor = 0;

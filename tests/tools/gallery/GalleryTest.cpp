@@ -206,7 +206,7 @@ TEST(Gallery, TheChatPageShowsTheInputWindowUnderTheMessageWindow) {
 // every caption is drawn and a caption of one word fits its control.
 TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) {
     for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box", "shop",
-                             "animation-row", "chat", "timeline"}) {
+                             "animation-row", "chat", "timeline", "animation-info"}) {
         for (const char* language : {"zh", "en"}) {
             SCOPED_TRACE(std::string(page) + " " + language);
             const PageRun run = RunPage(page, language);
@@ -354,6 +354,26 @@ TEST(Gallery, TheAnimationRowShowsTheMotionsTheSelectedFrameAndTheCursor) {
         EXPECT_FALSE(near(rgb(kSlotX + 2, kSlotY + 50), 0x2F80ED, 40));
         // The orange cursor 2 pixels left of the fourth slot.
         EXPECT_TRUE(near(rgb(kSlotX + 3 * kSlotW - 1, kSlotY + 30), 0xFF8A3D, 8)) << std::hex << rgb(kSlotX + 3 * kSlotW - 1, kSlotY + 30);
+    }
+}
+
+// The information box of the row's second motion: its name, category and length in their lines,
+// the box above the row, whose info button it came from.
+TEST(Gallery, TheAnimationInfoBoxShowsNameCategoryAndLengthAboveTheRow) {
+    for (const auto& [language, lines] : std::map<std::string, std::vector<std::string>>{
+             {"zh", {"挥手", "打招呼", "4.80秒"}}, {"en", {"Wave hello", "Greetings", "4.80 s"}}}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("animation-info", language);
+        EXPECT_EQ(run.exitCode, 0);
+        std::vector<std::string> shown;
+        int32_t bottom = 0;
+        for (const Control& c : run.controls) {
+            if (c.kind != "Static" || c.left != 252) continue;
+            shown.insert(shown.begin(), c.caption);  // listed bottom up
+            bottom = std::max(bottom, c.bottom);
+        }
+        EXPECT_EQ(shown, lines);
+        EXPECT_LT(bottom, 40 + 120 + 20) << "above the row";
     }
 }
 
