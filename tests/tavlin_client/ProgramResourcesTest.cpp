@@ -81,7 +81,8 @@ TEST(ProgramResources, EveryPromptTheProgramShowsHasATextInBothLanguages) {
     for (const auto& tables : {tavlin::resources::ApplicationStrings(), tavlin::resources::ToolkitStrings(),
                                tavlin::resources::SessionStrings(), tavlin::resources::MovieStrings(),
                                tavlin::resources::StudioBoxStrings(), tavlin::resources::StudioWindowStrings(),
-                               tavlin::resources::StudioPanelStrings(), tavlin::resources::ItemUseStrings()}) {
+                               tavlin::resources::StudioPanelStrings(), tavlin::resources::ItemUseStrings(),
+                               tavlin::resources::ChatStrings()}) {
         for (const ui::StringEntry& entry : tables.chinese) {
             if (!entry.text.empty()) chinese.insert(entry.id);
         }
