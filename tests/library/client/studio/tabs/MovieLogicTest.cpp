@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "library/client/export/RenderFormat.h"
+#include "library/client/studio/tabs/CastLogic.h"
 #include "library/client/studio/tabs/StudioTabs.h"
 #include "library/common/ClientOptions.h"
 #include "platform/win/Window.h"
@@ -222,6 +223,48 @@ TEST_F(MovieLogicTest, WithoutADesktopFigureNoSceneIsBuiltAndNothingBreaks) {
     Settle();
     EXPECT_EQ(logic->GetSceneLogic()->GetScene(), nullptr);
     EXPECT_TRUE(movie.downloaded.empty());
+}
+
+TEST_F(MovieLogicTest, TheStudioSwitchesThroughEveryTabLogicAndBack) {
+    DressDesktop();
+    KeepMovie();
+    auto withResources = [this](auto make) {
+        return [this, make]() -> std::unique_ptr<TabLogicBase> {
+            auto logic = make();
+            logic->GetSceneLogic()->SetFigureResources(&resources);
+            return logic;
+        };
+    };
+    TabLogicFactory::Register(UsingType::Movie, withResources([] { return std::make_unique<MovieLogic>(); }));
+    TabLogicFactory::Register(UsingType::Cast, withResources([] { return std::make_unique<CastLogic>(); }));
+    TabLogicFactory::Register(UsingType::Pack, withResources([] { return std::make_unique<PackLogic>(); }));
+    TabLogicFactory::Register(UsingType::Expression,
+                              withResources([] { return std::make_unique<ExpressionLogic>(); }));
+    NoPanels panels;
+    studio = std::make_unique<TavlinWndLogic>(&panels);
+    movie.tab = UsingType::Enum{0};  // the studio window logic answers
+    for (int32_t tab : {UsingType::Cast, UsingType::Pack, UsingType::Movie, UsingType::Expression,
+                        UsingType::Friend, UsingType::Cast, UsingType::Movie}) {
+        Helper::SendEvent(EventType::UserInterface, UEC::SelectTab, &tab);
+        Settle();
+        Helper::SendEvent(EventType::Logic, LEC::SelectCategoryType, CategoryType::Aspect);
+        Helper::SendEvent(EventType::Logic, LEC::UserAction);
+        Settle();
+        TabLogicBase* logic = studio->GetTabLogic();
+        EXPECT_EQ(dynamic_cast<CastLogic*>(logic) != nullptr,
+                  tab == UsingType::Cast || tab == UsingType::Pack);
+        EXPECT_EQ(dynamic_cast<MovieLogic*>(logic) != nullptr,
+                  tab == UsingType::Movie || tab == UsingType::Expression);
+        bool confirm = false;  // as the tab panel asks
+        Helper::SendEvent(EventType::UserInterface, UEC::NeedConfirChangeUsingTab, &confirm);
+        EXPECT_EQ(confirm, tab != UsingType::Friend) << tab;
+    }
+    // The first movie tab offered the kept movie and took it along when it was left; the second found none.
+    EXPECT_EQ(movie.downloaded, (std::vector<std::string>{kept}));
+    studio.reset();
+    Helper::SendEvent(EventType::Logic, LEC::UserAction);
+    Settle();
+    EXPECT_FALSE(std::filesystem::exists(kept));
 }
 
 TEST(StudioTabsTest, TheFactoryMakesTheMovieTabLogics) {
