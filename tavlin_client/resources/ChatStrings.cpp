@@ -4,7 +4,7 @@
 #include "platform/ui/DialogTemplate.h"
 #include "platform/win/Constants.h"
 
-// Strings of the chat room, the chat log and its history; the chat windows' templates and keys.
+// Strings of the chat room, the chat log, its history and the friends page; the chat windows' templates and keys.
 namespace tavlin::resources {
 namespace {
 
@@ -32,6 +32,7 @@ const ui::StringEntry kChinese[] = {
     {408, "------------------------------------------------------------------------------------------------------------------------"},
     {409, "[正点报时]"},
     {421, "[系统消息]"},
+    {422, "你确定要清除所有聊天记录吗?"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -58,6 +59,7 @@ const ui::StringEntry kEnglish[] = {
     {408, "================================="},
     {409, "[Time]"},
     {421, "[System]"},
+    {422, "Do you really want to clear the whole chat history?"},
 };
 
 // The input window (326) and the message window (334) are sized by their layout keys when they start.

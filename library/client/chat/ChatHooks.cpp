@@ -4,6 +4,7 @@
 
 #include "library/client/chat/ChatSceneOverlays.h"
 #include "library/client/chat/ChatTargetFrameButton.h"
+#include "library/client/chat/FriendHtml.h"
 #include "library/client/session/SessionHooks.h"
 
 namespace tavlin {
@@ -19,6 +20,7 @@ void InstallChatHooks() {
     GetSessionHooks().createChatTargetButton = []() -> std::unique_ptr<ChatTargetButtonView> {
         return std::make_unique<ChatTargetFrameButton>();
     };
+    FriendHtml::RegisterRuntimeClass();
 }
 
 void RemoveChatHooks() {

@@ -74,10 +74,11 @@ protected:
     void OnLButtonUp(win::UINT flags, win::POINT point) override;
     void OnRButtonUp(win::UINT flags, win::POINT point) override;
     void PostNcDestroy() override;
+    // A navigation has completed (before its document): tells the strategy.
+    void OnNavigateComplete(const std::string& url) override;
 
 private:
     bool OnBeforeNavigate(const std::string& url) override;
-    void OnNavigateComplete(const std::string& url) override;
     void OnDocumentComplete(const std::string& url) override;
     void OnNavigateError(const std::string& url, const std::string& frame, int32_t code,
                          bool* cancel) override;
