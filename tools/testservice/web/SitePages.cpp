@@ -12,10 +12,56 @@ constexpr std::string_view kNewsBody = R"(<div style="font-size:24px;font-weight
 <p><a href="#" onclick="window.external.OnOpenAnimationScript(3);return false;">★ 雨天的约会</a></p>
 <p style="color:#9A7A5A">新的服饰每周一上架，别忘了去装扮里看看。</p>)";
 
-constexpr std::string_view kFriendsBody = R"(<div style="font-size:24px;font-weight:bold;color:#2A7AC0">好友</div>
-<p style="font-size:14px;color:#4A5A6A">你的好友都在这里。</p>
-<p>小爱 · 在线</p>
-<p>阿明 · 离线</p>)";
+// The studio's friends tab: invitations and deletions of the demo's chat members, and the member's
+// chat history read page by page from the client (its methods answer with promises in the page).
+constexpr std::string_view kFriendsBody = R"page(<div style="margin-left:12px">
+<div style="font-size:24px;font-weight:bold;color:#2A7AC0">好友</div>
+<p style="font-size:14px;color:#4A5A6A">你的好友都在这里，点“聊天”请好友来聊天。</p>
+<p id="friend-2000">ana · 在线 <input type="button" value="聊天" onclick="window.external.OnInviteChat(2000, 'ana')">
+<input type="button" value="删除" onclick="window.external.DelFriendQuery(2000, 'ana')"></p>
+<p id="friend-3000">bo · 在线 <input type="button" value="聊天" onclick="window.external.OnInviteChat(3000, 'bo')">
+<input type="button" value="删除" onclick="window.external.DelFriendQuery(3000, 'bo')"></p>
+<div style="font-size:18px;font-weight:bold;color:#2A7AC0">聊天记录</div>
+<p><input type="button" value="上一页" onclick="turn(-1)"> <span id="pages"></span>
+<input type="button" value="下一页" onclick="turn(1)"> <input type="button" value="导出" onclick="window.external.Export()">
+<input type="button" value="清除" onclick="clearHistory()"></p>
+<div id="history" style="font-size:12px;color:#404040"></div>
+</div>
+<script>
+let shownPage = 0;
+const colours = { '2': '#2A9A4A', '3': '#2A7AC0', '4': '#C04030' };  // own, others', system sections
+function DelFriend(id) {
+  const row = document.getElementById('friend-' + id);
+  if (row) row.remove();
+  window.external.ShowPromptBox('好友已删除', 1500);
+}
+// Names and lines come escaped from the client: a section's text is markup.
+async function showPage(page) {
+  const xml = await window.external.ShowPage(page);
+  const box = document.getElementById('history');
+  box.textContent = '';
+  document.getElementById('pages').textContent = '';
+  if (!xml) { box.textContent = '还没有聊天记录。'; return; }
+  const set = new DOMParser().parseFromString(xml, 'application/xml').documentElement;
+  if (set.nodeName !== 'recordset') return;
+  shownPage = parseInt(set.getAttribute('page'), 10);
+  document.getElementById('pages').textContent = shownPage + ' / ' + set.getAttribute('total');
+  for (const line of set.getElementsByTagName('line')) {
+    const row = document.createElement('div');
+    row.innerHTML = '&nbsp;';
+    for (const section of line.getElementsByTagName('section')) {
+      const piece = document.createElement('span');
+      piece.style.color = colours[section.getAttribute('type')] || '#404040';
+      piece.innerHTML = section.textContent + ' ';
+      row.appendChild(piece);
+    }
+    box.appendChild(row);
+  }
+}
+function turn(step) { if (shownPage > 0) showPage(Math.max(1, shownPage + step)); }
+async function clearHistory() { await window.external.Clear(); showPage(0); }
+showPage(0);
+</script>)page";
 
 constexpr std::string_view kPetsBody = R"(<div style="font-size:24px;font-weight:bold;color:#3A9A4A">人宠</div>
 <p style="font-size:14px;color:#4A6A4A">好友的人宠在等你去玩。</p>
