@@ -22,6 +22,8 @@ std::span<const GalleryPage> Pages() {
         {"layered", "a name tag and a frame button fading in over another window", &OpenLayered},
         {"bubbles", "speech bubbles of the three shapes in several colours over a window", &OpenBubbles},
         {"chat", "the chat room's input window under its message window with a few records", &OpenChat},
+        {"friends", "the studio's friends page held in memory: two friends and the newest page of the chat history",
+         &OpenFriends},
         {"menus", "the tray menu of skinned buttons and a popup message over a point", &OpenMenus},
         {"master", "the master window of the signed-in demo member with its panels", &OpenMaster},
         {"mainmenu", "the main menu of a signed-in member with the figure on the desktop", &OpenMainMenu},

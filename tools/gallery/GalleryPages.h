@@ -48,6 +48,8 @@ void UseBubbles(tavlin::BubbbleWndManager* bubbles);
 std::vector<std::unique_ptr<ui::Wnd>> OpenBubbles();
 // The chat room's input window and message window with a few records (ChatPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenChat();
+// The friends page with the chat history of a short chat, held in memory (FriendPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenFriends();
 // A name tag and a fading frame button over another window (LayeredPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenLayered();
 // The tray menu of a test menu and a popup message over a point (MenuPages.cpp).

@@ -201,6 +201,43 @@ TEST(Gallery, TheChatPageShowsTheInputWindowUnderTheMessageWindow) {
     }
 }
 
+TEST(Gallery, TheFriendsPageShowsTheFriendsAndTheChatHistoryInItsColours) {
+    for (const char* language : {"zh", "en"}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("friends", language);
+        EXPECT_EQ(run.exitCode, 0);
+        ASSERT_TRUE(run.image.bitmap);
+        const gdi::Bitmap& screen = *run.image.bitmap;
+        auto count = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, auto&& test) {
+            int32_t n = 0;
+            for (int32_t y = top; y < bottom; ++y) {
+                for (int32_t x = left; x < right; ++x) {
+                    const uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+                    n += test(int32_t(p >> 16), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF));
+                }
+            }
+            return n;
+        };
+        // The page (150, 110)-(911, 634) on its cream background, the text 16 pixels in.
+        EXPECT_EQ(screen.Row(600)[800] & 0xFFFFFF, 0xFFF8EEu);
+        EXPECT_EQ(count(150, 110, 164, 634, [](int r, int g, int b) { return r < 0xC0 || g < 0xC0 || b < 0xC0; }), 0);
+        const auto blue = [](int r, int g, int b) { return b > 0xA0 && r < 0x80 && g > 0x60 && g < 0xA0; };
+        EXPECT_GT(count(160, 112, 400, 140, blue), 60) << "the heading";
+        // Two rows of friends, each with two grey buttons with their captions.
+        EXPECT_GT(count(160, 165, 400, 222, [](int r, int g, int b) { return r == g && g == b && r > 0xD0 && r < 0xF0; }),
+                  4 * 40 * 14);
+        EXPECT_GT(count(160, 165, 400, 222, [](int r, int g, int b) { return r < 0x80 && g < 0x80 && b < 0x80; }), 100);
+        // The history: the own line's green header, others' blue ones, red system lines, dark texts.
+        EXPECT_GT(count(160, 365, 400, 378, [](int r, int g, int b) { return g > 0x80 && r < 0x60 && b < 0x80; }), 20)
+            << "own header";
+        EXPECT_GT(count(160, 335, 400, 348, blue), 20) << "ana's header";
+        EXPECT_GT(count(160, 303, 400, 333, [](int r, int g, int b) { return r > 0xA0 && g < 0x70 && b < 0x60; }), 40)
+            << "system lines";
+        EXPECT_GT(count(160, 348, 400, 363, [](int r, int g, int b) { return r < 0x60 && g < 0x60 && b < 0x60; }), 20)
+            << "ana's line";
+    }
+}
+
 // Every page that draws with the sample skin, in both languages: each skin id it asks for has its
 // picture (the gallery exits with 3 otherwise and names them), every button shows words or an icon,
 // every caption is drawn and a caption of one word fits its control.
