@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "library/client/chat/ChatLogic.h"
 #include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/chat/ChatMessageWnd.h"
+#include "library/client/chat/FriendHtml.h"
 #include "library/client/net/ChatLinkman.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/ItemInfoMap.h"
@@ -31,17 +33,25 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/Viewers.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/studio/window/StudioWindowHooks.h"
+#include "library/client/studio/window/TavlinWnd.h"
 #include "library/client/ui/PiercedTargetWindow.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndZOrderManager.h"
+#include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
+#include "library/common/RedirectUrl.h"
 #include "library/common/IniConfig.h"
 #include "library/common/InputManager.h"
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
 #include "library/common/UEC.h"
+#include "library/common/UserInfo.h"
+#include "library/common/UsingType.h"
 #include "library/common/Random.h"
 #include "platform/gdi/ScreenShot.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/desktop/XScreen.h"
@@ -674,6 +684,61 @@ TEST_F(ChatRoomIntegrationTest, ADroppedLinkEndsTheChatWithTheNetworkNotice) {
     ASSERT_TRUE(RunChatUntil([&] { return handler.GetRoom() == nullptr; }));
     EXPECT_EQ(prompts, (std::vector<std::string>{"网络故障,退出聊天"}));
     EXPECT_EQ(Figure(kBo), nullptr);
+}
+
+// A later start of the program after the chat: the studio's friends tab shows the site's friends page
+// through the member's redirect address, and the page reads the chat's lines from the member's log.
+TEST_F(ChatRoomIntegrationTest, AfterTheChatTheFriendsTabReadsItsLinesFromTheLog) {
+    UserInfo::GetInstance().MakeUserDirectory();  // as the sign-in makes it: the chat log's folder
+    EnterRoom();
+    ASSERT_NE(Room(), nullptr);
+    AnaSpeaks();
+    std::string text = "你们好";
+    int32_t everyone = 0, none = 0;
+    Helper::SendEvent(EventType::UserInterface, UEC::SendChat, &text, &everyone, &none);
+    Helper::SendEvent(EventType::UserInterface, UEC::LogoutChat);
+    ASSERT_TRUE(RunChatUntil([&] { return handler.GetRoom() == nullptr; }));
+    ChatMessageLogger::Destroy();
+    ChatMessageLogger::Create();
+
+    ASSERT_TRUE(web.Start());
+    web.SetMember(kMember, kSession);
+    std::ofstream(home.Path() + "common/system.ini", std::ios::app)
+        << "\n[ServerOption]\nWebHost=" << web.GetHostOption() << "\n";
+    ConfigInstance::DestroyInstance();
+    UserInfo::GetInstance().mSessionId = kSession;
+    InstallStudioWindowHooks();
+    gdi::InstallWindowDcHooks();
+    TavlinWnd* studio = TavlinWnd::CreateInstance(nullptr);
+    ASSERT_NE(studio, nullptr);
+    studio->ShowMainPanel(UsingType::Friend);
+    auto* page = dynamic_cast<FriendHtml*>(studio->GetActivePanel());
+    ASSERT_NE(page, nullptr);
+    auto& engine = dynamic_cast<web::HeadlessEngine&>(*page->GetEngine());
+    EXPECT_TRUE(RunUntil([&] { return engine.GetDocument() && !engine.IsBusy() && page->IsWindowVisible(); }));
+    ASSERT_NE(engine.GetDocument(), nullptr);
+    EXPECT_TRUE(engine.GetDocument()->GetUrl().ends_with("/client/friend")) << engine.GetDocument()->GetUrl();
+    const std::string redirect = "/client/user/redirect/" + std::to_string(kMember) + "/" + Helper::PercentEncode(kSession) +
+                                 "/?url=" + Helper::PercentEncode("/client/friend");
+    const auto requests = web.GetRequests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [&](const auto& r) { return r.target == redirect; }));
+
+    com::Variant pages, history;
+    EXPECT_EQ(engine.CallExternalFromPage("GetPageCount", {}, &pages), com::S_OK);
+    EXPECT_EQ(pages, com::Variant(int32_t{1}));
+    EXPECT_EQ(engine.CallExternalFromPage("ShowPage", {int32_t{0}}, &history), com::S_OK);
+    ASSERT_EQ(history.Type(), com::VarType::String);
+    for (const char* shown : {"page=\"1\" total=\"1\"", "ana", "大家好!", "<section type=\"2\">", "你们好"}) {
+        EXPECT_NE(history.String().find(shown), std::string::npos) << shown << "\n" << history.String();
+    }
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("friends.png")));
+
+    win::DestroyWindow(studio->GetSafeHwnd());
+    Frame();
+    RemoveStudioWindowHooks();
+    UserInfo::GetInstance().mSessionId.clear();
+    UserInfo::GetInstance().mUserFolder.clear();
 }
 
 class ChatRoomOnXvfbTest : public ChatRoomIntegrationTest {
