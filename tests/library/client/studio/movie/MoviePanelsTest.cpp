@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <map>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -17,6 +20,7 @@
 #include "library/client/studio/movie/SubtitleEdit.h"
 #include "library/client/studio/movie/TrackPanel.h"
 #include "library/client/studio/window/ItemEditWnd.h"
+#include "library/client/ui/WndMethod.h"
 #include "library/common/LEC.h"
 #include "library/common/LayoutKeys.h"
 #include "library/common/TrackUiData.h"
@@ -242,6 +246,63 @@ TEST_F(MoviePanelsTest, TheInformationWindowShowsTheThreeTrackLengths) {
     EXPECT_NE(info.GetMusicLabel().GetWindowText().find("00:05"), std::string::npos);
     EXPECT_NE(info.GetRecordLabel().GetWindowText().find("00:12"), std::string::npos);
     EXPECT_EQ(mMovie->GetComposePanel().GetTrackPanel()->GetAnimationLabel().GetWindowText(), "01:01");
+}
+
+// ---- as a member sees them ----
+
+// The pixels inside a window's rectangle on the host that stand out from its most common colour.
+int32_t InkIn(const std::vector<uint32_t>& pixels, int32_t width, const win::RECT& r) {
+    std::map<uint32_t, int32_t> counts;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) ++counts[pixels[static_cast<size_t>(y * width + x)] & 0xFFFFFF];
+    if (counts.empty()) return 0;
+    const uint32_t face =
+        std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
+    int32_t ink = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y * width + x)];
+            int32_t most = 0;
+            for (int shift : {0, 8, 16}) {
+                most = std::max(most, std::abs(static_cast<int32_t>((p >> shift) & 0xFF) - static_cast<int32_t>((face >> shift) & 0xFF)));
+            }
+            ink += most > 96;
+        }
+    return ink;
+}
+
+// Both tabs in the sample skin, written as PNGs (TAVLIN_PICTURE_DIR): every button of the previews
+// shows its words or icon.
+TEST_F(MoviePanelsTest, TheTabsInTheSampleSkinShowEveryButton) {
+    UseSampleSkin();
+    Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
+    OpenMovie();
+    win::RedrawWindow(mHost.GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+    WriteHostPng("movie_panels.png");
+    auto check = [this](std::vector<ui::Wnd*> buttons) {
+        test::PumpMessages();
+        win::WindowImage image;
+        ASSERT_TRUE(win::GetWindowImage(mHost.GetSafeHwnd(), &image));
+        for (ui::Wnd* button : buttons) {
+            if (!button->IsWindowVisible()) continue;
+            win::RECT r = button->GetWindowRect();
+            r = {r.left - image.screenRect.left, r.top - image.screenRect.top, r.right - image.screenRect.left,
+                 r.bottom - image.screenRect.top};
+            EXPECT_GT(InkIn(image.pixels, image.screenRect.Width(), r), 20) << button->GetDlgCtrlID();
+        }
+    };
+    std::vector<ui::Wnd*> movieButtons;
+    for (win::UINT id = MoviePreviewPanel::kPlayId; id <= MoviePreviewPanel::kStopRecordId; ++id) {
+        movieButtons.push_back(Preview().GetButton(id));
+    }
+    check(movieButtons);
+    mMovie.reset();
+    mExpression = Make<ExpressionPanel>("ExpressionPanel");
+    ASSERT_NE(mExpression, nullptr);
+    win::RedrawWindow(mHost.GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN | win::RDW_UPDATENOW);
+    WriteHostPng("expression_panels.png");
+    ExpressionPreviewPanel& preview = mExpression->GetPreviewPanel();
+    check({&preview.GetPlayButton(), &preview.GetSaveButton()});
 }
 
 // ---- the row's subtitle edit ----
