@@ -81,6 +81,9 @@ public:
     virtual void Click(win::POINT clientPoint) = 0;
     // A right click: the host's context-menu hook, never a menu of the engine's own.
     virtual void ContextMenu(win::POINT screenPoint) = 0;
+    // While EngineEvents::OnBeforeNavigate runs for a page's navigation: true when the member's own
+    // click started it; a page's script or a timer gives false.
+    virtual bool IsMemberNavigation() const { return false; }
 };
 
 struct EngineSettings;

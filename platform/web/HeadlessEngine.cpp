@@ -153,7 +153,9 @@ void HeadlessEngine::Click(win::POINT point) {
         if (run.style.href.empty() || point.x < run.x || point.x >= run.x + run.width || point.y < run.y ||
             point.y >= run.y + run.height)
             continue;
+        mMemberNavigation = true;
         Navigate(ResolveAddress(mDocument->GetUrl(), run.style.href));
+        mMemberNavigation = false;
         return;
     }
 }

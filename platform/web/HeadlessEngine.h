@@ -39,6 +39,7 @@ public:
     void AttachWindow(win::HWND window) override;
     void Paint(gdi::Dc& dc, const win::RECT& client) override;
     void Click(win::POINT clientPoint) override;
+    bool IsMemberNavigation() const override { return mMemberNavigation; }
     void ContextMenu(win::POINT screenPoint) override;
     // The layout of the current document at a width (kept until the document or width changes).
     const PageLayout* GetLayout(int32_t width);
@@ -59,6 +60,7 @@ public:
     void SetWorkerHookForTests(std::function<void()> hook);
 
 private:
+    bool mMemberNavigation = false;  // within Click's navigation
     struct Job {
         uint64_t generation = 0;
         std::string url;

@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "library/common/ClientOptions.h"
 #include "library/common/ConfigInstance.h"
@@ -24,6 +25,26 @@ namespace tavlin {
 namespace {
 
 constexpr uint32_t kPromptMilliseconds = 1000;
+// Opens of the member's browser are at least this far apart.
+constexpr int64_t kBrowserOpenGapMilliseconds = 1000;
+
+int64_t SteadyMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+HtmlView::BrowserOpenClock gBrowserOpenClock = &SteadyMilliseconds;
+int64_t gLastBrowserOpen = 0;
+bool gBrowserOpened = false;
+uint64_t gRefusedBrowserOpens = 0;
+
+// Refusals a page can cause in a loop: the 1st, 2nd, 4th, 8th ... are logged.
+void LogRefusedBrowserOpen(const std::string& url, const char* why) {
+    ++gRefusedBrowserOpens;
+    if ((gRefusedBrowserOpens & (gRefusedBrowserOpens - 1)) != 0) return;
+    TV_LOG_INFO("a page's link to another host not opened " << TV_NV(why) << FormatNameValue("url", url)
+                                                            << FormatNameValue("refused", gRefusedBrowserOpens));
+}
 
 // The address as a log line may show it: the member's session id never appears.
 std::string LoggableUrl(std::string url) {
@@ -213,10 +234,28 @@ void HtmlView::PostNcDestroy() {
     delete this;
 }
 
+void HtmlView::SetBrowserOpenClock(BrowserOpenClock clock) {
+    gBrowserOpenClock = clock ? clock : &SteadyMilliseconds;
+    gBrowserOpened = false;
+}
+
 bool HtmlView::OnBeforeNavigate(const std::string& url) {
     if (mStrategy && !mStrategy->OnBeforeNavigate(url)) return false;
     if (mOwnNavigation || !web::HttpOriginOf(url) || web::IsPageOfHost(url, gClientConst.WebHost)) return true;
-    // A page's link to another host opens in the member's browser.
+    // A page's link to another host opens in the member's browser: only from the member's own click,
+    // at most one a second. Anything else, a page's script or frames among it, is refused quietly.
+    const std::string lpszURL = LoggableUrl(url);
+    if (!mEngine || !mEngine->IsMemberNavigation()) {
+        LogRefusedBrowserOpen(lpszURL, "no click");
+        return false;
+    }
+    const int64_t now = gBrowserOpenClock();
+    if (gBrowserOpened && now - gLastBrowserOpen < kBrowserOpenGapMilliseconds) {
+        LogRefusedBrowserOpen(lpszURL, "too soon");
+        return false;
+    }
+    gBrowserOpened = true;
+    gLastBrowserOpen = now;
     if (mLinkOpener) mLinkOpener(url);
     return false;
 }

@@ -62,6 +62,10 @@ public:
     web::Engine* GetEngine() { return mEngine.get(); }
     // Where links of a page to another host open (the member's browser by default).
     void SetLinkOpener(std::function<bool(const std::string& url)> opener) { mLinkOpener = std::move(opener); }
+    // Milliseconds of a steady clock for the gap between two opens of the member's browser; null
+    // restores the system's. Forgets the last open.
+    using BrowserOpenClock = int64_t (*)();
+    static void SetBrowserOpenClock(BrowserOpenClock clock);
     CDocHostSite* GetSite() { return mSite.get(); }
 
 protected:

@@ -440,6 +440,7 @@ public:
     }
     void Click(win::POINT) override {}
     void ContextMenu(win::POINT) override {}
+    bool IsMemberNavigation() const override { return mMemberNavigation; }
 
 private:
     // A picture of the page, or null. The engine refuses it while the view has no size, which the
@@ -544,7 +545,12 @@ private:
             const bool own = std::exchange(self->mOwnStart, false) || webkit_navigation_action_is_redirect(action);
             if (!own) {
                 bool allowed = true;
-                if (!self->Tell([&](EngineEvents& events) { allowed = events.OnBeforeNavigate(url); })) return FALSE;
+                self->mMemberNavigation =
+                    webkit_navigation_action_is_user_gesture(action) &&
+                    webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+                const bool alive = self->Tell([&](EngineEvents& events) { allowed = events.OnBeforeNavigate(url); });
+                if (!alive) return FALSE;
+                self->mMemberNavigation = false;
                 if (!allowed) {
                     webkit_policy_decision_ignore(decision);
                     return TRUE;
@@ -580,7 +586,8 @@ private:
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
         std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        self->Tell([&](EngineEvents& events) { events.OnBeforeNavigate(url); });
+        self->mMemberNavigation = webkit_navigation_action_is_user_gesture(action);
+        if (self->Tell([&](EngineEvents& events) { events.OnBeforeNavigate(url); })) self->mMemberNavigation = false;
         return nullptr;
     }
 
@@ -729,6 +736,7 @@ private:
     std::string mMarkupPolicy;               // put before markup held in memory
     guint mFailLater = 0;                    // the idle source of a refused address's error
     RefusalLog mRefusals;
+    bool mMemberNavigation = false;  // within OnBeforeNavigate of a page's navigation
     guint mCommitWaitMs;    // the longest wait for a load's commit
     guint mCommitTimer = 0;
     int32_t mFailCode = 0;

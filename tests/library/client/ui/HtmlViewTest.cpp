@@ -384,6 +384,39 @@ TEST_F(HtmlViewTest, DrawsThePageInItsWindowAndFollowsLinks) {
     EXPECT_EQ(strategy.lines, (Lines{"menu 0 5"}));
 }
 
+// The member's clicks on a link to another host open the browser at most once a second.
+TEST_F(HtmlViewTest, ClicksOnForeignLinksOpenTheBrowserAtMostOnceASecond) {
+    static int64_t now = 5000;
+    HtmlView::SetBrowserOpenClock([] { return now; });
+    std::ofstream(TheHosts().folder + "/away.html") << "<a href='http://elsewhere.example/x'>away</a>";
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    std::vector<std::string> opened;
+    view->SetLinkOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    Open(*view, WebUrl("away.html"));
+    const web::PageLayout* page = EngineOf(*view).GetLayout(200);
+    ASSERT_NE(page, nullptr);
+    const auto link = std::find_if(page->runs.begin(), page->runs.end(), [](const auto& run) { return !run.style.href.empty(); });
+    ASSERT_NE(link, page->runs.end());
+    const auto click = [&] {
+        win::SendMessage(view->GetSafeHwnd(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(link->x + 1, link->y + 1));
+        Settle(*view);
+    };
+    click();
+    click();
+    now += 999;
+    click();
+    EXPECT_EQ(opened, (Lines{"http://elsewhere.example/x"}));
+    now += 1;
+    click();
+    EXPECT_EQ(opened, (Lines{"http://elsewhere.example/x", "http://elsewhere.example/x"}));
+    EXPECT_EQ(EngineOf(*view).GetDocument()->GetUrl(), WebUrl("away.html"));
+    HtmlView::SetBrowserOpenClock(nullptr);
+}
+
 TEST_F(HtmlViewTest, MadeByClassName) {
     HtmlView::RegisterRuntimeClass();
     std::unique_ptr<HtmlView> view(HtmlView::CreateByRuntimeClass());
@@ -466,6 +499,23 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
     EXPECT_EQ(opened, (Lines{elsewhere + "page.html"}));
     EXPECT_EQ(strategy.lines, (Lines{"before " + elsewhere + "page.html"}));
     EXPECT_EQ(view->GetEngine()->GetDocument()->GetUrl(), page);
+
+    // A page that clicks its own links, or goes elsewhere by itself, opens no browser.
+    std::ofstream(TheHosts().folder + "/auto.html")
+        << "<a id=l href='" << elsewhere << "a.html'>a</a><iframe src='" << elsewhere << "frame.html'></iframe>"
+        << "<script>setTimeout(() => { document.getElementById('l').click(); window.open('" << elsewhere
+        << "b.html'); }, 0); setTimeout(() => { location = '" << elsewhere << "c.html'; }, 50);</script>";
+    HtmlView::SetBrowserOpenClock([] { return int64_t{1} << 40; });  // long after the open above
+    opened.clear();
+    strategy.lines.clear();
+    const std::string automatic = WebUrl("auto.html");
+    view->Navigate2(automatic);
+    ASSERT_TRUE(LoopUntil([&] {
+        return std::count(strategy.lines.begin(), strategy.lines.end(), "before " + elsewhere + "c.html") == 1;
+    }));
+    EXPECT_TRUE(opened.empty());
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetUrl(), automatic);
+    HtmlView::SetBrowserOpenClock(nullptr);
 
     const std::string foreign = elsewhere + "script.html";
     view->Navigate2(foreign);
