@@ -4,6 +4,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/win/Window.h"
+
 namespace ui {
 namespace {
 
@@ -14,6 +16,20 @@ std::map<uint32_t, MenuTemplate>& Menus() {
 }
 
 constexpr UINT kStateBits = MF_GRAYED | MF_DISABLED | MF_CHECKED;
+
+constexpr UINT kScMaximize = 0xF030;
+const MenuItemTemplate kSystemMenuItems[] = {
+    {win::SC_RESTORE, "Restore", 0, 0, {}},   {win::SC_MOVE, "Move", 0, 0, {}},
+    {win::SC_SIZE, "Size", 0, 0, {}},         {win::SC_MINIMIZE, "Minimize", 0, 0, {}},
+    {kScMaximize, "Maximize", 0, 0, {}},      {0, "", MF_SEPARATOR, 0, {}},
+    {win::SC_CLOSE, "Close", 0, 0, {}},
+};
+
+std::mutex gSystemMutex;
+std::map<win::HWND, std::unique_ptr<Menu>>& SystemMenus() {
+    static std::map<win::HWND, std::unique_ptr<Menu>> menus;
+    return menus;
+}
 
 // Copies a text into a buffer of `size` bytes with its terminating zero; the bytes copied.
 UINT CopyText(const std::string& text, char* buffer, size_t size) {
@@ -92,6 +108,32 @@ bool Menu::DeleteMenu(UINT item, UINT flags) {
     if (!owner) return false;
     owner->mItems.erase(owner->mItems.begin() + static_cast<std::ptrdiff_t>(index));
     return true;
+}
+
+bool Menu::RemoveMenu(UINT item, UINT flags) { return DeleteMenu(item, flags); }
+
+bool Menu::AppendMenu(UINT flags, UINT id, std::string_view text) {
+    if (flags & MF_POPUP) return false;
+    auto item = std::make_unique<Item>();
+    item->id = (flags & MF_SEPARATOR) ? 0 : id;
+    if (!(flags & (MF_SEPARATOR | MF_BITMAP))) item->text = std::string(text);
+    item->flags = flags & (kStateBits | MF_SEPARATOR | MF_BITMAP);
+    mItems.push_back(std::move(item));
+    return true;
+}
+
+Menu* GetSystemMenu(win::HWND hwnd, bool revert) {
+    if (!win::IsWindow(hwnd)) return nullptr;
+    std::lock_guard<std::mutex> lock(gSystemMutex);
+    auto& menus = SystemMenus();
+    std::erase_if(menus, [](const auto& entry) { return !win::IsWindow(entry.first); });
+    if (revert) {
+        menus.erase(hwnd);
+        return nullptr;
+    }
+    std::unique_ptr<Menu>& menu = menus[hwnd];
+    if (!menu) menu = std::make_unique<Menu>(kSystemMenuItems);
+    return menu.get();
 }
 
 Menu* Menu::GetSubMenu(int position) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ui/Constants.h"
+#include "platform/win/Types.h"
 
 // Menus from compiled-in tables and their queries (the program draws its menus itself: nothing
 // here shows one). Texts are UTF-8; string lengths count bytes and never cut a character.
@@ -72,6 +73,10 @@ public:
     UINT CheckMenuItem(UINT item, UINT check);
     // Removes the item (by command: also from submenus, a popup with its items); false when missing.
     bool DeleteMenu(UINT item, UINT flags);
+    // Takes the item out (a popup's items go with it here too); false when missing.
+    bool RemoveMenu(UINT item, UINT flags);
+    // Appends a string, separator (MF_SEPARATOR) or bitmap item; popups come from tables only.
+    bool AppendMenu(UINT flags, UINT id, std::string_view text);
 
 private:
     struct Item {
@@ -87,6 +92,12 @@ private:
 
     std::vector<std::unique_ptr<Item>> mItems;
 };
+
+// A window's system menu (the frame's menu of its caption and taskbar button), made on first use
+// with the frame's items: Restore, Move, Size, Minimize, Maximize, a separator, Close. `revert`
+// throws the window's changes away and returns null. Null for an unknown window. The menu lives
+// as long as its window; use it on the window's thread.
+Menu* GetSystemMenu(win::HWND hwnd, bool revert);
 
 // The longest prefix of `text` of at most `maxBytes` bytes that ends on a character boundary.
 std::string_view CutAtCharacter(std::string_view text, size_t maxBytes);

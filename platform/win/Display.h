@@ -32,6 +32,8 @@ public:
     virtual bool BeginMoveDrag(HWND, POINT /*screenPoint*/) { return false; }
     // A top-level window became the active one.
     virtual void Activated(HWND) {}
+    // FlashWindow started or ended a top-level window's call for attention.
+    virtual void Flash(HWND, bool /*on*/) {}
     // WM_SETICON changed a top-level window's icon (the big one, else the small one; 0 for none).
     virtual void IconChanged(HWND, uint32_t /*icon*/) {}
     // The desktop's clipboard: false / nullopt when the backend has none (the process keeps the text).

@@ -15,6 +15,20 @@ namespace {
 std::mutex gPictureMutex;
 PictureSource gPictureSource;
 
+// Sets a top-level window's flash; the previous value, and in `changed` whether it differs.
+bool SetFlashing(HWND hwnd, bool on, bool* changed) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = Find(state, hwnd);
+    if (!window || window->IsChild()) {
+        *changed = false;
+        return false;
+    }
+    const bool before = std::exchange(window->flashing, on);
+    *changed = before != on;
+    return before;
+}
+
 }  // namespace
 
 bool IsIconic(HWND hwnd) {
@@ -56,6 +70,26 @@ bool detail::ShowMinimized(HWND hwnd, bool minimize) {
     }
     NotifyChanged(hwnd);
     return wasVisible;
+}
+
+bool FlashWindow(HWND hwnd, bool invert) {
+    bool changed = false;
+    const bool before = SetFlashing(hwnd, invert, &changed);
+    if (changed) GetDisplayBackend().Flash(hwnd, invert);
+    return before;
+}
+
+bool IsWindowFlashing(HWND hwnd) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = Find(state, hwnd);
+    return window && window->flashing;
+}
+
+void detail::StopFlash(HWND hwnd) {
+    bool changed = false;
+    SetFlashing(hwnd, false, &changed);
+    if (changed) GetDisplayBackend().Flash(hwnd, false);
 }
 
 void detail::BeginMoveDrag(HWND hwnd) {

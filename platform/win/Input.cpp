@@ -45,6 +45,7 @@ HWND ActivateWindow(HWND hwnd, WPARAM how) {
     if (old && IsWindow(old)) SendMessage(old, WM_ACTIVATE, WA_INACTIVE, reinterpret_cast<LPARAM>(root));
     if (root) SendMessage(root, WM_ACTIVATE, how, reinterpret_cast<LPARAM>(old));
     if (root) GetDisplayBackend().Activated(root);
+    if (root) StopFlash(root);
     return old;
 }
 

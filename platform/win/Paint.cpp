@@ -363,6 +363,15 @@ bool SetWindowRgn(HWND hwnd, const std::vector<RECT>& rects, bool clear, bool re
     return true;
 }
 
+bool GetWindowRgn(HWND hwnd, std::vector<RECT>* rects) {
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    Window* window = Find(state, hwnd);
+    if (!window || !window->hasRegion) return false;
+    if (rects) *rects = window->region;
+    return true;
+}
+
 bool GetWindowImage(HWND hwnd, WindowImage* image) {
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);

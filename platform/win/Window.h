@@ -44,6 +44,10 @@ bool ShowWindow(HWND hwnd, int32_t command);  // returns whether it was visible 
 bool IsWindowVisible(HWND hwnd);               // visible itself and all its ancestors
 // Minimised top-level windows (SW_MINIMIZE) stay visible but leave the screen until SW_RESTORE.
 bool IsIconic(HWND hwnd);
+// Flashes a top-level window's taskbar button (`invert` true) until the window is next activated;
+// false stops it. Returns whether it flashed before; false for an unknown window too.
+bool FlashWindow(HWND hwnd, bool invert);
+bool IsWindowFlashing(HWND hwnd);
 bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, UINT flags);
 bool MoveWindow(HWND hwnd, int32_t x, int32_t y, int32_t width, int32_t height, bool repaint);
 bool GetWindowRect(HWND hwnd, RECT* rect);  // screen coordinates
@@ -155,6 +159,8 @@ bool SetLayeredWindowAttributes(HWND hwnd, COLORREF colorKey, uint8_t alpha, DWO
 
 // A window region: the union of rectangles in window coordinates; empty list with `clear` removes it.
 bool SetWindowRgn(HWND hwnd, const std::vector<RECT>& rects, bool clear, bool redraw);
+// The window's region; false when it has none (an empty list is a region that shows nothing).
+bool GetWindowRgn(HWND hwnd, std::vector<RECT>* rects);
 
 int32_t GetSystemMetrics(int32_t index);
 

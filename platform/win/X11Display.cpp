@@ -25,7 +25,9 @@
 // (_NET_WM_ICON), layered popups shaped by their alpha (input always, the visible outline too when no
 // compositing manager blends them), captioned windows managed and framed by the window manager (transient for their
 // owner, WM_DELETE_WINDOW as SC_CLOSE, moves and resizes by the manager, minimising, moves by the
-// caption through _NET_WM_MOVERESIZE), focus changes as activation, popups taking the focus.
+// caption through _NET_WM_MOVERESIZE), focus changes as activation, popups taking the focus, the
+// manager's minimise and restore (WM_STATE) as WM_SYSCOMMAND after the fact, flashing as the urgency
+// hint and _NET_WM_STATE_DEMANDS_ATTENTION, an empty window region as empty bounding and input shapes.
 // Missing: input methods (XIM), the skin's own frame pictures (the desktop draws the frames),
 // maximising, resizing by the frame of unmanaged popups.
 
@@ -91,6 +93,9 @@ UINT VirtualKeyOf(KeySym keysym) {
 }
 
 constexpr long kMoveResizeMove = 8;
+constexpr long kIconicState = 3;  // WM_STATE
+constexpr long kNormalState = 1;
+constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 constexpr long kMaxShapeRectangles = 4096;  // _NET_WM_MOVERESIZE_MOVE
 
 // X errors (a window the manager already destroyed, a restack of reparented windows) are not fatal.
@@ -240,6 +245,9 @@ public:
         mDeleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
         mWmIcon = XInternAtom(display, "_NET_WM_ICON", False);
         mMoveResize = XInternAtom(display, "_NET_WM_MOVERESIZE", False);
+        mWmState = XInternAtom(display, "WM_STATE", False);
+        mNetWmState = XInternAtom(display, "_NET_WM_STATE", False);
+        mDemandsAttention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
@@ -288,7 +296,8 @@ public:
         attributes.background_pixel = 0;
         attributes.override_redirect = managed ? False : True;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                                KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask;
+                                KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask |
+                                PropertyChangeMask;
         ::Window window = XCreateWindow(
             mDisplay, DefaultRootWindow(mDisplay), rect.left, rect.top, std::max(rect.Width(), 1),
             std::max(rect.Height(), 1), 0, mDepth, InputOutput, mVisual,
@@ -307,7 +316,7 @@ public:
         long filterEvents = 0;
         XIC context = mInput->CreateContext(window, &filterEvents);
         if (filterEvents) XSelectInput(mDisplay, window, attributes.event_mask | filterEvents);
-        mWindows[hwnd] = XWindow{window, managed, rect, false, false, false, context, false, {}};
+        mWindows[hwnd] = XWindow{window, managed, rect, false, false, 0, context, false, {}, false};
         mHandles[window] = hwnd;
         XFlush(mDisplay);
     }
@@ -329,6 +338,8 @@ public:
         if (!GetWindowRect(hwnd, &rect)) return;
         const bool visible = IsWindowVisible(hwnd);
         const bool iconic = IsIconic(hwnd);
+        std::vector<RECT> region;
+        const bool hidden = GetWindowRgn(hwnd, &region) && region.empty();
         std::vector<HWND> order = GetTopLevelWindows();
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -340,16 +351,30 @@ public:
                                   std::max(rect.Height(), 1));
                 window.rect = rect;
             }
-            if (visible && iconic && window.managed) {
+            if (hidden != window.hidden) {
+                // Nothing of the window shows or takes input; the manager still lists it.
+                for (int kind : {ShapeBounding, ShapeInput}) {
+                    if (hidden) XShapeCombineRectangles(mDisplay, window.id, kind, 0, 0, nullptr, 0, ShapeSet, Unsorted);
+                    else XShapeCombineMask(mDisplay, window.id, kind, 0, 0, None, ShapeSet);
+                }
+                window.hidden = hidden;
+            }
+            // A minimise or restore of the manager that the window's thread has not taken yet leaves
+            // the server as the manager made it.
+            if (window.pending && (window.pending == SC_MINIMIZE) == iconic) window.pending = 0;
+            if (window.pending) {
+                // waits for the layer
+            } else if (visible && iconic && window.managed) {
                 if (!window.iconic) XIconifyWindow(mDisplay, window.id, DefaultScreen(mDisplay));
             } else if (visible && !iconic) {
                 XMapWindow(mDisplay, window.id);
             } else if (window.mapped || window.iconic) {
-                window.unmapping = true;
                 XUnmapWindow(mDisplay, window.id);
             }
-            window.iconic = visible && iconic;
-            window.mapped = visible && !iconic;
+            if (!window.pending) {
+                window.iconic = visible && iconic;
+                window.mapped = visible && !iconic;
+            }
             // The manager stacks the framed windows; the popups are stacked here.
             std::vector<::Window> stack;
             for (HWND top : order)
@@ -451,6 +476,38 @@ public:
         XFlush(mDisplay);
     }
 
+    // The urgency hint and the EWMH attention state; the manager's frame or taskbar shows them.
+    void Flash(HWND hwnd, bool on) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(hwnd);
+        if (found == mWindows.end()) return;
+        const XWindow& window = found->second;
+        XWMHints* hints = XGetWMHints(mDisplay, window.id);
+        if (!hints) hints = XAllocWMHints();
+        if (!hints) return;
+        hints->flags = on ? (hints->flags | XUrgencyHint) : (hints->flags & ~XUrgencyHint);
+        XSetWMHints(mDisplay, window.id, hints);
+        XFree(hints);
+        if (window.managed && (window.mapped || window.iconic)) {
+            XEvent message{};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = window.id;
+            message.xclient.message_type = mNetWmState;
+            message.xclient.format = 32;
+            message.xclient.data.l[0] = on ? kNetWmStateAdd : kNetWmStateRemove;
+            message.xclient.data.l[1] = static_cast<long>(mDemandsAttention);
+            message.xclient.data.l[3] = 1;  // a normal program
+            XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &message);
+        } else if (on) {
+            XChangeProperty(mDisplay, window.id, mNetWmState, XA_ATOM, 32, PropModeAppend,
+                            reinterpret_cast<const unsigned char*>(&mDemandsAttention), 1);
+        } else {
+            XDeleteProperty(mDisplay, window.id, mNetWmState);
+        }
+        XFlush(mDisplay);
+    }
+
     bool SetClipboardText(const std::string& text) override {
         std::lock_guard<std::mutex> lock(mMutex);
         return mSelection->Set(text);
@@ -524,10 +581,11 @@ private:
         RECT rect;               // as the X server has it
         bool mapped = false;
         bool iconic = false;
-        bool unmapping = false;  // our own unmap, not the manager's minimise
+        UINT pending = 0;        // SC_MINIMIZE or SC_RESTORE of the manager, posted to the window
         XIC ic = nullptr;        // the input method's context
         bool shaped = false;     // input shape (and outline) from the layered picture's alpha
         AlphaShape shape;
+        bool hidden = false;     // empty shapes (an empty window region)
     };
 
     XIC ContextOf(::Window window) {
@@ -655,20 +713,35 @@ private:
         SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    // Mapped and unmapped by the manager: restored and minimised.
-    void MappedByManager(::Window id, bool mapped) {
-        HWND hwnd = nullptr;
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            auto handle = mHandles.find(id);
-            if (handle == mHandles.end()) return;
-            XWindow& window = mWindows[handle->second];
-            if (!mapped && std::exchange(window.unmapping, false)) return;
-            if (!window.managed) return;
-            hwnd = handle->second;
-        }
-        if (!mapped && IsWindowVisible(hwnd) && !IsIconic(hwnd)) ShowWindow(hwnd, SW_MINIMIZE);
-        if (mapped && IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+    // The manager minimised or restored a framed window (ICCCM's WM_STATE): the window hears it as
+    // WM_SYSCOMMAND on its own thread, after the fact; DefWindowProc then finds the server done.
+    void ManagerState(const XPropertyEvent& property) {
+        if (property.atom != mWmState || property.state != PropertyNewValue) return;
+        HWND hwnd = HandleOf(property.window);
+        if (!hwnd || !IsWindowVisible(hwnd)) return;
+        const bool layerIconic = IsIconic(hwnd);
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(hwnd);
+        if (found == mWindows.end() || !found->second.managed) return;
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        long state = 0;
+        if (XGetWindowProperty(mDisplay, property.window, mWmState, 0, 2, False, mWmState, &type, &format, &count,
+                               &after, &data) == Success && data && format == 32 && count >= 1)
+            state = reinterpret_cast<long*>(data)[0];
+        if (data) XFree(data);
+        XWindow& window = found->second;
+        const bool wanted = window.pending ? window.pending == SC_MINIMIZE : layerIconic;
+        UINT command = 0;
+        if (state == kIconicState && !wanted) command = SC_MINIMIZE;
+        else if (state == kNormalState && wanted) command = SC_RESTORE;
+        if (!command) return;
+        window.pending = command;
+        window.iconic = command == SC_MINIMIZE;
+        window.mapped = !window.iconic;
+        PostMessage(hwnd, WM_SYSCOMMAND, command, 0);
     }
 
     // After focus left one of our windows: when it went to another program, nothing of ours is active.
@@ -719,8 +792,7 @@ private:
                 }
                 break;
             case ConfigureNotify: Configured(event.xconfigure); break;
-            case MapNotify: MappedByManager(event.xmap.window, true); break;
-            case UnmapNotify: MappedByManager(event.xunmap.window, false); break;
+            case PropertyNotify: ManagerState(event.xproperty); break;
             case FocusIn:
                 FocusContext(event.xfocus.window, true);
                 if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer) {
@@ -745,6 +817,9 @@ private:
     Atom mDeleteWindow = 0;
     Atom mWmIcon = 0;
     Atom mMoveResize = 0;
+    Atom mWmState = 0;
+    Atom mNetWmState = 0;
+    Atom mDemandsAttention = 0;
     Atom mCompositor = 0;  // owned while a compositing manager runs
     bool mHasShape = false;
     size_t mShapeLimit = 0;  // more rectangles than this go as a mask

@@ -56,6 +56,7 @@ struct Window {
     std::vector<RECT> region;
     bool destroying = false;
     uint32_t icons[2] = {};            // WM_SETICON: ICON_SMALL, ICON_BIG
+    bool flashing = false;             // FlashWindow, until the next activation
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     bool Visible() const { return (style & WS_VISIBLE) != 0; }
@@ -184,6 +185,8 @@ HWND WindowFromPointLocked(State& state, POINT screen);
 bool TakeHoverMessage(DWORD threadId, MSG* msg, bool remove);
 // SW_MINIMIZE / SW_RESTORE of a top-level window; whether it was visible (Frame.cpp).
 bool ShowMinimized(HWND hwnd, bool minimize);
+// Ends a top-level window's flash (it was activated).
+void StopFlash(HWND hwnd);
 // DefWindowProc of the frame's messages: WM_SYSCOMMAND, WM_NCLBUTTONDOWN, WM_SETICON, WM_GETICON.
 LRESULT FrameDefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Starts moving a top-level window with the mouse (Frame.cpp); the backend may take it over.

@@ -146,3 +146,35 @@ TEST_F(UiTest, AcceleratorsTurnTheirKeysIntoCommands) {
 }
 
 }  // namespace
+
+TEST_F(UiTest, TheSystemMenuIsAMenuTableOfItsWindow) {
+    ui::Wnd window;
+    ASSERT_TRUE(window.CreateEx(0, "", "menu", win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, {0, 0, 10, 10},
+                                nullptr, 0));
+    const win::HWND hwnd = window.GetSafeHwnd();
+    ui::Menu* menu = ui::GetSystemMenu(hwnd, false);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(ui::GetSystemMenu(hwnd, false), menu);
+    EXPECT_EQ(menu->GetMenuItemCount(), 7);
+    EXPECT_EQ(menu->GetMenuItemID(3), win::SC_MINIMIZE);
+    EXPECT_EQ(menu->GetMenuItemID(6), win::SC_CLOSE);
+
+    while (menu->GetMenuItemCount() > 0) ASSERT_TRUE(menu->RemoveMenu(0, ui::MF_BYPOSITION));
+    EXPECT_FALSE(menu->RemoveMenu(0, ui::MF_BYPOSITION));
+    EXPECT_TRUE(menu->AppendMenu(ui::MF_STRING, win::SC_MINIMIZE, "隐藏"));
+    EXPECT_TRUE(menu->AppendMenu(ui::MF_SEPARATOR, 5, "ignored"));
+    EXPECT_TRUE(menu->AppendMenu(ui::MF_STRING | ui::MF_GRAYED, 18, "退出聊天"));
+    EXPECT_FALSE(menu->AppendMenu(ui::MF_POPUP, 0, "no popups"));
+    char text[32];
+    ASSERT_EQ(ui::GetSystemMenu(hwnd, false)->GetMenuItemCount(), 3);
+    EXPECT_GT(menu->GetMenuString(0, text, sizeof(text), ui::MF_BYPOSITION), 0);
+    EXPECT_STREQ(text, "隐藏");
+    EXPECT_EQ(menu->GetMenuState(1, ui::MF_BYPOSITION), ui::MF_SEPARATOR);
+    EXPECT_EQ(menu->GetMenuItemID(2), 18U);
+    EXPECT_EQ(menu->GetMenuState(18, ui::MF_BYCOMMAND), ui::MF_GRAYED);
+
+    EXPECT_EQ(ui::GetSystemMenu(hwnd, true), nullptr);  // back to the frame's items
+    EXPECT_EQ(ui::GetSystemMenu(hwnd, false)->GetMenuItemCount(), 7);
+    window.DestroyWindow();
+    EXPECT_EQ(ui::GetSystemMenu(hwnd, false), nullptr);
+}

@@ -1,4 +1,7 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <thread>
 
 #include "platform/gdi/WindowDc.h"
@@ -199,6 +202,101 @@ TEST_F(X11FrameTest, WindowIconsBecomeTheDesktopsIconProperty) {
     EXPECT_EQ(value(2), 0xFF0000FFU);
     EXPECT_EQ(value(3), 0x807F0000U);  // unpremultiplied: 0x40 * 255 / 0x80
     XFree(data);
+}
+
+TEST_F(X11FrameTest, AFlashIsTheUrgencyHintUntilTheWindowIsActivated) {
+    RedDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(kRedDialog, nullptr));
+    ::Window window = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (window = FindByName("x11 dialog")) != 0; }));
+    const auto urgent = [&] {
+        XWMHints* hints = XGetWMHints(mDisplay, window);
+        const bool set = hints && (hints->flags & XUrgencyHint);
+        if (hints) XFree(hints);
+        return set;
+    };
+    win::SetActiveWindow(nullptr);
+    EXPECT_FALSE(urgent());
+    win::FlashWindow(dialog.GetSafeHwnd(), true);
+    XSync(mDisplay, False);
+    EXPECT_TRUE(urgent());
+    win::SetActiveWindow(dialog.GetSafeHwnd());
+    XSync(mDisplay, False);
+    EXPECT_FALSE(urgent());
+}
+
+// A captioned window made and served by a thread of its own, recording its system commands with
+// the thread that took them.
+struct ThreadCommand {
+    win::DWORD thread;
+    win::WPARAM command;
+};
+std::mutex gThreadCommandsMutex;
+std::vector<ThreadCommand> gThreadCommands;
+
+win::LRESULT ThreadWindowProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == win::WM_SYSCOMMAND) {
+        std::lock_guard<std::mutex> lock(gThreadCommandsMutex);
+        gThreadCommands.push_back({win::GetCurrentThreadId(), wParam});
+    }
+    return win::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+TEST_F(X11FrameTest, TheManagersMinimiseAndRestoreReachTheWindowsOwnThread) {
+    win::WNDCLASS threadClass;
+    threadClass.lpszClassName = "x11 thread window";
+    threadClass.lpfnWndProc = &ThreadWindowProc;
+    win::RegisterClass(threadClass);
+    {
+        std::lock_guard<std::mutex> lock(gThreadCommandsMutex);
+        gThreadCommands.clear();
+    }
+    std::atomic<win::HWND> hwnd{nullptr};
+    std::atomic<win::DWORD> threadId{0};
+    std::thread owner([&] {
+        threadId = win::GetCurrentThreadId();
+        hwnd = win::CreateWindowEx(0, "x11 thread window", "thread window",
+                                   win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_VISIBLE, 30, 30, 40,
+                                   30, nullptr, 0, nullptr);
+        win::MSG msg;
+        while (win::GetMessage(&msg, nullptr, 0, 0) > 0) win::DispatchMessage(&msg);
+        win::DestroyWindow(hwnd);
+    });
+    ::Window window = 0;
+    ASSERT_TRUE(PumpUntil([&] { return (window = FindByName("thread window")) != 0; }));
+    const auto setState = [&](long state) {
+        const Atom wmState = XInternAtom(mDisplay, "WM_STATE", False);
+        const long data[2] = {state, 0};
+        XChangeProperty(mDisplay, window, wmState, wmState, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(data), 2);
+        XFlush(mDisplay);
+    };
+    const auto took = [&](win::WPARAM command) {
+        std::lock_guard<std::mutex> lock(gThreadCommandsMutex);
+        return std::any_of(gThreadCommands.begin(), gThreadCommands.end(), [&](const ThreadCommand& taken) {
+            return taken.command == command;
+        });
+    };
+    // The manager iconified it (this thread pumps too: the event may be read here).
+    setState(IconicState);
+    EXPECT_TRUE(PumpUntil([&] { return took(win::SC_MINIMIZE) && win::IsIconic(hwnd); }));
+    setState(NormalState);
+    EXPECT_TRUE(PumpUntil([&] { return took(win::SC_RESTORE) && !win::IsIconic(hwnd); }));
+    win::PostThreadMessage(threadId, win::WM_QUIT, 0, 0);
+    owner.join();
+    std::lock_guard<std::mutex> lock(gThreadCommandsMutex);
+    ASSERT_EQ(gThreadCommands.size(), 2U);
+    for (const ThreadCommand& taken : gThreadCommands) EXPECT_EQ(taken.thread, threadId.load());
+}
+
+TEST_F(X11FrameTest, AnEmptyRegionLeavesNothingOfTheWindowOnTheScreen) {
+    RedDialog dialog;
+    ASSERT_TRUE(dialog.CreateIndirect(kRedDialog, nullptr));
+    const win::RECT rect = dialog.GetWindowRect();
+    const int x = (rect.left + rect.right) / 2, y = (rect.top + rect.bottom) / 2;
+    ASSERT_TRUE(PumpUntil([&] { return ScreenPixel(x, y) == 0xFF0000u; }));
+    win::SetWindowRgn(dialog.GetSafeHwnd(), {}, false, true);
+    EXPECT_TRUE(PumpUntil([&] { return ScreenPixel(x, y) != 0xFF0000u; }));
 }
 
 }  // namespace

@@ -65,6 +65,26 @@ TEST_F(FrameTest, SystemCommandsCloseMinimiseAndRestore) {
     EXPECT_EQ(Take({win::WM_CLOSE}), (std::vector<std::pair<win::HWND, win::UINT>>{{hwnd, win::WM_CLOSE}}));
 }
 
+TEST_F(FrameTest, AFlashLastsUntilTheWindowIsNextActivated) {
+    win::HWND hwnd = Create("rec", 0, {10, 10, 60, 40});
+    win::HWND other = Create("rec", 0, {70, 10, 90, 40});
+    win::SetActiveWindow(other);
+    EXPECT_FALSE(win::FlashWindow(hwnd, true));
+    EXPECT_TRUE(win::IsWindowFlashing(hwnd));
+    EXPECT_TRUE(win::FlashWindow(hwnd, true));
+    win::SetActiveWindow(other);
+    EXPECT_TRUE(win::IsWindowFlashing(hwnd));
+    win::SetActiveWindow(hwnd);
+    EXPECT_FALSE(win::IsWindowFlashing(hwnd));
+
+    win::FlashWindow(hwnd, true);
+    EXPECT_TRUE(win::FlashWindow(hwnd, false));
+    EXPECT_FALSE(win::IsWindowFlashing(hwnd));
+    win::DestroyWindow(hwnd);
+    EXPECT_FALSE(win::FlashWindow(hwnd, true));
+    EXPECT_FALSE(win::IsWindowFlashing(hwnd));
+}
+
 TEST_F(FrameTest, WindowsKeepTheirIcons) {
     win::HWND hwnd = Create("plain", 0, {0, 0, 10, 10});
     EXPECT_EQ(win::SendMessage(hwnd, win::WM_SETICON, win::ICON_BIG, 128), 0);
