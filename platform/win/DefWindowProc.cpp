@@ -42,10 +42,15 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
         }
         case WM_SETTEXT: {
             State& state = GetState();
-            std::lock_guard<std::mutex> lock(state.mutex);
-            Window* window = Find(state, hwnd);
-            if (!window) return 0;
-            window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+            bool topLevel = false;
+            {
+                std::lock_guard<std::mutex> lock(state.mutex);
+                Window* window = Find(state, hwnd);
+                if (!window) return 0;
+                window->text = lParam ? reinterpret_cast<const char*>(lParam) : "";
+                topLevel = !window->IsChild();
+            }
+            if (topLevel) NotifyChanged(hwnd);  // the desktop shows the new title
             return 1;
         }
         case WM_GETTEXT: {

@@ -248,6 +248,8 @@ public:
         mWmState = XInternAtom(display, "WM_STATE", False);
         mNetWmState = XInternAtom(display, "_NET_WM_STATE", False);
         mDemandsAttention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+        mNetWmName = XInternAtom(display, "_NET_WM_NAME", False);
+        mUtf8String = XInternAtom(display, "UTF8_STRING", False);
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
@@ -302,7 +304,8 @@ public:
             mDisplay, DefaultRootWindow(mDisplay), rect.left, rect.top, std::max(rect.Width(), 1),
             std::max(rect.Height(), 1), 0, mDepth, InputOutput, mVisual,
             CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
-        XStoreName(mDisplay, window, GetWindowText(hwnd).c_str());
+        const std::string title = GetWindowText(hwnd);
+        StoreTitle(window, title);
         if (managed) {
             XSetWMProtocols(mDisplay, window, &mDeleteWindow, 1);
             XSizeHints hints{};
@@ -316,7 +319,7 @@ public:
         long filterEvents = 0;
         XIC context = mInput->CreateContext(window, &filterEvents);
         if (filterEvents) XSelectInput(mDisplay, window, attributes.event_mask | filterEvents);
-        mWindows[hwnd] = XWindow{window, managed, rect, false, false, 0, context, false, {}, false};
+        mWindows[hwnd] = XWindow{window, managed, rect, false, false, 0, context, false, {}, false, title};
         mHandles[window] = hwnd;
         XFlush(mDisplay);
     }
@@ -340,6 +343,7 @@ public:
         const bool iconic = IsIconic(hwnd);
         std::vector<RECT> region;
         const bool hidden = GetWindowRgn(hwnd, &region) && region.empty();
+        const std::string title = GetWindowText(hwnd);
         std::vector<HWND> order = GetTopLevelWindows();
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -350,6 +354,10 @@ public:
                 XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
                                   std::max(rect.Height(), 1));
                 window.rect = rect;
+            }
+            if (title != window.title) {
+                StoreTitle(window.id, title);
+                window.title = title;
             }
             if (hidden != window.hidden) {
                 // Nothing of the window shows or takes input; the manager still lists it.
@@ -586,7 +594,15 @@ private:
         bool shaped = false;     // input shape (and outline) from the layered picture's alpha
         AlphaShape shape;
         bool hidden = false;     // empty shapes (an empty window region)
+        std::string title;
     };
+
+    // WM_NAME and the UTF-8 _NET_WM_NAME that desktops show. Under mMutex.
+    void StoreTitle(::Window window, const std::string& title) {
+        XStoreName(mDisplay, window, title.c_str());
+        XChangeProperty(mDisplay, window, mNetWmName, mUtf8String, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    }
 
     XIC ContextOf(::Window window) {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -820,6 +836,8 @@ private:
     Atom mWmState = 0;
     Atom mNetWmState = 0;
     Atom mDemandsAttention = 0;
+    Atom mNetWmName = 0;
+    Atom mUtf8String = 0;
     Atom mCompositor = 0;  // owned while a compositing manager runs
     bool mHasShape = false;
     size_t mShapeLimit = 0;  // more rectangles than this go as a mask
