@@ -10,7 +10,9 @@
 #include "library/client/chat/ChatHandler.h"
 #include "library/client/chat/ChatHooks.h"
 #include "library/client/chat/ChatMessageLogger.h"
+#include "library/client/chat/QueryChatManager.h"
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/PlayerInfoWnd.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/movie/UnsavedScriptKeeper.h"
 #include "library/client/net/FirstOpen.h"
@@ -110,6 +112,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mEventDispatcher = std::make_unique<EventDispatcher>();
     mNetworkTask = std::make_unique<NetworkTask>(*mEventDispatcher, [this] { return mRunning; });
     mThreadManager = std::make_unique<TvThreadManager>(TransferSettings::ForClient(*mRandom));
+    mQueryChatManager = std::make_unique<QueryChatManager>();
     mPresenceHandler = std::make_unique<PresenceHandler>();
     mChatHandler = std::make_unique<ChatHandler>();
     mSkinManager = std::make_unique<SkinManager>();
@@ -134,6 +137,8 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     Helper::Hooks().chatLoginStatus = [](ChatHandler& chat) { return chat.GetLoginStatus(); };
     Helper::Hooks().roomId = [](ChatHandler& chat) { return chat.GetRoomId(); };
     InstallChatHooks();
+    InstallInvitationHooks();
+    InstallPlayerInfoHooks();
     Helper::Hooks().skinBackground = &WndMethod::DrawSkinBackground;
     Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
     Helper::Hooks().promptBox = [](const std::string& text, win::HWND parent, bool modal, uint32_t milliseconds) {
@@ -158,6 +163,7 @@ Application::~Application() {
     mSkinManager.reset();
     mResourceManager.reset();
     mSpriteManager.reset();
+    mQueryChatManager.reset();
     mFirstOpen.reset();
     mThreadManager.reset();
     mScheduler.reset();
@@ -181,6 +187,8 @@ Application::~Application() {
     Helper::Hooks().chatLoginStatus = nullptr;
     Helper::Hooks().roomId = nullptr;
     RemoveChatHooks();
+    RemoveInvitationHooks();
+    RemovePlayerInfoHooks();
     Helper::Hooks().cursor = nullptr;
     Helper::Hooks().skinBackground = nullptr;
     Helper::Hooks().skinBackgroundColor = nullptr;
@@ -368,6 +376,7 @@ void Application::OnExit() {
     DropAllTasks();
     FrameCache::Destroy();
     IntCache::Destroy();
+    mQueryChatManager->Clear();
     mNetworkTask->Release();
     mPresenceHandler->UnregisterEvents();
     mChatHandler->Fini();

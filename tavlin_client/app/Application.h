@@ -64,6 +64,7 @@ public:
     ChatHandler* GetChatHandler() override { return mChatHandler.get(); }
     MainWnd* GetMainWnd() override { return mMainWnd; }
     BubbbleWndManager* GetBubbleWndManager() override { return mBubbleWndManager.get(); }
+    QueryChatManager* GetQueryChatManager() override { return mQueryChatManager.get(); }
 
     void Start(int argc, const char* const* argv) override;
     void Stop() override;
@@ -114,6 +115,7 @@ private:
     std::unique_ptr<EventDispatcher> mEventDispatcher;
     std::unique_ptr<NetworkTask> mNetworkTask;
     std::unique_ptr<TvThreadManager> mThreadManager;
+    std::unique_ptr<QueryChatManager> mQueryChatManager;
     std::unique_ptr<PresenceHandler> mPresenceHandler;
     std::unique_ptr<ChatHandler> mChatHandler;
     std::unique_ptr<ClientUpdater> mClientUpdater;

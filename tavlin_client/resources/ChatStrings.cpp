@@ -1,6 +1,7 @@
 #include "tavlin_client/resources/ProgramResources.h"
 
 #include "platform/ui/Accelerator.h"
+#include "platform/ui/ControlConstants.h"
 #include "platform/ui/DialogTemplate.h"
 #include "platform/win/Constants.h"
 
@@ -33,6 +34,39 @@ const ui::StringEntry kChinese[] = {
     {409, "[正点报时]"},
     {421, "[系统消息]"},
     {422, "你确定要清除所有聊天记录吗?"},
+    // Invitations and their answers.
+    {330, "想请你跳出来加入他们, 你同意吗?"},
+    {331, "想加入你们一起聊天, 你同意吗?"},
+    {332, "想请你加入一起聊天, 你同意吗?"},
+    {333, "想和你聊天, 你同意吗?"},
+    {335, "%s已经在这里和你聊天。"},
+    {336, "%s不在线哦。"},
+    {337, "%s不想跟你聊天啊。"},
+    {338, "RPWT, 房间分配失败。"},
+    {339, "房间都10个人啦，挤不下啦。"},
+    {348, "%s已经下线啦"},
+    {349, "你来晚啦, %s现在没空!"},
+    {350, "在你找%s聊天的时候, %s离开了, 你可以偿试再次邀请%s"},
+    {351, "服务器拒绝了你的请求, 请将你这次操作报告给我的们客服, 好吗?"},
+    {353, "Ta可能暂时离开了, 我们已经通知Ta你的聊天邀请了."},
+    {355, "(%d秒)"},
+    {358, "正在进入房间, 进了之后再邀请好吗?"},
+    {359, "%s同意你的聊天请求"},
+    {360, "建立聊天失败"},
+    {364, "%s等得不耐烦, 已经挂断了"},
+    {423, "他"},
+    {424, "她"},
+    // The identity window.
+    {400, "隐藏"},
+    {401, "还原"},
+    {403, "桌面聊天"},
+    {404, "退出聊天"},
+    // The player card.
+    {365, "/client/friend/friend_info/%d"},
+    {366, "%s的信息"},
+    {374, "正在读取信息"},
+    {379, "/client/pet_user/pet_detail/%d?status=%d"},
+    {383, "%s（%s）"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -60,6 +94,58 @@ const ui::StringEntry kEnglish[] = {
     {409, "[Time]"},
     {421, "[System]"},
     {422, "Do you really want to clear the whole chat history?"},
+    {330, "invites you to leave your room and join theirs. Agree?"},
+    {331, "wants to join your chat. Agree?"},
+    {332, "invites you to a chat. Agree?"},
+    {333, "wants to chat with you. Agree?"},
+    {335, "%s is already chatting with you here."},
+    {336, "%s is not online."},
+    {337, "%s does not want to chat."},
+    {338, "Sorry, no room could be made."},
+    {339, "The room is full (10 members)."},
+    {348, "%s has gone offline"},
+    {349, "Too late, %s is busy now!"},
+    {350, "While you were asking %s to chat, %s left; you can invite %s again"},
+    {351, "The server refused your request. Please tell our service team what you did."},
+    {353, "They may be away for a moment; your invitation has been passed on."},
+    {355, "(%ds)"},
+    {358, "Entering a room; invite again once inside?"},
+    {359, "%s accepted your invitation"},
+    {360, "The chat could not be set up"},
+    {364, "%s got tired of waiting and hung up"},
+    {423, "him"},
+    {424, "her"},
+    {400, "Hide"},
+    {401, "Restore"},
+    {403, "Desktop chat"},
+    {404, "Leave chat"},
+    {365, "/client/friend/friend_info/%d"},
+    {366, "%s's card"},
+    {374, "Loading"},
+    {379, "/client/pet_user/pet_detail/%d?status=%d"},
+    {383, "%s (%s)"},
+};
+
+constexpr win::DWORD kMinimizeBox = 0x00020000;  // WS_MINIMIZEBOX
+
+const ui::DialogItem kInvitationItems[] = {
+    {"Static", 1026, "", 0, 0, 47, 19, 173, 12},
+    {"Static", 1022, "", 0, 0, 47, 32, 160, 12},
+    {"Static", 1156, "", 0, 0, 213, 32, 33, 12},
+    {"Button", 1, "好啊", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP, 0, 96, 70, 53, 13},
+    {"Button", 2, "不要啦", ui::BS_PUSHBUTTON | win::WS_TABSTOP, 0, 178, 70, 53, 13},
+};
+const ui::DialogItem kMissedItems[] = {
+    {"Static", 1158, "你有未接聊天请求:", 0, 0, 40, 16, 100, 10},
+    {"Static", 1026, "", ui::SS_NOTIFY, 0, 40, 30, 100, 10},
+    {"Static", 1157, "", 0, 0, 146, 30, 20, 10},
+};
+const ui::DialogItem kWaitingItems[] = {
+    {"Static", 1022, "等一下, 正在接通", 0, 0, 40, 10, 80, 10},
+    {"Static", 1026, "", 0, 0, 120, 10, 40, 10},
+    {"Static", 1156, "", 0, 0, 40, 18, 33, 12},
+    {"Static", 1160, "...", 0, 0, 160, 10, 12, 10},
+    {"Button", 1159, "取消", ui::BS_PUSHBUTTON, 0, 73, 20, 23, 11},
 };
 
 // The input window (326) and the message window (334) are sized by their layout keys when they start.
@@ -67,6 +153,14 @@ const ui::DialogTemplate kTemplates[] = {
     {326, ui::DS_SETFONT | win::WS_POPUP, 0, "", "MS Shell Dlg", 9, 0, 0, 215, 65, {}},
     {334, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME, 0, "聊天记录",
      "MS Shell Dlg", 9, 0, 0, 215, 188, {}},
+    // The invitation boxes are laid out and sized in pixels when they start.
+    {310, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 0, "", "MS Shell Dlg", 9, 0, 0, 267, 117,
+     kInvitationItems},
+    {333, ui::DS_SETFONT | win::WS_POPUP, 0, "", "MS Shell Dlg", 9, 0, 0, 173, 53, kMissedItems},
+    {335, ui::DS_SETFONT | win::WS_POPUP, 0, "", "MS Shell Dlg", 9, 0, 0, 267, 39, kWaitingItems},
+    // The identity window: only its taskbar button is seen.
+    {400, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | kMinimizeBox, 0, "Dialog",
+     "MS Shell Dlg", 9, 0, 0, 34, 9, {}},
 };
 
 constexpr uint8_t kAlt = ui::FVIRTKEY | ui::FALT, kCtrl = ui::FVIRTKEY | ui::FCONTROL;

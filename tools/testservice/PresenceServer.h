@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -90,6 +91,24 @@ private:
     std::string mSession;
 };
 
+// A value a test sets while the server's thread reads it.
+template <class T>
+class Guarded {
+public:
+    void Set(const T& value) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mValue = value;
+    }
+    std::optional<T> Get() const {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mValue;
+    }
+
+private:
+    mutable std::mutex mMutex;
+    std::optional<T> mValue;
+};
+
 // Signs in the scripted member (any other account or session gets result 1; tests may add refusals
 // and a second session). The domain request
 // gets the scripted domain followed by the version notice; the role request the role record, the
@@ -171,6 +190,12 @@ public:
             reply.seqId = request.seqId;
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_QUERY_CHAT, reply).Bytes()};
         });
+        // An accepted invitation brings the room's chat host.
+        Answer<ClientQueryChatRsp>(P::C_RSP_QUERY_CHAT, [room = mInvitationRoom](const ClientQueryChatRsp& reply) {
+            std::optional<ChatHostInf> host = room->Get();
+            if (reply.result != 0 || !host) return std::vector<std::string>{};
+            return std::vector<std::string>{CommandBody().Add(P::S_INF_CHAT_HOST, *host).Bytes()};
+        });
         Answer<CancelQueryChatReq>(P::C_REQ_CANCEL_QUERY_CHAT, [script](const CancelQueryChatReq& request) {
             const CancelQueryChatRsp reply{request.inviteeId, script.cancelQueryChatResult};
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_CANCEL_QUERY_CHAT, reply).Bytes()};
@@ -207,6 +232,8 @@ public:
     void AcceptSession(const std::string& sessionId) { mSignIn->SetSession(sessionId); }
 
     bool PushLogout(uint16_t reason) { return Notify(BaseProtocol::S_INF_LOGOUT, SLogoutInf{reason}); }
+    // The chat host an accepted invitation brings.
+    void SetInvitationRoom(const ChatHostInf& host) { mInvitationRoom->Set(host); }
     bool PushInvitation(const ServerQueryChatReq& invitation) {
         return Notify(PresenceProtocol::S_REQ_QUERY_CHAT, invitation);
     }
@@ -236,6 +263,7 @@ public:
 private:
     std::shared_ptr<std::atomic<int32_t>> mScriptResult;
     std::shared_ptr<SignInRules> mSignIn = std::make_shared<SignInRules>();
+    std::shared_ptr<Guarded<ChatHostInf>> mInvitationRoom = std::make_shared<Guarded<ChatHostInf>>();
     std::shared_ptr<MemberShop> mShop;
 };
 

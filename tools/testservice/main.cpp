@@ -112,8 +112,8 @@ ChatScript DemoChat() {
     return ChatScript{kDemoRoom, "demo room", {{kDemoAccount, "demo"}, {kDemoOtherMember, "ana"}, {kDemoThirdMember, "bo"}}};
 }
 
-// The demo's chat room: ten seconds after the member signed in, the presence server names the chat
-// server and room; while the member is in the room, ana speaks every 8 s (every third line with a
+// The demo's chat room: ten seconds after the member signed in, ana invites the member and an accepted
+// invitation names the chat server and room; while the member is in the room, ana speaks every 8 s (every third line with a
 // wave) and bo sends ana a private line every 15 s.
 class DemoChatter {
 public:
@@ -139,7 +139,9 @@ private:
             if (!Sleep(200)) return;
         }
         if (!Sleep(10000)) return;
-        mPresence.PushChatHost(ChatHostInf{"127.0.0.1", mChat.Port(), "demo-chat-key", kDemoRoom});
+        // ana invites the member; "好啊" brings the room's chat host.
+        mPresence.SetInvitationRoom(ChatHostInf{"127.0.0.1", mChat.Port(), "demo-chat-key", kDemoRoom});
+        mPresence.PushInvitation(ServerQueryChatReq{kDemoOtherMember, 1, kDemoRoom, "ana"});
         static const char* const kLines[] = {"大家好!", "今天天气真好", "一起去公园散步吗?", "我新买了一顶帽子",
                                              "晚上一起看电影吧", "哈哈,太好玩了"};
         int seconds = 0;

@@ -1,5 +1,7 @@
 #include "library/client/chat/ChatLogic.h"
 
+#include "library/client/desktop/IdentityWnd.h"
+
 #include <ctime>
 #include <optional>
 
@@ -110,6 +112,8 @@ void ChatLogic::EnterRoom() {
     TV_LOG_FUNC();
     mDayTimerId = Helper::ScheduleTimeTask(this, 0, kDayTimerPeriod);
     mChatVisible = true;
+    mIdentityThread = std::make_unique<IdentityWndThread>(Helper::GetMainWindowHandle());
+    if (!mIdentityThread->CreateThread()) mIdentityThread.reset();
     if (mInputWnd && mInputWnd->Create(ChatInputWnd::kTemplateId, Helper::GetMainWnd())) {
         mInputWnd->AddPlayer(0, Helper::LoadResourceString(kEveryoneStringId));
     }
@@ -144,6 +148,9 @@ void ChatLogic::LeaveRoom() {
     DetachDesktopPlayers();
     desktop->GetSpriteMenuShower().ResetChatTarget();
     if (GetSessionHooks().destroyPlayerInfo) GetSessionHooks().destroyPlayerInfo();
+    // Joins the identity thread: its window is gone when the room is.
+    if (mIdentityThread) mIdentityThread->Quit();
+    mIdentityThread.reset();
 }
 
 void ChatLogic::DestroyWindows() {
@@ -299,8 +306,9 @@ void ChatLogic::HandleLogic(Event* event) {
             TV_LOG_EVENT_END(LEC::IsChatPlayer);
             return;
         case LEC::FlashMessage:
-            // The identity window that would flash comes with the chat invitations.
-            TV_LOG_DEBUG("LEC::FlashMessage without an identity window");
+            TV_LOG_EVENT_BEGIN(LEC::FlashMessage);
+            if (mIdentityThread) mIdentityThread->FlashWindow();
+            TV_LOG_EVENT_END(LEC::FlashMessage);
             return;
         case LEC::IsChatIsVisible:
             TV_LOG_EVENT_BEGIN(LEC::IsChatIsVisible);
@@ -371,8 +379,9 @@ void ChatLogic::HandleUi(Event* event) {
             TV_LOG_EVENT_END(UEC::HideDesktop);
             return;
         case UEC::ClickHideDesktop:
-            // The identity window that would go to the task bar comes with the chat invitations.
-            TV_LOG_DEBUG("UEC::ClickHideDesktop without an identity window");
+            TV_LOG_EVENT_BEGIN(UEC::ClickHideDesktop);
+            if (mIdentityThread) mIdentityThread->MinimizeWindow();
+            TV_LOG_EVENT_END(UEC::ClickHideDesktop);
             return;
         case UEC::SwitchDesktop:
             TV_LOG_EVENT_BEGIN(UEC::SwitchDesktop);

@@ -34,6 +34,8 @@ struct ServerChatInf;
 // the input and message windows, the day markers of the log and the answers about the room. Made by
 // the chat session on a successful login, entered at once, left once before it is deleted. Main
 // thread only.
+class IdentityWndThread;
+
 class ChatLogic : public IChatRoom, public IEventHandler, public SeqIdCounter, public ISpriteListener, public ITask {
 public:
     // Seconds since 1970; the day timer's clock.
@@ -120,6 +122,7 @@ private:
     AnimationPairs mChatAnimations;
     bool mChatVisible = false;
     int32_t mDayTimerId = 0;
+    std::unique_ptr<IdentityWndThread> mIdentityThread;
 };
 
 }  // namespace tavlin

@@ -561,7 +561,10 @@ void PresenceHandler::OnAddInviter(Event* event) {
 }
 
 void PresenceHandler::AddInviter(int32_t id, const std::string& name) {
-    if (CallSessionHook(GetSessionHooks().isDefaultLoaded, "DesktopLogic")) ReqInviter(id, name);
+    if (CallSessionHook(GetSessionHooks().isDefaultLoaded, "DesktopLogic")) {
+        ReqInviter(id, name);
+        return;
+    }
     for (const Inviter& pending : mInviters) {
         if (pending.id == id) return;
     }

@@ -83,6 +83,16 @@ constexpr std::string_view kSignUpBody = R"(<div style="font-size:24px;font-weig
 <p><input type="submit" value="注册"></p>
 </form>)";
 
+// The player card's pages: a member's friend information and a pet's details.
+constexpr std::string_view kFriendInfoBody = R"(<p style="font-size:13px;font-weight:bold;color:#2A7AC0">好友资料</p>
+<p style="font-size:12px;color:#4A5A6A">爱好：跳舞、画画</p>
+<p><a href="#" onclick="window.external.OnInviteChat(2000,'ana');return false;">邀请聊天</a></p>)";
+
+constexpr std::string_view kPetDetailBody = R"(<p style="font-size:13px;font-weight:bold;color:#3A9A4A">人宠资料</p>
+<p style="font-size:12px;color:#4A6A4A">心情：很好</p>
+<p><a href="#" onclick="window.external.OnShowPet(true,2000,'ana');return false;">带它出来玩</a></p>
+<script>function getPetStatus(detail) { return "在线"; }</script>)";
+
 }  // namespace
 
 std::span<const SitePage> SitePages() {
@@ -100,6 +110,8 @@ std::span<const SitePage> SitePages() {
         {"/team.htm", "关于", "", kAboutBody},
         {"/client/user/sign_up", "注册", "", kSignUpBody},
         {R"(/client/media/send_to/\d+)", "发送给朋友", "The stand-in service sends no movies to friends."},
+        {R"(/client/friend/friend_info/\d+)", "好友资料", "", kFriendInfoBody},
+        {R"(/client/pet_user/pet_detail/\d+)", "人宠资料", "", kPetDetailBody},
     };
     return kPages;
 }

@@ -1,5 +1,8 @@
 #include "library/client/chat/ChatLogic.h"
 
+#include <chrono>
+#include <thread>
+
 #include "library/client/chat/BubbleFrameWnd.h"
 #include "library/client/chat/ChatBubbleWndLogic.h"
 #include "library/client/chat/ChatMessageItem.h"
@@ -31,6 +34,29 @@ TEST_F(ChatLogicTest, TheOwnMemberIsTaggedShownAndAsksForChatAnimationsButNotFor
     EXPECT_TRUE(requests.items.empty());
     EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"全部"}));
     EXPECT_TRUE(LogKinds().empty());
+}
+
+// The identity window: made by its own thread on entering, flashed and minimised by the room, gone
+// with the room (the thread is joined before LeaveRoom returns).
+TEST_F(ChatLogicTest, TheIdentityWindowLivesWithTheRoom) {
+    const auto identity = [] {
+        for (win::HWND hwnd : win::GetTopLevelWindows()) {
+            if (win::GetWindowText(hwnd) == "桌面聊天") return hwnd;
+        }
+        return static_cast<win::HWND>(nullptr);
+    };
+    Enter();
+    win::HWND hwnd = nullptr;
+    for (int i = 0; i < 1000 && !(hwnd = identity()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_NE(hwnd, nullptr);
+    Helper::SendEvent(EventType::Logic, LEC::FlashMessage);
+    EXPECT_TRUE(win::IsWindowFlashing(hwnd));
+    Helper::SendEvent(EventType::UserInterface, UEC::ClickHideDesktop);
+    for (int i = 0; i < 1000 && !win::IsIconic(hwnd); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(win::IsIconic(hwnd));
+    Leave();
+    EXPECT_FALSE(win::IsWindow(hwnd));
+    EXPECT_EQ(identity(), nullptr);
 }
 
 TEST_F(ChatLogicTest, AMemberListedTwiceGivesTwoEntriesAndTheRoomKeepsTheFirstName) {

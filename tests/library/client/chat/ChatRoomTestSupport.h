@@ -115,12 +115,16 @@ public:
     WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
     SkinManager* GetSkinManager() override { return &skins; }
     BubbbleWndManager* GetBubbleWndManager() override { return bubbles.get(); }
+    QueryChatManager* GetQueryChatManager() override { return queryChat; }
+    ChatHandler* GetChatHandler() override { return chatHandler; }
 
     SpriteManager sprites{nullptr};
     WndZOrderManager zOrder;
     Random random{7};
     SkinManager skins;
     std::unique_ptr<BubbbleWndManager> bubbles;
+    QueryChatManager* queryChat = nullptr;
+    ChatHandler* chatHandler = nullptr;
 };
 
 inline int64_t gRoomWallTime = 1797165296;  // 2026-12-13 12:34:56 UTC

@@ -205,6 +205,21 @@ TEST_F(PresenceHandlerTest, InvitersNamedByTheWeb) {
     Send(EventType::Logic, LEC::AddInviter);  // no payload: nothing
 }
 
+TEST_F(PresenceHandlerTest, AnInviterNamedAfterTheFigureLoadedIsAskedOnceAndNotQueued) {
+    GetSessionHooks().isDefaultLoaded = [] { return true; };
+    std::vector<int32_t> invited;
+    EventLog ui(mApp.dispatcher, {EventType::UserInterface}, [&](Event* event) -> std::string {
+        if (event->GetCode() == UEC::QueryChatReq) invited.push_back(*PointerParam<int32_t>(event->GetUserData()));
+        return {};
+    });
+    int32_t id = 7;
+    std::string name = "ana";
+    Send(EventType::Logic, LEC::AddInviter, &id, {}, &name);
+    EXPECT_EQ(invited, std::vector<int32_t>{7});
+    Send(EventType::Logic, LEC::FirstUserLoaded);
+    EXPECT_EQ(invited, std::vector<int32_t>{7});
+}
+
 TEST_F(PresenceHandlerTest, AnItemListAddsOnlyUnknownTemplates) {
     ItemInfoMap& items = ItemInfoMap::Instance();
     items.clear();
