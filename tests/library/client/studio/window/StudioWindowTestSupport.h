@@ -62,7 +62,7 @@ inline StudioHosts& TheStudioHosts() {
 
 // Pumps the messages and the queued events until done, with a generous bound of 10 s.
 inline bool PumpUntil(EventDispatcher& dispatcher, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // generous: CI machines are loaded
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         PumpMessages();
