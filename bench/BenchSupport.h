@@ -49,7 +49,9 @@ inline void RegisterInterleaved(const std::string& name, const std::vector<std::
             benchmark::RegisterBenchmark((name + side).c_str(),
                                          [function = function](benchmark::State& state) {
                                              function(state);
-                                             state.counters["threads"] = ThreadCount();
+                                             // A side may have counted more threads while it ran.
+                                             benchmark::Counter& threads = state.counters["threads"];
+                                             threads = std::max<double>(threads.value, ThreadCount());
                                          })
                 ->Iterations(iterations)
                 ->MeasureProcessCPUTime()
@@ -117,5 +119,23 @@ private:
     std::map<std::string, double> mTimes, mCpuTimes;
     std::map<std::string, Times> mRuns;
 };
+
+// The closing line of a comparison of two sides registered by RegisterInterleaved (names with their
+// prefix): the median CPU time of each, the ratio first / second against its goal, the runs and the
+// threads the process had; `what` names the comparison, `goal` is a text such as "at most 1.2", empty
+// when the comparison has none.
+inline void PrintComparison(const RatioReporter& reporter, const std::string& what, const std::string& first,
+                            const std::string& second, const std::string& goal) {
+    const double a = reporter.MedianCpuTime(first), b = reporter.MedianCpuTime(second);
+    if (a <= 0.0 || b <= 0.0) {
+        std::printf("%s: %s or %s did not run\n", what.c_str(), first.c_str(), second.c_str());
+        return;
+    }
+    std::printf("%s: median CPU time %s %.4g ms, %s %.4g ms; %s / %s %.2f (goal: %s); %zu + %zu interleaved runs; "
+                "%d + %d threads\n",
+                what.c_str(), first.c_str(), a, second.c_str(), b, first.c_str(), second.c_str(), a / b,
+                goal.empty() ? "none set" : goal.c_str(),
+                reporter.Runs(first), reporter.Runs(second), reporter.Threads(first), reporter.Threads(second));
+}
 
 }  // namespace bench

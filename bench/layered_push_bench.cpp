@@ -1,5 +1,6 @@
 // A 256 x 256 premultiplied frame pushed into a layered window at constant alpha 128 (headless
-// display), beside AlphaBlend of the same frame onto a 256 x 256 bitmap; pushes per second.
+// display), beside AlphaBlend of the same frame onto a 256 x 256 bitmap, interleaved on one core;
+// pushes per second, and the ratio of the two medians (goal: a push at most twice a blend).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -58,20 +59,18 @@ void AlphaBlend(benchmark::State& state) {
     SetRate(state);
 }
 
-BENCHMARK(UpdateFrameImage);
-BENCHMARK(AlphaBlend);
+constexpr int kRuns = 9;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    bench::RegisterInterleaved("", {{"UpdateFrameImage", UpdateFrameImage}, {"AlphaBlend", AlphaBlend}}, kRuns, 300);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double push = reporter.CpuTime("UpdateFrameImage");
-    const double blend = reporter.CpuTime("AlphaBlend");
-    if (push > 0.0 && blend > 0.0)
-        std::printf("256 x 256 at alpha 128: push %.1f us, AlphaBlend %.1f us, push/blend CPU time ratio %.2f\n",
-                    push / 1000, blend / 1000, push / blend);
+    std::printf("\npinned to core %d; medians of interleaved runs, CPU time of the process\n", core);
+    bench::PrintComparison(reporter, "256 x 256 at alpha 128", "UpdateFrameImage", "AlphaBlend", "at most 2");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,6 +1,7 @@
 // A 12-cell page flip of the studio's material grid (headless display, pictures loaded): the grid
 // borrows its cells from the pool once and fills them again, against 12 cells made and destroyed
-// for every page as the reference. Pages per second; the program prints the ratio.
+// for every page as the reference, interleaved on one core. Pages per second; the program prints the
+// ratio of the two medians (goal: pooled at least 3 times faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -165,20 +166,18 @@ void NewCellsPerPage(benchmark::State& state) {
     parent.DestroyWindow();
 }
 
-BENCHMARK(PooledCells);
-BENCHMARK(NewCellsPerPage);
+constexpr int kRuns = 9;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    bench::RegisterInterleaved("", {{"NewCellsPerPage", NewCellsPerPage}, {"PooledCells", PooledCells}}, kRuns, 200);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double pooled = reporter.CpuTime("PooledCells");
-    const double fresh = reporter.CpuTime("NewCellsPerPage");
-    if (pooled > 0.0 && fresh > 0.0)
-        std::printf("12-cell page flip: pooled %.1f us, new cells %.1f us, new/pooled CPU time ratio %.2f\n",
-                    pooled / 1000, fresh / 1000, fresh / pooled);
+    std::printf("\npinned to core %d; medians of interleaved runs, CPU time of the process\n", core);
+    bench::PrintComparison(reporter, "12-cell page flip", "NewCellsPerPage", "PooledCells", "at least 3");
     benchmark::Shutdown();
     return 0;
 }

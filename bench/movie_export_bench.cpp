@@ -1,11 +1,13 @@
 // Movie export: the dressed sample figure dancing five times (12 s, 300 frames at 25 frames a second)
 // with the sample sine as music, exported at 480 x 360 to an mpg through the movie controller; beside it
 // the same frames rendered alone into a bitmap, and the same frames, rendered before, encoded alone
-// with a tone. CPU time of the whole process (the encoder may work on threads of its own). Prints the
-// whole export's seconds, scaled to 250 frames, and the ratio whole / (render + encode). Goals: the
-// whole export of 250 frames at most 2 s and the ratio at most 1.2.
+// with a tone; the three interleaved on one core. CPU time of the whole process (the encoder may work on
+// threads of its own). Prints the whole export's median seconds, scaled to 250 frames, and the ratio
+// whole / (render + encode) of the medians. Goals: the whole export of 250 frames at most 2 s and the
+// ratio at most 1.2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -127,11 +129,15 @@ public:
         for (int tick = 0; tick < 300 && (figure->IsLoading() || logic->IsLoading()); ++tick) app.services.Tick();
         for (int tick = 0; tick < 5; ++tick) app.services.Tick();
     }
-    // The whole export of the movie to name.mpg, run to its end.
-    void Export(const std::string& name) {
+    // The whole export of the movie to name.mpg, run to its end; the most threads the process had
+    // while it ran, counted now and then, into threads.
+    void Export(const std::string& name, int& threads) {
         std::string fileName = name;
         Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
-        for (int i = 0; i < 4000 && controller->mCtrlStatus != 0; ++i) app.Tick(33);
+        for (int i = 0; i < 4000 && controller->mCtrlStatus != 0; ++i) {
+            app.Tick(33);
+            if (i % 50 == 0) threads = std::max(threads, bench::ThreadCount());
+        }
     }
     // Every frame of the movie drawn into the output bitmap, as the export draws them, nothing
     // encoded; each frame's pixels handed to keep when given.
@@ -180,7 +186,9 @@ void WholeExport(benchmark::State& state) {
         return;
     }
     const std::string name = studio.program.Path() + "bench-movie";
-    for (auto _ : state) studio.Export(name);
+    int threads = 0;
+    for (auto _ : state) studio.Export(name, threads);
+    state.counters["threads"] = threads;
     std::remove((name + ".mpg").c_str());
 }
 
@@ -220,6 +228,7 @@ void EncodeOnly(benchmark::State& state) {
     const AudioFormat audio{2, kSampleRate, 16};
     const std::string name = studio.program.Path() + "bench-encode";
     const EncodecParam param = MakeEncodecParam(RenderFormat::Mpg, &video, &audio, name, options);
+    int threads = 0;
     for (auto _ : state) {
         FFMpegEncode encoder;
         if (!encoder.Init(param) || !encoder.Start()) {
@@ -232,31 +241,40 @@ void EncodeOnly(benchmark::State& state) {
             encoder.WriteVideoFrame(frame);
             encoder.WriteAudioFrame(block);
         }
+        threads = std::max(threads, bench::ThreadCount());
         if (!encoder.End() || !encoder.Close()) state.SkipWithError("file not written");
     }
+    state.counters["threads"] = threads;
     std::remove((name + "." + param.formatName).c_str());
 }
 
-BENCHMARK(WholeExport)->Unit(benchmark::kSecond)->Iterations(3)->MeasureProcessCPUTime();
-BENCHMARK(RenderOnly)->Unit(benchmark::kSecond)->Iterations(3)->MeasureProcessCPUTime();
-BENCHMARK(EncodeOnly)->Unit(benchmark::kSecond)->Iterations(3)->MeasureProcessCPUTime();
+constexpr int kRuns = 5;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    TheStudio();  // loaded before the timed runs
+    bench::RegisterInterleaved("", {{"WholeExport", WholeExport}, {"RenderOnly", RenderOnly}, {"EncodeOnly", EncodeOnly}},
+                               kRuns, 1);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double whole = reporter.CpuTime("WholeExport/iterations:3/process_time");
-    const double render = reporter.CpuTime("RenderOnly/iterations:3/process_time");
-    const double encode = reporter.CpuTime("EncodeOnly/iterations:3/process_time");
+    // The reporter's times are in milliseconds.
+    const double whole = reporter.MedianCpuTime("WholeExport") / 1000;
+    const double render = reporter.MedianCpuTime("RenderOnly") / 1000;
+    const double encode = reporter.MedianCpuTime("EncodeOnly") / 1000;
     const int32_t frames = TheStudio().frames;
+    std::printf("\npinned to core %d; medians of interleaved runs, CPU time of the process\n", core);
     if (whole > 0.0 && render + encode > 0.0 && frames > 0) {
         std::printf("%d frames at %dx%d to mpg: the whole export %.2f s of CPU time, %.2f s for %d frames "
                     "(goal at most 2 s); rendering alone %.2f s, encoding alone %.2f s; ratio whole / "
-                    "(render + encode) %.2f (goal at most 1.2)\n",
+                    "(render + encode) %.2f (goal at most 1.2); %zu + %zu + %zu runs; %d + %d + %d threads\n",
                     frames, kWidth, kHeight, whole, whole * kFrames / frames, kFrames, render, encode,
-                    whole / (render + encode));
+                    whole / (render + encode), reporter.Runs("WholeExport"), reporter.Runs("RenderOnly"),
+                    reporter.Runs("EncodeOnly"), reporter.Threads("WholeExport"), reporter.Threads("RenderOnly"),
+                    reporter.Threads("EncodeOnly"));
     }
+    benchmark::Shutdown();
     return 0;
 }
