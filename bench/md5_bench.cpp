@@ -1,4 +1,5 @@
-// MD5 throughput on a 16 MiB buffer: the program's own digest against OpenSSL's, in one run.
+// MD5 throughput on a 16 MiB buffer: the program's own digest against OpenSSL's, interleaved on one
+// core; the ratio of the two medians.
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
 
@@ -47,21 +48,19 @@ void OpenSslMd5(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
 }
 
-BENCHMARK(OwnMd5)->Unit(benchmark::kMillisecond);
-BENCHMARK(OpenSslMd5)->Unit(benchmark::kMillisecond);
+constexpr int kRuns = 9;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    Buffer();  // filled before the timed runs
+    bench::RegisterInterleaved("", {{"OwnMd5", OwnMd5}, {"OpenSslMd5", OpenSslMd5}}, kRuns, 5);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double own = reporter.Time("OwnMd5");
-    const double openssl = reporter.Time("OpenSslMd5");
-    if (own > 0.0 && openssl > 0.0) {
-        std::printf("MD5 on 16 MiB: own %.2f ms, OpenSSL %.2f ms, own/OpenSSL time ratio %.2f\n", own,
-                    openssl, own / openssl);
-    }
+    std::printf("\npinned to core %d; medians of interleaved runs, CPU time of the process\n", core);
+    bench::PrintComparison(reporter, "MD5 on 16 MiB", "OwnMd5", "OpenSslMd5", "");
     benchmark::Shutdown();
     return 0;
 }

@@ -1,7 +1,8 @@
 // 1, 4, 8 and 9 animated desktop figures (a posed, skinned tube of 1,600 triangles in a 128x128 cell,
 // drawn 2x supersampled) presented each tick either through the pierced render manager (one shared
 // texture, one read-back, a rectangle pushed per window) or through one layered target per figure
-// (a read-back and a push each); reports milliseconds per tick and the manager/per-figure ratio.
+// (a read-back and a push each), the two interleaved on one core; reports the median milliseconds of
+// CPU time per tick and the manager/per-figure ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -90,36 +91,46 @@ private:
     std::vector<std::unique_ptr<PiercedWrapper>> mTargets;
 };
 
-void PerFigureTargets(benchmark::State& state) {
-    Desktop desktop(static_cast<int>(state.range(0)));
+void PerFigureTargets(benchmark::State& state, int figures) {
+    Desktop desktop(figures);
     int tick = 0;
     for (auto _ : state) desktop.PerFigureTick(tick++);
 }
 
-void PiercedManager(benchmark::State& state) {
-    Desktop desktop(static_cast<int>(state.range(0)));
+void PiercedManager(benchmark::State& state, int figures) {
+    Desktop desktop(figures);
     PiercedRenderManager manager;
-    manager.SetWrapperCount(static_cast<int32_t>(state.range(0)));
+    manager.SetWrapperCount(figures);
     int tick = 0;
     for (auto _ : state) desktop.ManagerTick(manager, tick++);
 }
 
-BENCHMARK(PerFigureTargets)->Arg(1)->Arg(4)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
-BENCHMARK(PiercedManager)->Arg(1)->Arg(4)->Arg(8)->Arg(9)->Unit(benchmark::kMillisecond);
+constexpr int kRuns = 5;
+constexpr int64_t kTicksPerRun = 30;
+
+std::string FiguresName(int count) { return std::to_string(count) + (count == 1 ? " figure/" : " figures/"); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    for (int count : kCounts) {
+        bench::RegisterInterleaved(
+            FiguresName(count),
+            {{"PiercedManager", [count](benchmark::State& s) { PiercedManager(s, count); }},
+             {"PerFigureTargets", [count](benchmark::State& s) { PerFigureTargets(s, count); }}},
+            kRuns, kTicksPerRun);
+    }
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("figures | per-figure targets ms/tick | pierced manager ms/tick | manager/per-figure (goal <= 1.0 from 4)\n");
+    std::printf("\npinned to core %d; medians of interleaved runs of %lld ticks, CPU time of the process\n", core,
+                static_cast<long long>(kTicksPerRun));
     for (int count : kCounts) {
-        const std::string arg = "/" + std::to_string(count);
-        const double single = reporter.CpuTime("PerFigureTargets" + arg);
-        const double shared = reporter.CpuTime("PiercedManager" + arg);
-        if (single > 0.0 && shared > 0.0)
-            std::printf("%7d | %26.2f | %23.2f | %.2f\n", count, single, shared, shared / single);
+        const std::string name = FiguresName(count);
+        bench::PrintComparison(reporter, name + "tick", name + "PiercedManager", name + "PerFigureTargets",
+                               count >= 4 ? "at most 1.0" : "");
     }
+    benchmark::Shutdown();
     return 0;
 }

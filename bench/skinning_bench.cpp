@@ -1,7 +1,8 @@
 // A figure-size skinned mesh (a tube of about 4,000 triangles on a chain of 20 bones, two influences per
 // vertex) posed every frame and drawn into a 480x360 target through the 2x supersampling pass (a
 // 960x720 target reduced by a linear stretch), through each skinning strategy, beside the same
-// triangles drawn with static vertices; reports each strategy's time and the indexed/static ratio.
+// triangles drawn with static vertices, all interleaved on one core; reports each strategy's median CPU
+// time and the indexed/static ratio.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -97,23 +98,28 @@ void NonIndexSkinningFrame(benchmark::State& state) { Skinned<NonIndexSkinning>(
 void SoftwareSkinningFrame(benchmark::State& state) { Skinned<SoftwareSkinning>(state); }
 void StaticVerticesFrame(benchmark::State& state) { Skinned<StaticDraw>(state); }
 
-BENCHMARK(IndexSkinningFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(NonIndexSkinningFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(SoftwareSkinningFrame)->Unit(benchmark::kMillisecond);
-BENCHMARK(StaticVerticesFrame)->Unit(benchmark::kMillisecond);
+constexpr int kRuns = 7;
+constexpr int64_t kFramesPerRun = 50;
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    bench::RegisterInterleaved("",
+                               {{"IndexSkinningFrame", IndexSkinningFrame},
+                                {"StaticVerticesFrame", StaticVerticesFrame},
+                                {"NonIndexSkinningFrame", NonIndexSkinningFrame},
+                                {"SoftwareSkinningFrame", SoftwareSkinningFrame}},
+                               kRuns, kFramesPerRun);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double indexed = reporter.Time("IndexSkinningFrame"), still = reporter.Time("StaticVerticesFrame");
-    if (indexed > 0.0 && still > 0.0) {
-        std::printf("%d triangles, %d bones at %ux%u (2x supersampled): indexed %.2f ms, non-indexed %.2f ms, "
-                    "software %.2f ms, static %.2f ms; indexed/static %.2f (goal <= 1.25)\n",
-                    2 * kRings * kSegments, kBones, kWidth, kHeight, indexed, reporter.Time("NonIndexSkinningFrame"),
-                    reporter.Time("SoftwareSkinningFrame"), still, indexed / still);
-    }
+    std::printf("\npinned to core %d; medians of interleaved runs of %lld frames, CPU time of the process\n", core,
+                static_cast<long long>(kFramesPerRun));
+    std::printf("%d triangles, %d bones at %ux%u (2x supersampled): non-indexed %.2f ms, software %.2f ms\n",
+                2 * kRings * kSegments, kBones, kWidth, kHeight, reporter.MedianCpuTime("NonIndexSkinningFrame"),
+                reporter.MedianCpuTime("SoftwareSkinningFrame"));
+    bench::PrintComparison(reporter, "skinned frame", "IndexSkinningFrame", "StaticVerticesFrame", "at most 1.25");
+    benchmark::Shutdown();
     return 0;
 }
