@@ -3,13 +3,15 @@
 // same scenes drawn into bitmap targets of about the window's size with the static viewer (read-back,
 // no push). Then 10 figures placed, dressed and idling (waving as their basic idle animation) through
 // the desktop figures and their idle logic, against the same 10 figures in layered scenes of their own
-// at the same places. Every tick moves the clocks on by 33 ms (30 ticks a second). Reports the median
-// and 99th-percentile milliseconds of a whole tick (loads, events, idle step, update, drawing) and the
-// ratios.
+// at the same places. Every tick moves the clocks on by 33 ms (30 ticks a second). The two sides of each
+// comparison run interleaved on one core. Reports the median and 99th-percentile milliseconds of CPU
+// time of a whole tick (loads, events, idle step, update, drawing), each the median of the runs, and
+// the ratios.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/desktop/FigurePlacement.h"
 #include "library/client/net/ItemInfoMap.h"
@@ -99,11 +102,18 @@ public:
     Random random{7};
 };
 
+double ProcessCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The CPU time of the whole process (the loader's threads included) that work took.
 template <class Work>
 double Milliseconds(Work work) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ProcessCpuMs();
     work();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return ProcessCpuMs() - start;
 }
 
 // The sample set in a program folder of its own, the system options and the device script.
@@ -291,16 +301,13 @@ struct Percentiles {
     double median = 0;
     double p99 = 0;
 };
-std::map<std::string, Percentiles> gResults;
+// Every run's, by name.
+std::map<std::string, std::vector<Percentiles>> gResults;
 
 template <class Figures>
 void RunTicks(benchmark::State& state, Figures& figures, const std::string& name) {
     std::vector<double> ticks;
-    for (auto _ : state) {
-        const double ms = figures.Tick();
-        ticks.push_back(ms);
-        state.SetIterationTime(ms / 1000.0);
-    }
+    for (auto _ : state) ticks.push_back(figures.Tick());
     std::sort(ticks.begin(), ticks.end());
     Percentiles result;
     if (!ticks.empty()) {
@@ -309,53 +316,87 @@ void RunTicks(benchmark::State& state, Figures& figures, const std::string& name
     }
     state.counters["median_ms"] = result.median;
     state.counters["p99_ms"] = result.p99;
-    gResults[name] = result;
+    gResults[name].push_back(result);
 }
 
-void LayeredFigures(benchmark::State& state) {
-    Desktop desktop(GridPlaces(static_cast<int>(state.range(0))), true, kSmallScreen);
-    RunTicks(state, desktop, "layered/" + std::to_string(state.range(0)));
-}
-void BitmapFigures(benchmark::State& state) {
-    Desktop desktop(GridPlaces(static_cast<int>(state.range(0))), false, kSmallScreen);
-    RunTicks(state, desktop, "bitmap/" + std::to_string(state.range(0)));
-}
-void DesktopLogicFigures(benchmark::State& state) {
-    DesktopFigures figures(kDesktopFigures);
-    RunTicks(state, figures, "desktop logic");
-}
-void PerFigureScenes(benchmark::State& state) {
-    Desktop desktop(DesktopPlaces(kDesktopFigures), true, kDesktopScreen);
-    RunTicks(state, desktop, "per figure");
+// The median of the runs' medians and of their 99th percentiles; zeros when none ran.
+Percentiles MedianOfRuns(const std::string& name) {
+    std::vector<double> medians, p99s;
+    for (const Percentiles& run : gResults[name]) {
+        medians.push_back(run.median);
+        p99s.push_back(run.p99);
+    }
+    if (medians.empty()) return {};
+    std::sort(medians.begin(), medians.end());
+    std::sort(p99s.begin(), p99s.end());
+    return {medians[medians.size() / 2], p99s[p99s.size() / 2]};
 }
 
-BENCHMARK(LayeredFigures)->Arg(1)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BitmapFigures)->Arg(1)->Arg(4)->Arg(8)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(DesktopLogicFigures)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(PerFigureScenes)->UseManualTime()->Unit(benchmark::kMillisecond);
+constexpr int kRuns = 5;
+constexpr int64_t kTicksPerRun = 150;
+
+std::string FiguresName(int count) { return std::to_string(count) + (count == 1 ? " figure/" : " figures/"); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    std::printf("figures | layered median / p99 ms | bitmap median / p99 ms | layered/bitmap (goal <= 1.3) | "
-                "median / 33 ms (goal <= 1.0 at 8)\n");
     for (int count : kCounts) {
-        const std::string arg = "/" + std::to_string(count);
-        const Percentiles layered = gResults["layered" + arg];
-        const Percentiles bitmap = gResults["bitmap" + arg];
-        if (layered.median <= 0.0 || bitmap.median <= 0.0) continue;
-        std::printf("%7d | %10.2f / %8.2f | %9.2f / %8.2f | %28.2f | %.2f\n", count, layered.median, layered.p99,
-                    bitmap.median, bitmap.p99, layered.median / bitmap.median, layered.median / kFrameMs);
+        const std::string name = FiguresName(count);
+        bench::RegisterInterleaved(name,
+                                   {{"layered",
+                                     [count, name](benchmark::State& state) {
+                                         Desktop desktop(GridPlaces(count), true, kSmallScreen);
+                                         RunTicks(state, desktop, name + "layered");
+                                     }},
+                                    {"bitmap",
+                                     [count, name](benchmark::State& state) {
+                                         Desktop desktop(GridPlaces(count), false, kSmallScreen);
+                                         RunTicks(state, desktop, name + "bitmap");
+                                     }}},
+                                   kRuns, kTicksPerRun);
     }
-    const Percentiles logic = gResults["desktop logic"];
-    const Percentiles single = gResults["per figure"];
+    const std::string desktopName = FiguresName(kDesktopFigures);
+    bench::RegisterInterleaved(desktopName,
+                               {{"desktop logic",
+                                 [desktopName](benchmark::State& state) {
+                                     DesktopFigures figures(kDesktopFigures);
+                                     RunTicks(state, figures, desktopName + "desktop logic");
+                                 }},
+                                {"per figure",
+                                 [desktopName](benchmark::State& state) {
+                                     Desktop desktop(DesktopPlaces(kDesktopFigures), true, kDesktopScreen);
+                                     RunTicks(state, desktop, desktopName + "per figure");
+                                 }}},
+                               kRuns, kTicksPerRun);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\npinned to core %d; CPU time of the process per tick, medians of interleaved runs of %lld ticks\n",
+                core, static_cast<long long>(kTicksPerRun));
+    std::printf("figures | layered median / p99 ms | bitmap median / p99 ms | layered/bitmap (goal <= 1.3) | "
+                "median / 33 ms (goal <= 1.0 at 8) | runs | threads\n");
+    for (int count : kCounts) {
+        const std::string name = FiguresName(count);
+        const Percentiles layered = MedianOfRuns(name + "layered");
+        const Percentiles bitmap = MedianOfRuns(name + "bitmap");
+        if (layered.median <= 0.0 || bitmap.median <= 0.0) continue;
+        std::printf("%7d | %10.2f / %8.2f | %9.2f / %8.2f | %28.2f | %33.2f | %zu + %zu | %d + %d\n", count,
+                    layered.median, layered.p99, bitmap.median, bitmap.p99, layered.median / bitmap.median,
+                    layered.median / kFrameMs, reporter.Runs(name + "layered"), reporter.Runs(name + "bitmap"),
+                    reporter.Threads(name + "layered"), reporter.Threads(name + "bitmap"));
+    }
+    const Percentiles logic = MedianOfRuns(desktopName + "desktop logic");
+    const Percentiles single = MedianOfRuns(desktopName + "per figure");
     if (logic.median > 0.0 && single.median > 0.0) {
         std::printf("\nfigures | desktop logic median / p99 ms | per figure median / p99 ms | "
-                    "median ratio (goal <= 1.1) | p99 ratio\n");
-        std::printf("%7d | %16.2f / %8.2f | %13.2f / %8.2f | %26.2f | %.2f\n", kDesktopFigures, logic.median,
-                    logic.p99, single.median, single.p99, logic.median / single.median, logic.p99 / single.p99);
+                    "median ratio (goal <= 1.1) | p99 ratio | runs | threads\n");
+        std::printf("%7d | %16.2f / %8.2f | %13.2f / %8.2f | %26.2f | %9.2f | %zu + %zu | %d + %d\n", kDesktopFigures,
+                    logic.median, logic.p99, single.median, single.p99, logic.median / single.median,
+                    logic.p99 / single.p99, reporter.Runs(desktopName + "desktop logic"),
+                    reporter.Runs(desktopName + "per figure"), reporter.Threads(desktopName + "desktop logic"),
+                    reporter.Threads(desktopName + "per figure"));
     }
+    benchmark::Shutdown();
     return 0;
 }
