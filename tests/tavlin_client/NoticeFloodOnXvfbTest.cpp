@@ -137,7 +137,8 @@ TEST(NoticeFloodOnXvfbTest, ThreeHundredLargeNoticesLeaveThreePagesAndTheClientE
     }
     // Three pages, and at most one more whose process is still ending after its popup closed.
     EXPECT_LE(most, 4);
-    EXPECT_LE(PageProcesses(client), 3);
+    // The one still ending goes: wait for it rather than catch it at one instant.
+    EXPECT_TRUE(WaitFor([&] { return PageProcesses(client) <= 3; }, 30000)) << PageProcesses(client);
     EXPECT_LE(mostWindows - before, 10) << before << " windows before the flood";
     EXPECT_NE(ReadFile(log).find("notice dropped"), std::string::npos);
 
