@@ -50,6 +50,9 @@ struct LoginAnswer : IEventHandler {
 
 }  // namespace
 
+// Font lookups keep their caches for the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = [] {
         win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
