@@ -129,23 +129,23 @@ const ui::StringEntry kEnglish[] = {
 constexpr win::DWORD kMinimizeBox = 0x00020000;  // WS_MINIMIZEBOX
 
 const ui::DialogItem kInvitationItems[] = {
-    {"Static", 1026, "", 0, 0, 47, 19, 173, 12},
-    {"Static", 1022, "", 0, 0, 47, 32, 160, 12},
-    {"Static", 1156, "", 0, 0, 213, 32, 33, 12},
-    {"Button", 1, "好啊", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP, 0, 96, 70, 53, 13},
-    {"Button", 2, "不要啦", ui::BS_PUSHBUTTON | win::WS_TABSTOP, 0, 178, 70, 53, 13},
+    {"Static", 1026, "", win::WS_VISIBLE, 0, 47, 19, 173, 12},
+    {"Static", 1022, "", win::WS_VISIBLE, 0, 47, 32, 160, 12},
+    {"Static", 1156, "", win::WS_VISIBLE, 0, 213, 32, 33, 12},
+    {"Button", 1, "好啊", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 96, 70, 53, 13},
+    {"Button", 2, "不要啦", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 178, 70, 53, 13},
 };
 const ui::DialogItem kMissedItems[] = {
-    {"Static", 1158, "你有未接聊天请求:", 0, 0, 40, 16, 100, 10},
-    {"Static", 1026, "", ui::SS_NOTIFY, 0, 40, 30, 100, 10},
-    {"Static", 1157, "", 0, 0, 146, 30, 20, 10},
+    {"Static", 1158, "你有未接聊天请求:", win::WS_VISIBLE, 0, 40, 16, 100, 10},
+    {"Static", 1026, "", ui::SS_NOTIFY | win::WS_VISIBLE, 0, 40, 30, 100, 10},
+    {"Static", 1157, "", win::WS_VISIBLE, 0, 146, 30, 20, 10},
 };
 const ui::DialogItem kWaitingItems[] = {
-    {"Static", 1022, "等一下, 正在接通", 0, 0, 40, 10, 80, 10},
-    {"Static", 1026, "", 0, 0, 120, 10, 40, 10},
-    {"Static", 1156, "", 0, 0, 40, 18, 33, 12},
-    {"Static", 1160, "...", 0, 0, 160, 10, 12, 10},
-    {"Button", 1159, "取消", ui::BS_PUSHBUTTON, 0, 73, 20, 23, 11},
+    {"Static", 1022, "等一下, 正在接通", win::WS_VISIBLE, 0, 40, 10, 80, 10},
+    {"Static", 1026, "", win::WS_VISIBLE, 0, 120, 10, 40, 10},
+    {"Static", 1156, "", win::WS_VISIBLE, 0, 40, 18, 33, 12},
+    {"Static", 1160, "...", win::WS_VISIBLE, 0, 160, 10, 12, 10},
+    {"Button", 1159, "取消", ui::BS_PUSHBUTTON | win::WS_VISIBLE, 0, 73, 20, 23, 11},
 };
 
 // The input window (326) and the message window (334) are sized by their layout keys when they start.
