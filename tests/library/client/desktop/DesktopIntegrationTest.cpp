@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/chat/ChatMessageWnd.h"
 #include "library/client/chat/FriendHtml.h"
+#include "library/client/chat/QueryChatDlg.h"
+#include "library/client/chat/QueryChatManager.h"
+#include "library/client/desktop/PlayerInfoWnd.h"
 #include "library/client/net/ChatLinkman.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/ItemInfoMap.h"
@@ -32,11 +36,13 @@
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/Viewers.h"
+#include "library/client/session/PresenceHandler.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/client/studio/window/StudioWindowHooks.h"
 #include "library/client/studio/window/TavlinWnd.h"
 #include "library/client/ui/PiercedTargetWindow.h"
 #include "library/client/ui/SkinManager.h"
+#include "library/client/ui/WndMethod.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
@@ -44,6 +50,7 @@
 #include "library/common/IniConfig.h"
 #include "library/common/InputManager.h"
 #include "library/common/LEC.h"
+#include "library/common/LoginStatus.h"
 #include "library/common/NEC.h"
 #include "library/common/UEC.h"
 #include "library/common/UserInfo.h"
@@ -61,6 +68,7 @@
 #include "tests/platform/win/Xvfb.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
+#include "platform/ui/Constants.h"
 #include "platform/ui/StringTable.h"
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tools/testservice/ChatServer.h"
@@ -126,7 +134,11 @@ public:
     WndZOrderManager* GetWndZOrderManager() override { return &zOrder; }
     SkinManager* GetSkinManager() override { return &skins; }
     BubbbleWndManager* GetBubbleWndManager() override { return bubbles.get(); }
+    QueryChatManager* GetQueryChatManager() override { return queryChat; }
+    PresenceHandler* GetPresenceHandler() override { return presence; }
 
+    QueryChatManager* queryChat = nullptr;
+    PresenceHandler* presence = nullptr;
     InputManager input;
     Random random{7};
     WndZOrderManager zOrder;
@@ -373,10 +385,10 @@ protected:
         return player && player->GetAnmationId() == basicId && sprite && sprite->GetFirstRoleSprite() &&
                sprite->GetFirstRoleSprite()->IsAnimationPlaying();
     }
-    void Click(win::POINT point) {
+    void Click(win::POINT point, win::MouseButton button = win::MouseButton::Left) {
         win::InjectMouseMove(point);
-        win::InjectMouseButton(win::MouseButton::Left, true);
-        win::InjectMouseButton(win::MouseButton::Left, false);
+        win::InjectMouseButton(button, true);
+        win::InjectMouseButton(button, false);
         Pump();
         app.manager->Update(0);
     }
@@ -595,6 +607,13 @@ protected:
     // Signed in with the own figure idling, the skin and bubbles ready, the session in the room with
     // ana and bo dressed on the desktop.
     void EnterRoom() {
+        ReadyForTheRoom();
+        ASSERT_TRUE(mServer.PushChatHost(RoomHost()));
+        ASSERT_TRUE(RunChatUntil([&] { return Room() && Dressed(kGuest) && Dressed(kBo); }));
+        for (int frame = 0; frame < 30; ++frame) ChatFrame();
+    }
+    // Signed in with the own figure idling, the skin and bubbles ready and the chat server listening.
+    void ReadyForTheRoom() {
         SignIn();
         const auto sample = samplegen::ReadSampleItems(IniConfig(home.Path() + "sample/items.ini"));
         ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, samplegen::FindSampleItem(sample, "idle").templateId); }));
@@ -607,10 +626,8 @@ protected:
         app.bubbles->Init();
         ASSERT_TRUE(chatServer.Start());
         handler.Init();
-        ASSERT_TRUE(mServer.PushChatHost(ChatHostInf{"127.0.0.1", chatServer.Port(), "room-key", 1}));
-        ASSERT_TRUE(RunChatUntil([&] { return Room() && Dressed(kGuest) && Dressed(kBo); }));
-        for (int frame = 0; frame < 30; ++frame) ChatFrame();
     }
+    ChatHostInf RoomHost() { return ChatHostInf{"127.0.0.1", chatServer.Port(), "room-key", 1}; }
 
     // Ana's line in a bubble over her head, the frames after it.
     void AnaSpeaks() {
@@ -739,6 +756,122 @@ TEST_F(ChatRoomIntegrationTest, AfterTheChatTheFriendsTabReadsItsLinesFromTheLog
     RemoveStudioWindowHooks();
     UserInfo::GetInstance().mSessionId.clear();
     UserInfo::GetInstance().mUserFolder.clear();
+}
+
+// Invitations through the session's presence handler and the player card, with the stand-in's web
+// host serving the card's pages.
+class InvitationIntegrationTest : public ChatRoomIntegrationTest {
+protected:
+    InvitationIntegrationTest() {
+        gdi::InstallWindowDcHooks();
+        app.queryChat = &queryChat;
+        app.presence = &presence;
+        // Signed in through the test's own link.
+        Helper::Hooks().presenceLoginStatus = [](PresenceHandler&) { return static_cast<int32_t>(LoginStatus::Login); };
+        InstallInvitationHooks();
+        InstallPlayerInfoHooks();
+    }
+    ~InvitationIntegrationTest() override {
+        PlayerInfoWnd::DestroyInstance();
+        RemovePlayerInfoHooks();
+        RemoveInvitationHooks();
+        presence.UnregisterEvents();
+        queryChat.Clear();
+        Helper::Hooks().presenceLoginStatus = nullptr;
+        app.presence = nullptr;
+        app.queryChat = nullptr;
+        UserInfo::GetInstance().mSessionId.clear();
+    }
+    void ServeCardPages() {
+        ASSERT_TRUE(web.Start());
+        web.SetMember(kMember, kSession);
+        std::ofstream(home.Path() + "common/system.ini", std::ios::app)
+            << "\n[ServerOption]\nWebHost=" << web.GetHostOption() << "\n";
+        ConfigInstance::DestroyInstance();
+        UserInfo::GetInstance().mSessionId = kSession;
+    }
+    static win::POINT Middle(const win::RECT& rect) {
+        return win::POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    }
+
+    QueryChatManager queryChat;
+    PresenceHandler presence;
+};
+
+TEST_F(InvitationIntegrationTest, AnasInvitationShowsTheDialogAndAcceptingStartsTheRoom) {
+    ReadyForTheRoom();
+    presence.RegisterEvents();
+    mServer.SetInvitationRoom(RoomHost());
+    ASSERT_TRUE(mServer.PushInvitation(ServerQueryChatReq{kGuest, 77, 0, "ana"}));
+    QueryChatDlg* dialog = nullptr;
+    ASSERT_TRUE(RunChatUntil([&] {
+        dialog = queryChat.FindQueryChatDlg(kGuest);
+        return dialog && dialog->IsWindowVisible();
+    }));
+    EXPECT_EQ(win::GetWindowText(dialog->GetDlgItem(QueryChatDlg::kNameId)), "ana");
+    EXPECT_EQ(win::GetWindowText(dialog->GetDlgItem(QueryChatDlg::kInfoId)), "想和你聊天, 你同意吗?");
+    EXPECT_TRUE(win::GetWindowLongPtr(dialog->GetSafeHwnd(), win::GWL_EXSTYLE) & win::WS_EX_TOPMOST);
+    for (int frame = 0; frame < 5; ++frame) ChatFrame();
+    const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("invitation.png")));
+    // The dialog stands on the desktop beside the idling own figure; its buttons show their words.
+    const win::RECT box = dialog->GetWindowRect();
+    EXPECT_EQ(At(screen, box.left - 4, Middle(box).y), kDesktopColour);
+    EXPECT_EQ(Count(screen, box).other, box.Width() * box.Height());
+    ExpectFigureOnDesktop(screen, WindowOf(Figure(kMember)));
+    const win::RECT accept = WndMethod::GetWindowRect(dialog->GetDlgItem(ui::IDOK));
+    std::set<uint32_t> colours;
+    for (int32_t x = accept.left; x < accept.right; ++x) colours.insert(At(screen, x, Middle(accept).y));
+    EXPECT_GT(colours.size(), 3u) << "the accept button's words";
+
+    // "好啊": the reply goes back, the room the stand-in names starts with ana and bo.
+    Click(Middle(accept));
+    ASSERT_TRUE(RunChatUntil([&] { return Room() && Dressed(kGuest) && Dressed(kBo); }));
+    const auto replies = mServer.Received<ClientQueryChatRsp>(PresenceProtocol::C_RSP_QUERY_CHAT);
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0].inviterId, kGuest);
+    EXPECT_EQ(replies[0].result, 0);
+    EXPECT_EQ(replies[0].reason, 0);
+    EXPECT_EQ(replies[0].queryId, 77);
+    EXPECT_FALSE(dialog->IsWindowVisible());
+    EXPECT_EQ(Room()->GetRoomId(), 1);
+    for (int frame = 0; frame < 30; ++frame) ChatFrame();
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("invitation_room.png")));
+    EXPECT_GT(Count(win::ComposeScreen(win::SIZE{1024, 768}), WindowOf(Figure(kGuest))).top, 300);
+}
+
+TEST_F(InvitationIntegrationTest, ARightClickOnAMembersFigureOpensTheCardAtTheCursor) {
+    ServeCardPages();
+    EnterRoom();
+    ASSERT_NE(Room(), nullptr);
+    const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
+    // A pixel of bo's drawn figure near its middle.
+    const win::RECT figure = WindowOf(Figure(kBo));
+    win::POINT onBo{};
+    for (int32_t y = Middle(figure).y; y < figure.bottom && onBo.x == 0; ++y) {
+        if (!Near(At(screen, Middle(figure).x, y), kDesktopColour, 4)) onBo = win::POINT{Middle(figure).x, y};
+    }
+    ASSERT_NE(onBo.x, 0);
+    Click(onBo, win::MouseButton::Right);
+    ASSERT_TRUE(RunChatUntil([&] {
+        PlayerInfoWnd* card = PlayerInfoWnd::PeekInstance();
+        return card && card->IsWindowVisible() && !card->IsLoading();
+    }));
+    PlayerInfoWnd& card = *PlayerInfoWnd::PeekInstance();
+    EXPECT_EQ(card.GetUserId(), kBo);
+    EXPECT_EQ(card.GetCaptionText(), "bo的信息");
+    // The card's lower right corner at the cursor.
+    const win::RECT rect = card.GetWindowRect();
+    const win::RECT client = card.GetClientRect();
+    EXPECT_EQ(rect.left + client.Width(), onBo.x);
+    EXPECT_EQ(rect.top + client.Height(), onBo.y);
+    ASSERT_NE(card.GetPage(), nullptr);
+    auto& engine = dynamic_cast<web::HeadlessEngine&>(*card.GetPage()->GetEngine());
+    ASSERT_NE(engine.GetDocument(), nullptr);
+    EXPECT_TRUE(engine.GetDocument()->GetUrl().ends_with("/client/friend/friend_info/" + std::to_string(kBo)))
+        << engine.GetDocument()->GetUrl();
+    for (int frame = 0; frame < 5; ++frame) ChatFrame();
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("player_card.png")));
 }
 
 class ChatRoomOnXvfbTest : public ChatRoomIntegrationTest {
