@@ -25,7 +25,7 @@ void InvalidateLocked(State& state, Window& window, const RECT& area, bool erase
     RECT r = Intersect(area, client);
     if (r.IsEmpty()) return;
     window.update = window.hasUpdate ? Union(window.update, r) : r;
-    window.hasUpdate = true;
+    SetUpdatePending(state, window, true);
     window.erase = window.erase || erase;
     threads.push_back(window.thread);
     if (!children) return;
@@ -85,9 +85,19 @@ uint32_t AppearanceAt(const Window& window, int32_t x, int32_t y) {
 
 }  // namespace
 
+void detail::SetUpdatePending(State& state, Window& window, bool pending) {
+    if (window.hasUpdate == pending) return;
+    window.hasUpdate = pending;
+    int32_t& count = state.pendingPaints[window.thread];
+    count += pending ? 1 : -1;
+    if (count == 0) state.pendingPaints.erase(window.thread);
+}
+
 HWND detail::FindPaintWindow(DWORD threadId) {
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
+    // Most peeks find nothing to paint: skip the walk over every window then.
+    if (!state.pendingPaints.contains(threadId)) return nullptr;
     for (HWND top : state.topLevels)
         if (HWND found = FindPaintLocked(state, top, threadId)) return found;
     return nullptr;
@@ -123,7 +133,7 @@ bool ValidateRect(HWND hwnd, const RECT* rect) {
     Window* window = Find(state, hwnd);
     if (!window) return false;
     if (!rect || Union(*rect, window->update) == *rect) {
-        window->hasUpdate = false;
+        SetUpdatePending(state, *window, false);
         window->erase = false;
         window->update = RECT{};
     }
@@ -166,7 +176,7 @@ bool BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
         if (!window) return false;
         paint->rcPaint = window->hasUpdate ? window->update : RECT{};
         paint->fErase = window->erase;
-        window->hasUpdate = false;
+        SetUpdatePending(state, *window, false);
         window->erase = false;
         window->update = RECT{};
         hooks = state.dcHooks;

@@ -215,7 +215,10 @@ bool DestroyWindow(HWND hwnd) {
         }
         state.topLevels.erase(std::remove(state.topLevels.begin(), state.topLevels.end(), hwnd), state.topLevels.end());
         for (HWND w : order) {
-            if (Window* gone = Find(state, w)) timerOwners.emplace_back(gone->thread, w);
+            if (Window* gone = Find(state, w)) {
+                timerOwners.emplace_back(gone->thread, w);
+                SetUpdatePending(state, *gone, false);
+            }
             ForgetWindowInput(state, w);
             state.windows.erase(HandleValue(w));
         }

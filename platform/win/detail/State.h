@@ -135,6 +135,7 @@ struct State {
     std::unordered_map<uintptr_t, std::unique_ptr<Window>> windows;
     uintptr_t nextHandle = 0x100;
     std::vector<HWND> topLevels;  // top first
+    std::unordered_map<DWORD, int32_t> pendingPaints;  // per thread: windows with an update area
     std::unordered_map<DWORD, std::weak_ptr<ThreadQueue>> queues;
     HWND focus = nullptr;
     HWND capture = nullptr;
@@ -152,6 +153,8 @@ struct State {
 
 State& GetState();
 Window* Find(State& state, HWND hwnd);  // caller holds state.mutex; null for unknown or remote handles
+// Sets or clears a window's pending update and keeps its thread's count; caller holds state.mutex.
+void SetUpdatePending(State& state, Window& window, bool pending);
 std::shared_ptr<ThreadQueue> CurrentQueue();
 std::shared_ptr<ThreadQueue> QueueOf(DWORD threadId);
 DWORD Now();

@@ -32,6 +32,7 @@ void ForgetThreadWindows(DWORD threadId) {
             if (Window* parent = window->parent ? Find(state, window->parent) : nullptr)
                 std::erase(parent->children, hwnd);
             if (!window->IsChild()) topLevels.push_back(hwnd);
+            SetUpdatePending(state, *window, false);
             ForgetWindowInput(state, hwnd);
         }
         std::erase_if(state.topLevels, [&](HWND hwnd) { return seen.count(hwnd) > 0; });
