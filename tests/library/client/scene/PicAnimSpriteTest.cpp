@@ -29,7 +29,7 @@ protected:
 
     SceneApplication app;
     SceneSprite* scene;
-    RecordingListener listener;
+    RecordingSpriteListener listener;
 };
 
 TEST_F(PicAnimSpriteTest, LoadingSpritePlaysThirtyFramesEndlesslyCentred) {

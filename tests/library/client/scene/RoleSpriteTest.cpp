@@ -46,7 +46,7 @@ protected:
     ScriptedFigureResources resources;
     Role role{7};
     SceneSprite* scene;
-    RecordingListener listener;
+    RecordingSpriteListener listener;
 };
 
 TEST_F(RoleSpriteTest, StateKeyListsPartsThenAspects) {

@@ -114,7 +114,7 @@ private:
 };
 
 // Records the codes it receives; an action may run inside a notice.
-class RecordingListener : public ISpriteListener {
+class RecordingSpriteListener : public ISpriteListener {
 public:
     void OnSpriteNotify(Sprite* sprite, int32_t code, void*) override {
         notices.push_back({sprite, code});

@@ -11,7 +11,7 @@
 namespace tavlin::test {
 namespace {
 
-using Notices = std::vector<RecordingListener::Notice>;
+using Notices = std::vector<RecordingSpriteListener::Notice>;
 
 class SpriteManagerTest : public ::testing::Test {
 protected:
@@ -62,7 +62,7 @@ protected:
 
     InputManager input;
     SceneApplication app{&input};
-    RecordingListener listener;
+    RecordingSpriteListener listener;
     win::DWORD mNow = 1000;
     win::HWND windowA = nullptr, windowB = nullptr, foreign = nullptr;
     SceneSprite* a = nullptr;

@@ -112,7 +112,7 @@ TEST_F(SpriteTreeTest, PresentNestsLikeBrackets) {
 }
 
 TEST_F(SpriteTreeTest, ListenerDetachingItselfGetsNoFurtherCall) {
-    RecordingListener first, second;
+    RecordingSpriteListener first, second;
     first.onNotify = [&](Sprite* sprite, int32_t) { sprite->DetachListener(&first); };
     root->AttachListener(&first);
     root->AttachListener(&second);
@@ -127,7 +127,7 @@ TEST_F(SpriteTreeTest, ListenerDetachingItselfGetsNoFurtherCall) {
 }
 
 TEST_F(SpriteTreeTest, ListenerAttachedDuringANoticeIsCalledFromTheNextOnce) {
-    RecordingListener host, late, gone;
+    RecordingSpriteListener host, late, gone;
     host.onNotify = [&](Sprite* sprite, int32_t) {
         sprite->AttachListener(&late);
         sprite->AttachListener(&late);
@@ -139,13 +139,13 @@ TEST_F(SpriteTreeTest, ListenerAttachedDuringANoticeIsCalledFromTheNextOnce) {
     root->NotifyListener(SpriteEvent::MouseMove, nullptr);
     EXPECT_TRUE(late.notices.empty());
     root->NotifyListener(SpriteEvent::MouseLeave, nullptr);
-    EXPECT_EQ(late.notices, (std::vector<RecordingListener::Notice>{{root, SpriteEvent::MouseLeave}}));
+    EXPECT_EQ(late.notices, (std::vector<RecordingSpriteListener::Notice>{{root, SpriteEvent::MouseLeave}}));
     EXPECT_TRUE(gone.notices.empty());
     EXPECT_FALSE(gone.IsAttachedTo(root));
 }
 
 TEST_F(SpriteTreeTest, DestroyedSpriteLeavesNoEntryInItsListeners) {
-    RecordingListener listener;
+    RecordingSpriteListener listener;
     JournalSprite* child = Child(root, "child");
     child->AttachListener(&listener);
     root->AttachListener(&listener);
@@ -156,7 +156,7 @@ TEST_F(SpriteTreeTest, DestroyedSpriteLeavesNoEntryInItsListeners) {
 }
 
 TEST_F(SpriteTreeTest, DestroyedListenerDetachesFromItsSprites) {
-    auto listener = std::make_unique<RecordingListener>();
+    auto listener = std::make_unique<RecordingSpriteListener>();
     root->AttachListener(listener.get());
     listener.reset();
     root->NotifyListener(SpriteEvent::MouseMove, nullptr);  // would reach a freed listener otherwise
