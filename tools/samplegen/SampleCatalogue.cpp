@@ -30,10 +30,14 @@ Listing ListingOf(const CatalogueSource& item) {
                 case 36: return {4, 3, 33, 0, 0};
                 default: return {};
             }
+        case 1:  // faces made from a photo, for the body their name begins with
+            return item.part == 13 ? Listing{6, 0, 0, item.name.rfind("f", 0) == 0 ? 1 : 2, 0} : Listing{};
         case 3:  // motions
             return {2, item.name == "idle" || item.name == "walk" ? 20 : 21, 0, 0, 0};
         case 7:  // faces, for the body their name begins with
             return {6, 0, 0, item.name.rfind("f", 0) == 0 ? 1 : 2, 0};
+        case 6:  // transform cards; the default body cards are not sold
+            return item.name.rfind("card", 0) == 0 ? Listing{5, 41, 0, 0, 0} : Listing{};
         case 9:  // picture effects
             return {8, 50, 0, 0, 0};
         default: return {};
@@ -47,7 +51,8 @@ std::string ShownName(const std::string& name) {
         {"shoes01", "棕色皮鞋"},  {"suit01", "绿色西装"},   {"glasses01", "黑框眼镜"},  {"suit01top", "西装上衣"},
         {"suit01pants", "西装长裤"}, {"idle", "站一站"},    {"wave", "挥挥手"},         {"walk", "散散步"},
         {"dance", "跳个舞"},      {"fface01", "甜甜笑脸"},  {"mface01", "阳光笑脸"},    {"fface02", "眯眼笑脸"},
-        {"mface02", "酷酷的脸"},  {"mass01", "绿色光点"},   {"effect01", "金色星光"},
+        {"mface02", "酷酷的脸"},  {"mass01", "绿色光点"},   {"effect01", "金色星光"},  {"card01", "西装绅士"},
+        {"fphotoface", "照片换脸"}, {"mphotoface", "照片换脸"},
     };
     for (const auto& [item, shown] : kNames) {
         if (name == item) return shown;
@@ -65,7 +70,7 @@ std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
         << "kind2=20,0,0,日常|21,0,0,舞蹈\n"
         << "kind3=30,0,0,风景\n"
         << "kind4=1,0,1,上装|11,1,2,上衣|12,1,3,套装|2,0,4,下装|3,0,5,配饰|31,3,6,帽子|32,3,7,鞋子|33,3,8,眼镜\n"
-        << "kind5=40,0,0,动物\n"
+        << "kind5=41,0,0,人物|40,0,0,动物\n"
         << "kind8=50,0,0,特效\n"
         << "\n[listing]\n";
     int count = 0;

@@ -30,6 +30,7 @@ inline std::map<int32_t, tavlin::ItemInfo> ReadSampleItems(const tavlin::IniConf
         item.resName = ini.GetString(section, "resName", "");
         item.checksum = ini.GetString(section, "checksum", "");
         item.imagePath = ini.GetString(section, "imagePath", "");
+        item.partsText = ini.GetString(section, "partsText", "");
         item.string3 = ini.GetString(section, "string3", "");
     }
     return items;
@@ -53,6 +54,24 @@ inline std::vector<tavlin::ItemInfo> ReadSampleOutfit(const tavlin::IniConfig& i
         if (found != items.end()) worn.push_back(found->second);
     }
     return worn;
+}
+
+// A card of the list's card sections ("bodycard1" ...) and the items it dresses the figure in.
+struct SampleCard {
+    tavlin::ItemInfo card;
+    std::vector<tavlin::ItemInfo> content;
+};
+
+inline std::vector<SampleCard> ReadSampleCards(const tavlin::IniConfig& ini) {
+    const auto items = ReadSampleItems(ini);
+    std::vector<SampleCard> cards;
+    for (int number = 1;; ++number) {
+        const std::string section = "bodycard" + std::to_string(number);
+        const auto card = items.find(ini.GetInt(section.c_str(), "card", 0));
+        if (card == items.end()) break;
+        cards.push_back({card->second, ReadSampleOutfit(ini, section)});
+    }
+    return cards;
 }
 
 }  // namespace samplegen

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/ImageCodec.h"
 #include "platform/gdi/TgaCodec.h"
 
 namespace samplegen {
@@ -204,12 +205,28 @@ void Canvas::Put(const Canvas& other, int x, int y) {
     }
 }
 
-std::string Canvas::Tga() const {
+std::shared_ptr<gdi::Bitmap> Canvas::Bitmap() const {
     auto bitmap = gdi::Bitmap::Create(mWidth, mHeight, true);
     for (int y = 0; y < mHeight; ++y)
         for (int x = 0; x < mWidth; ++x) bitmap->SetPixel(x, y, Pixel(x, y));
+    return bitmap;
+}
+
+std::string Canvas::Tga() const {
     std::vector<uint8_t> bytes;
-    gdi::EncodeTga(*bitmap, false, bytes);
+    gdi::EncodeTga(*Bitmap(), false, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Canvas::Png() const {
+    std::vector<uint8_t> bytes;
+    if (!gdi::EncodeImage(*Bitmap(), gdi::ImageFormat::Png, bytes)) return {};
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Canvas::Jpeg() const {
+    std::vector<uint8_t> bytes;
+    if (!gdi::EncodeImage(*Bitmap(), gdi::ImageFormat::Jpeg, bytes)) return {};
     return std::string(bytes.begin(), bytes.end());
 }
 

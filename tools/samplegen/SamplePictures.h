@@ -2,8 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+namespace gdi {
+class Bitmap;
+}
 
 namespace samplegen {
 
@@ -30,10 +35,14 @@ public:
 
     // Uncompressed 32-bit Targa file.
     std::string Tga() const;
+    // PNG file with alpha; JPEG file (quality 90, no alpha).
+    std::string Png() const;
+    std::string Jpeg() const;
     // Uncompressed 32-bit DDS file.
     std::string Dds() const;
 
 private:
+    std::shared_ptr<gdi::Bitmap> Bitmap() const;
     void Blend(int x, int y, uint32_t argb, float coverage);
     int mWidth, mHeight;
     std::vector<uint32_t> mPixels;

@@ -69,8 +69,11 @@ struct ItemRecord {
     std::string checksum;
     std::string imagePath;
     std::string partsText{};
-    int id = 0;  // given by AddItem
+    int id = 0;          // given by AddItem
+    int templateId = 0;  // 0: 1000 + id
 };
+
+int TemplateOf(const ItemRecord& item) { return item.templateId != 0 ? item.templateId : 1000 + item.id; }
 
 class SetBuilder {
 public:
@@ -662,7 +665,10 @@ void AddSuitPieces(SetBuilder& set) {
                        return std::vector<MeshData>{mesh};
                    }});
     for (ItemRecord& item : set.items) {
-        if (item.name == "suit01") item.partsText = std::to_string(1000 + jacketId) + "," + std::to_string(1001 + jacketId);
+        if (item.name == "suit01") {
+            item.partsText = std::to_string(TemplateOf(set.items[jacketId - 1])) + "," +
+                             std::to_string(TemplateOf(set.items[jacketId]));
+        }
     }
 }
 
@@ -881,6 +887,81 @@ void AddFacesAndLocal(SetBuilder& set) {
     }
 }
 
+// The mask over the photo window (200 x 200): the panel's colour, see-through where the face goes
+// (the face rectangle's lower middle) with a ring round it.
+std::string FaceMaskPicture() {
+    constexpr float kCx = 100, kCy = 134, kRx = 50, kRy = 58;
+    Canvas mask(200, 200, 0x00000000u);
+    mask.Fill(0, 0, 200, 200, [&](float x, float y) {
+        const float dx = (x - kCx) / kRx, dy = (y - kCy) / kRy;
+        return dx * dx + dy * dy > 1;
+    }, 0xD8ECF5FFu);
+    mask.Fill(0, 0, 200, 200, [&](float x, float y) {
+        const float dx = (x - kCx) / kRx, dy = (y - kCy) / kRy, d = std::sqrt(dx * dx + dy * dy);
+        return d > 0.985f && d < 1.025f;
+    }, 0xFF2F80EDu);
+    return mask.Png();
+}
+
+// A drawn photo of somebody (nobody real) for the face swap: a tanned round face with dark hair
+// before a light wall, the face where the photo window's face rectangle lies at scale 1.
+std::string SamplePhoto() {
+    constexpr float kCx = 100, kCy = 134;
+    const uint32_t skin = 0xFFD69A6Au, hair = 0xFF2E1C12u, line = 0xFF2A160Cu;
+    Canvas photo(200, 200, 0xFFDCE6D2u);
+    photo.Rect(0, 150, 200, 200, 0xFFC8D6BEu);                // the wall's lower half
+    photo.Ellipse(kCx, kCy + 92, 70, 40, 0xFFE05A4Au);        // a red jumper
+    photo.Ellipse(kCx, kCy - 10, 60, 66, hair);               // hair behind the face
+    photo.Ellipse(kCx, kCy + 2, 48, 56, skin);
+    photo.Fill(40, 60, 160, 120, [&](float x, float y) {      // the fringe over the face
+        const float dx = (x - kCx) / 48, dy = (y - kCy - 2) / 56;
+        return dx * dx + dy * dy <= 1 && y < kCy - 28 + 6 * std::cos((x - kCx) * 0.2f);
+    }, hair);
+    for (float sign : {-1.0f, 1.0f}) {
+        const float x = kCx + sign * 19;
+        photo.Line(x - 9, kCy - 16, x + 9, kCy - 17, 3, line);  // brows
+        photo.Ellipse(x, kCy - 3, 8, 9, 0xFFFFFFFFu);
+        photo.Ellipse(x, kCy - 2, 5.5f, 6.5f, 0xFF6A3A1Au);
+        photo.Ellipse(x, kCy - 1.5f, 3, 3.5f, 0xFF100806u);
+        photo.Ellipse(x - 2, kCy - 5, 1.6f, 1.6f, 0xFFFFFFFFu);
+        photo.Ellipse(x + sign * 5, kCy + 14, 8, 4.5f, 0x70E8605Au);  // cheeks
+    }
+    photo.Arc(kCx, kCy + 8, 4, 2, 20, 160, 0xFFA8683Eu);      // nose
+    photo.Fill(kCx - 15, kCy + 20, kCx + 15, kCy + 36, [&](float x, float y) {
+        return y >= kCy + 22 && (x - kCx) * (x - kCx) / 196 + (y - kCy - 22) * (y - kCy - 22) / 144 <= 1;
+    }, 0xFF8A2030u);
+    photo.Rect(kCx - 10, kCy + 22, kCx + 10, kCy + 25, 0xFFFFFFFFu);  // teeth
+    return photo.Jpeg();
+}
+
+// The two default body cards (their template ids are the client's default FEMALE_BODY_CARD and
+// MALE_BODY_CARD, so that a figure of the sample body counts as default), a transform card into a
+// gentleman in the suit, and per body type a face made from a photo: a multi-part item naming its
+// head and the photo window's mask (the face's checksum text is the mask's date stamp). The cards
+// carry no mesh; what they dress is in items.ini.
+constexpr int kDefaultBodyCards[] = {1865, 1882};
+
+void AddCardsAndPhotoFaces(SetBuilder& set) {
+    for (int bodyType : kBodyTypes) {
+        ItemRecord card{6, 0, bodyType, Letter(bodyType) + "card", "", "", ""};
+        card.templateId = kDefaultBodyCards[bodyType - 1];
+        set.AddItem(card);
+    }
+    set.AddItem({6, 0, 2, "card01", "", "", ""});
+    set.files["res/image/facemask.png"] = FaceMaskPicture();
+    for (int bodyType : kBodyTypes) {
+        const std::string l = Letter(bodyType);
+        int head = 0;
+        for (const ItemRecord& item : set.items) {
+            if (item.name == l + "head") head = TemplateOf(item);
+        }
+        ItemRecord face{1, 13, 0, l + "photoface", "", kStamp, ""};  // the mask's date stamp
+        face.partsText = "mask_path=/res/image/facemask.png;part=" + std::to_string(head);
+        set.AddItem(face);
+    }
+    set.files["sample/photo01.jpg"] = SamplePhoto();
+}
+
 std::string ItemsIni(const std::vector<ItemRecord>& items) {
     std::ostringstream out;
     out << "; The sample items: every field of the item record; the date stamp is the last text.\n";
@@ -891,7 +972,7 @@ std::string ItemsIni(const std::vector<ItemRecord>& items) {
         return 0;
     };
     for (const ItemRecord& item : items) {
-        out << "\n[item" << item.id << "]\nid=" << item.id << "\ntemplateId=" << 1000 + item.id
+        out << "\n[item" << item.id << "]\nid=" << item.id << "\ntemplateId=" << TemplateOf(item)
             << "\nitemType=" << item.itemType << "\nnumber1=0\nnumber2=0\nprice=" << 10 * item.id
             << "\nnumber3=0\nnumber4=0\nnumber5=0\npart=" << item.part << "\nextra=" << item.extra
             << "\nname=" << item.name << "\nstring1=\nresName=" << item.resName << "\nchecksum=" << item.checksum
@@ -909,6 +990,16 @@ std::string ItemsIni(const std::vector<ItemRecord>& items) {
     outfit(3, 2, {"mbody", "mskin", "mhead", "mhair", "mbasetop", "mbasebottom", "mface02", "suit01", "suit01top",
                   "suit01pants"});
     outfit(4, 1, {"fbody", "fskin", "fhead", "fhair", "fbasetop", "fbasebottom", "fface02", "trousers01", "shoes01"});
+    // What each card dresses the figure in, the card itself not listed.
+    auto card = [&](int number, const std::string& name, const std::vector<std::string>& names) {
+        out << "\n[bodycard" << number << "]\ncard=" << idOf(name) << "\nitems=";
+        for (size_t i = 0; i < names.size(); ++i) out << (i ? "," : "") << idOf(names[i]);
+        out << "\n";
+    };
+    card(1, "card01", {"mbody", "mskin", "mhead", "mhair", "mbasetop", "mbasebottom", "mface02", "suit01", "suit01top",
+                       "suit01pants"});
+    card(2, "fcard", {"fbody", "fskin", "fhead", "fhair", "fbasetop", "fbasebottom", "fface01"});
+    card(3, "mcard", {"mbody", "mskin", "mhead", "mhair", "mbasetop", "mbasebottom", "mface01"});
     return out.str();
 }
 
@@ -917,7 +1008,7 @@ std::string ItemsIni(const std::vector<ItemRecord>& items) {
 std::string SampleScript(const std::vector<ItemRecord>& items) {
     auto templateOf = [&](const std::string& name) {
         for (const ItemRecord& item : items) {
-            if (item.name == name) return 1000 + item.id;
+            if (item.name == name) return TemplateOf(item);
         }
         return 0;
     };
@@ -943,6 +1034,7 @@ std::map<std::string, std::string> MakeSampleSet() {
     AddProp(set);
     AddFacesAndLocal(set);
     AddSuitPieces(set);
+    AddCardsAndPhotoFaces(set);
     // The shop's pictures of the materials; a face's image path is its picture already.
     for (ItemRecord& item : set.items) {
         const std::string picture = item.imagePath.empty() ? ThumbnailPng(item.name) : std::string();

@@ -6,8 +6,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gdi/Bitmap.h"
-#include "platform/gdi/ImageCodec.h"
 #include "tools/samplegen/SamplePictures.h"
 
 namespace samplegen {
@@ -215,6 +213,36 @@ void Sparkles(Pen& p, uint32_t colour, bool ring) {
     }
 }
 
+// A figure in a suit between two sparkles: the transform card.
+void Gentleman(Pen& p) {
+    Figure(p, 0xFF2E7D52u, 10, 10, 5, 5);
+    p.Shape({{48.5f, 29}, {51.5f, 29}, {52.5f, 37}, {50, 40}, {47.5f, 37}}, 0xFFC0303Au, {}, false);  // the tie
+    for (const P& s : {P{20, 20}, P{80, 28}}) {
+        p.Shape({{s.x, s.y - 8}, {s.x + 2, s.y - 2}, {s.x + 8, s.y}, {s.x + 2, s.y + 2}, {s.x, s.y + 8}, {s.x - 2, s.y + 2},
+                 {s.x - 8, s.y}, {s.x - 2, s.y - 2}},
+                0xFFF0B429u);
+    }
+}
+
+// A smiling face inside the corners of a photo frame: a face made from the member's photo.
+void PhotoFace(Pen& p, uint32_t skin) {
+    const uint32_t frame = 0xFF1F7A70u;
+    for (const P& c : {P{24, 8}, P{76, 8}, P{24, 66}, P{76, 66}}) {
+        const float sx = c.x < 50 ? 1.0f : -1.0f, sy = c.y < 37 ? 1.0f : -1.0f;
+        p.Line(c.x, c.y, c.x + sx * 9, c.y, 2.6f, frame);
+        p.Line(c.x, c.y, c.x, c.y + sy * 9, 2.6f, frame);
+    }
+    p.Ellipse(50, 37, 19, 23, skin);
+    p.Arc(50, 37, 19, 1.4f, 0, 360, Dark(skin, 0.35f));
+    for (float x : {43.0f, 57.0f}) {
+        p.Ellipse(x, 34, 2.2f, 2.8f, kInk);
+        p.Ellipse(x - 0.7f, 33, 0.8f, 0.8f, 0xFFFFFFFFu);
+    }
+    p.Ellipse(40, 42, 3.5f, 2, 0x60FF7A7Au);
+    p.Ellipse(60, 42, 3.5f, 2, 0x60FF7A7Au);
+    p.Arc(50, 42, 7, 1.8f, 25, 155, 0xFFB03A3Au);
+}
+
 // The item's colour (its card is a light tint of it) and its drawing; colour 0 when it has none.
 struct Drawing {
     uint32_t colour = 0;
@@ -237,6 +265,9 @@ Drawing DrawingOf(const std::string& name) {
     if (name == "prop01") return {0xFFC8A010u, Flag};
     if (name == "mass01") return {0xFF40C040u, [](Pen& p) { Sparkles(p, 0xFF40C040u, false); }};
     if (name == "effect01") return {0xFFF0A820u, [](Pen& p) { Sparkles(p, 0xFFF0A820u, true); }};
+    if (name == "card01") return {0xFF8E5BD6u, Gentleman};
+    if (name == "fphotoface") return {0xFF2AA198u, [](Pen& p) { PhotoFace(p, 0xFFF2C9A4u); }};
+    if (name == "mphotoface") return {0xFF2AA198u, [](Pen& p) { PhotoFace(p, 0xFFDDA47Au); }};
     return {};
 }
 
@@ -249,15 +280,6 @@ void Card(Canvas& canvas, uint32_t colour) {
     }
 }
 
-std::string Png(const Canvas& canvas) {
-    auto bitmap = gdi::Bitmap::Create(canvas.Width(), canvas.Height(), true);
-    for (int y = 0; y < canvas.Height(); ++y)
-        for (int x = 0; x < canvas.Width(); ++x) bitmap->SetPixel(x, y, canvas.Pixel(x, y));
-    std::vector<uint8_t> bytes;
-    if (!gdi::EncodeImage(*bitmap, gdi::ImageFormat::Png, bytes)) return {};
-    return std::string(bytes.begin(), bytes.end());
-}
-
 }  // namespace
 
 std::string ThumbnailPng(const std::string& itemName) {
@@ -267,7 +289,7 @@ std::string ThumbnailPng(const std::string& itemName) {
     Card(canvas, drawing.colour);
     Pen pen(canvas, 0, 0);
     drawing.draw(pen);
-    return Png(canvas);
+    return canvas.Png();
 }
 
 std::string IntroPicturePng(const std::string& itemName) {
@@ -278,7 +300,7 @@ std::string IntroPicturePng(const std::string& itemName) {
     canvas.Ellipse(50, 50, 46, 46, 0x60FFFFFFu);  // a light halo behind the item
     Pen pen(canvas, 0, (kWidth - kHeight) / 2.0f);
     drawing.draw(pen);
-    return Png(canvas);
+    return canvas.Png();
 }
 
 std::string ThumbnailPath(const std::string& itemName) { return "res/image/thumb/" + itemName + ".png"; }

@@ -68,6 +68,60 @@ TEST_F(SampleSetTest, TheMovieScriptIsTheFirstOutfitWavingThenDancing) {
     EXPECT_TRUE(script.bgIds.empty());
 }
 
+// The default body cards carry the client's default body ids and dress a figure of their body; the
+// transform card dresses the suited man; each face from a photo names its body's head and a mask
+// of the photo window's size; the sample photo is a JPEG.
+TEST_F(SampleSetTest, TheCardsAndTheFacesFromAPhotoNameWhatTheyNeed) {
+    TempFolder folder;
+    ASSERT_TRUE(samplegen::WriteSampleSet(folder.Path(), false));
+    const IniConfig ini(folder.Path() + "sample/items.ini");
+    const auto items = samplegen::ReadSampleItems(ini);
+    auto names = [](const std::vector<ItemInfo>& list) {
+        std::vector<std::string> out;
+        for (const ItemInfo& item : list) out.push_back(item.name);
+        return out;
+    };
+    const auto cards = samplegen::ReadSampleCards(ini);
+    ASSERT_EQ(cards.size(), 3u);
+    const struct {
+        std::string card;
+        int32_t templateId;
+        std::string body;
+    } expected[] = {{"card01", samplegen::FindSampleItem(items, "card01").templateId, "mbody"},
+                    {"fcard", 1865, "fbody"},
+                    {"mcard", 1882, "mbody"}};
+    for (size_t i = 0; i < cards.size(); ++i) {
+        EXPECT_EQ(cards[i].card.name, expected[i].card);
+        EXPECT_EQ(cards[i].card.itemType, 6);
+        EXPECT_EQ(cards[i].card.templateId, expected[i].templateId);
+        const auto content = names(cards[i].content);
+        EXPECT_EQ(content.front(), expected[i].body) << expected[i].card;
+        EXPECT_EQ(std::count(content.begin(), content.end(), expected[i].card), 0);
+    }
+    const auto suited = names(cards[0].content);
+    EXPECT_NE(std::find(suited.begin(), suited.end(), "suit01top"), suited.end());
+    auto decoded = [&](const std::string& path) {
+        const std::string& bytes = files.at(path);
+        return gdi::DecodeImage(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    for (const char* body : {"f", "m"}) {
+        const ItemInfo face = samplegen::FindSampleItem(items, std::string(body) + "photoface");
+        std::vector<int32_t> parts;
+        face.GetPartList(parts);
+        EXPECT_EQ(parts, std::vector<int32_t>{samplegen::FindSampleItem(items, std::string(body) + "head").templateId});
+        EXPECT_NE(face.partsText.find("mask_path=/res/image/facemask.png"), std::string::npos);
+    }
+    const gdi::DecodedImage mask = decoded("res/image/facemask.png");
+    ASSERT_TRUE(mask.bitmap);
+    EXPECT_EQ(mask.bitmap->Width(), 200);
+    EXPECT_EQ(mask.bitmap->Pixel(100, 134) >> 24, 0u);    // see-through over the face
+    EXPECT_GT(mask.bitmap->Pixel(10, 10) >> 24, 0xC0u);  // the panel round it
+    EXPECT_EQ(gdi::SniffImageFormat(reinterpret_cast<const uint8_t*>(files.at("sample/photo01.jpg").data()),
+                                    files.at("sample/photo01.jpg").size()),
+              gdi::ImageFormat::Jpeg);
+    EXPECT_TRUE(decoded("sample/photo01.jpg").bitmap);
+}
+
 TEST_F(SampleSetTest, WebPathsTurnEveryUnderscoreIntoASlash) {
     EXPECT_EQ("res/cfg/001/fbody", samplegen::WebPath("res/cfg/001_fbody"));
     TempFolder folder;
@@ -89,6 +143,10 @@ TEST_F(SampleSetTest, EveryChecksumMatchesItsFile) {
         if (items.GetInt(section.c_str(), "itemType", 0) == 9) {  // a picture: its own digest
             EXPECT_EQ(checksum, Helper::GetMD5String(files.at("res/image/" + resName)));
             ++checked;
+            continue;
+        }
+        if (items.GetInt(section.c_str(), "part", 0) == 13) {  // a face from a photo: its mask's date stamp
+            EXPECT_EQ(checksum, "2020-01-01 00:00:00");
             continue;
         }
         std::stringstream pairs(checksum);
