@@ -132,7 +132,7 @@ const ui::DialogItem kInvitationItems[] = {
     {"Static", 1026, "", win::WS_VISIBLE, 0, 47, 19, 173, 12},
     {"Static", 1022, "", win::WS_VISIBLE, 0, 47, 32, 160, 12},
     {"Static", 1156, "", win::WS_VISIBLE, 0, 213, 32, 33, 12},
-    {"Button", 1, "好啊", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 96, 70, 53, 13},
+    {"Button", 1, "好啊", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 96, 70, 53, 13},
     {"Button", 2, "不要啦", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 178, 70, 53, 13},
 };
 const ui::DialogItem kMissedItems[] = {

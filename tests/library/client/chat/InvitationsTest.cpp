@@ -136,6 +136,12 @@ TEST_F(InvitationsTest, AnswersGoBackWithTheirCodes) {
     };
     const Case cases[] = {
         {"accept", [](QueryChatDlg& d) { d.SendMessage(win::WM_COMMAND, ui::IDOK); }, 0, 0},
+        {"enter", [this](QueryChatDlg& d) {
+             win::SetFocus(d.GetSafeHwnd());
+             win::InjectKey(win::VK_RETURN, true);
+             win::InjectKey(win::VK_RETURN, false);
+             Pump();
+         }, 0, 0},
         {"refuse", [](QueryChatDlg& d) { d.SendMessage(win::WM_COMMAND, ui::IDCANCEL); }, 1, 3},
         {"escape", [this](QueryChatDlg& d) {
              win::SetFocus(d.GetSafeHwnd());
