@@ -24,6 +24,8 @@ std::span<const GalleryPage> Pages() {
         {"chat", "the chat room's input window under its message window with a few records", &OpenChat},
         {"friends", "the studio's friends page held in memory: two friends and the newest page of the chat history",
          &OpenFriends},
+        {"invitation", "ana's invitation, the wait for bo's answer under ana's missed invitations, bo's answer and bo's card",
+         &OpenInvitation},
         {"menus", "the tray menu of skinned buttons and a popup message over a point", &OpenMenus},
         {"master", "the master window of the signed-in demo member with its panels", &OpenMaster},
         {"mainmenu", "the main menu of a signed-in member with the figure on the desktop", &OpenMainMenu},

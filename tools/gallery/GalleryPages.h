@@ -78,6 +78,10 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenExportBox();
 // The export window's page of choices (ExportPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenExportWindow();
 
+// The invitation dialog, the waiting box under a missed-request box, the answer to an own invitation
+// and a member's card over its page held in memory (InvitationPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenInvitation();
+
 // The confirm box with a purchase, the progress box of an upload, the password box and the upload
 // form (StudioBoxPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenStudioBoxes();

@@ -238,12 +238,55 @@ TEST(Gallery, TheFriendsPageShowsTheFriendsAndTheChatHistoryInItsColours) {
     }
 }
 
+// The invitation's windows: both answers on the same skinned buttons; the labels of the boxes over
+// the own figure blend into their cards; bo's card shows its caption and its page.
+TEST(Gallery, TheInvitationPageShowsTheDialogTheBoxesOverTheFigureAndTheCard) {
+    const PageRun run = RunPage("invitation");
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.image.bitmap);
+    const gdi::Bitmap& screen = *run.image.bitmap;
+    auto rgb = [&](int32_t x, int32_t y) { return screen.Row(y)[x] & 0xFFFFFF; };
+    auto find = [&](const std::string& kind, const std::string& caption, int32_t below = 0) -> const Control* {
+        for (const Control& c : run.controls)
+            if (c.kind == kind && c.caption == caption && c.top >= below) return &c;
+        return nullptr;
+    };
+    const Control* accept = find("Button", "好啊");
+    const Control* refuse = find("Button", "不要啦");
+    ASSERT_TRUE(accept && refuse);
+    for (int32_t dy : {3, (accept->bottom - accept->top) / 2}) {
+        EXPECT_EQ(rgb(accept->left + 4, accept->top + dy), rgb(refuse->left + 4, refuse->top + dy)) << dy;
+    }
+    // The waiting box and the missed box stand on the lower right; every label's corner is the card's.
+    int32_t labels = 0;
+    for (const Control& c : run.controls) {
+        if (c.kind != "Static" || c.top < 500) continue;
+        ++labels;
+        EXPECT_EQ(rgb(c.left, c.top), rgb(c.left, c.top - 2)) << "\"" << c.caption << "\" at " << c.left << "," << c.top;
+    }
+    EXPECT_GE(labels, 6);
+    ASSERT_NE(find("Static", "等一下, 正在接通", 500), nullptr);
+    ASSERT_NE(find("Static", "(2)", 500), nullptr);
+    ASSERT_NE(find("Button", "取消", 500), nullptr);
+    // bo's card: its caption, and the page's blue link inside it.
+    const Control* caption = find("Static", "bo的信息");
+    ASSERT_NE(caption, nullptr);
+    int32_t link = 0;
+    for (int32_t y = caption->bottom; y < caption->bottom + 120; ++y) {
+        for (int32_t x = caption->left - 20; x < caption->left + 180; ++x) {
+            const uint32_t p = rgb(x, y);
+            link += (p & 0xFF) > 0xC0 && (p >> 16) < 0x60 && ((p >> 8) & 0xFF) < 0x60;
+        }
+    }
+    EXPECT_GT(link, 20) << "the page's link";
+}
+
 // Every page that draws with the sample skin, in both languages: each skin id it asks for has its
 // picture (the gallery exits with 3 otherwise and names them), every button shows words or an icon,
 // every caption is drawn and a caption of one word fits its control.
 TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) {
     for (const char* page : {"master", "mainmenu", "traymenu", "toolkit", "controls", "menus", "layered", "export-box", "shop",
-                             "animation-row", "chat", "timeline", "animation-info"}) {
+                             "animation-row", "chat", "timeline", "animation-info", "invitation"}) {
         for (const char* language : {"zh", "en"}) {
             SCOPED_TRACE(std::string(page) + " " + language);
             const PageRun run = RunPage(page, language);
@@ -253,7 +296,8 @@ TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) 
             for (const Control& c : run.controls) {
                 const bool worded = !c.caption.empty();
                 if (c.kind != "Button" && !worded) continue;  // frames and picture statics
-                EXPECT_GT(InkInside(*run.image.bitmap, c), 6)
+                const bool dots = worded && c.caption.find_first_not_of('.') == std::string::npos;  // an ellipsis
+                EXPECT_GT(InkInside(*run.image.bitmap, c), dots ? 2 : 6)
                     << c.kind << " \"" << c.caption << "\" at " << c.left << "," << c.top;
                 const bool oneWord = c.caption.find(' ') == std::string::npos;
                 if (worded && (oneWord || c.kind == "Button")) {
