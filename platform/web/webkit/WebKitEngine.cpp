@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <utility>
@@ -184,6 +186,65 @@ std::vector<std::string> ExternalPatterns(const std::string& webHost) {
     return {"http://" + host + "/*", "https://" + host + "/*"};
 }
 
+// A text as a literal in a content rule's pattern, written inside a JSON string.
+std::string RulePattern(const std::string& text) {
+    std::string escaped;
+    for (char c : text) {
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != ':' && c != '-') escaped += "\\\\";
+        escaped += c;
+    }
+    return escaped;
+}
+
+// The content rules that keep the web host's cookies to its own port: cookies are kept per host
+// only, so a page of another port of that host would get the session otherwise.
+std::string CookieRules(const std::string& webHost) {
+    const std::string host = webHost.substr(0, webHost.rfind(':'));
+    return "[{\"trigger\": {\"url-filter\": \"^https?://" + RulePattern(host) +
+           "[:/]\"}, \"action\": {\"type\": \"block-cookies\"}}, {\"trigger\": {\"url-filter\": \"^https?://" +
+           RulePattern(webHost) + "/\"}, \"action\": {\"type\": \"ignore-previous-rules\"}}]";
+}
+
+// The compiled cookie rules of a web host, made once per host; null when the engine cannot make them.
+WebKitUserContentFilter* CookieFilter(const std::string& webHost) {
+    static std::map<std::string, WebKitUserContentFilter*> filters;
+    auto [found, added] = filters.try_emplace(webHost, nullptr);
+    if (!added) return found->second;
+    gchar* folder = g_dir_make_tmp("tavlin-rules-XXXXXX", nullptr);
+    if (!folder) return nullptr;
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder);
+    const std::string rules = CookieRules(webHost);
+    GBytes* source = g_bytes_new(rules.data(), rules.size());
+    struct Wait {
+        bool done = false;
+        WebKitUserContentFilter* filter = nullptr;
+    };
+    auto wait = std::make_shared<Wait>();
+    webkit_user_content_filter_store_save(
+        store, "cookies", source, nullptr,
+        [](GObject* store, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+            GError* error = nullptr;
+            (*wait)->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store),
+                                                                           result, &error);
+            if (error) {
+                ui::Log(ui::LogLevel::Error, std::string("page view: cookie rules refused: ") + error->message);
+                g_error_free(error);
+            }
+            (*wait)->done = true;
+        },
+        new std::shared_ptr<Wait>(wait));
+    PumpUntil(wait->done);
+    g_bytes_unref(source);
+    g_object_unref(store);
+    // The loaded rules are mapped into memory: their files are not needed any more.
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+    g_free(folder);
+    found->second = wait->filter;
+    return wait->filter;
+}
+
 // The content policy of markup held in memory: no script, no frames, no requests of its own, and
 // pictures, styles and fonts only from its own origin, the web host, local files and data.
 std::string MarkupPolicy(const std::string& webHost) {
@@ -323,6 +384,10 @@ public:
           mMarkupPolicy(MarkupPolicy(settings.webHost)),
           mCommitWaitMs(static_cast<guint>(std::max({settings.timeouts.connectMs, settings.timeouts.stallSeconds * 1000, 1}))) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
+        if (!settings.webHost.empty()) {
+            if (WebKitUserContentFilter* cookies = CookieFilter(settings.webHost))
+                webkit_user_content_manager_add_filter(content, cookies);
+        }
         // Without a web host no page gets window.external. The handler lives in a world of its own,
         // so only the bridge injected into the top frame of web-host pages reaches it.
         const std::vector<std::string> patterns = ExternalPatterns(settings.webHost);

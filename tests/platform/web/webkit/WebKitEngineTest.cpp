@@ -401,5 +401,40 @@ TEST_F(WebKitEngineTest, AViewClosedSoonAfterItsPageGotTheCookieLeavesTheEngineS
     EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
 }
 
+// The session cookie set for a web-host page goes back to the web host only: a picture of another
+// port of the same host, asked by the web host's next page, goes without it.
+TEST_F(WebKitEngineTest, TheSessionCookieReachesOnlyTheWebHostsPort) {
+    UseEngine({}, true);
+    tavlin::testservice::WebHost other(mFolder);
+    ASSERT_TRUE(other.Start());
+    WritePage("first.html", "<p>first</p>");
+    WritePage("beacon.png", "x");
+    WritePage("second.html", "<img src='http://" + other.GetHostOption() + "/beacon.png'>");
+    const std::string first = PageUrl("first.html");
+    mEngine->Navigate(first);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + first; }));
+    mEngine->GetDocument()->SetCookie("_TavlinWeb_session=secret; path=/");
+    // "" before the request came, "none" for a request without a cookie.
+    const auto cookieOf = [](const tavlin::testservice::WebHost& host, const std::string& path) -> std::string {
+        std::string cookie;
+        for (const tavlin::testservice::RecordedRequest& request : host.GetRequests()) {
+            if (request.path != path) continue;
+            auto found = request.headers.find("Cookie");
+            cookie = found == request.headers.end() ? "none" : found->second;
+        }
+        return cookie;
+    };
+    // The engine adds the cookie in the background: the second page is loaded until it carries it.
+    for (int round = 0; round < 20 && cookieOf(*mHost, "/second.html") != "_TavlinWeb_session=secret"; ++round) {
+        const std::string second = PageUrl("second.html?" + std::to_string(round));
+        mEngine->Navigate(second);
+        ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + second; }));
+    }
+    ASSERT_EQ(cookieOf(*mHost, "/second.html"), "_TavlinWeb_session=secret");
+    ASSERT_TRUE(PumpUntil([&] { return !cookieOf(other, "/beacon.png").empty(); }));
+    EXPECT_EQ(cookieOf(other, "/beacon.png"), "none");
+    other.Stop();
+}
+
 }  // namespace
 }  // namespace web
