@@ -101,6 +101,11 @@ public:
     // Appends the user ids of all figures in ascending order.
     void GetPlayerIds(std::vector<int32_t>& ids) const;
 
+    // The answers of the chat room and the pets; false when nobody answers.
+    static bool IsChatPlayer(int32_t userId);
+    static bool IsPetPlayerShow(int32_t userId);
+    static bool IsChatIsVisible();
+
     // Where the figures made from now on load from; null for the process's resource manager.
     void SetFigureResources(FigureResources* resources) { mFigureResources = resources; }
 
@@ -127,10 +132,6 @@ private:
     void OnVisitorLoaded(int32_t userId);
     // The free place for a new figure among the existing ones.
     win::POINT GetIdleSenceSprite(int32_t w, int32_t h);
-    // The answers of the chat room and the pets; false when nobody answers.
-    static bool IsChatPlayer(int32_t userId);
-    static bool IsPetPlayerShow(int32_t userId);
-    static bool IsChatIsVisible();
     void OnNetUsingItemInf(const std::vector<ItemInfo>* items);
     void OnSelfLoaded();
     void OnSpriteLoadFailed();

@@ -622,6 +622,28 @@ TEST_F(DesktopLogicTest, AnInteractivePropPlaysUntilItIsStoppedByItsOwnId) {
     EXPECT_TRUE(log.Has(LogLevel::Error, "no animation playerId=3000 "));
 }
 
+TEST_F(DesktopLogicTest, AForcedPropKeepsUnforcedRequestsOutUntilItsFilmEnds) {
+    ItemMapHook map;
+    map.items[40] = MakeItem(40, 8, 0, "ball");
+    AddGuest();
+    DesktopLogic& desktop = *DesktopLogic::Instance();
+    desktop.PlayInterprop(kGuest, 40, 0, 0, 0, "", true, 9, 0);
+    PlayerAnimationLogic* player = desktop.GetPlayerAnimation(kGuest);
+    ASSERT_TRUE(player);
+    const auto filmEnd = [&](int32_t serial, int32_t userId) {
+        Event* event = MakeEventWith(EventType::Logic, LEC::FilmFinish, serial);
+        event->SetPayload2(userId);
+        app.dispatcher.Send(event);
+    };
+    filmEnd(8, kGuest);
+    filmEnd(9, kMember);
+    desktop.PlayAnimation(kGuest, 31, 0, false, false, 2);
+    EXPECT_EQ(40, player->GetAnmationId());
+    filmEnd(9, kGuest);
+    desktop.PlayAnimation(kGuest, 31, 0, false, false, 2);
+    EXPECT_EQ(31, player->GetAnmationId());
+}
+
 TEST_F(DesktopLogicTest, TheDressedOwnFigureAsksForItsIdleAnimationsAndPlaysTheBasicOneMostly) {
     DressOwnWithIdles();
     EXPECT_EQ((std::vector<int32_t>{kRoleNumber}), idleRequests.own);
