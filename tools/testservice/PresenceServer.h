@@ -49,6 +49,7 @@ struct PresenceScript {
     IdleAnimations idleAnimations;     // the member's own; other members' unless scripted below
     std::map<std::pair<int32_t, int32_t>, MemberIdleScript> memberIdles;  // by user id and body card
     std::map<int32_t, std::vector<ItemInfo>> memberOutfits;              // what other members wear
+    std::vector<PetInfo> pets;  // the member's pets, sent after the role record when any
     int32_t token = 0;
     int32_t tokenResult = 0;   // 0 success; anything else a failed reply
     bool answersToken = true;  // false: token requests get no answer
@@ -117,8 +118,10 @@ private:
 // studio's category, list and introduction requests the catalogue; the purchase, outfit, card and
 // face requests the member's shop (PresenceShop.h); the chat-animation request the scripted chat
 // animations; a script use the scripted script's address (none with a refusal), whose item ids the
-// item-record request answers from the known records. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
-// reason, an invitation, a pet message, a notice to the member, a pet's new look, a chat host.
+// item-record request answers from the known records; the role request also brings the member's pets
+// when any. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
+// reason, an invitation, the unread pet-message count, a notice to the member, a pet's new look, a
+// chat host, pet messages and play orders, a bought or lost pet; pet-message replies are recorded.
 class PresenceServer : public RecordServer {
 public:
     explicit PresenceServer(const PresenceScript& script)
@@ -136,11 +139,13 @@ public:
                 CommandBody().Add(P::S_RSP_DOMAIN, script.domain).Add(P::S_INF_VERSION, VersionInf{script.version}).Bytes()};
         });
         Expect(P::C_REQ_ROLE, [script](const std::string&) {
-            return std::vector<std::string>{CommandBody()
+            std::vector<std::string> bodies{CommandBody()
                                                 .Add(P::S_INF_ROLE, RoleInf{script.role})
                                                 .Add(P::S_INF_ONLINE_PARAM, script.onlineParam)
                                                 .Add(P::S_INF_UPDATE_COINS_TOKEN, script.coinsToken)
                                                 .Bytes()};
+            if (!script.pets.empty()) bodies.push_back(CommandBody().Add(P::S_INF_PET_LIST, PetListInf{script.pets}).Bytes());
+            return bodies;
         });
         Expect(P::C_REQ_USING_ITEMS, [script](const std::string&) {
             return std::vector<std::string>{
@@ -250,6 +255,19 @@ public:
     bool PushChatHost(const ChatHostInf& host) { return Notify(PresenceProtocol::S_INF_CHAT_HOST, host); }
     bool PushPetChangeAppearance(const PetChangeAppearanceInf& inf) {
         return Notify(PresenceProtocol::S_INF_PET_CHANGE_APPEARANCE, inf);
+    }
+    // A pet message (shown after the notice) or a play order (performed at once) for a figure.
+    bool PushPetMessage(const PetMessageItemInf& message) {
+        return Notify(PresenceProtocol::S_INF_PET_MESSAGE_ITEM, message);
+    }
+    bool PushPlayPetItem(const PetMessageItemInf& message) {
+        return Notify(PresenceProtocol::S_INF_PLAY_PET_ITEM, message);
+    }
+    bool PushBuyPet(const BuyPetInf& pet) { return Notify(PresenceProtocol::S_INF_BUY_PET, pet); }
+    bool PushLostPet(const LostPetInf& pet) { return Notify(PresenceProtocol::S_INF_LOST_PET, pet); }
+    // The member's replies to pet messages, in arrival order.
+    std::vector<PetMessageItemInf> PetMessageReplies() {
+        return Received<PetMessageItemInf>(PresenceProtocol::C_INF_PET_MESSAGE_REPLY);
     }
     // The numbers the member's own idle-animation requests carried, in arrival order.
     std::vector<int32_t> IdleRequestNumbers() {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 #include <string>
@@ -32,6 +33,10 @@ using namespace tavlin::testservice;
 constexpr int32_t kDemoAccount = 1000;
 constexpr int32_t kDemoOtherMember = 2000;  // "ana"
 constexpr int32_t kDemoThirdMember = 3000;  // "bo"
+constexpr int32_t kDemoFourthMember = 4000;  // "cy", a pet only
+constexpr int32_t kDemoFifthMember = 5000;   // "dan", a pet only
+constexpr int32_t kDemoPetMessage = 7;
+constexpr int kPetMessageSeconds = 20;
 constexpr int32_t kDemoRoleNumber = 7;
 constexpr const char* kDemoSession = "demo-session";
 constexpr int32_t kDemoDomain = 1;
@@ -84,6 +89,9 @@ PresenceScript DemoPresence(const std::string& root) {
     script.usingItems = samplegen::ReadSampleOutfit(sample, "outfit1");
     script.memberOutfits[kDemoOtherMember] = samplegen::ReadSampleOutfit(sample, "outfit2");
     script.memberOutfits[kDemoThirdMember] = samplegen::ReadSampleOutfit(sample, "outfit3");
+    script.memberOutfits[kDemoFourthMember] = samplegen::ReadSampleOutfit(sample, "outfit4");
+    script.memberOutfits[kDemoFifthMember] = samplegen::ReadSampleOutfit(sample, "outfit2");
+    script.pets = {{kDemoOtherMember, "ana"}, {kDemoThirdMember, "bo"}, {kDemoFourthMember, "cy"}, {kDemoFifthMember, "dan"}};
     const auto items = samplegen::ReadSampleItems(sample);
     // Every script of the studio is the sample script; its items are the sample items.
     for (const auto& [id, item] : items) script.items.push_back(item);
@@ -112,13 +120,26 @@ ChatScript DemoChat() {
     return ChatScript{kDemoRoom, "demo room", {{kDemoAccount, "demo"}, {kDemoOtherMember, "ana"}, {kDemoThirdMember, "bo"}}};
 }
 
+// The demo's pet message: the sample interactive prop with its picture animations and a behave text.
+PetMessageItemInf DemoPetMessage(const std::map<int32_t, ItemInfo>& items) {
+    PetMessageItemInf message;
+    message.value2 = kDemoAccount;
+    message.value3 = samplegen::FindSampleItem(items, "mass01").templateId;
+    message.value4 = samplegen::FindSampleItem(items, "prop01").templateId;
+    message.value5 = samplegen::FindSampleItem(items, "effect01").templateId;
+    message.text2 = "ana 送你一个球!";
+    message.value7 = kDemoPetMessage;
+    return message;
+}
+
 // The demo's chat room: ten seconds after the member signed in, ana invites the member and an accepted
 // invitation names the chat server and room; while the member is in the room, ana speaks every 8 s (every third line with a
-// wave) and bo sends ana a private line every 15 s.
+// wave) and bo sends ana a private line every 15 s. Twenty seconds after the sign-in a pet message arrives.
 class DemoChatter {
 public:
-    DemoChatter(PresenceServer& presence, ChatServer& chat, int32_t waveId)
-        : mPresence(presence), mChat(chat), mWaveId(waveId), mThread([this] { Run(); }) {}
+    DemoChatter(PresenceServer& presence, ChatServer& chat, int32_t waveId, PetMessageItemInf petMessage)
+        : mPresence(presence), mChat(chat), mWaveId(waveId), mPetMessage(std::move(petMessage)),
+          mThread([this] { Run(); }) {}
     ~DemoChatter() {
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -146,7 +167,9 @@ private:
                                              "晚上一起看电影吧", "哈哈,太好玩了"};
         int seconds = 0;
         int line = 0;
+        int sinceSignIn = 10;
         while (Sleep(1000)) {
+            if (++sinceSignIn == kPetMessageSeconds) mPresence.PushPetMessage(mPetMessage);
             if (!mChat.IsLoggedIn()) continue;
             ++seconds;
             if (seconds % 8 == 0) {
@@ -161,6 +184,7 @@ private:
     PresenceServer& mPresence;
     ChatServer& mChat;
     int32_t mWaveId;
+    PetMessageItemInf mPetMessage;
     std::mutex mMutex;
     std::condition_variable mChanged;
     bool mStopping = false;
@@ -209,7 +233,9 @@ int main(int argc, char** argv) {
     chat.SetMemberName("demo");
     if (!Listening(chat.Start(options.chatPort), "the chat server", options.chatPort)) return 1;
     const IniConfig sample(options.root + "/sample/items.ini");
-    DemoChatter chatter(presence, chat, samplegen::FindSampleItem(samplegen::ReadSampleItems(sample), "wave").templateId);
+    const auto sampleItems = samplegen::ReadSampleItems(sample);
+    DemoChatter chatter(presence, chat, samplegen::FindSampleItem(sampleItems, "wave").templateId,
+                        DemoPetMessage(sampleItems));
     std::printf("testservice: web %s (files of %s)\n", web.GetHostOption().c_str(), options.root.c_str());
     // scripts/demo reads the member's sign-in from this line, word by word.
     std::printf("testservice: presence 127.0.0.1:%u account %d session %s domain %d\n", presence.Port(),

@@ -63,13 +63,64 @@ async function clearHistory() { await window.external.Clear(); showPage(0); }
 showPage(0);
 </script>)page";
 
-constexpr std::string_view kPetsBody = R"(<div style="font-size:24px;font-weight:bold;color:#3A9A4A">人宠</div>
+// The studio's pet tab: the member's pets, shown or put away, their props, replays of their messages,
+// deletions after a confirmation, and whether the own figure stands on the desktop.
+constexpr std::string_view kPetsBody = R"page(<div style="font-size:24px;font-weight:bold;color:#3A9A4A">人宠</div>
 <p style="font-size:14px;color:#4A6A4A">好友的人宠在等你去玩。</p>
-<p>小爱的人宠 · 想和你一起跳舞</p>)";
+<p id="pet-2000">ana · <a href="#" onclick="window.external.OnShowPet(true,2000,'ana');return false;">带出来</a>
+ · <a href="#" onclick="window.external.OnShowPet(false,2000,'ana');return false;">收起来</a>
+ · <a href="#" onclick="window.external.OnShowPetItem(2000,1,0);return false;">道具</a>
+ · <a href="#" onclick="window.external.OnShowDelConfirm('人宠','确定不要ana了吗?','DelPet','2000');return false;">放走</a></p>
+<p id="pet-3000">bo · <a href="#" onclick="window.external.OnShowPet(true,3000,'bo');return false;">带出来</a>
+ · <a href="#" onclick="window.external.OnShowPet(false,3000,'bo');return false;">收起来</a>
+ · <a href="#" onclick="window.external.OnShowPetItem(3000,1,0);return false;">道具</a></p>
+<p>小爱的人宠 · 想和你一起跳舞 <a href="#" onclick="replay();return false;">再看一次</a></p>
+<p><a href="#" onclick="window.external.OnShowSelf(1);return false;">显示自己</a>
+ · <a href="#" onclick="window.external.OnShowSelf(0);return false;">隐藏自己</a></p>
+<script>
+function DelPet(id) {
+  const row = document.getElementById('pet-' + id);
+  if (row) row.remove();
+  window.external.ShowPromptBox('人宠已放走', 1500);
+}
+function replay() {
+  if (window.external.IsUserIdle({member}) === 1) { window.external.ShowPromptBox('请稍等', 1500); return; }
+  window.external.OnReplay(1, 0, {member}, '', 1024, 1027, 1028, 0, '一起跳舞吧!');
+}
+</script>)page";
 
+// A pet message, in the message window's top 80 pixels: reply with the sample prop, the pet's props, close.
+constexpr std::string_view kPetMessageBody = R"(<div style="font-size:12px;color:#4A6A4A;margin:2px 4px">
+<b style="color:#3A9A4A">ana</b> 的人宠送你一个球：接住哦!
+<p style="margin:6px 0 0"><a href="#" onclick="window.external.OnReplyPetItem(0,{member},'',1024,1027,1028,0,'谢谢你!');return false;">回复</a>
+ · <a href="#" onclick="window.external.OnShowPetItem(2000,1,0);return false;">道具</a>
+ · <a href="#" onclick="window.external.OnClose();return false;">关闭</a></p></div>)";
+
+// A member's props for a pet: the member's figure plays the one chosen.
+constexpr std::string_view kPetItemBody = R"page(<div style="font-size:18px;font-weight:bold;color:#3A9A4A">道具</div>
+<p style="font-size:13px;color:#4A6A4A">选一个道具送给人宠。</p>
+<p>皮球 <input type="button" value="使用" onclick="use(1024, 1027, 1028, '接住!')">
+<input type="button" value="关闭" onclick="window.external.OnClose()"></p>
+<script>
+const userId = parseInt(location.pathname.split('/')[4], 10) || 0;
+function getItemTitle(flag) { return '人宠的道具'; }
+function use(prop, mass, effect, text) {
+  window.external.OnUsePetItem(0, 0, userId, '', prop, mass, effect, 0, text);
+  window.external.ShowPromptBox('道具已使用', 1500);
+}
+</script>)page";
+
+// The pet shop of a member.
+constexpr std::string_view kPetBuyBody = R"page(<div style="font-size:18px;font-weight:bold;color:#3A9A4A">领养宠物</div>
+<p style="font-size:13px;color:#4A6A4A">领养之后，它会站在你的桌面上。</p>
+<p><input type="button" value="领养" onclick="window.external.ShowPromptBox('已经申请领养', 1500)">
+<input type="button" value="关闭" onclick="window.external.OnClose()"></p>)page";
+
+// The replies the member has not answered yet.
 constexpr std::string_view kPetActionsBody = R"(<div style="font-size:24px;font-weight:bold;color:#3A9A4A">人宠</div>
 <p style="font-size:14px;color:#4A6A4A">还没有回复的人宠留言。</p>
-<p>阿明的人宠 · 挥手向你问好</p>)";
+<p>阿明的人宠 · 挥手向你问好
+<a href="#" onclick="window.external.OnReplyPetItem(0,{member},'',1024,1027,1028,0,'你好!');return false;">回复</a></p>)";
 
 constexpr std::string_view kAboutBody = R"(<div style="font-size:24px;font-weight:bold;color:#8A4AB0">关于</div>
 <p style="font-size:14px;color:#5A4A6A">塔维林的替身服务：给客户端和测试用的小小网站。</p>)";
@@ -112,6 +163,10 @@ std::span<const SitePage> SitePages() {
         {R"(/client/media/send_to/\d+)", "发送给朋友", "The stand-in service sends no movies to friends."},
         {R"(/client/friend/friend_info/\d+)", "好友资料", "", kFriendInfoBody},
         {R"(/client/pet_user/pet_detail/\d+)", "人宠资料", "", kPetDetailBody},
+        {R"(/client/pet_user/message/\d+)", "人宠留言", "", kPetMessageBody},
+        {R"(/client/pet_user/pet_item/\d+/\d+/\d+/\d+)", "道具列表", "", kPetItemBody},
+        {R"(/client/friend/pet_info/\d+)", "领养宠物", "", kPetBuyBody},
+        {R"(/client/pet_user/add_load_pet_log/\d+)", "人宠", "ok"},
     };
     return kPages;
 }

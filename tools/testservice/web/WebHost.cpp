@@ -318,8 +318,16 @@ void WebHost::InstallSiteHandlers() {
         const std::string html = "<html><head><meta charset=\"utf-8\"><title>" + std::string(page.title) +
                                  "</title></head><body bgcolor=\"#FFF8EE\" text=\"#5A3A1A\">" + body +
                                  "</body></html>";
-        mServer->Get(std::string(page.path), [html](const httplib::Request&, httplib::Response& response) {
-            response.set_content(html, "text/html; charset=utf-8");
+        mServer->Get(std::string(page.path), [this, html](const httplib::Request&, httplib::Response& response) {
+            std::string content = html;
+            const std::string member = [this] {
+                std::lock_guard<std::mutex> lock(mMutex);
+                return mMemberId.empty() ? std::string("0") : mMemberId;
+            }();
+            for (size_t at = content.find(kMemberMark); at != std::string::npos; at = content.find(kMemberMark, at)) {
+                content.replace(at, kMemberMark.size(), member);
+            }
+            response.set_content(content, "text/html; charset=utf-8");
         });
     }
 }
