@@ -1,5 +1,8 @@
 #include "platform/gdi/Image.h"
 
+#include <cctype>
+
+#include "platform/gdi/TgaCodec.h"
 #include "platform/sys/AtomicFile.h"
 
 namespace gdi {
@@ -93,7 +96,22 @@ bool Image::TransparentBlt(Dc& dst, const Rect& dest, ColorRef transparent) {
 bool Image::Load(const std::string& path) {
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) return false;
-    return LoadFromMemory(bytes.data(), bytes.size());
+    if (LoadFromMemory(bytes.data(), bytes.size())) return true;
+    // Besides the formats known by content, a Targa file: it has no signature, only its name tells it.
+    const size_t dot = path.find_last_of("./");
+    if (dot == std::string::npos || path[dot] != '.') return false;
+    std::string extension = path.substr(dot);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".tga") return false;
+    BitmapPtr bitmap = DecodeTga(bytes.data(), bytes.size());
+    if (!bitmap) return false;
+    bool alpha = false;
+    for (int32_t y = 0; y < bitmap->Height() && !alpha; ++y) {
+        const uint32_t* row = bitmap->Row(y);
+        for (int32_t x = 0; x < bitmap->Width() && !alpha; ++x) alpha = (row[x] >> 24) != 0xFF;
+    }
+    Attach(std::move(bitmap), alpha);
+    return true;
 }
 
 bool Image::LoadFromMemory(const uint8_t* data, size_t size) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "platform/gdi/DdsReader.h"
 #include "platform/gdi/Image.h"
@@ -79,6 +80,32 @@ TEST(ImageFileTest, SaveAndLoadByExtensionThroughAPicture) {
     }
     EXPECT_FALSE(image.Save((dir / "x.unknown").string()));
     EXPECT_FALSE(Image().Load((dir / "missing.png").string()));
+    std::filesystem::remove_all(dir);
+}
+
+// A figure's textures are Targa files, which carry no signature: their name says what they are.
+TEST(ImageFileTest, ATargaFileLoadsByItsName) {
+    const auto dir = std::filesystem::temp_directory_path() / ("gdi_tga_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto bitmap = Bitmap::Create(3, 2, true);
+    bitmap->Fill(0xFF102030u);
+    bitmap->Row(1)[2] = 0x80405060u;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(EncodeTga(*bitmap, false, bytes));
+    for (const char* name : {"face.tga", "FACE.TGA", "face.bin", "tga"}) {
+        std::ofstream((dir / name).string(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                                     static_cast<std::streamsize>(bytes.size()));
+    }
+    for (const char* name : {"face.tga", "FACE.TGA"}) {
+        Image image;
+        ASSERT_TRUE(image.Load((dir / name).string())) << name;
+        EXPECT_EQ(image.GetWidth(), 3);
+        EXPECT_EQ(image.GetHeight(), 2);
+        EXPECT_TRUE(image.HasAlphaChannel());
+        EXPECT_EQ(image.GetBitmap()->Pixel(0, 0), 0xFF102030u);
+        EXPECT_EQ(image.GetBitmap()->Pixel(2, 1), 0x80405060u);
+    }
+    for (const char* name : {"face.bin", "tga"}) EXPECT_FALSE(Image().Load((dir / name).string())) << name;
     std::filesystem::remove_all(dir);
 }
 
