@@ -66,6 +66,8 @@ TextSprite::TextSprite(Sprite* parent) : Sprite(parent) {
 
 void TextSprite::SetText(const std::string& text) { mText = Helper::CutText(text, mMaxLength); }
 
+bool TextSprite::CanRender() { return Sprite::CanRender() && !mHidden; }
+
 RenderStrategy* TextSprite::GetRenderStrategy() {
     return mSpriteManager ? &mSpriteManager->mRenderTextStrategy : nullptr;
 }

@@ -20,6 +20,8 @@ public:
     // followed by "..." when cut; 0 keeps everything.
     void SetText(const std::string& text);
     RenderStrategy* GetRenderStrategy() override;
+    // Not while hidden.
+    bool CanRender() override;
 
     std::string mText;
     int32_t mMaxLength = 0;

@@ -35,6 +35,16 @@ TEST_F(TextSpriteTest, SubtitleTextIsCutByDisplayWidth) {
     }
 }
 
+// A hidden text (a scene's loading caption) is not drawn.
+TEST_F(TextSpriteTest, AHiddenTextIsNotDrawn) {
+    TextSprite text(nullptr);
+    text.Attach();
+    text.SetText("Loading");
+    ASSERT_TRUE(text.CanRender());
+    text.mHidden = true;
+    EXPECT_FALSE(text.CanRender());
+}
+
 TEST_F(TextSpriteTest, EmptyTextHidesTheSubtitle) {
     SubtittleSprite subtitle(nullptr);
     subtitle.SetText("hello");
