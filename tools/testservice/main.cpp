@@ -83,6 +83,29 @@ std::string ReadOptions(int argc, char** argv, Options& options) {
     return {};
 }
 
+constexpr int32_t kDemoPoints = 1000;
+constexpr int32_t kDemoFaceTexture = 1900;  // the template id of a member's own face picture
+
+// The demo member wears the first outfit on the default female body and owns what it wears and the
+// backpack's dress-up items; the cards dress as the sample says.
+ShopScript DemoShop(const IniConfig& sample, const PresenceCatalogue& catalogue, std::vector<ItemInfo>& wearing) {
+    ShopScript shop;
+    shop.points = kDemoPoints;
+    for (const samplegen::SampleCard& card : samplegen::ReadSampleCards(sample)) {
+        shop.cardContents[card.card.templateId] = card.content;
+        if (card.card.name != "fcard") continue;
+        shop.defaultBody = card.content;
+        shop.defaultBody.push_back(card.card);
+        wearing.push_back(card.card);
+    }
+    shop.outfit = wearing;
+    shop.owned = wearing;
+    for (const PackItem& entry : catalogue.packAspects) {
+        if (!shop::FindTemplate(shop.owned, entry.item.templateId)) shop.owned.push_back(entry.item);
+    }
+    return shop;
+}
+
 PresenceScript DemoPresence(const std::string& root) {
     PresenceScript script;
     const IniConfig sample(root + "/sample/items.ini");
@@ -98,6 +121,7 @@ PresenceScript DemoPresence(const std::string& root) {
     script.scriptFile = "sample/movie01.tvs";
     for (const char* name : {"wave", "dance"}) script.chatAnimations.push_back(samplegen::FindSampleItem(items, name));
     script.catalogue = ReadDemoCatalogue(IniConfig(root + "/sample/catalogue.ini"), items);
+    script.shop = DemoShop(sample, script.catalogue, script.usingItems);
     script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
     for (const char* name : {"wave", "walk"}) script.idleAnimations.extras.push_back(samplegen::FindSampleItem(items, name));
     script.accountId = kDemoAccount;
@@ -107,13 +131,25 @@ PresenceScript DemoPresence(const std::string& root) {
     script.role.bodyType = 1;
     script.role.value3 = kDemoRoleNumber;
     script.role.coins = 120;
-    script.role.token = 30;
+    script.role.token = kDemoPoints;
+    script.token = kDemoPoints;
     script.role.nickName = "demo";
     script.role.name = "demo";
     script.role.signature = "今天也要开心";
     script.onlineParam = OnlineParamInf{10, 5, 0, 0};
-    script.coinsToken = UpdateCoinsTokenInf{120, 30};
+    script.coinsToken = UpdateCoinsTokenInf{120, kDemoPoints};
     return script;
+}
+
+// The faces made from a photo sell for their price, paid from the member's points.
+FaceSale DemoFaceSale(const std::string& root) {
+    FaceSale sale;
+    sale.tokens = kDemoPoints;
+    sale.textureTemplateId = kDemoFaceTexture;
+    for (const auto& [id, item] : samplegen::ReadSampleItems(IniConfig(root + "/sample/items.ini"))) {
+        if (item.itemType == 1 && item.part == 13) sale.prices[item.templateId] = item.price;
+    }
+    return sale;
 }
 
 ChatScript DemoChat() {
@@ -224,6 +260,7 @@ int main(int argc, char** argv) {
 
     WebHost web(options.root);
     web.SetMember(kDemoAccount, kDemoSession);
+    web.SetFaceSale(DemoFaceSale(options.root));
     if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
     PresenceServer presence(DemoPresence(options.root));
     if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;

@@ -258,12 +258,14 @@ std::string WebHost::SellFace(const RecordedUpload& upload) {
                         ";price=" + std::to_string(price->second);
     auto picture = fields.find("face_texture");
     if (picture != fields.end() && !mStaticFolder.empty()) {
-        const std::string name = "res/face/" + mMemberId + "_" + std::to_string(++mFaceFiles) + ".jpg";
+        // No underscore: the client asks for a resource with each "_" read as "/".
+        const std::string name = "res/face/" + mMemberId + "-" + std::to_string(++mFaceFiles) + ".jpg";
         const std::filesystem::path path = std::filesystem::path(mStaticFolder) / name;
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
         std::ofstream(path, std::ios::binary | std::ios::trunc) << picture->second->content;
-        reply += ";face_texture_path=" + name + ";face_texture_tempalte_id=" +
+        // The path behind one leading character, as every image path of an item record.
+        reply += ";face_texture_path=/" + name + ";face_texture_tempalte_id=" +
                  std::to_string(mFaceSale.textureTemplateId) + ";face_texture_item_id=" +
                  std::to_string(mFaceSale.nextItemId++);
     }
