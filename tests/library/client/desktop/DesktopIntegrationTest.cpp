@@ -61,6 +61,7 @@
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/desktop/TestDesktop.h"
 #include "tests/library/client/desktop/XScreen.h"
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
@@ -83,41 +84,7 @@ constexpr int32_t kGuest = 2000;
 constexpr int32_t kBo = 3000;
 constexpr int32_t kRoleNumber = 7;
 constexpr const char* kSession = "demo-session";
-constexpr uint32_t kDesktopColour = 0xFF3A6EA5;
 constexpr uint32_t kTopColour = 0xFF2F6FD0;  // the sample top as lit from the front
-
-// The desktop under the figures: one opaque colour over the whole screen, counting its clicks.
-class Desktop {
-public:
-    explicit Desktop(win::SIZE screen) {
-        static const bool registered = [] {
-            win::WNDCLASS desktop;
-            desktop.lpszClassName = "test_desktop";
-            desktop.lpfnWndProc = &Proc;
-            return win::RegisterClass(desktop);
-        }();
-        (void)registered;
-        mHwnd = win::CreateWindowEx(win::WS_EX_LAYERED | win::WS_EX_NOACTIVATE, "test_desktop", "desktop",
-                                    win::WS_POPUP, 0, 0, screen.cx, screen.cy, nullptr, 0, nullptr);
-        std::vector<uint32_t> pixels(static_cast<size_t>(screen.cx) * screen.cy, kDesktopColour);
-        win::BitmapBits bits{pixels.data(), screen.cx, screen.cy, screen.cx};
-        win::POINT to{0, 0}, from{0, 0};
-        win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
-        win::UpdateLayeredWindow(mHwnd, &to, &screen, &bits, &from, 0, &blend, win::ULW_ALPHA);
-        win::ShowWindow(mHwnd, win::SW_SHOWNOACTIVATE);
-        sClicks = 0;
-    }
-    ~Desktop() { win::DestroyWindow(mHwnd); }
-    static int Clicks() { return sClicks; }
-
-private:
-    static win::LRESULT Proc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
-        if (message == win::WM_LBUTTONDOWN) ++sClicks;
-        return win::DefWindowProc(hwnd, message, wParam, lParam);
-    }
-    static inline int sClicks = 0;
-    win::HWND mHwnd = nullptr;
-};
 
 // The sample scene's frame on a 1024 x 768 screen, with the input the sprites read, a seeded
 // random source and z-order groups.
