@@ -220,8 +220,8 @@ protected:
         script.role.userId = kMember;
         script.role.bodyType = 1;
         script.role.name = "demo";
-        script.role.token = kPoints;
-        script.token = kPoints;
+        script.role.token = balance;
+        script.token = balance;
         for (const auto& [id, item] : sample) script.items.push_back(item);
         script.usingItems = samplegen::ReadSampleOutfit(ini, "outfit1");
         for (const samplegen::SampleCard& card : samplegen::ReadSampleCards(ini)) {
@@ -322,6 +322,17 @@ protected:
     }
     // The face: the middle of the upper half of the preview, where the head is.
     static win::RECT FaceArea() { return {kPreview.left + 90, kPreview.top + 10, kPreview.left + 150, kPreview.top + 70}; }
+    // The face category, the face's head and mask, then the member's photo (a copy of the sample's).
+    void PutOnPhotoFace(ItemInfo face) {
+        SelectKind(CategoryType::Face);
+        ASSERT_TRUE(RunUntil([&] { return Loaded(EditedFigure()); }));
+        Helper::SendEvent(EventType::UserInterface, UEC::AddFaceItem, &face);
+        ASSERT_TRUE(RunUntil([&] { return Loaded(EditedFigure()) && EditedFigure()->GetRole()->HasItem(face.templateId); }));
+        std::string photo = home.Path() + "photo01.jpg";
+        std::filesystem::copy_file(home.Path() + "sample/photo01.jpg", photo, std::filesystem::copy_options::overwrite_existing);
+        Helper::SendEvent(EventType::UserInterface, UEC::SelectUserPhoto, &photo);
+        ASSERT_TRUE(RunUntil([&] { return Loaded(EditedFigure()) && Capture(FaceArea()).Count(kPhotoSkin, 20) > 40; }));
+    }
     int Snapshots() const {
         int count = 0;
         for (const auto& upload : web.GetUploads()) count += upload.path == "/client/user/save_snapshot";
@@ -329,6 +340,7 @@ protected:
     }
     bool Settled() { return Loaded(EditedFigure()) && Loaded(DesktopFigure()) && cast->GetFaceLogic()->IsEmpty(); }
 
+    int32_t balance = kPoints;  // what the token step brings
     ProgramHome home{kMember};
     TempFolder webFolder;
     StudioApp app{home.Path()};
@@ -373,16 +385,9 @@ TEST_F(DressUpServiceTest, TheMemberDressesSavesAndSwapsTheFaceWithAPhoto) {
     for (int frame = 0; frame < 30; ++frame) Frame();
     EXPECT_EQ(Snapshots(), 1);
 
-    // The face from a photo: its head and mask, then the member's photo, then the purchase.
-    SelectKind(CategoryType::Face);
-    ASSERT_TRUE(RunUntil([&] { return Loaded(EditedFigure()); }));
-    ItemInfo face = Shop("fphotoface");
-    Helper::SendEvent(EventType::UserInterface, UEC::AddFaceItem, &face);
-    ASSERT_TRUE(RunUntil([&] { return Loaded(EditedFigure()) && EditedFigure()->GetRole()->HasItem(face.templateId); }));
-    std::string photo = home.Path() + "photo01.jpg";
-    std::filesystem::copy_file(home.Path() + "sample/photo01.jpg", photo);
-    Helper::SendEvent(EventType::UserInterface, UEC::SelectUserPhoto, &photo);
-    ASSERT_TRUE(RunUntil([&] { return Loaded(EditedFigure()) && Capture(FaceArea()).Count(kPhotoSkin, 20) > 40; }));
+    // The face from a photo, then the purchase.
+    const ItemInfo face = Shop("fphotoface");
+    PutOnPhotoFace(face);
     PressSave();
     ASSERT_TRUE(RunUntil([] { return ConfirmBox::IsShown(); })) << ::testing::PrintToString(prompts);
     EXPECT_EQ(UserInfo::GetInstance().mTokens, kPoints);  // the balance the token step brought
@@ -406,6 +411,29 @@ TEST_F(DressUpServiceTest, TheMemberDressesSavesAndSwapsTheFaceWithAPhoto) {
     ASSERT_NE(DesktopRole()->GetFaceItem(), nullptr);
     EXPECT_EQ(DesktopRole()->GetFaceItem()->GetImagePath(), "/res/face/1000-1.jpg");  // kept by the web host
     EXPECT_EQ(Snapshots(), 2);
+}
+
+class DressUpShortOfPointsTest : public DressUpServiceTest {
+protected:
+    DressUpShortOfPointsTest() { balance = 100; }
+};
+
+// With a balance below the face's price the confirmation disables OK; cancelled, nothing is sold.
+TEST_F(DressUpShortOfPointsTest, TheFacesConfirmationCannotBeAcceptedAndNothingIsSold) {
+    SignIn();
+    OpenShop();
+    const ItemInfo face = Shop("fphotoface");
+    ASSERT_GT(face.price, balance);
+    PutOnPhotoFace(face);
+    PressSave();
+    ASSERT_TRUE(RunUntil([] { return ConfirmBox::IsShown(); })) << ::testing::PrintToString(prompts);
+    EXPECT_EQ(UserInfo::GetInstance().mTokens, balance);
+    EXPECT_FALSE(ConfirmBox::GetInstance()->IsOkEnabled());
+    ConfirmBox::GetInstance()->OnCancel();
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    EXPECT_TRUE(web.GetUploads().empty());
+    EXPECT_EQ(web.GetFaceSale().tokens, kPoints);
+    EXPECT_TRUE(cast->GetFaceLogic()->IsEmpty());
 }
 
 }  // namespace
