@@ -5,6 +5,7 @@
 #include "library/common/Assert.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
+#include "platform/ui/Constants.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -50,8 +51,10 @@ bool WndMethod::SkinControl(win::HWND hwnd, int32_t skinId) { return SkinWindow(
 
 void WndMethod::SkinButton(win::HWND hwnd, int32_t skinId) {
     const win::DWORD style = static_cast<win::DWORD>(win::GetWindowLongPtr(hwnd, win::GWL_STYLE));
-    if (Helper::GetSkinManager() && skinId != 0 && (style & kOwnerDraw) == 0) {
-        win::SetWindowLongPtr(hwnd, win::GWL_STYLE, static_cast<win::LONG_PTR>(style | kOwnerDraw));
+    // Push buttons, the default one too, are drawn by their skin; check boxes and the like stay.
+    const win::DWORD type = style & ui::BS_TYPEMASK;
+    if (Helper::GetSkinManager() && skinId != 0 && (type == ui::BS_PUSHBUTTON || type == ui::BS_DEFPUSHBUTTON)) {
+        win::SetWindowLongPtr(hwnd, win::GWL_STYLE, static_cast<win::LONG_PTR>((style & ~ui::BS_TYPEMASK) | kOwnerDraw));
     }
     SkinWindow(hwnd, kButtonSkinType, skinId);
 }

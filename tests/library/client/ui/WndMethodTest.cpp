@@ -113,13 +113,16 @@ TEST_F(WndMethodTest, SkinsButtonsOwnerDrawnOnlyWhenTheyArePushButtons) {
     SkinApplication app;
     ui::Wnd parent;
     ASSERT_TRUE(parent.Attach(Popup(200, 100)));
-    ui::Button push, check, plain;
+    ui::Button push, check, plain, preferred;
     ASSERT_TRUE(WndMethod::CreateButton(push, {0, 0, 50, 20}, &parent, 1, 0, 116, true, 0));
     ASSERT_TRUE(check.Create("", ui::BS_CHECKBOX, {0, 30, 50, 50}, &parent, 2));
     WndMethod::SkinButton(check.GetSafeHwnd(), 117);
+    ASSERT_TRUE(preferred.Create("", ui::BS_DEFPUSHBUTTON, {60, 0, 110, 20}, &parent, 4));
+    WndMethod::SkinButton(preferred.GetSafeHwnd(), 116);
     ASSERT_TRUE(WndMethod::CreateButton(plain, {0, 60, 50, 80}, &parent, 3, 0, 0, false, 0));
     auto kind = [](const ui::Button& b) { return win::GetWindowLongPtr(b.GetSafeHwnd(), win::GWL_STYLE) & 0x0F; };
     EXPECT_EQ(kind(push), 0x0B);
+    EXPECT_EQ(kind(preferred), 0x0B) << "the default push button is drawn by its skin too";
     EXPECT_EQ(kind(check), 0x02);
     EXPECT_EQ(kind(plain), 0x00);
     auto skinned = [](const ui::Button& b) { return skin::SkinLibrary::Instance().GetWindowSkin(b.GetSafeHwnd()); };
