@@ -10,6 +10,7 @@
 #include "library/common/Logger.h"
 #include "library/common/UpdateTask.h"
 #include "library/common/UserInfo.h"
+#include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
 namespace tavlin::Helper {
@@ -251,46 +252,8 @@ bool IsInRoom() {
     return IsValidRoomId(GetRoomId());
 }
 
-win::RECT GetTopLevelRect() {
-    const win::SIZE screen = GetScreenSize();
-    const win::RECT whole{0, 0, screen.cx, screen.cy};
-    const win::HWND parent = win::FindWindow("Progman", "Program Manager");
-    if (!parent) {
-        TV_LOG_ERROR("hParent"
-                     << " is null ");
-        return whole;
-    }
-    win::HWND child = nullptr;
-    for (win::HWND candidate = win::GetWindow(parent, win::GW_CHILD); candidate;
-         candidate = win::GetWindow(candidate, win::GW_HWNDNEXT)) {
-        if (!child) child = candidate;
-        if (win::GetClassName(candidate) == "SHELLDLL_DefView") {
-            child = candidate;
-            break;
-        }
-    }
-    if (!child) {
-        TV_LOG_ERROR("hChild"
-                     << " is null ");
-        return whole;
-    }
-    win::HWND wanted = nullptr;
-    for (win::HWND candidate = win::GetWindow(child, win::GW_CHILD); candidate && !wanted;
-         candidate = win::GetWindow(candidate, win::GW_HWNDNEXT)) {
-        if (win::GetClassName(candidate) == "SysListView32" &&
-            win::GetWindowText(candidate) == "FolderView") {
-            wanted = candidate;
-        }
-    }
-    if (!wanted) {
-        TV_LOG_ERROR("hYouWant"
-                     << " is null ");
-        return whole;
-    }
-    win::RECT rect;
-    win::GetWindowRect(wanted, &rect);
-    return rect;
-}
+// The screen's work area, where the desktop leaves room to windows.
+win::RECT GetTopLevelRect() { return win::GetDisplayBackend().WorkArea(); }
 
 void SetStringResourceSource(StringResourceSource source) {
     ResourceSource() = std::move(source);

@@ -14,9 +14,20 @@ public:
     HeadlessBackend(int32_t width, int32_t height) : mSize{width, height} {}
     std::string Name() const override { return "headless"; }
     SIZE ScreenSize() const override { return mSize; }
+    RECT WorkArea() const override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mWorkArea.value_or(RECT{0, 0, mSize.cx, mSize.cy});
+    }
+    bool SetWorkArea(const RECT& area) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mWorkArea = area;
+        return true;
+    }
 
 private:
     SIZE mSize;
+    mutable std::mutex mMutex;
+    std::optional<RECT> mWorkArea;
 };
 
 std::mutex gBackendMutex;

@@ -18,6 +18,14 @@ public:
     virtual ~DisplayBackend() = default;
     virtual std::string Name() const = 0;
     virtual SIZE ScreenSize() const = 0;
+    // The part of the screen the desktop's panels leave to windows; the whole screen unless the
+    // backend knows better.
+    virtual RECT WorkArea() const {
+        const SIZE size = ScreenSize();
+        return RECT{0, 0, size.cx, size.cy};
+    }
+    // Sets the work area where the program decides it (headless); false where the desktop does.
+    virtual bool SetWorkArea(const RECT& /*area*/) { return false; }
     // A top-level window was created, changed (shown, hidden, moved, resized, restacked, restyled) or destroyed.
     virtual void WindowCreated(HWND) {}
     virtual void WindowChanged(HWND) {}

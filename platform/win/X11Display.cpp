@@ -27,7 +27,8 @@
 // owner, WM_DELETE_WINDOW as SC_CLOSE, moves and resizes by the manager, minimising, moves by the
 // caption through _NET_WM_MOVERESIZE), focus changes as activation, popups taking the focus, the
 // manager's minimise and restore (WM_STATE) as WM_SYSCOMMAND after the fact, flashing as the urgency
-// hint and _NET_WM_STATE_DEMANDS_ATTENTION, an empty window region as empty bounding and input shapes.
+// hint and _NET_WM_STATE_DEMANDS_ATTENTION, an empty window region as empty bounding and input shapes,
+// the work area as _NET_WORKAREA of the current desktop.
 // Missing: input methods (XIM), the skin's own frame pictures (the desktop draws the frames),
 // maximising, resizing by the frame of unmanaged popups.
 
@@ -97,6 +98,7 @@ constexpr long kIconicState = 3;  // WM_STATE
 constexpr long kNormalState = 1;
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 constexpr long kMaxShapeRectangles = 4096;  // _NET_WM_MOVERESIZE_MOVE
+constexpr long kMaxDesktops = 64;  // the work areas read at most
 
 // X errors (a window the manager already destroyed, a restack of reparented windows) are not fatal.
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
@@ -250,6 +252,8 @@ public:
         mDemandsAttention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
         mNetWmName = XInternAtom(display, "_NET_WM_NAME", False);
         mUtf8String = XInternAtom(display, "UTF8_STRING", False);
+        mNetWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
+        mNetCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
@@ -282,6 +286,28 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         int screen = DefaultScreen(mDisplay);
         return SIZE{DisplayWidth(mDisplay, screen), DisplayHeight(mDisplay, screen)};
+    }
+
+    // _NET_WORKAREA of the current desktop (the first when the current one has none), within the
+    // screen; the screen when the window manager sets none.
+    RECT WorkArea() const override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        const int screen = DefaultScreen(mDisplay);
+        const RECT whole{0, 0, DisplayWidth(mDisplay, screen), DisplayHeight(mDisplay, screen)};
+        const ::Window root = RootWindow(mDisplay, screen);
+        const std::vector<long> current = RootCardinals(root, mNetCurrentDesktop, 1);
+        const std::vector<long> areas = RootCardinals(root, mNetWorkArea, 4 * kMaxDesktops);
+        size_t desktop = current.empty() || current[0] < 0 ? 0 : static_cast<size_t>(current[0]);
+        if (areas.size() < 4 * (desktop + 1)) desktop = 0;
+        if (areas.size() < 4) return whole;
+        const long* area = &areas[4 * desktop];
+        const long left = std::clamp<long>(area[0], 0, whole.right);
+        const long top = std::clamp<long>(area[1], 0, whole.bottom);
+        const long right = std::clamp<long>(area[0] + std::clamp<long>(area[2], 0, whole.right), left, whole.right);
+        const long bottom = std::clamp<long>(area[1] + std::clamp<long>(area[3], 0, whole.bottom), top, whole.bottom);
+        if (right <= left || bottom <= top) return whole;
+        return RECT{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                    static_cast<int32_t>(bottom)};
     }
 
     void WindowCreated(HWND hwnd) override {
@@ -729,6 +755,24 @@ private:
         SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
+    // Up to `most` CARDINALs of a root window property; empty when it is missing or of another kind.
+    // The caller holds the lock.
+    std::vector<long> RootCardinals(::Window root, Atom property, long most) const {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> values;
+        if (XGetWindowProperty(mDisplay, root, property, 0, most, False, XA_CARDINAL, &type, &format, &count, &after,
+                               &data) == Success &&
+            data && type == XA_CARDINAL && format == 32) {
+            const long* longs = reinterpret_cast<const long*>(data);
+            values.assign(longs, longs + count);
+        }
+        if (data) XFree(data);
+        return values;
+    }
+
     // The manager minimised or restored a framed window (ICCCM's WM_STATE): the window hears it as
     // WM_SYSCOMMAND on its own thread, after the fact; DefWindowProc then finds the server done.
     void ManagerState(const XPropertyEvent& property) {
@@ -838,6 +882,8 @@ private:
     Atom mDemandsAttention = 0;
     Atom mNetWmName = 0;
     Atom mUtf8String = 0;
+    Atom mNetWorkArea = 0;
+    Atom mNetCurrentDesktop = 0;
     Atom mCompositor = 0;  // owned while a compositing manager runs
     bool mHasShape = false;
     size_t mShapeLimit = 0;  // more rectangles than this go as a mask
