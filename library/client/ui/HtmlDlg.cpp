@@ -1,5 +1,7 @@
 #include "library/client/ui/HtmlDlg.h"
 
+#include <optional>
+
 #include "library/client/ui/HtmlView.h"
 #include "library/client/ui/LoadingHtmlTask.h"
 #include "library/client/ui/WndMethod.h"
@@ -40,15 +42,20 @@ void HtmlDlg::CloseHtml() {
     mLoading->Stop();
 }
 
-// The observer may close the page or destroy the dialog.
+// The observer may close the page or destroy the dialog; the view that is telling us is freed once
+// the handler is over.
 void HtmlDlg::OnDocumentComplete(const std::string&) {
     const std::shared_ptr<bool> alive = mAlive;
+    std::optional<ui::Wnd::KeepAlive> keepView;
+    if (mHtmlView) keepView.emplace(*mHtmlView);
     if (mObserver) mObserver->OnHtmlComplete(this);
     if (*alive) mLoading->Stop();
 }
 
 void HtmlDlg::OnNavigateError(const std::string&) {
     const std::shared_ptr<bool> alive = mAlive;
+    std::optional<ui::Wnd::KeepAlive> keepView;
+    if (mHtmlView) keepView.emplace(*mHtmlView);
     if (mObserver) mObserver->OnHtmlError(this);
     if (*alive) mLoading->Stop();
 }

@@ -21,6 +21,13 @@ namespace {
 constexpr uint32_t kTemplate = 9321;
 
 int gAlive = 0;
+int gViews = 0;
+
+class CountedView : public tavlin::HtmlView {
+public:
+    CountedView() { ++gViews; }
+    ~CountedView() override { --gViews; }
+};
 
 class Observer : public tavlin::IHtmlDlgObserver {
 public:
@@ -34,8 +41,8 @@ class PageDialog : public tavlin::HtmlDlg {
 public:
     explicit PageDialog(bool deleteOnDestroy) : HtmlDlg(kTemplate, nullptr, deleteOnDestroy) { ++gAlive; }
     ~PageDialog() override { --gAlive; }
-    void Open(const std::string& url) {
-        mHtmlView = new tavlin::HtmlView;
+    void Open(const std::string& url, tavlin::HtmlView* view = new tavlin::HtmlView) {
+        mHtmlView = view;
         mHtmlView->Create(GetClientRect(), this, this);
         ShowLoading();
         mHtmlView->Navigate2(url);
@@ -132,6 +139,42 @@ TEST_F(HtmlDlgTest, AnObserverMayCloseThePageOrTheDialogFromItsCompletion) {
                 dialog->DestroyWindow();
             }
         }
+    }
+}
+
+// Closes the page or the dialog from its completion and counts the views left at that moment.
+class CountingCloser : public tavlin::IHtmlDlgObserver {
+public:
+    explicit CountingCloser(bool wholeDialog) : mWholeDialog(wholeDialog) {}
+    void OnHtmlComplete(tavlin::HtmlDlg* dialog) override {
+        if (mWholeDialog) dialog->DestroyWindow();
+        else dialog->CloseHtml();
+        viewsInHandler = gViews;
+    }
+    int viewsInHandler = -1;
+
+private:
+    bool mWholeDialog;
+};
+
+TEST_F(HtmlDlgTest, AViewClosedFromTheCompletionGoesOnlyAfterTheHandler) {
+    for (bool wholeDialog : {false, true}) {
+        gViews = 0;
+        CountingCloser observer(wholeDialog);
+        auto* dialog = new PageDialog(true);
+        ASSERT_TRUE(dialog->Create(kTemplate));
+        dialog->mObserver = &observer;
+        dialog->Open("about:hello", new CountedView);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (observer.viewsInHandler < 0 && std::chrono::steady_clock::now() < deadline) {
+            tavlin::test::PumpMessages();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(observer.viewsInHandler, 1);
+        tavlin::test::PumpMessages();
+        EXPECT_EQ(gViews, 0);
+        if (!wholeDialog) dialog->DestroyWindow();
+        EXPECT_EQ(gAlive, 0);
     }
 }
 
