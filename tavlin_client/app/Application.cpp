@@ -12,6 +12,7 @@
 #include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/chat/QueryChatManager.h"
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/NotPlayPetMsgDlg.h"
 #include "library/client/desktop/PlayerInfoWnd.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/movie/UnsavedScriptKeeper.h"
@@ -139,6 +140,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     InstallChatHooks();
     InstallInvitationHooks();
     InstallPlayerInfoHooks();
+    InstallPetWindowHooks();
     Helper::Hooks().skinBackground = &WndMethod::DrawSkinBackground;
     Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
     Helper::Hooks().promptBox = [](const std::string& text, win::HWND parent, bool modal, uint32_t milliseconds) {

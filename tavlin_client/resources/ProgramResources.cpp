@@ -9,7 +9,7 @@ void RegisterProgramResources() {
     std::call_once(once, [] {
         for (const StringTables& tables : {ApplicationStrings(), ToolkitStrings(), SessionStrings(), MovieStrings(),
                                            StudioBoxStrings(), StudioWindowStrings(), ChatStrings(),
-                                           StudioPanelStrings(), ItemUseStrings()}) {
+                                           StudioPanelStrings(), ItemUseStrings(), PetStrings()}) {
             ui::AddStringTable(ui::kLanguageChinese, tables.chinese);
             ui::AddStringTable(ui::kLanguageEnglish, tables.english);
         }
@@ -20,6 +20,7 @@ void RegisterProgramResources() {
         RegisterStudioWindows();
         RegisterChatWindows();
         RegisterMovieWindows();
+        RegisterPetWindows();
     });
 }
 

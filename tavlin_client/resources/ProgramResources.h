@@ -22,6 +22,7 @@ StringTables StudioWindowStrings();
 StringTables ChatStrings();
 StringTables StudioPanelStrings();
 StringTables ItemUseStrings();
+StringTables PetStrings();
 // Dialog templates 137 and 385 and menu 310.
 void RegisterSessionWindows();
 // Dialog templates 185, 223, 224 and 307 of the studio's boxes.
@@ -32,6 +33,8 @@ void RegisterStudioWindows();
 void RegisterChatWindows();
 // Dialog template 220 of the movie's animation information box.
 void RegisterMovieWindows();
+// Dialog templates 351, 377 and 378 of the pets.
+void RegisterPetWindows();
 // Icons 128 and 129 and the program's cursors.
 void RegisterPictures();
 

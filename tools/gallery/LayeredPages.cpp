@@ -11,8 +11,8 @@
 namespace gallery {
 namespace {
 
-constexpr int32_t kButtonColorSkinId = 250;
-constexpr int32_t kButtonMaskSkinId = 251;
+constexpr int32_t kButtonColorSkinId = 252;
+constexpr int32_t kButtonMaskSkinId = 253;
 constexpr win::SIZE kButtonSize{104, 32};
 constexpr uintptr_t kFadeTimer = 1;
 constexpr float kFadeStep = 10;

@@ -1,10 +1,13 @@
 #include "library/client/chat/ChatSceneOverlays.h"
 
+#include "library/client/desktop/PetNotifyMsgWnd.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/ui/ImagePiercedWnd.h"
 #include "library/client/ui/WndZOrderManager.h"
+#include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
+#include "library/common/UEC.h"
 #include "platform/dx/Vector.h"
 #include "platform/win/Constants.h"
 
@@ -23,6 +26,22 @@ public:
 
 private:
     std::unique_ptr<SceneNameWnd> mWindow;
+};
+
+// The pet notice's window, destroyed with the overlay.
+class PetNoticeOverlay : public PetNotice {
+public:
+    explicit PetNoticeOverlay(std::unique_ptr<PetNotifyMsgWnd> window) : mWindow(std::move(window)) {}
+    ~PetNoticeOverlay() override {
+        mWindow->Hide();
+        if (mWindow->GetSafeHwnd()) mWindow->DestroyWindow();
+    }
+    bool IsShown() const override { return mWindow->IsShown(); }
+    void Start() override { mWindow->StartAnimation(); }
+    void Hide() override { mWindow->Hide(); }
+
+private:
+    std::unique_ptr<PetNotifyMsgWnd> mWindow;
 };
 
 }  // namespace
@@ -45,6 +64,16 @@ std::unique_ptr<SceneOverlay> ChatSceneOverlayFactory::MakeNameTag(SceneSprite& 
     return std::make_unique<NameTag>(std::move(window));
 }
 
-std::unique_ptr<PetNotice> ChatSceneOverlayFactory::MakePetNotice(SceneSprite&) { return nullptr; }
+std::unique_ptr<PetNotice> ChatSceneOverlayFactory::MakePetNotice(SceneSprite& scene) {
+    auto window = std::make_unique<PetNotifyMsgWnd>();
+    if (!window->CreateWnd()) {
+        TV_LOG_ERROR("create fail");
+        return nullptr;
+    }
+    scene.AttachObserver(window.get());
+    window->SetClickCallback([] { Helper::PostEvent(EventType::UserInterface, UEC::PetNotifyMsgClick); });
+    window->OnSceneSpriteMove(dx::D3DXVECTOR2{}, dx::D3DXVECTOR2{});
+    return std::make_unique<PetNoticeOverlay>(std::move(window));
+}
 
 }  // namespace tavlin

@@ -7,7 +7,7 @@
 
 namespace tavlin {
 
-// The windows over the figures on the desktop: name tags now; pet notices come with the pets.
+// The windows over the figures on the desktop: name tags and the pet notice.
 class ChatSceneOverlayFactory : public SceneOverlayFactory {
 public:
     static constexpr int kTagZOrderLevel = 4;

@@ -151,15 +151,19 @@ void PetMessageWnd::SetMessageCount(int32_t count) {
     if (count != 0) {
         const std::string pattern = Helper::LoadResourceString(kCountStringId);
         mCountText.SetWindowText(ui::FormatString(pattern, {count}).value_or(pattern));
-        if (!mCountText.IsWindowVisible()) mCountText.ShowWindow(win::SW_SHOWNOACTIVATE);
-    } else if (mCountText.IsWindowVisible()) {
+        if (!IsCountShown()) mCountText.ShowWindow(win::SW_SHOWNOACTIVATE);
+    } else if (IsCountShown()) {
         mCountText.ShowWindow(win::SW_HIDE);
     }
 }
 
 std::string PetMessageWnd::GetCountText() const { return mCountText.GetWindowText(); }
 
-bool PetMessageWnd::IsCountShown() const { return mCountText.GetSafeHwnd() && mCountText.IsWindowVisible(); }
+// The text's own visibility, whether or not the window shows.
+bool PetMessageWnd::IsCountShown() const {
+    const win::HWND hwnd = mCountText.GetSafeHwnd();
+    return hwnd && (win::GetWindowLongPtr(hwnd, win::GWL_STYLE) & win::WS_VISIBLE);
+}
 
 void PetMessageWnd::FadeIn() {
     mMovement = std::make_unique<MovementWndStateBuilder>(this);

@@ -11,6 +11,7 @@
 #include "library/common/LayoutKeys.h"
 #include "library/common/LEC.h"
 #include "library/common/Logger.h"
+#include "library/common/LoginStatus.h"
 #include "library/common/RedirectUrl.h"
 #include "platform/gdi/Region.h"
 #include "platform/gdi/WindowRegion.h"
@@ -206,9 +207,11 @@ void PetPageWnd::OnDestroy() {
 void PetPageWnd::Handle(Event* event) {
     if (event->GetType() != EventType::Logic || event->GetCode() != LEC::LoginStatusChange) return;
     TV_LOG_EVENT_BEGIN(LEC::LoginStatusChange);
-    const int32_t status = *event->GetUserData().Get<int32_t>();
-    if (status == 1) EnableWindow(true);
-    if (status == 2) EnableWindow(false);
+    LoginStatus::Enum status{};
+    if (event->GetUserData().Get(status)) {
+        if (status == LoginStatus::Login) EnableWindow(true);
+        if (status == LoginStatus::LinkLost) EnableWindow(false);
+    }
     TV_LOG_EVENT_END(LEC::LoginStatusChange);
 }
 

@@ -68,7 +68,7 @@ public:
     void CloseHtml() override;
     // Tells the observer once a use; later calls log "have closed".
     void OnCancel() override;
-    // LEC::LoginStatusChange: 1 enables, 2 disables.
+    // LEC::LoginStatusChange: signed in enables, a lost link disables.
     void Handle(Event* event) override;
 
     bool IsClosed() const { return mClosed; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +15,9 @@ namespace tavlin {
 // user-interface channel for the confirmations it asked for. Made by its class name "PetUserHtml".
 class PetUserHtml : public HtmlView, public IEventHandler {
 public:
+    // Longest account and nick names taken from the page, in bytes.
+    static constexpr size_t kMaxNameBytes = 64;
+
     PetUserHtml();
     ~PetUserHtml() override;
     std::string_view GetRuntimeClassName() const override { return "PetUserHtml"; }
@@ -38,6 +42,7 @@ public:
                         const std::string& behaveText);
     void OnSignedUp(const std::string& accountName, const std::string& nickName);
 
+    // OnSignedUp is taken from documents of the web host only.
     // UEC::PetPageConfirmed for this page.
     void Handle(Event* event) override;
 
