@@ -26,6 +26,7 @@ std::span<const GalleryPage> Pages() {
          &OpenFriends},
         {"invitation", "ana's invitation, the wait for bo's answer under ana's missed invitations, bo's answer and bo's card",
          &OpenInvitation},
+        {"pets", "the pet notice, a message window with two more waiting and the unplayed-message note", &OpenPets},
         {"menus", "the tray menu of skinned buttons and a popup message over a point", &OpenMenus},
         {"master", "the master window of the signed-in demo member with its panels", &OpenMaster},
         {"mainmenu", "the main menu of a signed-in member with the figure on the desktop", &OpenMainMenu},

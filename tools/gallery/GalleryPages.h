@@ -81,6 +81,9 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenExportWindow();
 // The invitation dialog, the waiting box under a missed-request box, the answer to an own invitation
 // and a member's card over its page held in memory (InvitationPages.cpp).
 std::vector<std::unique_ptr<ui::Wnd>> OpenInvitation();
+// The pet notice over a point, a message window in the bottom-right corner and the unplayed note
+// (PetPages.cpp).
+std::vector<std::unique_ptr<ui::Wnd>> OpenPets();
 
 // The confirm box with a purchase, the progress box of an upload, the password box and the upload
 // form (StudioBoxPages.cpp).

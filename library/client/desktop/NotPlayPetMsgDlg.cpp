@@ -56,6 +56,7 @@ bool NotPlayPetMsgDlg::OnInitDialog() {
         const std::string pattern = Helper::LoadResourceString(kStringId);
         mText.SetWindowText(ui::FormatString(pattern, {mCount}).value_or(pattern));
         mText.MoveWindow(kTextRect);
+        mText.ShowWindow(win::SW_SHOW);
     }
     ShowWindow(win::SW_HIDE);
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Logic, this);

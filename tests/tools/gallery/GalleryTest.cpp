@@ -238,6 +238,44 @@ TEST(Gallery, TheFriendsPageShowsTheFriendsAndTheChatHistoryInItsColours) {
     }
 }
 
+// The pets' windows: the notice's orange bubble, the message window's white card in the corner with
+// its count under the page, the unplayed note with its text.
+TEST(Gallery, ThePetsPageShowsTheNoticeTheMessageWindowAndTheNote) {
+    const PageRun run = RunPage("pets");
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(run.image.bitmap);
+    const gdi::Bitmap& screen = *run.image.bitmap;
+    auto count = [&](int32_t left, int32_t top, int32_t right, int32_t bottom, auto&& test) {
+        int32_t n = 0;
+        for (int32_t y = top; y < bottom; ++y) {
+            for (int32_t x = left; x < right; ++x) {
+                const uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+                n += test(int32_t(p >> 16), int32_t((p >> 8) & 0xFF), int32_t(p & 0xFF));
+            }
+        }
+        return n;
+    };
+    const auto white = [](int r, int g, int b) { return r > 0xE8 && g > 0xE8 && b > 0xE8; };
+    const auto dark = [](int r, int g, int b) { return r < 0x70 && g < 0x70 && b < 0x90; };
+    // The notice: 46 x 54 with its bottom middle at (300, 300), mostly the accent colour with white.
+    EXPECT_GT(count(277, 246, 323, 284, [](int r, int g, int b) { return r > 0xC0 && b < 0x90 && r > g; }), 300);
+    EXPECT_GT(count(277, 246, 323, 284, white), 30);
+    // The message window: 242 x 102 in the bottom-right corner, a white page with dark words.
+    EXPECT_GT(count(782, 666, 1024, 746, white), 242 * 80 / 2);
+    EXPECT_GT(count(782, 666, 1024, 746, dark), 40);
+    const auto find = [&](const std::string& caption) -> const Control* {
+        for (const Control& c : run.controls)
+            if (c.caption == caption) return &c;
+        return nullptr;
+    };
+    const Control* more = find("...还有2新信息");
+    ASSERT_NE(more, nullptr);
+    EXPECT_GE(more->top, 768 - 102 + 80);
+    const Control* note = find("你有3条未读交互记录");
+    ASSERT_NE(note, nullptr);
+    EXPECT_GT(count(note->left, note->top, note->right, note->bottom, dark), 40);
+}
+
 // The invitation's windows: both answers on the same skinned buttons; the labels of the boxes over
 // the own figure blend into their cards; bo's card shows its caption and its page.
 TEST(Gallery, TheInvitationPageShowsTheDialogTheBoxesOverTheFigureAndTheCard) {
