@@ -13,6 +13,7 @@
 #include "library/client/chat/QueryChatManager.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/desktop/NotPlayPetMsgDlg.h"
+#include "library/client/desktop/PetUserLogic.h"
 #include "library/client/desktop/PlayerInfoWnd.h"
 #include "library/client/export/FileWriter.h"
 #include "library/client/movie/UnsavedScriptKeeper.h"
@@ -124,6 +125,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mClientUpdater = std::make_unique<ClientUpdater>(mThreadManager.get());
     mFirstOpen = std::make_unique<FirstOpen>(*mThreadManager, sys::UserDataDir());
     mBubbleWndManager = std::make_unique<BubbbleWndManager>();
+    mPetUserLogic = std::make_unique<PetUserLogic>();
     mWndZOrderManager = std::make_unique<WndZOrderManager>();
     mUploadSnapshotLogic = std::make_unique<UploadSnapshotLogic>();
     Helper::Hooks().cursor = [](uint32_t id) { return CursorCache::Instance().GetCursor(id); };
@@ -183,6 +185,7 @@ Application::~Application() {
     mClientUpdater.reset();
     mRandom.reset();
     mBubbleWndManager.reset();
+    mPetUserLogic.reset();
     Helper::Hooks().clientUpdate = nullptr;
     Helper::Hooks().itemInfoMap = nullptr;
     Helper::Hooks().presenceLoginStatus = nullptr;
@@ -271,6 +274,7 @@ bool Application::OnInit(int, const char* const*) {
     ChatMessageLogger::Create();
     mMainWnd->DoCommandLineAction();
     // The pet logic starts here.
+    mPetUserLogic->Init();
     FileWriter::Create();
     FrameCache::Create();
     IntCache::Create();
@@ -383,6 +387,7 @@ void Application::OnExit() {
     mPresenceHandler->UnregisterEvents();
     mChatHandler->Fini();
     DesktopLogic::Fini();
+    mPetUserLogic->Release();
     mWndZOrderManager->Uninitialize();
     if (mMainWnd) mMainWnd->DestroyWindow();  // frees it
     mMainWnd = nullptr;

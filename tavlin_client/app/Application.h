@@ -12,6 +12,7 @@
 namespace tavlin {
 
 class NetworkTask;
+class PetUserLogic;
 
 // The client's modules, created, started and released in fixed orders, and the fixed-rate tick
 // loop. Modules whose libraries do not exist yet are absent and their getters return null; a
@@ -27,8 +28,9 @@ class NetworkTask;
 //  1 every scheduled task: terminated, and the owned ones deleted, before any module they may hold
 //    (a sound, a sprite, a window) is released;
 //  2 frame cache, snapshot-upload logic, chat-invitation manager, network task;
-//  3 presence handler, chat handler, chat log, desktop figures, main window, dialogs;
-//  4 sprite manager, bubble windows, skin manager, pet logic;
+//  3 presence handler, chat handler, chat log, desktop figures, pet logic (its windows), main window,
+//    dialogs;
+//  4 sprite manager, bubble windows, skin manager;
 //  5 the tasks again (1), then resource manager, sound engine (after every holder of a sound),
 //    render engine, per-account settings, then the directory, position-swapper and file-writer
 //    singletons;
@@ -121,6 +123,7 @@ private:
     std::unique_ptr<ClientUpdater> mClientUpdater;
     std::unique_ptr<FirstOpen> mFirstOpen;
     std::unique_ptr<BubbbleWndManager> mBubbleWndManager;
+    std::unique_ptr<PetUserLogic> mPetUserLogic;
     std::unique_ptr<SkinManager> mSkinManager;
     std::unique_ptr<WndZOrderManager> mWndZOrderManager;
     std::unique_ptr<UploadSnapshotLogic> mUploadSnapshotLogic;

@@ -24,6 +24,7 @@
 #include "library/client/desktop/PlayerInfoWnd.h"
 #include "library/client/net/ChatLinkman.h"
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/PetUserLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceLinkman.h"
@@ -82,6 +83,8 @@ namespace {
 constexpr int32_t kMember = 1000;
 constexpr int32_t kGuest = 2000;
 constexpr int32_t kBo = 3000;
+constexpr int32_t kCy = 4000;
+constexpr int32_t kDan = 5000;
 constexpr int32_t kRoleNumber = 7;
 constexpr const char* kSession = "demo-session";
 constexpr uint32_t kTopColour = 0xFF2F6FD0;  // the sample top as lit from the front
@@ -164,6 +167,9 @@ testservice::PresenceScript SampleScript(const std::string& folder) {
     for (const char* name : {"wave", "walk"}) script.idleAnimations.extras.push_back(samplegen::FindSampleItem(items, name));
     script.memberOutfits[kGuest] = samplegen::ReadSampleOutfit(ini, "outfit2");
     script.memberOutfits[kBo] = samplegen::ReadSampleOutfit(ini, "outfit3");
+    script.memberOutfits[kCy] = samplegen::ReadSampleOutfit(ini, "outfit4");
+    script.memberOutfits[kDan] = samplegen::ReadSampleOutfit(ini, "outfit2");
+    script.pets = {{kGuest, "ana"}, {kBo, "bo"}, {kCy, "cy"}, {kDan, "dan"}};
     script.chatAnimations.push_back(samplegen::FindSampleItem(items, "wave"));
     return script;
 }
@@ -859,6 +865,110 @@ TEST_F(ChatRoomOnXvfbTest, TheRoomsFiguresAndABubbleStandOnTheDesktop) {
     win::RECT rect{};
     win::GetWindowRect(bubble->GetSafeHwnd(), &rect);
     EXPECT_FALSE(Near(At(screen, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 - 6), kDesktopColour, 8));
+}
+
+// The member's four pets come with the role record and the pet logic runs; the web host serves the
+// pet pages through the redirect address.
+class PetsIntegrationTest : public ChatRoomIntegrationTest {
+protected:
+    PetsIntegrationTest() {
+        app.dispatcher.UnregisterAll(&petAnswer);
+        const auto sample = samplegen::ReadSampleItems(IniConfig(home.Path() + "sample/items.ini"));
+        for (const auto& [id, item] : sample) items.AddIfAbsent(item.GetTemplateId(), item);
+        prop = samplegen::FindSampleItem(sample, "prop01").templateId;
+        idle = samplegen::FindSampleItem(sample, "idle").templateId;
+        EXPECT_TRUE(web.Start());
+        web.SetMember(kMember, kSession);
+        std::ofstream(home.Path() + "common/system.ini")
+            << "[ServerOption]\nWebHost=" << web.GetHostOption() << "\n[DebugOption]\nFirstShowPetNum=3\n";
+        ConfigInstance::DestroyInstance();
+        savedSession = UserInfo::GetInstance().mSessionId;
+        UserInfo::GetInstance().mSessionId = kSession;
+        pets.Init();
+    }
+    ~PetsIntegrationTest() override {
+        pets.Release();
+        UserInfo::GetInstance().mSessionId = savedSession;
+    }
+    // Signed in with the skin in force, the own figure idling and three pets dressed beside it.
+    void SignInWithPets() {
+        const std::string skin = "res/skin/domains/1/tavlin.urf";
+        std::filesystem::create_directories(home.Path() + "res/skin/domains/1");
+        std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, home.Path() + skin,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(app.skins.LoadLocalSkinFile(skin));
+        app.bubbles = std::make_unique<BubbbleWndManager>();
+        app.bubbles->Init();
+        SignIn();
+        ASSERT_TRUE(RunUntil([&] { return IdlesBasic(kMember, idle) && ShownPets().size() == 3 && AllDressed(); }));
+    }
+    std::vector<int32_t> ShownPets() {
+        std::vector<int32_t> shown;
+        for (const PetUserLogic::PetSt& pet : pets.GetPets()) {
+            if (pet.isShow) shown.push_back(pet.userId);
+        }
+        return shown;
+    }
+    bool AllDressed() {
+        for (int32_t id : ShownPets()) {
+            if (!Dressed(id)) return false;
+        }
+        return true;
+    }
+    int32_t Idleness(int32_t userId) {
+        int32_t answer = -1;
+        Helper::SendEvent(EventType::UserInterface, UEC::IsPetMessageIdle, &userId, &answer);
+        return answer;
+    }
+    PetMessageLogic& Host() { return DesktopLogic::Instance()->GetDefaultSceneLogic()->GetPetMessageLogic(); }
+
+    PetUserLogic pets;
+    std::string savedSession;
+    int32_t prop = 0;
+    int32_t idle = 0;
+};
+
+TEST_F(PetsIntegrationTest, PetsStandBesideTheFigureAndAMessageIsShownAndPerformed) {
+    SignInWithPets();
+    const win::RECT own = WindowOf(Figure(kMember));
+    for (int32_t id : ShownPets()) {
+        ASSERT_NE(Figure(id), nullptr) << id;
+        EXPECT_LT(WindowOf(Figure(id)).left, own.left) << id;
+        EXPECT_TRUE(win::IsWindowVisible(Figure(id)->GetHwnd())) << id;
+    }
+
+    PetMessageItemInf message;
+    message.value2 = kMember;
+    message.value4 = prop;
+    message.text2 = "ana 送你一个球!";
+    message.value7 = 7;
+    ASSERT_TRUE(mServer.PushPetMessage(message));
+    ASSERT_TRUE(RunUntil([&] { return Idleness(kMember) == 2; }));
+    for (int frame = 0; frame < 5; ++frame) Frame();
+    dx::D3DXVECTOR2 pop;
+    Figure(kMember)->GetPopPoint(pop);
+    const win::POINT notice{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y) - 27};
+    Click(notice);
+    ASSERT_TRUE(RunUntil([&] {
+        PetMessageView* view = Host().GetShowingWnd();
+        PlayerAnimationLogic* player = DesktopLogic::Instance()->GetPlayerAnimation(kMember);
+        return view && view->GetHwnd() && win::IsWindowVisible(view->GetHwnd()) && player &&
+               player->GetAnmationId() == prop;
+    }));
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    const win::HWND window = Host().GetShowingWnd()->GetHwnd();
+    win::RECT rect{};
+    win::GetWindowRect(window, &rect);
+    const win::RECT area = Helper::GetTopLevelRect();
+    EXPECT_EQ(rect.right, area.right);
+    EXPECT_EQ(rect.bottom, area.bottom);
+    bool pageAsked = false;
+    for (const auto& request : web.GetRequests()) pageAsked |= request.path == "/client/pet_user/message/7";
+    EXPECT_TRUE(pageAsked);
+    BubbleFrameWnd* bubble = DesktopLogic::Instance()->GetPlayerAnimation(kMember)->GetBehaveWnd();
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_TRUE(win::IsWindowVisible(bubble->GetSafeHwnd()));
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("pets.png")));
 }
 
 class DesktopOnXvfbTest : public DesktopIntegrationTest {
