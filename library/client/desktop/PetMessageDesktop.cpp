@@ -28,7 +28,7 @@ public:
     explicit PooledMessageView(PetMessageWnd* window) : mWindow(window) {}
     void SetObserver(PetMessageViewObserver* observer) override {
         mObserver = observer;
-        if (mWindow) mWindow->mObserver = observer ? this : nullptr;
+        if (IsOut()) mWindow->mObserver = observer ? this : nullptr;
     }
     void SetItem(const std::shared_ptr<PetMessageItem>& item) override { mWindow->SetItem(item); }
     std::shared_ptr<PetMessageItem> GetItem() const override { return mWindow->GetItem(); }
@@ -71,6 +71,9 @@ public:
     }
 
 private:
+    // The pool has not destroyed the window (it destroys what is still out when it goes).
+    bool IsOut() const { return mWindow && gPetWndManager && gPetWndManager->IsHandedOut(mWindow); }
+
     PetMessageWnd* mWindow;
     PetMessageViewObserver* mObserver = nullptr;
 };

@@ -170,6 +170,9 @@ testservice::PresenceScript SampleScript(const std::string& folder) {
     script.memberOutfits[kCy] = samplegen::ReadSampleOutfit(ini, "outfit4");
     script.memberOutfits[kDan] = samplegen::ReadSampleOutfit(ini, "outfit2");
     script.pets = {{kGuest, "ana"}, {kBo, "bo"}, {kCy, "cy"}, {kDan, "dan"}};
+    for (const auto& [id, item] : items) {
+        if (item.GetItemType() == 8) script.items.push_back(item);  // props are always asked for
+    }
     script.chatAnimations.push_back(samplegen::FindSampleItem(items, "wave"));
     return script;
 }
@@ -867,6 +870,16 @@ TEST_F(ChatRoomOnXvfbTest, TheRoomsFiguresAndABubbleStandOnTheDesktop) {
     EXPECT_FALSE(Near(At(screen, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2 - 6), kDesktopColour, 8));
 }
 
+// Passes the server's item records on, as the presence handler does.
+class ItemRecords : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetType() != EventType::Network || event->GetCode() != NEC::ItemInfoList) return;
+        const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
+        Helper::SendEvent(EventType::Logic, LEC::ItemInfoList, int32_t{0}, int32_t{0}, seqId ? *seqId : int32_t{0});
+    }
+};
+
 // The member's four pets come with the role record and the pet logic runs; the web host serves the
 // pet pages through the redirect address.
 class PetsIntegrationTest : public ChatRoomIntegrationTest {
@@ -884,10 +897,13 @@ protected:
         ConfigInstance::DestroyInstance();
         savedSession = UserInfo::GetInstance().mSessionId;
         UserInfo::GetInstance().mSessionId = kSession;
+        app.dispatcher.Register(EventType::Network, &itemRecords);
         pets.Init();
     }
     ~PetsIntegrationTest() override {
+        DesktopLogic::Fini();  // the figures give their windows back first, as at exit
         pets.Release();
+        app.dispatcher.UnregisterAll(&itemRecords);
         UserInfo::GetInstance().mSessionId = savedSession;
     }
     // Signed in with the skin in force, the own figure idling and three pets dressed beside it.
@@ -922,6 +938,7 @@ protected:
     }
     PetMessageLogic& Host() { return DesktopLogic::Instance()->GetDefaultSceneLogic()->GetPetMessageLogic(); }
 
+    ItemRecords itemRecords;
     PetUserLogic pets;
     std::string savedSession;
     int32_t prop = 0;
