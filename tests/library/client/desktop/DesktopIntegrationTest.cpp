@@ -988,6 +988,53 @@ TEST_F(PetsIntegrationTest, PetsStandBesideTheFigureAndAMessageIsShownAndPerform
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("pets.png")));
 }
 
+TEST_F(PetsIntegrationTest, ARightClickOnAPetOpensItsCardAndALostPetInTheChatRoomStays) {
+    PresenceHandler presence;
+    app.presence = &presence;
+    Helper::Hooks().presenceLoginStatus = [](PresenceHandler&) { return static_cast<int32_t>(LoginStatus::Login); };
+    InstallPlayerInfoHooks();
+    EnterRoom();
+    ASSERT_TRUE(RunChatUntil([&] { return ShownPets().size() == 3 && AllDressed(); }));
+    int32_t pet = 0;
+    for (int32_t id : ShownPets()) {
+        if (id != kGuest && id != kBo) pet = id;
+    }
+    ASSERT_NE(pet, 0);
+    const std::vector<uint32_t> screen = win::ComposeScreen(win::SIZE{1024, 768});
+    const win::RECT figure = WindowOf(Figure(pet));
+    const int32_t centre = (figure.left + figure.right) / 2;
+    win::POINT onPet{};
+    for (int32_t y = (figure.top + figure.bottom) / 2; y < figure.bottom && onPet.x == 0; ++y) {
+        if (!Near(At(screen, centre, y), kDesktopColour, 4)) onPet = win::POINT{centre, y};
+    }
+    ASSERT_NE(onPet.x, 0);
+    Click(onPet, win::MouseButton::Right);
+    ASSERT_TRUE(RunChatUntil([&] {
+        PlayerInfoWnd* card = PlayerInfoWnd::PeekInstance();
+        return card && card->IsWindowVisible();
+    }));
+    EXPECT_EQ(PlayerInfoWnd::PeekInstance()->GetUserId(), pet);
+    // The card shows the pet's page.
+    EXPECT_TRUE(RunChatUntil([&] {
+        for (const auto& request : web.GetRequests()) {
+            if (request.path == "/client/pet_user/pet_detail/" + std::to_string(pet)) return true;
+        }
+        return false;
+    }));
+
+    // Ana is in the room: losing her as a pet leaves her figure; the other pet's goes.
+    for (const auto& [id, name] : {std::pair{kGuest, "ana"}, std::pair{pet, "pet"}}) {
+        LostPetInf lost{id, name};
+        ASSERT_TRUE(mServer.PushLostPet(lost));
+    }
+    ASSERT_TRUE(RunChatUntil([&] { return Figure(pet) == nullptr; }));
+    EXPECT_NE(Figure(kGuest), nullptr);
+    PlayerInfoWnd::DestroyInstance();
+    RemovePlayerInfoHooks();
+    Helper::Hooks().presenceLoginStatus = nullptr;
+    app.presence = nullptr;
+}
+
 class DesktopOnXvfbTest : public DesktopIntegrationTest {
 protected:
     DesktopOnXvfbTest() : DesktopIntegrationTest(true) {}
