@@ -21,6 +21,13 @@ constexpr const char* kSnippet =
     "about:<table style=\"FILTER: glow(color=#%08x direction=6)\"><span style=\"color:#%08x; "
     "font-family:'宋体';font-size:14px; font-weight:bolder;width:%dpx;word-break:break-all\">%s</span></table>";
 
+// The same look for engines that read CSS, where eight digits are RRGGBBAA: the colours without
+// their top byte, on a white page, and the glow as a ring of shadows on the words themselves (a
+// parser of today moves the span out of the table that carries the filter).
+constexpr const char* kCssLook =
+    "<style>html{background:#fff}span{color:#%06x !important;text-shadow:-1px -1px 0 #%06x,1px -1px 0 #%06x,"
+    "-1px 1px 0 #%06x,1px 1px 0 #%06x,0 0 3px #%06x}</style>";
+
 void AddTemplate() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -57,9 +64,12 @@ HtmlImageAchiever::~HtmlImageAchiever() {
 }
 
 std::string HtmlImageAchiever::MakeSnippet(const Properties& properties) {
+    const uint32_t text = properties.textColor & 0xFFFFFFu;
+    const uint32_t glow = properties.glowColor & 0xFFFFFFu;
     return (boost::format(kSnippet) % properties.glowColor % properties.textColor % properties.width %
             web::EscapeHtml(properties.text))
-        .str();
+               .str() +
+           (boost::format(kCssLook) % text % glow % glow % glow % glow % glow).str();
 }
 
 bool HtmlImageAchiever::AddRequest(Callback callback, const Properties& properties) {

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <functional>
+
 #include "library/client/ui/HtmlView.h"
 #include "platform/web/HeadlessEngine.h"
+#include "platform/web/webkit/WebKitEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/platform/web/webkit/WebKitTestSupport.h"
 
 namespace {
 
@@ -72,12 +77,12 @@ TEST_F(HtmlImageAchieverTest, TheTextStaysTextAndTheSnippetCarriesTheColoursAndW
     EXPECT_NE(html.find("width:80px"), std::string::npos) << html;
 }
 
-// Red text with a yellow glow: both colours show, with alpha, on the picture.
-TEST_F(HtmlImageAchieverTest, ThePictureShowsTheTextColourAndItsGlow) {
+// Red text with a yellow glow: both colours show, opaque, on the picture.
+void ExpectRedTextWithAYellowGlow(HtmlImageAchiever& achiever, const std::function<void()>& settle) {
     std::unique_ptr<gdi::Image> picture;
-    mAchiever->AddRequest([&](std::unique_ptr<gdi::Image> image) { picture = std::move(image); },
-                          {"闪耀 glow", 120, 30, 0x00FF0000, 0x00FFFF00});
-    for (int i = 0; i < 3 && !picture; ++i) Settle();
+    achiever.AddRequest([&](std::unique_ptr<gdi::Image> image) { picture = std::move(image); },
+                        {"闪耀 glow", 120, 30, 0x00FF0000, 0x00FFFF00});
+    for (int i = 0; i < 3 && !picture; ++i) settle();
     ASSERT_TRUE(picture);
     int red = 0, yellow = 0;
     for (int32_t y = 0; y < picture->GetHeight(); ++y) {
@@ -93,6 +98,10 @@ TEST_F(HtmlImageAchieverTest, ThePictureShowsTheTextColourAndItsGlow) {
     EXPECT_GT(yellow, 20);
 }
 
+TEST_F(HtmlImageAchieverTest, ThePictureShowsTheTextColourAndItsGlow) {
+    ExpectRedTextWithAYellowGlow(*mAchiever, [this] { Settle(); });
+}
+
 TEST_F(HtmlImageAchieverTest, RefusesAnEmptyCallbackAndSizesOutOfRange) {
     tavlin::test::LogCapture log;
     EXPECT_FALSE(mAchiever->AddRequest({}, Text("x", 80, 20)));
@@ -102,6 +111,30 @@ TEST_F(HtmlImageAchieverTest, RefusesAnEmptyCallbackAndSizesOutOfRange) {
     EXPECT_TRUE(mAchiever->AddRequest(Record("a"), Text("x", 2048, 1)));
     EXPECT_EQ(mAchiever->GetPendingCount(), 1u);
     EXPECT_TRUE(log.Has(tavlin::LogLevel::Error, "refused image size"));
+}
+
+// The same picture from the script-capable engine on an X display.
+TEST(HtmlImageAchieverOnDisplayTest, ThePictureShowsTheTextColourAndItsGlow) {
+    if (const std::string why = web::WhyNoEngine(); !why.empty()) GTEST_SKIP() << why;
+    ::setenv("DISPLAY", web::SharedDisplay().c_str(), 1);
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(web::SharedDisplay())));
+    web::UseWebKitEngine();
+    tavlin::HtmlView::RegisterRuntimeClass();
+    {
+        HtmlImageAchiever achiever;
+        ASSERT_NE(achiever.GetHtmlView(), nullptr);
+        ExpectRedTextWithAYellowGlow(achiever, [&] {
+            web::PumpEngineUntil([&] {
+                tavlin::test::PumpMessages();
+                return achiever.GetPendingCount() == 0;
+            });
+        });
+    }
+    for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
+    tavlin::test::PumpMessages();
+    web::SetScriptEngineMaker(nullptr);
+    EXPECT_TRUE(web::PumpEngineUntil([] { return web::EngineProcessCount() == 0; }));
+    win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));  // the X server may end first
 }
 
 }  // namespace
