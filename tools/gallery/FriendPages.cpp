@@ -130,7 +130,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenFriends() {
         return windows;
     }
     const std::string history = HistoryMarkup(view->ShowPage(0));
-    view->LoadHtml(FriendsPage(english ? kEnglish : kChinese, history, view->GetPageCount()), "about:friends");
+    view->LoadHtml(FriendsPage(english ? kEnglish : kChinese, history, view->GetPageCount()), "about:blank");
     PumpUntil([view] { return view->GetEngine()->GetDocument() != nullptr && view->IsWindowVisible(); });
     windows.push_back(std::move(host));
     return windows;

@@ -25,7 +25,7 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenHtmlView() {
         delete view;
         return windows;
     }
-    view->LoadHtml(kNotice, "about:notice");
+    view->LoadHtml(kNotice, "about:blank");
     PumpUntil([view] { return view->GetEngine()->GetDocument() != nullptr; });
     windows.push_back(std::move(frame));
     return windows;

@@ -57,6 +57,30 @@ const char kExternalScript[] = R"((function () {
   Object.defineProperty(window, 'external', { value: methods, configurable: false, writable: false });
 })();)";
 
+const char kGlowScript[] = R"((function () {
+  const ring = (color, strength) => {
+    const shadows = [];
+    for (let d = 1; d <= strength; ++d) {
+      shadows.push(`${-d}px 0 0 ${color}`, `${d}px 0 0 ${color}`, `0 ${-d}px 0 ${color}`, `0 ${d}px 0 ${color}`,
+                   `${-d}px ${-d}px 0 ${color}`, `${d}px ${-d}px 0 ${color}`, `${-d}px ${d}px 0 ${color}`,
+                   `${d}px ${d}px 0 ${color}`);
+    }
+    return shadows.join(',');
+  };
+  const glow = () => {
+    for (const element of document.querySelectorAll('[style*="glow" i]')) {
+      const filter = /glow\s*\(([^)]*)\)/i.exec(element.getAttribute('style') || '');
+      if (!filter) continue;
+      const color = /color\s*=\s*#?([0-9a-f]{6,8})/i.exec(filter[1]);
+      const strength = /strength\s*=\s*(\d+)/i.exec(filter[1]);
+      // Eight digits are AARRGGBB there; the ring is opaque.
+      const rgb = color ? color[1].slice(-6) : 'ffff00';
+      element.style.textShadow = ring('#' + rgb, Math.min(Math.max(strength ? +strength[1] : 2, 1), 5));
+    }
+  };
+  if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', glow); else glow();
+})();)";
+
 const char kExternalBridge[] = R"((function () {
   const handler = window.webkit.messageHandlers.tavlinExternal;
   const reply = (answer) => document.dispatchEvent(

@@ -21,6 +21,9 @@ extern const char kExternalScript[];
 // The user script of the isolated world that posts those calls, with the frame's own address, to
 // the handler and hands the reply back.
 extern const char kExternalBridge[];
+// The user script of the isolated world that draws the old engine's glow filter of inline styles
+// ("filter: glow(color=#FFFF00, strength=2)", which CSS does not know) as a ring of text shadows.
+extern const char kGlowScript[];
 
 // A page value as a VARIANT; false for anything but a boolean, a whole number in int32 range or a
 // string of at most 1 MiB.

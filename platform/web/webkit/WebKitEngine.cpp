@@ -388,6 +388,11 @@ public:
             if (WebKitUserContentFilter* cookies = CookieFilter(settings.webHost))
                 webkit_user_content_manager_add_filter(content, cookies);
         }
+        WebKitUserScript* glow = webkit_user_script_new_for_world(
+            webkit::kGlowScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END,
+            webkit::kExternalWorld, nullptr, nullptr);
+        webkit_user_content_manager_add_script(content, glow);
+        webkit_user_script_unref(glow);
         // Without a web host no page gets window.external. The handler lives in a world of its own,
         // so only the bridge injected into the top frame of web-host pages reaches it.
         const std::vector<std::string> patterns = ExternalPatterns(settings.webHost);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -536,46 +538,79 @@ TEST(Gallery, TheTimelineShowsTheMarksTheTracksAndThePlayhead) {
     EXPECT_TRUE(near(head, 0xE74C3C)) << std::hex << head;
 }
 
-// The master window on a real X server: the gallery runs its page on an Xvfb, and the screen the
-// server shows has words or an icon in every button and caption.
+// Runs a gallery page on the Xvfb and reads the server's screen until `shown` holds for it (at most
+// two minutes: a loaded machine runs the checked build slowly); empty when it never did.
+std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::string>& arguments,
+                                      const std::function<bool(const std::vector<uint32_t>&)>& shown) {
+    std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const pid_t pid = sys::StartProcess(command, {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name()});
+    if (pid <= 0) return {};
+    std::vector<uint32_t> screen;
+    bool done = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (!done && std::chrono::steady_clock::now() < deadline) {
+        screen = tavlin::test::GrabXScreen(xvfb.Name(), {1024, 768});
+        done = screen.size() == 1024u * 768u && shown(screen);
+        if (!done) ::usleep(50 * 1000);
+    }
+    ::kill(pid, SIGTERM);
+    sys::WaitProcess(pid, 10000);
+    // The last screen is kept either way: it shows what went wrong.
+    const std::string png = TempPath(arguments.front() + "_x11.png");
+    if (screen.size() == 1024u * 768u && gdi::WritePixelsPng(png, screen, {1024, 768}))
+        KeepPicture(png, "gallery_" + arguments.front() + "_x11.png");
+    std::remove(png.c_str());
+    return done ? screen : std::vector<uint32_t>{};
+}
+
+// The master window on a real X server: the screen the server shows has words or an icon in every
+// button and caption.
 TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
     Xvfb xvfb("1024x768x24");
     if (xvfb.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
     const std::string list = TempPath("master_x11.txt");
     std::remove(list.c_str());
-    const pid_t pid = sys::StartProcess({TAVLIN_GALLERY_PROGRAM, "master", "--lang", "en", "--controls", list},
-                                        {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name()});
-    ASSERT_GT(pid, 0);
-    // The list is written once the page has drawn; then the server's screen is read until the system
-    // bar's blue shows (at most two minutes: a loaded machine runs the checked build slowly).
-    std::vector<uint32_t> screen;
-    auto barShown = [&] {
-        screen = tavlin::test::GrabXScreen(xvfb.Name(), {1024, 768});
-        if (screen.size() != 1024u * 768u) return false;
-        const uint32_t bar = screen[static_cast<size_t>(120 + 430) * 1024 + 360 + 140];
-        return (bar & 0xFF) > 0xC0 && ((bar >> 16) & 0xFF) < 0x60;
-    };
-    bool shown = false;
-    for (int wait = 0; wait < 2400 && !shown; ++wait) {
-        shown = std::ifstream(list).good() && barShown();
-        if (!shown) ::usleep(50 * 1000);
-    }
-    ::kill(pid, SIGTERM);
-    sys::WaitProcess(pid, 10000);
-    ASSERT_TRUE(shown);
+    // The list is written once the page has drawn; then the screen is read until the system bar's
+    // blue shows.
+    const std::vector<uint32_t> screen =
+        ScreenOfPageOnX(xvfb, {"master", "--lang", "en", "--controls", list}, [&](const std::vector<uint32_t>& shot) {
+            const uint32_t bar = shot[static_cast<size_t>(120 + 430) * 1024 + 360 + 140];
+            return std::ifstream(list).good() && (bar & 0xFF) > 0xC0 && ((bar >> 16) & 0xFF) < 0x60;
+        });
+    ASSERT_FALSE(screen.empty());
     const std::vector<Control> controls = ReadControls(list);
     std::remove(list.c_str());
     auto picture = gdi::Bitmap::Create(1024, 768, true);
     for (int32_t y = 0; y < 768; ++y)
         for (int32_t x = 0; x < 1024; ++x) picture->SetPixel(x, y, screen[static_cast<size_t>(y) * 1024 + x]);
-    const std::string png = TempPath("master_x11.png");
-    if (gdi::WritePixelsPng(png, screen, {1024, 768})) KeepPicture(png, "gallery_master_x11.png");
-    std::remove(png.c_str());
     EXPECT_GE(controls.size(), 12u * 2);
     for (const Control& c : controls) {
         if (c.kind != "Button" && c.caption.empty()) continue;
         EXPECT_GT(InkInside(*picture, c), 6) << c.kind << " \"" << c.caption << "\" at " << c.left << "," << c.top;
     }
+}
+
+// The page view's notice on a real X server, drawn by the script-capable engine: its light yellow
+// page with the red words in the frame's client area.
+TEST(Gallery, OnXThePageViewShowsTheNotice) {
+    Xvfb xvfb("1024x768x24");
+    if (xvfb.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    // Pixels of the frame's client area (60, 60)-(380, 260); the glowing title's white words stand
+    // in blue over the second line.
+    auto count = [](const std::vector<uint32_t>& shot, auto match, int32_t top = 60, int32_t bottom = 260) {
+        int32_t n = 0;
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = 60; x < 380; ++x) n += match(shot[static_cast<size_t>(y) * 1024 + x] & 0xFFFFFF);
+        return n;
+    };
+    auto paper = [](uint32_t px) { return px == 0xFFFFE0; };
+    auto red = [](uint32_t px) { return (px >> 16) > 0xC0 && ((px >> 8) & 0xFF) < 0x40 && (px & 0xFF) < 0x40; };
+    const std::vector<uint32_t> screen = ScreenOfPageOnX(xvfb, {"htmlview"}, [&](const std::vector<uint32_t>& shot) {
+        auto blue = [](uint32_t px) { return (px & 0xFF) > 0xC0 && (px >> 16) < 0x40 && ((px >> 8) & 0xFF) < 0x40; };
+        return count(shot, paper) > 20000 && count(shot, red) > 40 && count(shot, blue, 88, 110) > 40;
+    });
+    EXPECT_FALSE(screen.empty()) << "the notice never showed";
 }
 
 // The studio's four boxes: the confirm box keeps its price line, the progress bar is filled to its
