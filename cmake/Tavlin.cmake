@@ -50,6 +50,7 @@ function(tavlin_add_tests target)
     target_precompile_headers(${target} REUSE_FROM tavlin_test_pch)
   endif()
   gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 300
     DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "${target}.")
 endfunction()
