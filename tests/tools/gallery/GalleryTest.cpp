@@ -538,10 +538,12 @@ TEST(Gallery, TheTimelineShowsTheMarksTheTracksAndThePlayhead) {
     EXPECT_TRUE(near(head, 0xE74C3C)) << std::hex << head;
 }
 
-// Runs a gallery page on the Xvfb and reads the server's screen until `shown` holds for it (at most
-// two minutes: a loaded machine runs the checked build slowly); empty when it never did.
+// Runs a gallery page on the Xvfb and, once `ready` holds, reads the server's screen until `shown`
+// holds for it (at most two minutes: a loaded machine runs the checked build slowly); empty when it
+// never did.
 std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::string>& arguments,
-                                      const std::function<bool(const std::vector<uint32_t>&)>& shown) {
+                                      const std::function<bool(const std::vector<uint32_t>&)>& shown,
+                                      const std::function<bool()>& ready = [] { return true; }) {
     std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const pid_t pid = sys::StartProcess(command, {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name()});
@@ -550,8 +552,10 @@ std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::s
     bool done = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!done && std::chrono::steady_clock::now() < deadline) {
-        screen = tavlin::test::GrabXScreen(xvfb.Name(), {1024, 768});
-        done = screen.size() == 1024u * 768u && shown(screen);
+        if (ready()) {
+            screen = tavlin::test::GrabXScreen(xvfb.Name(), {1024, 768});
+            done = screen.size() == 1024u * 768u && shown(screen);
+        }
         if (!done) ::usleep(50 * 1000);
     }
     ::kill(pid, SIGTERM);
@@ -573,11 +577,13 @@ TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
     std::remove(list.c_str());
     // The list is written once the page has drawn; then the screen is read until the system bar's
     // blue shows.
-    const std::vector<uint32_t> screen =
-        ScreenOfPageOnX(xvfb, {"master", "--lang", "en", "--controls", list}, [&](const std::vector<uint32_t>& shot) {
+    const std::vector<uint32_t> screen = ScreenOfPageOnX(
+        xvfb, {"master", "--lang", "en", "--controls", list},
+        [&](const std::vector<uint32_t>& shot) {
             const uint32_t bar = shot[static_cast<size_t>(120 + 430) * 1024 + 360 + 140];
-            return std::ifstream(list).good() && (bar & 0xFF) > 0xC0 && ((bar >> 16) & 0xFF) < 0x60;
-        });
+            return (bar & 0xFF) > 0xC0 && ((bar >> 16) & 0xFF) < 0x60;
+        },
+        [&] { return std::ifstream(list).good(); });
     ASSERT_FALSE(screen.empty());
     const std::vector<Control> controls = ReadControls(list);
     std::remove(list.c_str());
