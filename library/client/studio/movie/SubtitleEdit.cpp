@@ -20,12 +20,14 @@ struct SubtitleEditHandlers {
     };
 };
 
-const ui::HandlerTable SubtitleEdit::kHandlers = ui::MakeHandlerTable(&ui::Edit::kHandlers, SubtitleEditHandlers::kEntries);
+const ui::HandlerTable SubtitleEdit::kHandlers =
+    ui::MakeHandlerTable(&ui::Edit::kHandlers, SubtitleEditHandlers::kEntries);
 
 bool SubtitleEdit::Create(const win::RECT& rect, ItemEditCtrl* owner) {
     ui::RegisterControlClasses();
-    if (!owner || !CreateEx(win::WS_EX_NOPARENTNOTIFY, "Edit", "", win::WS_CHILD | ui::ES_MULTILINE | ui::ES_AUTOHSCROLL,
-                            rect, owner->GetSafeHwnd(), kEditId)) {
+    if (!owner || !CreateEx(win::WS_EX_NOPARENTNOTIFY, "Edit", "",
+                            win::WS_CHILD | ui::ES_MULTILINE | ui::ES_AUTOHSCROLL | ui::ES_WANTRETURN, rect,
+                            owner->GetSafeHwnd(), kEditId)) {
         return false;
     }
     mOwner = owner;

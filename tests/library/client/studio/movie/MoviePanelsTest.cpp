@@ -25,6 +25,8 @@
 #include "library/common/LayoutKeys.h"
 #include "library/common/TrackUiData.h"
 #include "library/common/UEC.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/win/Constants.h"
@@ -347,6 +349,28 @@ TEST_F(SubtitleEditTest, EnterSendsTheSubtitleAndLeavingItEmptyShowsTheHint) {
     EXPECT_TRUE(mEdit->IsShowingHint());
     EXPECT_EQ(mEdit->GetWindowText(), Helper::LoadResourceString(200));
     EXPECT_EQ(mEdit->GetText(), "");
+}
+
+// In the studio the row lies in a dialog, whose keys would take Enter for its default button.
+TEST_F(SubtitleEditTest, EnterSendsTheSubtitleInsideADialogToo) {
+    static const ui::DialogTemplate kStudio{931, win::WS_POPUP | win::WS_VISIBLE, 0, "studio", "", 0, 0, 0, 800, 100, {}};
+    ui::Dialog studio;
+    ASSERT_TRUE(studio.CreateIndirect(kStudio, nullptr));
+    ItemEditWnd row;
+    ASSERT_TRUE(row.Create({0, 0, 761, 77}, &studio, &mManager));
+    ui::Wnd& edit = row.GetSlot(1)->GetSubtitleEdit()->Window();
+    edit.ShowWindow(win::SW_SHOW);
+    win::SetActiveWindow(studio.GetSafeHwnd());
+    edit.SetFocus();
+    PumpFrame();
+    subtitles.clear();
+    Type(U"你好");
+    Press(win::VK_RETURN, U'\r');
+    EXPECT_EQ(subtitles, (std::vector<std::pair<int32_t, std::string>>{{1, "你好"}}));
+    EXPECT_EQ(win::GetFocus(), row.GetSlot(1)->GetSafeHwnd());
+    EXPECT_TRUE(studio.IsWindowVisible()) << "Enter is not the dialog's";
+    if (row.GetSafeHwnd()) row.DestroyWindow();
+    if (studio.GetSafeHwnd()) studio.DestroyWindow();
 }
 
 TEST_F(SubtitleEditTest, TheEditTakesThirtyBytes) {
