@@ -21,6 +21,7 @@
 #include "library/common/Logger.h"
 #include "library/common/Random.h"
 #include "library/common/RedirectUrl.h"
+#include "platform/ui/Wnd.h"
 #include "platform/win/Window.h"
 
 namespace tavlin {
@@ -52,12 +53,12 @@ int32_t ViewerKind(int32_t status, bool expression) {
 }  // namespace
 
 void ComposeSceneLogic::OnUIPreviewWndCreated(Event* event) {
-    const win::HWND* window = event->GetUserData().Get<win::HWND>();
-    if (!window || !*window) {
+    ui::Wnd* const* window = event->GetUserData().Get<ui::Wnd*>();
+    if (!window || !*window || !(*window)->GetSafeHwnd()) {
         TV_LOG_ERROR("wnd is null ");
         return;
     }
-    mPreviewWnd = *window;
+    mPreviewWnd = (*window)->GetSafeHwnd();
     mMissingWindowLogged = false;
     SetOutputStatus(1);
 }

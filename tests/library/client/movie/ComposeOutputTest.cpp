@@ -26,6 +26,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/desktop/XScreen.h"
+#include "tests/library/client/movie/PreviewAnnouncement.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/platform/win/Xvfb.h"
@@ -147,8 +148,7 @@ protected:
         bg.string3 = "2020-01-01 00:00:00";
         if (background) logic->UseBg(bg, 2);
         window = MakeWindow(width, height);
-        win::HWND handle = window;
-        Helper::SendEvent(EventType::UserInterface, UEC::PreviewWndCreated, handle);
+        AnnouncePreview(window);
         Load();
     }
     void Load() {

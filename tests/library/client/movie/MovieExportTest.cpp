@@ -31,6 +31,7 @@
 #include "platform/snd/PlaySound.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/export/MediaProbe.h"
+#include "tests/library/client/movie/PreviewAnnouncement.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tests/library/common/LogCapture.h"
 #include "tools/samplegen/SampleItems.h"
@@ -87,8 +88,7 @@ protected:
         window = win::CreateWindowEx(0, "render_test_window", "preview", win::WS_POPUP, 40, 30, 240, 180, nullptr, 0,
                                      nullptr);
         win::ShowWindow(window, win::SW_SHOWNOACTIVATE);
-        win::HWND handle = window;
-        Helper::SendEvent(EventType::UserInterface, UEC::PreviewWndCreated, handle);
+        AnnouncePreview(window);
         Load();
         controller = std::make_unique<MovieControllerLogic>([this] { return app.clock.systemTime; });
         controller->mComposeSceneLogic = logic.get();
