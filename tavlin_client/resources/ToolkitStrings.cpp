@@ -27,7 +27,7 @@ const ui::StringEntry kEnglish[] = {
     {171, "The music file you chose is not an mp3, wma or wav file; please choose another."},
     {179, "Arial"},
     {194, "Arial"},
-    {195, "The movie lasts as long as its motions"},
+    {195, "As long as its motions"},
     {196, "Motion: %02d:%02d"},
     {197, "Music: %02d:%02d"},
     {198, "Voice: %02d:%02d"},

@@ -1,5 +1,7 @@
 #include "library/client/ui/MovieInfoWnd.h"
 
+#include <algorithm>
+
 #include "library/client/ui/ResourceFormat.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/EventDispatcher.h"
@@ -7,6 +9,7 @@
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/TrackUiData.h"
+#include "platform/gdi/FontFace.h"
 #include "platform/ui/Constants.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -55,7 +58,9 @@ void MovieInfoWnd::CreateLabel(ui::Static& label, const win::RECT& rect, const s
     win::POINT topLeft{rect.left, rect.top};
     win::ClientToScreen(GetSafeHwnd(), &topLeft);
     win::ScreenToClient(GetParent(), &topLeft);
-    const win::RECT placed{topLeft.x, topLeft.y, topLeft.x + rect.Width(), topLeft.y + rect.Height()};
+    // A label is never lower than the font, so no letter is cut.
+    const int32_t height = std::max(rect.Height(), mFont.Face() ? mFont.Face()->Height() + 1 : 0);
+    const win::RECT placed{topLeft.x, topLeft.y, topLeft.x + rect.Width(), topLeft.y + height};
     if (!label.Create(text, win::WS_CHILD | win::WS_VISIBLE, placed, FromHandlePermanent(GetParent()), 0xFFFF)) return;
     label.SendMessage(ui::WM_SETFONT, reinterpret_cast<win::WPARAM>(&mFont), 1);
 }

@@ -26,9 +26,11 @@ public:
     bool Create(const win::RECT* rect, ui::Wnd* parent, win::UINT id);
     void Handle(Event* event) override;
 
+    const ui::Static& GetNoteLabel() const { return mNote; }
     const ui::Static& GetAnimationLabel() const { return mAnimation; }
     const ui::Static& GetMusicLabel() const { return mMusic; }
     const ui::Static& GetRecordLabel() const { return mRecord; }
+    const gdi::Font& GetFont() const { return mFont; }
 
 protected:
     void OnDestroy() override;

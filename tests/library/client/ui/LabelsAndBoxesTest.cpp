@@ -17,7 +17,10 @@
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/TrackUiData.h"
+#include "platform/gdi/FontFace.h"
+#include "platform/gdi/WindowDc.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/StringTable.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
@@ -123,6 +126,27 @@ TEST_F(LabelsAndBoxesTest, TheMovieInformationShowsTrackLengthsAsMinutesAndSecon
     info.DestroyWindow();
     EXPECT_FALSE(win::IsWindow(record));
     tavlin::Helper::SendEvent(tavlin::EventType::Logic, tavlin::LEC::UpdateVoiceTrack, &voice);
+}
+
+TEST_F(LabelsAndBoxesTest, EveryLineOfTheMovieInformationHoldsItsWholeTextInBothLanguages) {
+    for (const uint16_t language : {ui::kLanguageChinese, ui::kLanguageEnglish}) {
+        ui::SetStringLanguage(language);
+        tavlin::MovieInfoWnd info;
+        const win::RECT rect{10, 20, 180, 150};
+        ASSERT_TRUE(info.Create(&rect, &mParent, 5));
+        for (const ui::Static* label : {&info.GetNoteLabel(), &info.GetAnimationLabel(), &info.GetRecordLabel(),
+                                        &info.GetMusicLabel()}) {
+            const std::string text = label->GetWindowText();
+            gdi::WindowDc dc(label->GetSafeHwnd());
+            dc.SelectFont(info.GetFont());
+            const gdi::Size extent = dc.GetTextExtent(text);
+            const win::RECT place = label->GetClientRect();
+            EXPECT_LE(extent.cx, place.Width()) << language << " " << text;
+            EXPECT_LE(info.GetFont().Face()->Height(), place.Height()) << language << " " << text;
+        }
+        info.DestroyWindow();
+    }
+    ui::SetStringLanguage(ui::kLanguageChinese);
 }
 
 TEST_F(LabelsAndBoxesTest, ThePointsBoxLinkOpensTheArticleOnTheWebHost) {
