@@ -72,7 +72,10 @@ void SpriteManager::Render(uint32_t, uint32_t) { Render(); }
 void SpriteManager::Render() {
     TV_PROFILE_NAMED("tavlin::SpriteManager::Render");
     const std::list<SceneSprite*> tops = mTopSprites;
-    for (SceneSprite* sprite : tops) sprite->Render();
+    // A hidden scene is drawn by its owner alone, as it is updated (a movie being exported, say).
+    for (SceneSprite* sprite : tops) {
+        if (!sprite->mHidden) sprite->Render();
+    }
 }
 
 void SpriteManager::TrackMouse(win::HWND window, uint32_t flags) {

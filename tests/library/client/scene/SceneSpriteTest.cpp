@@ -63,6 +63,23 @@ protected:
     RecordingViewer* viewer;
 };
 
+TEST_F(SceneSpriteTest, TheManagerDrawsAndUpdatesAHiddenSceneNoMore) {
+    struct CountingTarget : FixedTarget {
+        bool OnPresentEnd() override { return ++presents > 0; }
+        int presents = 0;
+    };
+    auto* target = new CountingTarget();
+    sprite->SetRenderWrapper(target);
+    app.manager->Render();
+    EXPECT_EQ(target->presents, 1);
+    sprite->mHidden = true;
+    app.manager->Render();
+    app.manager->Update(33);
+    EXPECT_EQ(target->presents, 1);
+    sprite->Render();  // its owner still draws it
+    EXPECT_EQ(target->presents, 2);
+}
+
 TEST_F(SceneSpriteTest, ASceneWithoutRolesNeverCallsItsViewer) {
     sprite->Render();
     sprite->Render();
