@@ -1,0 +1,557 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "library/client/audio/MusicChannel.h"
+#include "library/client/desktop/DesktopLogic.h"
+#include "library/client/export/MovieControlInfo.h"
+#include "library/client/exportflow/ExportAnimationWnd.h"
+#include "library/client/exportflow/ExportBox.h"
+#include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/movie/MovieControllerLogic.h"
+#include "library/client/movie/UnsavedScriptKeeper.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/session/ComponentPanel.h"
+#include "library/client/session/MasterWnd.h"
+#include "library/client/session/PresenceHandler.h"
+#include "library/client/studio/logic/TavlinWndLogic.h"
+#include "library/client/studio/movie/MoviePanels.h"
+#include "library/client/studio/movie/TrackPanel.h"
+#include "library/client/studio/movie/TrackWnds.h"
+#include "library/client/studio/tabs/MovieLogic.h"
+#include "library/client/studio/window/ConfirmBox.h"
+#include "library/client/studio/window/ItemEditCtrl.h"
+#include "library/client/studio/window/ItemEditParts.h"
+#include "library/client/studio/window/ItemEditWnd.h"
+#include "library/client/studio/window/MaterialPanel.h"
+#include "library/client/studio/window/TavlinWnd.h"
+#include "library/client/studio/window/ThumbnailWnd.h"
+#include "library/client/ui/DialogManager.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/EventDispatcher.h"
+#include "library/common/Helper.h"
+#include "library/common/IEventHandler.h"
+#include "library/common/LEC.h"
+#include "library/common/UEC.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/StringTable.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tavlin_client/app/Application.h"
+#include "tavlin_client/resources/ProgramResources.h"
+#include "tests/library/client/export/MediaProbe.h"
+#include "tests/platform/win/Xvfb.h"
+#include "tests/tavlin_client/TestHome.h"
+#include "tools/testservice/DemoPresence.h"
+#include "tools/testservice/web/WebHost.h"
+
+// Xlib's macros clash with GoogleTest's names: included last.
+#include "tests/platform/web/webkit/ScreenCapture.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr auto kStepBound = std::chrono::seconds(180);  // a loaded machine, the checked build
+constexpr win::SIZE kScreen{1024, 768};
+constexpr uint32_t kTopBlue = 0x2F6FD0;  // the sample top
+constexpr uint32_t kMark = 0x7252AC;     // the motion row's marks in the sample skin
+
+std::string PicturePath(const std::string& name) {
+    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
+    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
+}
+
+bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
+    for (int shift = 0; shift < 24; shift += 8) {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
+            tolerance)
+            return false;
+    }
+    return true;
+}
+
+// The road as steps the running program takes, one check a frame: a step waits until it is ready
+// (within a generous bound of real time), then acts. A failed or overdue step ends the run.
+class Road : public ITask {
+public:
+    struct Step {
+        std::string name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    void Add(
+        std::string name, std::function<bool()> ready, std::function<void()> act = [] {}) {
+        mSteps.push_back({std::move(name), std::move(ready), std::move(act)});
+    }
+    int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+        const auto now = std::chrono::steady_clock::now();
+        if (!mStarted) mStarted = now;
+        if (mNext >= mSteps.size()) {
+            Helper::StopApp();
+            return 0;
+        }
+        Step& step = mSteps[mNext];
+        if (step.ready()) {
+            step.act();
+            ++mNext;
+            mStarted = now;
+            if (::testing::Test::HasFatalFailure()) End(step.name + " failed");
+        } else if (now - *mStarted > kStepBound) {
+            End("waited too long for: " + step.name);
+        }
+        return 0;
+    }
+    bool Finished() const { return mNext == mSteps.size() && mStopped.empty(); }
+    // What a failure reports of the program's state.
+    std::function<std::string()> describe;
+    const std::string& Stopped() const { return mStopped; }
+
+private:
+    void End(const std::string& why) {
+        mStopped = why + (describe ? "\n" + describe() : "");
+        mNext = mSteps.size();
+        Helper::StopApp();
+    }
+
+    std::vector<Step> mSteps;
+    size_t mNext = 0;
+    std::optional<std::chrono::steady_clock::time_point> mStarted;
+    std::string mStopped;
+};
+
+// The whole client with the road scheduled on its frames; it signs in as the demo's command line
+// has it.
+class RoadApplication : public Application {
+public:
+    RoadApplication(Road& road, int32_t port) : mRoad(road) {
+        SignInActions actions;
+        actions.showLogin = [this, port] {
+            GetPresenceHandler()->SetAutoSignIn(true);
+            GetPresenceHandler()->ConnectPresenceServer(testservice::kDemoAccount, testservice::kDemoSession,
+                                                        "127.0.0.1", port, testservice::kDemoDomain);
+        };
+        SetSignInActions(std::move(actions));
+    }
+
+protected:
+    bool OnInit(int argc, const char* const* argv) override {
+        const bool ok = Application::OnInit(argc, argv);
+        Helper::ScheduleFrameTask(&mRoad, 0, 1);
+        return ok;
+    }
+
+private:
+    Road& mRoad;
+};
+
+// What the movie controller reports: the ends of the plays and the exports.
+class MovieEvents : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() == LEC::StopPlaying) {
+            const StopStatus::Enum* status = event->GetPayload2().Get<StopStatus::Enum>();
+            stops.push_back(status ? static_cast<int32_t>(*status) : -1);
+        }
+    }
+    std::vector<int32_t> stops;
+};
+
+// The member of the demo signs in to the stand-in service with the sample assets and makes a movie
+// on the studio's movie tab, as a person does it: the master window's "动画" button, two motions
+// from the material browser, a subtitle, music, play to the end, the script saved and loaded back
+// through the kept movie, and the export of an MPG. On the headless screen or on an X server.
+class MovieTabRoadTest : public ::testing::Test {
+protected:
+    explicit MovieTabRoadTest(bool onX = false) : mOnX(onX) {}
+
+    void SetUp() override {
+        mRoad.describe = [this] { return Describe(); };
+        if (mOnX) {
+            mXvfb = std::make_unique<Xvfb>("1024x768x24");
+            if (mXvfb->Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+            ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(mXvfb->Name())));
+            mScreen = std::make_unique<web::Screen>(mXvfb->Name());
+            ASSERT_TRUE(mScreen->Open());
+        } else {
+            ASSERT_TRUE(win::UseDisplayBackend(win::CreateHeadlessBackend(kScreen.cx, kScreen.cy)));
+        }
+        const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
+        mHome = MakeProgramFolder("movie-tab", "");
+        ASSERT_FALSE(mHome.empty());
+        for (const char* folder : {"res", "sample", "common"}) {
+            std::filesystem::copy(
+                assets + folder, mHome + folder,
+                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        }
+        mWeb = std::make_unique<testservice::WebHost>(mHome);
+        mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
+        ASSERT_TRUE(mWeb->Start());
+        std::string options = ReadFile(mHome + "common/system.ini");
+        const size_t web = options.find("WebHost=");
+        ASSERT_NE(web, std::string::npos);
+        options.replace(web, options.find('\n', web) - web, "WebHost=" + mWeb->GetHostOption());
+        std::ofstream(mHome + "common/system.ini", std::ios::trunc) << options;
+        mPresence = std::make_unique<testservice::PresenceServer>(testservice::DemoPresence(mHome));
+        ASSERT_TRUE(mPresence->Start());
+        ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
+        ConfigInstance::DestroyInstance();
+        DesktopLogic::ResetFirstLoadForTests();  // the master window opens at this sign-in
+        // The service's members see the program in Chinese.
+        resources::RegisterProgramResources();
+        mLanguage = ui::GetStringLanguage();
+        ui::SetStringLanguage(ui::kLanguageChinese);
+        ui::SetFileDialogAnswerer([this](const ui::FileDialogRequest& request) -> std::optional<std::string> {
+            mDialogs.push_back(request);
+            if (request.open) return mHome + "res/voice/sine.wav";
+            return mHome + "movie.mpg";
+        });
+    }
+    void TearDown() override {
+        ui::SetFileDialogAnswerer(nullptr);
+        if (mLanguage) ui::SetStringLanguage(mLanguage);
+        if (mPresence) mPresence->Stop();
+        if (mWeb) mWeb->Stop();
+        ::setenv("TAVLIN_HOME", TestHome().c_str(), 1);
+        ConfigInstance::DestroyInstance();
+        mScreen.reset();
+        if (mOnX) win::UseDisplayBackend(win::CreateHeadlessBackend());
+    }
+
+    // ---- what the road looks at ----
+
+    static MasterWnd* Master() {
+        return dynamic_cast<MasterWnd*>(
+            DialogManager::GetInstance().GetRegisteredDialog(MasterWnd::kTemplateId, 0));
+    }
+    static MovieMakerPanel* MovieTab() {
+        TavlinWnd* studio = Helper::GetTavlinWnd();
+        return studio ? dynamic_cast<MovieMakerPanel*>(studio->GetActivePanel()) : nullptr;
+    }
+    static MovieLogic* TabLogic() {
+        TavlinWnd* studio = Helper::GetTavlinWnd();
+        return studio ? dynamic_cast<MovieLogic*>(studio->GetWndLogic().GetTabLogic()) : nullptr;
+    }
+    static ComposeSceneLogic* Scene() { return TabLogic() ? TabLogic()->GetSceneLogic() : nullptr; }
+    static bool SceneReady() {
+        ComposeSceneLogic* scene = Scene();
+        return scene && scene->GetScene() && !scene->IsLoading();
+    }
+    static std::vector<std::string> Sequence() {
+        return Scene() ? Scene()->GetSequence() : std::vector<std::string>{};
+    }
+    // The shown material cell of the caption.
+    static ThumbnailWnd* Cell(const std::string& caption) {
+        MovieMakerPanel* tab = MovieTab();
+        if (!tab) return nullptr;
+        for (ThumbnailWnd* cell : tab->GetMaterialPanel().GetItemsPanel().GetThumbnailWnds()) {
+            if (cell->IsWindowVisible() && cell->GetCaption().GetWindowText() == caption) return cell;
+        }
+        return nullptr;
+    }
+    static TrackPanel* Timeline() {
+        MovieMakerPanel* tab = MovieTab();
+        return tab ? tab->GetComposePanel().GetTrackPanel() : nullptr;
+    }
+    static AnimationTrackWnd* MotionRow() { return Timeline() ? Timeline()->GetAnimationRow() : nullptr; }
+    static MoviePreviewPanel& Preview() { return MovieTab()->GetPreviewPanel(); }
+    static bool PreviewButtonReady(win::UINT id) {
+        if (!MovieTab() || Preview().IsPausingClicks()) return false;
+        CursorButton* button = Preview().GetButton(id);
+        return button && button->IsWindowVisible() && win::IsWindowEnabled(button->GetSafeHwnd());
+    }
+    static ItemEditCtrl* Slot(int32_t index) {
+        MovieMakerPanel* tab = MovieTab();
+        return tab && index < tab->GetComposePanel().GetItemEditWnd().GetSlotCount()
+                   ? tab->GetComposePanel().GetItemEditWnd().GetSlot(index)
+                   : nullptr;
+    }
+    // The program's top-level window of the class, the topmost first.
+    template <class Window>
+    static Window* Find() {
+        for (win::HWND hwnd : win::GetTopLevelWindows()) {
+            if (auto* window = dynamic_cast<Window*>(ui::Wnd::FromHandlePermanent(hwnd))) return window;
+        }
+        return nullptr;
+    }
+
+    // The movie and the focus as they are, and the screen in "movie_tab_failed.png".
+    std::string Describe() {
+        WritePicture("movie_tab_failed.png");
+        std::string text = std::string("master window: ") +
+                           (Master() ? Master()->IsWindowVisible() ? "shown" : "hidden" : "none");
+        RoleSprite* figure =
+            DesktopLogic::Instance() ? DesktopLogic::Instance()->GetDefaultRoleSprite() : nullptr;
+        text +=
+            std::string("; own figure: ") + (figure ? figure->IsLoading() ? "loading" : "loaded" : "none");
+        text += "; motions:";
+        for (const std::string& name : Sequence()) text += " " + name;
+        text += "; subtitles:";
+        if (Scene()) {
+            for (const std::string& subtitle : Scene()->GetSubtitles()) text += " \"" + subtitle + "\"";
+        }
+        ui::Wnd* focus = ui::Wnd::FromHandlePermanent(win::GetFocus());
+        text += "; focus: " + (focus ? std::string(focus->GetRuntimeClassName()) : std::string("none"));
+        if (Slot(0) && Slot(0)->GetSubtitleEdit())
+            text += "; first edit: \"" + Slot(0)->GetSubtitleEdit()->Window().GetWindowText() + "\"";
+        text += "; stops:";
+        for (int32_t status : mEvents.stops) text += " " + std::to_string(status);
+        return text;
+    }
+
+    // ---- what the road does, as a person's mouse and keys ----
+
+    static win::POINT Centre(const ui::Wnd& window) {
+        const win::RECT rect = window.GetWindowRect();
+        return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+    }
+    static void Click(win::POINT at) {
+        win::InjectMouseMove(at);
+        win::InjectMouseButton(win::MouseButton::Left, true);
+        win::InjectMouseButton(win::MouseButton::Left, false);
+    }
+    static void Type(const std::u32string& text) {
+        for (char32_t c : text) {
+            const win::UINT key = c == U' ' ? win::VK_SPACE : c < 0x80 ? 0x41 : 0xE5;
+            win::InjectKey(key, true, c);
+            win::InjectKey(key, false);
+        }
+    }
+    static void ClickComponent(int32_t id) {
+        for (const auto& item : Master()->GetActivePanel().GetItems()) {
+            if (item->GetId() == id) Click(Centre(item->GetButton()));
+        }
+    }
+    // The add button of a motion's cell shows while the mouse is over the picture.
+    void AddMotion(const std::string& caption, size_t count) {
+        mRoad.Add(
+            "the cell of " + caption, [=] { return Cell(caption) != nullptr; },
+            [=] { win::InjectMouseMove(Centre(*Cell(caption)->GetPicture())); });
+        mRoad.Add(
+            "the add button of " + caption,
+            [=] {
+                ThumbnailButton* add = Cell(caption)->GetPicture()->GetButton(0);
+                return add && add->IsWindowVisible() && !Cell(caption)->GetPicture()->GetBlockTaskId();
+            },
+            [=] { Click(Centre(*Cell(caption)->GetPicture()->GetButton(0))); });
+        mRoad.Add(caption + " in the movie", [=] { return Sequence().size() == count && SceneReady(); });
+    }
+
+    std::vector<uint32_t> Grab() {
+        if (mOnX) {
+            mScreen->Capture();
+            std::vector<uint32_t> pixels(static_cast<size_t>(kScreen.cx) * kScreen.cy);
+            for (int32_t y = 0; y < kScreen.cy; ++y)
+                for (int32_t x = 0; x < kScreen.cx; ++x)
+                    pixels[static_cast<size_t>(y * kScreen.cx + x)] = mScreen->At(x, y);
+            return pixels;
+        }
+        std::vector<uint32_t> pixels = win::ComposeScreen(kScreen);
+        for (uint32_t& pixel : pixels) pixel &= 0xFFFFFF;
+        return pixels;
+    }
+    void WritePicture(const std::string& name) {
+        if (mOnX) {
+            mScreen->Capture();
+            mScreen->WritePng(PicturePath(name));
+        } else {
+            EXPECT_TRUE(gdi::WriteScreenPng(PicturePath(name)));
+        }
+    }
+    // The figure in the preview and the two motions' marks on the timeline.
+    void ExpectTheMovieOnScreen(const std::string& picture) {
+        WritePicture(picture);
+        const std::vector<uint32_t> screen = Grab();
+        const auto at = [&](int32_t x, int32_t y) { return screen[static_cast<size_t>(y * kScreen.cx + x)]; };
+        const win::RECT preview = MovieTab()->GetPreviewPanel().GetPreviewWnd()->GetWindowRect();
+        int blue = 0;
+        for (int32_t y = preview.top; y < preview.bottom; ++y)
+            for (int32_t x = preview.left; x < preview.right; ++x) blue += Near(at(x, y), kTopBlue, 40);
+        EXPECT_GT(blue, 200) << "the figure's top in the preview";
+        AnimationTrackWnd* row = MotionRow();
+        ASSERT_NE(row, nullptr);
+        ASSERT_EQ(row->GetMarks().size(), 2u);
+        const win::RECT place = row->GetWindowRect();
+        const int32_t y = (place.top + place.bottom) / 2;
+        EXPECT_TRUE(Near(at(place.left + row->GetMarks()[0], y), kMark))
+            << std::hex << at(place.left + row->GetMarks()[0], y);
+        EXPECT_TRUE(Near(at(place.right - 1, y), kMark)) << std::hex << at(place.right - 1, y);
+        EXPECT_FALSE(Near(at(place.left + row->GetMarks()[0] / 2, y), kMark));
+    }
+
+    // Sign-in, the movie tab from the master window, two motions, a subtitle, music and a play to
+    // the end; the picture.
+    void MakeAMovie(const std::string& picture) {
+        mRoad.Add(
+            "the master window and the own figure",
+            [] {
+                RoleSprite* figure =
+                    DesktopLogic::Instance() ? DesktopLogic::Instance()->GetDefaultRoleSprite() : nullptr;
+                return Master() && Master()->IsWindowVisible() && figure && !figure->IsLoading();
+            },
+            [] { ClickComponent(3); });
+        mRoad.Add("the movie tab with its figure", [] { return MovieTab() && SceneReady(); });
+        AddMotion("挥挥手", 1);
+        AddMotion("跳个舞", 2);
+        // A subtitle on the first motion: typed into its slot's edit, sent with Enter.
+        mRoad.Add(
+            "the first slot's subtitle edit", [] { return Slot(0) && Slot(0)->GetSubtitleEdit(); },
+            [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); });
+        mRoad.Add(
+            "the subtitle edit's focus",
+            [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
+            [] {
+                Type(U"你好");
+                win::InjectKey(win::VK_RETURN, true, U'\r');
+                win::InjectKey(win::VK_RETURN, false);
+            });
+        mRoad.Add("the subtitle in the movie", [] {
+            const std::vector<std::string> subtitles = Scene()->GetSubtitles();
+            return !subtitles.empty() && subtitles[0] == "你好";
+        });
+        // Music from the program's voice folder.
+        mRoad.Add(
+            "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
+            [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kMusicId))); });
+        mRoad.Add("the music track", [this] {
+            return !mDialogs.empty() && TabLogic()->GetController()->mMusicChannel &&
+                   TabLogic()->GetController()->mMusicChannel->GetLength() > 0;
+        });
+        // Played to the end.
+        mRoad.Add(
+            "the play button", [] { return PreviewButtonReady(MoviePreviewPanel::kPlayId); },
+            [this] {
+                Helper::GetEventDispatcher()->Register(EventType::Logic, &mEvents);
+                Click(Centre(*Preview().GetButton(MoviePreviewPanel::kPlayId)));
+            });
+        mRoad.Add("the end of the play", [this] {
+            return std::find(mEvents.stops.begin(), mEvents.stops.end(), 0) != mEvents.stops.end() &&
+                   PreviewButtonReady(MoviePreviewPanel::kPlayId);
+        });
+        mRoad.Add(
+            "the picture", [] { return true; }, [this, picture] { ExpectTheMovieOnScreen(picture); });
+    }
+
+    // The movie saved as a script; the studio closed (the member confirms); the script found as the
+    // kept movie by the next movie tab, which loads it.
+    void SaveAndLoadBack() {
+        mRoad.Add(
+            "the script saved", [] { return true; },
+            [this] {
+                std::string name = mHome + "movie01";
+                bool saved = false;
+                Helper::SendEvent(EventType::UserInterface, UEC::SaveScript, &name, &saved);
+                EXPECT_TRUE(saved);
+                EXPECT_TRUE(std::filesystem::exists(mHome + "movie01.tvs"));
+                win::SendMessage(Helper::GetTavlinWnd()->GetSafeHwnd(), win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+            });
+        mRoad.Add(
+            "the question before closing",
+            [] { return ConfirmBox::IsShown() && ConfirmBox::GetInstance()->GetDlgItem(ui::IDOK); },
+            [] {
+                Click(Centre(*ui::Wnd::FromHandlePermanent(ConfirmBox::GetInstance()->GetDlgItem(ui::IDOK))));
+            });
+        mRoad.Add(
+            "the studio closed", [] { return Helper::GetTavlinWnd() == nullptr; },
+            [this] {
+                std::string kept;
+                UnsavedScriptKeeper::GetInstance()->GetPath(kept);
+                std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+                std::filesystem::copy_file(mHome + "movie01.tvs", kept,
+                                           std::filesystem::copy_options::overwrite_existing);
+                ClickComponent(3);
+            });
+        mRoad.Add("the kept movie on the movie tab", [] {
+            return MovieTab() && SceneReady() && Sequence() == std::vector<std::string>{"wave", "dance"} &&
+                   !Scene()->GetSubtitles().empty() && Scene()->GetSubtitles()[0] == "你好";
+        });
+    }
+
+    // The export button, the export window's "save" and the file dialog; the result box.
+    void ExportAnMpg() {
+        mRoad.Add(
+            "the export button", [] { return PreviewButtonReady(MoviePreviewPanel::kExportId); },
+            [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kExportId))); });
+        mRoad.Add(
+            "the export window", [] { return Find<ExportAnimationWnd>() != nullptr; },
+            [] {
+                ExportAnimationWnd* window = Find<ExportAnimationWnd>();
+                Click(Centre(
+                    *ui::Wnd::FromHandlePermanent(window->GetDlgItem(ExportAnimationWnd::kSaveButtonId))));
+            });
+        mRoad.Add(
+            "the result box",
+            [] {
+                ExportBox* box = Find<ExportBox>();
+                return box && box->IsWindowVisible();
+            },
+            [] { EXPECT_EQ(Find<ExportBox>()->mMessage.GetWindowText(), "生成成功"); });
+    }
+
+    bool mOnX;
+    uint16_t mLanguage = 0;
+    std::unique_ptr<Xvfb> mXvfb;
+    std::unique_ptr<web::Screen> mScreen;
+    std::string mHome;
+    std::unique_ptr<testservice::WebHost> mWeb;
+    std::unique_ptr<testservice::PresenceServer> mPresence;
+    std::vector<ui::FileDialogRequest> mDialogs;
+    Road mRoad;
+    MovieEvents mEvents;
+};
+
+const char* const kArgv[] = {"tavlin"};
+
+TEST_F(MovieTabRoadTest, AMemberMakesAMovieOnTheMovieTab) {
+    MakeAMovie("movie_tab.png");
+    SaveAndLoadBack();
+    ExportAnMpg();
+    {
+        RoadApplication app(mRoad, mPresence->Port());
+        app.Start(1, kArgv);
+    }
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    // The music dialog opened in the program's voice folder; the save dialog asked for an MPG.
+    ASSERT_EQ(mDialogs.size(), 2u);
+    EXPECT_EQ(mDialogs[0].initialFolder, mHome + "res/voice");
+    EXPECT_FALSE(mDialogs[1].open);
+    EXPECT_EQ(mDialogs[1].defaultExt, "mpg");
+    if (!HasFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
+    const ProbedMedia media = ProbeMedia(mHome + "movie.mpg");
+    ASSERT_TRUE(media.opened);
+    const ProbedStream video = media.Stream("video");
+    const ProbedStream sound = media.Stream("audio");
+    ASSERT_GT(video.frames, 0);
+    ASSERT_GT(sound.frames, 0);
+    EXPECT_NEAR(video.frames / video.end, 25.0, 0.5);
+    // Within a picture frame and a sound codec frame.
+    EXPECT_NEAR(video.end, sound.end, 1.0 / 25 + 1152.0 / sound.sampleRate);
+}
+
+class MovieTabOnXvfbTest : public MovieTabRoadTest {
+protected:
+    MovieTabOnXvfbTest() : MovieTabRoadTest(true) {}
+};
+
+TEST_F(MovieTabOnXvfbTest, TheSameRoadUpToTheTwoMarksInX11Windows) {
+    MakeAMovie("movie_tab_x11.png");
+    {
+        RoadApplication app(mRoad, mPresence->Port());
+        app.Start(1, kArgv);
+    }
+    EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+}
+
+}  // namespace
+}  // namespace tavlin::test
