@@ -47,6 +47,7 @@
 #include "platform/win/Window.h"
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/client/desktop/TestDesktop.h"
+#include "tests/library/client/movie/PreviewAnnouncement.h"
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
@@ -270,8 +271,7 @@ protected:
         preview = win::CreateWindowEx(0, "render_test_window", "preview", win::WS_POPUP, kPreview.left, kPreview.top,
                                       kPreview.Width(), kPreview.Height(), nullptr, 0, nullptr);
         win::ShowWindow(preview, win::SW_SHOWNOACTIVATE);
-        win::HWND handle = preview;
-        Helper::SendEvent(EventType::UserInterface, UEC::PreviewWndCreated, handle);
+        AnnouncePreview(preview);
         ASSERT_TRUE(RunUntil([&] { return Loaded(EditedFigure()); }));
     }
     void SelectKind(CategoryType::Enum kind) {
