@@ -114,7 +114,11 @@ void ShotTask::Build() {
     tavlin::IniConfig ini(mOptions.itemsIni);
     const std::string outfit = "outfit" + std::to_string(Outfit());
     role.mBodyType = ini.GetInt(outfit.c_str(), "bodyType", 1);
-    for (const tavlin::ItemInfo& item : samplegen::ReadSampleOutfit(ini, outfit)) role.Wear(item);
+    // The outfit lists a suit's pieces itself; without a service to ask, the suit's list of them is left out.
+    for (tavlin::ItemInfo item : samplegen::ReadSampleOutfit(ini, outfit)) {
+        item.partsText.clear();
+        role.Wear(item);
+    }
 
     const int32_t built = tavlin::Helper::NewSeqId();
     new tavlin::SpriteLoad(built, [this] { Play(); }, [this] { Finish(1, "the figure failed to load"); });
