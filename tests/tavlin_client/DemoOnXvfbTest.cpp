@@ -197,7 +197,10 @@ TEST_F(DemoOnXvfbTest, ShowsTheFigureATrayIconAndTheMasterWindowAndSaysWhatToDo)
                 coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
             }
         }
-        same = now == last;
+        // Settled: the two looks differ in few pixels (the member's pets may idle over a corner of it).
+        size_t changed = 0;
+        for (size_t i = 0; i < now.size() && now.size() == last.size(); ++i) changed += now[i] != last[i];
+        same = now.size() == last.size() && changed < now.size() / 20;
         last = std::move(now);
         return same && screen.Share(place, 0x000000, 8) < 0.02 && bar > 500 && coloured > 10000;
     };
