@@ -78,15 +78,9 @@ void PetMessageHtml::OnReplyPetItem(int32_t extraId, int32_t userId, const std::
                                     int32_t soundId, const std::string& behaveText) {
     PetMessageWnd* wnd = GetWnd();
     if (!wnd || wnd->IsReplied()) return;
-    PetMessageItem item;
-    item.extraId = extraId;
-    item.userId = userId;
-    item.extraText = extraText;
-    item.interPropId = interPropId;
-    item.pictureAnimId1 = pictureAnimId1;
-    item.pictureAnimId2 = pictureAnimId2;
-    item.soundId = soundId;
-    item.behaveText = behaveText;
+    PetMessageItem item{.extraId = extraId, .userId = userId, .extraText = extraText, .interPropId = interPropId,
+                        .pictureAnimId1 = pictureAnimId1, .pictureAnimId2 = pictureAnimId2, .soundId = soundId,
+                        .behaveText = behaveText};
     wnd->SetReplied(true);
     Helper::SendEvent(EventType::UserInterface, UEC::PetMessageReply, &item);
 }

@@ -80,16 +80,9 @@ PetItemHtml::PetItemHtml() {
 void PetItemHtml::OnUsePetItem(int32_t messageId, int32_t extraId, int32_t userId, const std::string& extraText,
                                int32_t interPropId, int32_t pictureAnimId1, int32_t pictureAnimId2, int32_t soundId,
                                const std::string& behaveText) {
-    PetMessageItem item;
-    item.messageId = messageId;
-    item.extraId = extraId;
-    item.userId = userId;
-    item.extraText = extraText;
-    item.interPropId = interPropId;
-    item.pictureAnimId1 = pictureAnimId1;
-    item.pictureAnimId2 = pictureAnimId2;
-    item.soundId = soundId;
-    item.behaveText = behaveText;
+    const PetMessageItem item{.messageId = messageId, .extraId = extraId, .userId = userId, .extraText = extraText,
+                              .interPropId = interPropId, .pictureAnimId1 = pictureAnimId1,
+                              .pictureAnimId2 = pictureAnimId2, .soundId = soundId, .behaveText = behaveText};
     if (!PlayPetItemOnFigure(item)) TV_LOG_INFO("no figure took the item");
 }
 

@@ -35,22 +35,6 @@ bool IsAcceptableName(const std::string& name) {
     return !name.empty() && name.size() <= PetUserHtml::kMaxNameBytes && IsValidUtf8(name);
 }
 
-PetMessageItem MakeItem(int32_t messageId, int32_t extraId, int32_t userId, const std::string& extraText,
-                        int32_t interPropId, int32_t pictureAnimId1, int32_t pictureAnimId2, int32_t soundId,
-                        const std::string& behaveText) {
-    PetMessageItem item;
-    item.messageId = messageId;
-    item.extraId = extraId;
-    item.userId = userId;
-    item.extraText = extraText;
-    item.interPropId = interPropId;
-    item.pictureAnimId1 = pictureAnimId1;
-    item.pictureAnimId2 = pictureAnimId2;
-    item.soundId = soundId;
-    item.behaveText = behaveText;
-    return item;
-}
-
 }  // namespace
 
 PetUserHtml::PetUserHtml() : mSerial(NextSerial()) {
@@ -149,9 +133,9 @@ void PetUserHtml::OnShowPetItem(int32_t userId, int32_t actionType, int32_t cate
 void PetUserHtml::OnReplay(int32_t messageId, int32_t extraId, int32_t userId, const std::string& extraText,
                            int32_t interPropId, int32_t pictureAnimId1, int32_t pictureAnimId2, int32_t soundId,
                            const std::string& behaveText) {
-    PetMessageItem item = MakeItem(messageId, extraId, userId, extraText, interPropId, pictureAnimId1,
-                                   pictureAnimId2, soundId, behaveText);
-    item.isReplay = true;
+    PetMessageItem item{.isReplay = true, .messageId = messageId, .extraId = extraId, .userId = userId,
+                        .extraText = extraText, .interPropId = interPropId, .pictureAnimId1 = pictureAnimId1,
+                        .pictureAnimId2 = pictureAnimId2, .soundId = soundId, .behaveText = behaveText};
     Helper::SendEvent(EventType::UserInterface, UEC::PetMessagePlay, &item);
 }
 
@@ -184,8 +168,9 @@ void PetUserHtml::OnShowDelConfirm(const std::string& caption, const std::string
 void PetUserHtml::OnReplyPetItem(int32_t extraId, int32_t userId, const std::string& extraText, int32_t interPropId,
                                  int32_t pictureAnimId1, int32_t pictureAnimId2, int32_t soundId,
                                  const std::string& behaveText) {
-    PetMessageItem item =
-        MakeItem(0, extraId, userId, extraText, interPropId, pictureAnimId1, pictureAnimId2, soundId, behaveText);
+    PetMessageItem item{.extraId = extraId, .userId = userId, .extraText = extraText, .interPropId = interPropId,
+                        .pictureAnimId1 = pictureAnimId1, .pictureAnimId2 = pictureAnimId2, .soundId = soundId,
+                        .behaveText = behaveText};
     Helper::SendEvent(EventType::UserInterface, UEC::PetMessageReply, &item);
 }
 
