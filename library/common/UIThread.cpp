@@ -3,6 +3,7 @@
 #include "library/common/ApplicationBase.h"
 #include "library/common/Semaphore.h"
 #include "platform/sys/Thread.h"
+#include "platform/win/Wait.h"
 #include "platform/win/Window.h"
 
 namespace tavlin {
@@ -14,6 +15,7 @@ UIThread::~UIThread() {
 bool UIThread::CreateThread() {
     if (mThread.joinable()) return false;
     Semaphore started(0);
+    mEnded = false;
     mThread = sys::StartThread([this, &started] {
         mThreadId = win::GetCurrentThreadId();
         // Make the queue exist before anyone posts to it.
@@ -21,6 +23,7 @@ bool UIThread::CreateThread() {
         win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
         started.Post();
         Run();
+        mEnded = true;
     });
     started.Wait();
     return true;
@@ -29,6 +32,9 @@ bool UIThread::CreateThread() {
 void UIThread::Quit() {
     if (!mThread.joinable()) return;
     win::PostThreadMessage(mThreadId, win::WM_QUIT, 0, 0);
+    // The ending thread may still send to this thread's windows (activation on showing or destroying
+    // its own), so sent messages run while waiting.
+    win::WaitRunningSentMessages([this] { return mEnded.load(); });
     mThread.join();
 }
 

@@ -20,7 +20,7 @@ public:
 
     // Starts the thread: InitInstance, then the loop while InitInstance returned true, then ExitInstance.
     bool CreateThread();
-    // Posts WM_QUIT to the thread's queue and waits for the thread to end.
+    // Posts WM_QUIT to the thread's queue and waits for the thread to end, answering what it sends meanwhile.
     void Quit();
     // The thread's id in the window layer; 0 before it runs.
     win::DWORD GetThreadId() const { return mThreadId.load(); }
@@ -35,6 +35,7 @@ private:
 
     std::thread mThread;
     std::atomic<win::DWORD> mThreadId{0};
+    std::atomic<bool> mEnded{false};
 };
 
 }  // namespace tavlin

@@ -3,6 +3,7 @@
 
 #include "platform/sys/ForeignLoop.h"
 #include "platform/win/Display.h"
+#include "platform/win/Wait.h"
 #include "platform/win/Window.h"
 #include "platform/win/detail/Remote.h"
 #include "platform/win/detail/State.h"
@@ -199,6 +200,17 @@ LRESULT SendMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
             own->sent.pop_front();
         }
         HandleSent(own, incoming);
+    }
+}
+
+void WaitRunningSentMessages(const std::function<bool()>& done) {
+    std::shared_ptr<ThreadQueue> own = CurrentQueue();
+    for (;;) {
+        ProcessSent(own);
+        if (done()) return;
+        // `done` is another thread's state and wakes nobody: looked at again every few milliseconds.
+        std::unique_lock<std::mutex> lock(own->mutex);
+        own->wake.wait_for(lock, std::chrono::milliseconds(2), [&] { return !own->sent.empty(); });
     }
 }
 
