@@ -3,8 +3,11 @@
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <random>
 #include <vector>
+
+#include "library/common/Md5.h"
 
 namespace tavlin {
 namespace {
@@ -172,6 +175,71 @@ TEST(GifOutTest, NoisyFrameRoundTripsAndKeepsSubBlockLimit) {
         }
     }
     gdImageDestroy(image);
+}
+
+std::string Md5Hex(const std::string& bytes) {
+    Md5::Digest digest{};
+    Md5::Compute(bytes.data(), bytes.size(), digest.data());
+    std::string hex;
+    char pair[3];
+    for (uint8_t byte : digest) {
+        std::snprintf(pair, sizeof pair, "%02x", byte);
+        hex += pair;
+    }
+    return hex;
+}
+
+// Index streams that take the coder through its corners: the pair "0 0" pushed off its home
+// slot and then overwritten by a string whose probe ends on it, long runs that fill the code
+// space, few values in runs, noise over all 256, values above 255 and an early end marker.
+std::vector<uint32_t> CoderInput(int kind) {
+    std::mt19937 random(static_cast<uint32_t>(kind) * 7919u + 1);
+    std::vector<uint32_t> indices;
+    switch (kind) {
+        case 0:
+            // "16 1" takes slot 0, so "0 0" goes elsewhere; "32 2" then probes into it.
+            for (int i = 0; i < 4000; ++i) {
+                for (uint32_t c = 1; c < 16; ++c)
+                    for (uint32_t v : {c * 16, c, 0u, 0u}) indices.push_back(v);
+                indices.push_back(random() % 256);
+            }
+            break;
+        case 1:
+            indices.assign(300000, 0);
+            break;
+        case 2:
+            while (indices.size() < 200000) indices.insert(indices.end(), 1 + random() % 40, random() % 6);
+            break;
+        case 3:
+            for (int i = 0; i < 150000; ++i) indices.push_back(random() % 256);
+            break;
+        case 4:
+            for (int i = 0; i < 120000; ++i) indices.push_back(random() % 5 == 0 ? 0 : random() % 300);
+            break;
+        default:
+            for (int i = 0; i < 50000; ++i) indices.push_back(random() % 16);
+            indices[40000] = 0xFFFFFFFF;
+            break;
+    }
+    return indices;
+}
+
+// The coded bytes of fixed index streams: a faster coder must write exactly these.
+TEST(GifOutTest, FramesCodeToTheSameBytes) {
+    const char* digests[] = {
+        "3799afc182f6c73a2a298592a9d18fa7", "88ad9b4493c96d4abfa183beccd03c40", "01c75632016d51c27041ad406dc21e99",
+        "ecad3f929cf0d297e626a61617ba298e", "cd60bbaaf55d2d5dab12a71763520799", "3de81f2311853f939e922eae909e57e9",
+    };
+    for (int kind = 0; kind < 6; ++kind) {
+        const std::vector<uint32_t> indices = CoderInput(kind);
+        GifImage frame;
+        frame.Init(nullptr, static_cast<int32_t>(indices.size() / 100), 100);
+        frame.mIndices = indices.data();
+        std::string out;
+        GifOut writer;
+        writer.Add(frame, out, nullptr, 7, 1);
+        EXPECT_EQ(Md5Hex(out), digests[kind]) << kind;
+    }
 }
 
 }  // namespace

@@ -322,6 +322,43 @@ std::vector<std::vector<uint32_t>> CameraFrames(int32_t width, int32_t height, i
     return frames;
 }
 
+// Larger frames with many colours: a vertical gradient that is background (alpha 0) when asked and
+// otherwise grained like a camera's, a panning texture below it and a lit disc that moves, so that
+// the trees keep thousands of paths, the divisive tree passes its budget and the coder clears often.
+std::vector<std::vector<uint32_t>> SceneFrames(int32_t width, int32_t height, int32_t count, bool backdrop) {
+    std::vector<std::vector<uint32_t>> frames;
+    const auto hash = [](uint32_t x, uint32_t y, uint32_t k) {
+        uint32_t h = x * 374761393u + y * 668265263u + k * 2246822519u;
+        h = (h ^ (h >> 13)) * 1274126177u;
+        return h ^ (h >> 16);
+    };
+    const auto clamp = [](int32_t v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    for (int32_t k = 0; k < count; ++k) {
+        std::vector<uint32_t>& pixels = frames.emplace_back(static_cast<size_t>(width) * height);
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = 0; x < width; ++x) {
+                const bool sky = y < height * 3 / 5;
+                const int32_t grain = backdrop && sky ? 0 : static_cast<int32_t>(hash(x, y, k) & 15) - 8;
+                int32_t r, g, b;
+                if (sky) {
+                    r = 60 + 150 * y / height, g = 110 + 120 * y / height, b = 235 - 30 * y / height;
+                } else {
+                    const uint32_t t = hash((x + 2 * k) / 3, y / 3, 99);
+                    r = 40 + (t & 63), g = 90 + ((t >> 6) & 63), b = 30 + ((t >> 12) & 31);
+                }
+                const int32_t dx = x - (width / 5 + 3 * k), dy = y - height / 2;
+                const int32_t d2 = dx * dx + dy * dy, radius = height / 5;
+                if (d2 < radius * radius) r = 220 - d2 * 120 / (radius * radius), g = 70, b = 60 + dx;
+                const bool background = backdrop && sky && d2 >= radius * radius;
+                const uint32_t alpha = background ? 0 : 0xFF000000u;
+                pixels[static_cast<size_t>(y) * width + x] =
+                    alpha | clamp(r + grain) << 16 | clamp(g + grain) << 8 | clamp(b + grain);
+            }
+        }
+    }
+    return frames;
+}
+
 std::string Md5Hex(const std::string& bytes) {
     Md5::Digest digest{};
     Md5::Compute(bytes.data(), bytes.size(), digest.data());
@@ -344,6 +381,8 @@ TEST_F(GifEncoderTest, PaletteEncodersWriteTheSameBytesForAFixedInput) {
         bool levelLists;
         int32_t backgroundColors;  // 0: opaque frames
         const char* md5;
+        int32_t frames = 8;
+        bool scene = false;  // SceneFrames instead of CameraFrames
     } cases[] = {
         {"series", 96, 72, 0, false, false, 0, "534fa91bbf45552842ca1da432938dd1"},
         {"series-odd", 81, 47, 0, false, false, 0, "4190e9e64316ab224980f27c051784cd"},
@@ -351,6 +390,13 @@ TEST_F(GifEncoderTest, PaletteEncodersWriteTheSameBytesForAFixedInput) {
         {"grouped", 96, 72, 3, false, false, 0, "4f2e6eb1612abf47fd727039e5d9dbb8"},
         {"grouped-background", 96, 72, 3, false, true, 16, "65b0a2a73c1e0fe989b8dfabf90144a8"},
         {"perframe", 96, 72, 1, true, false, 0, "57d69013513b01563a3d6a35997b5140"},
+        {"scene-series", 160, 120, 0, false, false, 0, "d09afdbd46a99142d8b0865c23c7331f", 10, true},
+        {"scene-series-backdrop", 160, 120, 0, false, false, 1, "f7466607fc0a9075cc87a8cbec9b3199", 10, true},
+        {"scene-series-backdrop16", 160, 120, 0, false, false, 16, "a8d121a3e73eb588bfc9bcc8927dcce6", 10, true},
+        {"scene-series-levels", 160, 120, 0, false, true, 4, "589e9237a9fad6a9f9ab773a5fa70db9", 10, true},
+        {"scene-grouped", 160, 120, 4, false, false, 0, "82fcc0ccb6293a2f3fb0246aead68c93", 10, true},
+        {"scene-grouped-levels", 160, 120, 4, false, true, 8, "680e00d414930696a65f838df074b289", 10, true},
+        {"scene-perframe", 160, 120, 1, true, false, 0, "f1a622d7ef3d4df04c9a6a51af922700", 10, true},
     };
     for (const Case& c : cases) {
         GifSettings settings;
@@ -364,7 +410,9 @@ TEST_F(GifEncoderTest, PaletteEncodersWriteTheSameBytesForAFixedInput) {
         } else {
             encoder = std::make_unique<OctreeGifEncode>(settings);
         }
-        std::vector<std::vector<uint32_t>> frames = CameraFrames(c.width, c.height, 8, c.backgroundColors > 0);
+        std::vector<std::vector<uint32_t>> frames =
+            c.scene ? SceneFrames(c.width, c.height, c.frames, c.backgroundColors > 0)
+                    : CameraFrames(c.width, c.height, c.frames, c.backgroundColors > 0);
         const EncodecParam param = Param(c.width, c.height, c.name);
         ASSERT_TRUE(Encode(*encoder, param, frames)) << c.name;
         EXPECT_EQ(Md5Hex(ReadFile(param.outputName + ".gif")), c.md5) << c.name;
