@@ -88,8 +88,8 @@ public:
     ViewerBase* GetViewer(int32_t status);
     UsingType::Enum GetUsingType() const;
     void Render(int32_t status);
-    // The image belongs to the bitmap target.
-    gdi::Image* GetSnapShot(int32_t status);
+    // The image belongs to the bitmap target; null when nothing could be drawn.
+    virtual gdi::Image* GetSnapShot(int32_t status);
     gdi::Image* GetUploadSnapShot() { return GetSnapShot(2); }
     gdi::Image* GetSmallSnapShot() { return GetSnapShot(5); }
     // The figure at a random moment of the sequence's first animation; null without one.

@@ -2,8 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "library/client/net/TvThreadManager.h"
+#include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "platform/gdi/Image.h"
+#include "platform/sys/TempFile.h"
+#include "tests/library/client/items/use/ItemUseTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/platform/sys/PrivateEnv.h"
+#include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
 namespace {
@@ -24,6 +34,93 @@ TEST(UseItemLogicSnapshotTest, TheSmallSnapshotIsTheClipSquareOneToOne) {
         EXPECT_EQ((pixel >> 16) & 0xFF, uint32_t(90 + x)) << x << "," << y;
         EXPECT_EQ((pixel >> 8) & 0xFF, uint32_t(38 + y)) << x << "," << y;
     }
+}
+
+// A compose scene whose pictures are made here: the upload picture always, the small one only
+// while smallWorks holds.
+class PictureScene : public ComposeSceneLogic {
+public:
+    PictureScene() {
+        upload.Create(240, -180, 32);
+        small.Create(240, -180, 32);
+    }
+    gdi::Image* GetSnapShot(int32_t status) override {
+        if (status == 2) return &upload;
+        return status == 5 && smallWorks ? &small : nullptr;
+    }
+    gdi::Image upload;
+    gdi::Image small;
+    bool smallWorks = true;
+};
+
+class PlainUseLogic : public UseItemLogic {};
+
+// The base logic over a scene of made pictures, with the snapshot uploader, the transfers against
+// the stand-in web host and a private temporary folder.
+class SnapshotUploadTest : public ItemUseTest {
+protected:
+    void SetUp() override {
+        ItemUseTest::SetUp();
+        std::filesystem::create_directories(folder / "www");
+        web = std::make_unique<testservice::WebHost>((folder / "www").string());
+        ASSERT_TRUE(web->Start());
+        TransferSettings settings;
+        settings.webHost = [this] { return web->GetHostOption(); };
+        settings.nextRandom = [] { return 0; };
+        settings.localFolder = folder.string();
+        transfers = std::make_unique<TvThreadManager>(settings);
+        mApp.transfers = transfers.get();
+        mApp.uploader = &uploader;
+        use.SetSceneLogic(&pictures);
+        use.Attach();
+    }
+    void TearDown() override {
+        use.Detach();
+        mApp.uploader = nullptr;
+        mApp.transfers = nullptr;
+        transfers.reset();
+        web.reset();
+        ItemUseTest::TearDown();
+    }
+    void SavedLook() { Helper::SendEvent(EventType::Logic, LEC::PlayerChangeAppearance); }
+    int Snapshots() const {
+        int count = 0;
+        for (const auto& upload : web->GetUploads()) count += upload.path == "/client/user/save_snapshot";
+        return count;
+    }
+    bool DeliverUntil(const std::function<bool()>& done) {
+        for (int frame = 0; frame < 5000 && !done(); ++frame) {
+            transfers->DeliverResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+    static size_t TempFiles() {
+        const std::string temp = sys::GetTempPath();
+        size_t count = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(temp)) ++count;
+        return count;
+    }
+
+    PrivateEnv env;  // the private temporary folder lies under it
+    std::unique_ptr<testservice::WebHost> web;
+    std::unique_ptr<TvThreadManager> transfers;
+    UploadSnapshotLogic uploader;
+    PictureScene pictures;
+    PlainUseLogic use;
+};
+
+TEST_F(SnapshotUploadTest, AFailingSmallPictureUploadsNothingAndLeavesNoFile) {
+    pictures.smallWorks = false;
+    SavedLook();
+    EXPECT_EQ(TempFiles(), 0u);
+    // The snapshot uploads run one after the other: the next pair to arrive is the first queued.
+    pictures.smallWorks = true;
+    SavedLook();
+    EXPECT_EQ(TempFiles(), 2u);
+    ASSERT_TRUE(DeliverUntil([&] { return Snapshots() == 1 && TempFiles() == 0; }));
+    EXPECT_EQ(Snapshots(), 1);
+    EXPECT_EQ(web->GetUploads().size(), 1u);
 }
 
 }  // namespace
