@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "library/client/desktop/MovementWndStateBuilder.h"
@@ -15,6 +19,7 @@
 #include "library/common/RedirectUrl.h"
 #include "library/common/UEC.h"
 #include "platform/ui/Format.h"
+#include "platform/sys/AtomicFile.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -29,6 +34,30 @@ uint32_t Now() {
     ClientClock* clock = Helper::GetClock();
     return clock ? clock->GetCurrentTime() : 0;
 }
+
+#ifdef TAVLIN_TEST_BUILD
+// The local page the option "ClientTest" shows instead of a message: a close button and a reply
+// with fixed sample values. It is written under the program folder, whose pages may call the
+// window's methods; empty when it cannot be written.
+std::string WriteClientTestPage(int32_t messageId) {
+    const std::string folder = ConfigInstance::GetInstance()->GetAppDirectory() + "debug";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    const std::string path = folder + "/pet_message.html";
+    const std::string html =
+        "<html><head><meta charset=\"utf-8\"><title>pet message test</title></head><body>\n"
+        "<p>pet message " + std::to_string(messageId) + "</p>\n"
+        "<button id=\"close\" onclick=\"window.external.OnClose()\">close</button>\n"
+        "<button id=\"reply\" onclick=\"window.external.OnReplyPetItem(1, 2, 'test', 3, 4, 5, 6, 'hello')\">"
+        "reply</button>\n</body></html>\n";
+    sys::AtomicFile file(path, 0644);
+    if (!file.IsOpen() || !file.Write(html.data(), html.size()) || !file.Commit()) {
+        TV_LOG_ERROR("cannot write the test page " << path);
+        return {};
+    }
+    return "file://" + path;
+}
+#endif
 
 }  // namespace
 
@@ -134,7 +163,13 @@ bool PetMessageWnd::NavigateHtml(int32_t messageId) {
     }
     const std::string pattern = Helper::LoadResourceString(kUrlStringId);
     const std::string path = ui::FormatString(pattern, {messageId}).value_or(pattern);
-    page->Navigate2(Helper::MakeRedirectUrl(path));
+    std::string address = Helper::MakeRedirectUrl(path);
+#ifdef TAVLIN_TEST_BUILD
+    if (gSysCfg->GetBool("DebugOption", "ClientTest", false)) {
+        if (std::string local = WriteClientTestPage(messageId); !local.empty()) address = std::move(local);
+    }
+#endif
+    page->Navigate2(address);
     CloseHtml();
     mHtmlView = page;
     return true;

@@ -67,7 +67,8 @@ public:
 
     void SetItem(std::shared_ptr<PetMessageItem> item) { mItem = std::move(item); }
     std::shared_ptr<PetMessageItem> GetItem() const { return mItem; }
-    // Loads the page of the message; false when the page could not be made.
+    // Loads the page of the message through the redirect address (in test builds the option
+    // "ClientTest" loads a local test page instead); false when the page could not be made.
     bool NavigateHtml(int32_t messageId);
     // 0 hides the count of further messages.
     void SetMessageCount(int32_t count);
