@@ -24,6 +24,7 @@
 #include "library/client/desktop/PlayerInfoWnd.h"
 #include "library/client/net/ChatLinkman.h"
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/PetPageWnd.h"
 #include "library/client/desktop/PetUserLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkEvent.h"
@@ -986,6 +987,44 @@ TEST_F(PetsIntegrationTest, PetsStandBesideTheFigureAndAMessageIsShownAndPerform
     ASSERT_NE(bubble, nullptr);
     EXPECT_TRUE(win::IsWindowVisible(bubble->GetSafeHwnd()));
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("pets.png")));
+}
+
+TEST_F(PetsIntegrationTest, AnItemUsedOnItsPagePlaysOnThatPetAtOnceAndNotThroughTheNetworkChannel) {
+    SignInWithPets();
+    const int32_t pet = ShownPets().front();
+    // The item window a message page asks for.
+    int32_t userId = pet;
+    int32_t actionType = 1;
+    std::pair<int32_t, int32_t> kind{0, 0};
+    Helper::SendEvent(EventType::UserInterface, UEC::ShowPetItem, &userId, &actionType, &kind);
+    ASSERT_EQ(pets.GetItemWnds().size(), 1U);
+    HtmlView& page = *pets.GetItemWnds().front()->GetHtmlView();
+    auto& engine = dynamic_cast<web::HeadlessEngine&>(*page.GetEngine());
+    ASSERT_TRUE(RunUntil([&] {
+        return !engine.IsBusy() && engine.GetDocument() &&
+               engine.GetDocument()->GetUrl().find("/client/pet_user/pet_item/") != std::string::npos;
+    }));
+    EXPECT_EQ(Idleness(pet), 0);
+    {
+        int networkEvents = 0;
+        EventProbe network(app.dispatcher, EventType::Network, [&](Event*) { ++networkEvents; });
+        using com::Variant;
+        EXPECT_EQ(engine.CallExternalFromPage("OnUsePetItem",
+                                              {Variant(0), Variant(5), Variant(pet), Variant("x"), Variant(prop),
+                                               Variant(0), Variant(0), Variant(0), Variant("汪!")},
+                                              nullptr),
+                  com::S_OK);
+        EXPECT_EQ(networkEvents, 0);
+    }
+    EXPECT_EQ(Idleness(pet), 1);  // taken at once
+    EXPECT_EQ(Idleness(kMember), 0);
+    ASSERT_TRUE(RunUntil([&] {
+        PlayerAnimationLogic* player = DesktopLogic::Instance()->GetPlayerAnimation(pet);
+        return player && player->GetAnmationId() == prop;
+    }));
+    PlayerAnimationLogic* own = DesktopLogic::Instance()->GetPlayerAnimation(kMember);
+    ASSERT_NE(own, nullptr);
+    EXPECT_NE(own->GetAnmationId(), prop);
 }
 
 TEST_F(PetsIntegrationTest, ARightClickOnAPetOpensItsCardAndALostPetInTheChatRoomStays) {

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/NotPlayPetMsgDlg.h"
 #include "library/client/net/ChatRecords.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/ItemInfoMap.h"
@@ -450,6 +452,41 @@ TEST_F(DesktopLogicTest, TheHeadPointIsRaisedByHalfAWindowAndAPopupCentredAboveT
     EXPECT_EQ(824 + 64 - 130, point.x);
     EXPECT_EQ(468 - 92 - 10, point.y);
     EXPECT_TRUE(log.Has(LogLevel::Debug, "PopupMsgWnd::sWidth=260 "));
+}
+
+TEST_F(DesktopLogicTest, TheUnplayedNoteMadeAfterTheFigureLoadedShowsAtOnceAndFollowsItsPopPoint) {
+    UseToolkitStrings();
+    SendRoleInf();
+    SendUsingItems();
+    resources.AnswerAll();
+    app.dispatcher.DispatchAll();  // LEC::FirstUserLoaded, queued once a run
+    ASSERT_TRUE(DesktopLogic::Instance()->IsDefaultLoaded());
+    ASSERT_TRUE(Own()->IsWndVisible());
+    NotPlayPetMsgDlg* note = NotPlayPetMsgDlg::Show(3, nullptr);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->IsWindowVisible());
+    // The middle of its bottom edge is the pop point, rounded half away from zero.
+    for (const auto& [x, middle] : {std::pair{300.5f, 301}, {-20.5f, -21}, {300.4f, 300}, {-20.4f, -20}}) {
+        Own()->SetHeadPoint(dx::D3DXVECTOR2(x, 400.5f));
+        dx::D3DXVECTOR2 pop;
+        Own()->GetPopPoint(pop);
+        ASSERT_EQ(pop.x, x);
+        const win::RECT rect = note->GetWindowRect();
+        EXPECT_EQ(rect.left + NotPlayPetMsgDlg::kSize.cx / 2, middle) << x;
+        EXPECT_EQ(rect.bottom, static_cast<int32_t>(std::lround(pop.y))) << x;
+        EXPECT_EQ(rect.Width(), NotPlayPetMsgDlg::kSize.cx);
+    }
+    // It hides with the figure; one made while the figure is hidden stands in the work area's corner.
+    Own()->Show(false);
+    EXPECT_FALSE(note->IsWindowVisible());
+    NotPlayPetMsgDlg* cornered = NotPlayPetMsgDlg::Show(2, nullptr);
+    ASSERT_NE(cornered, nullptr);
+    EXPECT_TRUE(cornered->IsWindowVisible());
+    const win::RECT corner = cornered->GetWindowRect();
+    EXPECT_EQ(corner.right, Helper::GetTopLevelRect().right);
+    EXPECT_EQ(corner.bottom, Helper::GetTopLevelRect().bottom);
+    note->DestroyWindow();
+    cornered->DestroyWindow();
 }
 
 TEST_F(DesktopLogicTest, TheServersNoticePopsUpAtTheHeadPoint) {

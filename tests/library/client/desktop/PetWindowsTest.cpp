@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "library/client/desktop/NotPlayPetMsgDlg.h"
+#include "library/client/desktop/PetMessageDesktop.h"
 #include "library/client/desktop/PetMessageWnd.h"
 #include "library/client/desktop/PetNotifyMsgWnd.h"
 #include "library/client/desktop/PetPageWnd.h"
@@ -15,6 +17,7 @@
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Event.h"
@@ -32,9 +35,11 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tavlin_client/resources/ProgramResources.h"
+#include "tests/library/client/desktop/XScreen.h"
 #include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/platform/win/Xvfb.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -134,6 +139,17 @@ protected:
         Helper::QueueEvent(event);
     }
     static web::HeadlessEngine& EngineOf(HtmlView& view) { return dynamic_cast<web::HeadlessEngine&>(*view.GetEngine()); }
+    // The studio's pet page of the web host, loaded, in a window of its own.
+    PetUserHtml* OpenPetPage() {
+        parents.push_back(std::make_unique<ui::Wnd>());
+        ui::Wnd& parent = *parents.back();
+        EXPECT_TRUE(parent.CreateEx(0, ui::AfxRegisterWndClass(0), "", win::WS_POPUP, win::RECT{0, 0, 400, 300}, nullptr, 0));
+        auto* page = new PetUserHtml;
+        EXPECT_TRUE(page->Create(win::RECT{0, 0, 400, 300}, &parent, nullptr));
+        page->Navigate2(Helper::MakeRedirectUrl("/client/pet_user/?position=main"));
+        SettlePage(*page);
+        return page;
+    }
     static win::POINT TopLeft(ui::Wnd& wnd) {
         const win::RECT rect = wnd.GetWindowRect();
         return {rect.left, rect.top};
@@ -145,6 +161,26 @@ protected:
     UserInfo saved;
     Recorder recorder;
     std::unique_ptr<PetWndManager> pool;
+    std::vector<std::unique_ptr<ui::Wnd>> parents;  // of the pet pages; destroyed with the windows
+};
+
+// A page's script functions: "delPet" without arguments and "delPetNamed" with one; each call is
+// kept as its name with the argument in brackets.
+class PageFunctions {
+public:
+    PageFunctions() : script(web::External::Create()) {
+        script->AddMethod("delPet", {}, com::VarType::Empty, [this](const std::vector<com::Variant>&, com::Variant*) {
+            calls.push_back("delPet()");
+            return com::S_OK;
+        });
+        script->AddMethod("delPetNamed", {com::VarType::String}, com::VarType::Empty,
+                          [this](const std::vector<com::Variant>& args, com::Variant*) {
+                              calls.push_back("delPetNamed(" + args[0].String() + ")");
+                              return com::S_OK;
+                          });
+    }
+    com::Ref<web::External> script;
+    std::vector<std::string> calls;
 };
 
 TEST_F(PetWindowsTest, ThePoolMakesTwoMessageWindowsAheadAndEveryOtherOnDemand) {
@@ -306,6 +342,41 @@ TEST_F(PetWindowsTest, TheMessagePageLoadsThroughTheRedirectAndRepliesOnceAUse) 
     EXPECT_FALSE(wnd->IsReplied());
 }
 
+TEST_F(PetWindowsTest, WithClientTestTheMessageWindowShowsALocalTestPageThatReachesTheWindow) {
+    WriteOptions("ClientTest=1\n");
+    pool = std::make_unique<PetWndManager>();
+    PetMessageWnd* wnd = pool->AcquireMessageWnd();
+    ASSERT_TRUE(wnd->NavigateHtml(7));
+    HtmlView& page = *wnd->GetHtmlView();
+    SettlePage(page);
+    EXPECT_FALSE(Requested("/client/pet_user/message/7"));
+    web::HeadlessEngine& engine = EngineOf(page);
+    ASSERT_NE(engine.GetDocument(), nullptr);
+    const std::string url = engine.GetDocument()->GetUrl();
+    EXPECT_EQ(url.rfind("file://" + home, 0), 0U) << url;
+    EXPECT_NE(url.find("/debug/pet_message.html"), std::string::npos) << url;
+    ASSERT_NE(engine.GetHtml(), nullptr);
+    const std::string html = *engine.GetHtml();
+    EXPECT_NE(html.find("pet message 7"), std::string::npos);
+    EXPECT_NE(html.find("onclick=\"window.external.OnClose()\""), std::string::npos);
+    EXPECT_NE(html.find("onclick=\"window.external.OnReplyPetItem(1, 2, 'test', 3, 4, 5, 6, 'hello')\""),
+              std::string::npos);
+    // What its buttons call reaches the window.
+    using com::Variant;
+    EXPECT_EQ(engine.CallExternalFromPage("OnReplyPetItem",
+                                          {Variant(1), Variant(2), Variant("test"), Variant(3), Variant(4), Variant(5),
+                                           Variant(6), Variant("hello")},
+                                          nullptr),
+              com::S_OK);
+    ASSERT_EQ(recorder.replies.size(), 1U);
+    EXPECT_EQ(recorder.replies[0].behaveText, "hello");
+    wnd->mObserver = &recorder;
+    wnd->FadeIn();  // held until closed
+    EXPECT_EQ(engine.CallExternalFromPage("OnClose", {}, nullptr), com::S_OK);
+    for (int i = 0; i < 400 && recorder.closed.empty(); ++i) app.Tick(20);
+    EXPECT_EQ(recorder.closed, std::vector<HtmlDlg*>{wnd});
+}
+
 // A notice whose skin gave no frames.
 class FramelessNotice : public PetNotifyMsgWnd {
 public:
@@ -384,6 +455,71 @@ TEST_F(PetWindowsTest, ThePetPagesMethodsRunForTheWebHostOnly) {
 TEST_F(PetWindowsTest, ADeletionIsConfirmedOnlyToTheAskingPageWithAPlainFunctionName) {
     EXPECT_TRUE(PetUserHtml::IsPlainIdentifier("delPet_2"));
     for (const char* name : {"", "2del", "alert(1)", "a.b", "del pet"}) EXPECT_FALSE(PetUserHtml::IsPlainIdentifier(name)) << name;
+
+    LogCapture log;
+    PetUserHtml* asking = OpenPetPage();
+    PetUserHtml* other = OpenPetPage();
+    PageFunctions askingFunctions, otherFunctions;
+    EngineOf(*asking).SetScriptForTests(askingFunctions.script.Get());
+    EngineOf(*other).SetScriptForTests(otherFunctions.script.Get());
+    using com::Variant;
+    const auto ask = [&](const char* function, const char* argument) {
+        return EngineOf(*asking).CallExternalFromPage(
+            "OnShowDelConfirm", {Variant("删除宠物"), Variant("确定要删除吗?"), Variant(function), Variant(argument)},
+            nullptr);
+    };
+    struct Case {
+        const char* function;
+        const char* argument;
+        bool ok;
+        std::vector<std::string> calls;  // of the asking page, so far
+    } cases[] = {
+        {"delPet", "", true, {"delPet()"}},
+        {"delPet", "", false, {"delPet()"}},
+        {"delPetNamed", "7", false, {"delPet()"}},
+        {"delPetNamed", "7", true, {"delPet()", "delPetNamed(7)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.function) + (c.ok ? " OK" : " Cancel"));
+        EXPECT_EQ(ask(c.function, c.argument), com::S_OK);
+        ASSERT_TRUE(ConfirmBox::IsShown());
+        EXPECT_EQ(ConfirmBox::GetInstance()->GetText(), "确定要删除吗?");
+        if (c.ok) ConfirmBox::GetInstance()->OnOK();
+        else ConfirmBox::GetInstance()->OnCancel();
+        EXPECT_FALSE(ConfirmBox::IsShown());
+        EXPECT_EQ(askingFunctions.calls, c.calls);
+        EXPECT_TRUE(otherFunctions.calls.empty());
+    }
+    // A name that is not a plain identifier shows no box and is logged.
+    ask("alert(1)", "");
+    EXPECT_FALSE(ConfirmBox::IsShown());
+    EXPECT_TRUE(log.Has(LogLevel::Error, "refused confirmation callback"));
+    ConfirmBox::DestroyInstance();
+}
+
+TEST_F(PetWindowsTest, TheItemWindowIsTitledByThePagesAnswer) {
+    pool = std::make_unique<PetWndManager>();
+    PetItemWnd* item = pool->AcquireItemWnd();
+    EXPECT_EQ(item->GetWindowText(), "道具列表");
+    ASSERT_TRUE(item->NavigateHtml(kAna, 2, 3, false));
+    SettlePage(*item->GetHtmlView());
+    // The page answers getItemTitle(true); an empty answer leaves the title as it is.
+    for (const auto& [answer, title] : {std::pair<std::string, std::string>{"ana的道具", "ana的道具"}, {"", "ana的道具"}}) {
+        com::Ref<web::External> script(web::External::Create());
+        std::vector<com::Variant> asked;
+        script->AddMethod("getItemTitle", {com::VarType::Bool}, com::VarType::String,
+                          [&, answer = answer](const std::vector<com::Variant>& args, com::Variant* result) {
+                              asked = args;
+                              if (!answer.empty()) *result = com::Variant(answer);
+                              return com::S_OK;
+                          });
+        EngineOf(*item->GetHtmlView()).SetScriptForTests(script.Get());
+        item->OnDocumentComplete("");
+        ASSERT_EQ(asked.size(), 1U);
+        EXPECT_TRUE(asked[0].Bool());
+        EXPECT_EQ(item->GetWindowText(), title);
+        EXPECT_EQ(item->GetTitleText(), title);
+    }
 }
 
 TEST_F(PetWindowsTest, TheUnplayedNoteStandsInTheWorkAreasCornerWithoutAFigureAndGoesOnItsClick) {
@@ -420,6 +556,56 @@ TEST_F(PetWindowsTest, TheWorkAreaIsTheScreenUntilSetAndLogsNothing) {
     EXPECT_EQ(Helper::GetTopLevelRect(), (win::RECT{0, 24, 1024, 740}));
     win::GetDisplayBackend().SetWorkArea(win::RECT{0, 0, 1024, 768});
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// The same on an X server of its own, whose root window carries the work area as a window manager sets it.
+class PetWindowsOnXvfbTest : public PetWindowsTest {
+protected:
+    void SetUp() override {
+        PetWindowsTest::SetUp();
+        if (xvfb.Name().empty()) GTEST_SKIP() << "Xvfb cannot start here";
+        win::UseDisplayBackend(win::CreateX11Backend(xvfb.Name()));
+    }
+    void TearDown() override {
+        gPetWndManager = nullptr;
+        PetWindowsTest::TearDown();
+        win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
+    }
+
+    Xvfb xvfb{"800x600x24"};
+};
+
+TEST_F(PetWindowsOnXvfbTest, TheMessageWindowsCornerIsTheWorkAreasOrElseTheScreens) {
+    LogCapture log;
+    pool = std::make_unique<PetWndManager>();
+    gPetWndManager = pool.get();
+    const win::RECT area{20, 30, 760, 570};
+    struct Case {
+        const char* name;
+        const win::RECT* workArea;  // null: none set
+        win::POINT corner;
+    } cases[] = {
+        {"the work area of the window manager", &area, {760, 570}},
+        {"without one, the screen", nullptr, {800, 600}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(SetXWorkArea(xvfb.Name(), c.workArea));
+        PetMessageDesktop& desktop = GetPetMessageDesktop();
+        EXPECT_EQ(desktop.GetWorkAreaCorner(), c.corner);
+        // Placed as the pet message logic places it.
+        std::unique_ptr<PetMessageView> view = desktop.AcquireMessageWnd();
+        ASSERT_NE(view, nullptr);
+        view->MoveBottomRightTo(desktop.GetWorkAreaCorner());
+        win::RECT rect{};
+        win::GetWindowRect(view->GetHwnd(), &rect);
+        EXPECT_EQ(rect, (win::RECT{c.corner.x - 242, c.corner.y - 102, c.corner.x, c.corner.y}));
+        // The server has it there too.
+        const std::vector<win::RECT> onServer = XTopLevelRects(xvfb.Name());
+        EXPECT_NE(std::find(onServer.begin(), onServer.end(), rect), onServer.end());
+        view->Destroy();
+    }
+    for (const LogCapture::Line& line : log.Lines()) EXPECT_NE(line.level, LogLevel::Error) << line.text;
 }
 
 }  // namespace

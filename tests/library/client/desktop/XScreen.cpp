@@ -1,5 +1,6 @@
 #include "tests/library/client/desktop/XScreen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -22,6 +23,42 @@ std::vector<uint32_t> GrabXScreen(const std::string& display, win::SIZE size) {
     }
     XCloseDisplay(viewer);
     return pixels;
+}
+
+bool SetXWorkArea(const std::string& display, const win::RECT* area) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return false;
+    const Atom workArea = XInternAtom(x, "_NET_WORKAREA", False);
+    if (area) {
+        const long values[4] = {area->left, area->top, area->right - area->left, area->bottom - area->top};
+        XChangeProperty(x, DefaultRootWindow(x), workArea, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(values), 4);
+    } else {
+        XDeleteProperty(x, DefaultRootWindow(x), workArea);
+    }
+    XSync(x, False);
+    XCloseDisplay(x);
+    return true;
+}
+
+std::vector<win::RECT> XTopLevelRects(const std::string& display) {
+    ::Display* x = XOpenDisplay(display.c_str());
+    if (!x) return {};
+    std::vector<win::RECT> rects;
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes{};
+            if (!XGetWindowAttributes(x, children[i], &attributes)) continue;
+            rects.push_back(win::RECT{attributes.x, attributes.y, attributes.x + attributes.width,
+                                      attributes.y + attributes.height});
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(x);
+    return rects;
 }
 
 OtherXClient::OtherXClient(const std::string& display) {
