@@ -600,7 +600,8 @@ TEST_F(PetWindowsOnXvfbTest, TheMessageWindowsCornerIsTheWorkAreasOrElseTheScree
         win::RECT rect{};
         win::GetWindowRect(view->GetHwnd(), &rect);
         EXPECT_EQ(rect, (win::RECT{c.corner.x - 242, c.corner.y - 102, c.corner.x, c.corner.y}));
-        // The server has it there too.
+        // Shown, the server has it there too.
+        view->FadeIn();
         const std::vector<win::RECT> onServer = XTopLevelRects(xvfb.Name());
         EXPECT_NE(std::find(onServer.begin(), onServer.end(), rect), onServer.end());
         view->Destroy();
