@@ -139,6 +139,19 @@ bool PiercedWrapper::PresenceToWnd(gdi::Dc* source) {
     return pushed;
 }
 
+bool PiercedWrapper::AppendLook(std::string& look) {
+    win::HWND window = GetHwnd();
+    // Only a picture pushed from the frame's image stays as the scene drew it.
+    if (!window || mPushedPixels.empty()) return false;
+    const bool visible = win::IsWindowVisible(window);
+    for (int32_t value : {mSize.cx, mSize.cy, mUpdateTopLeft.x, mUpdateTopLeft.y, static_cast<int32_t>(visible),
+                          static_cast<int32_t>(mIsMultiSample), static_cast<int32_t>(mClearColor)}) {
+        look.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    look.append(reinterpret_cast<const char*>(&window), sizeof window);
+    return true;
+}
+
 bool PiercedWrapper::PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect) {
     TV_PROFILE();
     mPushedPixels.clear();

@@ -36,6 +36,8 @@ public:
     bool PresenceToWnd(gdi::Dc* source);
     // Pushes a rectangle of a bitmap (or of the source) into the window.
     bool PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect) override;
+    // The window keeps the last picture pushed from a frame: its size, place and visibility.
+    bool AppendLook(std::string& look) override;
 
     d3d::POINT mUpdateTopLeft{0, 0};
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "library/client/render/RenderEngine.h"
 #include "library/common/IEventHandler.h"
 
@@ -43,6 +45,9 @@ public:
     void SetClearColor(D3DCOLOR color) { mClearColor = color; }
     D3DCOLOR GetClearColor() const { return mClearColor; }
     bool IsMultiSample() const { return mIsMultiSample; }
+    // Appends what the picture the target shows depends on besides the scene; true only for a target
+    // that keeps showing its last picture, so that an unchanged frame need not be drawn again.
+    virtual bool AppendLook(std::string&) { return false; }
 
 protected:
     virtual bool CreateTexture() = 0;

@@ -1,5 +1,7 @@
 #include "library/client/scene/ParticleSprite.h"
 
+#include <algorithm>
+
 #include "library/client/scene/ParticleSystem.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/SpriteManager.h"
@@ -50,6 +52,12 @@ void ParticleSprite::DoUpdate(uint32_t elapsed) {
     if (!scene) return;
     const float dt = static_cast<float>(elapsed) / 1000.0f;
     for (ParticleSystemBase* system : mSystems) system->Update(dt, scene);
+}
+
+bool ParticleSprite::AppendLook(std::string&) {
+    return std::none_of(mSystems.begin(), mSystems.end(), [](const ParticleSystemBase* system) {
+        return system->IsActive() && !system->Particles().empty();
+    });
 }
 
 void ParticleSprite::DoRender() {

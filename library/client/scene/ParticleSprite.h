@@ -25,6 +25,8 @@ public:
     // Drops the reference to every system and empties the list.
     void ReleaseSystems();
     void DoUpdate(uint32_t elapsed) override;
+    // Still while no started system has live particles.
+    bool AppendLook(std::string& look) override;
     // The manager's particle strategy: the passes draw nothing for the systems.
     RenderStrategy* GetRenderStrategy() override;
     void DoRender();

@@ -25,6 +25,8 @@ public:
     // Drops the picture, then stops.
     void StopAndRelease();
     void DoUpdate(uint32_t elapsed) override;
+    // Still only without a picture: one plays its frames.
+    bool AppendLook(std::string&) override { return !mModel; }
     void VisitBound(CheckBoundPred& visitor) const;
 
     void OnResourceLoaded(ResourceNode* node) override;

@@ -22,6 +22,7 @@
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
+#include "library/xparser/Bone.h"
 #include "platform/dx/Math.h"
 
 namespace tavlin {
@@ -29,6 +30,11 @@ namespace tavlin {
 namespace {
 
 using namespace ItemKind;
+
+void AppendBoneLook(std::string& look, const XP::Bone& bone) {
+    AppendLookBytes(look, bone.mCombinedTransform);
+    for (const XP::Bone* child : bone.mChildren) AppendBoneLook(look, *child);
+}
 
 std::unique_ptr<FigureResources> ProcessResources() {
     ResourceManager* manager = Helper::GetResourceManager();
@@ -55,6 +61,7 @@ RoleSprite::~RoleSprite() {
 }
 
 void RoleSprite::ReplaceModel(std::unique_ptr<RoleSpriteModel> model) {
+    ++mLookChanges;
     mAnimImpl.reset();
     mModel = std::move(model);
     mAnimImpl = std::make_unique<AnimationPlayerImpl>(this, mModel.get());
@@ -86,6 +93,22 @@ void RoleSprite::DoUpdate(uint32_t elapsed) {
     TV_PROFILE_NAMED("tavlin::RoleSprite::DoUpdate");
     mAnimImpl->Update(elapsed);
     mModel->Update();
+}
+
+bool RoleSprite::AppendLook(std::string& look) {
+    if (IsLoading()) return false;
+    AppendLookBytes(look, mLookChanges);
+    AppendLookBytes(look, mRotation);
+    AppendLookBytes(look, mPosition);
+    const RoleModelSet& models = mModel->GetModelSet();
+    for (const auto* list : {&models.GetBones(), &models.GetMeshes(), &models.GetPropBones()}) {
+        AppendLookBytes(look, list->size());
+        for (const Model3d* model : *list) {
+            AppendLookBytes(look, model);
+            if (const XP::Bone* root = model->GetRootBone()) AppendBoneLook(look, *root);
+        }
+    }
+    return true;
 }
 
 RenderStrategy* RoleSprite::GetRenderStrategy() {
@@ -260,18 +283,23 @@ bool RoleSprite::IsAnimationPlaying() const { return mAnimImpl->IsPlaying(); }
 bool RoleSprite::IsLoading() const { return mModel->IsLoading(); }
 
 void RoleSprite::SetFaceTexture(const std::string& path) {
+    ++mLookChanges;
     mRole->SetFacePath(path);
     mModel->SetFace(path);
 }
 
 void RoleSprite::ChangeFace(const ItemInfo& face) {
+    ++mLookChanges;
     mRole->SetFace(face);
     std::string path;
     mRole->GetFacePath(path);
     mModel->SetFace(path);
 }
 
-void RoleSprite::ApplyFaceTransform(const dx::D3DXMATRIX* transform) { mModel->ApplyFaceTransform(transform); }
+void RoleSprite::ApplyFaceTransform(const dx::D3DXMATRIX* transform) {
+    ++mLookChanges;
+    mModel->ApplyFaceTransform(transform);
+}
 
 void RoleSprite::GetFaceTexturePath(std::string& path) const {
     mRole->GetFacePath(path);

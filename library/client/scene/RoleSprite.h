@@ -40,12 +40,17 @@ public:
     void DoBeforeRender() override;
     void DoUpdate(uint32_t elapsed) override;
     RenderStrategy* GetRenderStrategy() override;
+    // The models, the posed bones, place and turn; none while loading.
+    bool AppendLook(std::string& look) override;
 
     // RoleModelOwner
     int32_t GetBodyType() const override;
     const dx::D3DXMATRIX* GetWorldMatrix() const override;
     void RenderMeshes(const std::vector<Model3d*>& meshes) override;
-    bool NotifyListener(int32_t code, void* argument) override { return Sprite::NotifyListener(code, argument); }
+    bool NotifyListener(int32_t code, void* argument) override {
+        ++mLookChanges;
+        return Sprite::NotifyListener(code, argument);
+    }
 
     // Recreates the model (with its loading picture) from the role.
     void Rebuild();
@@ -111,6 +116,7 @@ private:
     std::unique_ptr<WearLogic> mWearLogic;
     std::unique_ptr<RoleSpriteModel> mModel;
     std::unique_ptr<AnimationPlayerImpl> mAnimImpl;
+    uint32_t mLookChanges = 0;  // model notices and face changes
 };
 
 }  // namespace tavlin

@@ -165,10 +165,33 @@ bool SceneSprite::CanRender() {
 
 win::HWND SceneSprite::GetHwnd() { return mRenderWrapper ? mRenderWrapper->GetHwnd() : nullptr; }
 
+bool SceneSprite::AppendLook(std::string&) { return true; }
+
+bool SceneSprite::LooksAsDrawn() {
+    std::string look;
+    if (mViewer) {
+        AppendLookBytes(look, mViewer->mViewMat);
+        AppendLookBytes(look, mViewer->mProjection);
+    }
+    if (!mRenderWrapper || !mRenderWrapper->AppendLook(look) || !AppendTreeLook(look)) {
+        mDrawnLook.clear();
+        return false;
+    }
+    if (look == mDrawnLook && ++mStillFrames < kStillFrames) return true;
+    mDrawnLook = std::move(look);
+    mStillFrames = 0;
+    return false;
+}
+
 void SceneSprite::Render() {
     TV_PROFILE_NAMED("tavlin::SceneSprite::Render");
     const bool viewed = mViewer && !mRoleSprites.empty();
     if (viewed) mViewer->BeforeRender(this);
+    if (LooksAsDrawn()) {
+        if (viewed) mViewer->AfterRender(this);
+        return;
+    }
+    ++mDrawnFrames;
     SortChildren();
     if (!mRenderHelper) mRenderHelper = std::make_unique<RenderHelper>();
     *mRenderHelper = RenderHelper{mRenderWrapper, mViewer, true};

@@ -55,8 +55,13 @@ public:
     const std::list<RoleSprite*>& GetRoleSprites() const { return mRoleSprites; }
     // Where the role sprites load from; null for the process's resource manager (tests set theirs).
     void SetFigureResources(FigureResources* resources) { mFigureResources = resources; }
-    // One frame of the tree.
+    // One frame of the tree. A frame that would look as the last one drawn into a target that keeps
+    // its picture is not drawn; it is drawn again after kStillFrames such frames all the same.
     void Render();
+    // The frames the scene has drawn.
+    uint32_t GetDrawnFrames() const { return mDrawnFrames; }
+    // Nothing in the scene's own look; the tree's looks come from its sprites.
+    bool AppendLook(std::string& look) override;
     void SetPosition(float x, float y);
     float GetPositionX() const { return mPosition.x; }
     float GetPositionY() const { return mPosition.y; }
@@ -94,8 +99,12 @@ public:
     // The figure's screen bound as the desktop viewer stored it (left, top, right, bottom).
     d3d::RECT GetRoleBound() const;
 
+    static constexpr uint32_t kStillFrames = 30;
+
 private:
     void DropRoleSprites();
+    // Whether this frame would show what the last one drawn shows; keeps the frame's look otherwise.
+    bool LooksAsDrawn();
 
     // The observers as they are now, so that one may detach while being told.
     template <class Tell>
@@ -120,6 +129,9 @@ private:
     dx::D3DXVECTOR2 mRoleBoundMin{0, 0};
     dx::D3DXVECTOR2 mRoleBoundMax{0, 0};
     std::unique_ptr<RenderHelper> mRenderHelper;
+    std::string mDrawnLook;
+    uint32_t mStillFrames = 0;
+    uint32_t mDrawnFrames = 0;
     std::unique_ptr<SceneOverlay> mNameTag;
     std::unique_ptr<PetNotice> mPetNotice;
 };

@@ -39,7 +39,9 @@ Sprite::~Sprite() {
     for (ISpriteListener* listener : mPendingListeners) listener->mSprites.erase(this);
 }
 
-std::string Sprite::ClassName() const { return TypeName(*this); }
+std::string Sprite::ProfileName(const char* pass) const {
+    return PerformanceMonitor::IsEnabled() ? pass + TypeName(*this) : std::string();
+}
 
 void Sprite::Attach() {
     if (!mRenderItem) {
@@ -101,7 +103,7 @@ void Sprite::SetRenderContext(RenderHelper* context) {
 
 void Sprite::MultiSampleRender(RenderItem* item) {
     if (!mAttached) return;
-    TV_PROFILE_NAMED("tavlin::Sprite::MultiSampleRender " + ClassName());
+    TV_PROFILE_NAMED(ProfileName("tavlin::Sprite::MultiSampleRender "));
     RenderItem* current = CurrentItem(item);
     if (current && current->NeedRender() && CanRender() && !mNormalSample) {
         current->MultiSampleRenderBegin();
@@ -114,14 +116,14 @@ void Sprite::MultiSampleRender(RenderItem* item) {
 
 void Sprite::MultiSampleToNormalSample(RenderItem* item) {
     if (!mAttached) return;
-    TV_PROFILE_NAMED("tavlin::Sprite::MultiSampleToNormalSample " + ClassName());
+    TV_PROFILE_NAMED(ProfileName("tavlin::Sprite::MultiSampleToNormalSample "));
     if (mRenderItem && mRenderItem->NeedRender()) mRenderItem->MultiSampleToNormalSample();
     for (Sprite* child : mChildren) child->MultiSampleToNormalSample(CurrentItem(item));
 }
 
 void Sprite::NormalSampleRender(RenderItem* item) {
     if (!mAttached) return;
-    TV_PROFILE_NAMED("tavlin::Sprite::NormalSampleRender " + ClassName());
+    TV_PROFILE_NAMED(ProfileName("tavlin::Sprite::NormalSampleRender "));
     RenderItem* current = CurrentItem(item);
     if (current && current->NeedRender() && CanRender() && mNormalSample) {
         current->NormalSampleRenderBegin();
@@ -134,7 +136,7 @@ void Sprite::NormalSampleRender(RenderItem* item) {
 
 void Sprite::Present(RenderItem* item) {
     if (!mAttached) return;
-    TV_PROFILE_NAMED("tavlin::Sprite::Present " + ClassName());
+    TV_PROFILE_NAMED(ProfileName("tavlin::Sprite::Present "));
     if (mRenderItem) {
         mRenderItem->PresentBegin();
         DoPresent();
@@ -150,6 +152,17 @@ void Sprite::Update(uint32_t elapsed) {
     BeforeUpdate(elapsed);
     DoUpdate(elapsed);
     if (!alive.expired()) UpdateChildren(elapsed);  // a notice of the update may have deleted it
+}
+
+bool Sprite::AppendTreeLook(std::string& look) {
+    if (!mAttached) return true;
+    AppendLookBytes(look, this);
+    AppendLookBytes(look, mHidden);
+    if (!AppendLook(look)) return false;
+    for (Sprite* child : mChildren) {
+        if (!child->AppendTreeLook(look)) return false;
+    }
+    return true;
 }
 
 void Sprite::AttachListener(ISpriteListener* listener) {

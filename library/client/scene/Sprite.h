@@ -9,6 +9,12 @@
 
 namespace tavlin {
 
+// Appends the bytes of a plain value to a look.
+template <class T>
+void AppendLookBytes(std::string& look, const T& value) {
+    look.append(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
 class ISpriteListener;
 class RenderItem;
 class RenderStrategy;
@@ -39,6 +45,9 @@ public:
     virtual void DoUpdate(uint32_t) {}
     virtual void UpdateChildren(uint32_t elapsed);
     virtual RenderStrategy* GetRenderStrategy() { return nullptr; }
+    // Appends what the sprite's own picture depends on; false when it cannot tell, so that its
+    // scene is drawn every frame.
+    virtual bool AppendLook(std::string&) { return false; }
 
     // Tree edits behind Attach and Detach; only the sprite manager calls them.
     void AddChild(Sprite* child) { mChildren.push_back(child); }
@@ -54,6 +63,9 @@ public:
     void NormalSampleRender(RenderItem* item);
     void Present(RenderItem* item);
     void Update(uint32_t elapsed);
+    // The looks of the attached tree from this sprite down (a detached one draws nothing); false
+    // when one of them cannot tell.
+    bool AppendTreeLook(std::string& look);
 
     void AttachListener(ISpriteListener* listener);
     void DetachListener(ISpriteListener* listener);
@@ -87,7 +99,8 @@ protected:
 private:
     // The item a pass draws into: the sprite's own, else the one passed down.
     RenderItem* CurrentItem(RenderItem* item) const { return mRenderItem ? mRenderItem : item; }
-    std::string ClassName() const;
+    // The pass and the class for the profiler; empty while it is off.
+    std::string ProfileName(const char* pass) const;
 
     std::vector<ISpriteListener*> mListeners;
     std::vector<ISpriteListener*> mPendingListeners;

@@ -19,8 +19,16 @@ void Sprite2d::Attach() {
 }
 
 void Sprite2d::DoBeforeRender() {
-    TV_PROFILE_NAMED("tavlin::Sprite2d::DoBeforeRender " + std::string(typeid(*this).name()));
+    TV_PROFILE_NAMED(PerformanceMonitor::IsEnabled()
+                         ? "tavlin::Sprite2d::DoBeforeRender " + std::string(typeid(*this).name())
+                         : std::string());
     if (mModel && mSpriteManager) mSpriteManager->mRender2dStrategy.SetModelRect(this, mModel.get());
+}
+
+bool Sprite2d::AppendLook(std::string& look) {
+    AppendLookBytes(look, mModel.get());
+    AppendLookBytes(look, mRect);
+    return true;
 }
 
 RenderStrategy* Sprite2d::GetRenderStrategy() { return mSpriteManager ? &mSpriteManager->mRender2dStrategy : nullptr; }

@@ -21,6 +21,8 @@ public:
     void Attach() override;
     void DoBeforeRender() override;
     RenderStrategy* GetRenderStrategy() override;
+    // The picture and its rectangle.
+    bool AppendLook(std::string& look) override;
     bool AfterReset() override { return true; }
     bool BeforeReset() override;
 

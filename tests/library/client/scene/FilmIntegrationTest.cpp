@@ -25,6 +25,7 @@
 #include "library/xparser/Bone.h"
 #include "platform/snd/NullDevice.h"
 #include "platform/snd/System.h"
+#include "platform/win/Display.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tools/samplegen/SampleSet.h"
 
@@ -34,10 +35,23 @@ namespace {
 constexpr int32_t kUser = 1;
 constexpr int32_t kIdle = 1020, kWave = 1021, kProp = 1024, kDing = 3001;
 
+// The headless screen, counting the pictures pushed to it.
+class CountingScreen : public win::DisplayBackend {
+public:
+    explicit CountingScreen(int* pushes) : mPushes(pushes) {}
+    std::string Name() const override { return "headless"; }
+    SIZE ScreenSize() const override { return {400, 300}; }
+    void Present(win::HWND, const RECT&) override { ++*mPushes; }
+
+private:
+    int* mPushes;
+};
+
 // The sample scene's frame with a sound engine on the null device.
 class FilmSceneApp : public SceneIntegrationApp {
 public:
-    explicit FilmSceneApp(const std::string& folder) : SceneIntegrationApp(folder) {
+    explicit FilmSceneApp(const std::string& folder)
+        : SceneIntegrationApp(folder, {400, 300}, std::make_unique<CountingScreen>(&pushes)) {
         snd::SetDefaultDeviceFactory([this] { return std::make_unique<snd::NullDevice>([this] { return clock.systemTime; }); });
         sound.Init();
         clock.SetPeriod(33);
@@ -49,6 +63,7 @@ public:
     }
     SoundEngine* GetSoundEngine() override { return &sound; }
 
+    int pushes = 0;
     SoundEngine sound;
 };
 
@@ -174,6 +189,50 @@ TEST_F(FilmIntegrationTest, TheSamplePropHangsInTheHandThenTheFinalAnimationPlay
     EXPECT_LE(films.times[1] - films.times[0], 5000u + 66u);
     EXPECT_FALSE(player->mForced);
     EXPECT_EQ(hand->FindBone("Stick"), nullptr);  // the prop is put away with its film
+}
+
+TEST_F(FilmIntegrationTest, AStillFigureIsNeitherDrawnNorPushedAgainWhileAMovingOneIs) {
+    SceneSprite* scene = logic->GetSprite();
+    Tick(true);
+    // A move draws and pushes once; the frames after it would look the same.
+    scene->SetPosition(scene->GetPositionX() > 100 ? 20.0f : 120.0f, 20.0f);
+    uint32_t drawn = scene->GetDrawnFrames();
+    int pushes = app->pushes;
+    Tick(true);
+    EXPECT_EQ(drawn + 1, scene->GetDrawnFrames());
+    EXPECT_GT(app->pushes, pushes);
+    drawn = scene->GetDrawnFrames();
+    pushes = app->pushes;
+    for (int tick = 0; tick < 20; ++tick) Tick(true);
+    EXPECT_EQ(drawn, scene->GetDrawnFrames());
+    EXPECT_EQ(pushes, app->pushes);
+    // Still frames are drawn again now and then, and the same picture is not pushed.
+    for (uint32_t tick = 0; tick < SceneSprite::kStillFrames; ++tick) Tick(true);
+    EXPECT_EQ(drawn + 1, scene->GetDrawnFrames());
+    EXPECT_EQ(pushes, app->pushes);
+
+    // A playing animation moves the figure every frame.
+    player->mAnimationId = kWave;
+    player->mSoundId = kDing;
+    player->mRequestId = 43;
+    player->StartController();
+    for (int tick = 0; tick < 100 && films.lines.empty(); ++tick) Tick(true);
+    ASSERT_EQ(films.lines, std::vector<std::string>{"started 43 1"});
+    drawn = scene->GetDrawnFrames();
+    pushes = app->pushes;
+    for (int tick = 0; tick < 10; ++tick) Tick(true);
+    EXPECT_EQ(drawn + 10, scene->GetDrawnFrames());
+    EXPECT_GE(app->pushes, pushes + 9);
+
+    // Still again once it has ended.
+    ASSERT_TRUE(TickUntilEnded(900));
+    for (int tick = 0; tick < 60 && scene->GetDrawnFrames() != drawn; ++tick) {
+        drawn = scene->GetDrawnFrames();
+        Tick(true);
+    }
+    drawn = scene->GetDrawnFrames();
+    for (int tick = 0; tick < 20; ++tick) Tick(true);
+    EXPECT_EQ(drawn, scene->GetDrawnFrames());
 }
 
 }  // namespace
