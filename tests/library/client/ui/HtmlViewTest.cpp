@@ -12,6 +12,7 @@
 #include "library/common/ConfigInstance.h"
 #include "library/common/HelperHooks.h"
 #include "library/common/UserInfo.h"
+#include "platform/sys/Process.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
@@ -524,6 +525,34 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
     EXPECT_EQ(Call(*view, "Cookie"), "");
     EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Answer") == "refused"; }));
     EXPECT_EQ(view->received.size(), 2u) << "a page of another host reaches nothing";
+}
+
+TEST_F(HtmlViewOnDisplayTest, ARightClickReachesTheStrategyAndShowsNoMenuOfTheEngine) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    std::ofstream(TheHosts().folder + "/menu.html")
+        << "<p>Right button here</p><script>function Ready() { return 'yes'; }</script>";
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    view->Navigate2(WebUrl("menu.html"));
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    // The page is on screen, so the pointer reaches the engine's view.
+    ASSERT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return view->IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
+    }));
+    const std::set<unsigned long> before = screen.ShownWindows();
+    strategy.lines.clear();
+
+    const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
+                                             "mousemove", "120", "60", "click", "3"});
+    ASSERT_GT(clicker, 0);
+    ASSERT_EQ(sys::WaitProcess(clicker), 0);
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty(); }));
+    EXPECT_EQ(strategy.lines, (Lines{"menu 0 120"}));
+    // A round trip through the page: a menu the engine showed would have arrived by now.
+    EXPECT_EQ(Call(*view, "Ready"), "yes");
+    EXPECT_EQ(screen.ShownWindows(), before);
 }
 
 TEST_F(HtmlViewOnDisplayTest, AViewWithoutAStrategyShowsTheEnginesErrorPage) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,29 @@ public:
     bool ShowsText(const win::RECT& rect) const {
         const double white = Share(rect, 0xFFFFFF);
         return white > 0.8 && white < 0.99 && Share(rect, 0x000000, 96) > 0.002;
+    }
+
+    // The windows shown at the top of the screen (mapped children of the root): a menu or dialog of
+    // any client of the server adds one.
+    std::set<unsigned long> ShownWindows() const {
+        std::set<unsigned long> shown;
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        // A window that goes meanwhile is an X error: the default handler would end the program.
+        XSync(mDisplay, 0);
+        XErrorHandler previous = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+        if (XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count; ++i) {
+                XWindowAttributes attributes;
+                if (XGetWindowAttributes(mDisplay, children[i], &attributes) && attributes.map_state == IsViewable)
+                    shown.insert(children[i]);
+            }
+        }
+        XSync(mDisplay, 0);
+        XSetErrorHandler(previous);
+        if (children) XFree(children);
+        return shown;
     }
 
     void WritePng(const std::string& path) const {
