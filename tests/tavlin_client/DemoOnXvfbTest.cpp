@@ -13,6 +13,7 @@
 
 #include "platform/sys/Process.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/tavlin_client/Road.h"
 #include "tests/tavlin_client/TestHome.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
@@ -146,12 +147,6 @@ protected:
     std::string mOutput;
     std::string mLog;
 };
-
-// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
-std::string PicturePath(const std::string& name) {
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
-}
 
 TEST_F(DemoOnXvfbTest, ShowsTheFigureATrayIconAndTheMasterWindowAndSaysWhatToDo) {
     StartDemo();

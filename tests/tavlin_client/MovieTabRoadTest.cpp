@@ -53,6 +53,7 @@
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/client/export/MediaProbe.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/tavlin_client/Road.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/DemoPresence.h"
 #include "tools/testservice/web/WebHost.h"
@@ -63,98 +64,20 @@
 namespace tavlin::test {
 namespace {
 
-constexpr auto kStepBound = std::chrono::seconds(180);  // a loaded machine, the checked build
 constexpr win::SIZE kScreen{1024, 768};
 constexpr uint32_t kTopBlue = 0x2F6FD0;  // the sample top
 constexpr uint32_t kMark = 0x7252AC;     // the motion row's marks in the sample skin
 
-std::string PicturePath(const std::string& name) {
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
-}
-
-bool Near(uint32_t a, uint32_t b, int tolerance = 24) {
-    for (int shift = 0; shift < 24; shift += 8) {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) >
-            tolerance)
-            return false;
-    }
-    return true;
-}
-
-// The road as steps the running program takes, one check a frame: a step waits until it is ready
-// (within a generous bound of real time), then acts. A failed or overdue step ends the run.
-class Road : public ITask {
-public:
-    struct Step {
-        std::string name;
-        std::function<bool()> ready;
-        std::function<void()> act;
-    };
-    void Add(
-        std::string name, std::function<bool()> ready, std::function<void()> act = [] {}) {
-        mSteps.push_back({std::move(name), std::move(ready), std::move(act)});
-    }
-    int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
-        const auto now = std::chrono::steady_clock::now();
-        if (!mStarted) mStarted = now;
-        if (mNext >= mSteps.size()) {
-            Helper::StopApp();
-            return 0;
-        }
-        Step& step = mSteps[mNext];
-        if (step.ready()) {
-            step.act();
-            ++mNext;
-            mStarted = now;
-            if (::testing::Test::HasFatalFailure()) End(step.name + " failed");
-        } else if (now - *mStarted > kStepBound) {
-            End("waited too long for: " + step.name);
-        }
-        return 0;
-    }
-    bool Finished() const { return mNext == mSteps.size() && mStopped.empty(); }
-    // What a failure reports of the program's state.
-    std::function<std::string()> describe;
-    const std::string& Stopped() const { return mStopped; }
-
-private:
-    void End(const std::string& why) {
-        mStopped = why + (describe ? "\n" + describe() : "");
-        mNext = mSteps.size();
-        Helper::StopApp();
-    }
-
-    std::vector<Step> mSteps;
-    size_t mNext = 0;
-    std::optional<std::chrono::steady_clock::time_point> mStarted;
-    std::string mStopped;
-};
-
-// The whole client with the road scheduled on its frames; it signs in as the demo's command line
-// has it.
-class RoadApplication : public Application {
-public:
-    RoadApplication(Road& road, int32_t port) : mRoad(road) {
-        SignInActions actions;
-        actions.showLogin = [this, port] {
-            GetPresenceHandler()->SetAutoSignIn(true);
-            GetPresenceHandler()->ConnectPresenceServer(testservice::kDemoAccount, testservice::kDemoSession,
+// The demo's member signs in as the demo's command line has it.
+void SignInAsTheDemo(Application& app, int32_t port) {
+    SignInActions actions;
+    actions.showLogin = [&app, port] {
+        app.GetPresenceHandler()->SetAutoSignIn(true);
+        app.GetPresenceHandler()->ConnectPresenceServer(testservice::kDemoAccount, testservice::kDemoSession,
                                                         "127.0.0.1", port, testservice::kDemoDomain);
-        };
-        SetSignInActions(std::move(actions));
-    }
-
-protected:
-    bool OnInit(int argc, const char* const* argv) override {
-        const bool ok = Application::OnInit(argc, argv);
-        Helper::ScheduleFrameTask(&mRoad, 0, 1);
-        return ok;
-    }
-
-private:
-    Road& mRoad;
-};
+    };
+    app.SetSignInActions(std::move(actions));
+}
 
 // What the movie controller reports: the ends of the plays and the exports.
 class MovieEvents : public IEventHandler {
@@ -312,22 +235,6 @@ protected:
 
     // ---- what the road does, as a person's mouse and keys ----
 
-    static win::POINT Centre(const ui::Wnd& window) {
-        const win::RECT rect = window.GetWindowRect();
-        return {(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-    }
-    static void Click(win::POINT at) {
-        win::InjectMouseMove(at);
-        win::InjectMouseButton(win::MouseButton::Left, true);
-        win::InjectMouseButton(win::MouseButton::Left, false);
-    }
-    static void Type(const std::u32string& text) {
-        for (char32_t c : text) {
-            const win::UINT key = c == U' ' ? win::VK_SPACE : c < 0x80 ? 0x41 : 0xE5;
-            win::InjectKey(key, true, c);
-            win::InjectKey(key, false);
-        }
-    }
     static void ClickComponent(int32_t id) {
         for (const auto& item : Master()->GetActivePanel().GetItems()) {
             if (item->GetId() == id) Click(Centre(item->GetButton()));
@@ -413,8 +320,7 @@ protected:
             [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
             [] {
                 Type(U"你好");
-                win::InjectKey(win::VK_RETURN, true, U'\r');
-                win::InjectKey(win::VK_RETURN, false);
+                PressEnter();
             });
         mRoad.Add("the subtitle in the movie", [] {
             const std::vector<std::string> subtitles = Scene()->GetSubtitles();
@@ -518,7 +424,7 @@ TEST_F(MovieTabRoadTest, AMemberMakesAMovieOnTheMovieTab) {
     SaveAndLoadBack();
     ExportAnMpg();
     {
-        RoadApplication app(mRoad, mPresence->Port());
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
         app.Start(1, kArgv);
     }
     ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
@@ -547,7 +453,7 @@ protected:
 TEST_F(MovieTabOnXvfbTest, TheSameRoadUpToTheTwoMarksInX11Windows) {
     MakeAMovie("movie_tab_x11.png");
     {
-        RoadApplication app(mRoad, mPresence->Port());
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
         app.Start(1, kArgv);
     }
     EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();

@@ -20,6 +20,7 @@
 #include "library/common/CommandLine.h"
 #include "library/common/IniConfig.h"
 #include "tools/testservice/ChatServer.h"
+#include "tools/testservice/DemoChat.h"
 #include "tools/testservice/DemoPresence.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
@@ -30,9 +31,7 @@ namespace {
 using namespace tavlin;
 using namespace tavlin::testservice;
 
-constexpr int32_t kDemoPetMessage = 7;
 constexpr int kPetMessageSeconds = 20;
-constexpr int32_t kDemoRoom = 1;
 
 struct Options {
     std::string root;
@@ -86,22 +85,6 @@ FaceSale DemoFaceSale(const std::string& root) {
         if (item.itemType == 1 && item.part == 13) sale.prices[item.templateId] = item.price;
     }
     return sale;
-}
-
-ChatScript DemoChat() {
-    return ChatScript{kDemoRoom, "demo room", {{kDemoAccount, "demo"}, {kDemoOtherMember, "ana"}, {kDemoThirdMember, "bo"}}};
-}
-
-// The demo's pet message: the sample interactive prop with its picture animations and a behave text.
-PetMessageItemInf DemoPetMessage(const std::map<int32_t, ItemInfo>& items) {
-    PetMessageItemInf message;
-    message.value2 = kDemoAccount;
-    message.value3 = samplegen::FindSampleItem(items, "mass01").templateId;
-    message.value4 = samplegen::FindSampleItem(items, "prop01").templateId;
-    message.value5 = samplegen::FindSampleItem(items, "effect01").templateId;
-    message.text2 = "ana 送你一个球!";
-    message.value7 = kDemoPetMessage;
-    return message;
 }
 
 // The demo's chat room: ten seconds after the member signed in, ana invites the member and an accepted

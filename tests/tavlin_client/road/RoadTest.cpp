@@ -1,0 +1,536 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "library/client/desktop/DesktopLogic.h"
+#include "library/client/net/ChatRecords.h"
+#include "library/client/net/PresenceRequests.h"
+#include "library/client/net/PresenceResponses.h"
+#include "library/common/CommandLine.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/IniConfig.h"
+#include "library/common/SingleInstance.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/sys/Process.h"
+#include "platform/ui/StringTable.h"
+#include "platform/ui/Tray.h"
+#include "platform/win/Constants.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tavlin_client/resources/ProgramResources.h"
+#include "tests/tavlin_client/Road.h"
+#include "tests/tavlin_client/TestHome.h"
+#include "tests/tavlin_client/road/ReferencePictures.h"
+#include "tools/testservice/DemoChat.h"
+#include "tools/testservice/DemoPresence.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/testservice/web/WebHost.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr win::SIZE kScreen{1024, 768};
+
+// ---- the virtual screen as a member sees it ----
+
+struct Shown {
+    win::HWND hwnd = nullptr;
+    std::string title;
+    win::RECT rect{};
+};
+
+// The visible top-level windows, the topmost first.
+std::vector<Shown> ShownWindows() {
+    std::vector<Shown> shown;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        if (!win::IsWindowVisible(hwnd)) continue;
+        Shown window{hwnd, win::GetWindowText(hwnd), {}};
+        win::GetWindowRect(hwnd, &window.rect);
+        shown.push_back(window);
+    }
+    return shown;
+}
+
+// The topmost visible window of the title at least `minWidth` wide.
+std::optional<Shown> Titled(const std::string& title, int32_t minWidth = 0) {
+    for (const Shown& window : ShownWindows()) {
+        if (window.title == title && window.rect.right - window.rect.left >= minWidth) return window;
+    }
+    return std::nullopt;
+}
+
+// The first visible child (depth first) whose text is `text`.
+win::HWND ChildWithText(win::HWND parent, const std::string& text) {
+    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child;
+         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        if (!win::IsWindowVisible(child)) continue;
+        if (win::GetWindowText(child) == text) return child;
+        if (win::HWND found = ChildWithText(child, text)) return found;
+    }
+    return nullptr;
+}
+
+win::RECT RectOf(win::HWND hwnd) {
+    win::RECT rect{};
+    win::GetWindowRect(hwnd, &rect);
+    return rect;
+}
+
+std::string Describe(const win::RECT& rect) {
+    std::ostringstream text;
+    text << "(" << rect.left << "," << rect.top << ")-(" << rect.right << "," << rect.bottom << ")";
+    return text.str();
+}
+
+void DescribeChildren(win::HWND parent, int depth, std::string& text) {
+    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child;
+         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        if (!win::IsWindowVisible(child)) continue;
+        const std::string caption = win::GetWindowText(child);
+        if (!caption.empty()) text += std::string(static_cast<size_t>(depth) * 2, ' ') + "\"" + caption + "\" " +
+                                      Describe(RectOf(child)) + "\n";
+        DescribeChildren(child, depth + 1, text);
+    }
+}
+
+// The shown windows with their titles, places and captioned children.
+std::string DescribeScreen() {
+    std::string text = "shown windows:\n";
+    for (const Shown& window : ShownWindows()) {
+        text += "\"" + window.title + "\" " + Describe(window.rect) + "\n";
+        DescribeChildren(window.hwnd, 1, text);
+    }
+    for (const ui::TrayIconState& icon : ui::HeadlessTrayIcons()) text += "tray tip: \"" + icon.tip + "\"\n";
+    return text;
+}
+
+// The pixels of a part of the virtual screen.
+std::vector<uint32_t> Grab(const win::RECT& part) {
+    const std::vector<uint32_t> screen = win::ComposeScreen(kScreen);
+    std::vector<uint32_t> pixels;
+    for (int32_t y = std::max(part.top, 0); y < std::min(part.bottom, kScreen.cy); ++y)
+        for (int32_t x = std::max(part.left, 0); x < std::min(part.right, kScreen.cx); ++x)
+            pixels.push_back(screen[static_cast<size_t>(y * kScreen.cx + x)] & 0xFFFFFF);
+    return pixels;
+}
+
+size_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    size_t count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) count += !Near(a[i], b[i], 8);
+    return count;
+}
+
+// The share of the part's pixels that are not the black desktop.
+double Drawn(const win::RECT& part) {
+    const std::vector<uint32_t> pixels = Grab(part);
+    size_t drawn = 0;
+    for (uint32_t pixel : pixels) drawn += !Near(pixel, 0, 8);
+    return pixels.empty() ? 0 : static_cast<double>(drawn) / static_cast<double>(pixels.size());
+}
+
+// ---- the launcher ----
+
+// The launcher control's folder: a copy of the control library and, as the client program beside it,
+// a relay that hands the command line the control starts it with to this test, whose client then
+// starts with it in this process (where the test's mouse and keys reach it).
+class Launcher {
+public:
+    explicit Launcher(const std::string& folder) : mFolder(folder) {
+        std::filesystem::create_directories(mFolder + "config");
+        std::filesystem::copy_file(TAVLIN_LIB_FILE, mFolder + "libTavlinLib.so",
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::ofstream(mFolder + "tavlin")
+            << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"${0%/*}/args.part\" && mv \"${0%/*}/args.part\" \"${0%/*}/args\"\n";
+        std::filesystem::permissions(mFolder + "tavlin", std::filesystem::perms::owner_all);
+    }
+
+    // The launcher's tool calls ClientAct as a page of the service does; the command line the client
+    // program got (its name first), empty when none came.
+    std::vector<std::string> ClientAct(uint16_t port, int32_t account, const std::string& session,
+                                       const std::string& params) {
+        std::filesystem::remove(mFolder + "args");
+        const pid_t tool = sys::StartProcess(
+            {"sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>&1", WEBADAPTER_CLI, "--page", "http://127.0.0.1/",
+             "ClientAct", "127.0.0.1", std::to_string(port), std::to_string(account), session, "0", "0", params},
+            {"LD_LIBRARY_PATH=" + mFolder, "XDG_CONFIG_HOME=" + mFolder + "config", "OUT=" + mFolder + "said"});
+        mStatus = sys::WaitProcess(tool, 120000);
+        if (mStatus != 0 || !WaitForFile(mFolder + "args")) return {};
+        std::vector<std::string> line{"tavlin"};
+        std::istringstream args(ReadFile(mFolder + "args"));
+        for (std::string arg; std::getline(args, arg);) line.push_back(arg);
+        return line;
+    }
+    int Status() const { return mStatus; }
+    std::string Said() const { return ReadFile(mFolder + "said"); }
+
+private:
+    static bool WaitForFile(const std::string& path) {
+        for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return std::filesystem::exists(path);
+    }
+
+    std::string mFolder;
+    int mStatus = -1;
+};
+
+// ---- the suite ----
+
+const std::string kMasterTitle = "TAVLIN";
+constexpr int32_t kMasterWidth = 282;  // the master window's layout width
+constexpr int32_t kStudioWidth = 767;  // the studio's layout width
+
+std::optional<Shown> Master() {
+    std::optional<Shown> master = Titled(kMasterTitle);
+    if (master && master->rect.right - master->rect.left != kMasterWidth) return std::nullopt;
+    return master;
+}
+
+// The studio: the shown window of its layout width.
+std::optional<Shown> Studio() {
+    for (const Shown& window : ShownWindows()) {
+        if (window.rect.right - window.rect.left == kStudioWidth) return window;
+    }
+    return std::nullopt;
+}
+
+// The signed-in member's tray tip: the program's name and the points.
+bool SignedIn() {
+    const std::vector<ui::TrayIconState> icons = ui::HeadlessTrayIcons();
+    return icons.size() == 1 && icons[0].tip.rfind("塔维林\n当前获得", 0) == 0;
+}
+
+bool SignedOut() {
+    const std::vector<ui::TrayIconState> icons = ui::HeadlessTrayIcons();
+    return icons.size() == 1 && icons[0].tip.empty();
+}
+
+void ClickTray(win::UINT mouseMessage) {
+    const std::vector<ui::TrayIconState> icons = ui::HeadlessTrayIcons();
+    ASSERT_EQ(icons.size(), 1u);
+    ASSERT_TRUE(ui::ClickHeadlessTrayIcon(icons[0].owner, icons[0].id, mouseMessage));
+}
+
+// The button above a caption of the master window's feature bar (a 47-pixel square 53 pixels higher).
+void ClickFeature(const std::string& caption) {
+    const std::optional<Shown> master = Master();
+    ASSERT_TRUE(master);
+    const win::HWND label = ChildWithText(master->hwnd, caption);
+    ASSERT_NE(label, nullptr) << caption;
+    const win::RECT place = RectOf(label);
+    Click({place.left + 23, place.top - 53 + 23});
+}
+
+// The union of the shown windows' places: with no window of the program open, the figures.
+std::optional<win::RECT> Desktop() {
+    std::optional<win::RECT> all;
+    for (const Shown& window : ShownWindows()) {
+        if (!all) {
+            all = window.rect;
+            continue;
+        }
+        all->left = std::min(all->left, window.rect.left);
+        all->top = std::min(all->top, window.rect.top);
+        all->right = std::max(all->right, window.rect.right);
+        all->bottom = std::max(all->bottom, window.rect.bottom);
+    }
+    return all;
+}
+
+// The first shown button (depth first, topmost window first) with the caption.
+win::HWND ButtonOnScreen(const std::string& caption) {
+    for (const Shown& window : ShownWindows()) {
+        if (win::HWND button = ChildWithText(window.hwnd, caption)) return button;
+    }
+    return nullptr;
+}
+
+win::HWND EditIn(win::HWND parent) {
+    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child;
+         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        if (!win::IsWindowVisible(child)) continue;
+        if (win::GetClassName(child) == "Edit") return child;
+        if (win::HWND found = EditIn(child)) return found;
+    }
+    return nullptr;
+}
+
+// The chat room's input box: the one edit box on the desktop.
+win::HWND InputEdit() {
+    for (const Shown& window : ShownWindows()) {
+        if (win::HWND edit = EditIn(window.hwnd)) return edit;
+    }
+    return nullptr;
+}
+
+// The demo's member on the stand-in service with the sample assets, as a member meets the client:
+// started by the launcher with a session, then only the mouse and keys on the virtual screen. Each
+// step looks at the screen against a reference picture and at what the service received.
+class RoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        mRoad.describe = [this] { return mLastPicture + "\n" + DescribeScreen(); };
+        ASSERT_TRUE(win::UseDisplayBackend(win::CreateHeadlessBackend(kScreen.cx, kScreen.cy)));
+        const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
+        mHome = MakeProgramFolder("road", "");
+        ASSERT_FALSE(mHome.empty());
+        for (const char* folder : {"res", "sample", "common"}) {
+            std::filesystem::copy(
+                assets + folder, mHome + folder,
+                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+        }
+        mWeb = std::make_unique<testservice::WebHost>(mHome);
+        mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
+        ASSERT_TRUE(mWeb->Start());
+        std::string options = ReadFile(mHome + "common/system.ini");
+        const size_t web = options.find("WebHost=");
+        ASSERT_NE(web, std::string::npos);
+        options.replace(web, options.find('\n', web) - web, "WebHost=" + mWeb->GetHostOption());
+        std::ofstream(mHome + "common/system.ini", std::ios::trunc) << options;
+        testservice::PresenceScript script = testservice::DemoPresence(mHome);
+        script.idleAnimations.extras.clear();  // the figures idle in their places, for the pictures
+        mPresence = std::make_unique<testservice::PresenceServer>(script);
+        ASSERT_TRUE(mPresence->Start());
+        mChat = std::make_unique<testservice::ChatServer>(testservice::DemoChat());
+        mChat->SetMemberName("demo");
+        ASSERT_TRUE(mChat->Start());
+        mItems = samplegen::ReadSampleItems(IniConfig(mHome + "sample/items.ini"));
+        ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
+        ConfigInstance::DestroyInstance();
+        DesktopLogic::ResetFirstLoadForTests();  // the master window opens at every first sign-in
+        resources::RegisterProgramResources();
+        mLanguage = ui::GetStringLanguage();
+        ui::SetStringLanguage(ui::kLanguageChinese);  // the service's members see the program in Chinese
+        mLauncher = std::make_unique<Launcher>(mHome + "launcher/");
+    }
+    void TearDown() override {
+        if (mLanguage) ui::SetStringLanguage(mLanguage);
+        if (mChat) mChat->Stop();
+        if (mPresence) mPresence->Stop();
+        if (mWeb) mWeb->Stop();
+        SingleInstance::CloseMutex();
+        SingleInstance::ResetForTests();
+        ::setenv("TAVLIN_HOME", TestHome().c_str(), 1);
+        ConfigInstance::DestroyInstance();
+    }
+
+    // The client as the program's entry runs it, with the command line it was started with.
+    void RunClient(const std::vector<std::string>& line) {
+        std::vector<const char*> argv;
+        for (const std::string& arg : line) argv.push_back(arg.c_str());
+        static CommandLine commandLine;
+        commandLine = CommandLine();
+        ASSERT_TRUE(SingleInstance::Check(commandLine, static_cast<int>(argv.size()), argv.data(), gSysCfg,
+                                          "tavlin client"));
+        {
+            RoadApplication app(mRoad);
+            app.Start(static_cast<int>(argv.size()), argv.data());
+        }
+        SingleInstance::CloseMutex();
+        SingleInstance::ResetForTests();
+    }
+
+    // Waits until the part matches its reference (when the references are being made: until it holds
+    // still), then keeps the picture. Looks every tenth frame.
+    void AddPicture(const std::string& name, std::function<std::optional<win::RECT>()> part, double allowedShare) {
+        auto last = std::make_shared<std::vector<uint32_t>>();
+        auto frames = std::make_shared<int>(0);
+        mRoad.Add(
+            "the picture " + name,
+            [=, this] {
+                if (++*frames % 10 != 0) return false;
+                const std::optional<win::RECT> rect = part();
+                if (!rect) return false;
+                if (UpdatingReferences()) {
+                    std::vector<uint32_t> now = Grab(*rect);
+                    const bool still = now.size() == last->size() &&
+                                       static_cast<double>(Differing(now, *last)) <= allowedShare / 4 * now.size();
+                    *last = std::move(now);
+                    return still;
+                }
+                const double share = ShareDiffering(name, *rect);
+                mLastPicture = name + ": " + std::to_string(share * 100) + " % differ";
+                if (share <= allowedShare) return true;
+                if (*frames % 300 == 0) CompareWithReference(name, *rect, allowedShare);  // for a look
+                return false;
+            },
+            [=, this] {
+                const std::optional<win::RECT> rect = part();
+                ASSERT_TRUE(rect);
+                const std::string differs = CompareWithReference(name, *rect, allowedShare);
+                EXPECT_TRUE(differs.empty()) << differs;
+                mLastPicture.clear();
+            });
+    }
+
+    // ---- the road's steps ----
+
+    // Started from the launcher with the member's session: signed in, the master window opens, the
+    // member closes it with Esc, and the figure idles on the desktop with the member's pets.
+    void StartFromTheLauncher() {
+        mLine = mLauncher->ClientAct(mPresence->Port(), testservice::kDemoAccount, testservice::kDemoSession,
+                                     "domain_id=1");
+        ASSERT_FALSE(mLine.empty()) << mLauncher->Status() << ": " << mLauncher->Said();
+        mRoad.Add("the signed-in tray tip", [] { return SignedIn(); });
+        mRoad.Add(
+            "the master window at sign-in", [] { return Master().has_value(); },
+            [] {
+                win::InjectKey(win::VK_ESCAPE, true);
+                win::InjectKey(win::VK_ESCAPE, false);
+            });
+        mRoad.Add("the master window closed", [] { return !Master(); });
+        // Idling: the figures' pixels change by themselves.
+        auto first = std::make_shared<std::vector<uint32_t>>();
+        mRoad.Add(
+            "the figures drawn", [] { return Desktop() && Drawn(*Desktop()) > 0.05; },
+            [first] { *first = Grab(*Desktop()); });
+        mRoad.Add("the figures idle", [first] {
+            const std::vector<uint32_t> now = Grab(*Desktop());
+            return now.size() == first->size() && Differing(now, *first) > 200;
+        });
+        AddPicture("desktop", Desktop, 0.03);
+    }
+
+    // The master window from the tray icon, then the studio from its bag button.
+    void OpenTheStudio(const std::string& picture) {
+        mRoad.Add(
+            "the tray icon", [] { return !Master(); }, [] { ClickTray(win::WM_LBUTTONUP); });
+        mRoad.Add("the master window from the tray", [] { return Master().has_value(); });
+        AddPicture(
+            "master", [] { return Master() ? std::optional<win::RECT>(Master()->rect) : std::nullopt; }, 0.03);
+        mRoad.Add(
+            "the bag button", [] { return Master() && ChildWithText(Master()->hwnd, "背包"); },
+            [] { ClickFeature("背包"); });
+        mRoad.Add("the studio", [] { return Studio().has_value(); });
+        AddPicture(
+            picture, [] { return Studio() ? std::optional<win::RECT>(Studio()->rect) : std::nullopt; }, 0.04);
+    }
+
+    // What the road saw at a point: the windows in the log, the screen in "<name>.png".
+    void AddLook(const std::string& name) {
+        mRoad.Add(
+            "a look at " + name, [] { return true; },
+            [name] {
+                std::fprintf(stderr, "%s:\n%s", name.c_str(), DescribeScreen().c_str());
+                gdi::WriteScreenPng(PicturePath(name + ".png"));
+            });
+    }
+
+    // ana invites the member; "好啊" brings the member into the room, where the member types a line
+    // into the input box under the figure and sends it with Enter: the line stands in a bubble above
+    // the figure, and the chat server has it.
+    void ChatInTheRoom() {
+        mRoad.Add(
+            "the invitation", [] { return true; },
+            [this] {
+                mPresence->SetInvitationRoom(
+                    ChatHostInf{"127.0.0.1", mChat->Port(), "demo-chat-key", testservice::kDemoRoom});
+                mPresence->PushInvitation(
+                    ServerQueryChatReq{testservice::kDemoOtherMember, 1, testservice::kDemoRoom, "ana"});
+            });
+        mRoad.Add(
+            "the invitation box", [] { return ButtonOnScreen("好啊") != nullptr; },
+            [] { Click(Centre(RectOf(ButtonOnScreen("好啊")))); });
+        mRoad.Add("in the chat room", [this] { return mChat->IsLoggedIn() && InputEdit() != nullptr; });
+        AddLook("chat_room");
+        mRoad.Add(
+            "the input box", [] { return InputEdit() != nullptr; }, [] { Click(Centre(RectOf(InputEdit()))); });
+        mRoad.Add(
+            "the input box's focus", [] { return InputEdit() && win::GetFocus() == InputEdit(); },
+            [] {
+                Type(U"大家好");
+                PressEnter();
+            });
+        mRoad.Add("the line at the chat server", [this] {
+            return !mChat->Received<ClientChatInf>(ChatProtocol::C_INF_CHAT).empty();
+        });
+        AddLook("chat_line");
+        AddPicture("chat_bubble", Desktop, 0.03);
+    }
+
+    // A pet message arrives: its notice stands over the member's figure; a click on it shows the
+    // message window in the screen's corner with the message's page from the site.
+    void ReadAPetMessage() {
+        auto before = std::make_shared<std::vector<win::HWND>>();
+        mRoad.Add(
+            "the pet message", [] { return true; },
+            [this, before] {
+                for (const Shown& window : ShownWindows()) before->push_back(window.hwnd);
+                mPresence->PushPetMessage(testservice::DemoPetMessage(mItems));
+            });
+        AddLook("pet_notice");
+    }
+
+    std::string mHome;
+    uint16_t mLanguage = 0;
+    std::unique_ptr<testservice::WebHost> mWeb;
+    std::unique_ptr<testservice::PresenceServer> mPresence;
+    std::unique_ptr<testservice::ChatServer> mChat;
+    std::map<int32_t, ItemInfo> mItems;
+    std::unique_ptr<Launcher> mLauncher;
+    std::vector<std::string> mLine;
+    std::string mLastPicture;
+    Road mRoad;
+};
+
+TEST_F(RoadTest, AMemberStartsFromTheLauncherAndOpensTheStudio) {
+    StartFromTheLauncher();
+    OpenTheStudio("studio");
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    // The launcher gave the client the member's session, which the service took.
+    EXPECT_EQ(mLine, (std::vector<std::string>{"tavlin", "--host", "127.0.0.1", "--port",
+                                               std::to_string(mPresence->Port()), "--account_id", "1000",
+                                               "--session_id", "demo-session", "--action", "0", "--reserved", "0",
+                                               "--params", "\"domain_id=1\""}));
+    const auto logins = mPresence->Received<LoginPresenceReq>(PresenceProtocol::C_REQ_LOGIN_PRESENCE);
+    ASSERT_EQ(logins.size(), 1u);
+    EXPECT_EQ(logins[0].accountId, testservice::kDemoAccount);
+    EXPECT_EQ(logins[0].sessionId, testservice::kDemoSession);
+}
+
+// The stand-in drops the presence link while the master window is open; the client signs in again
+// through the site with a fresh session and the member goes on to the same studio.
+// In the chat room, then a pet message.
+TEST_F(RoadTest, AMemberChatsAndReadsAPetMessage) {
+    StartFromTheLauncher();
+    ChatInTheRoom();
+    ReadAPetMessage();
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    const auto lines = mChat->Received<ClientChatInf>(ChatProtocol::C_INF_CHAT);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "大家好");
+    EXPECT_EQ(lines[0].toUserId, 0);
+}
+
+TEST_F(RoadTest, ThePresenceLinkDropsAndTheRoadGoesOn) {
+    mWeb->SetReconnectReply(
+        testservice::WebHost::ReconnectSuccess("demo", testservice::kDemoAccount, "127.0.0.1", mPresence->Port(), "fresh"));
+    mPresence->AcceptSession("fresh");
+    StartFromTheLauncher();
+    mRoad.Add(
+        "the dropped link", [] { return true; }, [this] { mPresence->CloseClient(); });
+    mRoad.Add("the signed-out tray tip", [] { return SignedOut(); });
+    mRoad.Add("signed in again", [] { return SignedIn(); });
+    OpenTheStudio("studio");
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    const auto logins = mPresence->Received<LoginPresenceReq>(PresenceProtocol::C_REQ_LOGIN_PRESENCE);
+    ASSERT_EQ(logins.size(), 2u);
+    EXPECT_EQ(logins[1].sessionId, "fresh");
+}
+
+}  // namespace
+}  // namespace tavlin::test
