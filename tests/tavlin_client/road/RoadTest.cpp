@@ -271,6 +271,7 @@ protected:
         std::ofstream(mHome + "common/system.ini", std::ios::trunc) << options;
         testservice::PresenceScript script = testservice::DemoPresence(mHome);
         script.idleAnimations.extras.clear();  // the figures idle in their places, for the pictures
+        script.pets.clear();  // three of the pets, chosen at random, would stand over the windows
         mPresence = std::make_unique<testservice::PresenceServer>(script);
         ASSERT_TRUE(mPresence->Start());
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
