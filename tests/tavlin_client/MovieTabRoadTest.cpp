@@ -110,22 +110,13 @@ protected:
         } else {
             ASSERT_TRUE(win::UseDisplayBackend(win::CreateHeadlessBackend(kScreen.cx, kScreen.cy)));
         }
-        const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
         mHome = MakeProgramFolder("movie-tab", "");
         ASSERT_FALSE(mHome.empty());
-        for (const char* folder : {"res", "sample", "common"}) {
-            std::filesystem::copy(
-                assets + folder, mHome + folder,
-                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        }
+        CopySampleAssets(mHome);
         mWeb = std::make_unique<testservice::WebHost>(mHome);
         mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
         ASSERT_TRUE(mWeb->Start());
-        std::string options = ReadFile(mHome + "common/system.ini");
-        const size_t web = options.find("WebHost=");
-        ASSERT_NE(web, std::string::npos);
-        options.replace(web, options.find('\n', web) - web, "WebHost=" + mWeb->GetHostOption());
-        std::ofstream(mHome + "common/system.ini", std::ios::trunc) << options;
+        ASSERT_TRUE(SetWebHostOption(mHome, mWeb->GetHostOption()));
         mPresence = std::make_unique<testservice::PresenceServer>(testservice::DemoPresence(mHome));
         ASSERT_TRUE(mPresence->Start());
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "library/common/Md5.h"
+#include "library/common/Helper.h"
 
 namespace tavlin {
 namespace {
@@ -177,18 +177,6 @@ TEST(GifOutTest, NoisyFrameRoundTripsAndKeepsSubBlockLimit) {
     gdImageDestroy(image);
 }
 
-std::string Md5Hex(const std::string& bytes) {
-    Md5::Digest digest{};
-    Md5::Compute(bytes.data(), bytes.size(), digest.data());
-    std::string hex;
-    char pair[3];
-    for (uint8_t byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
-
 // Index streams that take the coder through its corners: the pair "0 0" pushed off its home
 // slot and then overwritten by a string whose probe ends on it, long runs that fill the code
 // space, few values in runs, noise over all 256, values above 255 and an early end marker.
@@ -238,7 +226,7 @@ TEST(GifOutTest, FramesCodeToTheSameBytes) {
         std::string out;
         GifOut writer;
         writer.Add(frame, out, nullptr, 7, 1);
-        EXPECT_EQ(Md5Hex(out), digests[kind]) << kind;
+        EXPECT_EQ(Helper::GetMD5String(out), digests[kind]) << kind;
     }
 }
 

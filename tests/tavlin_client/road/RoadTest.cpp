@@ -253,22 +253,13 @@ protected:
     void SetUp() override {
         mRoad.describe = [this] { return mLastPicture + "\n" + DescribeScreen(); };
         ASSERT_TRUE(win::UseDisplayBackend(win::CreateHeadlessBackend(kScreen.cx, kScreen.cy)));
-        const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
         mHome = MakeProgramFolder("road", "");
         ASSERT_FALSE(mHome.empty());
-        for (const char* folder : {"res", "sample", "common"}) {
-            std::filesystem::copy(
-                assets + folder, mHome + folder,
-                std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
-        }
+        CopySampleAssets(mHome);
         mWeb = std::make_unique<testservice::WebHost>(mHome);
         mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
         ASSERT_TRUE(mWeb->Start());
-        std::string options = ReadFile(mHome + "common/system.ini");
-        const size_t web = options.find("WebHost=");
-        ASSERT_NE(web, std::string::npos);
-        options.replace(web, options.find('\n', web) - web, "WebHost=" + mWeb->GetHostOption());
-        std::ofstream(mHome + "common/system.ini", std::ios::trunc) << options;
+        ASSERT_TRUE(SetWebHostOption(mHome, mWeb->GetHostOption()));
         testservice::PresenceScript script = testservice::DemoPresence(mHome);
         script.idleAnimations.extras.clear();  // the figures idle in their places, for the pictures
         script.pets.clear();  // three of the pets, chosen at random, would stand over the windows

@@ -13,7 +13,7 @@
 #include "library/client/export/OctreeGifEncode.h"
 #include "library/client/export/SeriesGifEncode.h"
 #include "library/common/ByteBuff.h"
-#include "library/common/Md5.h"
+#include "library/common/Helper.h"
 #include "library/common/PerformanceMonitor.h"
 
 namespace tavlin {
@@ -359,18 +359,6 @@ std::vector<std::vector<uint32_t>> SceneFrames(int32_t width, int32_t height, in
     return frames;
 }
 
-std::string Md5Hex(const std::string& bytes) {
-    Md5::Digest digest{};
-    Md5::Compute(bytes.data(), bytes.size(), digest.data());
-    std::string hex;
-    char pair[3];
-    for (uint8_t byte : digest) {
-        std::snprintf(pair, sizeof pair, "%02x", byte);
-        hex += pair;
-    }
-    return hex;
-}
-
 // The files of a fixed input, byte for byte: faster coding must not change what a peer reads.
 TEST_F(GifEncoderTest, PaletteEncodersWriteTheSameBytesForAFixedInput) {
     struct Case {
@@ -415,7 +403,7 @@ TEST_F(GifEncoderTest, PaletteEncodersWriteTheSameBytesForAFixedInput) {
                     : CameraFrames(c.width, c.height, c.frames, c.backgroundColors > 0);
         const EncodecParam param = Param(c.width, c.height, c.name);
         ASSERT_TRUE(Encode(*encoder, param, frames)) << c.name;
-        EXPECT_EQ(Md5Hex(ReadFile(param.outputName + ".gif")), c.md5) << c.name;
+        EXPECT_EQ(Helper::GetMD5String(ReadFile(param.outputName + ".gif")), c.md5) << c.name;
     }
 }
 

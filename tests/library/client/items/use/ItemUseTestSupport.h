@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/client/items/use/SelfFigure.h"
@@ -14,6 +17,7 @@
 #include "library/client/net/ItemInfos.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceRequests.h"
+#include "library/client/net/TvThreadManager.h"
 #include "library/client/render/DxReset.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
@@ -35,6 +39,7 @@
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
 
@@ -97,6 +102,37 @@ constexpr int32_t kDefaultBody = 1865;  // the default female body card
 // resources, with the member's desktop figure faked, the confirm box real, and the prompts, the
 // requests on channel 2 and the user-interface events recorded. Replies are sent as the presence
 // link sends them.
+// Transfers against the stand-in web host, its files under a folder of the test's.
+class StandInWeb {
+protected:
+    bool StartWeb(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder / "www");
+        web = std::make_unique<testservice::WebHost>((folder / "www").string());
+        if (!web->Start()) return false;
+        TransferSettings settings;
+        settings.webHost = [this] { return web->GetHostOption(); };
+        settings.nextRandom = [] { return 0; };
+        settings.localFolder = folder.string();
+        transfers = std::make_unique<TvThreadManager>(settings);
+        return true;
+    }
+    void StopWeb() {
+        transfers.reset();
+        web.reset();
+    }
+    // Delivers finished transfers until `done` holds (at most some five seconds).
+    bool DeliverUntil(const std::function<bool()>& done) {
+        for (int frame = 0; frame < 5000 && !done(); ++frame) {
+            transfers->DeliverResults();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return done();
+    }
+
+    std::unique_ptr<testservice::WebHost> web;
+    std::unique_ptr<TvThreadManager> transfers;
+};
+
 class ItemUseTest : public SessionTest<ItemUseApplication> {
 protected:
     ItemUseTest()

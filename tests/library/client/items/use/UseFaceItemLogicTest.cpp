@@ -272,32 +272,17 @@ TEST_F(UseFaceItemLogicTest, ARefusalShowsNotEnoughPointsWhenTheBalanceStayed) {
 }
 
 // The purchase upload against the stand-in web host.
-class FaceUploadTest : public UseFaceItemLogicTest {
+class FaceUploadTest : public UseFaceItemLogicTest, protected StandInWeb {
 protected:
     void SetUp() override {
         UseFaceItemLogicTest::SetUp();
-        std::filesystem::create_directories(folder / "www");
-        web = std::make_unique<testservice::WebHost>((folder / "www").string());
-        ASSERT_TRUE(web->Start());
-        TransferSettings settings;
-        settings.webHost = [this] { return web->GetHostOption(); };
-        settings.nextRandom = [] { return 0; };
-        settings.localFolder = folder.string();
-        transfers = std::make_unique<TvThreadManager>(settings);
+        ASSERT_TRUE(StartWeb(folder));
         mApp.transfers = transfers.get();
     }
     void TearDown() override {
         mApp.transfers = nullptr;
-        transfers.reset();
-        web.reset();
+        StopWeb();
         UseFaceItemLogicTest::TearDown();
-    }
-    bool DeliverUntil(const std::function<bool()>& done) {
-        for (int frame = 0; frame < 5000 && !done(); ++frame) {
-            transfers->DeliverResults();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
     }
     void Save() {
         Ui(UEC::SaveCast);
@@ -312,8 +297,6 @@ protected:
         return parts;
     }
 
-    std::unique_ptr<testservice::WebHost> web;
-    std::unique_ptr<TvThreadManager> transfers;
 };
 
 TEST_F(FaceUploadTest, AMovedPhotoIsUploadedAsA256JpegWithTheIdsAndTheFileIsGoneAfterwards) {

@@ -59,18 +59,11 @@ class PlainUseLogic : public UseItemLogic {};
 
 // The base logic over a scene of made pictures, with the snapshot uploader, the transfers against
 // the stand-in web host and a private temporary folder.
-class SnapshotUploadTest : public ItemUseTest {
+class SnapshotUploadTest : public ItemUseTest, protected StandInWeb {
 protected:
     void SetUp() override {
         ItemUseTest::SetUp();
-        std::filesystem::create_directories(folder / "www");
-        web = std::make_unique<testservice::WebHost>((folder / "www").string());
-        ASSERT_TRUE(web->Start());
-        TransferSettings settings;
-        settings.webHost = [this] { return web->GetHostOption(); };
-        settings.nextRandom = [] { return 0; };
-        settings.localFolder = folder.string();
-        transfers = std::make_unique<TvThreadManager>(settings);
+        ASSERT_TRUE(StartWeb(folder));
         mApp.transfers = transfers.get();
         mApp.uploader = &uploader;
         use.SetSceneLogic(&pictures);
@@ -80,8 +73,7 @@ protected:
         use.Detach();
         mApp.uploader = nullptr;
         mApp.transfers = nullptr;
-        transfers.reset();
-        web.reset();
+        StopWeb();
         ItemUseTest::TearDown();
     }
     void SavedLook() { Helper::SendEvent(EventType::Logic, LEC::PlayerChangeAppearance); }
@@ -89,13 +81,6 @@ protected:
         int count = 0;
         for (const auto& upload : web->GetUploads()) count += upload.path == "/client/user/save_snapshot";
         return count;
-    }
-    bool DeliverUntil(const std::function<bool()>& done) {
-        for (int frame = 0; frame < 5000 && !done(); ++frame) {
-            transfers->DeliverResults();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
     }
     static size_t TempFiles() {
         const std::string temp = sys::GetTempPath();
@@ -105,8 +90,6 @@ protected:
     }
 
     PrivateEnv env;  // the private temporary folder lies under it
-    std::unique_ptr<testservice::WebHost> web;
-    std::unique_ptr<TvThreadManager> transfers;
     UploadSnapshotLogic uploader;
     PictureScene pictures;
     PlainUseLogic use;
