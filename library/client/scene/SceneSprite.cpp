@@ -168,7 +168,8 @@ win::HWND SceneSprite::GetHwnd() { return mRenderWrapper ? mRenderWrapper->GetHw
 bool SceneSprite::AppendLook(std::string&) { return true; }
 
 bool SceneSprite::LooksAsDrawn() {
-    std::string look;
+    std::string& look = mLook;  // its buffer is kept from frame to frame
+    look.clear();
     if (mViewer) {
         AppendLookBytes(look, mViewer->mViewMat);
         AppendLookBytes(look, mViewer->mProjection);
@@ -178,7 +179,7 @@ bool SceneSprite::LooksAsDrawn() {
         return false;
     }
     if (look == mDrawnLook && ++mStillFrames < kStillFrames) return true;
-    mDrawnLook = std::move(look);
+    mDrawnLook.swap(look);
     mStillFrames = 0;
     return false;
 }

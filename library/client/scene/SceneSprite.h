@@ -130,6 +130,7 @@ private:
     dx::D3DXVECTOR2 mRoleBoundMax{0, 0};
     std::unique_ptr<RenderHelper> mRenderHelper;
     std::string mDrawnLook;
+    std::string mLook;  // the frame's, being built
     uint32_t mStillFrames = 0;
     uint32_t mDrawnFrames = 0;
     std::unique_ptr<SceneOverlay> mNameTag;

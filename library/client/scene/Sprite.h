@@ -96,11 +96,12 @@ protected:
     // Expires when the sprite is deleted: a method that calls out checks it before going on.
     std::weak_ptr<char> LifeToken() const { return mAlive; }
 
+    // The pass and the class for the profiler; empty while it is off.
+    std::string ProfileName(const char* pass) const;
+
 private:
     // The item a pass draws into: the sprite's own, else the one passed down.
     RenderItem* CurrentItem(RenderItem* item) const { return mRenderItem ? mRenderItem : item; }
-    // The pass and the class for the profiler; empty while it is off.
-    std::string ProfileName(const char* pass) const;
 
     std::vector<ISpriteListener*> mListeners;
     std::vector<ISpriteListener*> mPendingListeners;

@@ -1,7 +1,5 @@
 #include "library/client/scene/Sprite2d.h"
 
-#include <typeinfo>
-
 #include "library/client/resource/Model2d.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceNode.h"
@@ -19,9 +17,7 @@ void Sprite2d::Attach() {
 }
 
 void Sprite2d::DoBeforeRender() {
-    TV_PROFILE_NAMED(PerformanceMonitor::IsEnabled()
-                         ? "tavlin::Sprite2d::DoBeforeRender " + std::string(typeid(*this).name())
-                         : std::string());
+    TV_PROFILE_NAMED(ProfileName("tavlin::Sprite2d::DoBeforeRender "));
     if (mModel && mSpriteManager) mSpriteManager->mRender2dStrategy.SetModelRect(this, mModel.get());
 }
 
