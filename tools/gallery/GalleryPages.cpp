@@ -79,7 +79,7 @@ std::string TemporaryFolder(const std::string& prefix) {
 }
 
 void PumpUntil(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         win::MSG msg;
         while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {

@@ -29,7 +29,8 @@ std::span<const GalleryPage> Pages();
 // could be made.
 std::string TemporaryFolder(const std::string& prefix);
 
-// Handles queued messages until `done` holds (at most two seconds).
+// Handles queued messages until `done` holds; the 30-second limit only keeps a broken page from
+// hanging the run.
 void PumpUntil(const std::function<bool()>& done);
 
 // The pages of the window frame (FramePages.cpp).

@@ -32,6 +32,7 @@ public:
         }
         page->LoadHtml(html, "about:blank");
         mHtmlView = page;
+        PumpUntil([page] { return page->GetEngine()->GetDocument() != nullptr; });
         return true;
     }
 };
