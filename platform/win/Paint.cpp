@@ -64,8 +64,7 @@ HWND FindPaintLocked(State& state, HWND hwnd, DWORD threadId) {
 }
 
 // The window's pixel at a window point as it appears (premultiplied), before the region.
-uint32_t AppearanceAt(const Window& window, int32_t x, int32_t y) {
-    size_t index = static_cast<size_t>(y) * window.rect.Width() + x;
+uint32_t AppearanceAt(const Window& window, size_t index) {
     if (!(window.exStyle & WS_EX_LAYERED)) return window.surface[index] | 0xFF000000u;
     const LayeredState& layered = window.layered;
     if (layered.pushed) {
@@ -81,6 +80,10 @@ uint32_t AppearanceAt(const Window& window, int32_t x, int32_t y) {
         return pixel;
     }
     return 0;  // a layered window shows nothing until it is given pixels or attributes
+}
+
+uint32_t AppearanceAt(const Window& window, int32_t x, int32_t y) {
+    return AppearanceAt(window, static_cast<size_t>(y) * window.rect.Width() + x);
 }
 
 }  // namespace
@@ -311,6 +314,7 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, 
         }
     }
     POINT position = destination ? *destination : POINT{rect.left, rect.top};
+    RECT dirty{0, 0, newSize.cx, newSize.cy};
     if (position.x != rect.left || position.y != rect.top || newSize.cx != rect.Width() || newSize.cy != rect.Height())
         SetWindowPos(hwnd, nullptr, position.x, position.y, newSize.cx, newSize.cy,
                      SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
@@ -320,23 +324,45 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, 
         Window* window = Find(state, hwnd);
         if (!window) return false;
         LayeredState& layered = window->layered;
+        const uint8_t constantAlpha = (flags & ULW_ALPHA) && blend ? blend->SourceConstantAlpha : 255;
+        const bool perPixelAlpha = !(flags & ULW_OPAQUE) && (flags & ULW_ALPHA) && blend &&
+                                   (blend->AlphaFormat & AC_SRC_ALPHA);
+        const bool colorKeyOn = (flags & ULW_COLORKEY) != 0;
+        const size_t count = static_cast<size_t>(newSize.cx) * static_cast<size_t>(newSize.cy);
+        // Only the rectangle of pixels that differ from the last push is presented, when nothing else changed.
+        const bool sameLook = layered.pushed && layered.pixels.size() == count && newSize.cx == rect.Width() &&
+                              newSize.cy == rect.Height() && layered.constantAlpha == constantAlpha &&
+                              layered.perPixelAlpha == perPixelAlpha && layered.colorKeyOn == colorKeyOn &&
+                              (!colorKeyOn || layered.colorKey == colorKey);
         if (source) {
             POINT from = sourcePoint ? *sourcePoint : POINT{};
-            layered.pixels.assign(static_cast<size_t>(newSize.cx) * newSize.cy, 0);
-            for (int32_t row = 0; row < newSize.cy; ++row)
-                std::copy_n(source->pixels + static_cast<std::ptrdiff_t>(from.y + row) * source->stride + from.x,
-                            newSize.cx, layered.pixels.begin() + static_cast<std::ptrdiff_t>(row) * newSize.cx);
+            if (!sameLook) layered.pixels.assign(count, 0);
+            RECT changed{newSize.cx, newSize.cy, 0, 0};
+            for (int32_t row = 0; row < newSize.cy; ++row) {
+                const uint32_t* in = source->pixels + static_cast<std::ptrdiff_t>(from.y + row) * source->stride + from.x;
+                uint32_t* out = layered.pixels.data() + static_cast<std::ptrdiff_t>(row) * newSize.cx;
+                const auto first = std::mismatch(in, in + newSize.cx, out);
+                if (first.first == in + newSize.cx) continue;
+                int32_t last = newSize.cx - 1;
+                while (in[last] == out[last]) --last;
+                const auto left = static_cast<int32_t>(first.first - in);
+                changed = RECT{std::min(changed.left, left), std::min(changed.top, row),
+                               std::max(changed.right, last + 1), row + 1};
+                std::copy(in + left, in + last + 1, out + left);
+            }
+            dirty = sameLook ? changed : RECT{0, 0, newSize.cx, newSize.cy};
             layered.pushed = true;
         } else if (!layered.pushed) {
             return false;
+        } else if (sameLook) {
+            dirty = RECT{};
         }
-        layered.constantAlpha = (flags & ULW_ALPHA) && blend ? blend->SourceConstantAlpha : 255;
-        layered.perPixelAlpha = !(flags & ULW_OPAQUE) && (flags & ULW_ALPHA) && blend &&
-                                (blend->AlphaFormat & AC_SRC_ALPHA);
-        layered.colorKeyOn = (flags & ULW_COLORKEY) != 0;
+        layered.constantAlpha = constantAlpha;
+        layered.perPixelAlpha = perPixelAlpha;
+        layered.colorKeyOn = colorKeyOn;
         layered.colorKey = colorKey;
     }
-    NotifyPresent(hwnd, RECT{0, 0, newSize.cx, newSize.cy});
+    if (!dirty.IsEmpty()) NotifyPresent(hwnd, dirty);
     return true;
 }
 
@@ -391,7 +417,18 @@ bool GetWindowImage(HWND hwnd, WindowImage* image) {
     int32_t width = window->rect.Width();
     int32_t height = window->rect.Height();
     image->pixels.assign(static_cast<size_t>(width) * height, 0);
-    if (window->layered.pushed && window->layered.pixels.size() != image->pixels.size()) return true;
+    const LayeredState& layered = window->layered;
+    if (layered.pushed && layered.pixels.size() != image->pixels.size()) return true;
+    if ((window->exStyle & WS_EX_LAYERED) && layered.pushed && !window->hasRegion) {
+        // The pushed pixels row by row, as AppearanceAt gives each.
+        const bool plain = !layered.colorKeyOn && layered.perPixelAlpha && layered.constantAlpha == 255;
+        if (plain) {
+            std::copy(layered.pixels.begin(), layered.pixels.end(), image->pixels.begin());
+        } else {
+            for (size_t i = 0; i < layered.pixels.size(); ++i) image->pixels[i] = AppearanceAt(*window, i);
+        }
+        return true;
+    }
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             if (InRegionLocked(*window, POINT{x, y}))

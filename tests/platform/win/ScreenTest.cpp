@@ -149,4 +149,67 @@ TEST_F(WindowTest, FindWindowByTitleAndDestroyOrder) {
     EXPECT_FALSE(win::IsWindow(child));
 }
 
+// The headless screen, keeping the rectangles presented.
+class PresentingScreen : public win::DisplayBackend {
+public:
+    explicit PresentingScreen(std::vector<win::RECT>* presents) : mPresents(presents) {}
+    std::string Name() const override { return "headless"; }
+    win::SIZE ScreenSize() const override { return {200, 100}; }
+    void Present(HWND, const win::RECT& dirty) override { mPresents->push_back(dirty); }
+
+private:
+    std::vector<win::RECT>* mPresents;
+};
+
+class LayeredPushTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        win::UseDisplayBackend(std::make_unique<PresentingScreen>(&mPresents));
+    }
+    std::vector<win::RECT> mPresents;
+};
+
+// A push presents only the rectangle of pixels that differ from the last one, and nothing when none do.
+TEST_F(LayeredPushTest, APushPresentsOnlyTheChangedRectangle) {
+    HWND layered = Create("plain", win::WS_EX_LAYERED | win::WS_EX_TOPMOST, {10, 10, 18, 16});
+    Pump();
+    std::vector<uint32_t> pixels(8 * 6, 0x80402010);
+    win::BitmapBits bits{pixels.data(), 8, 6, 8};
+    win::POINT from{0, 0};
+    win::SIZE size{8, 6};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    const auto push = [&](std::vector<std::pair<int, uint32_t>> changes, uint8_t constantAlpha = 255) {
+        for (auto [index, value] : changes) pixels[static_cast<size_t>(index)] = value;
+        blend.SourceConstantAlpha = constantAlpha;
+        mPresents.clear();
+        EXPECT_TRUE(win::UpdateLayeredWindow(layered, nullptr, &size, &bits, &from, 0, &blend, win::ULW_ALPHA));
+        return mPresents;
+    };
+    using Rects = std::vector<win::RECT>;
+    EXPECT_EQ(push({}), (Rects{{0, 0, 8, 6}}));                                        // the first push
+    EXPECT_EQ(push({}), Rects{});                                                      // the same pixels
+    EXPECT_EQ(push({{8 * 2 + 3, 0xFF0000FF}}), (Rects{{3, 2, 4, 3}}));                 // one pixel
+    EXPECT_EQ(push({{8 * 1 + 6, 0}, {8 * 4 + 1, 0x10101010}}), (Rects{{1, 1, 7, 5}}));  // their bounds
+    EXPECT_EQ(push({}, 128), (Rects{{0, 0, 8, 6}}));                                   // the constant alpha
+    // Without new pixels the same blend presents nothing; another presents the whole window.
+    mPresents.clear();
+    EXPECT_TRUE(win::UpdateLayeredWindow(layered, nullptr, nullptr, nullptr, nullptr, 0, &blend, win::ULW_ALPHA));
+    EXPECT_EQ(mPresents, Rects{});
+    blend.SourceConstantAlpha = 255;
+    EXPECT_TRUE(win::UpdateLayeredWindow(layered, nullptr, nullptr, nullptr, nullptr, 0, &blend, win::ULW_ALPHA));
+    EXPECT_EQ(mPresents, (Rects{{0, 0, 8, 6}}));
+    // A new size presents the whole window.
+    size = {4, 6};
+    EXPECT_EQ(push({}), (Rects{{0, 0, 4, 6}}));
+
+    // The screen shows what was pushed last.
+    win::WindowImage image;
+    ASSERT_TRUE(win::GetWindowImage(layered, &image));
+    ASSERT_EQ(image.pixels.size(), 24u);
+    EXPECT_EQ(image.pixels[4 * 2 + 3], 0xFF0000FFu);
+    EXPECT_EQ(image.pixels[4 * 1 + 1], 0x80402010u);
+    EXPECT_EQ(image.pixels[4 * 4 + 1], 0x10101010u);
+}
+
 }  // namespace

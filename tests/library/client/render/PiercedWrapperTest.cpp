@@ -95,13 +95,14 @@ TEST_F(PiercedWrapperTest, MovingTheTopLeftMovesTheWindowAtTheNextPresent) {
     EXPECT_EQ((win::RECT{200, 150, 280, 220}), rect);
 }
 
-// The headless screen, counting the pictures pushed to the screen.
+// The headless screen, counting the pictures pushed to the screen and the windows' moves.
 class CountingScreen : public win::DisplayBackend {
 public:
     explicit CountingScreen(int* presents) : mPresents(presents) {}
     std::string Name() const override { return "headless"; }
     SIZE ScreenSize() const override { return kScreen; }
     void Present(win::HWND, const RECT&) override { ++*mPresents; }
+    void WindowChanged(win::HWND) override { ++*mPresents; }
 
 private:
     int* mPresents;

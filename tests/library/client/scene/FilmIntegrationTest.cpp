@@ -35,13 +35,14 @@ namespace {
 constexpr int32_t kUser = 1;
 constexpr int32_t kIdle = 1020, kWave = 1021, kProp = 1024, kDing = 3001;
 
-// The headless screen, counting the pictures pushed to it.
+// The headless screen, counting the pictures pushed to it and the windows' moves.
 class CountingScreen : public win::DisplayBackend {
 public:
     explicit CountingScreen(int* pushes) : mPushes(pushes) {}
     std::string Name() const override { return "headless"; }
     SIZE ScreenSize() const override { return {400, 300}; }
     void Present(win::HWND, const RECT&) override { ++*mPushes; }
+    void WindowChanged(win::HWND) override { ++*mPushes; }
 
 private:
     int* mPushes;
