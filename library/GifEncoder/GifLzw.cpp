@@ -33,13 +33,55 @@ GifLzwState::GifLzwState(std::string& out, int32_t initBits)
       mOut(out) {}
 
 void GifLzwState::Compress(const uint32_t* indices, size_t count) {
-    constexpr int32_t shift = HashShift();
     if (count == 0) return;
     int32_t prefix = IndexCode(indices[0]);
-    ClearHash();
+    mRoomy.fill(0);
+    mExact = false;
     Output(mClearCode);
-    for (size_t n = 1; n < count; ++n) {
-        if (indices[n] == kEndOfInput) break;
+    size_t n = 1;
+    while (n < count && indices[n] != kEndOfInput) {
+        n = mExact ? CompressExact(indices, n, count, prefix) : CompressRoomy(indices, n, count, prefix);
+    }
+    Output(prefix);
+    Output(mEndCode);
+}
+
+size_t GifLzwState::CompressRoomy(const uint32_t* indices, size_t n, size_t count, int32_t& prefix) {
+    constexpr uint32_t mask = kRoomySize - 1;
+    for (; n < count; ++n) {
+        if (indices[n] == kEndOfInput) return n;
+        const int32_t c = IndexCode(indices[n]);
+        const uint32_t key = (static_cast<uint32_t>(c) << kMaxBits) + static_cast<uint32_t>(prefix);
+        uint32_t slot = (key * 2654435761u) >> (32 - kRoomyBits);
+        uint32_t entry = mRoomy[slot];
+        while (entry != 0 && entry >> kMaxBits != key) {
+            slot = (slot + 1) & mask;
+            entry = mRoomy[slot];
+        }
+        if (entry != 0) {
+            prefix = static_cast<int32_t>(entry & (kMaxMaxCode - 1));
+            continue;
+        }
+        Output(prefix);
+        prefix = c;
+        if (mFreeCode < kMaxMaxCode) {
+            mRoomy[slot] = key << kMaxBits | static_cast<uint32_t>(mFreeCode);
+            mKeyOf[mFreeCode++] = static_cast<int32_t>(key);
+            if (key == 0) {
+                ReplayStrings();
+                return n + 1;
+            }
+        } else {
+            ClearBlock();
+        }
+    }
+    return n;
+}
+
+size_t GifLzwState::CompressExact(const uint32_t* indices, size_t n, size_t count, int32_t& prefix) {
+    constexpr int32_t shift = HashShift();
+    for (; n < count; ++n) {
+        if (indices[n] == kEndOfInput) return n;
         const int32_t c = IndexCode(indices[n]);
         const int32_t key = (c << kMaxBits) + prefix;
         int32_t slot = (c << shift) ^ prefix;
@@ -70,16 +112,37 @@ void GifLzwState::Compress(const uint32_t* indices, size_t count) {
             mHashTable[slot] = key;
         } else {
             ClearBlock();
+            return n + 1;
         }
     }
-    Output(prefix);
-    Output(mEndCode);
+    return n;
+}
+
+// Each string went in as a miss while "0 0" was absent: its probe ran to the first empty slot.
+void GifLzwState::ReplayStrings() {
+    constexpr int32_t shift = HashShift();
+    ClearHash();
+    for (int32_t code = mClearCode + 2; code < mFreeCode; ++code) {
+        const int32_t key = mKeyOf[code];
+        int32_t slot = ((key >> kMaxBits) << shift) ^ (key & (kMaxMaxCode - 1));
+        if (mHashTable[slot] >= 0) {
+            const int32_t step = slot == 0 ? 1 : kHashSize - slot;
+            do {
+                slot -= step;
+                if (slot < 0) slot += kHashSize;
+            } while (mHashTable[slot] > 0);
+        }
+        mCodeTable[slot] = static_cast<uint16_t>(code);
+        mHashTable[slot] = key;
+    }
+    mExact = true;
 }
 
 void GifLzwState::ClearHash() { mHashTable.fill(-1); }
 
 void GifLzwState::ClearBlock() {
-    ClearHash();
+    mRoomy.fill(0);
+    mExact = false;
     mFreeCode = mClearCode + 2;
     mClearFlag = true;
     Output(mClearCode);

@@ -10,6 +10,12 @@ namespace tavlin {
 // The LZW coder of one GIF frame: variable-width codes up to 12 bits, an open-addressing hash
 // table of 5003 entries, a clear code when the code space is full, and sub-blocks of at most 254
 // bytes. Built afresh for each frame; no allocation while coding.
+//
+// The 5003-entry table ends a probe on the pair "0 0" as on an empty slot, so while that pair is
+// in the table a string can be missed and coded anew. Until the pair enters, strings are looked
+// up in a roomier table that finds the same ones faster; when it enters, the strings of the
+// current code space are replayed into the 5003-entry table, which then decides until the next
+// clear code.
 class GifLzwState {
 public:
     static constexpr int32_t kHashSize = 5003;
@@ -26,6 +32,17 @@ public:
     void Compress(const uint32_t* indices, size_t count);
 
 private:
+    // Slots of the roomy table: a quarter full at most.
+    static constexpr uint32_t kRoomyBits = 14;
+    static constexpr uint32_t kRoomySize = 1u << kRoomyBits;
+
+    // Codes from indices[n] on with the roomy table until the pair "0 0" enters or the input
+    // ends; returns the position after the last index taken.
+    size_t CompressRoomy(const uint32_t* indices, size_t n, size_t count, int32_t& prefix);
+    // The same with the 5003-entry table until the next clear code or the end of the input.
+    size_t CompressExact(const uint32_t* indices, size_t n, size_t count, int32_t& prefix);
+    // Fills the 5003-entry table with the strings of the current code space, in code order.
+    void ReplayStrings();
     void Output(int32_t code);
     void ClearHash();
     void ClearBlock();
@@ -36,6 +53,11 @@ private:
     const int32_t mInitBits;
     std::array<int32_t, kHashSize> mHashTable;
     std::array<uint16_t, kHashSize> mCodeTable;
+    // Roomy table entries: string key << 12 | code; 0 is empty (no code is 0).
+    std::array<uint32_t, kRoomySize> mRoomy;
+    // The string key of each code of the current code space.
+    std::array<int32_t, kMaxMaxCode> mKeyOf;
+    bool mExact = false;
     int32_t mFreeCode;
     bool mClearFlag = false;
     const int32_t mClearCode;
