@@ -32,6 +32,29 @@ GifLzwState::GifLzwState(std::string& out, int32_t initBits)
       mEndCode((1 << (initBits - 1)) + 1),
       mOut(out) {}
 
+// Whole bytes go to the block; the block's length and the bits are kept in locals, since a byte
+// store may alias any member.
+[[gnu::always_inline]] inline void GifLzwState::Output(int32_t code) {
+    uint32_t accumulator = (mAccumulator & ((1u << mAccumulatedBits) - 1)) | static_cast<uint32_t>(code) << mAccumulatedBits;
+    int32_t bits = mAccumulatedBits + mBits;
+    uint32_t length = mBlockLength;
+    while (bits >= 8) {
+        mBlock[length++] = static_cast<uint8_t>(accumulator & 0xFF);
+        if (length >= kBlockLimit) {
+            mBlockLength = length;
+            FlushBlock();
+            length = 0;
+        }
+        accumulator >>= 8;
+        bits -= 8;
+    }
+    mAccumulator = accumulator;
+    mAccumulatedBits = bits;
+    mBlockLength = length;
+    if (mFreeCode > mMaxCode || mClearFlag) NextCodeSize();
+    if (code == mEndCode) FlushEnd();
+}
+
 void GifLzwState::Compress(const uint32_t* indices, size_t count) {
     if (count == 0) return;
     int32_t prefix = IndexCode(indices[0]);
@@ -148,35 +171,25 @@ void GifLzwState::ClearBlock() {
     Output(mClearCode);
 }
 
-void GifLzwState::Output(int32_t code) {
-    mAccumulator &= (1u << mAccumulatedBits) - 1;
-    mAccumulator |= static_cast<uint32_t>(code) << mAccumulatedBits;
-    mAccumulatedBits += mBits;
-    while (mAccumulatedBits >= 8) {
+void GifLzwState::NextCodeSize() {
+    if (mClearFlag) {
+        mBits = mInitBits;
+        mMaxCode = MaxCodeOf(mBits);
+        mClearFlag = false;
+    } else {
+        ++mBits;
+        mMaxCode = mBits == kMaxBits ? kMaxMaxCode : MaxCodeOf(mBits);
+    }
+}
+
+void GifLzwState::FlushEnd() {
+    while (mAccumulatedBits > 0) {
         mBlock[mBlockLength++] = static_cast<uint8_t>(mAccumulator & 0xFF);
         if (mBlockLength >= kBlockLimit) FlushBlock();
         mAccumulator >>= 8;
         mAccumulatedBits -= 8;
     }
-    if (mFreeCode > mMaxCode || mClearFlag) {
-        if (mClearFlag) {
-            mBits = mInitBits;
-            mMaxCode = MaxCodeOf(mBits);
-            mClearFlag = false;
-        } else {
-            ++mBits;
-            mMaxCode = mBits == kMaxBits ? kMaxMaxCode : MaxCodeOf(mBits);
-        }
-    }
-    if (code == mEndCode) {
-        while (mAccumulatedBits > 0) {
-            mBlock[mBlockLength++] = static_cast<uint8_t>(mAccumulator & 0xFF);
-            if (mBlockLength >= kBlockLimit) FlushBlock();
-            mAccumulator >>= 8;
-            mAccumulatedBits -= 8;
-        }
-        FlushBlock();
-    }
+    FlushBlock();
 }
 
 void GifLzwState::FlushBlock() {

@@ -44,6 +44,9 @@ private:
     // Fills the 5003-entry table with the strings of the current code space, in code order.
     void ReplayStrings();
     void Output(int32_t code);
+    void NextCodeSize();
+    // The bits left after the end code, then the last sub-block.
+    void FlushEnd();
     void ClearHash();
     void ClearBlock();
     void FlushBlock();
