@@ -37,8 +37,10 @@ uint32_t TOctree::NewNode(uint32_t level, uint32_t begin, uint32_t end) {
     return index;
 }
 
-// A stable counting sort of the node's range by child into the other array, which also counts
-// the pixels of each child's children for the child's own split.
+// A counting sort of the node's range by child into the other array, which also counts the
+// pixels of each child's children for the child's own split. Pixels fill each child's range from
+// both ends at once, from both ends of the source, so the two cursor chains run side by side; the
+// order within a node matters to nothing.
 void TOctree::Split(uint32_t index) {
     const uint32_t begin = mNodes[index].mBegin;
     const uint32_t end = mNodes[index].mEnd;
@@ -46,35 +48,53 @@ void TOctree::Split(uint32_t index) {
     const uint32_t from = mNodes[index].mBuffer;
     const std::array<uint32_t, 8> counts = mNodes[index].mChildPixels;
     std::array<uint32_t, 8> starts{};
+    std::array<uint32_t, 8> ends{};
     uint32_t position = begin;
     for (uint32_t child = 0; child < 8; ++child) {
         starts[child] = position;
         position += counts[child];
+        ends[child] = position;
     }
     std::vector<Pixel>& target = mPixels[1 - from];
     if (target.size() < mPixels[from].size()) target.resize(mPixels[from].size());
     const Pixel* source = mPixels[from].data();
     Pixel* out = target.data();
-    std::array<uint32_t, 8> cursor = starts;
-    std::array<std::array<uint32_t, 8>, 8> grandchildren{};
-    if (level > 1) {
-        for (uint32_t i = begin; i < end; ++i) {
-            const Pixel pixel = source[i];
-            const uint32_t child = OctreeChildIndex(pixel.mColour, level);
-            out[cursor[child]++] = pixel;
-            ++grandchildren[child][OctreeChildIndex(pixel.mColour, level - 1)];
-        }
-    } else {
-        for (uint32_t i = begin; i < end; ++i) {
-            const Pixel pixel = source[i];
-            out[cursor[OctreeChildIndex(pixel.mColour, level)]++] = pixel;
-        }
+    std::array<uint32_t, 8> front = starts;
+    std::array<uint32_t, 8> back = ends;
+    std::array<std::array<uint32_t, 64>, 2> grandchildren{};
+    const uint32_t half = (end - begin) / 2;
+    const uint32_t shift = level - 1;
+    // Bits 17, 9 and 1 of the shifted colour choose the child, bits 16, 8 and 0 its child.
+    const auto pair = [](uint32_t bits) {
+        return ((bits >> 12) & 32) | ((bits >> 5) & 16) | ((bits << 2) & 8) | ((bits >> 14) & 4) | ((bits >> 7) & 2) |
+               (bits & 1);
+    };
+    for (uint32_t i = 0; i < half; ++i) {
+        const Pixel low = source[begin + i];
+        const Pixel high = source[end - 1 - i];
+        const uint32_t lowPair = pair(low.mColour >> shift);
+        const uint32_t highPair = pair(high.mColour >> shift);
+        out[front[lowPair >> 3]++] = low;
+        out[--back[highPair >> 3]] = high;
+        ++grandchildren[0][lowPair];
+        ++grandchildren[1][highPair];
+    }
+    if ((end - begin) % 2 != 0) {
+        const Pixel middle = source[begin + half];
+        const uint32_t middlePair = pair(middle.mColour >> shift);
+        out[front[middlePair >> 3]++] = middle;
+        ++grandchildren[0][middlePair];
     }
     for (uint32_t child = 0; child < 8; ++child) {
         if (counts[child] == 0) continue;
         const uint32_t created = NewNode(level - 1, starts[child], starts[child] + counts[child]);
         mNodes[created].mBuffer = static_cast<uint8_t>(1 - from);
-        mNodes[created].mChildPixels = grandchildren[child];
+        if (level > 1) {
+            for (uint32_t grandchild = 0; grandchild < 8; ++grandchild) {
+                mNodes[created].mChildPixels[grandchild] =
+                    grandchildren[0][child * 8 + grandchild] + grandchildren[1][child * 8 + grandchild];
+            }
+        }
         TOctreeNode& node = mNodes[index];
         node.mChildren[child] = created;
         node.mNonEmpty[node.mChildCount++] = created;
