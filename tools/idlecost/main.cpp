@@ -23,10 +23,13 @@
 #include <vector>
 
 #include "platform/sys/Process.h"
+#include "tools/usage/ProcessUsage.h"
 
 extern char** environ;
 
 namespace {
+
+using namespace tavlin::tools;
 
 struct Options {
     int seconds = 60;
@@ -56,37 +59,6 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
-}
-
-// User plus system CPU time of a process in seconds; negative when it is gone.
-double CpuSeconds(pid_t pid) {
-    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t end = stat.rfind(')');
-    if (end == std::string::npos) return -1;
-    std::istringstream fields(stat.substr(end + 2));
-    std::string field;
-    unsigned long long user = 0, system = 0;
-    // Fields 3 to 13, then utime (14) and stime (15).
-    for (int i = 3; i <= 13 && fields >> field; ++i) {
-    }
-    if (!(fields >> user >> system)) return -1;
-    return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
-// Resident memory in KiB, or 0.
-long RssKiB(pid_t pid) {
-    const std::string status = ReadFile("/proc/" + std::to_string(pid) + "/status");
-    const size_t at = status.find("VmRSS:");
-    return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 6);
-}
-
-int Threads(pid_t pid) {
-    std::error_code error;
-    int count = 0;
-    for (std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/task", error), end;
-         !error && it != end; it.increment(error))
-        ++count;
-    return count;
 }
 
 // The stand-in service with its output on a pipe.
