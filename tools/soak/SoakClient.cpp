@@ -1,5 +1,6 @@
 #include "tools/soak/SoakClient.h"
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>

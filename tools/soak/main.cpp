@@ -135,7 +135,7 @@ private:
 
 struct ExportRecord {
     std::optional<Clock::time_point> begin, done;
-    std::string saved;  // bytes and the result box's words
+    std::string saved;  // the file's size and the result box's words
     long rssAtDone = 0;
 };
 
@@ -235,14 +235,16 @@ private:
         } else if (what == "export-begin") {
             mExports[round].begin = now;
         } else if (what == "export-saved") {
-            std::string rest;
-            std::getline(words, rest);
-            mExports[round].saved = rest;
+            long bytes = 0;
+            std::string message;
+            words >> bytes;
+            std::getline(words >> std::ws, message);
+            mExports[round].saved = std::to_string(bytes) + " bytes saved (\"" + message + "\")";
         } else if (what == "export-done") {
             mExports[round].done = now;
             mExports[round].rssAtDone = tools::RssKiB(mWatched);
             if (mReady)
-                std::printf("soak: export %d done at %s after %.1f s, RSS %ld KiB, file%s\n", round,
+                std::printf("soak: export %d done at %s after %.1f s, RSS %ld KiB, %s\n", round,
                             Clocked(now - *mReady).c_str(),
                             std::chrono::duration<double>(now - mExports[round].begin.value_or(now)).count(),
                             mExports[round].rssAtDone, mExports[round].saved.c_str());
@@ -352,16 +354,16 @@ int main(int argc, char** argv) {
 
     const int status = client.Wait(kEndBoundMs);
     std::vector<long> exportEndRss;
-    std::string exportsSaved;
-    const auto exports = client.Exports();
-    for (const auto& [round, record] : exports) {
-        if (record.done) exportEndRss.push_back(record.rssAtDone);
-        exportsSaved += " " + std::to_string(record.rssAtDone);
+    std::string exportEnds;
+    for (const auto& [round, record] : client.Exports()) {
+        if (!record.done) continue;
+        exportEndRss.push_back(record.rssAtDone);
+        exportEnds += " " + std::to_string(record.rssAtDone);
     }
     const soak::Verdict verdict = soak::Judge(minutes, exportEndRss, options.rssSlackKiB);
     std::printf("soak: the client ended with %d (%s); %zu of %zu exports done, %d chat lines\n", status,
                 client.Ending().c_str(), exportEndRss.size(), soak::ExportStarts(options).size(), chatter.Lines());
-    std::printf("soak: RSS at the exports' ends (KiB):%s\n", exportsSaved.c_str());
+    std::printf("soak: RSS at the exports' ends (KiB):%s\n", exportEnds.c_str());
     if (verdict.rssJudged)
         std::printf("soak: RSS after the first export: %s (%+ld KiB, slack %ld KiB)\n",
                     verdict.rssGrew ? "GREW" : "did not grow", verdict.rssGrowthKiB, options.rssSlackKiB);
