@@ -49,10 +49,10 @@ void Octree::SetUseLevelLists(bool useLevelLists) {
 void Octree::ListNode(uint32_t node) { mLists[mUseLevelLists ? mNodes[node].mLevel : 0].push_back(node); }
 
 uint32_t Octree::AddColorWeighted(uint32_t colour, uint32_t weight) {
-    if (mLeafCache.empty()) mLeafCache.assign(size_t{1} << kCacheBits, CachedLeaf{0, kNoNode, 0});
+    if (mLeafCache.empty()) mLeafCache.assign(size_t{1} << kCacheBits, CachedLeaf{0, kNoNode});
     const uint32_t path = colour & kPathBits;
     CachedLeaf& cached = mLeafCache[CacheSlot(path)];
-    if (cached.leaf == kNoNode || cached.path != path || cached.fold != mFolds) cached = {path, FindLeaf(colour), mFolds};
+    if (cached.leaf == kNoNode || cached.path != path || mNodes[cached.leaf].mAbsorbed) cached = {path, FindLeaf(colour)};
     OctreeNode& leaf = mNodes[cached.leaf];
     leaf.mPixelCount += weight;
     leaf.mRedSum += uint64_t{RedOf(colour)} * weight;
@@ -102,7 +102,14 @@ void Octree::Fold(uint32_t index) {
     }
     mLeafCount = mLeafCount + 1 - node.mChildCount;
     node.mLeaf = true;
-    ++mFolds;
+    for (uint32_t i = 0; i < node.mChildCount; ++i) Absorb(node.mChildren[node.mChildOrder[i]]);
+}
+
+void Octree::Absorb(uint32_t index) {
+    OctreeNode& node = mNodes[index];
+    if (node.mAbsorbed) return;
+    node.mAbsorbed = true;
+    for (uint32_t i = 0; i < node.mChildCount; ++i) Absorb(node.mChildren[node.mChildOrder[i]]);
 }
 
 void Octree::FoldList(std::vector<uint32_t>& list, uint32_t maxLeaf) {

@@ -24,6 +24,8 @@ struct OctreeNode {
     uint8_t mLevel;
     bool mLeaf;
     uint8_t mChildCount;
+    // Below a folded node: no colour reaches it any more.
+    bool mAbsorbed;
     // Child indices in the order the children were created.
     std::array<uint8_t, 8> mChildOrder;
 };
@@ -32,7 +34,8 @@ struct OctreeNode {
 // leaf that holds it; Quantized folds the least used subtrees until few enough leaves remain.
 // Nodes live in a pool that grows on demand; it can never hold more than a full tree of eight
 // levels, so an insertion always finds room. Node references are 32-bit pool indices. A colour
-// seen since the last fold finds its leaf in a cache instead of walking the tree.
+// seen before finds its leaf in a cache instead of walking the tree, while that leaf is not
+// below a folded node.
 class Octree {
 public:
     static constexpr uint32_t kNoNode = 0xFFFFFFFF;
@@ -68,7 +71,6 @@ private:
     struct CachedLeaf {
         uint32_t path;  // the colour bits that choose children
         uint32_t leaf;
-        uint32_t fold;  // the entry holds only while the tree has not folded since
     };
 
     // The first leaf on the colour's path, made when missing.
@@ -79,6 +81,8 @@ private:
     uint32_t NewNode(uint32_t level);
     void ListNode(uint32_t node);
     void Fold(uint32_t node);
+    // Marks the node and everything below it absorbed; stops at a subtree marked before.
+    void Absorb(uint32_t node);
     void FoldList(std::vector<uint32_t>& list, uint32_t maxLeaf);
     void QuantizedSingleList(uint32_t maxLeaf);
     void QuantizedLevelLists(uint32_t maxLeaf);
@@ -92,7 +96,6 @@ private:
     uint32_t mNextIndex = 0;
     bool mUseLevelLists = false;
     std::vector<CachedLeaf> mLeafCache;
-    uint32_t mFolds = 0;
     // Every node's palette index, packed, from MakeColorTable.
     std::vector<uint8_t> mPaletteIndices;
 };
