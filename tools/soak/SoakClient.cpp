@@ -134,8 +134,8 @@ std::string DescribeScreen() {
     for (win::HWND hwnd : win::GetTopLevelWindows()) {
         if (!win::IsWindowVisible(hwnd)) continue;
         ui::Wnd* window = ui::Wnd::FromHandlePermanent(hwnd);
-        text += " \"" + win::GetWindowText(hwnd) + "\"";
-        if (window) text += "(" + std::string(window->GetRuntimeClassName()) + ")";
+        text.append(" \"").append(win::GetWindowText(hwnd)).append("\"");
+        if (window) text.append("(").append(window->GetRuntimeClassName()).append(")");
     }
     return text;
 }
