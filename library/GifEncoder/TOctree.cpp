@@ -19,6 +19,7 @@ void TOctree::Reset(uint32_t* frame, uint32_t pixelCount) {
     mPixels[0].clear();
     mPixels[0].reserve(pixelCount);
     mNodes.clear();
+    mRootPairs.fill(0);
     NewNode(kRootLevel, 0, 0);
 }
 
@@ -34,6 +35,7 @@ uint32_t TOctree::NewNode(uint32_t level, uint32_t begin, uint32_t end) {
     node.mLevel = static_cast<uint8_t>(level);
     node.mBuffer = 0;
     node.mLeaf = level == 0;
+    node.mSortedRow = kNoRow;
     return index;
 }
 
@@ -42,6 +44,8 @@ uint32_t TOctree::NewNode(uint32_t level, uint32_t begin, uint32_t end) {
 // both ends at once, from both ends of the source, so the two cursor chains run side by side; the
 // order within a node matters to nothing.
 void TOctree::Split(uint32_t index) {
+    if (index == kRoot) return SplitRoot();
+    if (mNodes[index].mSortedRow != kNoRow) return SplitSorted(index);
     const uint32_t begin = mNodes[index].mBegin;
     const uint32_t end = mNodes[index].mEnd;
     const uint32_t level = mNodes[index].mLevel;
@@ -101,8 +105,70 @@ void TOctree::Split(uint32_t index) {
     }
 }
 
+void TOctree::SplitRoot() {
+    const uint32_t count = static_cast<uint32_t>(mPixels[0].size());
+    std::array<uint32_t, 64> cursor{};
+    uint32_t position = 0;
+    for (uint32_t pair = 0; pair < 64; ++pair) {
+        cursor[pair] = position;
+        position += mRootPairs[pair];
+    }
+    if (mPixels[1].size() < count) mPixels[1].resize(count);
+    const Pixel* source = mPixels[0].data();
+    Pixel* out = mPixels[1].data();
+    std::array<uint32_t, 512> triples{};
+    for (uint32_t i = 0; i < count; ++i) {
+        const Pixel pixel = source[i];
+        const uint32_t pair = OctreeChildIndex(pixel.mColour, kRootLevel) * 8 + OctreeChildIndex(pixel.mColour, kRootLevel - 1);
+        out[cursor[pair]++] = pixel;
+        ++triples[pair * 8 + OctreeChildIndex(pixel.mColour, kRootLevel - 2)];
+    }
+    position = 0;
+    for (uint32_t child = 0; child < 8; ++child) {
+        const uint32_t pixels = mNodes[kRoot].mChildPixels[child];
+        if (pixels == 0) continue;
+        const uint32_t created = NewNode(kRootLevel - 1, position, position + pixels);
+        position += pixels;
+        TOctreeNode& node = mNodes[created];
+        node.mBuffer = 1;
+        node.mSortedRow = static_cast<uint8_t>(child);
+        for (uint32_t grandchild = 0; grandchild < 8; ++grandchild) node.mChildPixels[grandchild] = mRootPairs[child * 8 + grandchild];
+        std::copy_n(triples.begin() + child * 64, 64, mSortedPairs[child].begin());
+        TOctreeNode& root = mNodes[kRoot];
+        root.mChildren[child] = created;
+        root.mNonEmpty[root.mChildCount++] = created;
+    }
+}
+
+// The range is ordered by child already: the children take their slices of it in place.
+void TOctree::SplitSorted(uint32_t index) {
+    const uint32_t row = mNodes[index].mSortedRow;
+    const uint32_t level = mNodes[index].mLevel;
+    const uint8_t buffer = mNodes[index].mBuffer;
+    uint32_t position = mNodes[index].mBegin;
+    for (uint32_t child = 0; child < 8; ++child) {
+        const uint32_t pixels = mNodes[index].mChildPixels[child];
+        if (pixels == 0) continue;
+        const uint32_t created = NewNode(level - 1, position, position + pixels);
+        position += pixels;
+        TOctreeNode& node = mNodes[created];
+        node.mBuffer = buffer;
+        for (uint32_t grandchild = 0; grandchild < 8; ++grandchild) {
+            node.mChildPixels[grandchild] = mSortedPairs[row][child * 8 + grandchild];
+        }
+        TOctreeNode& parent = mNodes[index];
+        parent.mChildren[child] = created;
+        parent.mNonEmpty[parent.mChildCount++] = created;
+    }
+}
+
 void TOctree::RootQuantized(uint32_t budget) {
     mNodes[kRoot].mEnd = static_cast<uint32_t>(mPixels[0].size());
+    for (uint32_t child = 0; child < 8; ++child) {
+        uint32_t pixels = 0;
+        for (uint32_t grandchild = 0; grandchild < 8; ++grandchild) pixels += mRootPairs[child * 8 + grandchild];
+        mNodes[kRoot].mChildPixels[child] = pixels;
+    }
     // Most pixels first, then the higher level; equal keys keep their insertion order.
     struct Candidate {
         uint64_t key;

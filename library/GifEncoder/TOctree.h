@@ -23,6 +23,9 @@ struct TOctreeNode {
     uint8_t mLevel;
     uint8_t mBuffer;
     bool mLeaf;
+    // For a child of the root: its row of the root's counts by grandchild and great-grandchild,
+    // its range already ordered by child; kNoRow otherwise.
+    uint8_t mSortedRow;
 };
 
 // Divisive octree quantiser of one frame: all pixels start in the root and RootQuantized splits
@@ -37,7 +40,7 @@ public:
     void Reset(uint32_t* frame, uint32_t pixelCount);
     void AddPixel(uint32_t colour, uint32_t slot) {
         mPixels[0].push_back({colour, slot});
-        ++mNodes[0].mChildPixels[OctreeChildIndex(colour, 7)];
+        ++mRootPairs[OctreeChildIndex(colour, 7) * 8 + OctreeChildIndex(colour, 6)];
     }
     void RootQuantized(uint32_t budget);
     // Writes each leaf's average colour and its index into the slots of its pixels; returns the
@@ -50,13 +53,22 @@ private:
         uint32_t mSlot;
     };
 
+    static constexpr uint8_t kNoRow = 8;
+
     uint32_t NewNode(uint32_t level, uint32_t begin, uint32_t end);
     void Split(uint32_t node);
+    // The root's pixels ordered by child and grandchild at once, so its children split in place.
+    void SplitRoot();
+    void SplitSorted(uint32_t node);
     void VisitForTable(uint32_t node, ColorTable& table, uint32_t& nextIndex);
 
     uint32_t* mFrame;
     std::array<std::vector<Pixel>, 2> mPixels;
     std::vector<TOctreeNode> mNodes;
+    // The pixels by the root's child and grandchild, as they came.
+    std::array<uint32_t, 64> mRootPairs{};
+    // By the root's child: pixels by grandchild and great-grandchild.
+    std::array<std::array<uint32_t, 64>, 8> mSortedPairs{};
 };
 
 }  // namespace tavlin
