@@ -1,10 +1,13 @@
-// A 12-cell page flip of the studio's material grid (headless display, pictures loaded): the grid
-// borrows its cells from the pool once and fills them again, against 12 cells made and destroyed
-// for every page as the reference, interleaved on one core. Pages per second; the program prints the
+// A 12-cell page flip of the studio's material grid (headless display, the sample skin, a picture
+// of its own for every item, all loaded): the grid borrows its cells from the pool once and fills
+// them again, against 12 cells made and destroyed for every page as the reference, interleaved on
+// one core. Pages per second; the program prints the
 // ratio of the two medians (goal: pooled at least 3 times faster).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +18,8 @@
 #include "library/client/studio/logic/ItemDragManager.h"
 #include "library/client/studio/window/MaterialPanel.h"
 #include "library/client/studio/window/ThumbnailWnd.h"
+#include "library/client/ui/SkinArchive.h"
+#include "library/client/ui/SkinManager.h"
 #include "library/common/ApplicationBase.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/Helper.h"
@@ -24,6 +29,7 @@
 #include "library/common/UsingType.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/WindowDc.h"
+#include "platform/skin/SkinLibrary.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/ui/StringTable.h"
@@ -34,8 +40,24 @@ namespace {
 
 constexpr int32_t kCells = 12;
 
-// The Helper's dispatcher, the drag broker, the pool and the answers of the category and thumbnail
-// logics: every asked picture comes at once.
+// The sample skin, unpacked once for the whole run.
+bool UseSampleSkin() {
+    static const bool loaded = [] {
+        std::error_code error;
+        std::string folder = (std::filesystem::temp_directory_path(error) / "tavlin-pool-bench-XXXXXX").string();
+        if (error || !::mkdtemp(folder.data())) return false;
+        std::string reason;
+        const bool ok = tavlin::UnpackSkinArchive(TAVLIN_SAMPLE_SKIN, folder + "/skin", reason) &&
+                        skin::SkinLibrary::Instance().LoadSkin(folder + "/skin");
+        if (!ok) std::fprintf(stderr, "no sample skin: %s\n", reason.c_str());
+        std::filesystem::remove_all(folder, error);  // the library has read the pictures
+        return ok;
+    }();
+    return loaded;
+}
+
+// The Helper's dispatcher and skin, the drag broker, the pool and the answers of the category and
+// thumbnail logics: every asked picture comes at once.
 class Studio : public tavlin::ApplicationBase, public tavlin::IEventHandler, public tavlin::IItemDragStrategy {
 public:
     Studio() {
@@ -45,12 +67,14 @@ public:
         ui::SetStringLanguage(ui::kLanguageChinese);
         tavlin::Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
         dispatcher.Register(tavlin::EventType::UserInterface, this);
-        picture.Create(100, 75, 32);
-        picture.GetBitmap()->Fill(0xFF2F80ED);
+        UseSampleSkin();
         for (int32_t page = 0; page < 2; ++page) {
             for (int32_t i = 0; i < kCells; ++i) {
                 tavlin::ItemInfo item;
                 item.id = page * kCells + i + 1;
+                gdi::Image& picture = pictures[static_cast<size_t>(item.id - 1)];
+                picture.Create(100, 75, 32);
+                picture.GetBitmap()->Fill(0xFF000000u | static_cast<uint32_t>(item.id) * 0x0A0612u);
                 item.name = "item " + std::to_string(item.id);
                 item.imagePath = "/thumb/" + std::to_string(item.id) + ".png";
                 item.price = 10;
@@ -65,6 +89,7 @@ public:
         SetInstance(nullptr);
     }
     tavlin::EventDispatcher* GetEventDispatcher() override { return &dispatcher; }
+    tavlin::SkinManager* GetSkinManager() override { return &skins; }
     void Start(int, const char* const*) override {}
     void Stop() override {}
     bool IsRunning() override { return true; }
@@ -82,19 +107,22 @@ public:
             loaded.push_back(key);
         }
     }
-    // The pictures asked for since the last call.
+    // The pictures asked for since the last call: key "thumb/N.png" is item N's.
     void DeliverPictures() {
         for (std::string& key : loaded) {
+            const size_t index = static_cast<size_t>(std::atoi(key.c_str() + 6) - 1);
+            if (index >= std::size(pictures)) continue;
             tavlin::Helper::SendEvent(tavlin::EventType::Logic, tavlin::LEC::ThumbnailLoaded, &key, tavlin::UserData(),
-                                      &picture);
+                                      &pictures[index]);
         }
         loaded.clear();
     }
 
+    tavlin::SkinManager skins;
     tavlin::EventDispatcher dispatcher;
     tavlin::ItemDragManager dragManager{this};
     tavlin::MaterialWndManager pool{&dragManager};
-    gdi::Image picture;
+    gdi::Image pictures[2 * kCells];
     std::vector<tavlin::ItemInfo> items[2];
     std::vector<tavlin::ItemInfo*> pages[2];
     std::vector<std::string> loaded;

@@ -257,8 +257,7 @@ void MaterialItemsPanel::UpdateItemInfoList(int32_t kind, Event* event) {
     }
     AdjustThumbnailWnds(kind, static_cast<int32_t>(items->size()));
     for (size_t i = 0; i < items->size() && i < mThumbnailWnds.size(); ++i) {
-        mThumbnailWnds[i]->Clear();
-        mThumbnailWnds[i]->SetItem((*items)[i]);
+        mThumbnailWnds[i]->Refill((*items)[i]);
     }
 }
 
@@ -271,8 +270,7 @@ void MaterialItemsPanel::OnUpdateScriptList(Event* event) {
     }
     AdjustThumbnailWnds(CategoryType::Script, static_cast<int32_t>(items->size()));
     for (size_t i = 0; i < items->size() && i < mThumbnailWnds.size(); ++i) {
-        mThumbnailWnds[i]->Clear();
-        mThumbnailWnds[i]->SetScriptItem((*items)[i]);
+        mThumbnailWnds[i]->RefillScript((*items)[i]);
     }
 }
 
@@ -284,23 +282,18 @@ void MaterialItemsPanel::AdjustThumbnailWnds(int32_t kind, int32_t count) {
         mThumbnailPanel->ShowWindow(win::SW_HIDE);
         return;
     }
-    mThumbnailPanel->ShowWindow(win::SW_HIDE);
+    // Cells already in place stay shown: only what changes is painted again, with the page.
     TV_LOG_DEBUG("Create all wnd");
     while (static_cast<int32_t>(mThumbnailWnds.size()) < count && mPool) mThumbnailWnds.push_back(mPool->Acquire());
-    for (size_t i = 0; i < mThumbnailWnds.size(); ++i) {
-        if (CreateThumbnail(mThumbnailWnds[i], kind, static_cast<int32_t>(i))) {
-            mThumbnailWnds[i]->ShowWindow(win::SW_HIDE);
-        }
-    }
-    TV_LOG_DEBUG("show all win");
     const win::RECT cell = gLayout.THUMBNAIL_WND_RECT;
     const win::POINT offset = gLayout.THUMBNAIL_WND_OFFSET;
     const int32_t columns = mColumns > 0 ? mColumns : 1;
     for (size_t i = 0; i < mThumbnailWnds.size(); ++i) {
         ThumbnailWnd* thumbnail = mThumbnailWnds[i];
-        if (!thumbnail->GetSafeHwnd()) continue;
         const auto index = static_cast<int32_t>(i);
-        if (index >= count) {
+        const bool ready = CreateThumbnail(thumbnail, kind, index);
+        if (!thumbnail->GetSafeHwnd()) continue;
+        if (!ready || index >= count) {
             thumbnail->ShowWindow(win::SW_HIDE);
             continue;
         }
@@ -315,6 +308,7 @@ void MaterialItemsPanel::AdjustThumbnailWnds(int32_t kind, int32_t count) {
         }
         thumbnail->ShowWindow(win::SW_SHOW);
     }
+    TV_LOG_DEBUG("show all win");
     // The grid shows the cells; the tips line is for empty pages only.
     if (mTipsStatic.GetSafeHwnd()) mTipsStatic.ShowWindow(win::SW_HIDE);
     mThumbnailPanel->ShowWindow(win::SW_SHOW);

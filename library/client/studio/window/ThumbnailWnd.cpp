@@ -36,6 +36,23 @@ constexpr int32_t kButtonSkins[ThumbnailImage::kButtonCount] = {53, 55, 56, 54};
 
 int32_t SlotOf(win::UINT id) { return static_cast<int32_t>(id) - static_cast<int32_t>(ThumbnailImage::kAddId); }
 
+// Erases with a skin background scaled to the client once and kept for the erases that follow;
+// false without a background.
+bool DrawKeptBackground(int32_t handle, gdi::Image& kept, gdi::Dc& dc, const win::RECT& client) {
+    if (!handle || client.IsEmpty()) return false;
+    if (kept.IsNull() || kept.GetWidth() != client.Width() || kept.GetHeight() != client.Height()) {
+        kept.Destroy();
+        if (!kept.Create(client.Width(), client.Height(), 32)) return WndMethod::SkinBkDraw(handle, dc, client);
+        const bool drawn = WndMethod::SkinBkDraw(handle, *kept.GetDC(), {0, 0, client.Width(), client.Height()});
+        kept.ReleaseDC();
+        if (!drawn) {
+            kept.Destroy();
+            return false;
+        }
+    }
+    return kept.BitBlt(dc, client.left, client.top, gdi::SRCCOPY);
+}
+
 void TrackLeave(win::HWND hwnd) {
     win::TRACKMOUSEEVENT track;
     track.dwFlags = win::TME_LEAVE;
@@ -172,7 +189,9 @@ public:
     void Disable() override {
         mDisabled = true;
         if (HasImage()) ImagePlus::CreateGrayImage(mGray, *mImage);
-        if (mPicture->GetSafeHwnd()) mPicture->EnableWindow(false);
+        if (!mPicture->GetSafeHwnd()) return;
+        mPicture->EnableWindow(false);
+        mPicture->Invalidate(false);
     }
     void SetImage(gdi::Image* image) override {
         ThumbnailStratege::SetImage(image);
@@ -184,12 +203,14 @@ public:
             win::RedrawWindow(mMask->GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_UPDATENOW);
         }
     }
-    void Clear() override {
+    void ClearRecord() override {
+        // A grey picture kept for the next record turns back to colour.
+        if (mDisabled && mPicture->GetSafeHwnd()) mPicture->Invalidate(false);
         mDisabled = false;
         mGray.Destroy();
         if (mMask && mMask->GetSafeHwnd()) mMask->ShowWindow(win::SW_HIDE);
         if (mPicture->GetSafeHwnd()) mPicture->EnableWindow(true);
-        ThumbnailStratege::Clear();
+        ThumbnailStratege::ClearRecord();
     }
     void OnItemSet() override {
         if (!mItem || mItem->number4 == 0) return;
@@ -243,12 +264,16 @@ void ThumbnailStratege::Handle(Event* event) {
     if (!key || mKey.empty() || *key != mKey) return;
     gdi::Image* image = PointerParam<gdi::Image>(event->GetPayload2());
     if (!image || image->IsNull()) return;
+    // The same pixels again: the picture shown stays as it is.
+    if (HasImage() && mImage == &mOwnImage && mOwnImage.GetBitmap() == image->GetBitmap()) return;
     // The cell keeps its own reference to the pixels: the loader's cache may drop the picture.
     mOwnImage.Destroy();
     mOwnImage.Attach(image->GetBitmap(), image->HasAlphaChannel());
     SetImage(&mOwnImage);
-    if (mPicture->GetSafeHwnd()) mPicture->ShowWindow(win::SW_SHOW);
-    if (mCell->GetSafeHwnd()) win::RedrawWindow(mCell->GetSafeHwnd(), nullptr, kRedrawNow);
+    if (!mPicture->GetSafeHwnd()) return;
+    // Painted with the rest of the page; showing a hidden picture invalidates it.
+    if (!mPicture->ShowWindow(win::SW_SHOW)) return;
+    win::RedrawWindow(mPicture->GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_ERASE);
 }
 
 void ThumbnailStratege::Draw(gdi::Dc& dc) {
@@ -256,11 +281,19 @@ void ThumbnailStratege::Draw(gdi::Dc& dc) {
 }
 
 void ThumbnailStratege::Clear() {
+    ClearRecord();
     mImage = nullptr;
     mOwnImage.Destroy();
+}
+
+void ThumbnailStratege::ClearRecord() {
     mItem = nullptr;
     mScriptItem = nullptr;
     HideButtons();
+}
+
+bool ThumbnailStratege::ShowsImageOf(const std::string& path) const {
+    return HasImage() && path.size() > 1 && std::string_view(path).substr(1) == mKey;
 }
 
 void ThumbnailStratege::SetItem(ItemInfo* item) { mItem = item; }
@@ -403,7 +436,7 @@ ThumbnailButton* ThumbnailImage::CreateButton(int32_t slot, const win::RECT& rec
 }
 
 void ThumbnailImage::SetHoverText(const std::string& text) {
-    if (mHoverText.GetSafeHwnd()) mHoverText.SetWindowText(text);
+    if (mHoverText.GetSafeHwnd() && mHoverText.GetWindowText() != text) mHoverText.SetWindowText(text);
 }
 
 void ThumbnailImage::ShowHover() {
@@ -493,6 +526,7 @@ void ThumbnailImage::OnDestroy() {
     WndMethod::SkinBkRelease(mBackground);
     WndMethod::SkinBkRelease(mStripBackground);
     mBackground = mStripBackground = 0;
+    mBackgroundImage.Destroy();
     DragableWnd::OnDestroy();
 }
 
@@ -507,7 +541,7 @@ bool ThumbnailImage::OnEraseBkgnd(win::WPARAM dc) {
     if (!dc) return true;
     gdi::Dc& target = *reinterpret_cast<gdi::Dc*>(dc);
     const win::RECT client = GetClientRect();
-    if (!mBackground || !WndMethod::SkinBkDraw(mBackground, target, client)) target.FillSolidRect(client, kWhite);
+    if (!DrawKeptBackground(mBackground, mBackgroundImage, target, client)) target.FillSolidRect(client, kWhite);
     return true;
 }
 
@@ -531,10 +565,15 @@ ThumbnailWnd::~ThumbnailWnd() {
 bool ThumbnailWnd::Create(int32_t kind, const win::RECT& rect, ui::Wnd* parent, win::UINT id, int32_t skinId) {
     if (kind < 0 || kind >= KindCount) return false;
     if (GetSafeHwnd() && mPicture) {
-        if (parent && parent->GetSafeHwnd()) win::SetParent(GetSafeHwnd(), parent->GetSafeHwnd());
-        SetDlgCtrlID(static_cast<int>(id));
-        SetKind(kind);
-        mPicture->SetStratege(mStrategy.get());
+        // A cell lent again for the same place and kind keeps its strategy and buttons.
+        if (parent && parent->GetSafeHwnd() && GetParent() != parent->GetSafeHwnd()) {
+            win::SetParent(GetSafeHwnd(), parent->GetSafeHwnd());
+        }
+        if (GetDlgCtrlID() != static_cast<int>(id)) SetDlgCtrlID(static_cast<int>(id));
+        if (kind != mKind || !mStrategy) {
+            SetKind(kind);
+            mPicture->SetStratege(mStrategy.get());
+        }
         return true;
     }
     {
@@ -577,28 +616,39 @@ void ThumbnailWnd::SetKind(int32_t kind) {
     mKind = kind;
 }
 
-void ThumbnailWnd::Clear() {
-    if (mStrategy) mStrategy->Clear();
-    if (mPicture && mPicture->GetSafeHwnd()) mPicture->ShowWindow(win::SW_HIDE);
+void ThumbnailWnd::Clear() { ClearCell(false); }
+
+void ThumbnailWnd::ClearCell(bool keepPicture) {
+    if (mStrategy) keepPicture ? mStrategy->ClearRecord() : mStrategy->Clear();
+    if (!keepPicture && mPicture && mPicture->GetSafeHwnd()) mPicture->ShowWindow(win::SW_HIDE);
     if (mHighLight && mHighLight->GetSafeHwnd()) mHighLight->ShowWindow(win::SW_HIDE);
+}
+
+void ThumbnailWnd::Refill(ItemInfo* item) {
+    ClearCell(mStrategy && item && mStrategy->ShowsImageOf(item->GetImagePath()));
+    SetItem(item);
+}
+
+void ThumbnailWnd::RefillScript(ScriptItemInfo* item) {
+    ClearCell(mStrategy && item && mStrategy->ShowsImageOf(item->text1));
+    SetScriptItem(item);
 }
 
 void ThumbnailWnd::SetItem(ItemInfo* item) {
     if (!mStrategy) return;
     mStrategy->SetItem(item);
     mStrategy->RequestImage();
-    std::string text;
-    mStrategy->GetHoverText(text);
-    if (mPicture) mPicture->SetHoverText(text);
-    mStrategy->GetCaption(text);
-    SetCaption(text);
-    mStrategy->OnItemSet();
+    UpdateTexts();
 }
 
 void ThumbnailWnd::SetScriptItem(ScriptItemInfo* item) {
     if (!mStrategy) return;
     mStrategy->SetScriptItem(item);
     mStrategy->RequestImage();
+    UpdateTexts();
+}
+
+void ThumbnailWnd::UpdateTexts() {
     std::string text;
     mStrategy->GetHoverText(text);
     if (mPicture) mPicture->SetHoverText(text);
@@ -612,7 +662,7 @@ void ThumbnailWnd::Disable() {
 }
 
 void ThumbnailWnd::SetCaption(const std::string& text) {
-    if (mCaption.GetSafeHwnd()) mCaption.SetWindowText(text);
+    if (mCaption.GetSafeHwnd() && mCaption.GetWindowText() != text) mCaption.SetWindowText(text);
 }
 
 void ThumbnailWnd::BeginHover() {
@@ -658,6 +708,7 @@ win::LRESULT ThumbnailWnd::WindowProc(win::UINT message, win::WPARAM wParam, win
 void ThumbnailWnd::OnDestroy() {
     WndMethod::SkinBkRelease(mBackground);
     mBackground = 0;
+    mBackgroundImage.Destroy();
     if (mCaption.GetSafeHwnd()) mCaption.DestroyWindow();
     if (mPicture) {
         mPicture->SetStratege(nullptr);
@@ -679,9 +730,7 @@ bool ThumbnailWnd::OnEraseBkgnd(win::WPARAM dc) {
     if (!dc) return true;
     gdi::Dc& target = *reinterpret_cast<gdi::Dc*>(dc);
     const win::RECT client = GetClientRect();
-    if (!mBackground || !WndMethod::SkinBkDraw(mBackground, target, client)) {
-        target.FillSolidRect(client, kWindowColor);
-    }
+    if (!DrawKeptBackground(mBackground, mBackgroundImage, target, client)) target.FillSolidRect(client, kWindowColor);
     return true;
 }
 

@@ -62,6 +62,9 @@ public:
 
     // Empties the cell: no record, no picture, no highlight.
     void Clear();
+    // Clear and SetItem, keeping the picture shown when the record has the same image path.
+    void Refill(ItemInfo* item);
+    void RefillScript(ScriptItemInfo* item);
     // The record is not owned and must outlive the cell's use of it (the list event's page).
     void SetItem(ItemInfo* item);
     void SetScriptItem(ScriptItemInfo* item);
@@ -90,9 +93,12 @@ protected:
 
 private:
     void SetKind(int32_t kind);
+    void ClearCell(bool keepPicture);
+    void UpdateTexts();
     void EndHoverTask();
 
     int32_t mBackground = 0;
+    gdi::Image mBackgroundImage;  // the skin background at the client's size
     std::unique_ptr<ThumbnailImage> mPicture;
     std::unique_ptr<ThumbnailHighLight> mHighLight;
     IItemDragManager* mDragManager;
@@ -181,6 +187,7 @@ private:
     std::array<std::unique_ptr<ThumbnailButton>, kButtonCount> mButtons;
     int32_t mTid = 0;
     int32_t mBackground = 0;
+    gdi::Image mBackgroundImage;  // the skin background at the client's size
     ui::Static mHoverText;
     int32_t mStripBackground = 0;
     gdi::Image mStripImage;
@@ -207,7 +214,10 @@ public:
     virtual void OnAddClick() {}
     virtual void Disable() {}
     virtual void Draw(gdi::Dc& dc);
-    virtual void Clear();
+    // The record and the picture.
+    void Clear();
+    // The record only; the picture stays.
+    virtual void ClearRecord();
     // Sets the key from the record's image path, or clears it when the record has none.
     virtual void MakeImageKey() = 0;
     virtual const std::string* GetImageChecksum() = 0;
@@ -220,6 +230,8 @@ public:
     void SetScriptItem(ScriptItemInfo* item);
     void RequestImage();
     bool HasImage() const;
+    // Whether the picture shown is the one of an image path.
+    bool ShowsImageOf(const std::string& path) const;
     // The part of the picture under the client rectangle, centred, unscaled.
     void DrawImage(gdi::Image& image, gdi::Dc& dc);
     void ShowButtons();

@@ -191,6 +191,64 @@ TEST_F(MaterialPanelTest, TheCellsGoBackToThePoolWithThePanel) {
     EXPECT_EQ(VisibleCells(), 5u);
 }
 
+TEST_F(MaterialPanelTest, AFlipPaintsEachPictureAndCaptionOnceAndTheSamePageAgainPaintsNothing) {
+    LoadSkin({{MaterialItemsPanel::kCellSkinId, 0xFFFFFFFF}, {ThumbnailImage::kBackgroundSkinId, 0xFFEEEEEE}});
+    auto first = Page(9);
+    auto second = Page(9, 10);
+    auto firstList = Pointers(first);
+    auto secondList = Pointers(second);
+    // A picture of its own colour for every item: key "thumb/N.png" is item N's.
+    std::vector<gdi::Image> pictures(18);
+    auto colour = [](size_t i) { return 0xFF000000u | static_cast<uint32_t>(i + 1) * 0x0A0612u; };
+    for (size_t i = 0; i < pictures.size(); ++i) Fill(pictures[i], 100, 75, colour(i));
+    auto flip = [&](std::vector<ItemInfo*>* list, int32_t page) {
+        SendList(LEC::UpdateAspectList, list, page, 2);
+        for (const std::string& key : std::vector<std::string>(loads)) {
+            SendPicture(key, pictures[static_cast<size_t>(std::stoi(key.substr(6)) - 1)]);
+        }
+        loads.clear();
+        Pump();
+    };
+    flip(&firstList, 0);
+    ASSERT_EQ(Cells().size(), 9u);
+    std::vector<ThumbnailStratege*> strategies;
+    PaintCounter paints;
+    paints.Watch(Items().GetSafeHwnd());
+    paints.Watch(Items().GetThumbnailPanel()->GetSafeHwnd());
+    for (ThumbnailWnd* cell : Cells()) {
+        strategies.push_back(cell->GetStrategy());
+        paints.Watch(cell->GetSafeHwnd());
+        paints.Watch(cell->GetPicture()->GetSafeHwnd());
+        paints.Watch(cell->GetCaption().GetSafeHwnd());
+    }
+
+    flip(&secondList, 1);
+    EXPECT_EQ(paints.Of(Items().GetSafeHwnd()), 0);
+    EXPECT_EQ(paints.Of(Items().GetThumbnailPanel()->GetSafeHwnd()), 0);
+    const win::WindowImage look = Look(mParent.GetSafeHwnd());
+    for (size_t i = 0; i < Cells().size(); ++i) {
+        ThumbnailWnd* cell = Cells()[i];
+        EXPECT_EQ(cell->GetStrategy(), strategies[i]) << i;
+        EXPECT_LE(paints.Of(cell->GetSafeHwnd()), 1) << i;
+        EXPECT_EQ(paints.Of(cell->GetPicture()->GetSafeHwnd()), 1) << i;
+        EXPECT_EQ(paints.Of(cell->GetCaption().GetSafeHwnd()), 1) << i;
+        EXPECT_EQ(cell->GetCaption().GetWindowText(), "item " + std::to_string(i + 10));
+        const win::RECT picture = cell->GetPicture()->GetWindowRect();
+        EXPECT_EQ(PixelAt(look, (picture.left + picture.right) / 2, (picture.top + picture.bottom) / 2), colour(i + 9))
+            << i;
+    }
+    EXPECT_EQ(mPool.CreatedCount(), 9u);
+
+    paints.Reset();
+    flip(&secondList, 1);
+    for (ThumbnailWnd* cell : Cells()) {
+        EXPECT_EQ(paints.Of(cell->GetSafeHwnd()), 0);
+        EXPECT_EQ(paints.Of(cell->GetPicture()->GetSafeHwnd()), 0);
+        EXPECT_EQ(paints.Of(cell->GetCaption().GetSafeHwnd()), 0);
+        EXPECT_TRUE(cell->GetPicture()->IsWindowVisible());
+    }
+}
+
 // ---- page buttons ----
 
 class PageButtonPanelTest : public MaterialPanelTest {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,49 @@ struct Sent {
     const void* record = nullptr;  // p1 as the item or script record
     int32_t value = 0;             // p1 as an int pointer's value or an int
     bool operator==(const Sent&) const = default;
+};
+
+// Counts the WM_PAINT messages of the windows it watches (subclassed until it goes).
+class PaintCounter {
+public:
+    PaintCounter() = default;
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+    ~PaintCounter() {
+        for (auto& [hwnd, entry] : Watched()) {
+            if (win::GetWindowLongPtr(hwnd, win::GWLP_WNDPROC) == reinterpret_cast<win::LONG_PTR>(&Proc)) {
+                win::SetWindowLongPtr(hwnd, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(entry.proc));
+            }
+        }
+        Watched().clear();
+    }
+    void Watch(win::HWND hwnd) {
+        if (!hwnd || Watched().contains(hwnd)) return;
+        const win::LONG_PTR previous = win::SetWindowLongPtr(hwnd, win::GWLP_WNDPROC, reinterpret_cast<win::LONG_PTR>(&Proc));
+        Watched()[hwnd] = {reinterpret_cast<win::WNDPROC>(previous), 0};
+    }
+    int Of(win::HWND hwnd) const {
+        auto found = Watched().find(hwnd);
+        return found == Watched().end() ? -1 : found->second.paints;
+    }
+    void Reset() {
+        for (auto& entry : Watched()) entry.second.paints = 0;
+    }
+
+private:
+    struct Entry {
+        win::WNDPROC proc = nullptr;
+        int paints = 0;
+    };
+    static std::map<win::HWND, Entry>& Watched() {
+        static std::map<win::HWND, Entry> watched;
+        return watched;
+    }
+    static win::LRESULT Proc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+        Entry& entry = Watched()[hwnd];
+        if (message == win::WM_PAINT) ++entry.paints;
+        return win::CallWindowProc(entry.proc, hwnd, message, wParam, lParam);
+    }
 };
 
 // Every drag may begin and go on.

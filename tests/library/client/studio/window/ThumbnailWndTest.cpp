@@ -5,6 +5,7 @@
 #include "library/client/items/core/BuyItemProcessor.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/NEC.h"
+#include "platform/skin/SkinLibrary.h"
 #include "platform/ui/Constants.h"
 #include "tests/library/client/studio/window/MaterialTestSupport.h"
 
@@ -312,6 +313,40 @@ TEST_F(ThumbnailWndTest, ADisabledBackpackCellIsGreyInertAndUndraggableUntilClea
     EXPECT_EQ(ScreenPixel(picture.x + 50, picture.y + 37) & 0xFFFFFF, kRed & 0xFFFFFF);
     MouseTo(middle);
     EXPECT_TRUE(mCell->IsHovered());
+}
+
+TEST_F(ThumbnailWndTest, TheSkinBackgroundIsScaledOnceAndKeptForTheCellsLife) {
+    Cell(ThumbnailWnd::ShopAspect, false);  // no picture: the cell's background shows
+    const win::POINT inside{kCellRect.left + 3, kCellRect.top + 40};  // left of the picture
+    EXPECT_EQ(ScreenPixel(inside.x, inside.y), 0xFFFFFFFF);
+    // The skin's picture changes under the cell: an erase draws what was scaled the first time.
+    gdi::BitmapPtr skinPicture = skin::SkinLibrary::Instance().ControlPicture(MaterialItemsPanel::kCellSkinId);
+    ASSERT_TRUE(skinPicture);
+    skinPicture->Fill(0xFF123456);
+    mCell->Invalidate(true);
+    EXPECT_EQ(ScreenPixel(inside.x, inside.y), 0xFFFFFFFF);
+    // A new cell scales the picture as it is now.
+    ThumbnailWnd other(&mDragManager);
+    ASSERT_TRUE(other.Create(ThumbnailWnd::ShopAspect, {150, 10, 266, 115}, &mParent, 2, MaterialItemsPanel::kCellSkinId));
+    other.ShowWindow(win::SW_SHOW);
+    EXPECT_EQ(ScreenPixel(150 + 3, 10 + 40), 0xFF123456);
+    other.DestroyWindow();
+    skinPicture->Fill(0xFFFFFFFF);
+}
+
+TEST_F(ThumbnailWndTest, ACellDisabledAfterItsPictureWasShownTurnsGreyAndARefillInColourAgain) {
+    Fill(mPicture, 100, 75, kRed);
+    Cell(ThumbnailWnd::PackAspect);
+    const win::POINT middle = PictureMiddle();
+    EXPECT_EQ(ScreenPixel(middle.x, middle.y), kRed);
+    mCell->Disable();
+    const uint32_t grey = ScreenPixel(middle.x, middle.y);
+    EXPECT_NE(grey, kRed);
+    EXPECT_EQ((grey >> 16) & 0xFF, grey & 0xFF);
+    // The same record again keeps the picture and shows it in colour.
+    mCell->Refill(&mItem);
+    EXPECT_TRUE(Picture().IsWindowVisible());
+    EXPECT_EQ(ScreenPixel(middle.x, middle.y), kRed);
 }
 
 }  // namespace
