@@ -291,9 +291,9 @@ void MaterialItemsPanel::AdjustThumbnailWnds(int32_t kind, int32_t count) {
     for (size_t i = 0; i < mThumbnailWnds.size(); ++i) {
         ThumbnailWnd* thumbnail = mThumbnailWnds[i];
         const auto index = static_cast<int32_t>(i);
-        const bool ready = CreateThumbnail(thumbnail, kind, index);
+        CreateThumbnail(thumbnail, kind, index);
         if (!thumbnail->GetSafeHwnd()) continue;
-        if (!ready || index >= count) {
+        if (index >= count) {
             thumbnail->ShowWindow(win::SW_HIDE);
             continue;
         }

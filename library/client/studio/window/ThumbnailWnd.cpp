@@ -620,7 +620,15 @@ void ThumbnailWnd::Clear() { ClearCell(false); }
 
 void ThumbnailWnd::ClearCell(bool keepPicture) {
     if (mStrategy) keepPicture ? mStrategy->ClearRecord() : mStrategy->Clear();
-    if (!keepPicture && mPicture && mPicture->GetSafeHwnd()) mPicture->ShowWindow(win::SW_HIDE);
+    if (mPicture && mPicture->GetSafeHwnd()) {
+        if (!keepPicture) {
+            mPicture->ShowWindow(win::SW_HIDE);
+        } else if (mPicture->IsHovered()) {
+            // As hiding would: the kept picture is no longer hovered until the mouse comes again.
+            mPicture->EndHover();
+            mPicture->RedrawOverlay();
+        }
+    }
     if (mHighLight && mHighLight->GetSafeHwnd()) mHighLight->ShowWindow(win::SW_HIDE);
 }
 

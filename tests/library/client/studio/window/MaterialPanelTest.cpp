@@ -249,6 +249,31 @@ TEST_F(MaterialPanelTest, AFlipPaintsEachPictureAndCaptionOnceAndTheSamePageAgai
     }
 }
 
+TEST_F(MaterialPanelTest, TheSamePageAgainUnderTheMouseEndsThePicturesHoverAsANewOneDoes) {
+    auto first = Page(3);
+    auto second = Page(3, 4);
+    auto firstList = Pointers(first);
+    auto secondList = Pointers(second);
+    gdi::Image picture;
+    Fill(picture, 100, 75, 0xFF00FF00);
+    for (std::vector<ItemInfo*>* next : {&firstList, &secondList}) {
+        SendList(LEC::UpdateAspectList, &firstList);
+        SendPicture("thumb/1.png", picture);
+        const win::RECT rect = Cells()[0]->GetPicture()->GetWindowRect();
+        MouseTo({(rect.left + rect.right) / 2 + 1, (rect.top + rect.bottom) / 2});
+        ASSERT_TRUE(Cells()[0]->GetPicture()->IsHovered());
+        ASSERT_TRUE(Cells()[0]->GetHighLight()->IsWindowVisible());
+        SendList(LEC::UpdateAspectList, next);
+        SendPicture(next == &firstList ? "thumb/1.png" : "thumb/4.png", picture);
+        EXPECT_FALSE(Cells()[0]->GetPicture()->IsHovered());
+        EXPECT_FALSE(Cells()[0]->GetHighLight()->IsWindowVisible());
+        EXPECT_FALSE(Cells()[0]->GetPicture()->GetButton(1)->IsWindowVisible());
+        EXPECT_TRUE(Cells()[0]->GetPicture()->IsWindowVisible());
+        MouseTo({400, 500});
+        mApp.Tick(40);
+    }
+}
+
 // ---- page buttons ----
 
 class PageButtonPanelTest : public MaterialPanelTest {
