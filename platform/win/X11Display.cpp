@@ -371,6 +371,7 @@ public:
         const bool hidden = GetWindowRgn(hwnd, &region) && region.empty();
         const std::string title = GetWindowText(hwnd);
         std::vector<HWND> order = GetTopLevelWindows();
+        const bool active = GetActiveWindow() == hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
         {
             std::lock_guard<std::mutex> lock(mMutex);
             auto found = mWindows.find(hwnd);
@@ -402,6 +403,10 @@ public:
                 if (!window.iconic) XIconifyWindow(mDisplay, window.id, DefaultScreen(mDisplay));
             } else if (visible && !iconic) {
                 XMapWindow(mDisplay, window.id);
+                // Activated while still hidden (shown and activated at once): it takes the focus
+                // now that it can, so a focus going to another client later reaches us.
+                if (active && !window.managed && !window.mapped)
+                    XSetInputFocus(mDisplay, window.id, RevertToParent, CurrentTime);
             } else if (window.mapped || window.iconic) {
                 XUnmapWindow(mDisplay, window.id);
             }

@@ -66,6 +66,46 @@ TEST_F(WindowTest, X11WindowWithPaintedBitmapAppearsOnScreen) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// A popup shown and activated at once (a menu) takes the X focus, so that the focus going to another
+// client later reaches the layer.
+TEST_F(WindowTest, X11PopupShownActiveTakesTheXFocus) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    ::Display* viewer = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(viewer, nullptr);
+    const auto focusedPlace = [&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(viewer, &focus, &revert);
+        XWindowAttributes attributes{};
+        if (focus == PointerRoot || focus == 0 || !XGetWindowAttributes(viewer, focus, &attributes))
+            return win::RECT{};
+        return win::RECT{attributes.x, attributes.y, attributes.x + attributes.width, attributes.y + attributes.height};
+    };
+
+    win::HWND quiet = Create("plain", 0, {10, 10, 40, 40}, win::WS_POPUP);
+    win::ShowWindow(quiet, win::SW_SHOWNA);
+    win::HWND menu = Create("plain", 0, {60, 20, 140, 90}, win::WS_POPUP);
+    win::SetForegroundWindow(menu);
+    win::ShowWindow(menu, win::SW_SHOWNORMAL);
+    // The layer's requests travel on a connection of their own: wait (at most 10 s) for them.
+    win::RECT focused{};
+    for (int i = 0; i < 1000 && !(focused == win::RECT{60, 20, 140, 90}); ++i) {
+        focused = focusedPlace();
+        if (!(focused == win::RECT{60, 20, 140, 90})) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(focused.left, 60);
+    EXPECT_EQ(focused.top, 20);
+    EXPECT_EQ(focused.Width(), 80);
+    EXPECT_EQ(focused.Height(), 70);
+
+    XCloseDisplay(viewer);
+    win::DestroyWindow(quiet);
+    win::DestroyWindow(menu);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 // Clicks at a screen point with the desktop's own pointer.
 bool ClickAt(const std::string& display, int x, int y) {
     const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + display, "/usr/bin/xdotool", "mousemove",
