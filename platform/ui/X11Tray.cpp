@@ -169,7 +169,7 @@ private:
         if (!bitmap) return;
         bitmap->Fill(kTipBorder);
         gdi::Dc dc(bitmap);
-        dc.FillSolidRect(1, 1, width - 2, height - 2, kTipBackground & 0xFFFFFF);
+        dc.FillSolidRect(1, 1, width - 2, height - 2, win::RGB(0xFF, 0xFF, 0xE1));  // kTipBackground
         dc.SelectFont(gdi::Font::Default());
         dc.SetBkMode(gdi::TRANSPARENT);
         dc.SetTextColor(0);

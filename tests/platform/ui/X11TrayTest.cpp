@@ -192,6 +192,7 @@ TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
         }
         return dark > 20;
     })) << dark;
+    EXPECT_EQ(Pixel(tip, 2, 2), 0xFFFFE1u);  // the pale yellow of tips
     XWarpPointer(mDisplay, None, DefaultRootWindow(mDisplay), 0, 0, 0, 0, 400, 400);
     XSync(mDisplay, False);
     EXPECT_TRUE(WaitUntil([&] { return TipWindow() == 0; }));
