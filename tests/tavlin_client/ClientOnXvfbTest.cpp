@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/gdi/ScreenShot.h"
+#include "platform/sys/Process.h"
+#include "platform/web/webkit/SandboxCheck.h"
+#include "tests/tavlin_client/Road.h"
+#include "tests/tavlin_client/TestHome.h"
+#include "tools/testservice/DemoPresence.h"
+#include "tools/testservice/web/WebHost.h"
+
+// Xlib's macros clash with GoogleTest's names: included last.
+#include "tests/tavlin_client/XDesktop.h"
+#include "tests/platform/web/webkit/ScreenCapture.h"
+
+namespace tavlin::test {
+namespace {
+
+// Writes a part of the last capture for a look.
+void WritePart(const web::Screen& screen, const win::RECT& part, const std::string& name) {
+    std::vector<uint32_t> pixels;
+    for (int y = part.top; y < part.bottom; ++y)
+        for (int x = part.left; x < part.right; ++x) pixels.push_back(screen.At(x, y) | 0xFF000000);
+    gdi::WritePixelsPng(PicturePath(name), pixels, win::SIZE{part.Width(), part.Height()});
+}
+
+// The number of distinct colours in a part of the last capture, at most `enough`: a painted
+// window has many, a blank one one or two.
+size_t Colours(const web::Screen& screen, const win::RECT& part, size_t enough = 64) {
+    std::set<uint32_t> seen;
+    for (int y = part.top; y < part.bottom && seen.size() < enough; ++y)
+        for (int x = part.left; x < part.right && seen.size() < enough; ++x) seen.insert(screen.At(x, y));
+    return seen.size();
+}
+
+// The client program as a process on an X desktop with a tray, against the stand-in service with
+// the sample assets; a person's mouse through xdotool.
+class ClientOnXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!mDesk.Problem().empty()) GTEST_SKIP() << mDesk.Problem();
+        if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+        mHome = MakeProgramFolder("x11-client", "");
+        ASSERT_FALSE(mHome.empty());
+        CopySampleAssets(mHome);
+        std::filesystem::create_directories(mHome + "run");
+        mPresence = std::make_unique<testservice::PresenceServer>(testservice::DemoPresence(mHome));
+        ASSERT_TRUE(mPresence->Start());
+        mWeb = std::make_unique<testservice::WebHost>(mHome);
+        mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
+        mWeb->SetSignInMember("demo", "demo", testservice::kDemoAccount, testservice::kDemoSession, "127.0.0.1",
+                              mPresence->Port());
+        ASSERT_TRUE(mWeb->Start());
+        ASSERT_TRUE(SetWebHostOption(mHome, mWeb->GetHostOption()));
+    }
+    void TearDown() override {
+        if (mClient > 0) {
+            ::kill(mClient, SIGTERM);
+            if (sys::WaitProcess(mClient, 60000) == -1) ::kill(mClient, SIGKILL);
+        }
+        if (mWeb) mWeb->Stop();
+        if (mPresence) mPresence->Stop();
+    }
+
+    // Starts the client program, with the demo member's session or without one.
+    void StartClient(bool withSession) {
+        std::vector<std::string> line{TAVLIN_CLIENT_PROGRAM};
+        if (withSession) {
+            line.insert(line.end(), {"--host", "127.0.0.1", "--port", std::to_string(mPresence->Port()), "--account_id",
+                                     std::to_string(testservice::kDemoAccount), "--session_id",
+                                     testservice::kDemoSession, "--params",
+                                     "domain_id=" + std::to_string(testservice::kDemoDomain)});
+        }
+        mClient = sys::StartProcess(line, {"TAVLIN_HOME=" + mHome, "XDG_RUNTIME_DIR=" + mHome + "run",
+                                           "DISPLAY=" + mDesk.Name(), "TAVLIN_DISPLAY=x11", "SDL_AUDIODRIVER=dummy",
+                                           "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_GT(mClient, 0);
+    }
+
+    // The first shown window of the title, or 0.
+    ::Window Titled(const std::string& title) {
+        for (const ::Window window : mDesk.Shown())
+            if (mDesk.Title(window) == title) return window;
+        return 0;
+    }
+
+    std::string Log() { return ReadFile(mHome + "client.log"); }
+
+    XDesktop mDesk;
+    std::string mHome;
+    std::unique_ptr<testservice::PresenceServer> mPresence;
+    std::unique_ptr<testservice::WebHost> mWeb;
+    pid_t mClient = -1;
+};
+
+TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherProgramTakesTheFocus) {
+    StartClient(true);
+    ::Window icon = mDesk.Dock();
+    ASSERT_NE(icon, 0u) << Log();
+
+    // Signed in, the icon's tip tells the points earned online so far: the tray reads it as the icon's
+    // name.
+    const std::string tip = "塔维林\n当前获得0积分";
+    ASSERT_TRUE(WaitUntil(120, [&] {
+        if (const ::Window again = mDesk.TakeDockRequest()) icon = again;  // the client docks anew
+        return mDesk.Title(icon) == tip;
+    })) << "tip \"" << mDesk.Title(icon) << "\"\n" << Log();
+
+    // The pointer resting on the icon shows the tip in a window of its own, painted.
+    XRaiseWindow(mDesk.Display(), mDesk.Panel());
+    const win::RECT place = mDesk.Place(icon);
+    const win::POINT centre = Centre(place);
+    ASSERT_TRUE(mDesk.Xdotool({"mousemove", "600", "10"}));
+    ASSERT_TRUE(mDesk.Xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y)}));
+    web::Screen screen(mDesk.Name());
+    ASSERT_TRUE(screen.Open());
+    ::Window tipWindow = 0;
+    ASSERT_TRUE(WaitUntil(60, [&] { return (tipWindow = Titled(tip)) != 0; })) << "no tip window";
+    const win::RECT tipPlace = mDesk.Place(tipWindow);
+    EXPECT_GE(tipPlace.top, place.bottom);  // below the pointer, clear of the icon
+    EXPECT_GT(tipPlace.Width(), 40);
+    size_t tipColours = 0;
+    EXPECT_TRUE(WaitUntil(30, [&] {
+        screen.Capture();
+        return screen.Share(tipPlace, 0xFFFFE1, 8) > 0.5 && (tipColours = Colours(screen, tipPlace)) >= 8;
+    })) << "the tip shows " << tipColours << " colours";
+    WritePart(screen, win::RECT{0, 0, std::max(tipPlace.right, 300), tipPlace.bottom + 20}, "x11_tray_tip.png");
+
+    // A right click opens the menu; the tip goes.
+    const std::set<::Window> before = mDesk.Shown();
+    ASSERT_TRUE(mDesk.Xdotool({"click", "3"}));
+    ::Window menu = 0;
+    ASSERT_TRUE(WaitUntil(60, [&] {
+        for (const ::Window window : mDesk.Shown()) {
+            const win::RECT at = mDesk.Place(window);
+            if (!before.count(window) && at.Width() >= 60 && at.Height() >= 60) menu = window;
+        }
+        return menu != 0;
+    })) << "no menu\n" << Log();
+    const win::RECT menuPlace = mDesk.Place(menu);
+    size_t menuColours = 0;
+    EXPECT_TRUE(WaitUntil(30, [&] {
+        screen.Capture();
+        return (menuColours = Colours(screen, menuPlace)) >= 16;
+    })) << "the menu shows " << menuColours << " colours";
+    EXPECT_FALSE(Titled(tip)) << "the tip stays over the menu";
+    WritePart(screen, win::RECT{0, 0, std::max(menuPlace.right + 20, 300), std::min(menuPlace.bottom + 20, 768)},
+              "x11_tray_menu.png");
+
+    // Another program's window takes the focus: the menu goes, the other window stays.
+    const ::Window other = mDesk.MakeWindow(win::RECT{700, 40, 900, 140}, 0x4080C0);
+    ASSERT_TRUE(mDesk.Xdotool({"windowfocus", "--sync", std::to_string(other)}));
+    EXPECT_TRUE(WaitUntil(60, [&] { return !mDesk.Shown().count(menu); })) << "the menu stays\n" << Log();
+    EXPECT_EQ(::kill(mClient, 0), 0) << "the client ended";
+}
+
+TEST_F(ClientOnXvfbTest, StartedWithoutASessionShowsTheSignInPageOfTheService) {
+    if (const std::string why = web::webkit::SandboxBlocker(mDesk.Name()); !why.empty())
+        GTEST_SKIP() << "the page engine's sandbox cannot start: " << why;
+    StartClient(false);
+
+    // The login window with the stand-in's page drawn by the engine: its pale blue ground, the
+    // blue sign-in button and dark text.
+    web::Screen screen(mDesk.Name());
+    ASSERT_TRUE(screen.Open());
+    ::Window login = 0;
+    win::RECT place{};
+    double ground = 0;
+    int button = 0, text = 0;
+    EXPECT_TRUE(WaitUntil(120, [&] {
+        if (!login) login = Titled("用户登录");
+        if (!login) return false;
+        place = mDesk.Place(login);
+        screen.Capture();
+        ground = screen.Share(place, 0xEAF4FB, 4);
+        button = text = 0;
+        for (int y = place.top; y < place.bottom; ++y) {
+            for (int x = place.left; x < place.right; ++x) {
+                const uint32_t pixel = screen.At(x, y);
+                button += Near(pixel, 0x3D9BE0, 6);
+                text += Near(pixel, 0x35506B, 40);
+            }
+        }
+        return ground > 0.4 && button > 1500 && text > 100;
+    })) << "window " << login << ", ground " << ground << ", button " << button << ", text " << text << "\n"
+        << Log();
+    if (login) WritePart(screen, place, "x11_sign_in.png");
+}
+
+}  // namespace
+}  // namespace tavlin::test

@@ -1,0 +1,132 @@
+#include "tests/tavlin_client/XDesktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include "platform/sys/Process.h"
+
+namespace tavlin::test {
+namespace {
+
+int IgnoreXErrors(::Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+XDesktop::XDesktop(const std::string& screen) : mServer(screen) {
+    if (mServer.Name().empty()) {
+        mProblem = "Xvfb is not available";
+        return;
+    }
+    mDisplay = XOpenDisplay(mServer.Name().c_str());
+    if (!mDisplay) {
+        mProblem = "the display " + mServer.Name() + " does not open";
+        return;
+    }
+    // Windows of the program come and go while the test looks at them.
+    mPreviousHandler = XSetErrorHandler(&IgnoreXErrors);
+    mPanel = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), kPanel.left, kPanel.top,
+                                 static_cast<unsigned>(kPanel.Width()), static_cast<unsigned>(kPanel.Height()), 0, 0,
+                                 0x303030);
+    mOwn.insert(mPanel);
+    XMapWindow(mDisplay, mPanel);
+    XSetSelectionOwner(mDisplay, XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_S0", 0), mPanel, CurrentTime);
+    XSync(mDisplay, 0);
+}
+
+XDesktop::~XDesktop() {
+    if (mDisplay) XCloseDisplay(mDisplay);
+    if (mPreviousHandler) XSetErrorHandler(mPreviousHandler);
+}
+
+::Window XDesktop::Dock(int seconds) {
+    ::Window icon = 0;
+    WaitUntil(seconds, [&] { return (icon = TakeDockRequest()) != 0; });
+    return icon;
+}
+
+::Window XDesktop::TakeDockRequest() {
+    const Atom opcode = XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_OPCODE", 0);
+    ::Window icon = 0;
+    while (!icon && XPending(mDisplay)) {
+        XEvent event;
+        XNextEvent(mDisplay, &event);
+        if (event.type == ClientMessage && event.xclient.message_type == opcode)
+            icon = static_cast<::Window>(event.xclient.data.l[2]);
+    }
+    if (!icon) return 0;
+    XSizeHints hints{};
+    long supplied = 0;
+    int width = 1, height = 1;  // a tray that finds no hints
+    if (XGetWMNormalHints(mDisplay, icon, &hints, &supplied) && (hints.flags & PBaseSize)) {
+        width = hints.base_width;
+        height = hints.base_height;
+    }
+    XReparentWindow(mDisplay, icon, mPanel, 8, 8);
+    XResizeWindow(mDisplay, icon, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XMapWindow(mDisplay, icon);
+    XSync(mDisplay, 0);
+    return icon;
+}
+
+std::set<::Window> XDesktop::Shown() {
+    std::set<::Window> shown;
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XSync(mDisplay, 0);
+    if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count)) return shown;
+    for (unsigned int i = 0; i < count; ++i) {
+        XWindowAttributes attributes;
+        if (!mOwn.count(children[i]) && XGetWindowAttributes(mDisplay, children[i], &attributes) &&
+            attributes.map_state == IsViewable)
+            shown.insert(children[i]);
+    }
+    if (children) XFree(children);
+    return shown;
+}
+
+win::RECT XDesktop::Place(::Window window) {
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(mDisplay, window, &attributes)) return {};
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(mDisplay, window, DefaultRootWindow(mDisplay), 0, 0, &x, &y, &child);
+    return {x, y, x + attributes.width, y + attributes.height};
+}
+
+std::string XDesktop::Title(::Window window) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(mDisplay, window, XInternAtom(mDisplay, "_NET_WM_NAME", 0), 0, 1024, 0,
+                           XInternAtom(mDisplay, "UTF8_STRING", 0), &type, &format, &count, &after, &data) == Success &&
+        data && format == 8) {
+        title.assign(reinterpret_cast<const char*>(data), count);
+    } else {
+        char* name = nullptr;
+        if (XFetchName(mDisplay, window, &name) && name) title = name;
+        if (name) XFree(name);
+    }
+    if (data) XFree(data);
+    return title;
+}
+
+::Window XDesktop::MakeWindow(const win::RECT& rect, unsigned long colour) {
+    const ::Window window =
+        XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), rect.left, rect.top,
+                            static_cast<unsigned>(rect.Width()), static_cast<unsigned>(rect.Height()), 0, 0, colour);
+    mOwn.insert(window);
+    XMapRaised(mDisplay, window);
+    XSync(mDisplay, 0);
+    return window;
+}
+
+bool XDesktop::Xdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const pid_t pid = sys::StartProcess(argv, {"DISPLAY=" + Name()});
+    return pid > 0 && sys::WaitProcess(pid, 30000) == 0;
+}
+
+}  // namespace tavlin::test

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/win/Types.h"
+#include "tests/platform/win/Xvfb.h"
+
+// Xlib's macros clash with GoogleTest's names: include this header after GoogleTest's.
+#include <X11/Xlib.h>
+
+namespace tavlin::test {
+
+// Waits (at most `seconds`, checking every 50 ms) until the condition holds.
+template <class Condition>
+bool WaitUntil(int seconds, Condition condition) {
+    for (int i = 0; i < seconds * 20; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A private X desktop for the client program as a process: Xvfb with a small XEmbed tray owner
+// (a grey panel that docks the icons asked for), the windows shown on it, and a person's mouse and
+// keys through xdotool.
+class XDesktop {
+public:
+    static constexpr win::RECT kPanel{20, 20, 140, 60};
+
+    explicit XDesktop(const std::string& screen = "1024x768x24");
+    ~XDesktop();
+    XDesktop(const XDesktop&) = delete;
+    XDesktop& operator=(const XDesktop&) = delete;
+
+    // Empty when the desktop runs, else why it cannot.
+    const std::string& Problem() const { return mProblem; }
+    // The display's name, e.g. ":12".
+    const std::string& Name() const { return mServer.Name(); }
+    ::Display* Display() const { return mDisplay; }
+    ::Window Panel() const { return mPanel; }
+
+    // Waits (at most `seconds`) for a dock request and docks its icon; the icon's window or 0.
+    ::Window Dock(int seconds = 120);
+    // Docks the icon of a pending dock request, as a tray does, at the size its hints ask for; its
+    // window, or 0 when no request waits.
+    ::Window TakeDockRequest();
+
+    // The viewable top-level windows other than the test's own.
+    std::set<::Window> Shown();
+    win::RECT Place(::Window window);
+    // The window's UTF-8 name (_NET_WM_NAME), else its plain name.
+    std::string Title(::Window window);
+    // A plain window of the test's own, another X client than the program, mapped at the rectangle.
+    ::Window MakeWindow(const win::RECT& rect, unsigned long colour);
+
+    // Runs xdotool on this display with the arguments; true when it succeeded.
+    bool Xdotool(const std::vector<std::string>& arguments);
+
+private:
+    Xvfb mServer;
+    std::string mProblem;
+    ::Display* mDisplay = nullptr;
+    ::Window mPanel = 0;
+    std::set<::Window> mOwn;
+    int (*mPreviousHandler)(::Display*, XErrorEvent*) = nullptr;
+};
+
+}  // namespace tavlin::test
