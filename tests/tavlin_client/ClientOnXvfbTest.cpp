@@ -53,7 +53,10 @@ protected:
         ASSERT_FALSE(mHome.empty());
         CopySampleAssets(mHome);
         std::filesystem::create_directories(mHome + "run");
-        mPresence = std::make_unique<testservice::PresenceServer>(testservice::DemoPresence(mHome));
+        testservice::PresenceScript script = testservice::DemoPresence(mHome);
+        script.idleAnimations.extras.clear();  // the figure idles in its place, for the pictures
+        script.pets.clear();                   // pets would stand over the windows
+        mPresence = std::make_unique<testservice::PresenceServer>(script);
         ASSERT_TRUE(mPresence->Start());
         mWeb = std::make_unique<testservice::WebHost>(mHome);
         mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
@@ -82,8 +85,43 @@ protected:
         }
         mClient = sys::StartProcess(line, {"TAVLIN_HOME=" + mHome, "XDG_RUNTIME_DIR=" + mHome + "run",
                                            "DISPLAY=" + mDesk.Name(), "TAVLIN_DISPLAY=x11", "SDL_AUDIODRIVER=dummy",
-                                           "ASAN_OPTIONS=detect_leaks=0"});
+                                           "ASAN_OPTIONS=detect_leaks=0", "LC_MESSAGES=zh_CN.UTF-8"});
         ASSERT_GT(mClient, 0);
+    }
+
+    // The first shown window of the width, or 0.
+    ::Window OfWidth(int width) {
+        for (const ::Window window : mDesk.Shown())
+            if (mDesk.Place(window).Width() == width) return window;
+        return 0;
+    }
+
+    // Waits (at most `seconds`) until the window is painted: enough strongly coloured pixels (buttons,
+    // pictures), settled, nothing black.
+    bool Painted(web::Screen& screen, ::Window window, int seconds, int colouredAtLeast) {
+        std::vector<uint32_t> last;
+        return WaitUntil(seconds, [&] {
+            const win::RECT place = mDesk.Place(window);
+            if (place.IsEmpty()) return false;
+            screen.Capture();
+            std::vector<uint32_t> now;
+            int coloured = 0;
+            for (int y = place.top; y < place.bottom; ++y) {
+                for (int x = place.left; x < place.right; ++x) {
+                    const uint32_t pixel = screen.At(x, y);
+                    now.push_back(pixel);
+                    const int r = static_cast<int>(pixel >> 16), g = static_cast<int>((pixel >> 8) & 0xFF),
+                              b = static_cast<int>(pixel & 0xFF);
+                    coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
+                }
+            }
+            // Settled: the two looks differ in few pixels (a figure in it idles).
+            size_t changed = 0;
+            for (size_t i = 0; i < now.size() && now.size() == last.size(); ++i) changed += now[i] != last[i];
+            const bool same = now.size() == last.size() && changed < now.size() / 20;
+            last = std::move(now);
+            return same && coloured >= colouredAtLeast && screen.Share(place, 0x000000, 8) < 0.02;
+        });
     }
 
     // The first shown window of the title, or 0.
@@ -194,6 +232,57 @@ TEST_F(ClientOnXvfbTest, StartedWithoutASessionShowsTheSignInPageOfTheService) {
     })) << "window " << login << ", ground " << ground << ", button " << button << ", text " << text << "\n"
         << Log();
     if (login) WritePart(screen, place, "x11_sign_in.png");
+}
+
+TEST_F(ClientOnXvfbTest, SignedInTheMemberSeesTheFigureAndTheMasterWindowAndOpensTheStudio) {
+    constexpr int kMasterWidth = 282, kStudioWidth = 767;  // their layout widths
+    StartClient(true);
+    ASSERT_NE(mDesk.Dock(), 0u) << Log();
+    web::Screen screen(mDesk.Name());
+    ASSERT_TRUE(screen.Open());
+
+    // The master window opens at sign-in, beside the member's figure at the bottom right.
+    ::Window master = 0;
+    ASSERT_TRUE(WaitUntil(120, [&] { return (master = OfWidth(kMasterWidth)) != 0; })) << Log();
+    ASSERT_TRUE(Painted(screen, master, 60, 10000)) << Log();
+    const win::RECT masterPlace = mDesk.Place(master);
+    // The member's card is drawn (the orange rule under it), and the buttons on the blue bar.
+    int orange = 0, light = 0;
+    EXPECT_TRUE(WaitUntil(60, [&] {
+        screen.Capture();
+        orange = light = 0;
+        for (int y = masterPlace.top; y < masterPlace.bottom; ++y) {
+            for (int x = masterPlace.left; x < masterPlace.right; ++x) {
+                const uint32_t pixel = screen.At(x, y);
+                orange += Near(pixel, 0xF08030, 48);
+                light += y >= masterPlace.top + 412 && y < masterPlace.top + 442 && Near(pixel, 0xFFFFFF, 40);
+            }
+        }
+        return orange > 200 && light > 100;
+    })) << "orange " << orange << ", light on the bar " << light;
+    ASSERT_TRUE(Painted(screen, master, 30, 10000));
+    const win::RECT corner{masterPlace.right, masterPlace.top, 1024, 768};
+    EXPECT_TRUE(WaitUntil(60, [&] {
+        screen.Capture();
+        return screen.Share(corner, 0x000000, 8) < 0.98;
+    })) << "no figure below the master window";
+    WritePart(screen, win::RECT{masterPlace.left - 40, masterPlace.top - 10, 1024, 640}, "x11_desktop.png");
+
+    // "背包" under its button in the grid's second row opens the studio on the backpack.
+    const win::POINT bag{masterPlace.left + 229, masterPlace.top + 191};
+    ASSERT_TRUE(mDesk.Xdotool({"mousemove", std::to_string(bag.x), std::to_string(bag.y), "click", "1"}));
+    ::Window studio = 0;
+    ASSERT_TRUE(WaitUntil(120, [&] { return (studio = OfWidth(kStudioWidth)) != 0; })) << Log();
+    EXPECT_TRUE(Painted(screen, studio, 120, 8000)) << Log();
+    const win::RECT studioPlace = mDesk.Place(studio);
+    // The backpack's fourth item has its picture (the list is whole).
+    const win::RECT fourth{studioPlace.left + 154, studioPlace.top + 147, studioPlace.left + 254, studioPlace.top + 222};
+    EXPECT_TRUE(WaitUntil(60, [&] {
+        screen.Capture();
+        return screen.Share(fourth, 0xFFFFFF, 8) < 0.5;
+    })) << "the backpack shows three items";
+    EXPECT_TRUE(Painted(screen, studio, 30, 8000));
+    WritePart(screen, studioPlace, "x11_studio.png");
 }
 
 }  // namespace
