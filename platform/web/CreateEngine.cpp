@@ -15,9 +15,21 @@ ScriptEngineMaker& Maker() {
     return maker;
 }
 
+ScriptEngineWarmUp& WarmUp() {
+    static ScriptEngineWarmUp warmUp = nullptr;
+    return warmUp;
+}
+
 }  // namespace
 
 void SetScriptEngineMaker(ScriptEngineMaker maker) { Maker() = maker; }
+
+void SetScriptEngineWarmUp(ScriptEngineWarmUp warmUp) { WarmUp() = warmUp; }
+
+bool WarmUpEngine(const EngineSettings& settings) {
+    if (!WarmUp() || !Maker() || win::GetDisplayBackend().Name() != "x11") return false;
+    return WarmUp()(settings);
+}
 
 std::unique_ptr<Engine> CreateEngine(const EngineSettings& settings) {
     std::string why = "the display is headless";

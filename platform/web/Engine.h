@@ -97,4 +97,13 @@ void SetScriptEngineMaker(ScriptEngineMaker maker);
 // The script-capable engine on an X display, else (or when it cannot start) the headless one.
 std::unique_ptr<Engine> CreateEngine(const EngineSettings& settings);
 
+// Starts the costly part of the script-capable engine ahead of the first page view, one step a
+// call; true while steps are left (the caller calls again at a later idle moment).
+using ScriptEngineWarmUp = bool (*)(const EngineSettings& settings);
+// The warm-up WarmUpEngine uses on an X display; null for none (UseWebKitEngine installs it).
+void SetScriptEngineWarmUp(ScriptEngineWarmUp warmUp);
+// One step of the warm-up of the engine CreateEngine would make with these settings; false when
+// nothing is left to do (headless, no script-capable engine, or warm already).
+bool WarmUpEngine(const EngineSettings& settings);
+
 }  // namespace web

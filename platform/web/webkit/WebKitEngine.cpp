@@ -140,12 +140,18 @@ public:
     static WebKitWebContext* Join() {
         Session& session = Get();
         if (session.mViews++ == 0) {
-            if (!session.mContext) {
-                session.mContext = webkit_web_context_new();
-                // CreateWebKitEngine made sure the sandbox can start.
-                webkit_web_context_set_sandbox_enabled(session.mContext, TRUE);
-            }
+            Context();
             sys::SetForeignLoop(&session.mLoop);
+        }
+        return session.mContext;
+    }
+    // The context, made on first use (a warm-up makes it ahead of the first view).
+    static WebKitWebContext* Context() {
+        Session& session = Get();
+        if (!session.mContext) {
+            session.mContext = webkit_web_context_new();
+            // CreateWebKitEngine made sure the sandbox can start.
+            webkit_web_context_set_sandbox_enabled(session.mContext, TRUE);
         }
         return session.mContext;
     }
@@ -812,9 +818,8 @@ private:
     int32_t mFailCode = 0;
 };
 
-}  // namespace
-
-std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::string* why) {
+// The toolkit on the display, started once; false when it cannot open the display.
+bool StartToolkit() {
     static const bool started = [] {
         gdk_set_allowed_backends("x11");
         gdi::ShareFontconfig();
@@ -823,7 +828,13 @@ std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::
         gdk_x11_display_error_trap_push(gdk_display_get_default());
         return true;
     }();
-    if (!started) {
+    return started;
+}
+
+}  // namespace
+
+std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::string* why) {
+    if (!StartToolkit()) {
         *why = "the engine cannot open the display";
         return nullptr;
     }
@@ -834,7 +845,32 @@ std::unique_ptr<Engine> CreateWebKitEngine(const EngineSettings& settings, std::
     return std::make_unique<WebKitEngineImpl>(settings);
 }
 
-void UseWebKitEngine() { SetScriptEngineMaker(&CreateWebKitEngine); }
+bool WarmUpWebKitEngine(const EngineSettings& settings) {
+    // The step to do next; what a step makes is kept for the process, so a later warm-up is quick.
+    static int next = 0;
+    bool more = true;
+    switch (next) {
+        case 0:
+            more = StartToolkit();
+            break;
+        case 1:
+            more = SandboxBlockerOnce().empty();
+            break;
+        case 2:
+            if (!settings.webHost.empty()) CookieFilter(settings.webHost);
+            break;
+        default:
+            Session::Context();
+            more = false;
+    }
+    next = more ? next + 1 : 0;
+    return more;
+}
+
+void UseWebKitEngine() {
+    SetScriptEngineMaker(&CreateWebKitEngine);
+    SetScriptEngineWarmUp(&WarmUpWebKitEngine);
+}
 
 void SetSandboxCheck(std::function<std::string()> check) {
     Sandbox() = SandboxState{std::move(check), std::nullopt};

@@ -49,6 +49,19 @@ protected:
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));  // the X server may end first
     }
 
+    // Calls the warm-up, running the loop between calls, until it is done; the calls it took, 0 when
+    // it did not end.
+    static int WarmUp(const EngineSettings& settings) {
+        int calls = 0;
+        bool done = false;
+        return LoopUntil([&] {
+                   if (!done) ++calls, done = !WarmUpEngine(settings);
+                   return done;
+               })
+                   ? calls
+                   : 0;
+    }
+
     // Runs the program's message loop (which runs the engine's) until `done`.
     static bool LoopUntil(const std::function<bool()>& done) {
         return PumpEngineUntil([&] {
@@ -254,6 +267,78 @@ TEST_F(EmbeddedViewTest, AFailedLoadShowsTheEnginesErrorPageUnlessCancelled) {
         win::DestroyWindow(top);
         mEngine.reset();
     }
+}
+
+// Pages that call window.external.Foo and tell how it went.
+class CallingEvents : public RecordingEvents {
+public:
+    int calls = 0;
+    com::HRESULT OnExternalCall(const std::string& name, const std::vector<com::Variant>&, com::Variant*) override {
+        if (name == "Foo") ++calls;
+        return com::S_OK;
+    }
+};
+
+std::string Answer(Engine& engine) {
+    com::Dispatch* script = engine.GetDocument() ? engine.GetDocument()->GetScript() : nullptr;
+    com::DISPID id = 0;
+    com::Variant result;
+    if (!script || script->GetIDsOfNames("Answer", &id) != com::S_OK || script->Invoke(id, {}, &result) != com::S_OK)
+        return "?";
+    return result.ToText();
+}
+
+// Started ahead, the engine shows the first view's page of the web host, which calls the client;
+// closing the view ends every process of the engine.
+TEST_F(EmbeddedViewTest, AfterAWarmUpTheFirstViewShowsItsPageAndClosingEndsTheEngine) {
+    EngineSettings settings;
+    settings.webHost = mHost->GetHostOption();
+    EXPECT_GT(WarmUp(settings), 3) << "the warm-up goes a step a call and ends";
+    WritePage("call.html",
+              "<p>call</p><script>var answer = 'waiting';"
+              "window.external.Foo().then(() => { answer = 'called'; }, () => { answer = 'refused'; });"
+              "function Answer() { return answer; }</script>");
+    const std::string page = PageUrl("call.html");
+    CallingEvents events;
+    std::unique_ptr<Engine> view = CreateEngine(settings);
+    ASSERT_EQ(dynamic_cast<HeadlessEngine*>(view.get()), nullptr);
+    view->SetEvents(&events);
+    view->AttachWindow(nullptr);
+    view->Navigate(page);
+    ASSERT_TRUE(LoopUntil([&] { return !events.lines.empty() && events.lines.back() == "document " + page; }));
+    EXPECT_TRUE(LoopUntil([&] { return Answer(*view) == "called"; })) << Answer(*view);
+    EXPECT_EQ(events.calls, 1);
+    view.reset();
+    EXPECT_TRUE(LoopUntil([] { return EngineProcessCount() == 0; }));
+    EXPECT_GT(WarmUp(settings), 0) << "a second warm-up";
+}
+
+// Without a display the warm-up does nothing: no toolkit loop, no process, and pages still show.
+class HeadlessWarmUpTest : public WebTest {
+protected:
+    void TearDown() override {
+        SetScriptEngineMaker(nullptr);
+        SetScriptEngineWarmUp(nullptr);
+        WebTest::TearDown();
+    }
+};
+
+TEST_F(HeadlessWarmUpTest, DoesNothingAndPagesStillShow) {
+    UseWebKitEngine();
+    EngineSettings settings;
+    settings.webHost = mHost->GetHostOption();
+    WritePage("p.html", "<p>page</p>");
+    EXPECT_FALSE(WarmUpEngine(settings));
+    EXPECT_EQ(sys::GetForeignLoop(), nullptr);
+    EXPECT_EQ(EngineProcessCount(), 0);
+    std::unique_ptr<Engine> engine = CreateEngine(settings);
+    auto* headless = dynamic_cast<HeadlessEngine*>(engine.get());
+    ASSERT_NE(headless, nullptr);
+    RecordingEvents events;
+    engine->SetEvents(&events);
+    engine->Navigate(PageUrl("p.html"));
+    Settle(*headless);
+    EXPECT_EQ(events.lines.back(), "document " + PageUrl("p.html"));
 }
 
 }  // namespace
