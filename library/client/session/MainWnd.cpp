@@ -8,6 +8,7 @@
 #include "library/client/session/MainMenu.h"
 #include "library/client/session/MasterWnd.h"
 #include "library/client/ui/DialogManager.h"
+#include "library/client/ui/HtmlView.h"
 #include "library/client/ui/MenuDialog.h"
 #include "library/client/ui/PopupMsgWnd.h"
 #include "library/client/session/SessionHooks.h"
@@ -88,6 +89,7 @@ bool MainWnd::OnInitDialog() {
 
 void MainWnd::OnDestroy() {
     KillTimer(kNoticeTimer);
+    KillTimer(kWarmUpTimer);
     mWaitingNotices.clear();
     CallSessionHook(GetSessionHooks().destroyPlayerInfo, "PlayerInfoWnd");
     MenuDialog::ReleaseMenu();
@@ -323,6 +325,10 @@ void MainWnd::OnTimer(uintptr_t id) {
         OpenWaitingNotices();
         return;
     }
+    if (id == kWarmUpTimer) {
+        if (!HtmlView::WarmUpEngine()) KillTimer(kWarmUpTimer);
+        return;
+    }
     NormalDialog::OnTimer(id);
 }
 
@@ -368,6 +374,7 @@ void MainWnd::OnLoginStatusChange(Event* event) {
     if (status == LoginStatus::Login) {
         mTrayIcon.SetIcon(ui::LoadIcon(kSignedInIcon));
         UpdateTrayTip();
+        SetTimer(kWarmUpTimer, kWarmUpTimerMs);
     } else {
         mTrayIcon.SetIcon(ui::LoadIcon(kSignedOutIcon));
         mTrayIcon.SetTip("");

@@ -66,7 +66,16 @@ bool IsScriptAddress(std::string_view url) {
     return startsWith("javascript:") || startsWith("vbscript:");
 }
 
+web::EngineSettings PageEngineSettings() {
+    web::EngineSettings settings;
+    settings.localFolders = {ConfigInstance::GetInstance()->GetAppDirectory(), sys::GetTempPath()};
+    settings.webHost = gClientConst.WebHost;
+    return settings;
+}
+
 }  // namespace
+
+bool HtmlView::WarmUpEngine() { return web::WarmUpEngine(PageEngineSettings()); }
 
 HtmlView::HtmlView()
     : mSite(std::make_unique<CDocHostSite>(*this)), mExternal(web::External::Create()), mLinkOpener(&sys::ShellOpen) {}
@@ -94,10 +103,7 @@ bool HtmlView::Create(const win::RECT& rect, ui::Wnd* parent, NavigateStrategyBa
     if (!CreateEx(0, ui::AfxRegisterWndClass(win::CS_DBLCLKS), "HtmlView", win::WS_CHILD, rect,
                   parent ? parent->GetSafeHwnd() : nullptr, 0xFFFFFFFFu))
         return false;
-    web::EngineSettings settings;
-    settings.localFolders = {ConfigInstance::GetInstance()->GetAppDirectory(), sys::GetTempPath()};
-    settings.webHost = gClientConst.WebHost;
-    mEngine = web::CreateEngine(settings);
+    mEngine = web::CreateEngine(PageEngineSettings());
     mEngine->SetEvents(this);
     mEngine->AttachWindow(GetSafeHwnd());
     return true;

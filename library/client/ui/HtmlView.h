@@ -32,6 +32,9 @@ public:
     static HtmlView* CreateByRuntimeClass();
 
     bool Create(const win::RECT& rect, ui::Wnd* parent, NavigateStrategyBase* strategy);
+    // One step of starting the page engine ahead of the first view (nothing headless); true while
+    // steps are left for later calls.
+    static bool WarmUpEngine();
     // Pages of the web site, "file:///" pages of the program and "about:" pages.
     void Navigate2(const std::string& url);
     // Shows markup held in memory; `baseUrl` is its address (it vouches for nothing).

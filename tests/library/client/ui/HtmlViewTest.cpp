@@ -418,6 +418,14 @@ TEST_F(HtmlViewTest, ClicksOnForeignLinksOpenTheBrowserAtMostOnceASecond) {
     HtmlView::SetBrowserOpenClock(nullptr);
 }
 
+TEST_F(HtmlViewTest, WithoutADisplayTheEngineIsNotWarmedUp) {
+    web::UseWebKitEngine();
+    EXPECT_FALSE(HtmlView::WarmUpEngine());
+    EXPECT_EQ(sys::GetForeignLoop(), nullptr);
+    web::SetScriptEngineMaker(nullptr);
+    web::SetScriptEngineWarmUp(nullptr);
+}
+
 TEST_F(HtmlViewTest, MadeByClassName) {
     HtmlView::RegisterRuntimeClass();
     std::unique_ptr<HtmlView> view(HtmlView::CreateByRuntimeClass());
@@ -525,6 +533,32 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
     EXPECT_EQ(Call(*view, "Cookie"), "");
     EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Answer") == "refused"; }));
     EXPECT_EQ(view->received.size(), 2u) << "a page of another host reaches nothing";
+}
+
+// Started ahead, as after sign-in, the engine shows the first view's page of the web host, which
+// calls the client.
+TEST_F(HtmlViewOnDisplayTest, AfterAWarmUpTheFirstViewsPageCallsTheClient) {
+    bool warm = false;
+    ASSERT_TRUE(LoopUntil([&] { return warm = warm || !HtmlView::WarmUpEngine(); })) << "the warm-up does not end";
+    std::ofstream(TheHosts().folder + "/warm.html")
+        << "<p>text</p><script>var answer = 'none';"
+           "window.external.Foo(2).then(v => { answer = v; }, () => { answer = 'refused'; });"
+           "function Answer() { return answer; }</script>";
+    class FooView : public HtmlView {
+    public:
+        FooView() {
+            AddExternalMethod("Foo", {com::VarType::Int}, com::VarType::String,
+                              [](const std::vector<Variant>& args, Variant* result) {
+                                  *result = Variant("got " + std::to_string(args[0].Int()));
+                                  return com::S_OK;
+                              });
+        }
+    };
+    RecordingStrategy strategy;
+    FooView* view = MakeView<FooView>(&strategy);
+    ASSERT_EQ(dynamic_cast<web::HeadlessEngine*>(view->GetEngine()), nullptr);
+    view->Navigate2(WebUrl("warm.html"));
+    EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Answer") == "got 2"; })) << Call(*view, "Answer");
 }
 
 TEST_F(HtmlViewOnDisplayTest, ARightClickReachesTheStrategyAndShowsNoMenuOfTheEngine) {
