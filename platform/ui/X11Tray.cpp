@@ -163,8 +163,9 @@ private:
         if (icon.state.tip.empty()) return;
         gdi::Dc measure(gdi::Bitmap::Create(1, 1, true));
         measure.SelectFont(gdi::Font::Default());
-        const gdi::Size text = measure.GetTextExtent(icon.state.tip);
-        const int width = text.cx + 2 * kTipPadding, height = text.cy + 2 * kTipPadding;
+        gdi::Rect text{0, 0, 0, 0};  // a tip of several lines shows them one under the other
+        measure.DrawText(icon.state.tip, text, gdi::DT_CALCRECT);
+        const int width = text.Width() + 2 * kTipPadding, height = text.Height() + 2 * kTipPadding;
         gdi::BitmapPtr bitmap = gdi::Bitmap::Create(width, height, true);
         if (!bitmap) return;
         bitmap->Fill(kTipBorder);
@@ -173,7 +174,8 @@ private:
         dc.SelectFont(gdi::Font::Default());
         dc.SetBkMode(gdi::TRANSPARENT);
         dc.SetTextColor(0);
-        dc.DrawText(icon.state.tip, gdi::Rect{0, 0, width, height}, gdi::DT_CENTER | gdi::DT_VCENTER | gdi::DT_SINGLELINE);
+        dc.DrawText(icon.state.tip, gdi::Rect{kTipPadding, kTipPadding, width - kTipPadding, height - kTipPadding},
+                    gdi::DT_CENTER);
         const int screenWidth = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
         const int screenHeight = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
         int left = std::clamp(x, 0, std::max(0, screenWidth - width));

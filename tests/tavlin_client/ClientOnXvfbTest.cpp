@@ -166,6 +166,7 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
     const win::RECT tipPlace = mDesk.Place(tipWindow);
     EXPECT_GE(tipPlace.top, place.bottom);  // below the pointer, clear of the icon
     EXPECT_GT(tipPlace.Width(), 40);
+    EXPECT_GE(tipPlace.Height(), 30);  // its two lines, one under the other
     size_t tipColours = 0;
     EXPECT_TRUE(WaitUntil(30, [&] {
         screen.Capture();
