@@ -86,6 +86,19 @@ std::vector<Line> Layout(FontFace& face, std::string_view text, uint32_t format,
     return lines;
 }
 
+// A top-aligned line taller than its box would lose its descenders at the bottom: it moves up by what
+// the font's cell overflows, as far as the empty rows of its ascent allow. The move depends on the
+// font, not on the letters, so that neighbouring captions keep one baseline.
+int32_t SpareRowsAbove(FontFace& face, const std::u32string& text, int32_t top, int32_t bottom) {
+    int32_t above = 0;
+    for (char32_t c : text) {
+        const Glyph& g = face.GetGlyph(c);
+        if (g.rows > 0) above = std::max(above, g.top);
+    }
+    const int64_t overflow = int64_t(top) + face.Height() - bottom;
+    return overflow > 0 ? int32_t(std::clamp<int64_t>(face.Ascent() - above, 0, overflow)) : 0;
+}
+
 }  // namespace
 
 // Draws laid-out glyphs into a DC's bitmap.
@@ -177,6 +190,9 @@ int32_t Dc::DrawText(std::string_view text, Rect& rect, uint32_t format) {
         if (format & DT_VCENTER) top = rect.top + (rect.Height() - height) / 2;
         else if (format & DT_BOTTOM) top = rect.bottom - height;
     }
+    const bool topAligned = !(format & DT_SINGLELINE) || !(format & (DT_VCENTER | DT_BOTTOM));
+    if (topAligned && lines.size() == 1 && !(format & DT_NOCLIP) && height > rect.Height())
+        top -= SpareRowsAbove(face, lines[0].text, top, rect.bottom);
     TextPainter painter(*this, face, ToDevice(rect), !(format & DT_NOCLIP));
     for (size_t i = 0; i < lines.size(); ++i) {
         const auto& l = lines[i];

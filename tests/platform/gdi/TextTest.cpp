@@ -147,6 +147,40 @@ TEST(TextLayoutTest, PrefixLinesAndClipping) {
     EXPECT_EQ(InkBox(*dc.GetBitmap(), 0).Intersect({10, 10, 20, 30}), InkBox(*dc.GetBitmap(), 0));
 }
 
+// A top-aligned line in a box lower than the font's cell keeps its descenders by moving up into the
+// empty rows of its ascent; a line that fits, or whose ink fills the ascent, stays where it was.
+TEST(TextLayoutTest, ALineTallerThanItsBoxKeepsItsDescenders) {
+    Font sans;
+    ASSERT_TRUE(sans.CreatePointFont(80, "MS Sans Serif"));
+    auto draw = [&](const char* text, int32_t boxHeight, uint32_t lines = DT_SINGLELINE) {
+        Dc dc(Bitmap::Create(120, 40, true));
+        dc.SelectFont(sans);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetTextColor(Rgb(255, 255, 255));
+        dc.DrawText(text, Rect{0, 10, 120, 10 + boxHeight}, DT_CENTER | lines);
+        return InkBox(*dc.GetBitmap(), 0);
+    };
+    TextMetrics tm;
+    Dc probe(Bitmap::Create(1, 1, true));
+    probe.SelectFont(sans);
+    ASSERT_TRUE(probe.GetTextMetrics(tm));
+    const int32_t low = tm.tmHeight - 2;
+    for (const char* text : {"Orange jacket", "Page 1/3", "gjpqy"}) {
+        SCOPED_TRACE(text);
+        const Rect tall = draw(text, 30), cut = draw(text, low);
+        EXPECT_EQ(cut.Height(), tall.Height()) << "ink rows lost";
+        EXPECT_GE(cut.top, 10);
+        EXPECT_LE(cut.bottom, 10 + low);
+        // One baseline for every text of the font, descenders or not.
+        EXPECT_EQ(tall.bottom - cut.bottom, 2);
+    }
+    EXPECT_EQ(draw("Teal tee", 30).top - draw("Teal tee", low).top, 2);
+    // Wrapping text that makes one line moves the same way.
+    EXPECT_EQ(draw("Page 1/3", low, DT_WORDBREAK), draw("Page 1/3", low));
+    // Fitting text is not moved.
+    EXPECT_EQ(draw("Orange jacket", tm.tmHeight), draw("Orange jacket", 30));
+}
+
 // A word far wider than any screen: widths saturate instead of overflowing, and drawing it stays
 // inside its box.
 TEST(TextLayoutTest, AHugeWordMeasuresAndDrawsWithoutOverflow) {
