@@ -435,6 +435,8 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return;
+        // The outline first: pixels put outside the old outline are lost, so a new one takes the whole picture.
+        if (!found->second.managed && Shape(found->second, image, layered)) area = RECT{0, 0, width, height};
         XImage* ximage = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
                                       reinterpret_cast<char*>(image.pixels.data()), static_cast<unsigned>(width),
                                       static_cast<unsigned>(height), 32, width * 4);
@@ -445,7 +447,6 @@ public:
         XFreeGC(mDisplay, gc);
         ximage->data = nullptr;  // the pixels belong to `image`
         XDestroyImage(ximage);
-        if (!found->second.managed) Shape(found->second, image, layered);
         XSync(mDisplay, False);
     }
 
@@ -698,13 +699,14 @@ private:
     // A layered popup takes clicks only where its picture is not fully transparent, so they reach
     // the window below elsewhere; without a compositing manager its outline follows the same
     // pixels (the server would show transparent pixels black). Other windows keep a plain shape.
-    void Shape(XWindow& window, const WindowImage& image, bool layered) {
-        if (!mHasShape) return;
+    // True when the outline changed.
+    bool Shape(XWindow& window, const WindowImage& image, bool layered) {
+        if (!mHasShape) return false;
         AlphaShape shape;
         if (layered)
             shape = AlphaShapeOf(image.pixels.data(), image.screenRect.Width(), image.screenRect.Height(),
                                  mShapeLimit);
-        if (layered == window.shaped && shape == window.shape) return;
+        if (layered == window.shaped && shape == window.shape) return false;
         // Asked only when the shape changes: a compositing manager started later shows the outline kept.
         const bool outline = layered && XGetSelectionOwner(mDisplay, mCompositor) == None;
         Pixmap mask = None;
@@ -724,6 +726,7 @@ private:
         if (mask != None) XFreePixmap(mDisplay, mask);
         window.shaped = layered;
         window.shape = std::move(shape);
+        return true;
     }
 
     // An ARGB cursor of a program picture; 0 when the server has none.

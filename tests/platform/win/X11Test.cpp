@@ -175,6 +175,43 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// A layered window hidden by an empty region and shown again gets its outline back: its transparent
+// half shows the window below, not black.
+TEST_F(WindowTest, X11LayeredWindowShownAgainIsShapedAgain) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    const ::Window below = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0xFF0000);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(other, below, CWOverrideRedirect, &attributes);
+    XMapWindow(other, below);
+    XSync(other, False);
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {40, 40, 80, 60}, win::WS_POPUP);
+    std::vector<uint32_t> pixels(40 * 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) pixels[y * 40 + x] = 0xFF0000FF;
+    ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
+    Pump();
+    ASSERT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u);
+
+    win::SetWindowRgn(layered, {}, false, true);
+    Pump();
+    EXPECT_EQ(ScreenPixel(other, 75, 50), 0xFF0000u) << "hidden";
+    win::SetWindowRgn(layered, {}, true, true);
+    ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
+    Pump();
+    EXPECT_EQ(ScreenPixel(other, 75, 50), 0x0000FFu);
+    EXPECT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u) << "the transparent half";
+
+    XCloseDisplay(other);
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 // A picture of many alpha runs (a one-pixel checkerboard) shapes the window's input through a mask:
 // the connection survives, clicks follow the pixels, and later pushes still arrive.
 TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
