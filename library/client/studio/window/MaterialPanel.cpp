@@ -126,8 +126,9 @@ MaterialCaptionPanel::~MaterialCaptionPanel() {
 }
 
 void MaterialCaptionPanel::CreateChildren() {
+    // The caption's box reaches under the filter check box: it leaves the check box's pixels alone.
     WndMethod::CreateStatic(mCaptionStatic, gLayout.MATERIAL_CAPTION_RECT, this, kCaptionId, 0, kCaptionTextSkinId,
-                            win::WS_CHILD | win::WS_VISIBLE | ui::SS_LEFTNOWORDWRAP);
+                            win::WS_CHILD | win::WS_VISIBLE | win::WS_CLIPSIBLINGS | ui::SS_LEFTNOWORDWRAP);
     mFont.CreatePointFont(kCaptionFontTenths, Helper::LoadResourceString(kFontFaceStringId));
     if (mCaptionStatic.GetSafeHwnd()) {
         mCaptionStatic.SendMessage(ui::WM_SETFONT, reinterpret_cast<win::WPARAM>(&mFont), 1);
@@ -140,6 +141,8 @@ void MaterialCaptionPanel::CreateChildren() {
         return;
     }
     WndMethod::SkinWindow(mFilterBtn->GetSafeHwnd(), kFilterSkinType, kFilterSkinId);
+    win::SetWindowPos(mFilterBtn->GetSafeHwnd(), win::HWND_TOP, 0, 0, 0, 0,
+                      win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
     mFilterBtn->SetCheck(ui::BST_UNCHECKED);
 }
 
