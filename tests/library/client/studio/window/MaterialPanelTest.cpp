@@ -7,6 +7,7 @@
 #include "library/common/LayoutKeys.h"
 #include "platform/ui/Constants.h"
 #include "platform/ui/ControlConstants.h"
+#include "platform/win/Display.h"
 #include "tests/library/client/studio/window/MaterialTestSupport.h"
 
 namespace tavlin::test {
@@ -166,6 +167,20 @@ TEST_F(MaterialPanelTest, TheBackpackBoxShowsFilterZeroCheckedAndAClickAsksForTh
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(box->IsWindowVisible());
     EXPECT_EQ(box->GetCheck(), ui::BST_CHECKED);
+    // The caption's box reaches under the check box; a new caption leaves the check box drawn.
+    Pump();
+    mPanel->GetCaptionPanel().GetCaptionStatic().SetWindowText("背包");
+    Pump();
+    win::WindowImage screen;
+    ASSERT_TRUE(win::GetWindowImage(mParent.GetSafeHwnd(), &screen));
+    const win::RECT place = box->GetWindowRect();
+    int32_t ink = 0;
+    for (int32_t y = place.top + 2; y < place.bottom; ++y)
+        for (int32_t x = place.left; x < place.right; ++x) {
+            const uint32_t p = screen.pixels[size_t(y) * size_t(screen.screenRect.Width()) + size_t(x)];
+            ink += ((p >> 16) & 0xFF) < 0x80 && ((p >> 8) & 0xFF) < 0x80;
+        }
+    EXPECT_GT(ink, 20) << "the check box's square and words";
     mPanel->GetCaptionPanel().SendMessage(win::WM_COMMAND, Command(MaterialCaptionPanel::kFilterId, ui::BN_CLICKED),
                                           reinterpret_cast<win::LPARAM>(box->GetSafeHwnd()));
     EXPECT_EQ(SentOf(UEC::SelectFilter), (std::vector<Sent>{{UEC::SelectFilter, nullptr, 1}}));
