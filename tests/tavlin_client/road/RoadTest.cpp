@@ -12,13 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "library/client/chat/ChatInputWnd.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/common/CommandLine.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/SingleInstance.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
 #include "platform/ui/StringTable.h"
+#include "platform/ui/Wnd.h"
 #include "platform/ui/Tray.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
@@ -27,6 +30,8 @@
 #include "tests/tavlin_client/Road.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tests/tavlin_client/road/ReferencePictures.h"
+#include "tools/testservice/ChatServer.h"
+#include "tools/testservice/DemoChat.h"
 #include "tools/testservice/DemoPresence.h"
 #include "tools/testservice/web/WebHost.h"
 
@@ -151,11 +156,11 @@ public:
     // The launcher's tool calls ClientAct as a page of the service does; the command line the client
     // program got (its name first), empty when none came.
     std::vector<std::string> ClientAct(uint16_t port, int32_t account, const std::string& session,
-                                       const std::string& params) {
+                                       const std::string& action, const std::string& params) {
         std::filesystem::remove(mFolder + "args");
         const pid_t tool = sys::StartProcess(
             {"sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>&1", WEBADAPTER_CLI, "--page", "http://127.0.0.1/",
-             "ClientAct", "127.0.0.1", std::to_string(port), std::to_string(account), session, "0", "0", params},
+             "ClientAct", "127.0.0.1", std::to_string(port), std::to_string(account), session, action, "0", params},
             {"LD_LIBRARY_PATH=" + mFolder, "XDG_CONFIG_HOME=" + mFolder + "config", "OUT=" + mFolder + "said"});
         mStatus = sys::WaitProcess(tool, 120000);
         if (mStatus != 0 || !WaitForFile(mFolder + "args")) return {};
@@ -181,6 +186,10 @@ private:
 // ---- the suite ----
 
 const std::string kMasterTitle = "TAVLIN";
+// The launcher's actions: the movie studio opens with the first; the second, a chat page's without
+// anybody chosen, opens nothing but the master window.
+const std::string kMovieAction = "0";
+const std::string kChatAction = "2";
 constexpr int32_t kMasterWidth = 282;  // the master window's layout width
 constexpr int32_t kStudioWidth = 767;  // the studio's layout width
 
@@ -225,6 +234,32 @@ void ClickFeature(const std::string& caption) {
     Click({place.left + 23, place.top - 53 + 23});
 }
 
+// Another member's invitation: the shown window of the program's name with the inviter's name and
+// the button that accepts.
+std::optional<Shown> Invitation(const std::string& inviter) {
+    for (const Shown& window : ShownWindows()) {
+        if (window.title == "塔维林" && ChildWithText(window.hwnd, inviter) && ChildWithText(window.hwnd, "好啊"))
+            return window;
+    }
+    return std::nullopt;
+}
+
+// A direct child by its control id.
+win::HWND ChildWithId(win::HWND parent, int id) {
+    const ui::Wnd* window = ui::Wnd::FromHandlePermanent(parent);
+    return window ? window->GetDlgItem(id) : nullptr;
+}
+
+// The chat room's input window: the shown untitled window with the line's edit and the send button.
+std::optional<Shown> ChatInput() {
+    for (const Shown& window : ShownWindows()) {
+        if (window.title.empty() && ChildWithId(window.hwnd, ChatInputWnd::kEditId) &&
+            ChildWithId(window.hwnd, ChatInputWnd::kSendId))
+            return window;
+    }
+    return std::nullopt;
+}
+
 // The desktop figures' windows.
 std::vector<Shown> FigureWindows() {
     std::vector<Shown> figures;
@@ -251,7 +286,10 @@ std::optional<Shown> OwnFigure() {
 class RoadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mRoad.describe = [this] { return mLastPicture + "\n" + DescribeScreen(); };
+        mRoad.describe = [this] {
+            gdi::WriteScreenPng(PicturePath("road_failed.png"));
+            return mLastPicture + "\n" + DescribeScreen();
+        };
         ASSERT_TRUE(win::UseDisplayBackend(win::CreateHeadlessBackend(kScreen.cx, kScreen.cy)));
         mHome = MakeProgramFolder("road", "");
         ASSERT_FALSE(mHome.empty());
@@ -265,6 +303,9 @@ protected:
         script.pets.clear();  // three of the pets, chosen at random, would stand over the windows
         mPresence = std::make_unique<testservice::PresenceServer>(script);
         ASSERT_TRUE(mPresence->Start());
+        mChat = std::make_unique<testservice::ChatServer>(testservice::DemoChat());
+        mChat->SetMemberName("demo");
+        ASSERT_TRUE(mChat->Start());
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
         ConfigInstance::DestroyInstance();
         DesktopLogic::ResetFirstLoadForTests();  // the master window opens at every first sign-in
@@ -275,6 +316,7 @@ protected:
     }
     void TearDown() override {
         if (mLanguage) ui::SetStringLanguage(mLanguage);
+        if (mChat) mChat->Stop();
         if (mPresence) mPresence->Stop();
         if (mWeb) mWeb->Stop();
         SingleInstance::CloseMutex();
@@ -328,11 +370,22 @@ protected:
 
     // ---- the road's steps ----
 
-    // Started from the launcher with the member's session: signed in, the master window opens, and the
-    // figure idles on the desktop beside the member's pets.
+    // Started from the launcher with the member's session and an action: signed in, the master window
+    // opens, and the figure stands on the desktop.
+    void SignInFromTheLauncher(const std::string& action) {
+        mLine = mLauncher->ClientAct(mPresence->Port(), testservice::kDemoAccount, testservice::kDemoSession, action,
+                                     "domain_id=1");
+        ASSERT_FALSE(mLine.empty()) << mLauncher->Status() << ": " << mLauncher->Said();
+        mRoad.Add("the signed-in tray tip", [] { return SignedIn(); });
+        mRoad.Add("the master window at sign-in", [] { return Master().has_value(); });
+        mRoad.Add("the own figure drawn", [] { return OwnFigure() && Drawn(OwnFigure()->rect) > 0.05; });
+    }
+
+    // Started from the launcher for a movie: signed in, the master window opens, and the figure idles
+    // on the desktop.
     void StartFromTheLauncher() {
         mLine = mLauncher->ClientAct(mPresence->Port(), testservice::kDemoAccount, testservice::kDemoSession,
-                                     "domain_id=1");
+                                     kMovieAction, "domain_id=1");
         ASSERT_FALSE(mLine.empty()) << mLauncher->Status() << ": " << mLauncher->Said();
         mRoad.Add("the signed-in tray tip", [] { return SignedIn(); });
         mRoad.Add("the master window at sign-in", [] { return Master().has_value(); });
@@ -364,10 +417,33 @@ protected:
             picture, [] { return Studio() ? std::optional<win::RECT>(Studio()->rect) : std::nullopt; }, 0.04);
     }
 
+    // ana, a scripted member, invites the member to the stand-in's chat room; the member accepts and
+    // finds the room's figures and input window on the desktop.
+    void AcceptAnInvitation() {
+        mRoad.Add(
+            "ana's invitation", [] { return true; },
+            [this] {
+                mPresence->SetInvitationRoom(
+                    ChatHostInf{"127.0.0.1", mChat->Port(), "demo-chat-key", testservice::kDemoRoom});
+                ASSERT_TRUE(mPresence->PushInvitation(
+                    ServerQueryChatReq{testservice::kDemoOtherMember, 1, testservice::kDemoRoom, "ana"}));
+            });
+        mRoad.Add("the invitation shown", [] { return Invitation("ana").has_value(); });
+        AddPicture(
+            "invitation", [] { return Invitation("ana") ? std::optional<win::RECT>(Invitation("ana")->rect) : std::nullopt; },
+            0.03);
+        mRoad.Add(
+            "the accepting button", [] { return Invitation("ana").has_value(); },
+            [] { Click(Centre(RectOf(ChildWithText(Invitation("ana")->hwnd, "好啊")))); });
+        // The own figure and ana's and bo's.
+        mRoad.Add("in the room", [this] { return mChat->IsLoggedIn() && ChatInput() && FigureWindows().size() >= 3; });
+    }
+
     std::string mHome;
     uint16_t mLanguage = 0;
     std::unique_ptr<testservice::WebHost> mWeb;
     std::unique_ptr<testservice::PresenceServer> mPresence;
+    std::unique_ptr<testservice::ChatServer> mChat;
     std::unique_ptr<Launcher> mLauncher;
     std::vector<std::string> mLine;
     std::string mLastPicture;
@@ -407,6 +483,20 @@ TEST_F(RoadTest, ThePresenceLinkDropsAndTheRoadGoesOn) {
     const auto logins = mPresence->Received<LoginPresenceReq>(PresenceProtocol::C_REQ_LOGIN_PRESENCE);
     ASSERT_EQ(logins.size(), 2u);
     EXPECT_EQ(logins[1].sessionId, "fresh");
+}
+
+// Started by a chat page of the site: ana invites the member, who accepts and enters the room with
+// ana and bo.
+TEST_F(RoadTest, AMemberAcceptsAnInvitationAndEntersTheRoom) {
+    SignInFromTheLauncher(kChatAction);
+    AcceptAnInvitation();
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    const auto answers = mPresence->Received<ClientQueryChatRsp>(PresenceProtocol::C_RSP_QUERY_CHAT);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].inviterId, testservice::kDemoOtherMember);
+    EXPECT_EQ(answers[0].result, 0);
+    EXPECT_EQ(mChat->Received<LoginChatReq>(ChatProtocol::C_REQ_LOGIN_CHAT).size(), 1u);
 }
 
 }  // namespace
