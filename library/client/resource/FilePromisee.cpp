@@ -22,10 +22,14 @@ void FilePromisee::Promise(const std::string& name, const std::string& checksum,
 
 void FilePromisee::Download(const std::string& localPath, const std::string& name,
                             const std::string& checksum, ResourceLoader& loader) {
+    Start(localPath, {&loader, name, checksum, false});
+}
+
+void FilePromisee::Start(const std::string& localPath, Running running) {
     TV_LOG_DEBUG(FormatNameValue("filename", localPath));
     std::string webPath;
-    loader.GetWebPath(localPath, webPath);
-    mDownloads[localPath] = {&loader, name, checksum};
+    running.loader->GetWebPath(localPath, webPath);
+    mDownloads[localPath] = std::move(running);
     if (!mManager.GetServices().DownloadResource(webPath, localPath, *this)) {
         TV_LOG_ERROR("cannot start download " << FormatNameValue("filename", localPath));
         OnFailed(localPath);
@@ -43,8 +47,14 @@ void FilePromisee::OnSucceed(const std::string& localPath) {
     // The fetched file must be what the server published before anything uses it.
     if (!running.checksum.empty() && !running.loader->Promised(localPath, running.checksum, "")) {
         TV_LOG_ERROR("downloaded file fails its checksum " << FormatNameValue("filename", localPath)
-                                                           << FormatNameValue("checksum", running.checksum));
-        mManager.OnLoadFailed(running.name);
+                                                           << FormatNameValue("checksum", running.checksum)
+                                                           << (running.again ? "" : " fetching it again"));
+        if (running.again) {
+            mManager.OnLoadFailed(running.name);
+        } else {
+            running.again = true;
+            Start(localPath, std::move(running));
+        }
         return;
     }
     running.loader->Load(running.name);

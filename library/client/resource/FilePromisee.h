@@ -12,7 +12,8 @@ class ResourceManager;
 
 // Runs the file tests of a loader and fetches the file when it may not be used; the load goes on
 // when the download has ended. A downloaded file is tested against its checksum again before it
-// is loaded. Main thread only: download results arrive there.
+// is loaded; one that fails it is fetched once more at once. Main thread only: download results
+// arrive there.
 class FilePromisee : public DownloadCallbackListener {
 public:
     explicit FilePromisee(ResourceManager& manager);
@@ -33,7 +34,10 @@ private:
         ResourceLoader* loader = nullptr;
         std::string name;
         std::string checksum;
+        bool again = false;  // the second fetch after a copy that failed its checksum
     };
+
+    void Start(const std::string& localPath, Running running);
 
     // Takes the running download of a path out of the table; false for a path it does not hold.
     bool Take(const std::string& localPath, Running& running);

@@ -70,6 +70,18 @@ protected:
         return settings;
     }
 
+    // Counts the fetches of the mesh file; before the second, the host serves `second` when given.
+    const int32_t& CountFetches(const std::string& file, const std::string& second) {
+        services.forward = [this, file, second](const std::string& webPath, const std::string& localPath,
+                                                DownloadCallbackListener& listener) {
+            if (localPath.find(file) != std::string::npos && ++fetches == 2 && !second.empty())
+                www.Write("res/mesh/" + file, second);
+            transfers.DownloadResource(webPath, localPath, &listener);
+            return true;
+        };
+        return fetches;
+    }
+
     bool TickUntilNotified() {
         for (int tick = 0; tick < 20000 && owner.events.empty(); ++tick) {
             services.Tick();
@@ -92,6 +104,7 @@ protected:
     TempFolder program;
     testservice::WebHost web{www.Path()};
     int32_t random = 0;
+    int32_t fetches = 0;
     TvThreadManager transfers{Settings()};
     TestServices services{program.Path()};
     std::shared_ptr<ResourceManager> manager = ResourceManager::Create(services, ResourceSettings{});
@@ -135,14 +148,32 @@ TEST_F(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
     EXPECT_GT(HandHeight(model, 2400), HandHeight(model, 0) + 30.0f);  // raised above the shoulder
 }
 
+// A file served with the wrong checksum is fetched once more at once: wrong again, its item fails;
+// served right the second time, it loads.
 TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumEndsWithLoadFailedNamingIt) {
     www.Write("res/mesh/fhat01.x", "xof 0303txt 0032\n");
+    const int32_t& fetches = CountFetches("fhat01.x", {});
     RoleSpriteModel model(&owner, resources);
     DressSampleOutfit(model, sample.Path(), program.Path(), 1);
     ASSERT_TRUE(TickUntilNotified());
+    EXPECT_EQ(fetches, 2);
     EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{SpriteEvent::LoadFailed, "fhat01.x"}}), owner.events);
     EXPECT_EQ(nullptr, model.GetModelSet().FindMeshModel("fhat01.x"));
     EXPECT_NE(nullptr, model.GetModelSet().FindMeshModel("ftop01.x"));
+}
+
+TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumOnceIsFetchedAgainAndLoads) {
+    std::ifstream in(www.Path() + "/res/mesh/fhat01.x", std::ios::binary);
+    const std::string right{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(right.empty());
+    www.Write("res/mesh/fhat01.x", "xof 0303txt 0032\n");
+    const int32_t& fetches = CountFetches("fhat01.x", right);
+    RoleSpriteModel model(&owner, resources);
+    DressSampleOutfit(model, sample.Path(), program.Path(), 1);
+    ASSERT_TRUE(TickUntilNotified());
+    EXPECT_EQ(fetches, 2);
+    EXPECT_EQ((std::vector<std::pair<int32_t, std::string>>{{SpriteEvent::RoleLoaded, ""}}), owner.events);
+    EXPECT_NE(nullptr, model.GetModelSet().FindMeshModel("fhat01.x"));
 }
 
 // A 50 MB configuration and an X file of a million animation keys, served with their web paths,

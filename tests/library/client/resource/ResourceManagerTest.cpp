@@ -206,6 +206,10 @@ TEST_F(ResourceManagerTest, ADownloadedFileFailingItsChecksumFailsTheLoad) {
     Ticks();
     const std::string wrong = "[Mesh]\nforged.x=1\n";
     FinishDownload(0, &wrong);
+    // Fetched once more at once; wrong again, the load fails.
+    EXPECT_TRUE(listener.failed.empty());
+    ASSERT_EQ(services.downloads.size(), 2u);
+    FinishDownload(1, &wrong);
     EXPECT_TRUE(listener.loaded.empty());
     EXPECT_EQ(listener.failed, std::vector<std::string>{"hat.ini"});
     EXPECT_EQ(manager->GetResourceBuf().GetConfigCount(), 0u);
