@@ -123,6 +123,26 @@ bool PressReached(::Display* other, ::Window window) {
     return false;
 }
 
+// Another program's red override-redirect window over the top left 200 x 200, taking button presses.
+::Window MapRedWindow(::Display* other) {
+    const ::Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0xFF0000);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(other, window, CWOverrideRedirect, &attributes);
+    XSelectInput(other, window, ButtonPressMask);
+    XMapWindow(other, window);
+    XSync(other, False);
+    return window;
+}
+
+// 40 x 20: the left half fully transparent, the right half opaque blue.
+std::vector<uint32_t> HalfBluePicture() {
+    std::vector<uint32_t> pixels(40 * 20);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 20; x < 40; ++x) pixels[y * 40 + x] = 0xFF0000FF;
+    return pixels;
+}
+
 TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
     if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
     Xvfb server;
@@ -130,23 +150,14 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
     // Another program's red window lies below.
     ::Display* other = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(other, nullptr);
-    const ::Window below = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0xFF0000);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(other, below, CWOverrideRedirect, &attributes);
-    XSelectInput(other, below, ButtonPressMask);
-    XMapWindow(other, below);
-    XSync(other, False);
+    const ::Window below = MapRedWindow(other);
 
     auto backend = win::CreateX11Backend(server.Name());
     ASSERT_TRUE(backend);
     ASSERT_TRUE(win::UseDisplayBackend(std::move(backend)));
-    // Left half fully transparent, right half opaque blue.
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
                                {40, 40, 80, 60}, win::WS_POPUP);
-    std::vector<uint32_t> pixels(40 * 20);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 20; x < 40; ++x) pixels[y * 40 + x] = 0xFF0000FF;
+    std::vector<uint32_t> pixels = HalfBluePicture();
     ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
     Pump();
 
@@ -182,18 +193,11 @@ TEST_F(WindowTest, X11LayeredWindowShownAgainIsShapedAgain) {
     if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
     ::Display* other = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(other, nullptr);
-    const ::Window below = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0xFF0000);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(other, below, CWOverrideRedirect, &attributes);
-    XMapWindow(other, below);
-    XSync(other, False);
+    MapRedWindow(other);
     ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
                                {40, 40, 80, 60}, win::WS_POPUP);
-    std::vector<uint32_t> pixels(40 * 20);
-    for (int y = 0; y < 20; ++y)
-        for (int x = 20; x < 40; ++x) pixels[y * 40 + x] = 0xFF0000FF;
+    std::vector<uint32_t> pixels = HalfBluePicture();
     ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
     Pump();
     ASSERT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u);
