@@ -63,7 +63,7 @@ protected:
         mWeb->SetSignInMember("demo", "demo", testservice::kDemoAccount, testservice::kDemoSession, "127.0.0.1",
                               mPresence->Port());
         ASSERT_TRUE(mWeb->Start());
-        ASSERT_TRUE(SetWebHostOption(mHome, mWeb->GetHostOption()));
+        ASSERT_TRUE(testservice::SetWebHostOption(mHome, mWeb->GetHostOption()));
     }
     void TearDown() override {
         if (mClient > 0) {
@@ -104,23 +104,10 @@ protected:
             const win::RECT place = mDesk.Place(window);
             if (place.IsEmpty()) return false;
             screen.Capture();
-            std::vector<uint32_t> now;
-            int coloured = 0;
-            for (int y = place.top; y < place.bottom; ++y) {
-                for (int x = place.left; x < place.right; ++x) {
-                    const uint32_t pixel = screen.At(x, y);
-                    now.push_back(pixel);
-                    const int r = static_cast<int>(pixel >> 16), g = static_cast<int>((pixel >> 8) & 0xFF),
-                              b = static_cast<int>(pixel & 0xFF);
-                    coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
-                }
-            }
-            // Settled: the two looks differ in few pixels (a figure in it idles).
-            size_t changed = 0;
-            for (size_t i = 0; i < now.size() && now.size() == last.size(); ++i) changed += now[i] != last[i];
-            const bool same = now.size() == last.size() && changed < now.size() / 20;
-            last = std::move(now);
-            return same && coloured >= colouredAtLeast && screen.Share(place, 0x000000, 8) < 0.02;
+            WindowLook now = LookAt(screen, place);
+            const bool same = Settled(now.pixels, last);
+            last = std::move(now.pixels);
+            return same && now.coloured >= colouredAtLeast && screen.Share(place, 0x000000, 8) < 0.02;
         });
     }
 

@@ -101,23 +101,11 @@ TEST_F(DemoOnXvfbTest, ShowsTheFigureATrayIconAndTheMasterWindowAndSaysWhatToDo)
         if (!master) return false;
         screen.Capture();
         const win::RECT place = mDesk.Place(master);
-        std::vector<uint32_t> now;
-        bar = coloured = 0;
-        for (int y = place.top; y < place.bottom; ++y) {
-            for (int x = place.left; x < place.right; ++x) {
-                const uint32_t pixel = screen.At(x, y);
-                now.push_back(pixel);
-                const int r = static_cast<int>(pixel >> 16), g = static_cast<int>((pixel >> 8) & 0xFF),
-                          b = static_cast<int>(pixel & 0xFF);
-                bar += b > 0xC0 && b > r + 100;
-                coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
-            }
-        }
-        // Settled: the two looks differ in few pixels (the member's pets may idle over a corner of it).
-        size_t changed = 0;
-        for (size_t i = 0; i < now.size() && now.size() == last.size(); ++i) changed += now[i] != last[i];
-        same = now.size() == last.size() && changed < now.size() / 20;
-        last = std::move(now);
+        WindowLook now = LookAt(screen, place);
+        bar = now.blue;
+        coloured = now.coloured;
+        same = Settled(now.pixels, last);  // the member's pets may idle over a corner of it
+        last = std::move(now.pixels);
         return same && screen.Share(place, 0x000000, 8) < 0.02 && bar > 500 && coloured > 10000;
     };
     EXPECT_TRUE(WaitUntil(60, masterPainted)) << "bar " << bar << ", coloured " << coloured << ", same " << same

@@ -116,7 +116,7 @@ protected:
         mWeb = std::make_unique<testservice::WebHost>(mHome);
         mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
         ASSERT_TRUE(mWeb->Start());
-        ASSERT_TRUE(SetWebHostOption(mHome, mWeb->GetHostOption()));
+        ASSERT_TRUE(testservice::SetWebHostOption(mHome, mWeb->GetHostOption()));
         mPresence = std::make_unique<testservice::PresenceServer>(testservice::DemoPresence(mHome));
         ASSERT_TRUE(mPresence->Start());
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);

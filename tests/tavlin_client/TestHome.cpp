@@ -67,15 +67,6 @@ void CopySampleAssets(const std::string& folder) {
     }
 }
 
-bool SetWebHostOption(const std::string& folder, const std::string& webHost) {
-    std::string options = ReadFile(folder + "common/system.ini");
-    const size_t at = options.find("WebHost=");
-    if (at == std::string::npos) return false;
-    options.replace(at, options.find('\n', at) - at, "WebHost=" + webHost);
-    std::ofstream(folder + "common/system.ini", std::ios::trunc) << options;
-    return true;
-}
-
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMilliseconds) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
     while (ReadFile(path).find(text) == std::string::npos) {

@@ -16,8 +16,6 @@ std::string MakeProgramFolder(const std::string& name, const std::string& system
 std::string ReadFile(const std::string& path);
 // Copies the sample set's "res", "sample" and "common" folders of the source tree into the folder.
 void CopySampleAssets(const std::string& folder);
-// Points the folder's "WebHost" option at the stand-in's; false when the option is missing.
-bool SetWebHostOption(const std::string& folder, const std::string& webHost);
 // Waits (polling) until the file holds the text; false after the time-out.
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMilliseconds = 30000);
 // The stand-in presence server's script of the sample set's member in its first outfit, from the

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <thread>
@@ -13,6 +15,37 @@
 #include <X11/Xlib.h>
 
 namespace tavlin::test {
+
+// A window's pixels on the captured screen, with its counts of strongly coloured pixels and of
+// strong blue ones.
+struct WindowLook {
+    std::vector<uint32_t> pixels;
+    int coloured = 0;
+    int blue = 0;
+};
+template <class Screen>
+WindowLook LookAt(const Screen& screen, const win::RECT& place) {
+    WindowLook look;
+    for (int y = place.top; y < place.bottom; ++y) {
+        for (int x = place.left; x < place.right; ++x) {
+            const uint32_t pixel = screen.At(x, y);
+            look.pixels.push_back(pixel);
+            const int r = static_cast<int>(pixel >> 16), g = static_cast<int>((pixel >> 8) & 0xFF),
+                      b = static_cast<int>(pixel & 0xFF);
+            look.blue += b > 0xC0 && b > r + 100;
+            look.coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100;
+        }
+    }
+    return look;
+}
+
+// Two looks of one window differing in under 5 % of their pixels: settled, though a figure in it idles.
+inline bool Settled(const std::vector<uint32_t>& now, const std::vector<uint32_t>& last) {
+    if (now.size() != last.size()) return false;
+    size_t changed = 0;
+    for (size_t i = 0; i < now.size(); ++i) changed += now[i] != last[i];
+    return changed < now.size() / 20;
+}
 
 // Waits (at most `seconds`, checking every 50 ms) until the condition holds.
 template <class Condition>

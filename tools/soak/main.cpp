@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -60,23 +59,6 @@ int Usage(const std::string& problem) {
     return 2;
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-bool SetWebHostOption(const std::string& home, const std::string& webHost) {
-    const std::string path = home + "common/system.ini";
-    std::string options = ReadFile(path);
-    const size_t at = options.find("WebHost=");
-    if (at == std::string::npos) return false;
-    options.replace(at, options.find('\n', at) - at, "WebHost=" + webHost);
-    std::ofstream(path, std::ios::trunc) << options;
-    return true;
-}
-
 std::string Clocked(Clock::duration elapsed) {
     const long seconds = static_cast<long>(std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
     char text[32];
@@ -89,36 +71,17 @@ std::string Clocked(Clock::duration elapsed) {
 class Chatter {
 public:
     Chatter(PresenceServer& presence, ChatServer& chat, int32_t waveId)
-        : mPresence(presence), mChat(chat), mWaveId(waveId), mThread([this] { Run(); }) {}
-    ~Chatter() {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mStopping = true;
-        }
-        mChanged.notify_all();
-        mThread.join();
-    }
+        : mPresence(presence), mChat(chat), mWaveId(waveId),
+          mThread([this](const ScriptThread::Sleep& sleep) { Run(sleep); }) {}
     int Lines() const { return mLines; }
 
 private:
-    bool Sleep(int milliseconds) {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return !mChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return mStopping; });
-    }
-    void Run() {
-        while (mPresence.Received<LoginPresenceReq>(PresenceProtocol::C_REQ_LOGIN_PRESENCE).empty()) {
-            if (!Sleep(200)) return;
-        }
-        if (!Sleep(3000)) return;
-        mPresence.SetInvitationRoom(ChatHostInf{"127.0.0.1", mChat.Port(), "soak-chat-key", kDemoRoom});
-        mPresence.PushInvitation(ServerQueryChatReq{kDemoOtherMember, 1, kDemoRoom, "ana"});
-        static const char* const kLines[] = {"大家好!", "今天天气真好", "一起去公园散步吗?", "我新买了一顶帽子",
-                                             "晚上一起看电影吧", "哈哈,太好玩了"};
+    void Run(const ScriptThread::Sleep& sleep) {
+        if (!InviteToDemoRoomAfterSignIn(mPresence, mChat, "soak-chat-key", 3000, sleep)) return;
         int line = 0;
-        while (Sleep(1000)) {
+        while (sleep(1000)) {
             if (!mChat.IsLoggedIn()) continue;
-            const bool wave = line % 3 == 2;
-            if (mChat.Say(kDemoOtherMember, 0, kLines[line % 6], wave ? mWaveId : 0, wave ? "wave" : "")) ++mLines;
+            if (SayDemoLine(mChat, line, mWaveId)) ++mLines;
             ++line;
         }
     }
@@ -127,10 +90,7 @@ private:
     ChatServer& mChat;
     int32_t mWaveId;
     std::atomic<int> mLines{0};
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mStopping = false;
-    std::thread mThread;
+    ScriptThread mThread;  // last: the script starts once the rest is made
 };
 
 struct ExportRecord {

@@ -6,13 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <map>
-#include <mutex>
 #include <set>
 #include <string>
-#include <thread>
 
 #include <signal.h>
 #include <unistd.h>
@@ -94,44 +90,20 @@ class DemoChatter {
 public:
     DemoChatter(PresenceServer& presence, ChatServer& chat, int32_t waveId, PetMessageItemInf petMessage)
         : mPresence(presence), mChat(chat), mWaveId(waveId), mPetMessage(std::move(petMessage)),
-          mThread([this] { Run(); }) {}
-    ~DemoChatter() {
-        {
-            std::lock_guard<std::mutex> lock(mMutex);
-            mStopping = true;
-        }
-        mChanged.notify_all();
-        mThread.join();
-    }
+          mThread([this](const ScriptThread::Sleep& sleep) { Run(sleep); }) {}
 
 private:
-    // False once stopping.
-    bool Sleep(int milliseconds) {
-        std::unique_lock<std::mutex> lock(mMutex);
-        return !mChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return mStopping; });
-    }
-    void Run() {
-        while (mPresence.Received<LoginPresenceReq>(PresenceProtocol::C_REQ_LOGIN_PRESENCE).empty()) {
-            if (!Sleep(200)) return;
-        }
-        if (!Sleep(10000)) return;
+    void Run(const ScriptThread::Sleep& sleep) {
         // ana invites the member; "好啊" brings the room's chat host.
-        mPresence.SetInvitationRoom(ChatHostInf{"127.0.0.1", mChat.Port(), "demo-chat-key", kDemoRoom});
-        mPresence.PushInvitation(ServerQueryChatReq{kDemoOtherMember, 1, kDemoRoom, "ana"});
-        static const char* const kLines[] = {"大家好!", "今天天气真好", "一起去公园散步吗?", "我新买了一顶帽子",
-                                             "晚上一起看电影吧", "哈哈,太好玩了"};
+        if (!InviteToDemoRoomAfterSignIn(mPresence, mChat, "demo-chat-key", 10000, sleep)) return;
         int seconds = 0;
         int line = 0;
         int sinceSignIn = 10;
-        while (Sleep(1000)) {
+        while (sleep(1000)) {
             if (++sinceSignIn == kPetMessageSeconds) mPresence.PushPetMessage(mPetMessage);
             if (!mChat.IsLoggedIn()) continue;
             ++seconds;
-            if (seconds % 8 == 0) {
-                const bool wave = line % 3 == 2;
-                mChat.Say(kDemoOtherMember, 0, kLines[line % 6], wave ? mWaveId : 0, wave ? "wave" : "");
-                ++line;
-            }
+            if (seconds % 8 == 0) SayDemoLine(mChat, line++, mWaveId);
             if (seconds % 15 == 0) mChat.Say(kDemoThirdMember, kDemoOtherMember, "嘘,这是我们俩的秘密");
         }
     }
@@ -140,10 +112,7 @@ private:
     ChatServer& mChat;
     int32_t mWaveId;
     PetMessageItemInf mPetMessage;
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    bool mStopping = false;
-    std::thread mThread;
+    ScriptThread mThread;  // last: the script starts once the rest is made
 };
 
 bool Listening(bool started, const char* service, uint16_t port) {

@@ -123,9 +123,9 @@ bool PressReached(::Display* other, ::Window window) {
     return false;
 }
 
-// Another program's red override-redirect window over the top left 200 x 200, taking button presses.
-::Window MapRedWindow(::Display* other) {
-    const ::Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, 0, 0xFF0000);
+// Another program's red override-redirect window over the top left side x side, taking button presses.
+::Window MapRedWindow(::Display* other, unsigned side = 200) {
+    const ::Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, side, side, 0, 0, 0xFF0000);
     XSetWindowAttributes attributes{};
     attributes.override_redirect = True;
     XChangeWindowAttributes(other, window, CWOverrideRedirect, &attributes);
@@ -224,13 +224,7 @@ TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
     if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
     ::Display* other = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(other, nullptr);
-    const ::Window below = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1100, 1100, 0, 0, 0xFF0000);
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(other, below, CWOverrideRedirect, &attributes);
-    XSelectInput(other, below, ButtonPressMask);
-    XMapWindow(other, below);
-    XSync(other, False);
+    const ::Window below = MapRedWindow(other, 1100);
 
     ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
     constexpr int kSide = 1024;

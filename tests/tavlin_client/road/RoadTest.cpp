@@ -297,7 +297,7 @@ protected:
         mWeb = std::make_unique<testservice::WebHost>(mHome);
         mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
         ASSERT_TRUE(mWeb->Start());
-        ASSERT_TRUE(SetWebHostOption(mHome, mWeb->GetHostOption()));
+        ASSERT_TRUE(testservice::SetWebHostOption(mHome, mWeb->GetHostOption()));
         testservice::PresenceScript script = testservice::DemoPresence(mHome);
         script.idleAnimations.extras.clear();  // the figures idle in their places, for the pictures
         script.pets.clear();  // three of the pets, chosen at random, would stand over the windows

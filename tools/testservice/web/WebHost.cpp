@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "library/common/UserInfo.h"
 #include "tools/testservice/web/SignInPage.h"
@@ -332,6 +333,16 @@ void WebHost::InstallSiteHandlers() {
             response.set_content(content, "text/html; charset=utf-8");
         });
     }
+}
+
+bool SetWebHostOption(const std::string& folder, const std::string& webHost) {
+    std::ifstream in(folder + "common/system.ini", std::ios::binary);
+    std::string options{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const size_t at = options.find("WebHost=");
+    if (at == std::string::npos) return false;
+    options.replace(at, options.find('\n', at) - at, "WebHost=" + webHost);
+    std::ofstream(folder + "common/system.ini", std::ios::trunc) << options;
+    return true;
 }
 
 }  // namespace tavlin::testservice

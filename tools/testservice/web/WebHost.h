@@ -130,4 +130,8 @@ private:
     std::vector<RecordedRequest> mRequests;
 };
 
+// Points the program folder's "WebHost" option (in "common/system.ini") at a stand-in's host option;
+// false when the option is missing.
+bool SetWebHostOption(const std::string& folder, const std::string& webHost);
+
 }  // namespace tavlin::testservice
