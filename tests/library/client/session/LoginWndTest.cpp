@@ -456,11 +456,12 @@ TEST_F(LoginOnXvfbTest, AMemberTypesNameAndPasswordIntoThePageAndSignsIn) {
         return std::vector<std::string>{"mousemove", std::to_string(point.x), std::to_string(point.y), "click", "1"};
     };
 
-    // Typed as a member types: click into a box, type.
-    for (const auto& [box, text] : {std::pair{boxes[0], "demo"}, std::pair{boxes[1], "secret"}}) {
-        ASSERT_TRUE(RunXdotool(at(box)));
-        ASSERT_TRUE(RunXdotool({"type", "--delay", "40", text}));
-    }
+    // Typed as a member types: click into the name box, type, Tab to the password box, type. Keys
+    // reach the page in order, while a click into the second box could land after the first keys.
+    ASSERT_TRUE(RunXdotool(at(boxes[0])));
+    ASSERT_TRUE(RunXdotool({"type", "--delay", "40", "demo"}));
+    ASSERT_TRUE(RunXdotool({"key", "Tab"}));
+    ASSERT_TRUE(RunXdotool({"type", "--delay", "40", "secret"}));
     std::string name, password;
     EXPECT_TRUE(LoopUntil([&] {
         page.GetTextValue("account_name", name);
