@@ -262,6 +262,20 @@ inline std::optional<Shown> ChatInput() {
     return std::nullopt;
 }
 
+// A child of the chat input window by its control id and window class (the line's edit and the
+// hide-all button share their id).
+inline win::HWND ChatInputChild(int id, const std::string& className) {
+    const std::optional<Shown> input = ChatInput();
+    if (!input) return nullptr;
+    for (win::HWND child = win::GetWindow(input->hwnd, win::GW_CHILD); child;
+         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        if (win::GetWindowLongPtr(child, win::GWLP_ID) == id && win::GetClassName(child) == className) return child;
+    }
+    return nullptr;
+}
+inline win::HWND ChatEdit() { return ChatInputChild(ChatInputWnd::kEditId, "RichEdit20A"); }
+inline win::HWND ChatSendButton() { return ChatInputChild(ChatInputWnd::kSendId, "Button"); }
+
 // The desktop figures' windows.
 inline std::vector<Shown> FigureWindows() {
     std::vector<Shown> figures;
@@ -311,6 +325,7 @@ protected:
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
         ConfigInstance::DestroyInstance();
         DesktopLogic::ResetFirstLoadForTests();  // the master window opens at every first sign-in
+        ChatInputWnd::ResetSendGuardForTests();  // the program's one send guard, not one for each client started here
         resources::RegisterProgramResources();
         mLanguage = ui::GetStringLanguage();
         ui::SetStringLanguage(ui::kLanguageChinese);  // the service's members see the program in Chinese
