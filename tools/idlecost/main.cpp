@@ -1,10 +1,11 @@
 // The signed-in client's idle cost: starts the stand-in service and the client against it in a fresh
 // program folder, waits until the member's figure is dressed and has settled, then reads the client's
 // CPU time and resident memory from /proc over a window (a minute by default) and prints the share of
-// one core. On the headless screen unless TAVLIN_DISPLAY names another; --xpid adds the X server's
-// share over the same window.
+// one core. Two cases, one after the other unless --case names one: "alone", the member's figure only
+// (no visitors, no pets), and "demo", the demo with its visitors and pets. On the headless screen
+// unless TAVLIN_DISPLAY names another; --xpid adds the X server's share over the same window.
 //
-// usage: idlecost [--seconds N] [--settle N] [--xpid PID]
+// usage: idlecost [--seconds N] [--settle N] [--xpid PID] [--case alone|demo|both]
 
 #include <signal.h>
 #include <spawn.h>
@@ -35,11 +36,19 @@ struct Options {
     int seconds = 60;
     int settle = 10;
     pid_t xServer = 0;
+    bool alone = true, demo = true;
 };
 
 bool ReadOptions(int argc, char** argv, Options& options) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string key = argv[i];
+        if (key == "--case") {
+            const std::string which = argv[i + 1];
+            if (which != "alone" && which != "demo" && which != "both") return false;
+            options.alone = which != "demo";
+            options.demo = which != "alone";
+            continue;
+        }
         const int value = std::atoi(argv[i + 1]);
         if (key == "--seconds" && value > 0) {
             options.seconds = value;
@@ -67,7 +76,7 @@ struct Service {
     FILE* out = nullptr;
 };
 
-Service StartService(const std::string& root) {
+Service StartService(const std::string& root, bool alone) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) return {};
     posix_spawn_file_actions_t actions;
@@ -75,9 +84,10 @@ Service StartService(const std::string& root) {
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    std::string program = TESTSERVICE_PROGRAM, rootOption = "--root";
+    std::string program = TESTSERVICE_PROGRAM, rootOption = "--root", aloneOption = "--alone";
     std::string rootValue = root;
-    char* argv[] = {program.data(), rootOption.data(), rootValue.data(), nullptr};
+    char* argv[] = {program.data(), rootOption.data(), rootValue.data(), alone ? aloneOption.data() : nullptr,
+                    nullptr};
     Service service;
     if (posix_spawn(&service.pid, program.c_str(), &actions, nullptr, argv, environ) != 0) service.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -130,21 +140,16 @@ void Stop(pid_t pid) {
     sys::WaitProcess(pid, 10000);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Options options;
-    if (!ReadOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: idlecost [--seconds N] [--settle N] [--xpid PID]\n");
-        return 2;
-    }
+// One case: 0 when measured.
+int Measure(const Options& options, bool alone) {
+    const char* name = alone ? "alone" : "demo";
     std::string home = (std::filesystem::temp_directory_path() / "tavlin-idlecost-XXXXXX").string();
     if (!mkdtemp(home.data())) return 1;
     home += "/";
     std::filesystem::copy(std::string(TAVLIN_SOURCE) + "/assets", home, std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(home + "run");
 
-    Service service = StartService(home);
+    Service service = StartService(home, alone);
     if (service.pid <= 0 || !service.out) {
         std::fprintf(stderr, "idlecost: the stand-in service did not start\n");
         return 1;
@@ -186,6 +191,7 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(options.settle));
 
+    std::fprintf(stderr, "idlecost: %s: measuring client %d\n", name, client);
     const auto start = std::chrono::steady_clock::now();
     const double clientStart = CpuSeconds(client);
     const double xStart = options.xServer ? CpuSeconds(options.xServer) : 0;
@@ -202,16 +208,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "idlecost: the client ended during the window\n");
         status = 1;
     } else {
-        std::printf("idlecost: client %.2f %% of a core over %.1f s (CPU %.2f s), RSS %ld -> %ld KiB, %d threads\n",
-                    100.0 * (clientEnd - clientStart) / wall, wall, clientEnd - clientStart, rssStart, rssEnd,
+        std::printf("idlecost: %s: client %.2f %% of a core over %.1f s (CPU %.2f s), RSS %ld -> %ld KiB, %d threads\n",
+                    name, 100.0 * (clientEnd - clientStart) / wall, wall, clientEnd - clientStart, rssStart, rssEnd,
                     threads);
         if (options.xServer && xStart >= 0 && xEnd >= 0)
-            std::printf("idlecost: X server %.2f %% of a core\n", 100.0 * (xEnd - xStart) / wall);
+            std::printf("idlecost: %s: X server %.2f %% of a core\n", name, 100.0 * (xEnd - xStart) / wall);
+        std::fflush(stdout);
     }
     Stop(client);
     Stop(service.pid);
     std::fclose(service.out);
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!ReadOptions(argc, argv, options)) {
+        std::fprintf(stderr, "usage: idlecost [--seconds N] [--settle N] [--xpid PID] [--case alone|demo|both]\n");
+        return 2;
+    }
+    int status = 0;
+    if (options.alone) status |= Measure(options, true);
+    if (options.demo) status |= Measure(options, false);
     return status;
 }

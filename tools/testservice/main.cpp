@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <atomic>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -34,13 +35,14 @@ struct Options {
     uint16_t webPort = 0;
     uint16_t presencePort = 0;
     uint16_t chatPort = 0;
+    bool alone = false;  // the member alone: no pets, no invitation to the room and its members
 };
 
 int Usage(const char* problem) {
     std::fprintf(stderr,
                  "testservice: %s\n"
-                 "usage: testservice --root DIR [--web-port N] [--presence-port N] [--chat-port N]\n"
-                 "  (a port of 0 or left out: any free port)\n",
+                 "usage: testservice --root DIR [--web-port N] [--presence-port N] [--chat-port N] [--alone]\n"
+                 "  (a port of 0 or left out: any free port; --alone: no pets, no invitation)\n",
                  problem);
     return 2;
 }
@@ -58,7 +60,7 @@ bool ReadPort(const CommandLine& line, const std::string& key, uint16_t& port) {
 // Empty when the arguments are fine, else what is wrong with them.
 std::string ReadOptions(int argc, char** argv, Options& options) {
     const CommandLine line(argc, argv, false);
-    static const std::set<std::string> known = {"root", "web-port", "presence-port", "chat-port"};
+    static const std::set<std::string> known = {"root", "web-port", "presence-port", "chat-port", "alone"};
     for (const auto& [key, value] : line.GetOptions()) {
         if (known.count(key) == 0) return "unknown argument " + key;
     }
@@ -67,6 +69,8 @@ std::string ReadOptions(int argc, char** argv, Options& options) {
     if (!ReadPort(line, "web-port", options.webPort)) return "bad --web-port";
     if (!ReadPort(line, "presence-port", options.presencePort)) return "bad --presence-port";
     if (!ReadPort(line, "chat-port", options.chatPort)) return "bad --chat-port";
+    options.alone = line.HasOption("alone");
+    if (options.alone && !line.GetOption("alone").empty()) return "--alone takes no value";
     return {};
 }
 
@@ -150,7 +154,9 @@ int main(int argc, char** argv) {
     web.SetMember(kDemoAccount, kDemoSession);
     web.SetFaceSale(DemoFaceSale(options.root));
     if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
-    PresenceServer presence(DemoPresence(options.root));
+    PresenceScript script = DemoPresence(options.root);
+    if (options.alone) script.pets.clear();
+    PresenceServer presence(script);
     if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;
     // The sign-in page takes the name "demo" with the password "demo".
     web.SetSignInMember("demo", "demo", kDemoAccount, kDemoSession, "127.0.0.1", presence.Port());
@@ -159,7 +165,9 @@ int main(int argc, char** argv) {
     if (!Listening(chat.Start(options.chatPort), "the chat server", options.chatPort)) return 1;
     const IniConfig sample(options.root + "/sample/items.ini");
     const auto sampleItems = samplegen::ReadSampleItems(sample);
-    DemoChatter chatter(presence, chat, samplegen::FindSampleItem(sampleItems, "wave").templateId,
+    std::optional<DemoChatter> chatter;
+    if (!options.alone)
+        chatter.emplace(presence, chat, samplegen::FindSampleItem(sampleItems, "wave").templateId,
                         DemoPetMessage(sampleItems));
     std::printf("testservice: web %s (files of %s)\n", web.GetHostOption().c_str(), options.root.c_str());
     // scripts/demo reads the member's sign-in from this line, word by word.
