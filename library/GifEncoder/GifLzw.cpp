@@ -58,87 +58,146 @@ GifLzwState::GifLzwState(std::string& out, int32_t initBits)
 void GifLzwState::Compress(const uint32_t* indices, size_t count) {
     if (count == 0) return;
     int32_t prefix = IndexCode(indices[0]);
+    count = static_cast<size_t>(std::find(indices + 1, indices + count, kEndOfInput) - indices);
     mRoomy.fill(0);
     mExact = false;
     Output(mClearCode);
     size_t n = 1;
-    while (n < count && indices[n] != kEndOfInput) {
+    while (n < count) {
         n = mExact ? CompressExact(indices, n, count, prefix) : CompressRoomy(indices, n, count, prefix);
     }
     Output(prefix);
     Output(mEndCode);
 }
 
-size_t GifLzwState::CompressRoomy(const uint32_t* indices, size_t n, size_t count, int32_t& prefix) {
+// The codes of misses wait in mPending, with no branch on whether a string was found; they go out
+// before a clear code, the switch to the 5003-entry table and the end. A miss with a full code
+// space or the pair "0 0" takes the slow way.
+size_t GifLzwState::CompressRoomy(const uint32_t* indices, size_t n, size_t count, int32_t& prefixOut) {
     constexpr uint32_t mask = kRoomySize - 1;
+    uint32_t prefix = static_cast<uint32_t>(prefixOut);
+    uint32_t freeCode = static_cast<uint32_t>(mFreeCode);
+    const uint32_t firstFree = freeCode;
+    uint16_t* pending = mPending.data();
+    uint32_t* roomy = mRoomy.data();
     for (; n < count; ++n) {
-        if (indices[n] == kEndOfInput) return n;
-        const int32_t c = IndexCode(indices[n]);
-        const uint32_t key = (static_cast<uint32_t>(c) << kMaxBits) + static_cast<uint32_t>(prefix);
-        uint32_t slot = (key * 2654435761u) >> (32 - kRoomyBits);
-        uint32_t entry = mRoomy[slot];
-        while (entry != 0 && entry >> kMaxBits != key) {
+        const uint32_t c = static_cast<uint32_t>(IndexCode(indices[n]));
+        const uint32_t key = (c << kMaxBits) + prefix;
+        uint32_t slot = ((c * 2654435761u) >> (32 - kRoomyBits)) ^ prefix;
+        uint32_t entry = roomy[slot];
+        // One test, so that the loop has one exit and the code after it no branch on a hit.
+        while (std::min(entry, (entry >> kMaxBits) ^ key) != 0) {
             slot = (slot + 1) & mask;
-            entry = mRoomy[slot];
+            entry = roomy[slot];
         }
-        if (entry != 0) {
-            prefix = static_cast<int32_t>(entry & (kMaxMaxCode - 1));
-            continue;
-        }
-        Output(prefix);
-        prefix = c;
-        if (mFreeCode < kMaxMaxCode) {
-            mRoomy[slot] = key << kMaxBits | static_cast<uint32_t>(mFreeCode);
-            mKeyOf[mFreeCode++] = static_cast<int32_t>(key);
-            if (key == 0) {
+        const bool miss = entry == 0;
+        if (miss & ((key == 0) | (freeCode == kMaxMaxCode))) {
+            OutputPending(pending, firstFree);
+            mFreeCode = static_cast<int32_t>(freeCode);
+            Output(static_cast<int32_t>(prefix));
+            prefixOut = static_cast<int32_t>(c);
+            if (freeCode == kMaxMaxCode) {
+                ClearBlock();
+            } else {
+                roomy[slot] = key << kMaxBits | freeCode;
+                mKeyOf[mFreeCode++] = static_cast<int32_t>(key);
                 ReplayStrings();
-                return n + 1;
             }
-        } else {
-            ClearBlock();
+            return n + 1;
         }
+        // Masks rather than conditions: the compiler would branch on them.
+        const uint32_t missMask = 0u - static_cast<uint32_t>(miss);
+        *pending = static_cast<uint16_t>(prefix);
+        pending += missMask & 1;
+        roomy[slot] = entry | ((key << kMaxBits | freeCode) & missMask);
+        mKeyOf[freeCode] = static_cast<int32_t>(key);
+        freeCode += missMask & 1;
+        prefix = (c & missMask) | (entry & (kMaxMaxCode - 1) & ~missMask);
     }
+    OutputPending(pending, firstFree);
+    mFreeCode = static_cast<int32_t>(freeCode);
+    prefixOut = static_cast<int32_t>(prefix);
     return n;
 }
 
-size_t GifLzwState::CompressExact(const uint32_t* indices, size_t n, size_t count, int32_t& prefix) {
+size_t GifLzwState::CompressExact(const uint32_t* indices, size_t n, size_t count, int32_t& prefixOut) {
     constexpr int32_t shift = HashShift();
+    int32_t prefix = prefixOut;
+    int32_t freeCode = mFreeCode;
+    const int32_t firstFree = freeCode;
+    uint16_t* pending = mPending.data();
+    int32_t* hashTable = mHashTable.data();
+    uint16_t* codeTable = mCodeTable.data();
     for (; n < count; ++n) {
-        if (indices[n] == kEndOfInput) return n;
         const int32_t c = IndexCode(indices[n]);
         const int32_t key = (c << kMaxBits) + prefix;
         int32_t slot = (c << shift) ^ prefix;
-        if (mHashTable[slot] == key) {
-            prefix = mCodeTable[slot];
-            continue;
-        }
-        if (mHashTable[slot] >= 0) {
+        int32_t entry = hashTable[slot];
+        if (entry != key && entry >= 0) {
             const int32_t step = slot == 0 ? 1 : kHashSize - slot;
-            bool found = false;
             do {
                 slot -= step;
                 if (slot < 0) slot += kHashSize;
-                if (mHashTable[slot] == key) {
-                    found = true;
-                    break;
-                }
-            } while (mHashTable[slot] > 0);
-            if (found) {
-                prefix = mCodeTable[slot];
-                continue;
-            }
+                entry = hashTable[slot];
+            } while (entry != key && entry > 0);
         }
-        Output(prefix);
-        prefix = c;
-        if (mFreeCode < kMaxMaxCode) {
-            mCodeTable[slot] = static_cast<uint16_t>(mFreeCode++);
-            mHashTable[slot] = key;
-        } else {
+        const bool miss = entry != key;
+        if (miss & (freeCode == kMaxMaxCode)) {
+            OutputPending(pending, firstFree);
+            mFreeCode = freeCode;
+            Output(prefix);
+            prefixOut = c;
             ClearBlock();
             return n + 1;
         }
+        const int32_t missMask = -static_cast<int32_t>(miss);
+        *pending = static_cast<uint16_t>(prefix);
+        pending += missMask & 1;
+        const int32_t code = codeTable[slot];
+        const int32_t next = (freeCode & missMask) | (code & ~missMask);
+        codeTable[slot] = static_cast<uint16_t>(next);
+        hashTable[slot] = key;
+        freeCode += missMask & 1;
+        prefix = (c & missMask) | (code & ~missMask);
     }
+    OutputPending(pending, firstFree);
+    mFreeCode = freeCode;
+    prefixOut = prefix;
     return n;
+}
+
+// The pending codes in order; the code size grows as Output would have grown it, the free code
+// having been firstFree at the first of them and one more at each.
+void GifLzwState::OutputPending(const uint16_t* end, uint32_t firstFree) {
+    uint32_t accumulator = mAccumulator & ((1u << mAccumulatedBits) - 1);
+    int32_t bits = mAccumulatedBits;
+    uint32_t length = mBlockLength;
+    uint32_t freeCode = firstFree;
+    int32_t codeBits = mBits;
+    int32_t maxCode = mMaxCode;
+    for (const uint16_t* code = mPending.data(); code < end; ++code) {
+        accumulator |= uint32_t{*code} << bits;
+        bits += codeBits;
+        while (bits >= 8) {
+            mBlock[length++] = static_cast<uint8_t>(accumulator & 0xFF);
+            if (length >= kBlockLimit) {
+                mBlockLength = length;
+                FlushBlock();
+                length = 0;
+            }
+            accumulator >>= 8;
+            bits -= 8;
+        }
+        if (static_cast<int32_t>(freeCode++) > maxCode) {
+            ++codeBits;
+            maxCode = codeBits == kMaxBits ? kMaxMaxCode : MaxCodeOf(codeBits);
+        }
+    }
+    mBits = codeBits;
+    mMaxCode = maxCode;
+    mAccumulator = accumulator;
+    mAccumulatedBits = bits;
+    mBlockLength = length;
 }
 
 // Each string went in as a miss while "0 0" was absent: its probe ran to the first empty slot.

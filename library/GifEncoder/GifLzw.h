@@ -44,6 +44,8 @@ private:
     // Fills the 5003-entry table with the strings of the current code space, in code order.
     void ReplayStrings();
     void Output(int32_t code);
+    // The codes in mPending up to end.
+    void OutputPending(const uint16_t* end, uint32_t firstFree);
     void NextCodeSize();
     // The bits left after the end code, then the last sub-block.
     void FlushEnd();
@@ -58,8 +60,11 @@ private:
     std::array<uint16_t, kHashSize> mCodeTable;
     // Roomy table entries: string key << 12 | code; 0 is empty (no code is 0).
     std::array<uint32_t, kRoomySize> mRoomy;
-    // The string key of each code of the current code space.
-    std::array<int32_t, kMaxMaxCode> mKeyOf;
+    // The string key of each code of the current code space; the last entry takes a write that
+    // needs no room once the code space is full.
+    std::array<int32_t, kMaxMaxCode + 1> mKeyOf;
+    // Codes of misses not yet output, in order: fewer than one code space.
+    std::array<uint16_t, kMaxMaxCode> mPending;
     bool mExact = false;
     int32_t mFreeCode;
     bool mClearFlag = false;
