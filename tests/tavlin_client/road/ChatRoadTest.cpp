@@ -1,6 +1,10 @@
 #include "tests/tavlin_client/road/RoadSuite.h"
 
 #include "library/client/net/ChatRecords.h"
+#include "library/client/ui/HtmlView.h"
+#include "library/common/IniConfig.h"
+#include "platform/web/HeadlessEngine.h"
+#include "tools/samplegen/SampleItems.h"
 
 namespace tavlin::test {
 namespace {
@@ -18,6 +22,45 @@ std::optional<Shown> OwnBubble() {
             return window;
     }
     return std::nullopt;
+}
+
+// The notice of a pet message over the own figure: a shown figure-layer window of the notice's size
+// with its middle over the figure.
+std::optional<Shown> PetNotice() {
+    const std::optional<Shown> figure = OwnFigure();
+    if (!figure) return std::nullopt;
+    for (const Shown& window : ShownWindows()) {
+        const win::RECT& r = window.rect;
+        const int32_t middle = (r.left + r.right) / 2;
+        if (window.title == "PiercedWnd" && r.right - r.left == 46 && r.bottom - r.top == 54 &&
+            figure->rect.left < middle && middle < figure->rect.right && r.top < figure->rect.top)
+            return window;
+    }
+    return std::nullopt;
+}
+
+// The pet message window: the shown untitled window of its size in the screen's bottom-right corner.
+std::optional<Shown> PetMessageWindow() {
+    for (const Shown& window : ShownWindows()) {
+        const win::RECT& r = window.rect;
+        if (window.title.empty() && r.right == kScreen.cx && r.bottom == kScreen.cy && r.right - r.left == 242 &&
+            r.bottom - r.top == 102)
+            return window;
+    }
+    return std::nullopt;
+}
+
+// The page engine of the message window's page, once the page has loaded.
+web::HeadlessEngine* PetMessagePage() {
+    const std::optional<Shown> window = PetMessageWindow();
+    if (!window) return nullptr;
+    for (win::HWND child = win::GetWindow(window->hwnd, win::GW_CHILD); child;
+         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        auto* page = dynamic_cast<HtmlView*>(ui::Wnd::FromHandlePermanent(child));
+        auto* engine = page ? dynamic_cast<web::HeadlessEngine*>(page->GetEngine()) : nullptr;
+        if (engine && !engine->IsBusy() && engine->GetDocument()) return engine;
+    }
+    return nullptr;
 }
 
 // In the room the member types a line and sends it with Enter; its bubble rises over the own figure
@@ -67,6 +110,38 @@ TEST_F(RoadTest, AMemberSaysALineAndSeesItsBubble) {
     }
     EXPECT_EQ(lines[0].text, "你好, 我是 demo");
     EXPECT_EQ(lines[1].text, "bye");
+}
+
+// ana's pet sends the member a message: a notice over the own figure, which the member clicks; the
+// message window shows its page in the screen's bottom-right corner.
+TEST_F(RoadTest, APetMessageArrivesAndIsRead) {
+    SignInFromTheLauncher(kChatAction);
+    mRoad.Add(
+        "ana's pet message", [] { return true; },
+        [this] {
+            const auto items = samplegen::ReadSampleItems(IniConfig(mHome + "sample/items.ini"));
+            ASSERT_TRUE(mPresence->PushPetMessage(testservice::DemoPetMessage(items)));
+        });
+    mRoad.Add(
+        "the notice over the own figure", [] { return PetNotice().has_value(); },
+        [] { Click(Centre(PetNotice()->rect)); });
+    mRoad.Add("the message window", [] { return PetMessageWindow().has_value(); });
+    AddPicture(
+        "pet_message",
+        [] { return PetMessageWindow() ? std::optional<win::RECT>(PetMessageWindow()->rect) : std::nullopt; }, 0.01);
+    // Read, the member closes it on its page; the headless page engine runs no script, so the page's
+    // own call is made for it.
+    mRoad.Add(
+        "the page's close", [] { return PetMessagePage() != nullptr; },
+        [] { EXPECT_EQ(PetMessagePage()->CallExternalFromPage("OnClose", {}, nullptr), com::S_OK); });
+    mRoad.Add("the message window gone", [] { return !PetMessageWindow(); });
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    // The window showed the message's page of the site.
+    size_t pages = 0;
+    for (const testservice::RecordedRequest& request : mWeb->GetRequests())
+        pages += request.path == "/client/pet_user/message/" + std::to_string(testservice::kDemoPetMessage);
+    EXPECT_EQ(pages, 1u);
 }
 
 }  // namespace
