@@ -156,7 +156,8 @@ ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
 
 Rasterizer::Placed Rasterizer::Place(const ScreenVertex& s) const {
     const bool placeable = std::fabs(s.x) <= kMaxScreen && std::fabs(s.y) <= kMaxScreen;
-    return {s, placeable, placeable && Drawable(s, kMaxScreen)};
+    if (!placeable) return {s, 0, 0, false, false};
+    return {s, Snap(s.x), Snap(s.y), true, Drawable(s, kMaxScreen)};
 }
 
 // Outside near, far and the guard band: bits 1, 2, then 4 to 32 for -x, +x, -y, +y.
@@ -263,11 +264,7 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
     if (!pa.placeable || !pb.placeable || !pc.placeable) return;
     const ScreenVertex &a = pa.s, &b = pb.s, &c = pc.s;
     const ScreenVertex* v[3] = {&a, &b, &c};
-    int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = Snap(v[i]->x);
-        Y[i] = Snap(v[i]->y);
-    }
+    int64_t X[3] = {pa.x, pb.x, pc.x}, Y[3] = {pa.y, pb.y, pc.y};
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
     // Positive area: clockwise on the screen (y grows downwards).
@@ -325,8 +322,8 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
         g.base[k] = a0 - g.dx[k] * x0 - g.dy[k] * y0;
     }
 
-    bool linear = false;
-    if (mTextured) {
+    bool linear = mTextured && mPipe.texture.linearMag;
+    if (mTextured && mPipe.texture.linearMin != mPipe.texture.linearMag) {
         // Texels per pixel decides between the magnification and minification filters.
         const float w = 1.0f / ((v[0]->invW + v[1]->invW + v[2]->invW) / 3.0f);
         const auto squared = [&](float du, float dv) {

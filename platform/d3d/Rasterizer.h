@@ -34,6 +34,7 @@ private:
     // A vertex on the screen with the checks Fill needs.
     struct Placed {
         ScreenVertex s;
+        int64_t x, y;    // snapped to 1/16 pixel, when placeable
         bool placeable;  // position within kMaxScreen pixels (NaN is not): it can be snapped
         bool drawable;   // Drawable(s, kMaxScreen)
     };
