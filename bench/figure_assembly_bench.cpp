@@ -1,15 +1,21 @@
 // The dressed female sample figure (twelve items and "wave") assembled from a warm cache: every file
 // is already in the program folder with its checksum, so each load goes through the real load queue
-// and loaders on the tick loop without a download. Reports the longest single tick as a ratio of the
-// 33 ms frame period (goal: at most 1.0) and what arrived in that tick.
+// and loaders on the tick loop without a download, and the engine's skinning strategy converts the
+// meshes. Members (1 or 10) arrive in one tick; ticks are paced at the 33 ms frame period. Loads run
+// on the main thread ("inline") or with the load worker ("worker"). Reports the longest tick, its ratio
+// to the frame period (goal: at most a third), the median tick and what arrived in the longest.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "library/client/render/SkinningStrategies.h"
 #include "library/client/resource/FigureResources.h"
 #include "library/client/resource/Model3d.h"
 #include "library/client/resource/RoleModelSet.h"
@@ -35,48 +41,68 @@ std::set<std::string> Arrived(const RoleModelSet& set) {
     return names;
 }
 
-void BM_FigureAssemblyWarm(benchmark::State& state) {
+void BM_FigureAssemblyWarm(benchmark::State& state, bool worker) {
+    const int members = static_cast<int>(state.range(0));
     DeviceHook hook;
-    NotingStrategy strategy(hook.device);
-    SetSkinMeshStrategyGetter([&] { return &strategy; });
+    SkinMeshStrategySelector selector(hook.device);
+    SetSkinMeshStrategyGetter([&] { return selector.Get(); });
     TempFolder program;
     samplegen::WriteSampleSet(program.Path(), false);
     TestServices services(program.Path());
     auto manager = ResourceManager::Create(services, ResourceSettings{});
     InstallFigureLoaders(*manager);
+    if (worker) manager->StartLoadWorker();
     manager->Init();
     ManagerFigureResources resources(manager);
 
+    std::vector<double> ticks;
     double longest = 0;
-    int ticks = 0;
     std::string longestStep;
     for (auto _ : state) {
-        RecordingOwner owner(1);
-        RoleSpriteModel model(&owner, resources);
-        DressSampleOutfit(model, program.Path(), program.Path(), 1);
-        for (int tick = 0; tick < 1000 && owner.events.empty(); ++tick) {
-            const std::set<std::string> before = Arrived(model.GetModelSet());
+        std::vector<std::unique_ptr<RecordingOwner>> owners;
+        std::vector<std::unique_ptr<RoleSpriteModel>> models;
+        for (int i = 0; i < members; ++i) {
+            owners.push_back(std::make_unique<RecordingOwner>(1));
+            models.push_back(std::make_unique<RoleSpriteModel>(owners.back().get(), resources));
+            DressSampleOutfit(*models.back(), program.Path(), program.Path(), 1);
+        }
+        const auto finished = [&] {
+            return std::all_of(owners.begin(), owners.end(), [](const auto& owner) { return !owner->events.empty(); });
+        };
+        auto frame = std::chrono::steady_clock::now();
+        for (int tick = 0; tick < 1000 && !finished(); ++tick) {
+            frame += std::chrono::milliseconds(33);
+            std::this_thread::sleep_until(frame);
+            const std::set<std::string> before = Arrived(models.front()->GetModelSet());
             const auto start = std::chrono::steady_clock::now();
             services.Tick();
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-            ++ticks;
+            ticks.push_back(ms);
             if (ms <= longest) continue;
             longest = ms;
             longestStep.clear();
-            for (const std::string& name : Arrived(model.GetModelSet())) {
+            for (const std::string& name : Arrived(models.front()->GetModelSet())) {
                 if (!before.count(name)) longestStep += name + " ";
             }
         }
-        if (owner.events.empty() || owner.events.front().first != 34) state.SkipWithError("the figure did not finish");
+        for (const auto& owner : owners) {
+            if (owner->events.empty() || owner->events.front().first != 34) state.SkipWithError("a figure did not finish");
+        }
     }
     SetSkinMeshStrategyGetter(nullptr);
+    std::sort(ticks.begin(), ticks.end());
+    const double median = ticks.empty() ? 0 : ticks[ticks.size() / 2];
     state.counters["longest_tick_ms"] = longest;
     state.counters["longest_tick_ratio"] = longest / kFramePeriodMs;
-    state.counters["ticks_per_figure"] = static_cast<double>(ticks) / static_cast<double>(state.iterations());
-    std::printf("longest tick %.2f ms (%.2f of a frame); arrived in it: %s\n", longest, longest / kFramePeriodMs,
+    state.counters["p50_tick_ms"] = median;
+    state.counters["ticks_per_assembly"] = static_cast<double>(ticks.size()) / static_cast<double>(state.iterations());
+    std::printf("%s, %d member(s): longest tick %.2f ms (%.2f of a frame), p50 %.2f ms, %.0f ticks; arrived in it: %s\n",
+                worker ? "worker" : "inline", members, longest, longest / kFramePeriodMs, median,
+                static_cast<double>(ticks.size()) / static_cast<double>(state.iterations()),
                 longestStep.empty() ? "(configurations and textures only)" : longestStep.c_str());
 }
-BENCHMARK(BM_FigureAssemblyWarm)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FigureAssemblyWarm, inline, false)->Arg(1)->Arg(10)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_FigureAssemblyWarm, worker, true)->Arg(1)->Arg(10)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

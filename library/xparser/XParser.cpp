@@ -15,10 +15,16 @@ constexpr char kOwnTemplates[] =
     "xof 0303txt 0032template ReferenceFrameName{ <1994FD9A-7F0F-4a2a-A8EC-9CE546314409> STRING frameName;}";
 
 std::atomic<size_t> gDocumentsParsed{0};
+thread_local size_t tDocumentsParsed = 0;
+thread_local size_t tDecodes = 0;
 
 }  // namespace
 
 size_t XParser::DocumentsParsed() { return gDocumentsParsed.load(); }
+
+size_t XParser::DocumentsParsedOnThisThread() { return tDocumentsParsed; }
+
+size_t XParser::DecodesOnThisThread() { return tDecodes; }
 
 XParser::Document XParser::Open(const std::string& filePath) {
     Document document;
@@ -30,6 +36,7 @@ XParser::Document XParser::Open(const std::string& filePath) {
 }
 
 bool XParser::Decode(const Document& document, XContent* target, d3d::IDirect3DDevice9* device) {
+    if (document) ++tDecodes;
     return document && Run(document, target, device) == Result::Done;
 }
 
@@ -55,6 +62,7 @@ XParser::Result XParser::Read(const void* source, uint32_t loadOptions, Document
     file->SetMaxObjects(mLimits.maxObjects);
     dx::ID3DXFileEnumObject* enumObject = nullptr;
     ++gDocumentsParsed;
+    ++tDocumentsParsed;
     if (d3d::FAILED(file->CreateEnumObject(source, loadOptions, &enumObject))) return Result::NotOpened;
     document = Document::Adopt(enumObject);
     return Result::Done;

@@ -42,6 +42,10 @@ public:
     bool Decode(const Document& document, XContent* target, d3d::IDirect3DDevice9* device);
     // Files and file images parsed by any parser of the process so far.
     static size_t DocumentsParsed();
+    // Those parsed on the calling thread.
+    static size_t DocumentsParsedOnThisThread();
+    // Documents Decode has filled contents from on the calling thread.
+    static size_t DecodesOnThisThread();
 
 private:
     enum class Result { Done, NoFileObject, NotOpened, TooLarge };

@@ -15,6 +15,8 @@ namespace {
 
 using namespace d3d;
 
+thread_local size_t tPicturesDecoded = 0;
+
 UINT NextPowerOfTwo(UINT n) {
     UINT p = 1;
     while (p < n && p < 0x80000000u) p <<= 1;
@@ -97,11 +99,9 @@ UINT ChooseSize(UINT asked, UINT fromFile) {
 
 }  // namespace
 
-HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* mipLevels, DWORD,
-                                     D3DFORMAT* format, D3DPOOL) {
-    if (!device) return D3DERR_INVALIDCALL;
-    D3DCAPS9 caps;
-    device->GetDeviceCaps(&caps);
+namespace {
+
+void CheckRequirements(const D3DCAPS9& caps, UINT* width, UINT* height, UINT* mipLevels, D3DFORMAT* format) {
     UINT w = width ? *width : 256, h = height ? *height : 256;
     if (w == D3DX_DEFAULT || w == 0) w = 256;
     if (h == D3DX_DEFAULT || h == 0) h = 256;
@@ -115,6 +115,16 @@ HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT
     }
     if (format && (*format == D3DFMT_UNKNOWN || *format == D3DFMT_FROM_FILE || BytesPerPixel(*format) != 4))
         *format = D3DFMT_A8R8G8B8;
+}
+
+}  // namespace
+
+HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* mipLevels, DWORD,
+                                     D3DFORMAT* format, D3DPOOL) {
+    if (!device) return D3DERR_INVALIDCALL;
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    CheckRequirements(caps, width, height, mipLevels, format);
     return S_OK;
 }
 
@@ -125,30 +135,28 @@ HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UIN
     return device->CreateTexture(width, height, mipLevels, usage, format, pool, texture, nullptr);
 }
 
-HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height,
-                                     UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
-                                     DWORD, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, void*,
-                                     IDirect3DTexture9** texture) {
-    if (!device || !path || !texture) return D3DERR_INVALIDCALL;
-    *texture = nullptr;
+HRESULT DecodeTextureFile(const D3DCAPS9& caps, const char* path, UINT width, UINT height, UINT mipLevels,
+                          D3DFORMAT format, DWORD filter, D3DCOLOR colorKey, TexturePixels* pixels) {
+    if (!path || !pixels) return D3DERR_INVALIDCALL;
+    *pixels = TexturePixels{};
     D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
     const gdi::BitmapPtr loaded = LoadPicture(path, fileFormat);
     if (!loaded) return D3DXERR_INVALIDDATA;
+    ++tPicturesDecoded;
     const gdi::Bitmap& picture = *loaded;
     const UINT pw = static_cast<UINT>(picture.Width()), ph = static_cast<UINT>(picture.Height());
-    if (info) *info = D3DXIMAGE_INFO{pw, ph, 1, 1, D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, fileFormat};
+    pixels->Info = D3DXIMAGE_INFO{pw, ph, 1, 1, D3DFMT_A8R8G8B8, D3DRTYPE_TEXTURE, fileFormat};
     UINT w = ChooseSize(width, pw), h = ChooseSize(height, ph);
     UINT levels = mipLevels == D3DX_FROM_FILE ? 1 : mipLevels;
-    D3DXCheckTextureRequirements(device, &w, &h, &levels, usage, &format, pool);
+    CheckRequirements(caps, &w, &h, &levels, &format);
     if (uint64_t{w} * h > gdi::MaxPixels()) return D3DXERR_INVALIDDATA;
-    IDirect3DTexture9* created = nullptr;
-    const HRESULT hr = device->CreateTexture(w, h, levels, usage, format, pool, &created, nullptr);
-    if (FAILED(hr)) return hr;
+    if (w > caps.MaxTextureWidth || h > caps.MaxTextureHeight) return D3DERR_INVALIDCALL;
+    pixels->Format = format;
 
-    IDirect3DSurface9* top = created->Level(0);
+    std::vector<uint32_t> top(size_t{w} * h);
     const bool placeOnly = filter != D3DX_DEFAULT && (filter & 0xFF) == D3DX_FILTER_NONE;
     for (UINT y = 0; y < h; ++y) {
-        uint32_t* row = top->Row32(y);
+        uint32_t* row = top.data() + size_t{y} * w;
         for (UINT x = 0; x < w; ++x) {
             uint32_t pixel;
             if (placeOnly)
@@ -160,20 +168,65 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path,
             row[x] = (colorKey != 0 && pixel == colorKey) ? 0 : pixel;
         }
     }
-    for (UINT level = 1; level < created->GetLevelCount(); ++level) {
-        IDirect3DSurface9* from = created->Level(level - 1);
-        IDirect3DSurface9* to = created->Level(level);
-        for (UINT y = 0; y < to->Height(); ++y) {
-            const UINT y0 = std::min(2 * y, from->Height() - 1), y1 = std::min(2 * y + 1, from->Height() - 1);
-            for (UINT x = 0; x < to->Width(); ++x) {
-                const UINT x0 = std::min(2 * x, from->Width() - 1), x1 = std::min(2 * x + 1, from->Width() - 1);
-                to->Row32(y)[x] = Average4(from->Row32(y0)[x0], from->Row32(y0)[x1], from->Row32(y1)[x0],
-                                           from->Row32(y1)[x1]);
+    pixels->Levels.push_back({w, h, std::move(top)});
+    // The chain the texture makes: halving to 1 x 1 at most.
+    for (UINT level = 1; level < levels; ++level) {
+        const TexturePixels::Level& from = pixels->Levels.back();
+        if (from.Width == 1 && from.Height == 1) break;
+        TexturePixels::Level to{std::max(1u, from.Width / 2), std::max(1u, from.Height / 2), {}};
+        to.Pixels.resize(size_t{to.Width} * to.Height);
+        const auto at = [&](UINT x, UINT y) { return from.Pixels[size_t{y} * from.Width + x]; };
+        for (UINT y = 0; y < to.Height; ++y) {
+            const UINT y0 = std::min(2 * y, from.Height - 1), y1 = std::min(2 * y + 1, from.Height - 1);
+            for (UINT x = 0; x < to.Width; ++x) {
+                const UINT x0 = std::min(2 * x, from.Width - 1), x1 = std::min(2 * x + 1, from.Width - 1);
+                to.Pixels[size_t{y} * to.Width + x] = Average4(at(x0, y0), at(x1, y0), at(x0, y1), at(x1, y1));
             }
         }
+        pixels->Levels.push_back(std::move(to));
+    }
+    return S_OK;
+}
+
+size_t PicturesDecodedOnThisThread() { return tPicturesDecoded; }
+
+HRESULT DecodeTextureFile(const D3DCAPS9& caps, const char* path, TexturePixels* pixels) {
+    return DecodeTextureFile(caps, path, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, D3DX_DEFAULT, 0,
+                             pixels);
+}
+
+HRESULT CreateTextureFromPixels(IDirect3DDevice9* device, const TexturePixels& pixels, DWORD usage, D3DPOOL pool,
+                                IDirect3DTexture9** texture) {
+    if (!device || !texture || pixels.Levels.empty()) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    const TexturePixels::Level& first = pixels.Levels.front();
+    IDirect3DTexture9* created = nullptr;
+    const HRESULT hr = device->CreateTexture(first.Width, first.Height, static_cast<UINT>(pixels.Levels.size()),
+                                             usage, pixels.Format, pool, &created, nullptr);
+    if (FAILED(hr)) return hr;
+    for (UINT level = 0; level < created->GetLevelCount() && level < pixels.Levels.size(); ++level) {
+        IDirect3DSurface9* surface = created->Level(level);
+        const TexturePixels::Level& source = pixels.Levels[level];
+        for (UINT y = 0; y < surface->Height(); ++y)
+            std::copy_n(source.Pixels.data() + size_t{y} * source.Width, surface->Width(), surface->Row32(y));
     }
     *texture = created;
     return S_OK;
+}
+
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, const char* path, UINT width, UINT height,
+                                     UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                     DWORD, D3DCOLOR colorKey, D3DXIMAGE_INFO* info, void*,
+                                     IDirect3DTexture9** texture) {
+    if (!device || !path || !texture) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    D3DCAPS9 caps;
+    device->GetDeviceCaps(&caps);
+    TexturePixels pixels;
+    const HRESULT decoded = DecodeTextureFile(caps, path, width, height, mipLevels, format, filter, colorKey, &pixels);
+    if (info && pixels.Info.Width != 0) *info = pixels.Info;
+    if (FAILED(decoded)) return decoded;
+    return CreateTextureFromPixels(device, pixels, usage, pool, texture);
 }
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, const char* path, IDirect3DTexture9** texture) {

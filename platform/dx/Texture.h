@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/d3d/Device.h"
 
@@ -54,6 +56,30 @@ HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT
 // CreateTexture after D3DXCheckTextureRequirements.
 HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
                           D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+
+// The pixels of every level of the texture D3DXCreateTextureFromFileExA makes of a picture file, made
+// without a device (the caps stand for its limits), so that any thread may decode; 32-bit words, rows
+// top-down, level 0 first.
+struct TexturePixels {
+    struct Level {
+        UINT Width = 0;
+        UINT Height = 0;
+        std::vector<uint32_t> Pixels;
+    };
+    D3DFORMAT Format = d3d::D3DFMT_A8R8G8B8;
+    D3DXIMAGE_INFO Info;
+    std::vector<Level> Levels;
+};
+// The decoding half of D3DXCreateTextureFromFileExA, with its arguments and results.
+HRESULT DecodeTextureFile(const d3d::D3DCAPS9& caps, const char* path, UINT width, UINT height, UINT mipLevels,
+                          D3DFORMAT format, DWORD filter, d3d::D3DCOLOR colorKey, TexturePixels* pixels);
+// The same with the defaults of D3DXCreateTextureFromFileA.
+HRESULT DecodeTextureFile(const d3d::D3DCAPS9& caps, const char* path, TexturePixels* pixels);
+// Picture files DecodeTextureFile has decoded on the calling thread.
+size_t PicturesDecodedOnThisThread();
+// The other half: a texture of the pixels' size, levels and format, filled with them.
+HRESULT CreateTextureFromPixels(IDirect3DDevice9* device, const TexturePixels& pixels, DWORD usage, D3DPOOL pool,
+                                IDirect3DTexture9** texture);
 
 // Loads PNG, JPEG, GIF, BMP or DDS (by content) and Targa (by the .tga name). Sizes: D3DX_DEFAULT (or 0) rounds the picture's size up to
 // powers of two, D3DX_DEFAULT_NONPOW2 and D3DX_FROM_FILE keep it. The picture is scaled to the texture

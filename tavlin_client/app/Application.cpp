@@ -260,6 +260,7 @@ bool Application::OnInit(int, const char* const*) {
     }
     TV_LOG_DEBUG("inited d3d");
     InstallLoaders();
+    mResourceManager->StartLoadWorker();
     mResourceManager->Init();
     PreloadRegistry::Install();
     MoviePositionSwapper::Create();

@@ -15,6 +15,8 @@ namespace tavlin {
 
 namespace {
 
+thread_local size_t tReads = 0;
+
 // The item-part words in the order their entries are listed.
 constexpr const char* kSectionWords[] = {"Bone", "Mesh", "Animation", "Texture", "Bounding", "Cfg", "Camera"};
 
@@ -62,6 +64,7 @@ bool IsConfigText(std::string_view text) {
 
 std::shared_ptr<ConfigContent> ConfigContent::Read(const std::string& name, const std::string& path,
                                                    const ConfigSectionType& words) {
+    ++tReads;
     const std::optional<std::string> bytes = ReadBytes(path);
     if (!bytes) return nullptr;
     if (!IsConfigText(*bytes)) {
@@ -72,6 +75,8 @@ std::shared_ptr<ConfigContent> ConfigContent::Read(const std::string& name, cons
     content->ReadEntries(words);
     return content;
 }
+
+size_t ConfigContent::ReadsOnThisThread() { return tReads; }
 
 ConfigContent::ConfigContent(std::string name, std::unique_ptr<IniConfig> store)
     : mStore(std::move(store)), mName(std::move(name)) {}

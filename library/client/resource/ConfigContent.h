@@ -24,6 +24,8 @@ public:
     // Reads the file; null (logged) when it cannot be read or holds no INI text with a section.
     static std::shared_ptr<ConfigContent> Read(const std::string& name, const std::string& path,
                                                const ConfigSectionType& words);
+    // Files Read has read on the calling thread.
+    static size_t ReadsOnThisThread();
 
     ConfigContent(std::string name, std::unique_ptr<IniConfig> store);
     ~ConfigContent();

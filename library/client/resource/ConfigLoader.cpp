@@ -11,6 +11,14 @@
 
 namespace tavlin {
 
+namespace {
+
+struct PreparedConfig : ResourceLoader::Prepared {
+    std::shared_ptr<ConfigContent> content;
+};
+
+}  // namespace
+
 bool ConfigLoader::Promised(const std::string& localPath, const std::string& checksum,
                             const std::string& dateStamp) {
     return PermitByExist(localPath) && PermitByChecksum(localPath, checksum) &&
@@ -58,6 +66,31 @@ ResourceNode* ConfigLoader::LoadResource(const std::string& name) {
     node->SetConfigContent(content);
     mResourceBuf->AddConfig(name, std::move(content));
     return node;
+}
+
+ResourceLoader::PrepareWork ConfigLoader::MakePrepareWork(const std::string& name) {
+    if (mResourceBuf->FindConfig(name)) return {};
+    return [name, path = GetFullPath(GetLocalPath(name)), words = mSectionWords]() -> std::unique_ptr<Prepared> {
+        auto prepared = std::make_unique<PreparedConfig>();
+        prepared->content = ConfigContent::Read(name, path, words);
+        return prepared;
+    };
+}
+
+void ConfigLoader::FinishPrepared(const std::string& name, std::unique_ptr<Prepared> prepared) {
+    std::shared_ptr<ConfigContent> content = mResourceBuf->FindConfig(name);
+    if (!content) {
+        auto* read = dynamic_cast<PreparedConfig*>(prepared.get());
+        if (!read || !read->content) {
+            Report(name, nullptr);
+            return;
+        }
+        content = read->content;
+        mResourceBuf->AddConfig(name, content);
+    }
+    ResourceNode* node = mNodeFactory->NewResource(name);
+    node->SetConfigContent(std::move(content));
+    Report(name, node);
 }
 
 }  // namespace tavlin

@@ -22,6 +22,12 @@ public:
     // From the cache, else from the file; null when the file cannot be read.
     ResourceNode* LoadResource(const std::string& name) override;
 
+protected:
+    // Reads the file unless the cache holds the name.
+    PrepareWork MakePrepareWork(const std::string& name) override;
+    // The cached content of the name (a load that ended meanwhile), else the one read.
+    void FinishPrepared(const std::string& name, std::unique_ptr<Prepared> prepared) override;
+
 private:
     ConfigSectionType mSectionWords;
 };

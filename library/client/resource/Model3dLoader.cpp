@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "library/client/resource/DecodeLimits.h"
+#include "library/client/resource/LoadWorker.h"
 #include "library/client/resource/Model3d.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceNode.h"
@@ -15,6 +16,14 @@
 #include "library/xparser/XParser.h"
 
 namespace tavlin {
+
+namespace {
+
+struct PreparedXFile : ResourceLoader::Prepared {
+    XP::XParser::Document document;
+};
+
+}  // namespace
 
 Model3d* Model3dLoader::LoadModel3dNotCache::Get(Model3dLoader& loader, const std::string& name) {
     const std::string path = loader.GetFullPath(loader.GetLocalPath(name));
@@ -43,6 +52,7 @@ void Model3dLoader::Init() {
 
 void Model3dLoader::Uninit() {
     mStrategy.reset();
+    ReleaseCopies();
     mDelivery.reset();
 }
 
@@ -54,10 +64,80 @@ void Model3dLoader::Load(const std::string& name) {
 
 XP::XParser::Document Model3dLoader::ParsedFile(const std::string& name, const std::string& path,
                                                 XP::XParser& parser) {
-    if (mDelivery && mDelivery->name == name && mDelivery->document) return mDelivery->document;
+    if (mDelivery && mDelivery->name == name && (mDelivery->document || mDelivery->parsed)) return mDelivery->document;
     XP::XParser::Document document = parser.Open(path);
     if (mDelivery && mDelivery->name == name) mDelivery->document = document;
     return document;
+}
+
+ResourceLoader::PrepareWork Model3dLoader::MakePrepareWork(const std::string& name) {
+    if (!mStrategy) return {};
+    return [path = GetFullPath(GetLocalPath(name)),
+            limits = XFileLimits(ClientOptions::Get())]() -> std::unique_ptr<Prepared> {
+        auto prepared = std::make_unique<PreparedXFile>();
+        if (std::ifstream(path, std::ios::binary).is_open()) prepared->document = XP::XParser(limits).Open(path);
+        return prepared;
+    };
+}
+
+struct Model3dLoader::Building {
+    std::string name;
+    XP::XParser::Document document;
+    std::vector<Model3d*> models;  // the load's first, then the copies; one reference each
+
+    ~Building() {
+        for (Model3d* model : models) {
+            if (model) model->Release();
+        }
+    }
+};
+
+void Model3dLoader::FinishPrepared(const std::string& name, std::unique_ptr<Prepared> prepared) {
+    auto building = std::make_shared<Building>();
+    building->name = name;
+    if (auto* parsed = dynamic_cast<PreparedXFile*>(prepared.get())) building->document = parsed->document;
+    Build(building);
+}
+
+Model3d* Model3dLoader::Decode(const std::string& name, const XP::XParser::Document& document) {
+    std::optional<Delivery> outer = std::exchange(mDelivery, Delivery{name, document, true, {}});
+    Model3d* model = mStrategy ? mStrategy->Get(*this, name) : nullptr;
+    mDelivery = std::move(outer);
+    return model;
+}
+
+void Model3dLoader::Build(const std::shared_ptr<Building>& building) {
+    const std::string& name = building->name;
+    Model3d* model = Decode(name, building->document);
+    if (!model && building->models.empty()) {
+        Report(name, nullptr);
+        return;
+    }
+    building->models.push_back(model);
+    // Several listeners each take a copy and the load's own model goes back; one takes the model.
+    const size_t waiting = mManager.CountWaiting(name);
+    const size_t wanted = waiting > 1 ? waiting + 1 : 1;
+    LoadWorker* worker = mManager.GetLoadWorker();
+    if (building->models.size() < wanted && worker) {
+        worker->Continue(this, [this, building] { Build(building); });
+        return;
+    }
+    ResourceNode* node = mNodeFactory->NewResource(name);
+    PutSlot(*node, std::exchange(building->models.front(), nullptr));
+    Delivery delivery{name, building->document, true, {}};
+    delivery.copies.assign(building->models.begin() + 1, building->models.end());
+    building->models.clear();
+    std::optional<Delivery> outer = std::exchange(mDelivery, std::move(delivery));
+    Report(name, node);
+    ReleaseCopies();
+    mDelivery = std::move(outer);
+}
+
+void Model3dLoader::ReleaseCopies() {
+    if (!mDelivery) return;
+    for (Model3d* left : std::exchange(mDelivery->copies, {})) {
+        if (left) left->Release();
+    }
 }
 
 ResourceNode* Model3dLoader::LoadResource(const std::string& name) {
@@ -75,6 +155,12 @@ void Model3dLoader::Dup(const ResourceNode& source, ResourceNode& destination) {
     const Model3d* model = GetSlot(source);
     if (!model) {
         TV_LOG_ERROR("invalid arg");
+        return;
+    }
+    if (mDelivery && mDelivery->name == model->GetName() && !mDelivery->copies.empty()) {
+        Model3d* copy = mDelivery->copies.front();
+        mDelivery->copies.erase(mDelivery->copies.begin());
+        if (copy) PutSlot(destination, copy);
         return;
     }
     ResourceNode* copy = LoadResource(model->GetName());

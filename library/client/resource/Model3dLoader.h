@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "library/client/resource/LoaderPathKinds.h"
 #include "library/client/resource/ResourceLoader.h"
@@ -15,7 +16,9 @@ class Model3d;
 // X files of bones, meshes, animations, cameras and bounding meshes, each decoded into a fresh Model3d
 // on every load (there is no cache of 3D models): the kind's step prepares the model, then its root
 // bone is built. The node holds the one reference the loader gives. While one load serves its
-// listeners, their copies are decoded from the file that load parsed.
+// listeners, their copies are decoded from the file that load parsed. With the load worker the file
+// is parsed there, and the models (the load's and one for each listener then waiting, when several
+// wait) are decoded one per step, so a tick's budget can stop between them.
 class Model3dLoader : public ResourceLoader {
 public:
     // How a model is had for a name.
@@ -50,6 +53,10 @@ public:
     XP::XParser::Document ParsedFile(const std::string& name, const std::string& path, XP::XParser& parser);
 
 protected:
+    // Parses the file into its document.
+    PrepareWork MakePrepareWork(const std::string& name) override;
+    // Decodes the model from the parsed document, which also serves the listeners' copies.
+    void FinishPrepared(const std::string& name, std::unique_ptr<Prepared> prepared) override;
     // The slot of the node the kind's model lives in.
     virtual Model3d* GetSlot(const ResourceNode& node) const;
     virtual Model3d* TakeSlot(ResourceNode& node) const;
@@ -59,7 +66,16 @@ private:
     struct Delivery {
         std::string name;
         XP::XParser::Document document;
+        bool parsed = false;           // the document is the file's, even when null: it is not parsed again
+        std::vector<Model3d*> copies;  // made ahead for Dup, one reference each; null for a failed one
     };
+    // A load whose file the worker parsed, its models decoded one per step.
+    struct Building;
+    void Build(const std::shared_ptr<Building>& building);
+    // Drops the copies no listener took.
+    void ReleaseCopies();
+    // The strategy's model of the name from the document.
+    Model3d* Decode(const std::string& name, const XP::XParser::Document& document);
 
     std::unique_ptr<LoadModel3dStrategy> mStrategy;
     std::optional<Delivery> mDelivery;  // the running load's file, while its listeners are served

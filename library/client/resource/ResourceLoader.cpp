@@ -8,6 +8,7 @@
 
 #include "library/client/resource/DirectoryManager.h"
 #include "library/client/resource/FilePromisee.h"
+#include "library/client/resource/LoadWorker.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourcePaths.h"
 #include "library/client/resource/ResourceServices.h"
@@ -58,6 +59,10 @@ bool ParseDateStamp(const std::string& dateStamp, long long& seconds) {
 ResourceLoader::ResourceLoader(FilePromisee& promisee, ResourceManager& manager)
     : mPromisee(promisee), mManager(manager) {}
 
+ResourceLoader::~ResourceLoader() {
+    if (LoadWorker* worker = mManager.GetLoadWorker()) worker->Forget(this);
+}
+
 void ResourceLoader::Promise(const std::string& name, const std::string& checksum,
                              const std::string& dateStamp) {
     mPromisee.Promise(name, checksum, dateStamp, *this);
@@ -68,7 +73,24 @@ void ResourceLoader::Load(const std::string& name) {
         mManager.OnLoadFailed(name);
         return;
     }
-    if (ResourceNode* node = LoadResource(name)) {
+    LoadWorker* worker = mManager.GetLoadWorker();
+    PrepareWork work = worker ? MakePrepareWork(name) : PrepareWork();
+    if (!work) {
+        Report(name, LoadResource(name));
+        return;
+    }
+    auto result = std::make_shared<std::unique_ptr<Prepared>>();
+    worker->Post(
+        this, [work = std::move(work), result] { *result = work(); },
+        [this, name, result] { FinishPrepared(name, std::move(*result)); });
+}
+
+void ResourceLoader::FinishPrepared(const std::string& name, std::unique_ptr<Prepared>) {
+    Report(name, LoadResource(name));
+}
+
+void ResourceLoader::Report(const std::string& name, ResourceNode* node) {
+    if (node) {
         OnLoaded(name, node);
     } else {
         mManager.OnLoadFailed(name);

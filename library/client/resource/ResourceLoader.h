@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "library/client/resource/FilePromiser.h"
@@ -16,14 +18,25 @@ class ResourceNodeFactory;
 
 // Base of every loader kind. One load goes: Promise (the promisee tests the local file and
 // downloads it when it may not be used), Load, LoadResource, then OnLoaded or the manager's
-// OnLoadFailed. Everything about one load travels in the arguments. Main thread only.
+// OnLoadFailed. With the manager's load worker, a kind that has file work (MakePrepareWork) reads
+// and parses on the worker, and FinishPrepared makes the node on the main thread. Everything about
+// one load travels in the arguments. Main thread only, but for the work functions.
 class ResourceLoader : public FilePromiser {
 public:
+    // What the worker made of a file, for FinishPrepared.
+    struct Prepared {
+        virtual ~Prepared() = default;
+    };
+    using PrepareWork = std::function<std::unique_ptr<Prepared>()>;
+
     ResourceLoader(FilePromisee& promisee, ResourceManager& manager);
+    // Drops its loads still on the worker.
+    ~ResourceLoader() override;
 
     // Hands the request to the promisee.
     void Promise(const std::string& name, const std::string& checksum, const std::string& dateStamp) override;
-    // LoadResource; a node goes to OnLoaded, none to the manager's OnLoadFailed.
+    // LoadResource, or the file work on the worker and then FinishPrepared; a node goes to
+    // OnLoaded, none to the manager's OnLoadFailed.
     void Load(const std::string& name) override;
     // Gives the destination the source's payload.
     virtual void Dup(const ResourceNode& source, ResourceNode& destination) = 0;
@@ -50,6 +63,14 @@ public:
     static DirectoryManager& GetDirectories();
 
 protected:
+    // The reading and parsing of the name's file, to run on the worker: the function holds copies of
+    // what it needs and touches nothing shared. Empty when the load has no such work (a cached payload).
+    virtual PrepareWork MakePrepareWork(const std::string&) { return {}; }
+    // Makes the node from what the work made (null when it made nothing) and reports it.
+    virtual void FinishPrepared(const std::string& name, std::unique_ptr<Prepared> prepared);
+    // OnLoaded with the node, else the manager's OnLoadFailed.
+    void Report(const std::string& name, ResourceNode* node);
+
     // The file can be opened.
     bool PermitByExist(const std::string& localPath) const;
     // Checksums are off, or the file's MD5 digest equals the checksum (either letter case).

@@ -4,6 +4,7 @@
 #include "library/client/resource/FilePromisee.h"
 #include "library/client/resource/IResourceManagerListener.h"
 #include "library/client/resource/LoadQueue.h"
+#include "library/client/resource/LoadWorker.h"
 #include "library/client/resource/ResourceBuf.h"
 #include "library/client/resource/ResourceLoader.h"
 #include "library/client/resource/ResourceNodeFactory.h"
@@ -30,7 +31,8 @@ ResourceManager::ResourceManager(ResourceServices& services, const ResourceSetti
 }
 
 ResourceManager::~ResourceManager() {
-    // No dispatch and no download result may reach a loader that is gone.
+    // No dispatch, no download result and no worker result may reach a loader that is gone.
+    mLoadWorker.reset();
     mLoadQueue.reset();
     mPromisee.reset();
     for (auto& loader : mLoaders) loader.reset();
@@ -54,6 +56,10 @@ void ResourceManager::Init() {
         if (loader) loader->Init();
     }
     mInitialized = true;
+}
+
+void ResourceManager::StartLoadWorker(std::function<std::chrono::steady_clock::time_point()> clock) {
+    if (!mLoadWorker) mLoadWorker = std::make_unique<LoadWorker>(mServices, std::move(clock));
 }
 
 void ResourceManager::Exit() {
@@ -273,6 +279,12 @@ void ResourceManager::TrimTextureCache() {
 
 void ResourceManager::TrimImageCache() {
     mResourceBuf->TrimImages(true);
+}
+
+size_t ResourceManager::CountWaiting(const std::string& name) const {
+    const auto entry = mPending.find(name);
+    if (entry == mPending.end()) return 0;
+    return entry->second.size() - entry->second.count(nullptr);
 }
 
 void ResourceManager::Remember(IResourceManagerListener* listener) {

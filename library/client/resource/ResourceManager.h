@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +17,7 @@ namespace tavlin {
 class FilePromisee;
 class IResourceManagerListener;
 class LoadQueue;
+class LoadWorker;
 class ResourceBuf;
 class ResourceLoader;
 class ResourceNode;
@@ -42,6 +45,10 @@ public:
 
     void Init();
     void Exit();
+    // From now on the loaders read and parse their files on a worker thread; without it every load
+    // runs on the main thread. The clock times the completions of a tick (the steady clock when null).
+    void StartLoadWorker(std::function<std::chrono::steady_clock::time_point()> clock = nullptr);
+    LoadWorker* GetLoadWorker() const { return mLoadWorker.get(); }
 
     void Load(const std::string& name, const std::string& checksum, const std::string& dateStamp,
               IResourceManagerListener* listener, ResourceLoader* loader);
@@ -105,6 +112,8 @@ public:
     ResourceBuf& GetResourceBuf() const { return *mResourceBuf; }
     const LoadQueue& GetLoadQueue() const { return *mLoadQueue; }
     bool IsPending(const std::string& name) const { return mPending.count(name) != 0; }
+    // The listeners (not null) that wait for the name.
+    size_t CountWaiting(const std::string& name) const;
 
 private:
     using ListenerSet = std::set<IResourceManagerListener*>;
@@ -125,6 +134,7 @@ private:
     std::unique_ptr<ResourceBuf> mResourceBuf;
     std::array<std::unique_ptr<ResourceLoader>, LoaderKind::Count> mLoaders;
     std::unique_ptr<LoadQueue> mLoadQueue;
+    std::unique_ptr<LoadWorker> mLoadWorker;
     std::map<std::string, ListenerSet> mPending;
     std::vector<ListenerSet*> mRounds;  // delivery rounds under way; detaching reaches them too
     bool mInitialized = false;

@@ -21,6 +21,10 @@ public:
     }
     void Dup(const ResourceNode&, ResourceNode&) override {}
     void ReleaseResource(ResourceNode&) override {}
+
+protected:
+    // Nothing to read, so nothing for the load worker.
+    typename Loader::PrepareWork MakePrepareWork(const std::string&) override { return {}; }
 };
 
 // Installs the preloaders of the bone, mesh, animation, camera, bounding-mesh, network 2D-model,

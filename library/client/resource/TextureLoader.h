@@ -4,6 +4,7 @@
 
 #include "library/client/resource/LoaderPathKinds.h"
 #include "library/client/resource/ResourceLoader.h"
+#include "platform/d3d/Device.h"
 
 namespace tavlin {
 
@@ -21,6 +22,16 @@ public:
     ResourceNode* LoadSystem(const std::string& name);
     // Gives the node the cached TextureNode of the name; false when the cache has none.
     bool GetTextureBuff(const std::string& name, ResourceNode& node);
+
+protected:
+    // Decodes the picture into the texture's pixels unless the cache holds the name.
+    PrepareWork MakePrepareWork(const std::string& name) override;
+    // The cached texture of the name (a load that ended meanwhile), else one made of the pixels.
+    void FinishPrepared(const std::string& name, std::unique_ptr<Prepared> prepared) override;
+
+private:
+    // Caches the texture made of the picture in the node; null (node recycled) when it failed.
+    ResourceNode* Keep(const std::string& name, ResourceNode* node, d3d::HRESULT hr, d3d::IDirect3DTexture9* texture);
 };
 
 // Textures of the folder "res/texture", downloaded when missing or stale.
