@@ -3,8 +3,11 @@
 // and loaders on the tick loop without a download, and the engine's skinning strategy converts the
 // meshes. Members (1 or 10) arrive in one tick; ticks are paced at the 33 ms frame period. Loads run
 // on the main thread ("inline") or with the load worker ("worker"). Reports the longest tick, its ratio
-// to the frame period (goal: at most a third), the median tick and what arrived in the longest.
+// to the frame period (goal: at most a third), the median tick and what arrived in the longest, in
+// wall time and in the main thread's CPU time (which other processes on a busy machine do not inflate).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +36,18 @@ using namespace tavlin::test;
 
 constexpr double kFramePeriodMs = 33.0;
 
+double ThreadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
 std::set<std::string> Arrived(const RoleModelSet& set) {
     std::set<std::string> names;
     for (const auto* list : {&set.GetBones(), &set.GetMeshes(), &set.GetAnimations(), &set.GetCameras()}) {
@@ -56,6 +71,7 @@ void BM_FigureAssemblyWarm(benchmark::State& state, bool worker) {
     ManagerFigureResources resources(manager);
 
     std::vector<double> ticks;
+    std::vector<double> cpuTicks;
     double longest = 0;
     std::string longestStep;
     for (auto _ : state) {
@@ -75,7 +91,9 @@ void BM_FigureAssemblyWarm(benchmark::State& state, bool worker) {
             std::this_thread::sleep_until(frame);
             const std::set<std::string> before = Arrived(models.front()->GetModelSet());
             const auto start = std::chrono::steady_clock::now();
+            const double cpuStart = ThreadCpuMs();
             services.Tick();
+            cpuTicks.push_back(ThreadCpuMs() - cpuStart);
             const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
             ticks.push_back(ms);
             if (ms <= longest) continue;
@@ -90,14 +108,18 @@ void BM_FigureAssemblyWarm(benchmark::State& state, bool worker) {
         }
     }
     SetSkinMeshStrategyGetter(nullptr);
-    std::sort(ticks.begin(), ticks.end());
-    const double median = ticks.empty() ? 0 : ticks[ticks.size() / 2];
+    const double median = Median(ticks);
+    const double longestCpu = cpuTicks.empty() ? 0 : *std::max_element(cpuTicks.begin(), cpuTicks.end());
     state.counters["longest_tick_ms"] = longest;
+    state.counters["longest_tick_cpu_ms"] = longestCpu;
+    state.counters["p50_tick_cpu_ms"] = Median(cpuTicks);
     state.counters["longest_tick_ratio"] = longest / kFramePeriodMs;
     state.counters["p50_tick_ms"] = median;
     state.counters["ticks_per_assembly"] = static_cast<double>(ticks.size()) / static_cast<double>(state.iterations());
-    std::printf("%s, %d member(s): longest tick %.2f ms (%.2f of a frame), p50 %.2f ms, %.0f ticks; arrived in it: %s\n",
-                worker ? "worker" : "inline", members, longest, longest / kFramePeriodMs, median,
+    std::printf("%s, %d member(s): longest tick %.2f ms (%.2f of a frame), p50 %.2f ms; main-thread CPU: longest "
+                "%.2f ms, p50 %.2f ms; %.0f ticks; arrived in the longest: %s\n",
+                worker ? "worker" : "inline", members, longest, longest / kFramePeriodMs, median, longestCpu,
+                Median(cpuTicks),
                 static_cast<double>(ticks.size()) / static_cast<double>(state.iterations()),
                 longestStep.empty() ? "(configurations and textures only)" : longestStep.c_str());
 }

@@ -12,6 +12,7 @@ public:
     using ResourceLoader::ResourceLoader;
 
     int64_t MaxFileSize() const override;
+    bool UsesLoadWorker() const override { return true; }
     bool Promised(const std::string& localPath, const std::string& checksum,
                   const std::string& dateStamp) override;
     std::string GetLocalPath(const std::string& name) override;

@@ -1,8 +1,12 @@
 #include "library/client/resource/FilePromisee.h"
 
+#include <memory>
+
+#include "library/client/resource/LoadWorker.h"
 #include "library/client/resource/ResourceLoader.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceServices.h"
+#include "library/common/FileKey.h"
 #include "library/common/Logger.h"
 
 namespace tavlin {
@@ -13,11 +17,32 @@ void FilePromisee::Promise(const std::string& name, const std::string& checksum,
                            ResourceLoader& loader) {
     const std::string path = loader.GetLocalPath(name);
     // An oversized local copy is not even checked: the server may hold a newer one.
-    if (loader.FitsSizeLimit(path) && loader.Promised(path, checksum, dateStamp)) {
-        loader.Load(name);
+    if (!loader.FitsSizeLimit(path)) {
+        Download(path, name, checksum, loader);
         return;
     }
-    Download(path, name, checksum, loader);
+    WithDigest(loader, path, [this, name, checksum, dateStamp, path, &loader] {
+        if (loader.Promised(path, checksum, dateStamp)) {
+            loader.Load(name);
+        } else {
+            Download(path, name, checksum, loader);
+        }
+    });
+}
+
+void FilePromisee::WithDigest(ResourceLoader& loader, const std::string& localPath, std::function<void()> decide) {
+    LoadWorker* worker = mManager.GetLoadWorker();
+    if (!worker || !loader.UsesLoadWorker() || !mManager.GetSettings().useCheckSum) {
+        decide();
+        return;
+    }
+    auto digest = std::make_shared<MD5FileKey>();
+    worker->Post(
+        &loader, [digest, path = loader.GetFullPath(localPath)] { digest->Compute(path); },
+        [&loader, localPath, digest, decide = std::move(decide)] {
+            loader.UseDigest(localPath, digest.get());
+            decide();
+        });
 }
 
 void FilePromisee::Download(const std::string& localPath, const std::string& name,
@@ -45,7 +70,16 @@ void FilePromisee::OnSucceed(const std::string& localPath) {
         return;
     }
     // The fetched file must be what the server published before anything uses it.
-    if (!running.checksum.empty() && !running.loader->Promised(localPath, running.checksum, "")) {
+    if (running.checksum.empty()) {
+        running.loader->Load(running.name);
+        return;
+    }
+    ResourceLoader& loader = *running.loader;
+    WithDigest(loader, localPath, [this, localPath, running = std::move(running)]() mutable {
+        if (running.loader->Promised(localPath, running.checksum, "")) {
+            running.loader->Load(running.name);
+            return;
+        }
         TV_LOG_ERROR("downloaded file fails its checksum " << FormatNameValue("filename", localPath)
                                                            << FormatNameValue("checksum", running.checksum)
                                                            << (running.again ? "" : " fetching it again"));
@@ -55,9 +89,7 @@ void FilePromisee::OnSucceed(const std::string& localPath) {
             running.again = true;
             Start(localPath, std::move(running));
         }
-        return;
-    }
-    running.loader->Load(running.name);
+    });
 }
 
 void FilePromisee::OnFailed(const std::string& localPath) {

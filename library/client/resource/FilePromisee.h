@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -38,6 +39,9 @@ private:
     };
 
     void Start(const std::string& localPath, Running running);
+    // Runs decide at once, or, when the loader's checksums are tested on the load worker, once the
+    // worker has the file's digest (decide then tests the checksum with it).
+    void WithDigest(ResourceLoader& loader, const std::string& localPath, std::function<void()> decide);
 
     // Takes the running download of a path out of the table; false for a path it does not hold.
     bool Take(const std::string& localPath, Running& running);

@@ -57,7 +57,7 @@ void Model3dLoader::Uninit() {
 }
 
 void Model3dLoader::Load(const std::string& name) {
-    std::optional<Delivery> outer = std::exchange(mDelivery, Delivery{name, {}});
+    std::optional<Delivery> outer = std::exchange(mDelivery, Delivery{name, {}, false, {}});
     ResourceLoader::Load(name);
     mDelivery = std::move(outer);
 }

@@ -40,6 +40,7 @@ public:
     void Uninit() override;
     void Load(const std::string& name) override;
     int64_t MaxFileSize() const override;
+    bool UsesLoadWorker() const override { return true; }
     ResourceNode* LoadResource(const std::string& name) override;
     // A second copy of the source's model, decoded again, in the destination's slot.
     void Dup(const ResourceNode& source, ResourceNode& destination) override;

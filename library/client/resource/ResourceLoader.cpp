@@ -130,6 +130,14 @@ bool ResourceLoader::FitsSizeLimit(const std::string& localPath) const {
     return false;
 }
 
+void ResourceLoader::UseDigest(const std::string& localPath, const MD5FileKey* digest) {
+    if (digest) {
+        mKnownDigest.emplace(localPath, *digest);
+    } else {
+        mKnownDigest.reset();
+    }
+}
+
 bool ResourceLoader::PermitByExist(const std::string& localPath) const {
     TV_PROFILE_NAMED("tavlin::ResourceLoader::PermitByExist");
     struct stat info {};
@@ -141,7 +149,11 @@ bool ResourceLoader::PermitByExist(const std::string& localPath) const {
 bool ResourceLoader::PermitByChecksum(const std::string& localPath, const std::string& checksum) const {
     if (!mManager.GetSettings().useCheckSum) return true;
     MD5FileKey fileKey;
-    fileKey.Compute(GetFullPath(localPath));
+    if (mKnownDigest && mKnownDigest->first == localPath) {
+        fileKey = std::exchange(mKnownDigest, std::nullopt)->second;
+    } else {
+        fileKey.Compute(GetFullPath(localPath));
+    }
     MD5FileKey givenKey;
     givenKey.FromString(checksum);
     if (fileKey.Equals(givenKey) && checksum.size() == 32) return true;

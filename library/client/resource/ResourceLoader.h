@@ -3,9 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "library/client/resource/FilePromiser.h"
+#include "library/common/FileKey.h"
 
 namespace tavlin {
 
@@ -56,6 +59,11 @@ public:
     virtual int64_t MaxFileSize() const { return 0; }
     // The local file is missing or within MaxFileSize; a larger one is logged.
     bool FitsSizeLimit(const std::string& localPath) const;
+    // Whether the kind's file work (the checksum digest included) may run on the load worker.
+    virtual bool UsesLoadWorker() const { return false; }
+    // The digest of the local file that the worker computed, for the next checksum test of the path;
+    // null forgets it.
+    void UseDigest(const std::string& localPath, const MD5FileKey* digest);
 
     // The local path (relative to the program folder) as a path to open.
     std::string GetFullPath(const std::string& localPath) const;
@@ -80,6 +88,7 @@ protected:
 
     FilePromisee& mPromisee;
     ResourceManager& mManager;
+    mutable std::optional<std::pair<std::string, MD5FileKey>> mKnownDigest;  // local path, its digest; taken by its test
     ResourceNodeFactory* mNodeFactory = nullptr;
     ResourceBuf* mResourceBuf = nullptr;
 };

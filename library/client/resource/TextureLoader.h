@@ -15,6 +15,7 @@ public:
     using ResourceLoader::ResourceLoader;
 
     ResourceNode* LoadResource(const std::string& name) override { return LoadSystem(name); }
+    bool UsesLoadWorker() const override { return true; }
     void Dup(const ResourceNode& source, ResourceNode& destination) override;
     void ReleaseResource(ResourceNode& node) override;
 
