@@ -21,6 +21,7 @@ uint32_t CacheSlot(uint32_t path) { return (path * 2654435761u) >> (32 - kCacheB
 
 Octree::Octree(uint64_t capacity) {
     mNodes.reserve(static_cast<size_t>(std::min<uint64_t>(capacity + 1, kReserveLimit)));
+    mParents.reserve(mNodes.capacity());
     for (uint32_t i = 0; i < 8; ++i) mLists[i].reserve(256);
     NewNode(kRootLevel);
     ListNode(kRoot);
@@ -33,6 +34,7 @@ uint32_t Octree::NewNode(uint32_t level) {
     node.mChildren.fill(kNoNode);
     node.mLevel = static_cast<uint8_t>(level);
     node.mLeaf = level == 0;
+    mParents.push_back(kNoNode);
     return index;
 }
 
@@ -69,6 +71,7 @@ uint32_t Octree::FindLeaf(uint32_t colour) {
         if (child == kNoNode) {
             const uint32_t level = mNodes[current].mLevel - 1u;
             child = NewNode(level);  // may move the pool
+            mParents[child] = current;
             if (level == 0) {
                 ++mLeafCount;
             } else {

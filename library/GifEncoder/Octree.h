@@ -64,6 +64,11 @@ public:
     uint32_t GetPaletteIndex(uint32_t node) const { return node < mPaletteIndices.size() ? mPaletteIndices[node] : 0; }
     // An inner node's pixel count is the one of the last Quantized.
     const OctreeNode& GetNode(uint32_t node) const { return mNodes[node]; }
+    // The leaf that holds the node now: the node itself while no fold above it absorbed it.
+    uint32_t CurrentLeaf(uint32_t node) const {
+        while (mNodes[node].mAbsorbed) node = mParents[node];
+        return node;
+    }
     uint32_t GetLeafCount() const { return mLeafCount; }
     uint32_t GetNodeCount() const { return static_cast<uint32_t>(mNodes.size()); }
 
@@ -92,6 +97,8 @@ private:
     uint32_t mLeafCount = 0;
     std::array<std::vector<uint32_t>, 9> mLists;
     std::vector<OctreeNode> mNodes;
+    // Each node's parent; kNoNode for the root.
+    std::vector<uint32_t> mParents;
     ColorTable* mTable = nullptr;
     uint32_t mNextIndex = 0;
     bool mUseLevelLists = false;

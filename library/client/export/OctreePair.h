@@ -32,6 +32,16 @@ public:
                                      : mBackground.GetPaletteIndex(leaf);
     }
 
+    // The leaf that holds the reference's leaf now, as a reference.
+    uint32_t CurrentLeaf(uint32_t leaf) const {
+        return leaf & kForegroundBit ? mForeground.CurrentLeaf(leaf & ~kForegroundBit) | kForegroundBit
+                                     : mBackground.CurrentLeaf(leaf);
+    }
+    // A reference's tree (0 background, 1 foreground) and its node there.
+    static uint32_t TreeOf(uint32_t leaf) { return leaf >> 31; }
+    static uint32_t NodeOf(uint32_t leaf) { return leaf & ~kForegroundBit; }
+    uint32_t NodeCount(uint32_t tree) const { return tree ? mForeground.GetNodeCount() : mBackground.GetNodeCount(); }
+
 private:
     static constexpr uint32_t kForegroundBit = 0x80000000;
 
