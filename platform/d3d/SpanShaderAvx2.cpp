@@ -109,6 +109,7 @@ __m256i TexelIndex(__m256i x, __m256i y, __m256i pitch) {
 struct Pending {
     __m256i pass, z, diffuse;
     __m256i index[4];  // texels left-top, right-top, left-bottom, right-bottom (point sampling: the first)
+    bool adjacent;     // bilinear: every right texel follows its left one in memory
     __m256i weights;   // bilinear: 7-bit weights w towards right (low half) and bottom (high half), each
                        // as the byte pair (128 - w, w)
     uint32_t* color;  // the row's pixels or the copies below
@@ -156,6 +157,7 @@ template <bool kLinear>
     const __m256i iu = _mm256_srai_epi32(fu, 8), iv = _mm256_srai_epi32(fv, 8), one = _mm256_set1_epi32(1);
     const __m256i left = Address(iu, t.wrapU, t.lastU), right = Address(_mm256_add_epi32(iu, one), t.wrapU, t.lastU);
     const __m256i top = Address(iv, t.wrapV, t.lastV), bottom = Address(_mm256_add_epi32(iv, one), t.wrapV, t.lastV);
+    p.adjacent = _mm256_movemask_epi8(_mm256_cmpeq_epi32(right, _mm256_add_epi32(left, one))) == -1;
     p.index[0] = TexelIndex(left, top, t.pitch);
     p.index[1] = TexelIndex(right, top, t.pitch);
     p.index[2] = TexelIndex(left, bottom, t.pitch);
@@ -176,8 +178,31 @@ template <bool kLinear>
     };
     if (!kLinear) return Widen(gather(p.index[0]));
     const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
-    const auto biased = [&](int i) { return _mm256_xor_si256(gather(p.index[i]), bias); };
-    const __m256i a = biased(0), b = biased(1), c = biased(2), d = biased(3);
+    __m256i a, b, c, d;
+    if (p.adjacent) {
+        // Each left texel with its right neighbour in one 64-bit load: half the gathered elements.
+        const auto pairs = [texels](__m256i index, __m256i& left, __m256i& right) {
+            const auto* base = reinterpret_cast<const long long*>(texels);
+            const __m256 first = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
+            const __m256 second =
+                _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
+            // Lanes 0 1 4 5 | 2 3 6 7 in 64-bit pairs, put back in order.
+            const auto order = [](__m256 v) {
+                return _mm256_permute4x64_epi64(_mm256_castps_si256(v), _MM_SHUFFLE(3, 1, 2, 0));
+            };
+            left = order(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+            right = order(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+        };
+        pairs(p.index[0], a, b);
+        pairs(p.index[2], c, d);
+        a = _mm256_xor_si256(a, bias);
+        b = _mm256_xor_si256(b, bias);
+        c = _mm256_xor_si256(c, bias);
+        d = _mm256_xor_si256(d, bias);
+    } else {
+        const auto biased = [&](int i) { return _mm256_xor_si256(gather(p.index[i]), bias); };
+        a = biased(0), b = biased(1), c = biased(2), d = biased(3);
+    }
     const Octet wu = SpreadPairs<0>(p.weights), wv = SpreadPairs<2>(p.weights);
     // Top to bottom, then left to right; each 16-bit result is below 256.
     const Octet left = {Blend7(wv.lo, _mm256_unpacklo_epi8(a, c)), Blend7(wv.hi, _mm256_unpackhi_epi8(a, c))};
