@@ -63,8 +63,8 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
         mMatrices = static_cast<int>(blend) + 1;
     }
     const size_t worldCount = mIndexed ? kWorldMatrixCount : static_cast<size_t>(mMatrices);
-    mWorldView.resize(worldCount);
-    for (size_t i = 0; i < worldCount; ++i) mWorldView[i] = Multiply(state.world[i], state.view);
+    mWorldView.reset(new D3DMATRIX[worldCount]);
+    mWorldViewMade.assign(worldCount, false);
     mProjection = state.projection;
 
     mLighting = rs(D3DRS_LIGHTING) != 0 && layout.normal >= 0;
@@ -101,6 +101,14 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
     mPointMax = FloatFromBits(rs(D3DRS_POINTSIZE_MAX));
 }
 
+const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
+    if (!mWorldViewMade[i]) {
+        mWorldView[i] = Multiply(mState.world[i], mState.view);
+        mWorldViewMade[i] = true;
+    }
+    return mWorldView[i];
+}
+
 void VertexProcessor::Transform(const uint8_t* vertex, float position[3], float normal[3]) const {
     const float in[3] = {ReadFloat(vertex), ReadFloat(vertex + 4), ReadFloat(vertex + 8)};
     float n[3] = {0, 0, 0};
@@ -122,7 +130,7 @@ void VertexProcessor::Transform(const uint8_t* vertex, float position[3], float 
     for (int k = 0; k < mMatrices; ++k) {
         const float w = weights[k];
         if (w == 0.0f && mMatrices > 1) continue;
-        const D3DMATRIX& m = mWorldView[(packed >> (8 * k)) & 0xFF];
+        const D3DMATRIX& m = WorldView((packed >> (8 * k)) & 0xFF);
         for (int j = 0; j < 3; ++j) {
             position[j] += w * (in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + m.m[3][j]);
             normal[j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);

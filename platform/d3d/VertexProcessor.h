@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "platform/d3d/Device.h"
@@ -31,12 +32,15 @@ private:
     void Transform(const uint8_t* vertex, float position[3], float normal[3]) const;
     void Light(const uint8_t* vertex, const float normal[3], ClipVertex& out) const;
     void TexCoords(const uint8_t* vertex, ClipVertex& out) const;
+    // World times view of palette entry i, made on first use: a draw call uses few of the entries.
+    const D3DMATRIX& WorldView(size_t i) const;
 
     const DeviceState& mState;
     VertexLayout mLayout;
     int mMatrices = 1;      // blend matrices per vertex
     bool mIndexed = false;  // matrix palette by vertex indices
-    std::vector<D3DMATRIX> mWorldView;
+    mutable std::unique_ptr<D3DMATRIX[]> mWorldView;  // left unset until made
+    mutable std::vector<bool> mWorldViewMade;
     D3DMATRIX mProjection;
     bool mLighting = false;
     bool mNormalize = false;
