@@ -50,7 +50,7 @@ struct PresenceScript {
     std::map<std::pair<int32_t, int32_t>, MemberIdleScript> memberIdles;  // by user id and body card
     std::map<int32_t, std::vector<ItemInfo>> memberOutfits;              // what other members wear
     std::vector<PetInfo> pets;  // the member's pets, sent after the role record when any
-    int32_t token = 0;
+    int32_t token = 0;         // the balance token requests get, less what the shop charges later
     int32_t tokenResult = 0;   // 0 success; anything else a failed reply
     bool answersToken = true;  // false: token requests get no answer
     int32_t queryChatResult = 0;        // the answer to an invitation the member sends
@@ -173,9 +173,12 @@ public:
             }
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_PLAYER_USING_ITEMS_LIST, reply).Bytes()};
         });
-        Answer<TokenReq>(P::C_REQ_TOKEN, [script](const TokenReq& request) {
+        mShop = std::make_shared<MemberShop>(script.shop);
+        // The balance falls by what the shop has charged since the start.
+        Answer<TokenReq>(P::C_REQ_TOKEN, [script, memberShop = mShop](const TokenReq& request) {
             if (!script.answersToken) return std::vector<std::string>{};
-            const TokenRsp reply{request.seqId, script.tokenResult, script.token};
+            const int32_t spent = script.shop.points - memberShop->Get().points;
+            const TokenRsp reply{request.seqId, script.tokenResult, script.token - spent};
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_TOKEN, reply).Bytes()};
         });
         Answer<ItemInfoListReq>(P::C_REQ_ITEM_INFO_LIST, [script](const ItemInfoListReq& request) {
@@ -216,7 +219,6 @@ public:
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_USE_SCRIPT, reply).Bytes()};
         });
         AnswerCatalogue(*this, script.catalogue);
-        mShop = std::make_shared<MemberShop>(script.shop);
         AnswerShop(*this, mShop, [script](int32_t templateId) -> const ItemInfo* {
             if (const ItemInfo* item = shop::FindTemplate(script.items, templateId)) return item;
             for (const CatalogueItem& entry : script.catalogue.items) {

@@ -390,7 +390,7 @@ TEST_F(DressUpServiceTest, TheMemberDressesSavesAndSwapsTheFaceWithAPhoto) {
     PutOnPhotoFace(face);
     PressSave();
     ASSERT_TRUE(RunUntil([] { return ConfirmBox::IsShown(); })) << ::testing::PrintToString(prompts);
-    EXPECT_EQ(UserInfo::GetInstance().mTokens, kPoints);  // the balance the token step brought
+    EXPECT_EQ(UserInfo::GetInstance().mTokens, kPoints - jacket.price);  // the token step's balance, the jacket paid
     EXPECT_EQ(ConfirmBox::GetInstance()->GetText(),
               "确认使用：[" + face.name + "]脸型，\n需要支付" + std::to_string(face.price) + "积分。");
     EXPECT_TRUE(ConfirmBox::GetInstance()->IsOkEnabled());
