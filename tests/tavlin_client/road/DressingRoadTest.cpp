@@ -34,6 +34,33 @@ std::optional<Shown> Confirmation(const std::string& title) {
     return box && ChildWithText(box->hwnd, "确定") ? box : std::nullopt;
 }
 
+constexpr int kBuyButtonId = 4099;  // a shop cell's buy button, shown while the mouse is over the cell
+constexpr int kRefreshButtonId = 2;  // the points line's refresh button
+
+// The studio's points line: "我的积分：" and the points, right aligned.
+std::string PointsCaption(int32_t points) {
+    std::string number = std::to_string(points);
+    return "我的积分：" + std::string(number.size() < 10 ? 10 - number.size() : 0, ' ') + number;
+}
+
+// The points line showing these points, with its refresh button.
+std::optional<win::RECT> PointsLine(int32_t points) {
+    const std::optional<Shown> studio = Studio();
+    const win::HWND caption = studio ? ChildWithText(studio->hwnd, PointsCaption(points)) : nullptr;
+    const win::HWND refresh = caption ? ChildWithId(win::GetParent(caption), kRefreshButtonId) : nullptr;
+    if (!refresh) return std::nullopt;
+    const win::RECT a = RectOf(caption);
+    const win::RECT b = RectOf(refresh);
+    return win::RECT{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                     std::max(a.bottom, b.bottom)};
+}
+
+// The picture of the shop cell captioned `caption`.
+win::RECT CellPicture(const std::string& caption) {
+    const win::RECT cell = RectOf(win::GetParent(ChildWithText(Studio()->hwnd, caption)));
+    return {cell.left + 8, cell.top + 4, cell.left + 108, cell.top + 79};
+}
+
 std::optional<win::RECT> OwnFigureRect() {
     return OwnFigure() ? std::optional<win::RECT>(OwnFigure()->rect) : std::nullopt;
 }
@@ -81,6 +108,17 @@ protected:
             [title] { Click(Centre(RectOf(ChildWithText(Confirmation(title)->hwnd, "确定")))); });
     }
 
+    // The master window from the tray icon, then a button of its feature bar.
+    void OpenFromTheMaster(const std::string& feature) {
+        mRoad.Add(
+            "the tray icon", [] { return true; }, [] { ClickTray(win::WM_LBUTTONUP); });
+        mRoad.Add("the master window from the tray", [] { return Master().has_value(); });
+        mRoad.Add(
+            "the button " + feature, [feature] { return Master() && ChildWithText(Master()->hwnd, feature); },
+            [feature] { ClickFeature(feature); });
+        mRoad.Add("the studio", [] { return Studio().has_value(); });
+    }
+
     // The item ids the stand-in gave the member's items of these names.
     std::vector<int32_t> OwnedIds(const std::vector<std::string>& items) {
         std::vector<int32_t> ids;
@@ -123,6 +161,48 @@ TEST_F(DressingRoadTest, AMemberPutsOnAHatAndATopFromTheBackpackAndSaves) {
     EXPECT_EQ(putOn, OwnedIds({"hat01", "top01"}));
     EXPECT_TRUE(saves[0].currentItemIds.empty()) << testing::PrintToString(saves[0].currentItemIds);
     EXPECT_EQ(Uploads("/client/user/save_snapshot"), 1);
+}
+
+// In the shop the member buys the suit's jacket with points from its cell's buy button: the
+// service is asked for the balance first, the confirmation names the price, the service sells the
+// jacket, and the refreshed points line shows the balance less the price.
+TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
+    const std::string jacket = "西装上衣";
+    constexpr int32_t kJacketPrice = 310;  // the sample catalogue's
+    SignInFromTheLauncher(kMovieAction);
+    OpenFromTheMaster("换装");
+    mRoad.Add("the points before", [] { return PointsLine(testservice::kDemoPoints).has_value(); });
+    mRoad.Add(
+        "the jacket's cell", [jacket] { return Studio() && ChildWithText(Studio()->hwnd, jacket); },
+        [jacket] { win::InjectMouseMove(Centre(CellPicture(jacket))); });
+    mRoad.Add(
+        "its buy button", [] { return DescendantWithId(Studio()->hwnd, kBuyButtonId) != nullptr; },
+        [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kBuyButtonId)))); });
+    mRoad.Add("the confirmation 购买服饰", [] { return Confirmation("购买服饰").has_value(); },
+              [this] { EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(), 1u); });
+    AddPicture(
+        "buy_jacket", [] { return Confirmation("购买服饰") ? std::optional<win::RECT>(Confirmation("购买服饰")->rect) : std::nullopt; },
+        0.03);
+    mRoad.Add(
+        "its OK button", [] { return true; },
+        [] { Click(Centre(RectOf(ChildWithText(Confirmation("购买服饰")->hwnd, "确定")))); });
+    mRoad.Add("sold", [this] { return !OwnedIds({"suit01top"}).empty(); });
+    mRoad.Add(
+        "the refresh button", [] { return true; },
+        [] { Click(Centre(RectOf(ChildWithId(win::GetParent(ChildWithText(Studio()->hwnd, PointsCaption(testservice::kDemoPoints))), kRefreshButtonId)))); });
+    AddPicture(
+        "points_after_buying", [] { return PointsLine(testservice::kDemoPoints - kJacketPrice); }, 0.01);
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    const auto buys = mPresence->Received<BuyItemReq>(PresenceProtocol::C_REQ_BUY_ITEM);
+    ASSERT_EQ(buys.size(), 1u);
+    const auto sold = mPresence->Shop().Get();
+    const auto bought = std::find_if(sold.owned.begin(), sold.owned.end(), [](const ItemInfo& item) { return item.resName == "suit01top"; });
+    ASSERT_NE(bought, sold.owned.end());
+    EXPECT_EQ(buys[0].templateIds, std::vector<int32_t>{bought->templateId});
+    EXPECT_EQ(sold.points, testservice::kDemoPoints - bought->price);
+    EXPECT_EQ(bought->price, kJacketPrice);
+    EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(), 2u);  // the token step and the refresh
 }
 
 }  // namespace
