@@ -10,6 +10,13 @@ constexpr uint32_t kNoNode = 0xFFFFFFFF;
 constexpr uint32_t kRoot = 0;
 constexpr uint32_t kRootLevel = 7;
 
+// Of a colour shifted right by a node's level less one: bits 17, 9 and 1 choose the node's child,
+// bits 16, 8 and 0 the child's child; the two as child * 8 + grandchild.
+inline uint32_t PairOf(uint32_t bits) {
+    return ((bits >> 12) & 32) | ((bits >> 5) & 16) | ((bits << 2) & 8) | ((bits >> 14) & 4) | ((bits >> 7) & 2) |
+           (bits & 1);
+}
+
 }  // namespace
 
 TOctree::TOctree(uint32_t* frame, uint32_t pixelCount) { Reset(frame, pixelCount); }
@@ -21,6 +28,21 @@ void TOctree::Reset(uint32_t* frame, uint32_t pixelCount) {
     mNodes.clear();
     mRootPairs.fill(0);
     NewNode(kRootLevel, 0, 0);
+}
+
+// Only counts: the root's split reads the colours. Four counts by pair, so that neighbours of one
+// colour do not wait on one counter.
+void TOctree::AddPixels(const uint32_t* colours, uint32_t count) {
+    mColours = colours;
+    // Room for the splits below the root; a resize leaves the pixels unset.
+    mPixels[0].resize(count);
+    std::array<std::array<uint32_t, 64>, 4> counts{};
+    uint32_t p = 0;
+    for (; p + 4 <= count; p += 4) {
+        for (uint32_t lane = 0; lane < 4; ++lane) ++counts[lane][PairOf(colours[p + lane] >> (kRootLevel - 1))];
+    }
+    for (; p < count; ++p) ++counts[0][PairOf(colours[p] >> (kRootLevel - 1))];
+    for (uint32_t pair = 0; pair < 64; ++pair) mRootPairs[pair] = counts[0][pair] + counts[1][pair] + counts[2][pair] + counts[3][pair];
 }
 
 uint32_t TOctree::NewNode(uint32_t level, uint32_t begin, uint32_t end) {
@@ -68,16 +90,11 @@ void TOctree::Split(uint32_t index) {
     std::array<std::array<uint32_t, 64>, 2> grandchildren{};
     const uint32_t half = (end - begin) / 2;
     const uint32_t shift = level - 1;
-    // Bits 17, 9 and 1 of the shifted colour choose the child, bits 16, 8 and 0 its child.
-    const auto pair = [](uint32_t bits) {
-        return ((bits >> 12) & 32) | ((bits >> 5) & 16) | ((bits << 2) & 8) | ((bits >> 14) & 4) | ((bits >> 7) & 2) |
-               (bits & 1);
-    };
     for (uint32_t i = 0; i < half; ++i) {
         const Pixel low = source[begin + i];
         const Pixel high = source[end - 1 - i];
-        const uint32_t lowPair = pair(low.mColour >> shift);
-        const uint32_t highPair = pair(high.mColour >> shift);
+        const uint32_t lowPair = PairOf(low.mColour >> shift);
+        const uint32_t highPair = PairOf(high.mColour >> shift);
         out[front[lowPair >> 3]++] = low;
         out[--back[highPair >> 3]] = high;
         ++grandchildren[0][lowPair];
@@ -85,7 +102,7 @@ void TOctree::Split(uint32_t index) {
     }
     if ((end - begin) % 2 != 0) {
         const Pixel middle = source[begin + half];
-        const uint32_t middlePair = pair(middle.mColour >> shift);
+        const uint32_t middlePair = PairOf(middle.mColour >> shift);
         out[front[middlePair >> 3]++] = middle;
         ++grandchildren[0][middlePair];
     }
@@ -114,15 +131,31 @@ void TOctree::SplitRoot() {
         position += mRootPairs[pair];
     }
     if (mPixels[1].size() < count) mPixels[1].resize(count);
-    const Pixel* source = mPixels[0].data();
+    const uint32_t* source = mColours;
     Pixel* out = mPixels[1].data();
-    std::array<uint32_t, 512> triples{};
-    for (uint32_t i = 0; i < count; ++i) {
-        const Pixel pixel = source[i];
-        const uint32_t pair = OctreeChildIndex(pixel.mColour, kRootLevel) * 8 + OctreeChildIndex(pixel.mColour, kRootLevel - 1);
-        out[cursor[pair]++] = pixel;
-        ++triples[pair * 8 + OctreeChildIndex(pixel.mColour, kRootLevel - 2)];
+    // As Split: each pair's range filled from both ends, from both ends of the colours.
+    std::array<uint32_t, 64> back{};
+    for (uint32_t pair = 0; pair < 64; ++pair) back[pair] = cursor[pair] + mRootPairs[pair];
+    std::array<std::array<uint32_t, 512>, 2> counts{};
+    const uint32_t half = count / 2;
+    for (uint32_t i = 0; i < half; ++i) {
+        const Pixel low(source[i], i);
+        const Pixel high(source[count - 1 - i], count - 1 - i);
+        const uint32_t lowPair = PairOf(low.mColour >> (kRootLevel - 1));
+        const uint32_t highPair = PairOf(high.mColour >> (kRootLevel - 1));
+        out[cursor[lowPair]++] = low;
+        out[--back[highPair]] = high;
+        ++counts[0][lowPair * 8 + OctreeChildIndex(low.mColour, kRootLevel - 2)];
+        ++counts[1][highPair * 8 + OctreeChildIndex(high.mColour, kRootLevel - 2)];
     }
+    if (count % 2 != 0) {
+        const Pixel middle(source[half], half);
+        const uint32_t middlePair = PairOf(middle.mColour >> (kRootLevel - 1));
+        out[cursor[middlePair]++] = middle;
+        ++counts[0][middlePair * 8 + OctreeChildIndex(middle.mColour, kRootLevel - 2)];
+    }
+    std::array<uint32_t, 512> triples{};
+    for (uint32_t triple = 0; triple < 512; ++triple) triples[triple] = counts[0][triple] + counts[1][triple];
     position = 0;
     for (uint32_t child = 0; child < 8; ++child) {
         const uint32_t pixels = mNodes[kRoot].mChildPixels[child];

@@ -33,15 +33,14 @@ struct TOctreeNode {
 // MakeColorTable then writes palette indices straight into the frame.
 class TOctree {
 public:
-    // frame: the pixel slots that AddPixel refers to by position.
+    // frame: the pixel slots that AddPixels refers to by position.
     TOctree(uint32_t* frame, uint32_t pixelCount);
 
     // Starts over with another frame, keeping the memory of the last one.
     void Reset(uint32_t* frame, uint32_t pixelCount);
-    void AddPixel(uint32_t colour, uint32_t slot) {
-        mPixels[0].push_back({colour, slot});
-        ++mRootPairs[OctreeChildIndex(colour, 7) * 8 + OctreeChildIndex(colour, 6)];
-    }
+    // The frame's colours, pixel p in slot p, once after Reset; they are read until RootQuantized
+    // returns, and the array may be the frame itself.
+    void AddPixels(const uint32_t* colours, uint32_t count);
     void RootQuantized(uint32_t budget);
     // Writes each leaf's average colour and its index into the slots of its pixels; returns the
     // number of colours.
@@ -49,6 +48,9 @@ public:
 
 private:
     struct Pixel {
+        // Left unset, so that a resize does not clear what is written next.
+        Pixel() {}
+        Pixel(uint32_t colour, uint32_t slot) : mColour(colour), mSlot(slot) {}
         uint32_t mColour;
         uint32_t mSlot;
     };
@@ -63,6 +65,7 @@ private:
     void VisitForTable(uint32_t node, ColorTable& table, uint32_t& nextIndex);
 
     uint32_t* mFrame;
+    const uint32_t* mColours = nullptr;
     std::array<std::vector<Pixel>, 2> mPixels;
     std::vector<TOctreeNode> mNodes;
     // The pixels by the root's child and grandchild, as they came.

@@ -14,21 +14,36 @@ OctreeGifEncode::OctreeGifEncode(const GifSettings& settings) : BufferedGifEncod
 
 OctreeGifEncode::~OctreeGifEncode() = default;
 
+bool OctreeGifEncode::WriteVideoFrame(ByteBuff& frame) {
+    if (!mSettings.mFastEncodeGif) return BufferedGifEncode::WriteVideoFrame(frame);
+    const uint32_t* pixels = FramePixels(frame, mParam.inVideo);
+    if (!pixels) return false;
+    if (mFramesWritten == 0) {
+        GifImage first;
+        first.Init(nullptr, mParam.inVideo.width, mParam.inVideo.height);
+        mWriter.WriteHeader(first, mStream, nullptr, 0);
+    }
+    ++mFramesReceived;
+    MakeStreamRoom(1);
+    const int32_t delay =
+        GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate, mSettings.mDelayRatio, mAccumulatedDelay);
+    EncodeOneFrame(pixels, delay);
+    mLastDelay = delay;
+    mAccumulatedDelay += delay;
+    ++mFramesWritten;
+    return true;
+}
+
 void OctreeGifEncode::OnFrameKept() {
     if (mFramesWritten == 0 && mFrames.size() == 1) mWriter.WriteHeader(mFrames.front(), mStream, nullptr, 0);
     const size_t index = mFrames.size() - 1;
     MakeStreamRoom(1);
     const int32_t delay =
         GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate, mSettings.mDelayRatio, mAccumulatedDelay);
-    if (mSettings.mFastEncodeGif) {
-        EncodeOneFrame(index, delay);
+    QuantizeFast(index);
+    if (mFrames.size() == static_cast<size_t>(mSettings.mNumFrameQuantize)) {
+        WriteGroup(0, index, delay);
         ReleaseFrames();
-    } else {
-        QuantizeFast(index);
-        if (mFrames.size() == static_cast<size_t>(mSettings.mNumFrameQuantize)) {
-            WriteGroup(0, index, delay);
-            ReleaseFrames();
-        }
     }
     mLastDelay = delay;
     mAccumulatedDelay += delay;
@@ -38,29 +53,32 @@ void OctreeGifEncode::OnFrameKept() {
 bool OctreeGifEncode::WriteRemainImages() {
     if (!mFrames.empty()) WriteGroup(0, mFrames.size() - 1, mLastDelay);
     ReleaseFrames();
+    mFrameTree.reset();
+    std::vector<uint32_t>().swap(mFrameIndices);
     return true;
 }
 
-void OctreeGifEncode::EncodeOneFrame(size_t index, int32_t delay) {
+void OctreeGifEncode::EncodeOneFrame(const uint32_t* pixels, int32_t delay) {
     TV_PROFILE_NAMED("octree");
-    GifImage& frame = mFrames[index];
+    GifImage frame;
+    frame.Init(nullptr, mParam.inVideo.width, mParam.inVideo.height);
     const uint32_t count = frame.PixelCount();
+    mFrameIndices.resize(count);
     if (mFrameTree) {
-        mFrameTree->Reset(frame.mPixels, count);
+        mFrameTree->Reset(mFrameIndices.data(), count);
     } else {
-        mFrameTree = std::make_unique<TOctree>(frame.mPixels, count);
+        mFrameTree = std::make_unique<TOctree>(mFrameIndices.data(), count);
     }
     TOctree& tree = *mFrameTree;
     {
         TV_PROFILE_NAMED("Add Pixels");
-        for (uint32_t p = 0; p < count; ++p) tree.AddPixel(frame.mPixels[p], p);
+        tree.AddPixels(pixels, count);
     }
     tree.RootQuantized(kPaletteSize);
     ColorTable table{};
     tree.MakeColorTable(table);
-    frame.mIndices = frame.mPixels;
+    frame.mIndices = mFrameIndices.data();
     mWriter.Add(frame, mStream, &table, delay, 1);
-    mTrees.reset();
 }
 
 void OctreeGifEncode::QuantizeFast(size_t index) {

@@ -19,15 +19,19 @@ public:
     explicit OctreeGifEncode(const GifSettings& settings);
     ~OctreeGifEncode() override;
 
+    // Per frame: codes the frame from the caller's pixels, keeping no copy.
+    bool WriteVideoFrame(ByteBuff& frame) override;
+
 private:
     bool WriteRemainImages() override;
     void OnFrameKept() override;
-    void EncodeOneFrame(size_t index, int32_t delay);
+    void EncodeOneFrame(const uint32_t* pixels, int32_t delay);
     void QuantizeFast(size_t index);
     void WriteGroup(size_t first, size_t last, int32_t delay);
     void MakeIndex(size_t index);
 
     std::unique_ptr<TOctree> mFrameTree;  // kept from frame to frame
+    std::vector<uint32_t> mFrameIndices;   // the same
     int32_t mLastDelay = 0;
 };
 

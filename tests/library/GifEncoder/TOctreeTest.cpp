@@ -13,7 +13,7 @@ uint32_t TableColor(const ColorTable& table, uint32_t index) {
 
 uint32_t Quantize(std::vector<uint32_t>& frame, ColorTable& table) {
     TOctree tree(frame.data(), static_cast<uint32_t>(frame.size()));
-    for (uint32_t i = 0; i < frame.size(); ++i) tree.AddPixel(frame[i], i);
+    tree.AddPixels(frame.data(), static_cast<uint32_t>(frame.size()));
     tree.RootQuantized(256);
     return tree.MakeColorTable(table);
 }
