@@ -3,16 +3,19 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "library/client/export/FileWriter.h"
 #include "library/client/export/GifEncodeSupport.h"
 #include "library/client/export/OctreePair.h"
 #include "library/common/HugePages.h"
 #include "library/common/Logger.h"
+#include "platform/sys/AtomicFile.h"
 
 namespace tavlin {
 
 namespace {
 
 constexpr size_t kBlockPixels = size_t{8} << 20;  // 32 MiB
+constexpr size_t kStreamBytes = size_t{4} << 20;
 
 }  // namespace
 
@@ -23,6 +26,8 @@ BufferedGifEncode::~BufferedGifEncode() = default;
 bool BufferedGifEncode::Init(const EncodecParam& param) {
     if (!EncodecBase::Init(param)) return false;
     mStream.clear();
+    mFile.reset();
+    mOpenFailed = false;
     return IsGifFrameFormat(mParam.inVideo);
 }
 
@@ -32,6 +37,9 @@ bool BufferedGifEncode::Start() {
     ReleaseFrames();
     mAccumulatedDelay = 0;
     mTrees.reset();
+    mStream.clear();
+    mFile.reset();
+    mOpenFailed = false;
     return true;
 }
 
@@ -68,10 +76,28 @@ void BufferedGifEncode::MakeStreamRoom(size_t frames) {
     const size_t pixels = static_cast<size_t>(mParam.inVideo.width) * static_cast<size_t>(mParam.inVideo.height);
     // Codes of at most 12 bits a pixel, sub-block lengths, extension, descriptor and table.
     const size_t frameBytes = pixels + pixels / 2 + pixels / 254 + 1024;
+    if (mStream.size() + frames * frameBytes + 1024 > kStreamBytes) FlushStream();
     const size_t needed = mStream.size() + frames * frameBytes + 1024;
     if (needed <= mStream.capacity()) return;
-    mStream.reserve(std::max({needed, 2 * mStream.capacity(), 16 * frameBytes}));
+    // Room for the bytes held before a write: taken once, then reused.
+    mStream.reserve(std::max(needed, kStreamBytes + frameBytes + 1024));
     AdviseHugePages(mStream.data() + mStream.size(), mStream.capacity() - mStream.size());
+}
+
+void BufferedGifEncode::FlushStream() {
+    if (mStream.empty()) return;
+    if (!mFile && !mOpenFailed) {
+        FileWriter* writer = FileWriter::GetInstance();
+        if (writer) {
+            mFile = writer->Open(GetOutputFileName());
+        } else {
+            TV_LOG_ERROR("writer is null ");
+        }
+        mOpenFailed = !mFile;
+    }
+    // A failed write fails the file's Finish.
+    if (mFile) mFile->Write(mStream.data(), mStream.size());
+    mStream.clear();
 }
 
 bool BufferedGifEncode::End() {
@@ -80,8 +106,12 @@ bool BufferedGifEncode::End() {
         TV_LOG_ERROR("no frame, no file " << GetOutputFileName());
     } else if (WriteRemainImages()) {
         mWriter.WriteTrailer(mStream);
-        written = WriteGifFile(GetOutputFileName(), mStream);
+        FlushStream();
+        FileWriter* writer = FileWriter::GetInstance();
+        written = mFile && writer && writer->Finish(GetOutputFileName(), *mFile);
     }
+    mFile.reset();
+    mOpenFailed = false;
     mStream.clear();
     mStream.shrink_to_fit();
     mTrees.reset();

@@ -13,9 +13,18 @@ namespace tavlin {
 
 class OctreePair;
 
+}  // namespace tavlin
+
+namespace sys {
+class AtomicFile;
+}  // namespace sys
+
+namespace tavlin {
+
 // The base of the GIF encoders that keep a copy of each frame (the caller may hand one buffer
 // again) until they code it, at the latest at End: End has the subclass write what is left into
-// mStream, then adds the trailer and writes the file in one piece.
+// mStream and adds the trailer. Coded bytes go to the file's temporary file once a few MiB piled
+// up; End puts the file in place whole or not at all.
 class BufferedGifEncode : public EncodecBase {
 public:
     explicit BufferedGifEncode(const GifSettings& settings);
@@ -37,8 +46,11 @@ protected:
     virtual void OnFrameKept() {}
     // Forgets the kept frames; their memory takes the next frames.
     void ReleaseFrames();
+    // mStream's bytes into the file.
+    void FlushStream();
     // Room in mStream for that many more frames at the LZW coder's worst case, so that coded bytes
-    // are seldom moved; new room is backed by huge pages where the system allows.
+    // are seldom moved; new room is backed by huge pages where the system allows. Writes out what
+    // mStream holds first when it would grow past a few MiB.
     void MakeStreamRoom(size_t frames);
 
     GifSettings mSettings;
@@ -55,6 +67,9 @@ protected:
     size_t mBlockInUse = 0;
     size_t mBlockUsed = 0;
     std::string mStream;
+    // The file being written, from the first bytes written out.
+    std::unique_ptr<sys::AtomicFile> mFile;
+    bool mOpenFailed = false;
     int32_t mAccumulatedDelay = 0;
 };
 

@@ -48,13 +48,14 @@ bool SeriesGifEncode::WriteRemainImages() {
     ColorTable table;
     mTrees->FillColorTable(table);
     MakeIndex();
-    MakeStreamRoom(mPacked.size());
+    MakeStreamRoom(1);
     GifImage image;
     image.Init(mKept.data(), mParam.inVideo.width, mParam.inVideo.height);
     image.mIndices = mKept.data();
     mWriter.WriteHeader(image, mStream, &table, 0);
     for (const PackedFrame& packed : mPacked) {
         std::copy(packed.codes, packed.codes + mKept.size(), mKept.begin());
+        MakeStreamRoom(1);
         const int32_t delay = GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate,
                                             mSettings.mDelayRatio, mAccumulatedDelay);
         mWriter.Add(image, mStream, nullptr, delay, 1);

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "GifTestSupport.h"
+#include "platform/sys/AtomicFile.h"
 
 namespace tavlin {
 namespace {
@@ -28,6 +29,23 @@ TEST(FileWriterTest, MissingFolderFailsAndIsRemembered) {
     ASSERT_TRUE(writer.Write(good, "x", 1));
     EXPECT_FALSE(writer.Write(folder.Path() + "/none/b.gif", "x", 1));
     EXPECT_FALSE(writer.CheckLastWrite(good));
+}
+
+// A file written in pieces appears whole at Finish, and only then.
+TEST(FileWriterTest, PiecesAppearWholeAtFinish) {
+    test::TempFolder folder;
+    FileWriter writer;
+    const std::string path = folder.Path() + "/pieces.gif";
+    std::unique_ptr<sys::AtomicFile> file = writer.Open(path);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Write("GIF", 3));
+    ASSERT_TRUE(file->Write("89a", 3));
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_TRUE(writer.Finish(path, *file));
+    EXPECT_EQ(test::ReadFile(path), "GIF89a");
+    EXPECT_TRUE(writer.CheckLastWrite(path));
+    EXPECT_EQ(writer.Open(folder.Path() + "/none/b.gif"), nullptr);
+    EXPECT_FALSE(writer.CheckLastWrite(path));
 }
 
 TEST(FileWriterTest, EmptyFileDoesNotCount) {

@@ -265,6 +265,38 @@ TEST_F(GifEncoderTest, PaletteEncodersReproduceEveryFrame) {
     }
 }
 
+// Frames of 200 colours in noise code to more bytes than the encoders hold before writing them
+// out: the file is still whole and exact.
+TEST_F(GifEncoderTest, ManyMegabytesReachTheFileWhole) {
+    constexpr int32_t kWidth = 480, kHeight = 360, kFrames = 22;
+    GifSettings perFrame = mSettings;
+    perFrame.mFastEncodeGif = true;
+    std::vector<std::unique_ptr<EncodecBase>> encoders;
+    encoders.push_back(std::make_unique<OctreeGifEncode>(perFrame));
+    encoders.push_back(std::make_unique<SeriesGifEncode>(mSettings));
+    for (size_t e = 0; e < encoders.size(); ++e) {
+        uint32_t seed = 99;
+        std::vector<std::vector<uint32_t>> frames(kFrames, std::vector<uint32_t>(kWidth * kHeight));
+        for (std::vector<uint32_t>& frame : frames) {
+            for (uint32_t& pixel : frame) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t colour = (seed >> 16) % 200;
+                pixel = 0xFF000000u | (colour & 7) << 21 | ((colour >> 3) & 7) << 13 | (colour >> 6) << 5;
+            }
+        }
+        const std::vector<std::vector<uint32_t>> expected = frames;
+        const EncodecParam param = Param(kWidth, kHeight, "large" + std::to_string(e));
+        ASSERT_TRUE(Encode(*encoders[e], param, frames)) << e;
+        EXPECT_GT(std::filesystem::file_size(param.outputName + ".gif"), size_t{4} << 20) << e;
+        const std::vector<std::vector<uint32_t>> decoded =
+            test::DecodeGifFrames(param.outputName + ".gif", kWidth, kHeight);
+        ASSERT_EQ(decoded.size(), expected.size()) << e;
+        for (size_t k = 0; k < expected.size(); ++k)
+            for (size_t p = 0; p < expected[k].size(); ++p)
+                ASSERT_EQ(decoded[k][p], expected[k][p] & 0xFFFFFF) << e << " frame " << k << " pixel " << p;
+    }
+}
+
 TEST_F(GifEncoderTest, OctreeGroupsShareTheDelayOfTheirLastFrame) {
     struct Case {
         int32_t groupSize;
