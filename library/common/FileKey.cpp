@@ -3,6 +3,10 @@
 #include <fstream>
 #include <vector>
 
+namespace {
+thread_local size_t tComputed = 0;
+}  // namespace
+
 void FileKey::FromString(const std::string&) {}
 
 void FileKey::Compute(const std::string&) {}
@@ -40,9 +44,12 @@ void MD5FileKey::FromString(const std::string& text) {
     }
 }
 
+size_t MD5FileKey::ComputedOnThisThread() { return tComputed; }
+
 void MD5FileKey::Compute(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     if (!file.is_open()) return;
+    ++tComputed;
     constexpr size_t kChunk = 131072;
     std::vector<char> chunk(kChunk);
     tavlin::Md5 md5;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "library/common/Md5.h"
@@ -23,6 +24,8 @@ public:
     void FromString(const std::string& text) override;
     // A file that cannot be opened leaves the key unchanged.
     void Compute(const std::string& path) override;
+    // Files Compute has read on the calling thread.
+    static size_t ComputedOnThisThread();
     std::string ToString() const override;
     bool Equals(const FileKey& other) const override;
 

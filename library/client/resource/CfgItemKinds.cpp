@@ -67,7 +67,9 @@ void MeshCfgItem::OnMeshLoaded(ResourceNode* node) {
     ApplyRenderFlags(node->GetName(), model);
     mMeshNames.push_back(node->GetName());
     mModelSet->AddMeshModel(model);
-    if (SkinMeshStrategy* strategy = GetEngineSkinMeshStrategy()) strategy->GenSkinMesh(model);
+    // The mesh loader has built them with the same strategy unless it had none then.
+    SkinMeshStrategy* strategy = GetEngineSkinMeshStrategy();
+    if (strategy && model->GetSkinnedBy() != strategy) strategy->GenSkinMesh(model);
 }
 
 void MeshCfgItem::ApplyRenderFlags(const std::string& name, Model3d* model) const {

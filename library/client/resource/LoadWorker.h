@@ -27,7 +27,7 @@ public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
     // The time completions may take in one tick before the rest waits for the next.
-    static constexpr std::chrono::microseconds kAttachBudget{6000};
+    static constexpr std::chrono::microseconds kAttachBudget{4000};
 
     explicit LoadWorker(ResourceServices& services, Clock clock = nullptr);
     // Stops the thread after the running work; no completion runs any more.

@@ -167,6 +167,7 @@ void Model3d::GenLeaves(const std::string& name) {
     for (XP::SkinMesh* record : mContent.mSkinMeshes) container->AddChild(std::make_unique<Leaf>(record));
     mMesh->AddChild(std::move(container));
     mContent.mSkinMeshes.clear();
+    mSkinnedBy = nullptr;
 }
 
 void Model3d::GenContainer(const std::string& name) {

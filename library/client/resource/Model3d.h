@@ -18,6 +18,7 @@ class RootBone;
 namespace tavlin {
 
 class MeshContainer;
+class SkinMeshStrategy;
 
 // Everything one X file holds: the parsed content (bone trees, skin meshes, animation sets), a name
 // index over its bones and the tree of mesh nodes through which its meshes are drawn. Counted: the
@@ -36,6 +37,9 @@ public:
     MeshContainer* GetMesh() const { return mMesh.get(); }
     // False while the model's bone trees hang under a bone of another model, which moves them.
     bool UpdatesItself() const { return mUpdateFlag; }
+    // The strategy that built the skinned meshes of the present mesh tree, or null.
+    const SkinMeshStrategy* GetSkinnedBy() const { return mSkinnedBy; }
+    void SetSkinnedBy(const SkinMeshStrategy* strategy) { mSkinnedBy = strategy; }
 
     // ---- bones ----
     void CreateRootBone();
@@ -87,6 +91,7 @@ private:
     std::string mName;
     std::unique_ptr<MeshContainer> mMesh;
     bool mUpdateFlag = true;
+    const SkinMeshStrategy* mSkinnedBy = nullptr;
     std::vector<Attachment> mAttached;  // models carried
     Model3d* mCarrier = nullptr;         // the model carrying this one
 };

@@ -89,6 +89,7 @@ void SkinMeshStrategy::VisitVertices(MeshNode* node, CheckBoundPred& visitor) {
 void SkinMeshStrategy::GenSkinMesh(Model3d* model) {
     TV_PROFILE_NAMED("tavlin::SkinMeshStrategy::GenSkinMesh");
     ForEachLeaf(model, [&](MeshNode* leaf) { DoGenSkinMesh(leaf); });
+    model->SetSkinnedBy(this);
 }
 
 void SkinMeshStrategy::DrawMesh(const std::vector<Model3d*>& models) {

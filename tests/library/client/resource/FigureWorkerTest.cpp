@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "library/client/resource/RoleSpriteModel.h"
 #include "library/client/resource/SpriteEvent.h"
 #include "library/client/resource/TextureNode.h"
+#include "library/common/FileKey.h"
 #include "library/xparser/Bone.h"
 #include "library/xparser/XParser.h"
 #include "platform/dx/Texture.h"
@@ -111,13 +113,27 @@ std::string Print(RoleSpriteModel& model) {
     return out.str();
 }
 
+// Counts the conversions of each leaf.
+class CountingStrategy : public NotingStrategy {
+public:
+    using NotingStrategy::NotingStrategy;
+    void DoGenSkinMesh(MeshNode* leaf) override { ++conversions[leaf]; }
+    std::map<MeshNode*, int> conversions;
+};
+
+void ForEachLeaf(MeshNode* node, const std::function<void(MeshNode*)>& visit) {
+    if (node->GetChildCount() == 0) visit(node);
+    for (unsigned i = 0; i < node->GetChildCount(); ++i) ForEachLeaf(node->GetChild(i), visit);
+}
+
 // What one thread did of the file work.
 struct Work {
     size_t configs = ConfigContent::ReadsOnThisThread();
     size_t xFiles = XP::XParser::DocumentsParsedOnThisThread();
     size_t pictures = dx::PicturesDecodedOnThisThread();
+    size_t digests = MD5FileKey::ComputedOnThisThread();
     Work Since(const Work& start) const {
-        return {configs - start.configs, xFiles - start.xFiles, pictures - start.pictures};
+        return {configs - start.configs, xFiles - start.xFiles, pictures - start.pictures, digests - start.digests};
     }
 };
 
@@ -137,6 +153,7 @@ protected:
         Work mainThread;
         int ticks = 0;
         size_t mostDecodesInATick = 0;
+        std::vector<int> leafConversions;  // of each leaf of the figure's meshes
     };
 
     // Ticks until the figures are told of their end; with the worker, each tick first waits for the
@@ -178,6 +195,9 @@ protected:
         result.mainThread = Work().Since(start);
         result.events = owners.front()->events;
         result.figure = Print(*models.front());
+        for (Model3d* mesh : models.front()->GetModelSet().GetMeshes()) {
+            ForEachLeaf(mesh->GetMesh(), [&](MeshNode* leaf) { result.leafConversions.push_back(strategy.conversions[leaf]); });
+        }
         for (size_t i = 1; i < models.size(); ++i) {
             EXPECT_EQ(result.events, owners[i]->events) << "figure " << i;
             EXPECT_EQ(result.figure, Print(*models[i])) << "figure " << i;
@@ -190,7 +210,7 @@ protected:
     }
 
     DeviceHook hook;
-    NotingStrategy strategy{hook.device};
+    CountingStrategy strategy{hook.device};
     TempFolder program;
 };
 
@@ -207,9 +227,20 @@ TEST_F(FigureWorkerTest, TheWorkerAssemblesTheSameFigureWithNoFileWorkOnTheMainT
     EXPECT_GT(inline_.mainThread.configs, 10u);
     EXPECT_GT(inline_.mainThread.xFiles, 10u);
     EXPECT_GT(inline_.mainThread.pictures, 5u);
+    EXPECT_GT(inline_.mainThread.digests, 20u);
+    EXPECT_EQ(0u, worked.mainThread.digests);
     EXPECT_EQ(0u, worked.mainThread.configs);
     EXPECT_EQ(0u, worked.mainThread.xFiles);
     EXPECT_EQ(0u, worked.mainThread.pictures);
+}
+
+TEST_F(FigureWorkerTest, EachLeafIsSkinnedOnceOnItsWayIntoTheFigure) {
+    for (bool worker : {false, true}) {
+        strategy.conversions.clear();
+        const Assembly assembly = Assemble(worker);
+        ASSERT_GT(assembly.leafConversions.size(), 10u);
+        EXPECT_EQ(std::vector<int>(assembly.leafConversions.size(), 1), assembly.leafConversions) << worker;
+    }
 }
 
 TEST_F(FigureWorkerTest, TenFiguresArrivingAtOnceAreEachTheSameFigure) {

@@ -63,9 +63,9 @@ TEST_F(LoadWorkerTest, ATickRunsCompletionsUntilTheBudgetIsSpentAndAtLeastOne) {
         std::chrono::microseconds step;
         std::vector<size_t> perTick;
     };
-    for (const Case& c : {Case{std::chrono::microseconds(0), {5}}, Case{std::chrono::microseconds(2500), {3, 2}},
-                          Case{std::chrono::microseconds(4000), {2, 2, 1}},
-                          Case{LoadWorker::kAttachBudget * 2, {1, 1, 1, 1, 1}}}) {
+    const std::chrono::microseconds budget = LoadWorker::kAttachBudget;
+    for (const Case& c : {Case{std::chrono::microseconds(0), {5}}, Case{budget * 2 / 5, {3, 2}},
+                          Case{budget * 3 / 5, {2, 2, 1}}, Case{budget, {1, 1, 1, 1, 1}}}) {
         step = c.step;
         completions.clear();
         for (int i = 0; i < 5; ++i) PostNoted(&ownerA, std::to_string(i));
