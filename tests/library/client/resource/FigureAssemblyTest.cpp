@@ -44,8 +44,9 @@ void ForEachLeaf(MeshNode* node, const std::function<void(MeshNode*)>& visit) {
 }
 
 // The sample set served by the loopback web host under its web paths; the female figure of the
-// first outfit assembled through the real loaders and transfer threads into an empty program folder.
-class FigureAssemblyTest : public ::testing::Test {
+// first outfit assembled through the real loaders and transfer threads into an empty program folder,
+// with every load on the main thread, then with the load worker.
+class FigureAssemblyTest : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         ASSERT_TRUE(samplegen::WriteSampleSet(www.Path(), true));
@@ -57,6 +58,7 @@ protected:
             return true;
         };
         InstallFigureLoaders(*manager);
+        if (GetParam()) manager->StartLoadWorker();
         manager->Init();
         SetSkinMeshStrategyGetter([this] { return &strategy; });
     }
@@ -112,7 +114,7 @@ protected:
     RecordingOwner owner{1};
 };
 
-TEST_F(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
+TEST_P(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
     RoleSpriteModel model(&owner, resources);
     DressSampleOutfit(model, sample.Path(), program.Path(), 1);
     ASSERT_TRUE(TickUntilNotified());
@@ -150,7 +152,7 @@ TEST_F(FigureAssemblyTest, FemaleFigureAssemblesFromAnEmptyCache) {
 
 // A file served with the wrong checksum is fetched once more at once: wrong again, its item fails;
 // served right the second time, it loads.
-TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumEndsWithLoadFailedNamingIt) {
+TEST_P(FigureAssemblyTest, FileServedWithWrongChecksumEndsWithLoadFailedNamingIt) {
     www.Write("res/mesh/fhat01.x", "xof 0303txt 0032\n");
     const int32_t& fetches = CountFetches("fhat01.x", {});
     RoleSpriteModel model(&owner, resources);
@@ -162,7 +164,7 @@ TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumEndsWithLoadFailedNamingIt
     EXPECT_NE(nullptr, model.GetModelSet().FindMeshModel("ftop01.x"));
 }
 
-TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumOnceIsFetchedAgainAndLoads) {
+TEST_P(FigureAssemblyTest, FileServedWithWrongChecksumOnceIsFetchedAgainAndLoads) {
     std::ifstream in(www.Path() + "/res/mesh/fhat01.x", std::ios::binary);
     const std::string right{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_FALSE(right.empty());
@@ -178,7 +180,7 @@ TEST_F(FigureAssemblyTest, FileServedWithWrongChecksumOnceIsFetchedAgainAndLoads
 
 // A 50 MB configuration and an X file of a million animation keys, served with their web paths,
 // fail their items by their size alone: neither is read, checked or parsed.
-TEST_F(FigureAssemblyTest, OversizedFilesFailTheirItemsUnread) {
+TEST_P(FigureAssemblyTest, OversizedFilesFailTheirItemsUnread) {
     std::string config = "[Mesh]\n";
     while (config.size() < 50u * 1024 * 1024) config += "part" + std::to_string(config.size()) + ".x=0123456789abcdef\n";
     www.Write("res/cfg/001/fskin", config);
@@ -199,6 +201,9 @@ TEST_F(FigureAssemblyTest, OversizedFilesFailTheirItemsUnread) {
     EXPECT_EQ(nullptr, model.GetModelSet().FindMeshModel("fhat01.x"));
     EXPECT_NE(nullptr, model.GetModelSet().FindMeshModel("ftop01.x"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Loads, FigureAssemblyTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "OnTheWorker" : "OnTheMainThread"; });
 
 // The figure's libraries stand below the window toolkit: no web engine library is loaded.
 TEST(FigureLibraries, LoadNoWebEngine) {
