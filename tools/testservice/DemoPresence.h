@@ -12,6 +12,7 @@
 #include "tools/testservice/DemoCatalogue.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/PresenceShop.h"
+#include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::testservice {
 
@@ -86,6 +87,19 @@ inline PresenceScript DemoPresence(const std::string& root) {
     script.onlineParam = OnlineParamInf{10, 5, 0, 0};
     script.coinsToken = UpdateCoinsTokenInf{120, kDemoPoints};
     return script;
+}
+
+constexpr int32_t kDemoFaceTexture = 1900;  // the template id of a member's own face picture
+
+// The faces made from a photo sell for their price, paid from the member's points.
+inline FaceSale DemoFaceSale(const std::string& root) {
+    FaceSale sale;
+    sale.tokens = kDemoPoints;
+    sale.textureTemplateId = kDemoFaceTexture;
+    for (const auto& [id, item] : samplegen::ReadSampleItems(IniConfig(root + "/sample/items.ini"))) {
+        if (item.itemType == 1 && item.part == 13) sale.prices[item.templateId] = item.price;
+    }
+    return sale;
 }
 
 }  // namespace tavlin::testservice

@@ -74,19 +74,6 @@ std::string ReadOptions(int argc, char** argv, Options& options) {
     return {};
 }
 
-constexpr int32_t kDemoFaceTexture = 1900;  // the template id of a member's own face picture
-
-// The faces made from a photo sell for their price, paid from the member's points.
-FaceSale DemoFaceSale(const std::string& root) {
-    FaceSale sale;
-    sale.tokens = kDemoPoints;
-    sale.textureTemplateId = kDemoFaceTexture;
-    for (const auto& [id, item] : samplegen::ReadSampleItems(IniConfig(root + "/sample/items.ini"))) {
-        if (item.itemType == 1 && item.part == 13) sale.prices[item.templateId] = item.price;
-    }
-    return sale;
-}
-
 // The demo's chat room: ten seconds after the member signed in, ana invites the member and an accepted
 // invitation names the chat server and room; while the member is in the room, ana speaks every 8 s (every third line with a
 // wave) and bo sends ana a private line every 15 s. Twenty seconds after the sign-in a pet message arrives.
