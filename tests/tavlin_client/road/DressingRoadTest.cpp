@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/ui/FileDialog.h"
+
 namespace tavlin::test {
 namespace {
 
@@ -61,6 +63,30 @@ win::RECT CellPicture(const std::string& caption) {
     return {cell.left + 8, cell.top + 4, cell.left + 108, cell.top + 79};
 }
 
+constexpr int kSelectPhotoId = 1149;  // the face page's choose-photo button
+
+// The confirmation with this line, with its OK button.
+std::optional<Shown> ConfirmationWith(const std::string& line) {
+    for (const Shown& window : ShownWindows()) {
+        if (ChildWithText(window.hwnd, line) && ChildWithText(window.hwnd, "确定")) return window;
+    }
+    return std::nullopt;
+}
+
+// The face page's photo window.
+std::optional<win::RECT> FaceAdjust() {
+    const std::optional<Shown> studio = Studio();
+    const win::HWND photo = studio ? ChildWithText(studio->hwnd, "ImageAdjustWnd") : nullptr;
+    return photo ? std::optional<win::RECT>(RectOf(photo)) : std::nullopt;
+}
+
+// The figure's head in the preview.
+std::optional<win::RECT> Head() {
+    std::optional<win::RECT> middle = Preview();
+    if (middle) middle->bottom = middle->top + 90;
+    return middle;
+}
+
 std::optional<win::RECT> OwnFigureRect() {
     return OwnFigure() ? std::optional<win::RECT>(OwnFigure()->rect) : std::nullopt;
 }
@@ -68,6 +94,11 @@ std::optional<win::RECT> OwnFigureRect() {
 // The member's dress-up road in the studio: the backpack, the shop and the face from a photo.
 class DressingRoadTest : public RoadTest {
 protected:
+    void TearDown() override {
+        ui::SetFileDialogAnswerer(nullptr);
+        RoadTest::TearDown();
+    }
+
     // The stand-in starts again with the member in the demo's outfit less these items, which stay
     // in the backpack.
     void StartWithout(const std::vector<std::string>& items) {
@@ -203,6 +234,46 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
     EXPECT_EQ(sold.points, testservice::kDemoPoints - bought->price);
     EXPECT_EQ(bought->price, kJacketPrice);
     EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(), 2u);  // the token step and the refresh
+}
+
+// In the shop's faces the member puts on the face made from a photo, picks the photo from a file
+// in the own folder (the open dialog, answered on the headless screen), sees it on the figure's
+// head, saves and confirms the price: the web side sells the face and keeps its picture.
+TEST_F(DressingRoadTest, AMemberSwapsTheFaceFromAPhoto) {
+    mWeb->SetFaceSale(testservice::DemoFaceSale(mHome));
+    const std::string photo = mHome + "photo01.jpg";
+    std::filesystem::copy_file(mHome + "sample/photo01.jpg", photo);
+    auto dialogs = std::make_shared<std::vector<ui::FileDialogRequest>>();
+    ui::SetFileDialogAnswerer([photo, dialogs](const ui::FileDialogRequest& request) -> std::optional<std::string> {
+        dialogs->push_back(request);
+        return photo;
+    });
+    constexpr int32_t kFacePrice = 360;  // the sample's photo face
+    SignInFromTheLauncher(kMovieAction);
+    OpenFromTheMaster("换脸");
+    ClickCell("照片换脸");
+    mRoad.Add(
+        "the choose-photo button", [] { return Studio() && DescendantWithId(Studio()->hwnd, kSelectPhotoId); },
+        [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSelectPhotoId)))); });
+    AddPicture("face_photo", FaceAdjust, 0.03);
+    AddPicture("preview_photo_face", Head, 0.03);
+    mRoad.Add(
+        "the save button", [] { return DescendantWithId(Studio()->hwnd, kSaveButtonId) != nullptr; },
+        [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSaveButtonId)))); });
+    const std::string asked = "确认使用：[照片换脸]脸型，";
+    mRoad.Add("the face's confirmation", [asked] { return ConfirmationWith(asked).has_value(); });
+    mRoad.Add(
+        "its OK button", [] { return true; },
+        [asked] { Click(Centre(RectOf(ChildWithText(ConfirmationWith(asked)->hwnd, "确定")))); });
+    mRoad.Add("sold", [this] { return mWeb->GetFaceSale().tokens == testservice::kDemoPoints - kFacePrice; });
+    mRoad.Add("the confirmation gone", [asked] { return !ConfirmationWith(asked).has_value(); });
+    AddPicture("preview_photo_face_saved", Head, 0.03);
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    ASSERT_EQ(dialogs->size(), 1u);
+    EXPECT_TRUE((*dialogs)[0].open);
+    EXPECT_EQ(Uploads("/client/user/save_face_texture"), 1);
+    EXPECT_TRUE(std::filesystem::exists(mHome + "res/face/1000-1.jpg"));  // kept where the figure loads it
 }
 
 }  // namespace
