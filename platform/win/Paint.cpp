@@ -217,6 +217,8 @@ bool GetWindowSurface(HWND hwnd, SurfaceView* view) {
     RECT screen = ScreenRectLocked(state, *window);
     RECT clip = Offset(screen, -root->rect.left, -root->rect.top);
     for (Window* w = window; w && w->parent; w = Find(state, w->parent)) {
+        // A hidden child, or one inside a hidden child, draws nothing over the windows around it.
+        if (!w->Visible()) clip = RECT{};
         Window* parent = Find(state, w->parent);
         if (!parent) break;
         RECT parentScreen = ScreenRectLocked(state, *parent);

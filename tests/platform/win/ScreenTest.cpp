@@ -111,6 +111,39 @@ TEST_F(WindowTest, PaintErasesAndDrawsChildrenOverParents) {
     EXPECT_FALSE(win::GetUpdateRect(child, &update));
 }
 
+// A hidden child made to paint (an update, a fill by hand) leaves its parent's pixels alone.
+TEST_F(WindowTest, AHiddenChildPaintsNothingOverItsParent) {
+    win::WNDCLASS filled;
+    filled.lpszClassName = "filled";
+    filled.lpfnWndProc = &RecordingProc;
+    filled.hasBackground = true;
+    filled.background = 0xFF00FF00;
+    win::RegisterClass(filled);
+    HWND parent = Create("filled", 0, {0, 0, 20, 20});
+    win::WNDCLASS red = filled;
+    red.lpszClassName = "redchild";
+    red.background = 0xFFFF0000;
+    win::RegisterClass(red);
+    HWND hidden = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD, 5, 5, 4, 4, parent, 1, nullptr);
+    HWND inner = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 2, 2, hidden, 2, nullptr);
+    ASSERT_TRUE(hidden && inner);
+    Pump();
+    for (HWND window : {hidden, inner}) {
+        win::InvalidateRect(window, nullptr, true);
+        win::UpdateWindow(window);
+        win::SendMessage(window, win::WM_ERASEBKGND, 0, 0);
+    }
+    Pump();
+    auto screen = win::ComposeScreen({200, 100});
+    EXPECT_EQ(At(screen, 5, 5), 0xFF00FF00u);
+    EXPECT_EQ(At(screen, 8, 8), 0xFF00FF00u);
+    win::ShowWindow(hidden, win::SW_SHOW);
+    Pump();
+    screen = win::ComposeScreen({200, 100});
+    EXPECT_EQ(At(screen, 5, 5), 0xFFFF0000u);
+    EXPECT_EQ(At(screen, 8, 8), 0xFFFF0000u);
+}
+
 TEST_F(WindowTest, ZOrderKeepsTopmostBand) {
     HWND a = Create("plain", 0, {0, 0, 5, 5});
     HWND b = Create("plain", win::WS_EX_TOPMOST, {0, 0, 5, 5});
