@@ -32,12 +32,8 @@ GifLzwState::GifLzwState(std::string& out, int32_t initBits)
       mEndCode((1 << (initBits - 1)) + 1),
       mOut(out) {}
 
-// Whole bytes go to the block; the block's length and the bits are kept in locals, since a byte
-// store may alias any member.
-[[gnu::always_inline]] inline void GifLzwState::Output(int32_t code) {
-    uint32_t accumulator = (mAccumulator & ((1u << mAccumulatedBits) - 1)) | static_cast<uint32_t>(code) << mAccumulatedBits;
-    int32_t bits = mAccumulatedBits + mBits;
-    uint32_t length = mBlockLength;
+// Moves the whole bytes of the accumulator into the block, flushing a full block.
+[[gnu::always_inline]] inline void GifLzwState::EmitBytes(uint32_t& accumulator, int32_t& bits, uint32_t& length) {
     while (bits >= 8) {
         mBlock[length++] = static_cast<uint8_t>(accumulator & 0xFF);
         if (length >= kBlockLimit) {
@@ -48,6 +44,15 @@ GifLzwState::GifLzwState(std::string& out, int32_t initBits)
         accumulator >>= 8;
         bits -= 8;
     }
+}
+
+// Whole bytes go to the block; the block's length and the bits are kept in locals, since a byte
+// store may alias any member.
+[[gnu::always_inline]] inline void GifLzwState::Output(int32_t code) {
+    uint32_t accumulator = (mAccumulator & ((1u << mAccumulatedBits) - 1)) | static_cast<uint32_t>(code) << mAccumulatedBits;
+    int32_t bits = mAccumulatedBits + mBits;
+    uint32_t length = mBlockLength;
+    EmitBytes(accumulator, bits, length);
     mAccumulator = accumulator;
     mAccumulatedBits = bits;
     mBlockLength = length;
@@ -178,16 +183,7 @@ void GifLzwState::OutputPending(const uint16_t* end, uint32_t firstFree) {
     for (const uint16_t* code = mPending.data(); code < end; ++code) {
         accumulator |= uint32_t{*code} << bits;
         bits += codeBits;
-        while (bits >= 8) {
-            mBlock[length++] = static_cast<uint8_t>(accumulator & 0xFF);
-            if (length >= kBlockLimit) {
-                mBlockLength = length;
-                FlushBlock();
-                length = 0;
-            }
-            accumulator >>= 8;
-            bits -= 8;
-        }
+        EmitBytes(accumulator, bits, length);
         if (static_cast<int32_t>(freeCode++) > maxCode) {
             ++codeBits;
             maxCode = codeBits == kMaxBits ? kMaxMaxCode : MaxCodeOf(codeBits);

@@ -44,6 +44,7 @@ private:
     // Fills the 5003-entry table with the strings of the current code space, in code order.
     void ReplayStrings();
     void Output(int32_t code);
+    void EmitBytes(uint32_t& accumulator, int32_t& bits, uint32_t& length);
     // The codes in mPending up to end.
     void OutputPending(const uint16_t* end, uint32_t firstFree);
     void NextCodeSize();

@@ -80,18 +80,23 @@ TEST_F(WindowTest, AttributesGiveColourKeyAndConstantAlpha) {
     EXPECT_EQ(At(win::ComposeScreen({200, 100}), 1, 0), 0xFF000000u);
 }
 
-TEST_F(WindowTest, PaintErasesAndDrawsChildrenOverParents) {
+// The classes "filled" (green background) and "redchild" (red background).
+void RegisterGreenAndRed() {
     win::WNDCLASS filled;
     filled.lpszClassName = "filled";
     filled.lpfnWndProc = &RecordingProc;
     filled.hasBackground = true;
     filled.background = 0xFF00FF00;
     win::RegisterClass(filled);
-    HWND parent = Create("filled", 0, {0, 0, 20, 20});
     win::WNDCLASS red = filled;
     red.lpszClassName = "redchild";
     red.background = 0xFFFF0000;
     win::RegisterClass(red);
+}
+
+TEST_F(WindowTest, PaintErasesAndDrawsChildrenOverParents) {
+    RegisterGreenAndRed();
+    HWND parent = Create("filled", 0, {0, 0, 20, 20});
     HWND child = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD | win::WS_VISIBLE, 5, 5, 4, 4, parent, 1, nullptr);
     ASSERT_TRUE(child);
     Pump();
@@ -113,17 +118,8 @@ TEST_F(WindowTest, PaintErasesAndDrawsChildrenOverParents) {
 
 // A hidden child made to paint (an update, a fill by hand) leaves its parent's pixels alone.
 TEST_F(WindowTest, AHiddenChildPaintsNothingOverItsParent) {
-    win::WNDCLASS filled;
-    filled.lpszClassName = "filled";
-    filled.lpfnWndProc = &RecordingProc;
-    filled.hasBackground = true;
-    filled.background = 0xFF00FF00;
-    win::RegisterClass(filled);
+    RegisterGreenAndRed();
     HWND parent = Create("filled", 0, {0, 0, 20, 20});
-    win::WNDCLASS red = filled;
-    red.lpszClassName = "redchild";
-    red.background = 0xFFFF0000;
-    win::RegisterClass(red);
     HWND hidden = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD, 5, 5, 4, 4, parent, 1, nullptr);
     HWND inner = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 2, 2, hidden, 2, nullptr);
     ASSERT_TRUE(hidden && inner);
