@@ -113,10 +113,8 @@ protected:
         mHome = MakeProgramFolder("movie-tab", "");
         ASSERT_FALSE(mHome.empty());
         CopySampleAssets(mHome);
-        mWeb = std::make_unique<testservice::WebHost>(mHome);
-        mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
-        ASSERT_TRUE(mWeb->Start());
-        ASSERT_TRUE(testservice::SetWebHostOption(mHome, mWeb->GetHostOption()));
+        mWeb = StartDemoWebHost(mHome);
+        ASSERT_TRUE(mWeb);
         mPresence = std::make_unique<testservice::PresenceServer>(testservice::DemoPresence(mHome));
         ASSERT_TRUE(mPresence->Start());
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);

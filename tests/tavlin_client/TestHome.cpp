@@ -9,6 +9,7 @@
 
 #include "library/common/IniConfig.h"
 #include "tools/samplegen/SampleItems.h"
+#include "tools/testservice/DemoPresence.h"
 
 namespace tavlin::test {
 
@@ -91,6 +92,13 @@ testservice::PresenceScript SampleMember(const std::string& folder) {
     script.role.name = "demo";
     script.role.nickName = "demo";
     return script;
+}
+
+std::unique_ptr<testservice::WebHost> StartDemoWebHost(const std::string& folder) {
+    auto web = std::make_unique<testservice::WebHost>(folder);
+    web->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
+    if (!web->Start() || !testservice::SetWebHostOption(folder, web->GetHostOption())) return nullptr;
+    return web;
 }
 
 }  // namespace tavlin::test

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/testservice/PresenceServer.h"
+#include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
 
@@ -21,5 +23,8 @@ bool WaitForText(const std::string& path, const std::string& text, int timeoutMi
 // The stand-in presence server's script of the sample set's member in its first outfit, from the
 // sample items under the program folder.
 testservice::PresenceScript SampleMember(const std::string& folder);
+// A started stand-in web host of the folder that knows the demo member, with the folder's "WebHost"
+// option pointing at it; null when it cannot start.
+std::unique_ptr<testservice::WebHost> StartDemoWebHost(const std::string& folder);
 
 }  // namespace tavlin::test

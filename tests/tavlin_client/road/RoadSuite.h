@@ -310,10 +310,8 @@ protected:
         mHome = MakeProgramFolder("road", "");
         ASSERT_FALSE(mHome.empty());
         CopySampleAssets(mHome);
-        mWeb = std::make_unique<testservice::WebHost>(mHome);
-        mWeb->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
-        ASSERT_TRUE(mWeb->Start());
-        ASSERT_TRUE(testservice::SetWebHostOption(mHome, mWeb->GetHostOption()));
+        mWeb = StartDemoWebHost(mHome);
+        ASSERT_TRUE(mWeb);
         testservice::PresenceScript script = testservice::DemoPresence(mHome);
         script.idleAnimations.extras.clear();  // the figures idle in their places, for the pictures
         script.pets.clear();  // three of the pets, chosen at random, would stand over the windows
