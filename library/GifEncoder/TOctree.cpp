@@ -17,6 +17,20 @@ inline uint32_t PairOf(uint32_t bits) {
            (bits & 1);
 }
 
+// Bits 7 to 4 of a component at bits 9, 6, 3 and 0.
+constexpr std::array<uint16_t, 256> kSpread = [] {
+    std::array<uint16_t, 256> spread{};
+    for (uint32_t value = 0; value < 256; ++value) {
+        for (uint32_t bit = 0; bit < 4; ++bit) spread[value] |= static_cast<uint16_t>(((value >> (4 + bit)) & 1) << (3 * bit));
+    }
+    return spread;
+}();
+
+// A colour's path of four child indices from the root's (level 7) down to level 4's.
+inline uint32_t QuadOf(uint32_t colour) {
+    return uint32_t{kSpread[(colour >> 16) & 0xFF]} << 2 | uint32_t{kSpread[(colour >> 8) & 0xFF]} << 1 | kSpread[colour & 0xFF];
+}
+
 }  // namespace
 
 TOctree::TOctree(uint32_t* frame, uint32_t pixelCount) { Reset(frame, pixelCount); }
@@ -26,23 +40,28 @@ void TOctree::Reset(uint32_t* frame, uint32_t pixelCount) {
     mPixels[0].clear();
     mPixels[0].reserve(pixelCount);
     mNodes.clear();
-    mRootPairs.fill(0);
+    mTriples.fill(0);
     NewNode(kRootLevel, 0, 0);
 }
 
-// Only counts: the root's split reads the colours. Four counts by pair, so that neighbours of one
+// Only counts: the root's split reads the colours. Four counts by path, so that neighbours of one
 // colour do not wait on one counter.
 void TOctree::AddPixels(const uint32_t* colours, uint32_t count) {
     mColours = colours;
     // Room for the splits below the root; a resize leaves the pixels unset.
     mPixels[0].resize(count);
-    std::array<std::array<uint32_t, 64>, 4> counts{};
+    mLaneCounts.assign(4 * kQuads, 0);
+    uint32_t* counts = mLaneCounts.data();
     uint32_t p = 0;
     for (; p + 4 <= count; p += 4) {
-        for (uint32_t lane = 0; lane < 4; ++lane) ++counts[lane][PairOf(colours[p + lane] >> (kRootLevel - 1))];
+        for (uint32_t lane = 0; lane < 4; ++lane) ++counts[lane * kQuads + QuadOf(colours[p + lane])];
     }
-    for (; p < count; ++p) ++counts[0][PairOf(colours[p] >> (kRootLevel - 1))];
-    for (uint32_t pair = 0; pair < 64; ++pair) mRootPairs[pair] = counts[0][pair] + counts[1][pair] + counts[2][pair] + counts[3][pair];
+    for (; p < count; ++p) ++counts[QuadOf(colours[p])];
+    mQuads.resize(kQuads);
+    for (uint32_t quad = 0; quad < kQuads; ++quad) {
+        mQuads[quad] = counts[quad] + counts[kQuads + quad] + counts[2 * kQuads + quad] + counts[3 * kQuads + quad];
+        mTriples[quad / 8] += mQuads[quad];
+    }
 }
 
 uint32_t TOctree::NewNode(uint32_t level, uint32_t begin, uint32_t end) {
@@ -124,38 +143,26 @@ void TOctree::Split(uint32_t index) {
 
 void TOctree::SplitRoot() {
     const uint32_t count = static_cast<uint32_t>(mPixels[0].size());
-    std::array<uint32_t, 64> cursor{};
+    std::array<uint32_t, kTriples> cursor{};
+    std::array<uint32_t, kTriples> back{};
     uint32_t position = 0;
-    for (uint32_t pair = 0; pair < 64; ++pair) {
-        cursor[pair] = position;
-        position += mRootPairs[pair];
+    for (uint32_t triple = 0; triple < kTriples; ++triple) {
+        cursor[triple] = position;
+        position += mTriples[triple];
+        back[triple] = position;
     }
     if (mPixels[1].size() < count) mPixels[1].resize(count);
     const uint32_t* source = mColours;
     Pixel* out = mPixels[1].data();
-    // As Split: each pair's range filled from both ends, from both ends of the colours.
-    std::array<uint32_t, 64> back{};
-    for (uint32_t pair = 0; pair < 64; ++pair) back[pair] = cursor[pair] + mRootPairs[pair];
-    std::array<std::array<uint32_t, 512>, 2> counts{};
+    // As Split: each range filled from both ends, from both ends of the colours.
     const uint32_t half = count / 2;
     for (uint32_t i = 0; i < half; ++i) {
         const Pixel low(source[i], i);
         const Pixel high(source[count - 1 - i], count - 1 - i);
-        const uint32_t lowPair = PairOf(low.mColour >> (kRootLevel - 1));
-        const uint32_t highPair = PairOf(high.mColour >> (kRootLevel - 1));
-        out[cursor[lowPair]++] = low;
-        out[--back[highPair]] = high;
-        ++counts[0][lowPair * 8 + OctreeChildIndex(low.mColour, kRootLevel - 2)];
-        ++counts[1][highPair * 8 + OctreeChildIndex(high.mColour, kRootLevel - 2)];
+        out[cursor[QuadOf(low.mColour) >> 3]++] = low;
+        out[--back[QuadOf(high.mColour) >> 3]] = high;
     }
-    if (count % 2 != 0) {
-        const Pixel middle(source[half], half);
-        const uint32_t middlePair = PairOf(middle.mColour >> (kRootLevel - 1));
-        out[cursor[middlePair]++] = middle;
-        ++counts[0][middlePair * 8 + OctreeChildIndex(middle.mColour, kRootLevel - 2)];
-    }
-    std::array<uint32_t, 512> triples{};
-    for (uint32_t triple = 0; triple < 512; ++triple) triples[triple] = counts[0][triple] + counts[1][triple];
+    if (count % 2 != 0) out[cursor[QuadOf(source[half]) >> 3]++] = Pixel(source[half], half);
     position = 0;
     for (uint32_t child = 0; child < 8; ++child) {
         const uint32_t pixels = mNodes[kRoot].mChildPixels[child];
@@ -165,19 +172,24 @@ void TOctree::SplitRoot() {
         TOctreeNode& node = mNodes[created];
         node.mBuffer = 1;
         node.mSortedRow = static_cast<uint8_t>(child);
-        for (uint32_t grandchild = 0; grandchild < 8; ++grandchild) node.mChildPixels[grandchild] = mRootPairs[child * 8 + grandchild];
-        std::copy_n(triples.begin() + child * 64, 64, mSortedPairs[child].begin());
+        for (uint32_t grandchild = 0; grandchild < 8; ++grandchild) {
+            uint32_t sum = 0;
+            for (uint32_t next = 0; next < 8; ++next) sum += mTriples[(child * 8 + grandchild) * 8 + next];
+            node.mChildPixels[grandchild] = sum;
+        }
         TOctreeNode& root = mNodes[kRoot];
         root.mChildren[child] = created;
         root.mNonEmpty[root.mChildCount++] = created;
     }
 }
 
-// The range is ordered by child already: the children take their slices of it in place.
+// The range is ordered by child already: the children take their slices of it in place, and the
+// root's children's children are ordered by child as well.
 void TOctree::SplitSorted(uint32_t index) {
     const uint32_t row = mNodes[index].mSortedRow;
     const uint32_t level = mNodes[index].mLevel;
     const uint8_t buffer = mNodes[index].mBuffer;
+    const bool sortedBelow = level == kRootLevel - 1;
     uint32_t position = mNodes[index].mBegin;
     for (uint32_t child = 0; child < 8; ++child) {
         const uint32_t pixels = mNodes[index].mChildPixels[child];
@@ -186,9 +198,11 @@ void TOctree::SplitSorted(uint32_t index) {
         position += pixels;
         TOctreeNode& node = mNodes[created];
         node.mBuffer = buffer;
+        const uint32_t path = row * 8 + child;
         for (uint32_t grandchild = 0; grandchild < 8; ++grandchild) {
-            node.mChildPixels[grandchild] = mSortedPairs[row][child * 8 + grandchild];
+            node.mChildPixels[grandchild] = sortedBelow ? mTriples[path * 8 + grandchild] : mQuads[path * 8 + grandchild];
         }
+        if (sortedBelow) node.mSortedRow = static_cast<uint8_t>(path);
         TOctreeNode& parent = mNodes[index];
         parent.mChildren[child] = created;
         parent.mNonEmpty[parent.mChildCount++] = created;
@@ -199,7 +213,7 @@ void TOctree::RootQuantized(uint32_t budget) {
     mNodes[kRoot].mEnd = static_cast<uint32_t>(mPixels[0].size());
     for (uint32_t child = 0; child < 8; ++child) {
         uint32_t pixels = 0;
-        for (uint32_t grandchild = 0; grandchild < 8; ++grandchild) pixels += mRootPairs[child * 8 + grandchild];
+        for (uint32_t triple = 0; triple < 64; ++triple) pixels += mTriples[child * 64 + triple];
         mNodes[kRoot].mChildPixels[child] = pixels;
     }
     // Most pixels first, then the higher level; equal keys keep their insertion order.

@@ -23,8 +23,8 @@ struct TOctreeNode {
     uint8_t mLevel;
     uint8_t mBuffer;
     bool mLeaf;
-    // For a child of the root: its row of the root's counts by grandchild and great-grandchild,
-    // its range already ordered by child; kNoRow otherwise.
+    // For a node of the two levels below the root, whose range the root's split ordered by child
+    // already: its child indices from the root's on (three bits each); kNoRow otherwise.
     uint8_t mSortedRow;
 };
 
@@ -55,11 +55,15 @@ private:
         uint32_t mSlot;
     };
 
-    static constexpr uint8_t kNoRow = 8;
+    static constexpr uint8_t kNoRow = 0xFF;
+    // Paths of three and four child indices from the root's on.
+    static constexpr uint32_t kTriples = 512;
+    static constexpr uint32_t kQuads = 4096;
 
     uint32_t NewNode(uint32_t level, uint32_t begin, uint32_t end);
     void Split(uint32_t node);
-    // The root's pixels ordered by child and grandchild at once, so its children split in place.
+    // The root's pixels ordered by three levels at once, so that its children and grandchildren
+    // split in place.
     void SplitRoot();
     void SplitSorted(uint32_t node);
     void VisitForTable(uint32_t node, ColorTable& table, uint32_t& nextIndex);
@@ -68,10 +72,12 @@ private:
     const uint32_t* mColours = nullptr;
     std::array<std::vector<Pixel>, 2> mPixels;
     std::vector<TOctreeNode> mNodes;
-    // The pixels by the root's child and grandchild, as they came.
-    std::array<uint32_t, 64> mRootPairs{};
-    // By the root's child: pixels by grandchild and great-grandchild.
-    std::array<std::array<uint32_t, 64>, 8> mSortedPairs{};
+    // The pixels by their path of four child indices from the root's, as they came.
+    std::vector<uint32_t> mQuads;
+    // The same summed over the last index.
+    std::array<uint32_t, kTriples> mTriples{};
+    // Counts of AddPixels by lane.
+    std::vector<uint32_t> mLaneCounts;
 };
 
 }  // namespace tavlin
