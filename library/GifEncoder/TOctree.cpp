@@ -10,11 +10,20 @@ constexpr uint32_t kNoNode = 0xFFFFFFFF;
 constexpr uint32_t kRoot = 0;
 constexpr uint32_t kRootLevel = 7;
 
-// Of a colour shifted right by a node's level less one: bits 17, 9 and 1 choose the node's child,
-// bits 16, 8 and 0 the child's child; the two as child * 8 + grandchild.
-inline uint32_t PairOf(uint32_t bits) {
-    return ((bits >> 12) & 32) | ((bits >> 5) & 16) | ((bits << 2) & 8) | ((bits >> 14) & 4) | ((bits >> 7) & 2) |
-           (bits & 1);
+// By a node's level (1 to 7): bits level and level - 1 of a component at bits 3 and 0.
+constexpr std::array<std::array<uint8_t, 256>, 8> kPairBits = [] {
+    std::array<std::array<uint8_t, 256>, 8> bits{};
+    for (uint32_t level = 1; level < 8; ++level) {
+        for (uint32_t value = 0; value < 256; ++value) {
+            bits[level][value] = static_cast<uint8_t>(((value >> level) & 1) << 3 | ((value >> (level - 1)) & 1));
+        }
+    }
+    return bits;
+}();
+
+// A colour's child and grandchild below a node as child * 8 + grandchild, by kPairBits of the level.
+inline uint32_t PairOf(uint32_t colour, const uint8_t* bits) {
+    return uint32_t{bits[(colour >> 16) & 0xFF]} << 2 | uint32_t{bits[(colour >> 8) & 0xFF]} << 1 | bits[colour & 0xFF];
 }
 
 // Bits 7 to 4 of a component at bits 9, 6, 3 and 0.
@@ -108,12 +117,12 @@ void TOctree::Split(uint32_t index) {
     std::array<uint32_t, 8> back = ends;
     std::array<std::array<uint32_t, 64>, 2> grandchildren{};
     const uint32_t half = (end - begin) / 2;
-    const uint32_t shift = level - 1;
+    const uint8_t* bits = kPairBits[level].data();
     for (uint32_t i = 0; i < half; ++i) {
         const Pixel low = source[begin + i];
         const Pixel high = source[end - 1 - i];
-        const uint32_t lowPair = PairOf(low.mColour >> shift);
-        const uint32_t highPair = PairOf(high.mColour >> shift);
+        const uint32_t lowPair = PairOf(low.mColour, bits);
+        const uint32_t highPair = PairOf(high.mColour, bits);
         out[front[lowPair >> 3]++] = low;
         out[--back[highPair >> 3]] = high;
         ++grandchildren[0][lowPair];
@@ -121,7 +130,7 @@ void TOctree::Split(uint32_t index) {
     }
     if ((end - begin) % 2 != 0) {
         const Pixel middle = source[begin + half];
-        const uint32_t middlePair = PairOf(middle.mColour >> shift);
+        const uint32_t middlePair = PairOf(middle.mColour, bits);
         out[front[middlePair >> 3]++] = middle;
         ++grandchildren[0][middlePair];
     }
