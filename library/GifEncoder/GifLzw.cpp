@@ -117,7 +117,8 @@ size_t GifLzwState::CompressRoomy(const uint32_t* indices, size_t n, size_t coun
         roomy[slot] = entry | ((key << kMaxBits | freeCode) & missMask);
         mKeyOf[freeCode] = static_cast<int32_t>(key);
         freeCode += missMask & 1;
-        prefix = (c & missMask) | (entry & (kMaxMaxCode - 1) & ~missMask);
+        // A select the compiler makes a conditional move: the next slot waits on the entry alone.
+        prefix = (miss ? c : entry) & (kMaxMaxCode - 1);
     }
     OutputPending(pending, firstFree);
     mFreeCode = static_cast<int32_t>(freeCode);
@@ -163,7 +164,7 @@ size_t GifLzwState::CompressExact(const uint32_t* indices, size_t n, size_t coun
         codeTable[slot] = static_cast<uint16_t>(next);
         hashTable[slot] = key;
         freeCode += missMask & 1;
-        prefix = (c & missMask) | (code & ~missMask);
+        prefix = miss ? c : code;
     }
     OutputPending(pending, firstFree);
     mFreeCode = freeCode;
