@@ -53,6 +53,9 @@ public:
         // The box's own close message: it may have posted one already at the end of the output.
         win::PostMessage(mHandle, ProgressWnd::kCloseMessage, 0, 0);
     }
+    void CloseNow() override {
+        if (Alive()) mBox->DestroyWindow();
+    }
     void Cancel() override {
         if (Alive()) win::PostMessage(mHandle, win::WM_CLOSE, 0, 0);
     }
@@ -362,14 +365,14 @@ void ExportLogic::OnUploading(int32_t bytes) {
 }
 
 void ExportLogic::OnAfterUpload(const std::string& reply) {
-    CloseProgress();
-    RemoveUploadFiles();
     mMediaId = std::atoi(reply.c_str());
     if (mMediaId <= 0) {
-        Helper::ShowMessageBox(Helper::LoadResourceString(kUploadFailedString),
-                               Helper::LoadResourceString(kProductNameString));
+        RemoveUploadFiles();
+        ReportUploadFailed();
         return;
     }
+    CloseProgress();
+    RemoveUploadFiles();
     if (mMode == UploadAndSend) {
         Helper::SendEvent(EventType::Logic, LEC::ShowSendPage, &mMediaId);
     } else if (mMode == Upload) {
@@ -391,8 +394,14 @@ void ExportLogic::OnInterrupt() {
 
 void ExportLogic::OnUploadFailed(const std::string& reason) {
     TV_LOG_ERROR("upload failed " << reason);
-    CloseProgress();
     RemoveUploadFiles();
+    ReportUploadFailed();
+}
+
+void ExportLogic::ReportUploadFailed() {
+    // The progress box goes first: the report is owned by the active window and would go with it.
+    if (mProgressBox) mProgressBox->CloseNow();
+    mProgressBox.reset();
     Helper::ShowMessageBox(Helper::LoadResourceString(kUploadFailedString),
                            Helper::LoadResourceString(kProductNameString));
 }

@@ -23,6 +23,8 @@ public:
     virtual void Step(int32_t delta) = 0;
     // Full, disabled and closed; nothing more is done with the box afterwards.
     virtual void Close() = 0;
+    // Closed with its window gone before this returns, for a box that must not be owned by it.
+    virtual void CloseNow() { Close(); }
     // Closed as by its own close box (the link to the service went down).
     virtual void Cancel() = 0;
 };
@@ -99,6 +101,7 @@ private:
     void StartExport(const std::string& name, RenderFormat::Enum formats);
     void ShowProgress(bool upload, int32_t upper);
     void CloseProgress();
+    void ReportUploadFailed();
     void RemoveUploadFiles();
     ExportBox* NewExportBox();
 
