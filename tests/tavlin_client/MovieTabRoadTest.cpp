@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,6 +36,7 @@
 #include "library/client/studio/window/ItemEditWnd.h"
 #include "library/client/studio/window/MaterialPanel.h"
 #include "library/client/studio/window/TavlinWnd.h"
+#include "library/client/studio/window/UploadMediaPanel.h"
 #include "library/client/studio/window/ThumbnailWnd.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/common/ConfigInstance.h"
@@ -55,6 +57,7 @@
 #include "tests/platform/win/Xvfb.h"
 #include "tests/tavlin_client/Road.h"
 #include "tests/tavlin_client/TestHome.h"
+#include "tests/tavlin_client/road/ReferencePictures.h"
 #include "tools/testservice/DemoPresence.h"
 #include "tools/testservice/web/WebHost.h"
 
@@ -89,6 +92,81 @@ public:
         }
     }
     std::vector<int32_t> stops;
+};
+
+// A person's eye and hand while a modal box holds the program's loop: every 50 ms the shown box
+// with the text is looked for; once it matches its reference picture (at most 40 looks) the picture
+// is kept and the box's OK pressed. A box still shown 20 looks after the click (the click missed it)
+// is closed, so that the run goes on to fail.
+class BoxWatcher {
+public:
+    BoxWatcher(std::string text, std::string picture) : mText(std::move(text)), mPicture(std::move(picture)) {}
+    ~BoxWatcher() {
+        if (mWindow) win::DestroyWindow(mWindow);
+        sWatcher = nullptr;
+    }
+    void Start() {
+        mWindow = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "", win::WS_POPUP, 0, 0, 1, 1, nullptr, 0, nullptr);
+        sWatcher = this;
+        win::SetTimer(mWindow, 1, 50, &Tick);
+    }
+    bool Answered() const { return mAnswered; }
+    bool Missed() const { return mMissed; }
+    const std::string& Differs() const { return mDiffers; }
+    const std::string& Caption() const { return mCaption; }
+
+private:
+    static void Tick(win::HWND, win::UINT, uintptr_t, win::DWORD) {
+        if (sWatcher) sWatcher->Look();
+    }
+    static win::HWND ChildOfText(win::HWND parent, const std::string& text) {
+        for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child;
+             child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+            if (win::IsWindowVisible(child) && win::GetWindowText(child) == text) return child;
+        }
+        return nullptr;
+    }
+    void Look() {
+        if (mAnswered) {
+            if (!win::IsWindow(mBox) || !win::IsWindowVisible(mBox)) {
+                win::KillTimer(mWindow, 1);
+            } else if (++mLooksAfter == 20) {
+                mMissed = true;
+                win::KillTimer(mWindow, 1);
+                win::PostMessage(mBox, win::WM_CLOSE, 0, 0);
+            }
+            return;
+        }
+        win::HWND box = nullptr;
+        for (win::HWND hwnd : win::GetTopLevelWindows()) {
+            if (win::IsWindowVisible(hwnd) && ChildOfText(hwnd, mText) && ChildOfText(hwnd, "OK")) box = hwnd;
+        }
+        if (!box) return;
+        win::RECT rect{};
+        win::GetWindowRect(box, &rect);
+        ++mLooks;
+        if (UpdatingReferences() ? mLooks < 10 : ShareDiffering(mPicture, rect) > kAllowed && mLooks < 40) return;
+        mDiffers = CompareWithReference(mPicture, rect, kAllowed);
+        mCaption = win::GetWindowText(box);
+        mAnswered = true;
+        mBox = box;
+        win::RECT ok{};
+        win::GetWindowRect(ChildOfText(box, "OK"), &ok);
+        Click(Centre(ok));
+    }
+
+    static constexpr double kAllowed = 0.03;
+    static inline BoxWatcher* sWatcher = nullptr;
+    std::string mText;
+    std::string mPicture;
+    win::HWND mWindow = nullptr;
+    win::HWND mBox = nullptr;
+    int mLooks = 0;
+    int mLooksAfter = 0;
+    bool mAnswered = false;
+    bool mMissed = false;
+    std::string mDiffers;
+    std::string mCaption;
 };
 
 // The member of the demo signs in to the stand-in service with the sample assets and makes a movie
@@ -131,6 +209,7 @@ protected:
         });
     }
     void TearDown() override {
+        ui::SetHeadlessModalLoops(false);
         ui::SetFileDialogAnswerer(nullptr);
         if (mLanguage) ui::SetStringLanguage(mLanguage);
         if (mPresence) mPresence->Stop();
@@ -286,9 +365,8 @@ protected:
         EXPECT_FALSE(Near(at(place.left + row->GetMarks()[0] / 2, y), kMark));
     }
 
-    // Sign-in, the movie tab from the master window, two motions, a subtitle, music and a play to
-    // the end; the picture.
-    void MakeAMovie(const std::string& picture) {
+    // Sign-in, then the movie tab from the master window's "动画" button.
+    void OpenTheMovieTab() {
         mRoad.Add(
             "the master window and the own figure",
             [] {
@@ -298,6 +376,12 @@ protected:
             },
             [] { ClickComponent(3); });
         mRoad.Add("the movie tab with its figure", [] { return MovieTab() && SceneReady(); });
+    }
+
+    // Sign-in, the movie tab from the master window, two motions, a subtitle, music and a play to
+    // the end; the picture.
+    void MakeAMovie(const std::string& picture) {
+        OpenTheMovieTab();
         AddMotion("挥挥手", 1);
         AddMotion("跳个舞", 2);
         // A subtitle on the first motion: typed into its slot's edit, sent with Enter.
@@ -394,6 +478,48 @@ protected:
             [] { EXPECT_EQ(Find<ExportBox>()->mMessage.GetWindowText(), "生成成功"); });
     }
 
+    // The export button, the export window's "upload", the form's title typed and its OK: the movie
+    // is exported for the upload and sent.
+    void UploadTheMovie(const std::string& round) {
+        mRoad.Add(
+            "the export button (" + round + ")", [] { return PreviewButtonReady(MoviePreviewPanel::kExportId); },
+            [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kExportId))); });
+        mRoad.Add(
+            "the export window (" + round + ")", [] { return Find<ExportAnimationWnd>() != nullptr; },
+            [] {
+                ExportAnimationWnd* window = Find<ExportAnimationWnd>();
+                Click(Centre(
+                    *ui::Wnd::FromHandlePermanent(window->GetDlgItem(ExportAnimationWnd::kUploadButtonId))));
+            });
+        mRoad.Add(
+            "the upload form's title (" + round + ")", [] { return FormItem(UploadMediaPanel::kTitleId) != nullptr; },
+            [] { Click(Centre(RectOf(FormItem(UploadMediaPanel::kTitleId)))); });
+        mRoad.Add(
+            "the title's focus (" + round + ")",
+            [] { return FormItem(UploadMediaPanel::kTitleId) == win::GetFocus(); },
+            [] {
+                Type(U"海边");
+                Click(Centre(RectOf(FormItem(ui::IDOK))));
+            });
+    }
+    // A shown control of the export window's upload form.
+    static win::HWND FormItem(int id) {
+        ExportAnimationWnd* window = Find<ExportAnimationWnd>();
+        if (!window) return nullptr;
+        for (win::HWND form = win::GetWindow(window->GetSafeHwnd(), win::GW_CHILD); form;
+             form = win::GetWindow(form, win::GW_HWNDNEXT)) {
+            if (!win::IsWindowVisible(form) || !ui::Wnd::FromHandlePermanent(form)) continue;
+            if (win::HWND item = ui::Wnd::FromHandlePermanent(form)->GetDlgItem(id); item && win::IsWindowVisible(item))
+                return item;
+        }
+        return nullptr;
+    }
+    static win::RECT RectOf(win::HWND hwnd) {
+        win::RECT rect{};
+        win::GetWindowRect(hwnd, &rect);
+        return rect;
+    }
+
     bool mOnX;
     uint16_t mLanguage = 0;
     std::unique_ptr<Xvfb> mXvfb;
@@ -432,6 +558,54 @@ TEST_F(MovieTabRoadTest, AMemberMakesAMovieOnTheMovieTab) {
     EXPECT_NEAR(video.frames / video.end, 25.0, 0.5);
     // Within a picture frame and a sound codec frame.
     EXPECT_NEAR(video.end, sound.end, 1.0 / 25 + 1152.0 / sound.sampleRate);
+}
+
+// The site fails the movie's upload: the member is told in a message box, the saved movie stays, and
+// the same movie is uploaded again once the site works.
+TEST_F(MovieTabRoadTest, AFailedUploadIsReportedAndTheMovieIsKept) {
+    constexpr const char* kUploadPath = "/client/media/save_new";
+    mWeb->SetFailure(kUploadPath, {testservice::Failure::NotFound, "", 0});
+    ui::SetHeadlessModalLoops(true);  // the program's message box waits for the member
+    BoxWatcher report("上传失败, 请重试", "upload_failed");
+    OpenTheMovieTab();
+    AddMotion("挥挥手", 1);
+    ExportAnMpg();
+    mRoad.Add(
+        "the result box's close button (its OK would start a new movie)", [] { return Find<ExportBox>() && Find<ExportBox>()->IsWindowVisible(); },
+        [&report] {
+            Click(Centre(*ui::Wnd::FromHandlePermanent(Find<ExportBox>()->GetDlgItem(ui::IDCANCEL))));
+            report.Start();
+        });
+    UploadTheMovie("failing");
+    mRoad.Add("the report of the failed upload", [&report] { return report.Answered(); });
+    mRoad.Add(
+        "the movie kept", [] { return MovieTab() && SceneReady(); },
+        [this] {
+            EXPECT_EQ(Sequence(), std::vector<std::string>{"wave"});
+            EXPECT_GT(std::filesystem::file_size(mHome + "movie.mpg"), 0u);
+            mWeb->ClearFailure(kUploadPath);
+            mWeb->SetReply("77");  // the site's media id
+        });
+    UploadTheMovie("again");
+    mRoad.Add("the uploaded movie's box", [] { return Find<ExportBox>() && Find<ExportBox>()->IsWindowVisible(); });
+    {
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
+        app.Start(1, kArgv);
+    }
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    EXPECT_FALSE(report.Missed()) << "the click on the report's OK missed it";
+    EXPECT_EQ(report.Caption(), "塔维林");
+    EXPECT_TRUE(report.Differs().empty()) << report.Differs();
+    // Both uploads carried the whole movie: its two videos, its script and its picture.
+    std::vector<testservice::RecordedUpload> uploads = mWeb->GetUploads();
+    std::erase_if(uploads, [](const testservice::RecordedUpload& upload) { return upload.path != kUploadPath; });
+    ASSERT_EQ(uploads.size(), 2u);
+    for (const testservice::RecordedUpload& upload : uploads) {
+        std::map<std::string, std::string> parts;
+        for (const testservice::UploadedPart& part : upload.parts) parts[part.name] = part.content;
+        EXPECT_EQ(parts["media[title]"], "海边");
+        for (const char* file : {"flv", "gp3", "tvs", "jpg"}) EXPECT_FALSE(parts[file].empty()) << file;
+    }
 }
 
 class MovieTabOnXvfbTest : public MovieTabRoadTest {
