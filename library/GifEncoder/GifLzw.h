@@ -32,8 +32,9 @@ public:
     void Compress(const uint32_t* indices, size_t count);
 
 private:
-    // Slots of the roomy table: a quarter full at most.
-    static constexpr uint32_t kRoomyBits = 14;
+    // Slots of the roomy table: an eighth full at most, so that a probe seldom goes past its
+    // first slot.
+    static constexpr uint32_t kRoomyBits = 15;
     static constexpr uint32_t kRoomySize = 1u << kRoomyBits;
 
     // Codes from indices[n] on with the roomy table until the pair "0 0" enters or the input
