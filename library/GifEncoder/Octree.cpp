@@ -11,11 +11,6 @@ namespace {
 
 constexpr uint64_t kReserveLimit = 1 << 16;
 constexpr uint32_t kRootLevel = 7;
-constexpr uint32_t kCacheBits = 16;
-// Bits 7 to 1 of red, green and blue: the ones OctreeChildIndex reads.
-constexpr uint32_t kPathBits = 0x00FEFEFE;
-
-uint32_t CacheSlot(uint32_t path) { return (path * 2654435761u) >> (32 - kCacheBits); }
 
 }  // namespace
 
@@ -50,18 +45,7 @@ void Octree::SetUseLevelLists(bool useLevelLists) {
 
 void Octree::ListNode(uint32_t node) { mLists[mUseLevelLists ? mNodes[node].mLevel : 0].push_back(node); }
 
-uint32_t Octree::AddColorWeighted(uint32_t colour, uint32_t weight) {
-    if (mLeafCache.empty()) mLeafCache.assign(size_t{1} << kCacheBits, CachedLeaf{0, kNoNode});
-    const uint32_t path = colour & kPathBits;
-    CachedLeaf& cached = mLeafCache[CacheSlot(path)];
-    if (cached.leaf == kNoNode || cached.path != path || mNodes[cached.leaf].mAbsorbed) cached = {path, FindLeaf(colour)};
-    OctreeNode& leaf = mNodes[cached.leaf];
-    leaf.mPixelCount += weight;
-    leaf.mRedSum += uint64_t{RedOf(colour)} * weight;
-    leaf.mGreenSum += uint64_t{GreenOf(colour)} * weight;
-    leaf.mBlueSum += uint64_t{BlueOf(colour)} * weight;
-    return cached.leaf;
-}
+void Octree::MakeLeafCache() { mLeafCache.assign(size_t{1} << kCacheBits, CachedLeaf{0, kNoNode}); }
 
 uint32_t Octree::FindLeaf(uint32_t colour) {
     uint32_t current = kRoot;

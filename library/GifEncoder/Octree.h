@@ -50,8 +50,21 @@ public:
     void SetUseLevelLists(bool useLevelLists);
 
     uint32_t AddColor(uint32_t colour) { return AddColorWeighted(colour, 1); }
-    // weight pixels of one colour at once.
-    uint32_t AddColorWeighted(uint32_t colour, uint32_t weight);
+    // weight pixels of one colour at once. Inline up to the cache's answer.
+    uint32_t AddColorWeighted(uint32_t colour, uint32_t weight) {
+        if (mLeafCache.empty()) MakeLeafCache();
+        const uint32_t path = colour & kPathBits;
+        CachedLeaf& cached = mLeafCache[(path * 2654435761u) >> (32 - kCacheBits)];
+        if (cached.leaf == kNoNode || cached.path != path || mNodes[cached.leaf].mAbsorbed) {
+            cached = {path, FindLeaf(colour)};
+        }
+        OctreeNode& leaf = mNodes[cached.leaf];
+        leaf.mPixelCount += weight;
+        leaf.mRedSum += uint64_t{RedOf(colour)} * weight;
+        leaf.mGreenSum += uint64_t{GreenOf(colour)} * weight;
+        leaf.mBlueSum += uint64_t{BlueOf(colour)} * weight;
+        return cached.leaf;
+    }
 
     // Folds until at most maxLeaf leaves remain; may be called again after more insertions.
     void Quantized(uint32_t maxLeaf);
@@ -77,6 +90,11 @@ private:
         uint32_t path;  // the colour bits that choose children
         uint32_t leaf;
     };
+    static constexpr uint32_t kCacheBits = 16;
+    // Bits 7 to 1 of red, green and blue: the ones OctreeChildIndex reads.
+    static constexpr uint32_t kPathBits = 0x00FEFEFE;
+
+    void MakeLeafCache();
 
     // The first leaf on the colour's path, made when missing.
     uint32_t FindLeaf(uint32_t colour);

@@ -102,15 +102,17 @@ bool SeriesGifEncode::PackCodes(PackedFrame& packed, uint8_t* codes, uint16_t* w
     const size_t limit = codes ? kSame : kWideSame;
     const uint32_t* refs = mKept.data();
     const size_t count = mKept.size();
+    // In locals: a byte store may alias any member.
+    const std::array<uint16_t*, 2> refCodes = {mRefCodes[0].data(), mRefCodes[1].data()};
     bool fits = true;
     for (size_t p = 0; p < count; ++p) {
         const uint32_t ref = refs[p];
         uint16_t code = kNoCode;
         if (ref != OctreePair::kNoLeaf) {
-            uint16_t& refCode = mRefCodes[OctreePair::TreeOf(ref)][OctreePair::NodeOf(ref)];
+            uint16_t& refCode = refCodes[OctreePair::TreeOf(ref)][OctreePair::NodeOf(ref)];
             if (refCode == kNoCode) {
                 const uint32_t leaf = mTrees->CurrentLeaf(ref);
-                uint16_t& leafCode = mRefCodes[OctreePair::TreeOf(leaf)][OctreePair::NodeOf(leaf)];
+                uint16_t& leafCode = refCodes[OctreePair::TreeOf(leaf)][OctreePair::NodeOf(leaf)];
                 if (leafCode == kNoCode) {
                     if (packed.leaves.size() >= limit) {
                         fits = false;
@@ -157,8 +159,9 @@ void SeriesGifEncode::MakeIndex() {
         palette.resize(packed.leaves.size());
         for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(mTrees->PaletteIndex(packed.leaves[i]));
         uint8_t* codes = packed.codes;
+        const uint8_t* leafIndices = palette.data();
         if (packed.wide.empty()) {
-            for (size_t p = 0; p < count; ++p) codes[p] = codes[p] == kSame ? following[p] : palette[codes[p]];
+            for (size_t p = 0; p < count; ++p) codes[p] = codes[p] == kSame ? following[p] : leafIndices[codes[p]];
         } else {
             for (size_t p = 0; p < count; ++p) {
                 codes[p] = packed.wide[p] == kWideSame ? following[p] : palette[packed.wide[p]];
