@@ -12,6 +12,7 @@ struct GifImage {
         mHeight = height;
         mPixels = pixels;
         mIndices = nullptr;
+        mIndexBytes = nullptr;
         mSpare = 0;
     }
     uint32_t PixelCount() const { return static_cast<uint32_t>(mWidth) * static_cast<uint32_t>(mHeight); }
@@ -23,6 +24,8 @@ struct GifImage {
     // width x height palette indices (0-255) in the same order; the encoders point it at the
     // pixel array once they have overwritten the colours with indices.
     const uint32_t* mIndices = nullptr;
+    // Or the indices one byte each: the writer reads these when set.
+    const uint8_t* mIndexBytes = nullptr;
     int32_t mSpare = 0;
 };
 

@@ -62,8 +62,17 @@ GifLzwState::GifLzwState(std::string& out, int32_t initBits)
 
 void GifLzwState::Compress(const uint32_t* indices, size_t count) {
     if (count == 0) return;
+    CompressAll(indices, static_cast<size_t>(std::find(indices + 1, indices + count, kEndOfInput) - indices));
+}
+
+void GifLzwState::Compress(const uint8_t* indices, size_t count) {
+    if (count == 0) return;
+    CompressAll(indices, count);
+}
+
+template <class Index>
+void GifLzwState::CompressAll(const Index* indices, size_t count) {
     int32_t prefix = IndexCode(indices[0]);
-    count = static_cast<size_t>(std::find(indices + 1, indices + count, kEndOfInput) - indices);
     mRoomy.fill(0);
     mExact = false;
     Output(mClearCode);
@@ -78,7 +87,8 @@ void GifLzwState::Compress(const uint32_t* indices, size_t count) {
 // The codes of misses wait in mPending, with no branch on whether a string was found; they go out
 // before a clear code, the switch to the 5003-entry table and the end. A miss with a full code
 // space or the pair "0 0" takes the slow way.
-size_t GifLzwState::CompressRoomy(const uint32_t* indices, size_t n, size_t count, int32_t& prefixOut) {
+template <class Index>
+size_t GifLzwState::CompressRoomy(const Index* indices, size_t n, size_t count, int32_t& prefixOut) {
     constexpr uint32_t mask = kRoomySize - 1;
     uint32_t prefix = static_cast<uint32_t>(prefixOut);
     uint32_t freeCode = static_cast<uint32_t>(mFreeCode);
@@ -126,7 +136,8 @@ size_t GifLzwState::CompressRoomy(const uint32_t* indices, size_t n, size_t coun
     return n;
 }
 
-size_t GifLzwState::CompressExact(const uint32_t* indices, size_t n, size_t count, int32_t& prefixOut) {
+template <class Index>
+size_t GifLzwState::CompressExact(const Index* indices, size_t n, size_t count, int32_t& prefixOut) {
     constexpr int32_t shift = HashShift();
     int32_t prefix = prefixOut;
     int32_t freeCode = mFreeCode;

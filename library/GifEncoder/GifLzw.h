@@ -30,6 +30,8 @@ public:
     // input early. Writes the
     // sub-blocks but not the block terminator.
     void Compress(const uint32_t* indices, size_t count);
+    // The same from indices of one byte each, with no early end.
+    void Compress(const uint8_t* indices, size_t count);
 
 private:
     // Slots of the roomy table: an eighth full at most, so that a probe seldom goes past its
@@ -37,11 +39,15 @@ private:
     static constexpr uint32_t kRoomyBits = 15;
     static constexpr uint32_t kRoomySize = 1u << kRoomyBits;
 
+    template <class Index>
+    void CompressAll(const Index* indices, size_t count);
     // Codes from indices[n] on with the roomy table until the pair "0 0" enters or the input
     // ends; returns the position after the last index taken.
-    size_t CompressRoomy(const uint32_t* indices, size_t n, size_t count, int32_t& prefix);
+    template <class Index>
+    size_t CompressRoomy(const Index* indices, size_t n, size_t count, int32_t& prefix);
     // The same with the 5003-entry table until the next clear code or the end of the input.
-    size_t CompressExact(const uint32_t* indices, size_t n, size_t count, int32_t& prefix);
+    template <class Index>
+    size_t CompressExact(const Index* indices, size_t n, size_t count, int32_t& prefix);
     // Fills the 5003-entry table with the strings of the current code space, in code order.
     void ReplayStrings();
     void Output(int32_t code);

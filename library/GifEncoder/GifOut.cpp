@@ -62,7 +62,11 @@ void GifOut::Add(const GifImage& frame, std::string& out, const ColorTable* tabl
     const int32_t codeSize = kTableBits > 1 ? kTableBits : 2;
     PutByte(out, static_cast<uint32_t>(codeSize));
     GifLzwState lzw(out, codeSize + 1);
-    lzw.Compress(frame.mIndices, frame.PixelCount());
+    if (frame.mIndexBytes) {
+        lzw.Compress(frame.mIndexBytes, frame.PixelCount());
+    } else {
+        lzw.Compress(frame.mIndices, frame.PixelCount());
+    }
     PutByte(out, 0);
 }
 

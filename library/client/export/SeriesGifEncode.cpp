@@ -50,11 +50,10 @@ bool SeriesGifEncode::WriteRemainImages() {
     MakeIndex();
     MakeStreamRoom(1);
     GifImage image;
-    image.Init(mKept.data(), mParam.inVideo.width, mParam.inVideo.height);
-    image.mIndices = mKept.data();
+    image.Init(nullptr, mParam.inVideo.width, mParam.inVideo.height);
     mWriter.WriteHeader(image, mStream, &table, 0);
     for (const PackedFrame& packed : mPacked) {
-        std::copy(packed.codes, packed.codes + mKept.size(), mKept.begin());
+        image.mIndexBytes = packed.codes;
         MakeStreamRoom(1);
         const int32_t delay = GifFrameDelay(mFramesWritten + 1, mParam.inVideo.frameRate,
                                             mSettings.mDelayRatio, mAccumulatedDelay);

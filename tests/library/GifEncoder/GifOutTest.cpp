@@ -3,6 +3,7 @@
 #include <gd.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <vector>
@@ -227,6 +228,14 @@ TEST(GifOutTest, FramesCodeToTheSameBytes) {
         GifOut writer;
         writer.Add(frame, out, nullptr, 7, 1);
         EXPECT_EQ(Helper::GetMD5String(out), digests[kind]) << kind;
+        // The same indices one byte each, where a byte holds them all and none ends the input.
+        if (std::all_of(indices.begin(), indices.end(), [](uint32_t index) { return index < 256; })) {
+            const std::vector<uint8_t> bytes(indices.begin(), indices.end());
+            frame.mIndexBytes = bytes.data();
+            std::string fromBytes;
+            writer.Add(frame, fromBytes, nullptr, 7, 1);
+            EXPECT_EQ(fromBytes, out) << kind;
+        }
     }
 }
 
