@@ -42,9 +42,9 @@ inline uint32_t QuadOf(uint32_t colour) {
 
 }  // namespace
 
-TOctree::TOctree(uint32_t* frame, uint32_t pixelCount) { Reset(frame, pixelCount); }
+TOctree::TOctree(uint8_t* frame, uint32_t pixelCount) { Reset(frame, pixelCount); }
 
-void TOctree::Reset(uint32_t* frame, uint32_t pixelCount) {
+void TOctree::Reset(uint8_t* frame, uint32_t pixelCount) {
     mFrame = frame;
     mPixels[0].clear();
     mPixels[0].reserve(pixelCount);
@@ -273,7 +273,7 @@ void TOctree::VisitForTable(uint32_t index, ColorTable& table, uint32_t& nextInd
         const Pixel* pixels = mPixels[node.mBuffer].data();
         // A split may pass the budget by a few leaves: those share the palette's last entry.
         if (nextIndex >= kPaletteSize) {
-            for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[pixels[i].mSlot] = kPaletteSize - 1;
+            for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[pixels[i].mSlot] = static_cast<uint8_t>(kPaletteSize - 1);
             return;
         }
         uint64_t red = 0, green = 0, blue = 0;
@@ -284,7 +284,7 @@ void TOctree::VisitForTable(uint32_t index, ColorTable& table, uint32_t& nextInd
         }
         SetTableColor(table, nextIndex, static_cast<uint32_t>(red / count), static_cast<uint32_t>(green / count),
                       static_cast<uint32_t>(blue / count));
-        for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[pixels[i].mSlot] = nextIndex;
+        for (uint32_t i = node.mBegin; i < node.mEnd; ++i) mFrame[pixels[i].mSlot] = static_cast<uint8_t>(nextIndex);
         ++nextIndex;
         return;
     }

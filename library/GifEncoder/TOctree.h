@@ -30,16 +30,16 @@ struct TOctreeNode {
 
 // Divisive octree quantiser of one frame: all pixels start in the root and RootQuantized splits
 // the most populous leaf into its colour children until the colour budget is reached.
-// MakeColorTable then writes palette indices straight into the frame.
+// MakeColorTable then writes palette indices, one byte each, into the frame's index array.
 class TOctree {
 public:
-    // frame: the pixel slots that AddPixels refers to by position.
-    TOctree(uint32_t* frame, uint32_t pixelCount);
+    // frame: the index slots of the pixels that AddPixels refers to by position.
+    TOctree(uint8_t* frame, uint32_t pixelCount);
 
     // Starts over with another frame, keeping the memory of the last one.
-    void Reset(uint32_t* frame, uint32_t pixelCount);
+    void Reset(uint8_t* frame, uint32_t pixelCount);
     // The frame's colours, pixel p in slot p, once after Reset; they are read until RootQuantized
-    // returns, and the array may be the frame itself.
+    // returns.
     void AddPixels(const uint32_t* colours, uint32_t count);
     void RootQuantized(uint32_t budget);
     // Writes each leaf's average colour and its index into the slots of its pixels; returns the
@@ -68,7 +68,7 @@ private:
     void SplitSorted(uint32_t node);
     void VisitForTable(uint32_t node, ColorTable& table, uint32_t& nextIndex);
 
-    uint32_t* mFrame;
+    uint8_t* mFrame;
     const uint32_t* mColours = nullptr;
     std::array<std::vector<Pixel>, 2> mPixels;
     std::vector<TOctreeNode> mNodes;

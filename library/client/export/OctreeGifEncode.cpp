@@ -54,7 +54,7 @@ bool OctreeGifEncode::WriteRemainImages() {
     if (!mFrames.empty()) WriteGroup(0, mFrames.size() - 1, mLastDelay);
     ReleaseFrames();
     mFrameTree.reset();
-    std::vector<uint32_t>().swap(mFrameIndices);
+    std::vector<uint8_t>().swap(mFrameIndices);
     return true;
 }
 
@@ -77,7 +77,7 @@ void OctreeGifEncode::EncodeOneFrame(const uint32_t* pixels, int32_t delay) {
     tree.RootQuantized(kPaletteSize);
     ColorTable table{};
     tree.MakeColorTable(table);
-    frame.mIndices = mFrameIndices.data();
+    frame.mIndexBytes = mFrameIndices.data();
     mWriter.Add(frame, mStream, &table, delay, 1);
 }
 

@@ -31,7 +31,7 @@ private:
     void MakeIndex(size_t index);
 
     std::unique_ptr<TOctree> mFrameTree;  // kept from frame to frame
-    std::vector<uint32_t> mFrameIndices;   // the same
+    std::vector<uint8_t> mFrameIndices;    // the same
     int32_t mLastDelay = 0;
 };
 

@@ -11,11 +11,15 @@ uint32_t TableColor(const ColorTable& table, uint32_t index) {
     return (table[index] << 16) | (table[kPaletteSize + index] << 8) | table[2 * kPaletteSize + index];
 }
 
+// The frame's colours become their palette indices.
 uint32_t Quantize(std::vector<uint32_t>& frame, ColorTable& table) {
-    TOctree tree(frame.data(), static_cast<uint32_t>(frame.size()));
+    std::vector<uint8_t> indices(frame.size());
+    TOctree tree(indices.data(), static_cast<uint32_t>(frame.size()));
     tree.AddPixels(frame.data(), static_cast<uint32_t>(frame.size()));
     tree.RootQuantized(256);
-    return tree.MakeColorTable(table);
+    const uint32_t colours = tree.MakeColorTable(table);
+    frame.assign(indices.begin(), indices.end());
+    return colours;
 }
 
 TEST(TOctreeTest, OneColourGivesOneExactEntry) {
