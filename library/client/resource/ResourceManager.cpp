@@ -78,6 +78,12 @@ void ResourceManager::Load(const std::string& rawName, const std::string& checks
                  << FormatNameValue("checksum", checksum)
                  << FormatNameValue("listener", static_cast<void*>(listener)));
     Remember(listener);
+    const auto running = mRunning.find(name);
+    if (running != mRunning.end() && running->second != loader) {
+        // The node of that load is of another kind: this request waits for the name to be free.
+        mDeferred[name].push_back({checksum, dateStamp, listener, loader});
+        return;
+    }
     const auto pending = mPending.find(name);
     if (pending != mPending.end()) {
         TV_LOG_DEBUG("some one has been required this resource before, just add listener");
@@ -85,6 +91,7 @@ void ResourceManager::Load(const std::string& rawName, const std::string& checks
         return;
     }
     mPending[name].insert(listener);
+    mRunning[name] = loader;
     if (!loader || !loader->AcceptsName(name)) {
         // Refused before any file is touched; the listeners hear of it on the next tick.
         TV_LOG_ERROR("refused resource " << FormatNameValue("filename", name)
@@ -210,45 +217,59 @@ void ResourceManager::PreloadSound(const std::string& name, const std::string& c
 
 void ResourceManager::OnLoadDone(const std::string& name, ResourceNode* node, ResourceLoader* loader) {
     const auto keep = weak_from_this().lock();  // a listener may drop the last owner
-    mLoadQueue->Dequeue(name);
+    EndLoad(name);
     ListenerSet listeners;
     if (!TakeListeners(name, listeners)) {
         Recycle(node);
-        return;
-    }
-    if (listeners.size() == 1) {
+    } else if (listeners.size() == 1) {
         IResourceManagerListener* only = *listeners.begin();
         if (only) {
             only->OnResourceLoaded(node);
         } else {
             Recycle(node);
         }
-        return;
+    } else {
+        mRounds.push_back(&listeners);
+        IResourceManagerListener* listener = nullptr;
+        while (NextListener(listeners, listener)) {
+            if (!listener) continue;
+            ResourceNode* copy = mNodeFactory->NewResource(node->GetName());
+            loader->Dup(*node, *copy);
+            listener->OnResourceLoaded(copy);
+        }
+        mRounds.pop_back();
+        Recycle(node);
     }
-    mRounds.push_back(&listeners);
-    IResourceManagerListener* listener = nullptr;
-    while (NextListener(listeners, listener)) {
-        if (!listener) continue;
-        ResourceNode* copy = mNodeFactory->NewResource(node->GetName());
-        loader->Dup(*node, *copy);
-        listener->OnResourceLoaded(copy);
-    }
-    mRounds.pop_back();
-    Recycle(node);
+    MakeDeferred(name);
 }
 
 void ResourceManager::OnLoadFailed(const std::string& name) {
     TV_LOG_DEBUG(FormatNameValue("filename", name));
     const auto keep = weak_from_this().lock();  // a listener may drop the last owner
-    mLoadQueue->Dequeue(name);
+    EndLoad(name);
     ListenerSet listeners;
-    if (!TakeListeners(name, listeners)) return;
-    mRounds.push_back(&listeners);
-    IResourceManagerListener* listener = nullptr;
-    while (NextListener(listeners, listener)) {
-        if (listener) listener->OnLoadedFailed(name);
+    if (TakeListeners(name, listeners)) {
+        mRounds.push_back(&listeners);
+        IResourceManagerListener* listener = nullptr;
+        while (NextListener(listeners, listener)) {
+            if (listener) listener->OnLoadedFailed(name);
+        }
+        mRounds.pop_back();
     }
-    mRounds.pop_back();
+    MakeDeferred(name);
+}
+
+void ResourceManager::EndLoad(const std::string& name) {
+    mLoadQueue->Dequeue(name);
+    mRunning.erase(name);
+}
+
+void ResourceManager::MakeDeferred(const std::string& name) {
+    const auto found = mDeferred.find(name);
+    if (found == mDeferred.end()) return;
+    const std::vector<Deferred> deferred = std::move(found->second);
+    mDeferred.erase(found);
+    for (const Deferred& request : deferred) Load(name, request.checksum, request.dateStamp, request.listener, request.loader);
 }
 
 void ResourceManager::Recycle(ResourceNode* node) {
@@ -266,6 +287,10 @@ void ResourceManager::DetachListener(IResourceManagerListener* listener) {
         entry = entry->second.empty() ? mPending.erase(entry) : std::next(entry);
     }
     for (ListenerSet* round : mRounds) round->erase(listener);
+    for (auto entry = mDeferred.begin(); entry != mDeferred.end();) {
+        std::erase_if(entry->second, [listener](const Deferred& request) { return request.listener == listener; });
+        entry = entry->second.empty() ? mDeferred.erase(entry) : std::next(entry);
+    }
 }
 
 void ResourceManager::ClearDeviceCaches() {

@@ -127,6 +127,18 @@ private:
     // The next listener of a delivery round that has not been detached meanwhile, or false.
     bool NextListener(ListenerSet& round, IResourceManagerListener*& listener);
 
+    // A request of a name whose load by another loader is under way (a face's texture and its
+    // picture): made once that load has ended, since a name has one load at a time.
+    struct Deferred {
+        std::string checksum;
+        std::string dateStamp;
+        IResourceManagerListener* listener;
+        ResourceLoader* loader;
+    };
+    // The name's load has ended; once its listeners are told, MakeDeferred makes the waiting requests.
+    void EndLoad(const std::string& name);
+    void MakeDeferred(const std::string& name);
+
     ResourceServices& mServices;
     ResourceSettings mSettings;
     std::unique_ptr<FilePromisee> mPromisee;
@@ -136,6 +148,8 @@ private:
     std::unique_ptr<LoadQueue> mLoadQueue;
     std::unique_ptr<LoadWorker> mLoadWorker;
     std::map<std::string, ListenerSet> mPending;
+    std::map<std::string, ResourceLoader*> mRunning;  // the loader of each name's load under way
+    std::map<std::string, std::vector<Deferred>> mDeferred;
     std::vector<ListenerSet*> mRounds;  // delivery rounds under way; detaching reaches them too
     bool mInitialized = false;
 };

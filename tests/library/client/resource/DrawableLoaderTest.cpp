@@ -228,5 +228,31 @@ TEST_F(DrawableLoaderTest, LocalNameOutsideTheProgramFolderFailsWithoutTouchingT
     EXPECT_TRUE(listener.loaded.empty());
 }
 
+
+// A face's file asked for as a texture (the figure) and as a picture (its shop cell) at once: each
+// asker gets a node of its kind, the picture's after the texture's load, and a picture asked for
+// meanwhile by a listener that goes is not loaded for it.
+TEST_F(DrawableLoaderTest, ATextureAndAPictureOfOneFileEachComeAsTheirKind) {
+    WritePicture("res/texture/face01.tga", 8, 8, true);
+    const std::string name = "res/texture/face01.tga";
+    RecordingListener figure(manager.get()), cell(manager.get()), cellAgain(manager.get());
+    auto gone = std::make_unique<RecordingListener>(manager.get());
+    manager->LoadTexture(name, &figure);
+    manager->LoadImageA(name, "", &cell);
+    manager->LoadImageA(name, "", gone.get());
+    manager->LoadImageA(name, "", &cellAgain);
+    gone.reset();
+    RunLoads();
+    ASSERT_EQ(figure.nodes.size(), 1u);
+    EXPECT_NE(nullptr, figure.nodes[0]->GetTextureNode());
+    for (RecordingListener* picture : {&cell, &cellAgain}) {
+        ASSERT_EQ(picture->nodes.size(), 1u);
+        ASSERT_NE(nullptr, picture->nodes[0]->GetImageNode());
+        EXPECT_EQ(8, picture->nodes[0]->GetImageNode()->image->GetWidth());
+        EXPECT_TRUE(picture->failed.empty());
+    }
+    EXPECT_FALSE(manager->IsPending(name));
+}
+
 }  // namespace
 }  // namespace tavlin::test
