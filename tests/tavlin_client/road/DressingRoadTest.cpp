@@ -80,6 +80,18 @@ std::optional<win::RECT> FaceAdjust() {
     return photo ? std::optional<win::RECT>(RectOf(photo)) : std::nullopt;
 }
 
+// The face page's row of cells, from the first face to the photo face, with their captions.
+std::optional<win::RECT> FaceCells() {
+    const std::optional<Shown> studio = Studio();
+    if (!studio) return std::nullopt;
+    const win::HWND first = ChildWithText(studio->hwnd, "甜甜笑脸");
+    const win::HWND last = ChildWithText(studio->hwnd, "照片换脸");
+    if (!first || !last) return std::nullopt;
+    const win::RECT a = RectOf(win::GetParent(first));
+    const win::RECT b = RectOf(win::GetParent(last));
+    return win::RECT{a.left, a.top, b.right, b.bottom};
+}
+
 // The figure's head in the preview.
 std::optional<win::RECT> Head() {
     std::optional<win::RECT> middle = Preview();
@@ -236,7 +248,7 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
     EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(), 2u);  // the token step and the refresh
 }
 
-// In the shop's faces the member puts on the face made from a photo, picks the photo from a file
+// In the shop's faces, each shown with its picture, the member puts on the face made from a photo, picks the photo from a file
 // in the own folder (the open dialog, answered on the headless screen), sees it on the figure's
 // head, saves and confirms the price: the web side sells the face and keeps its picture.
 TEST_F(DressingRoadTest, AMemberSwapsTheFaceFromAPhoto) {
@@ -251,6 +263,7 @@ TEST_F(DressingRoadTest, AMemberSwapsTheFaceFromAPhoto) {
     constexpr int32_t kFacePrice = 360;  // the sample's photo face
     SignInFromTheLauncher(kMovieAction);
     OpenFromTheMaster("换脸");
+    AddPicture("face_cells", FaceCells, 0.03);  // every face with its picture
     ClickCell("照片换脸");
     mRoad.Add(
         "the choose-photo button", [] { return Studio() && DescendantWithId(Studio()->hwnd, kSelectPhotoId); },
