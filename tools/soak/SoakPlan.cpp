@@ -35,6 +35,10 @@ std::string ReadOptions(int argc, const char* const* argv, Options& options) {
             if (options.clientLine.empty()) return "the client's command line is missing";
             break;
         }
+        if (key == "--no-chat") {
+            options.chatLines = false;
+            continue;
+        }
         if (i + 1 >= argc) return key + " needs a value";
         long value = 0;
         if (key == "--minutes") {

@@ -4,7 +4,7 @@
 // resident memory and share of one core each minute, and at the end whether the memory grew after the
 // first export and whether the minutes without an export stayed under 5 % of a core.
 //
-// usage: soak [--minutes N] [--export-every N] [--rss-slack KiB]
+// usage: soak [--minutes N] [--export-every N] [--rss-slack KiB] [--no-chat]
 
 #include <signal.h>
 #include <spawn.h>
@@ -52,9 +52,10 @@ constexpr int kEndBoundMs = 120000;
 int Usage(const std::string& problem) {
     std::fprintf(stderr,
                  "soak: %s\n"
-                 "usage: soak [--minutes N] [--export-every N] [--rss-slack KiB]\n"
+                 "usage: soak [--minutes N] [--export-every N] [--rss-slack KiB] [--no-chat]\n"
                  "  the client runs N minutes (30) with a movie export every N minutes (5, the first after\n"
-                 "  one); resident memory that grows by at most the slack (1024 KiB) counts as not grown\n",
+                 "  one); resident memory that grows by at most the slack (1024 KiB) counts as not grown;\n"
+                 "  --no-chat: the scripted member invites the member to the room but says no lines\n",
                  problem.c_str());
     return 2;
 }
@@ -66,12 +67,12 @@ std::string Clocked(Clock::duration elapsed) {
     return text;
 }
 
-// The scripted member ana: invites the member to the room once it is signed in, then says a line to
-// the room every second while the member is in it, every third with a wave.
+// The scripted member ana: invites the member to the room once it is signed in, then (unless told to
+// keep quiet) says a line to the room every second while the member is in it, every third with a wave.
 class Chatter {
 public:
-    Chatter(PresenceServer& presence, ChatServer& chat, int32_t waveId)
-        : mPresence(presence), mChat(chat), mWaveId(waveId),
+    Chatter(PresenceServer& presence, ChatServer& chat, int32_t waveId, bool saysLines)
+        : mPresence(presence), mChat(chat), mWaveId(waveId), mSaysLines(saysLines),
           mThread([this](const ScriptThread::Sleep& sleep) { Run(sleep); }) {}
     int Lines() const { return mLines; }
 
@@ -80,7 +81,7 @@ private:
         if (!InviteToDemoRoomAfterSignIn(mPresence, mChat, "soak-chat-key", 3000, sleep)) return;
         int line = 0;
         while (sleep(1000)) {
-            if (!mChat.IsLoggedIn()) continue;
+            if (!mSaysLines || !mChat.IsLoggedIn()) continue;
             if (SayDemoLine(mChat, line, mWaveId)) ++mLines;
             ++line;
         }
@@ -89,6 +90,7 @@ private:
     PresenceServer& mPresence;
     ChatServer& mChat;
     int32_t mWaveId;
+    bool mSaysLines;
     std::atomic<int> mLines{0};
     ScriptThread mThread;  // last: the script starts once the rest is made
 };
@@ -257,7 +259,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto items = samplegen::ReadSampleItems(IniConfig(home + "sample/items.ini"));
-    Chatter chatter(presence, chat, samplegen::FindSampleItem(items, "wave").templateId);
+    Chatter chatter(presence, chat, samplegen::FindSampleItem(items, "wave").templateId,
+                    options.chatLines);
 
     std::vector<std::string> line = {sys::GetProgramPath()};
     for (const std::string& arg : soak::ClientArguments(options)) line.push_back(arg);
@@ -270,8 +273,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "soak: the client did not start\n");
         return 1;
     }
-    std::printf("soak: client %d in %s, %d minutes, an export every %d minutes from the first\n", client.Pid(),
-                home.c_str(), options.minutes, options.exportEvery);
+    std::printf("soak: client %d in %s, %d minutes, an export every %d minutes from the first, %s\n", client.Pid(),
+                home.c_str(), options.minutes, options.exportEvery,
+                options.chatLines ? "a chat line every second" : "no chat lines");
     std::fflush(stdout);
     const std::optional<Clock::time_point> ready = client.WaitReady(kReadyBound);
     if (!ready) {

@@ -23,10 +23,12 @@ TEST(SoakOptionsTest, DefaultsAndValues) {
     EXPECT_EQ(options.exportEvery, 5);
     EXPECT_EQ(options.rssSlackKiB, 1024);
     EXPECT_FALSE(options.client);
-    EXPECT_EQ(Read({"--minutes", "3", "--export-every", "1", "--rss-slack", "0"}, options), "");
+    EXPECT_TRUE(options.chatLines);
+    EXPECT_EQ(Read({"--minutes", "3", "--no-chat", "--export-every", "1", "--rss-slack", "0"}, options), "");
     EXPECT_EQ(options.minutes, 3);
     EXPECT_EQ(options.exportEvery, 1);
     EXPECT_EQ(options.rssSlackKiB, 0);
+    EXPECT_FALSE(options.chatLines);
 }
 
 TEST(SoakOptionsTest, RefusesWhatItCannotUse) {
