@@ -1,6 +1,7 @@
 #include "library/client/render/PiercedWrapper.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "library/client/render/RenderTexture.h"
 #include "library/client/resource/DxLog.h"
@@ -51,6 +52,7 @@ std::unique_ptr<CImage> PiercedWrapper::MakeImage(RenderEngine& engine) {
 
 bool PiercedWrapper::CreateTexture() {
     TV_PROFILE();
+    mFrameRead = false;
     BitmapWrapper::CreateTexture();
     SetRenderRect(mSize, nullptr);
     return true;
@@ -74,7 +76,8 @@ bool PiercedWrapper::OnPresentBegin() {
                                                              mSize.cx, mSize.cy, 4);
     if (d3d::FAILED(copy))
         TV_LOG_DX_FAIL(copy, "sRenderEngine->CopyDataFromSurfaceToCImage(sRenderEngine->GetSurface(mBackTex->GetTexture()), mImage, mSize.cx, mSize.cy, sizeof(DWORD))");
-    return d3d::SUCCEEDED(read) && d3d::SUCCEEDED(copy);
+    mFrameRead = d3d::SUCCEEDED(read) && d3d::SUCCEEDED(copy);
+    return mFrameRead;
 }
 
 bool PiercedWrapper::OnPresentEnd() {
@@ -144,12 +147,52 @@ bool PiercedWrapper::AppendLook(std::string& look) {
     // Only a picture pushed from the frame's image stays as the scene drew it.
     if (!window || mPushedPixels.empty()) return false;
     const bool visible = win::IsWindowVisible(window);
-    for (int32_t value : {mSize.cx, mSize.cy, mUpdateTopLeft.x, mUpdateTopLeft.y, static_cast<int32_t>(visible),
-                          static_cast<int32_t>(mIsMultiSample), static_cast<int32_t>(mClearColor)}) {
+    for (int32_t value : {mUpdateTopLeft.x, mUpdateTopLeft.y, static_cast<int32_t>(visible)}) {
         look.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
     look.append(reinterpret_cast<const char*>(&window), sizeof window);
     return true;
+}
+
+bool PiercedWrapper::AppendPictureLook(std::string& look) {
+    for (int32_t value : {mSize.cx, mSize.cy, static_cast<int32_t>(mIsMultiSample), static_cast<int32_t>(mClearColor)}) {
+        look.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    return true;
+}
+
+namespace {
+
+// Copies the top-left `size` pixels of one image into another that holds them.
+bool CopyPixels(const CImage& from, CImage& to, SIZE size) {
+    if (size.cx <= 0 || size.cy <= 0 || size.cx > from.GetWidth() || size.cy > from.GetHeight() ||
+        size.cx > to.GetWidth() || size.cy > to.GetHeight()) {
+        return false;
+    }
+    const size_t rowBytes = static_cast<size_t>(size.cx) * 4;
+    for (int32_t y = 0; y < size.cy; ++y) std::memcpy(to.GetBitmap()->Row(y), from.GetBitmap()->Row(y), rowBytes);
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<CImage> PiercedWrapper::CopyFrame() {
+    TV_PROFILE();
+    RenderEngine* engine = Engine();
+    if (!engine || !mImage || !mFrameRead) return nullptr;
+    std::unique_ptr<CImage> copy = engine->CreateTopDownImage(mSize);
+    if (copy && !CopyPixels(*mImage, *copy, mSize)) engine->RecycleImage(copy);
+    return copy;
+}
+
+bool PiercedWrapper::PresentFrame(const CImage& picture) {
+    TV_PROFILE();
+    RenderEngine* engine = Engine();
+    if (!engine || picture.GetWidth() != mSize.cx || picture.GetHeight() != mSize.cy) return false;
+    if (!mImage) mImage = MakeImage(*engine);
+    bool shown = mImage && CopyPixels(picture, *mImage, mSize) && PresenceToWnd(nullptr);
+    if (mImage) engine->RecycleImage(mImage);
+    return shown;
 }
 
 bool PiercedWrapper::PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect) {

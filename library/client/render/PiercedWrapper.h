@@ -38,6 +38,13 @@ public:
     bool PresenceToWnd(gdi::Dc* source, gdi::BitmapPtr bitmap, const RECT& rect) override;
     // The window keeps the last picture pushed from a frame: its size, place and visibility.
     bool AppendLook(std::string& look) override;
+    // The size, sampling and clear colour.
+    bool AppendPictureLook(std::string& look) override;
+    bool KeepsFrames() const override { return true; }
+    // The size's part of the frame's image once the present has read it back; null before.
+    std::unique_ptr<CImage> CopyFrame() override;
+    // The picture goes into the window as a drawn frame would; it must have the window's size.
+    bool PresentFrame(const CImage& picture) override;
 
     d3d::POINT mUpdateTopLeft{0, 0};
 
@@ -56,6 +63,7 @@ private:
 
     std::unique_ptr<PiercedWindow> mPiercedWnd;
     std::unique_ptr<gdi::Dc> mBackDc;  // made on the first push of a bitmap
+    bool mFrameRead = false;           // the frame in progress was read back into the image
     // The last frame pushed from the image, row by row, and where; empty when another picture followed.
     std::vector<uint32_t> mPushedPixels;
     SIZE mPushedSize{0, 0};

@@ -45,9 +45,18 @@ public:
     void SetClearColor(D3DCOLOR color) { mClearColor = color; }
     D3DCOLOR GetClearColor() const { return mClearColor; }
     bool IsMultiSample() const { return mIsMultiSample; }
-    // Appends what the picture the target shows depends on besides the scene; true only for a target
-    // that keeps showing its last picture, so that an unchanged frame need not be drawn again.
+    // Appends where and whether the target shows its picture; true only for a target that keeps
+    // showing its last picture, so that an unchanged frame (with AppendPictureLook the same) need not
+    // be drawn again.
     virtual bool AppendLook(std::string&) { return false; }
+    // Appends what a frame's pixels depend on in the target (not where it shows them); true only for a
+    // target whose frames can be kept and shown again (CopyFrame, PresentFrame).
+    virtual bool AppendPictureLook(std::string&) { return false; }
+    virtual bool KeepsFrames() const { return false; }
+    // A copy of the picture the frame in progress presents, or null; call after the present.
+    virtual std::unique_ptr<CImage> CopyFrame() { return nullptr; }
+    // Shows a copied picture as this frame's, instead of drawing one; false when it was not shown.
+    virtual bool PresentFrame(const CImage&) { return false; }
 
 protected:
     virtual bool CreateTexture() = 0;

@@ -53,6 +53,34 @@ public:
         mIndex.clear();
     }
 
+    // The least recently used value, left in place; empty when the cache is empty.
+    std::shared_ptr<T> PeekLeastRecent() const { return mUsage.empty() ? nullptr : mUsage.back()->value; }
+    // Takes the least recently used entry out and returns its value; empty when the cache is empty.
+    std::shared_ptr<T> PopLeastRecent() {
+        if (mUsage.empty()) return nullptr;
+        CacheItem* record = mUsage.back();
+        std::shared_ptr<T> value = record->value;
+        mUsage.pop_back();
+        mIndex.erase(record->index);
+        Free(record);
+        return value;
+    }
+
+    // Takes out every entry whose value the predicate accepts.
+    template <class Predicate>
+    void EraseIf(Predicate accepts) {
+        for (auto it = mUsage.begin(); it != mUsage.end();) {
+            CacheItem* record = *it;
+            if (!accepts(*record->value)) {
+                ++it;
+                continue;
+            }
+            it = mUsage.erase(it);
+            mIndex.erase(record->index);
+            Free(record);
+        }
+    }
+    bool Contains(const std::string& key) const { return mIndex.count(key) != 0; }
     size_t Size() const { return mIndex.size(); }
     int32_t GetCapacity() const { return mCapacity; }
     // Records made so far and records free in the pool.
@@ -88,11 +116,7 @@ private:
     }
 
     void Evict() {
-        if (static_cast<int32_t>(mIndex.size()) < mCapacity || mUsage.empty()) return;
-        CacheItem* record = mUsage.back();
-        mUsage.pop_back();
-        mIndex.erase(record->index);
-        Free(record);
+        if (static_cast<int32_t>(mIndex.size()) >= mCapacity) PopLeastRecent();
     }
 
     std::shared_ptr<T> Insert(const std::string& key, std::shared_ptr<T> value) {

@@ -61,10 +61,15 @@ RoleSprite::~RoleSprite() {
 }
 
 void RoleSprite::ReplaceModel(std::unique_ptr<RoleSpriteModel> model) {
-    ++mLookChanges;
+    NewLook();
     mAnimImpl.reset();
     mModel = std::move(model);
     mAnimImpl = std::make_unique<AnimationPlayerImpl>(this, mModel.get());
+}
+
+void RoleSprite::NewLook() {
+    static uint64_t looks = 0;
+    mLook = ++looks;
 }
 
 std::string RoleSprite::GetStateText() {
@@ -97,7 +102,7 @@ void RoleSprite::DoUpdate(uint32_t elapsed) {
 
 bool RoleSprite::AppendLook(std::string& look) {
     if (IsLoading()) return false;
-    AppendLookBytes(look, mLookChanges);
+    AppendLookBytes(look, mLook);
     AppendLookBytes(look, mRotation);
     AppendLookBytes(look, mPosition);
     const RoleModelSet& models = mModel->GetModelSet();
@@ -140,8 +145,9 @@ int32_t RoleSprite::GetItemBodyType(const ItemInfo& item) {
     return std::atoi(item.GetChecksum().substr(0, 3).c_str());
 }
 
+// Nothing changed: the look stays as it is.
 void RoleSprite::NotifyUnchanged() {
-    if (!mModel->IsLoading()) NotifyListener(SpriteEvent::RoleLoaded, nullptr);
+    if (!mModel->IsLoading()) Sprite::NotifyListener(SpriteEvent::RoleLoaded, nullptr);
 }
 
 void RoleSprite::ApplyWearChanges(const WearChange& changes) {
@@ -236,7 +242,7 @@ void RoleSprite::AddAnimation(const ItemInfo& item) {
     } else if (!mModel->IsItemLoading(item.GetResName())) {
         TV_LOG_DEBUG("Already had this item " << FormatNameValue("item.GetResName()", item.GetResName()) << " ");
         std::string name = item.GetResName();
-        NotifyListener(SpriteEvent::ItemExists, &name);
+        Sprite::NotifyListener(SpriteEvent::ItemExists, &name);
     }
 }
 
@@ -283,13 +289,13 @@ bool RoleSprite::IsAnimationPlaying() const { return mAnimImpl->IsPlaying(); }
 bool RoleSprite::IsLoading() const { return mModel->IsLoading(); }
 
 void RoleSprite::SetFaceTexture(const std::string& path) {
-    ++mLookChanges;
+    NewLook();
     mRole->SetFacePath(path);
     mModel->SetFace(path);
 }
 
 void RoleSprite::ChangeFace(const ItemInfo& face) {
-    ++mLookChanges;
+    NewLook();
     mRole->SetFace(face);
     std::string path;
     mRole->GetFacePath(path);
@@ -297,7 +303,7 @@ void RoleSprite::ChangeFace(const ItemInfo& face) {
 }
 
 void RoleSprite::ApplyFaceTransform(const dx::D3DXMATRIX* transform) {
-    ++mLookChanges;
+    NewLook();
     mModel->ApplyFaceTransform(transform);
 }
 

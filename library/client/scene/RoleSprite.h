@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/client/resource/RoleModelOwner.h"
+#include "library/client/resource/SpriteEvent.h"
 #include "library/client/scene/Sprite.h"
 
 namespace XP {
@@ -47,8 +48,10 @@ public:
     int32_t GetBodyType() const override;
     const dx::D3DXMATRIX* GetWorldMatrix() const override;
     void RenderMeshes(const std::vector<Model3d*>& meshes) override;
+    // The model's notices may change the look; the mouse's and the animation player's (whose poses
+    // the look holds) do not.
     bool NotifyListener(int32_t code, void* argument) override {
-        ++mLookChanges;
+        if (code >= SpriteEvent::Loaded) NewLook();
         return Sprite::NotifyListener(code, argument);
     }
 
@@ -96,6 +99,8 @@ public:
     void SetRotation(int index, float value);
 
     Role* GetRole() const { return mRole; }
+    // A number no other look of a role sprite of the process had, as long as the look holds.
+    uint64_t GetLook() const { return mLook; }
     RoleSpriteModel* GetModel() const { return mModel.get(); }
 
     float mRotation[3] = {0, 0, 0};
@@ -103,6 +108,8 @@ public:
 
 private:
     void ApplyWearChanges(const WearChange& changes);
+    // A look number no role sprite of the process had before.
+    void NewLook();
     // The answer to a change that needed no load: 34 at once when the model is idle; else the
     // model's coming 34 answers it.
     void NotifyUnchanged();
@@ -116,7 +123,7 @@ private:
     std::unique_ptr<WearLogic> mWearLogic;
     std::unique_ptr<RoleSpriteModel> mModel;
     std::unique_ptr<AnimationPlayerImpl> mAnimImpl;
-    uint32_t mLookChanges = 0;  // model notices and face changes
+    uint64_t mLook = 0;  // a new number at each model notice and face change
 };
 
 }  // namespace tavlin

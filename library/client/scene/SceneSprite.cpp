@@ -2,7 +2,9 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
+#include "library/client/render/FrameCache.h"
 #include "library/client/render/RenderItem.h"
 #include "library/client/render/RenderWrapper.h"
 #include "library/client/scene/BgSprite.h"
@@ -16,6 +18,7 @@
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/TextSprite.h"
 #include "library/client/scene/ViewerBase.h"
+#include "library/common/ClientClock.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
@@ -25,6 +28,15 @@
 
 namespace tavlin {
 
+namespace {
+
+uint64_t NextSceneSerial() {
+    static uint64_t serial = 0;
+    return ++serial;
+}
+
+}  // namespace
+
 SceneSprite::SceneSprite(Scene* scene, Sprite* parent)
     : Sprite(parent),
       mSubtitle(nullptr),
@@ -32,7 +44,8 @@ SceneSprite::SceneSprite(Scene* scene, Sprite* parent)
       mScene(scene),
       mEffect(nullptr),
       mMass(nullptr),
-      mParticle(nullptr) {
+      mParticle(nullptr),
+      mSerial(NextSceneSerial()) {
     mSubtitle = new SubtittleSprite(this);
     mEffect = new PicAnimSprite(this);
     mMass = new PicAnimSprite(this);
@@ -46,6 +59,7 @@ SceneSprite::SceneSprite(Scene* scene, Sprite* parent)
 }
 
 SceneSprite::~SceneSprite() {
+    if (FrameCache* cache = FrameCache::GetInstance()) cache->Forget(mSerial);
     mNameTag.reset();
     mPetNotice.reset();
     for (ISceneSpriteObserver* observer : mObservers) observer->mObserved = nullptr;
@@ -157,6 +171,21 @@ bool SceneSprite::BeforeReset() {
 
 RenderItem* SceneSprite::CreateRenderItem() { return DirectRenderItem::Create(); }
 
+void SceneSprite::UpdateChildren(uint32_t elapsed) {
+    const ClientClock* clock = Helper::GetClock();
+    const uint32_t period = clock ? clock->GetPeriod() : 0;
+    if (period == 0 || !mRenderWrapper || !mRenderWrapper->KeepsFrames()) {
+        mUnspentTime = 0;
+        Sprite::UpdateChildren(elapsed);
+        return;
+    }
+    mUnspentTime += elapsed;
+    const int64_t periods = (mUnspentTime + period / 2) / period;
+    const int64_t step = std::max<int64_t>(periods, 0) * period;
+    mUnspentTime -= step;
+    Sprite::UpdateChildren(static_cast<uint32_t>(step));
+}
+
 bool SceneSprite::CanRender() {
     if (!Sprite::CanRender() || !mRenderWrapper || !mRenderWrapper->TestCooperativeLevel()) return false;
     win::HWND window = GetHwnd();
@@ -170,11 +199,18 @@ bool SceneSprite::AppendLook(std::string&) { return true; }
 bool SceneSprite::LooksAsDrawn() {
     std::string& look = mLook;  // its buffer is kept from frame to frame
     look.clear();
+    mFrameLook.clear();
+    AppendLookBytes(look, mSerial);
     if (mViewer) {
         AppendLookBytes(look, mViewer->mViewMat);
         AppendLookBytes(look, mViewer->mProjection);
     }
-    if (!mRenderWrapper || !mRenderWrapper->AppendLook(look) || !AppendTreeLook(look)) {
+    if (!mRenderWrapper || !mRenderWrapper->AppendPictureLook(look) || !AppendTreeLook(look)) {
+        mDrawnLook.clear();
+        return false;
+    }
+    mFrameLook.assign(look);
+    if (!mRenderWrapper->AppendLook(look)) {
         mDrawnLook.clear();
         return false;
     }
@@ -184,11 +220,47 @@ bool SceneSprite::LooksAsDrawn() {
     return false;
 }
 
+bool SceneSprite::PresentCachedFrame() {
+    FrameCache* cache = FrameCache::GetInstance();
+    if (mFrameLook.empty() || !cache) return false;
+    TV_PROFILE();
+    uint64_t looks = 0;
+    for (const RoleSprite* role : mRoleSprites) looks = looks * 1000003 + role->GetLook();
+    if (looks != mRoleLooks) {
+        cache->Forget(mSerial);  // a look that went never comes back
+        mRoleLooks = looks;
+    }
+    const size_t hash = std::hash<std::string>()(mFrameLook);
+    mFrameIndex.assign(reinterpret_cast<const char*>(&hash), sizeof hash);
+    const std::shared_ptr<FrameItem> frame = cache->Get(mFrameIndex);
+    // The whole look is compared: a key shared by two looks never shows the other's frame.
+    if (!frame || !frame->GetImage() || frame->GetKey() != mFrameLook) return false;
+    return mRenderWrapper->PresentFrame(*frame->GetImage());
+}
+
+void SceneSprite::KeepFrame() {
+    FrameCache* cache = FrameCache::GetInstance();
+    if (mFrameLook.empty() || !cache) return;
+    TV_PROFILE();
+    std::unique_ptr<CImage> image = mRenderWrapper->CopyFrame();
+    if (!image) return;
+    auto frame = std::make_shared<FrameItem>();
+    frame->SetImage(std::move(image));
+    frame->SetKey(mFrameLook);
+    frame->SetOwner(mSerial);
+    cache->Put(mFrameIndex, std::move(frame));
+}
+
 void SceneSprite::Render() {
     TV_PROFILE_NAMED("tavlin::SceneSprite::Render");
     const bool viewed = mViewer && !mRoleSprites.empty();
     if (viewed) mViewer->BeforeRender(this);
     if (LooksAsDrawn()) {
+        if (viewed) mViewer->AfterRender(this);
+        return;
+    }
+    if (PresentCachedFrame()) {
+        ++mCachedFrames;
         if (viewed) mViewer->AfterRender(this);
         return;
     }
@@ -201,6 +273,7 @@ void SceneSprite::Render() {
     MultiSampleToNormalSample(mRenderItem);
     NormalSampleRender(mRenderItem);
     Present(mRenderItem);
+    KeepFrame();
     if (viewed) mViewer->AfterRender(this);
     if (mRenderItem) mRenderItem->OneFrameEnd();
 }

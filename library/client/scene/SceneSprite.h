@@ -42,6 +42,9 @@ public:
     void DoMultiSampleRender() override {}
     void DoPresent() override {}
     bool CanRender() override;
+    // In a target whose frames can be kept, the children's time goes on in whole tick periods, so
+    // that a looping animation comes back to the looks it had and its frames are found again.
+    void UpdateChildren(uint32_t elapsed) override;
     virtual win::HWND GetHwnd();
 
     bool AfterReset() override { return true; }
@@ -56,10 +59,13 @@ public:
     // Where the role sprites load from; null for the process's resource manager (tests set theirs).
     void SetFigureResources(FigureResources* resources) { mFigureResources = resources; }
     // One frame of the tree. A frame that would look as the last one drawn into a target that keeps
-    // its picture is not drawn; it is drawn again after kStillFrames such frames all the same.
+    // its picture is not drawn; it is drawn again after kStillFrames such frames all the same. In a
+    // target whose frames can be kept, a drawn frame goes into the frame cache under its whole look,
+    // and a frame whose look is found there is shown from it instead of drawn.
     void Render();
-    // The frames the scene has drawn.
+    // The frames the scene has drawn, and those it showed from the frame cache.
     uint32_t GetDrawnFrames() const { return mDrawnFrames; }
+    uint32_t GetCachedFrames() const { return mCachedFrames; }
     // Nothing in the scene's own look; the tree's looks come from its sprites.
     bool AppendLook(std::string& look) override;
     void SetPosition(float x, float y);
@@ -103,8 +109,13 @@ public:
 
 private:
     void DropRoleSprites();
-    // Whether this frame would show what the last one drawn shows; keeps the frame's look otherwise.
+    // Whether this frame would show what the last one drawn shows; keeps the frame's look otherwise,
+    // and its key in the frame cache.
     bool LooksAsDrawn();
+    // Shows the frame from the frame cache; false when it is not there.
+    bool PresentCachedFrame();
+    // Puts the frame just presented into the frame cache.
+    void KeepFrame();
 
     // The observers as they are now, so that one may detach while being told.
     template <class Tell>
@@ -129,10 +140,16 @@ private:
     dx::D3DXVECTOR2 mRoleBoundMin{0, 0};
     dx::D3DXVECTOR2 mRoleBoundMax{0, 0};
     std::unique_ptr<RenderHelper> mRenderHelper;
+    const uint64_t mSerial;  // no other scene of the process has it: its frames are its own
+    std::string mFrameLook;  // what the frame's pixels depend on; empty when the scene cannot tell
+    std::string mFrameIndex; // the frame cache's key for it
+    uint64_t mRoleLooks = 0; // of the frames kept; the frames of other looks are let go
     std::string mDrawnLook;
     std::string mLook;  // the frame's, being built
     uint32_t mStillFrames = 0;
     uint32_t mDrawnFrames = 0;
+    uint32_t mCachedFrames = 0;
+    int64_t mUnspentTime = 0;  // milliseconds the children are behind (or ahead, below 0)
     std::unique_ptr<SceneOverlay> mNameTag;
     std::unique_ptr<PetNotice> mPetNotice;
 };

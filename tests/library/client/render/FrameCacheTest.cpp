@@ -100,6 +100,82 @@ TEST(SmartCacheTest, PutOfACachedKeyReplacesItsValue) {
     EXPECT_FALSE(cache.Get("b"));
 }
 
+// A frame of 10 x 10 pixels under its key: 400 bytes and the key's.
+std::shared_ptr<FrameItem> TenByTen(const std::string& key) {
+    auto image = std::make_unique<CImage>();
+    EXPECT_TRUE(image->Create(10, -10, 32, CImage::createAlphaChannel));
+    auto item = std::make_shared<FrameItem>();
+    item->SetImage(std::move(image));
+    item->SetKey(key);
+    return item;
+}
+
+std::vector<std::string> Keys(FrameCache& cache, const std::vector<std::string>& candidates) {
+    std::vector<std::string> present;
+    for (const std::string& key : candidates)
+        if (cache.GetCache().Contains(key)) present.push_back(key);
+    return present;
+}
+
+// Lookups of a key that is never there, so that the cached frames age.
+void Age(FrameCache& cache, uint64_t lookups) {
+    for (uint64_t i = 0; i < lookups; ++i) cache.Get("absent");
+}
+
+TEST(FrameCacheTest, AFullCacheDropsOnlyAFrameUnusedForAWhile) {
+    struct Case {
+        const char* name;
+        int32_t capacity;
+        size_t byteLimit;
+    };
+    // Full by count, then full by bytes (three frames of 401 bytes fit in 1250).
+    for (const Case& c : {Case{"count", 3, size_t{1} << 20}, Case{"bytes", 100, 1250}}) {
+        FrameCache cache(c.capacity, c.byteLimit);
+        for (const char* key : {"a", "b", "c"}) EXPECT_TRUE(cache.Put(key, TenByTen(key))) << c.name;
+        EXPECT_EQ(cache.GetBytes(), 3u * 401u) << c.name;
+        // The least recently used frame was used just now: the new one is not kept.
+        EXPECT_FALSE(cache.Put("d", TenByTen("d"))) << c.name;
+        EXPECT_EQ(Keys(cache, {"a", "b", "c", "d"}), (std::vector<std::string>{"a", "b", "c"})) << c.name;
+
+        Age(cache, FrameCache::kKeptLookups - 1);
+        EXPECT_TRUE(cache.Get("a")) << c.name;
+        EXPECT_TRUE(cache.Put("d", TenByTen("d"))) << c.name;  // b is dropped, the least recently used
+        EXPECT_EQ(Keys(cache, {"a", "b", "c", "d"}), (std::vector<std::string>{"a", "c", "d"})) << c.name;
+        EXPECT_EQ(cache.GetBytes(), 3u * 401u) << c.name;
+        EXPECT_LE(cache.GetBytes(), c.byteLimit) << c.name;
+    }
+}
+
+TEST(FrameCacheTest, AFrameLargerThanTheLimitOrUnderACachedKeyIsNotKept) {
+    FrameCache cache(10, 1000);
+    EXPECT_TRUE(cache.Put("a", TenByTen("a")));
+    auto large = std::make_shared<FrameItem>();
+    auto image = std::make_unique<CImage>();
+    ASSERT_TRUE(image->Create(20, -20, 32, CImage::createAlphaChannel));
+    large->SetImage(std::move(image));
+    EXPECT_FALSE(cache.Put("large", large));
+    const std::shared_ptr<FrameItem> first = cache.Get("a");
+    EXPECT_FALSE(cache.Put("a", TenByTen("a")));
+    EXPECT_EQ(cache.Get("a"), first);
+    EXPECT_EQ(cache.GetBytes(), 401u);
+    cache.Clear();
+    EXPECT_EQ(cache.GetBytes(), 0u);
+    EXPECT_FALSE(cache.Get("a"));
+}
+
+TEST(FrameCacheTest, ForgettingAnOwnerLetsGoOfItsFramesOnly) {
+    FrameCache cache(10);
+    for (const char* key : {"a1", "b1", "a2"}) {
+        std::shared_ptr<FrameItem> item = TenByTen(key);
+        item->SetOwner(key[0] == 'a' ? 7 : 8);
+        EXPECT_TRUE(cache.Put(key, item));
+    }
+    cache.Forget(7);
+    EXPECT_EQ(Keys(cache, {"a1", "b1", "a2"}), std::vector<std::string>{"b1"});
+    EXPECT_EQ(cache.GetBytes(), 402u);
+    EXPECT_EQ(cache.GetCache().PoolCount(), 49u);  // the records went back to the pool
+}
+
 class CacheItemFixture : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -8,6 +8,7 @@
 
 #include "library/client/audio/SoundEngine.h"
 #include "library/client/net/ItemInfoMap.h"
+#include "library/client/render/FrameCache.h"
 #include "library/client/render/PiercedWrapper.h"
 #include "library/client/scene/DesktopFigureLookup.h"
 #include "library/client/scene/FilmControllers.h"
@@ -26,6 +27,7 @@
 #include "platform/snd/NullDevice.h"
 #include "platform/snd/System.h"
 #include "platform/win/Display.h"
+#include "platform/win/Window.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tools/samplegen/SampleSet.h"
 
@@ -234,6 +236,47 @@ TEST_F(FilmIntegrationTest, AStillFigureIsNeitherDrawnNorPushedAgainWhileAMoving
     drawn = scene->GetDrawnFrames();
     for (int tick = 0; tick < 20; ++tick) Tick(true);
     EXPECT_EQ(drawn, scene->GetDrawnFrames());
+}
+
+TEST_F(FilmIntegrationTest, AFrameFromTheFrameCacheIsTheFrameDrawnAtTheSameTime) {
+    SceneSprite* scene = logic->GetSprite();
+    auto wave = [&](int32_t requestId) {
+        films.lines.clear();
+        player->mAnimationId = kWave;
+        player->mRequestId = requestId;
+        player->StartController();
+        std::vector<std::vector<uint32_t>> frames;
+        for (int tick = 0; tick < 900; ++tick) {
+            Tick(true);
+            win::SurfaceView view;
+            EXPECT_TRUE(win::GetWindowSurface(scene->GetHwnd(), &view));
+            std::vector<uint32_t>& frame = frames.emplace_back();
+            frame.push_back(static_cast<uint32_t>(view.width));
+            frame.push_back(static_cast<uint32_t>(view.height));
+            for (int32_t y = 0; y < view.height; ++y) {
+                const uint32_t* row = view.pixels + static_cast<ptrdiff_t>(y) * view.stride;
+                frame.insert(frame.end(), row, row + view.width);
+            }
+            if (!films.lines.empty() && films.lines.back().rfind("ended", 0) == 0) break;
+        }
+        return frames;
+    };
+    wave(50);  // loads the wave
+    const std::vector<std::vector<uint32_t>> drawn = wave(51);
+    ASSERT_GT(drawn.size(), 20u);
+
+    FrameCache::Create();
+    EXPECT_EQ(wave(52), drawn);  // drawn again, and kept
+    const uint32_t drawnFrames = scene->GetDrawnFrames();
+    const uint32_t cachedFrames = scene->GetCachedFrames();
+    const std::vector<std::vector<uint32_t>> cached = wave(53);
+    const uint32_t shown = scene->GetCachedFrames() - cachedFrames;
+    FrameCache::Destroy();
+    ASSERT_EQ(cached.size(), drawn.size());
+    for (size_t tick = 0; tick < drawn.size(); ++tick) ASSERT_EQ(cached[tick], drawn[tick]) << "tick " << tick;
+    // Every moving frame comes from the cache; the still ones are not drawn at all.
+    EXPECT_EQ(scene->GetDrawnFrames(), drawnFrames);
+    EXPECT_GT(shown, drawn.size() / 2);
 }
 
 }  // namespace

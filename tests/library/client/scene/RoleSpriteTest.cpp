@@ -173,6 +173,29 @@ TEST_F(RoleSpriteTest, PropsJoinAndLeaveTheModelOnly) {
     EXPECT_FALSE(role.HasItem(60));
 }
 
+TEST_F(RoleSpriteTest, ModelNoticesAndFacesGiveANewLookUnchangedAnswersMouseAndAnimationDoNot) {
+    const ItemInfo shirt = ItemRecord(5, 1, 3, "shirt");
+    role.Wear(shirt);
+    RoleSprite* first = MakeSprite();
+    RoleSprite* second = MakeSprite();
+    EXPECT_NE(first->GetLook(), second->GetLook());  // no two sprites share one
+    uint64_t look = first->GetLook();
+    first->ChangePart(shirt);  // already worn
+    for (int32_t code : {SpriteEvent::MouseMove, SpriteEvent::LeftBtnDown, SpriteEvent::AnimStart, SpriteEvent::AnimEnd,
+                         SpriteEvent::AnimRepeat}) {
+        first->NotifyListener(code, nullptr);
+    }
+    EXPECT_EQ(first->GetLook(), look);
+    for (int32_t code : {SpriteEvent::Loaded, SpriteEvent::RoleLoaded, SpriteEvent::ChangeDone, SpriteEvent::LoadFailed}) {
+        first->NotifyListener(code, nullptr);
+        EXPECT_NE(first->GetLook(), look) << code;
+        look = first->GetLook();
+    }
+    first->SetFaceTexture("face/b.dds");
+    EXPECT_NE(first->GetLook(), look);
+    EXPECT_NE(first->GetLook(), second->GetLook());
+}
+
 TEST_F(RoleSpriteTest, RotationIndicesOutsideTheThreeAreIgnored) {
     RoleSprite* sprite = MakeSprite();
     for (int index : {0, 1, 2}) sprite->SetRotation(index, 0.5f + index);

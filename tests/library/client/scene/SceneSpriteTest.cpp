@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <vector>
 
 #include "library/client/scene/BgSprite.h"
 #include "library/client/scene/PicAnimSprite.h"
@@ -78,6 +79,28 @@ TEST_F(SceneSpriteTest, TheManagerDrawsAndUpdatesAHiddenSceneNoMore) {
     EXPECT_EQ(target->presents, 1);
     sprite->Render();  // its owner still draws it
     EXPECT_EQ(target->presents, 2);
+}
+
+TEST_F(SceneSpriteTest, InATargetThatKeepsFramesTheChildrenGoOnInWholeTickPeriods) {
+    struct KeepingTarget : FixedTarget {
+        bool KeepsFrames() const override { return true; }
+    };
+    struct Child : Sprite {
+        using Sprite::Sprite;
+        void DoUpdate(uint32_t elapsed) override { steps.push_back(elapsed); }
+        std::vector<uint32_t> steps;
+    };
+    app.clock.SetPeriod(33);
+    auto* child = new Child(sprite);
+    child->Attach();
+    const std::vector<uint32_t> ticks{34, 32, 40, 26, 17, 17, 100, 0, 33};
+    for (uint32_t elapsed : ticks) sprite->Update(elapsed);
+    EXPECT_EQ(child->steps, ticks);  // a target that does not keep frames: the ticks as they came
+
+    child->steps.clear();
+    sprite->SetRenderWrapper(new KeepingTarget());
+    for (uint32_t elapsed : ticks) sprite->Update(elapsed);
+    EXPECT_EQ(child->steps, (std::vector<uint32_t>{33, 33, 33, 33, 33, 0, 99, 0, 33}));
 }
 
 TEST_F(SceneSpriteTest, ASceneWithoutRolesNeverCallsItsViewer) {
