@@ -266,12 +266,14 @@ TEST_F(FilmIntegrationTest, AFrameFromTheFrameCacheIsTheFrameDrawnAtTheSameTime)
     ASSERT_GT(drawn.size(), 20u);
 
     FrameCache::Create();
+    struct CacheGone {
+        ~CacheGone() { FrameCache::Destroy(); }
+    } cacheGone;
     EXPECT_EQ(wave(52), drawn);  // drawn again, and kept
     const uint32_t drawnFrames = scene->GetDrawnFrames();
     const uint32_t cachedFrames = scene->GetCachedFrames();
     const std::vector<std::vector<uint32_t>> cached = wave(53);
     const uint32_t shown = scene->GetCachedFrames() - cachedFrames;
-    FrameCache::Destroy();
     ASSERT_EQ(cached.size(), drawn.size());
     for (size_t tick = 0; tick < drawn.size(); ++tick) ASSERT_EQ(cached[tick], drawn[tick]) << "tick " << tick;
     // Every moving frame comes from the cache; the still ones are not drawn at all.
