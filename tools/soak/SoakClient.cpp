@@ -4,12 +4,15 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "library/client/desktop/DesktopLogic.h"
@@ -40,6 +43,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/tavlin_client/Road.h"
+#include "tools/usage/ProcessUsage.h"
 
 namespace tavlin::soak {
 
@@ -56,6 +60,25 @@ const std::string kMotion = "挥挥手";
 void Tell(const std::string& event) {
     std::printf("soak-event: %s\n", event.c_str());
     std::fflush(stdout);
+}
+
+// The process's resident memory and what the allocator holds, in KiB: "<rss> <heap> <in use> <free>
+// <mapped> <arenas>". The heap is what malloc got from the system in its arenas, the mapped the blocks
+// it maps one by one.
+std::string HeapFigures() {
+    const struct mallinfo2 info = mallinfo2();
+    int arenas = 0;
+    char* text = nullptr;
+    size_t size = 0;
+    if (FILE* out = open_memstream(&text, &size)) {
+        malloc_info(0, out);
+        std::fclose(out);
+        for (const char* at = text; (at = std::strstr(at, "<heap nr=")) != nullptr; ++at) ++arenas;
+        std::free(text);
+    }
+    return std::to_string(tools::RssKiB(getpid())) + " " + std::to_string(info.arena / 1024) + " " +
+           std::to_string(info.uordblks / 1024) + " " + std::to_string(info.fordblks / 1024) + " " +
+           std::to_string(info.hblkhd / 1024) + " " + std::to_string(arenas);
 }
 
 // ---- what the member looks at ----
@@ -249,7 +272,15 @@ private:
             });
         mRoad.Add(
             name + ": the studio closed", [] { return Helper::GetTavlinWnd() == nullptr; },
-            [round] { Tell("export-done " + std::to_string(round)); });
+            [this, round] {
+                const std::string number = std::to_string(round);
+                Tell("heap " + number + " " + HeapFigures());
+                if (mOptions.trim) {
+                    malloc_trim(0);
+                    Tell("heap-trimmed " + number + " " + HeapFigures());
+                }
+                Tell("export-done " + number);
+            });
     }
 
     const Options& mOptions;

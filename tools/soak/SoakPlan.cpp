@@ -39,6 +39,10 @@ std::string ReadOptions(int argc, const char* const* argv, Options& options) {
             options.chatLines = false;
             continue;
         }
+        if (key == "--trim") {
+            options.trim = true;
+            continue;
+        }
         if (i + 1 >= argc) return key + " needs a value";
         long value = 0;
         if (key == "--minutes") {
@@ -59,8 +63,10 @@ std::string ReadOptions(int argc, const char* const* argv, Options& options) {
 }
 
 std::vector<std::string> ClientArguments(const Options& options) {
-    return {"--client", "--minutes", std::to_string(options.minutes), "--export-every",
-            std::to_string(options.exportEvery)};
+    std::vector<std::string> line = {"--client", "--minutes", std::to_string(options.minutes), "--export-every",
+                                     std::to_string(options.exportEvery)};
+    if (options.trim) line.push_back("--trim");
+    return line;
 }
 
 std::vector<int> ExportStarts(const Options& options) {

@@ -13,6 +13,7 @@ struct Options {
     int exportEvery = 5;     // minutes between movie exports, the first after one minute
     long rssSlackKiB = 1024; // growth of resident memory still taken as no growth
     bool chatLines = true;   // the scripted member says a line every second
+    bool trim = false;       // the client hands its free heap back to the system after each export
     // The program as the client: the client's own command line follows "--".
     bool client = false;
     std::vector<std::string> clientLine;

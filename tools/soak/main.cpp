@@ -4,7 +4,7 @@
 // resident memory and share of one core each minute, and at the end whether the memory grew after the
 // first export and whether the minutes without an export stayed under 5 % of a core.
 //
-// usage: soak [--minutes N] [--export-every N] [--rss-slack KiB] [--no-chat]
+// usage: soak [--minutes N] [--export-every N] [--rss-slack KiB] [--no-chat] [--trim]
 
 #include <signal.h>
 #include <spawn.h>
@@ -52,10 +52,11 @@ constexpr int kEndBoundMs = 120000;
 int Usage(const std::string& problem) {
     std::fprintf(stderr,
                  "soak: %s\n"
-                 "usage: soak [--minutes N] [--export-every N] [--rss-slack KiB] [--no-chat]\n"
+                 "usage: soak [--minutes N] [--export-every N] [--rss-slack KiB] [--no-chat] [--trim]\n"
                  "  the client runs N minutes (30) with a movie export every N minutes (5, the first after\n"
                  "  one); resident memory that grows by at most the slack (1024 KiB) counts as not grown;\n"
-                 "  --no-chat: the scripted member invites the member to the room but says no lines\n",
+                 "  --no-chat: the scripted member invites the member to the room but says no lines;\n"
+                 "  --trim: the client calls malloc_trim at each export's end, before its memory is read\n",
                  problem.c_str());
     return 2;
 }
@@ -202,6 +203,13 @@ private:
             words >> bytes;
             std::getline(words >> std::ws, message);
             mExports[round].saved = std::to_string(bytes) + " bytes saved (\"" + message + "\")";
+        } else if (what == "heap" || what == "heap-trimmed") {
+            long rss = 0, heap = 0, used = 0, free = 0, mapped = 0, arenas = 0;
+            words >> rss >> heap >> used >> free >> mapped >> arenas;
+            std::printf("soak: export %d %s: RSS %ld KiB, malloc heap %ld KiB (%ld in use, %ld free) in %ld arenas, "
+                        "%ld KiB mapped\n",
+                        round, what == "heap" ? "heap" : "heap after malloc_trim", rss, heap, used, free, arenas,
+                        mapped);
         } else if (what == "export-done") {
             mExports[round].done = now;
             mExports[round].rssAtDone = tools::RssKiB(mWatched);

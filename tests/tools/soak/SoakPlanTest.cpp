@@ -24,11 +24,14 @@ TEST(SoakOptionsTest, DefaultsAndValues) {
     EXPECT_EQ(options.rssSlackKiB, 1024);
     EXPECT_FALSE(options.client);
     EXPECT_TRUE(options.chatLines);
-    EXPECT_EQ(Read({"--minutes", "3", "--no-chat", "--export-every", "1", "--rss-slack", "0"}, options), "");
+    EXPECT_FALSE(options.trim);
+    EXPECT_EQ(Read({"--minutes", "3", "--no-chat", "--export-every", "1", "--trim", "--rss-slack", "0"}, options),
+              "");
     EXPECT_EQ(options.minutes, 3);
     EXPECT_EQ(options.exportEvery, 1);
     EXPECT_EQ(options.rssSlackKiB, 0);
     EXPECT_FALSE(options.chatLines);
+    EXPECT_TRUE(options.trim);
 }
 
 TEST(SoakOptionsTest, RefusesWhatItCannotUse) {
@@ -68,6 +71,11 @@ TEST(SoakOptionsTest, TheClientGetsThePlanAndItsCommandLine) {
     EXPECT_EQ(client.minutes, 7);
     EXPECT_EQ(client.exportEvery, 2);
     EXPECT_EQ(client.clientLine, (std::vector<std::string>{"tavlin", "--host", "127.0.0.1"}));
+    EXPECT_FALSE(client.trim);
+
+    parent.trim = true;
+    EXPECT_EQ(ClientArguments(parent),
+              (std::vector<std::string>{"--client", "--minutes", "7", "--export-every", "2", "--trim"}));
 }
 
 TEST(SoakPlanTest, TheFirstExportAfterAMinuteThenEveryFewMinutes) {
