@@ -119,13 +119,6 @@ private:
     static void Tick(win::HWND, win::UINT, uintptr_t, win::DWORD) {
         if (sWatcher) sWatcher->Look();
     }
-    static win::HWND ChildOfText(win::HWND parent, const std::string& text) {
-        for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child;
-             child = win::GetWindow(child, win::GW_HWNDNEXT)) {
-            if (win::IsWindowVisible(child) && win::GetWindowText(child) == text) return child;
-        }
-        return nullptr;
-    }
     void Look() {
         if (mAnswered) {
             if (!win::IsWindow(mBox) || !win::IsWindowVisible(mBox)) {
@@ -139,7 +132,7 @@ private:
         }
         win::HWND box = nullptr;
         for (win::HWND hwnd : win::GetTopLevelWindows()) {
-            if (win::IsWindowVisible(hwnd) && ChildOfText(hwnd, mText) && ChildOfText(hwnd, "OK")) box = hwnd;
+            if (win::IsWindowVisible(hwnd) && ChildWithText(hwnd, mText) && ChildWithText(hwnd, "OK")) box = hwnd;
         }
         if (!box) return;
         win::RECT rect{};
@@ -150,9 +143,7 @@ private:
         mCaption = win::GetWindowText(box);
         mAnswered = true;
         mBox = box;
-        win::RECT ok{};
-        win::GetWindowRect(ChildOfText(box, "OK"), &ok);
-        Click(Centre(ok));
+        Click(Centre(RectOf(ChildWithText(box, "OK"))));
     }
 
     static constexpr double kAllowed = 0.03;
@@ -514,12 +505,6 @@ protected:
         }
         return nullptr;
     }
-    static win::RECT RectOf(win::HWND hwnd) {
-        win::RECT rect{};
-        win::GetWindowRect(hwnd, &rect);
-        return rect;
-    }
-
     bool mOnX;
     uint16_t mLanguage = 0;
     std::unique_ptr<Xvfb> mXvfb;

@@ -71,6 +71,22 @@ win::POINT Centre(const ui::Wnd& window) {
     return Centre(window.GetWindowRect());
 }
 
+win::RECT RectOf(win::HWND hwnd) {
+    win::RECT rect{};
+    win::GetWindowRect(hwnd, &rect);
+    return rect;
+}
+
+win::HWND ChildWithText(win::HWND parent, const std::string& text) {
+    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child;
+         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        if (!win::IsWindowVisible(child)) continue;
+        if (win::GetWindowText(child) == text) return child;
+        if (win::HWND found = ChildWithText(child, text)) return found;
+    }
+    return nullptr;
+}
+
 void Click(win::POINT at) {
     win::InjectMouseMove(at);
     win::InjectMouseButton(win::MouseButton::Left, true);

@@ -70,6 +70,9 @@ private:
 // ---- a person's mouse and keys ----
 win::POINT Centre(const win::RECT& rect);
 win::POINT Centre(const ui::Wnd& window);
+win::RECT RectOf(win::HWND hwnd);
+// The first visible child (depth first) whose text is `text`.
+win::HWND ChildWithText(win::HWND parent, const std::string& text);
 void Click(win::POINT at);
 // Letters as the keyboard gives them: space, ASCII on the 'A' key, anything else on the IME key.
 void Type(const std::u32string& text);

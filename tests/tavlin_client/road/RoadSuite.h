@@ -70,23 +70,6 @@ inline std::optional<Shown> Titled(const std::string& title, int32_t minWidth = 
     return std::nullopt;
 }
 
-// The first visible child (depth first) whose text is `text`.
-inline win::HWND ChildWithText(win::HWND parent, const std::string& text) {
-    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child;
-         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
-        if (!win::IsWindowVisible(child)) continue;
-        if (win::GetWindowText(child) == text) return child;
-        if (win::HWND found = ChildWithText(child, text)) return found;
-    }
-    return nullptr;
-}
-
-inline win::RECT RectOf(win::HWND hwnd) {
-    win::RECT rect{};
-    win::GetWindowRect(hwnd, &rect);
-    return rect;
-}
-
 inline std::string Describe(const win::RECT& rect) {
     std::ostringstream text;
     text << "(" << rect.left << "," << rect.top << ")-(" << rect.right << "," << rect.bottom << ")";
