@@ -33,6 +33,10 @@ public:
     // New pixels of a top-level window (window coordinates).
     virtual void Present(HWND, const RECT&) {}
     virtual void CursorChanged(HCURSOR) {}
+    // Returns once the display has taken every request sent so far. A layered window's new pixels and
+    // moves are sent without waiting (they come every frame); what reads the screen by another
+    // connection calls this first.
+    virtual void Sync() {}
     // Turns pending device input into injected input; called by PeekMessage and GetMessage.
     virtual void Poll() {}
     // A window that answered HTCAPTION starts a move with the left button down; true when the
@@ -80,6 +84,7 @@ bool GetPicture(bool icon, uint32_t id, Picture* picture);
 struct WindowImage {
     RECT screenRect;
     std::vector<uint32_t> pixels;
+    bool awaited = false;  // a layered window resized before its picture of the new size came (transparent)
 };
 bool GetWindowImage(HWND hwnd, WindowImage* image);
 // The virtual screen: every visible top-level window blended bottom to top over an opaque black desktop.

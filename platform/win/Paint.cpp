@@ -420,7 +420,8 @@ bool GetWindowImage(HWND hwnd, WindowImage* image) {
     int32_t height = window->rect.Height();
     image->pixels.assign(static_cast<size_t>(width) * height, 0);
     const LayeredState& layered = window->layered;
-    if (layered.pushed && layered.pixels.size() != image->pixels.size()) return true;
+    image->awaited = layered.pushed && layered.pixels.size() != image->pixels.size();
+    if (image->awaited) return true;
     if ((window->exStyle & WS_EX_LAYERED) && layered.pushed && !window->hasRegion) {
         // The pushed pixels row by row, as AppearanceAt gives each.
         const bool plain = !layered.colorKeyOn && layered.perPixelAlpha && layered.constantAlpha == 255;

@@ -1,8 +1,14 @@
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
-#include <string>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -17,6 +23,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 
@@ -102,6 +109,67 @@ constexpr long kMaxDesktops = 64;  // the work areas read at most
 
 // X errors (a window the manager already destroyed, a restack of reparented windows) are not fatal.
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+std::atomic<bool> gSharingFailed{false};
+int NoteSharingError(::Display*, XErrorEvent*) {
+    gSharingFailed = true;
+    return 0;
+}
+
+// A window's picture in memory that the server reads too (MIT-SHM): a put sends no pixels over the
+// connection. Null image where the server cannot attach it (a display on another machine).
+class SharedImage {
+public:
+    SharedImage(::Display* display, Visual* visual, int depth, int32_t width, int32_t height)
+        : mDisplay(display) {
+        mImage = XShmCreateImage(display, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &mInfo,
+                                 static_cast<unsigned>(width), static_cast<unsigned>(height));
+        if (!mImage) return;
+        mInfo.shmid = shmget(IPC_PRIVATE, static_cast<size_t>(mImage->bytes_per_line) * mImage->height,
+                             IPC_CREAT | 0600);
+        if (mInfo.shmid >= 0) mInfo.shmaddr = static_cast<char*>(shmat(mInfo.shmid, nullptr, 0));
+        if (mInfo.shmid < 0 || mInfo.shmaddr == reinterpret_cast<char*>(-1)) {
+            if (mInfo.shmid >= 0) shmctl(mInfo.shmid, IPC_RMID, nullptr);
+            mInfo.shmaddr = nullptr;
+            Release();
+            return;
+        }
+        mImage->data = mInfo.shmaddr;
+        mInfo.readOnly = True;
+        XSync(display, False);
+        gSharingFailed = false;
+        XErrorHandler previous = XSetErrorHandler(&NoteSharingError);
+        mAttached = XShmAttach(display, &mInfo) && (XSync(display, False), !gSharingFailed);
+        XSetErrorHandler(previous);
+        shmctl(mInfo.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+        if (!mAttached) Release();
+    }
+    ~SharedImage() { Release(); }
+    SharedImage(const SharedImage&) = delete;
+    SharedImage& operator=(const SharedImage&) = delete;
+
+    XImage* Image() const { return mImage; }
+    int32_t Width() const { return mImage ? mImage->width : 0; }
+    int32_t Height() const { return mImage ? mImage->height : 0; }
+
+private:
+    void Release() {
+        if (mAttached) XShmDetach(mDisplay, &mInfo);
+        mAttached = false;
+        if (mInfo.shmaddr) shmdt(mInfo.shmaddr);
+        mInfo.shmaddr = nullptr;
+        if (mImage) {
+            mImage->data = nullptr;
+            XDestroyImage(mImage);
+        }
+        mImage = nullptr;
+    }
+
+    ::Display* mDisplay;
+    XShmSegmentInfo mInfo{};
+    XImage* mImage = nullptr;
+    bool mAttached = false;
+};
 
 // Unpremultiplied ARGB of a premultiplied BGRA pixel (the byte order is the same).
 unsigned long Unpremultiplied(uint32_t pixel) {
@@ -257,6 +325,7 @@ public:
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
+        mSharing = XShmQueryExtension(display);
         // Rectangles of one shape request (8 bytes each) within the server's request size.
         const long requestBytes = XMaxRequestSize(display) * 4L - 64;
         mShapeLimit = static_cast<size_t>(std::clamp<long>(requestBytes / 8, 0, kMaxShapeRectangles));
@@ -270,6 +339,8 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto& [hwnd, window] : mWindows) {
             mInput->DestroyContext(window.ic);
+            if (window.gc) XFreeGC(mDisplay, window.gc);
+            window.shared.reset();
             XDestroyWindow(mDisplay, window.id);
         }
         mEmbedder.reset();
@@ -345,7 +416,13 @@ public:
         long filterEvents = 0;
         XIC context = mInput->CreateContext(window, &filterEvents);
         if (filterEvents) XSelectInput(mDisplay, window, attributes.event_mask | filterEvents);
-        mWindows[hwnd] = XWindow{window, managed, rect, false, false, 0, context, false, {}, false, title};
+        XWindow created;
+        created.id = window;
+        created.managed = managed;
+        created.rect = rect;
+        created.ic = context;
+        created.title = title;
+        mWindows[hwnd] = std::move(created);
         mHandles[window] = hwnd;
         XFlush(mDisplay);
     }
@@ -356,6 +433,8 @@ public:
         if (found == mWindows.end()) return;
         mInput->DestroyContext(found->second.ic);
         mEmbedder->ForgetParent(found->second.id);
+        if (found->second.gc) XFreeGC(mDisplay, found->second.gc);
+        found->second.shared.reset();
         XDestroyWindow(mDisplay, found->second.id);
         mHandles.erase(found->second.id);
         mWindows.erase(found);
@@ -368,16 +447,29 @@ public:
         const bool visible = IsWindowVisible(hwnd);
         const bool iconic = IsIconic(hwnd);
         std::vector<RECT> region;
-        const bool hidden = GetWindowRgn(hwnd, &region) && region.empty();
+        const bool hasRegion = GetWindowRgn(hwnd, &region);
+        const bool hidden = hasRegion && region.empty();
         const std::string title = GetWindowText(hwnd);
         std::vector<HWND> order = GetTopLevelWindows();
         const bool active = GetActiveWindow() == hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+        const bool layered = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        bool repaint = false;
+        bool wait = false;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             auto found = mWindows.find(hwnd);
             if (found == mWindows.end()) return;
             XWindow& window = found->second;
-            if (!(window.rect == rect)) {
+            // Shown, resized, restyled, given a region or stacked anew, the window takes its whole
+            // picture; a move keeps it.
+            repaint = window.rect.Width() != rect.Width() || window.rect.Height() != rect.Height() ||
+                      layered != window.layered || hasRegion != window.hasRegion || region != window.region;
+            window.layered = layered;
+            window.hasRegion = hasRegion;
+            window.region = std::move(region);
+            const unsigned long before = NextRequest(mDisplay);
+            const bool moved = !(window.rect == rect);
+            if (moved) {
                 XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
                                   std::max(rect.Height(), 1));
                 window.rect = rect;
@@ -393,6 +485,9 @@ public:
                     else XShapeCombineMask(mDisplay, window.id, kind, 0, 0, None, ShapeSet);
                 }
                 window.hidden = hidden;
+                repaint = true;
+                window.shaped = window.outlined = false;  // the picture's outline is set again when shown
+                window.shape = AlphaShape{};
             }
             // A minimise or restore of the manager that the window's thread has not taken yet leaves
             // the server as the manager made it.
@@ -402,7 +497,8 @@ public:
             } else if (visible && iconic && window.managed) {
                 if (!window.iconic) XIconifyWindow(mDisplay, window.id, DefaultScreen(mDisplay));
             } else if (visible && !iconic) {
-                XMapWindow(mDisplay, window.id);
+                if (!window.mapped) XMapWindow(mDisplay, window.id);
+                repaint = repaint || !window.mapped;
                 // Activated while still hidden (shown and activated at once): it takes the focus
                 // now that it can, so a focus going to another client later reaches us.
                 if (active && !window.managed && !window.mapped)
@@ -418,36 +514,82 @@ public:
             std::vector<::Window> stack;
             for (HWND top : order)
                 if (auto w = mWindows.find(top); w != mWindows.end() && !w->second.managed) stack.push_back(w->second.id);
-            if (!stack.empty()) XRestackWindows(mDisplay, stack.data(), static_cast<int>(stack.size()));
+            if (stack != mStack) {
+                if (!stack.empty()) XRestackWindows(mDisplay, stack.data(), static_cast<int>(stack.size()));
+                mStack = std::move(stack);
+                repaint = true;
+            }
+            // A layered window that only moved (one request) goes there with its next picture, or with
+            // the next look for input; other changes are done when this returns.
+            const unsigned long sent = NextRequest(mDisplay) - before;
+            wait = sent > 0 && !(layered && moved && sent == 1);
+            repaint = repaint && visible && !iconic;
+            if (wait && !repaint) XSync(mDisplay, False);
         }
-        if (visible && !iconic) Present(hwnd, RECT{0, 0, rect.Width(), rect.Height()});
+        if (repaint && !Put(hwnd, RECT{0, 0, rect.Width(), rect.Height()}, layered, wait) && wait) Sync();
     }
 
+    // A layered window's pictures come every frame: they are sent without waiting for the server.
     void Present(HWND hwnd, const RECT& dirty) override {
-        WindowImage image;
-        if (!GetWindowImage(hwnd, &image) || image.pixels.empty()) return;
         const bool layered = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        Put(hwnd, dirty, layered, !layered);
+    }
+
+    void Sync() override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        XSync(mDisplay, False);
+    }
+
+    // New pixels of a window's area (`layered`: of its style); `wait`: returns once the server has them.
+    // False when nothing was sent.
+    bool Put(HWND hwnd, const RECT& dirty, bool layered, bool wait) {
+        WindowImage image;
+        // A picture still to come keeps the last one on screen until it comes.
+        if (!GetWindowImage(hwnd, &image) || image.pixels.empty() || image.awaited) return false;
         int32_t width = image.screenRect.Width();
         int32_t height = image.screenRect.Height();
         RECT area{std::max(dirty.left, 0), std::max(dirty.top, 0), std::min(dirty.right, width),
                   std::min(dirty.bottom, height)};
-        if (area.IsEmpty()) return;
+        if (area.IsEmpty()) return false;
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
-        if (found == mWindows.end()) return;
-        // The outline first: pixels put outside the old outline are lost, so a new one takes the whole picture.
-        if (!found->second.managed && Shape(found->second, image, layered)) area = RECT{0, 0, width, height};
-        XImage* ximage = XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
-                                      reinterpret_cast<char*>(image.pixels.data()), static_cast<unsigned>(width),
-                                      static_cast<unsigned>(height), 32, width * 4);
-        if (!ximage) return;
-        GC gc = XCreateGC(mDisplay, found->second.id, 0, nullptr);
-        XPutImage(mDisplay, found->second.id, gc, ximage, area.left, area.top, area.left, area.top,
-                  static_cast<unsigned>(area.Width()), static_cast<unsigned>(area.Height()));
-        XFreeGC(mDisplay, gc);
-        ximage->data = nullptr;  // the pixels belong to `image`
-        XDestroyImage(ximage);
-        XSync(mDisplay, False);
+        if (found == mWindows.end()) return false;
+        // The outline first: pixels put outside the old outline are lost. A new outline of bands takes
+        // only pixels whose alpha changed, so the changed area holds it; any other takes the whole picture.
+        if (!found->second.managed && Shape(found->second, image, layered) == Outline::Whole)
+            area = RECT{0, 0, width, height};
+        XWindow& window = found->second;
+        if (!window.gc) window.gc = XCreateGC(mDisplay, window.id, 0, nullptr);
+        window.putArea = area;
+        const auto areaWidth = static_cast<unsigned>(area.Width());
+        const auto areaHeight = static_cast<unsigned>(area.Height());
+        if (SharedImage* shared = SharedFor(window, width, height)) {
+            // The server may still be reading the last picture put from it (its completion tells).
+            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
+            window.putSerial = window.sharedSerial = NextRequest(mDisplay);
+            XImage* target = shared->Image();
+            for (int32_t y = area.top; y < area.bottom; ++y)
+                std::memcpy(target->data + static_cast<size_t>(y) * target->bytes_per_line + area.left * 4,
+                            image.pixels.data() + static_cast<size_t>(y) * width + area.left, areaWidth * 4);
+            XShmPutImage(mDisplay, window.id, window.gc, target, area.left, area.top, area.left, area.top,
+                         areaWidth, areaHeight, True);
+        } else {
+            XImage* ximage =
+                XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
+                             reinterpret_cast<char*>(image.pixels.data()), static_cast<unsigned>(width),
+                             static_cast<unsigned>(height), 32, width * 4);
+            if (!ximage) return false;
+            window.putSerial = NextRequest(mDisplay);
+            XPutImage(mDisplay, window.id, window.gc, ximage, area.left, area.top, area.left, area.top,
+                      areaWidth, areaHeight);
+            ximage->data = nullptr;  // the pixels belong to `image`
+            XDestroyImage(ximage);
+        }
+        if (wait)
+            XSync(mDisplay, False);
+        else
+            XFlush(mDisplay);
+        return true;
     }
 
     void CursorChanged(HCURSOR cursor) override {
@@ -610,7 +752,15 @@ public:
             }
         }
         bool focusLeft = false;
-        for (XEvent& event : events) focusLeft = Translate(event) || focusLeft;
+        std::vector<std::pair<HWND, RECT>> exposed;  // one present a window for all its exposes
+        for (XEvent& event : events) {
+            if (event.type == Expose) {
+                Exposed(event.xexpose, exposed);
+                continue;
+            }
+            focusLeft = Translate(event) || focusLeft;
+        }
+        for (const auto& [hwnd, area] : exposed) Present(hwnd, area);
         if (focusLeft) ForgetFocusWhenOutside();
     }
 
@@ -624,9 +774,18 @@ private:
         UINT pending = 0;        // SC_MINIMIZE or SC_RESTORE of the manager, posted to the window
         XIC ic = nullptr;        // the input method's context
         bool shaped = false;     // input shape (and outline) from the layered picture's alpha
+        bool outlined = false;   // the outline too
         AlphaShape shape;
         bool hidden = false;     // empty shapes (an empty window region)
         std::string title;
+        bool layered = false;  // the style and the region as last shown
+        bool hasRegion = false;
+        std::vector<RECT> region;
+        unsigned long putSerial = 0;  // the request of the last picture put, and its area
+        RECT putArea;
+        GC gc = nullptr;
+        std::unique_ptr<SharedImage> shared;  // the picture as the server reads it
+        unsigned long sharedSerial = 0;       // the last put from it
     };
 
     // WM_NAME and the UTF-8 _NET_WM_NAME that desktops show. Under mMutex.
@@ -696,19 +855,36 @@ private:
         return found == mHandles.end() ? nullptr : found->second;
     }
 
+    // The window's shared picture, at least of its size; null where the server takes pictures over the
+    // connection only.
+    SharedImage* SharedFor(XWindow& window, int32_t width, int32_t height) {
+        if (!mSharing) return nullptr;
+        if (window.shared && window.shared->Width() >= width && window.shared->Height() >= height)
+            return window.shared.get();
+        window.shared.reset();
+        // Room to grow: a figure's window changes its size by a few pixels from frame to frame.
+        const auto roomy = [](int32_t side) { return (side + 63) / 64 * 64; };
+        auto shared = std::make_unique<SharedImage>(mDisplay, mVisual, mDepth, roomy(width), roomy(height));
+        if (!shared->Image()) {
+            mSharing = false;  // the first that fails says the server cannot
+            return nullptr;
+        }
+        window.shared = std::move(shared);
+        return window.shared.get();
+    }
+
     // A layered popup takes clicks only where its picture is not fully transparent, so they reach
     // the window below elsewhere; without a compositing manager its outline follows the same
     // pixels (the server would show transparent pixels black). Other windows keep a plain shape.
-    // True when the outline changed.
-    bool Shape(XWindow& window, const WindowImage& image, bool layered) {
-        if (!mHasShape) return false;
+    enum class Outline { Same, Bands, Whole };  // unchanged; new bands; new in another way
+    Outline Shape(XWindow& window, const WindowImage& image, bool layered) {
+        if (!mHasShape || window.hidden) return Outline::Same;
         AlphaShape shape;
         if (layered)
             shape = AlphaShapeOf(image.pixels.data(), image.screenRect.Width(), image.screenRect.Height(),
                                  mShapeLimit);
-        if (layered == window.shaped && shape == window.shape) return false;
-        // Asked only when the shape changes: a compositing manager started later shows the outline kept.
-        const bool outline = layered && XGetSelectionOwner(mDisplay, mCompositor) == None;
+        if (layered == window.shaped && shape == window.shape) return Outline::Same;
+        const bool outline = layered && !Composited();
         Pixmap mask = None;
         if (!shape.mask.empty())
             mask = XCreateBitmapFromData(mDisplay, window.id, shape.mask.data(), static_cast<unsigned>(shape.width),
@@ -724,9 +900,25 @@ private:
                                         static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
         }
         if (mask != None) XFreePixmap(mDisplay, mask);
+        const bool bandsOnly = layered && window.shaped && outline == window.outlined && shape.mask.empty() &&
+                               window.shape.mask.empty() && shape.width == window.shape.width &&
+                               shape.height == window.shape.height;
         window.shaped = layered;
+        window.outlined = outline;
         window.shape = std::move(shape);
-        return true;
+        return bandsOnly ? Outline::Bands : Outline::Whole;
+    }
+
+    // Whether a compositing manager blends the windows. Asked again at most once a second, so a
+    // picture that changes every frame costs no round trip for it; one started or stopped later
+    // changes the outline with the next new one.
+    bool Composited() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - mCompositorAsked >= std::chrono::seconds(1)) {
+            mComposited = XGetSelectionOwner(mDisplay, mCompositor) != None;
+            mCompositorAsked = now;
+        }
+        return mComposited;
     }
 
     // An ARGB cursor of a program picture; 0 when the server has none.
@@ -825,6 +1017,29 @@ private:
         if (GetFocus()) SetFocus(nullptr);
     }
 
+    // An exposed area joins its window's; an area that a picture put after it covers is already
+    // drawn (a new outline exposes what the put that follows it draws).
+    void Exposed(const XExposeEvent& expose, std::vector<std::pair<HWND, RECT>>& exposed) {
+        const RECT area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
+        HWND hwnd = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            auto handle = mHandles.find(expose.window);
+            if (handle == mHandles.end()) return;
+            hwnd = handle->second;
+            auto found = mWindows.find(hwnd);
+            if (found == mWindows.end()) return;
+            const XWindow& window = found->second;
+            if (expose.serial < window.putSerial && window.putArea.Union(area) == window.putArea) return;
+        }
+        auto same =
+            std::find_if(exposed.begin(), exposed.end(), [hwnd](const auto& e) { return e.first == hwnd; });
+        if (same == exposed.end())
+            exposed.emplace_back(hwnd, area);
+        else
+            same->second = same->second.Union(area);
+    }
+
     // One X event as the layer's input; true when the focus left one of our windows.
     bool Translate(XEvent& event) {
         switch (event.type) {
@@ -847,11 +1062,8 @@ private:
                 break;
             }
             case KeyPress:
-            case KeyRelease: Key(event.xkey); break;
-            case Expose:
-                if (HWND hwnd = HandleOf(event.xexpose.window))
-                    Present(hwnd, RECT{event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                                       event.xexpose.y + event.xexpose.height});
+            case KeyRelease:
+                Key(event.xkey);
                 break;
             case ClientMessage:
                 if (event.xclient.message_type == mProtocols &&
@@ -892,8 +1104,12 @@ private:
     Atom mUtf8String = 0;
     Atom mNetWorkArea = 0;
     Atom mNetCurrentDesktop = 0;
+    std::vector<::Window> mStack;  // the popups' order as last sent, top first
     Atom mCompositor = 0;  // owned while a compositing manager runs
+    bool mComposited = false;
+    std::chrono::steady_clock::time_point mCompositorAsked{};
     bool mHasShape = false;
+    bool mSharing = false;   // pictures go through shared memory
     size_t mShapeLimit = 0;  // more rectangles than this go as a mask
     mutable std::mutex mMutex;
     std::map<HWND, XWindow> mWindows;

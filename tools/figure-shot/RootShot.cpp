@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/gdi/ScreenShot.h"
+#include "platform/win/Display.h"
 
 // Xlib's macros clash with common names: included last.
 #include <X11/Xlib.h>
@@ -12,6 +13,7 @@
 namespace figureshot {
 
 bool WriteRootShot(const std::string& path) {
+    win::GetDisplayBackend().Sync();  // the figures' pictures are sent without waiting
     ::Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     XSync(display, False);

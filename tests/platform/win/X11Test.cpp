@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/sys/Process.h"
+#include "platform/win/Display.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/platform/win/Xvfb.h"
 
@@ -13,7 +14,9 @@
 
 namespace {
 
+// Layered pictures are sent without waiting: the layer's connection is synced first.
 uint32_t ScreenPixel(::Display* display, int x, int y) {
+    win::GetDisplayBackend().Sync();
     XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
     uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0x00FFFFFF;
     XDestroyImage(image);
@@ -253,6 +256,70 @@ TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
     ASSERT_TRUE(PushAndShow(layered, pixels, kSide, kSide));
     Pump();
     EXPECT_EQ(ScreenPixel(other, 101, 100), 0x00FF00u);
+
+    XCloseDisplay(other);
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
+// A figure's pictures one after another: the outline grows and shrinks, the window moves, then
+// resizes. Each shows exactly (what a new outline uncovers is drawn, what it leaves shows the window
+// below), and the exposures that follow change nothing.
+TEST_F(WindowTest, X11LayeredPicturesInTurnShowExactly) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    MapRedWindow(other);
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {40, 40, 80, 60}, win::WS_POPUP);
+    struct Step {
+        const char* what;
+        win::RECT place;  // the window on the screen
+        int32_t from;     // columns from here are opaque: blue, green from `green`
+        int32_t green;
+    };
+    const Step steps[] = {
+        {"first", {40, 40, 80, 60}, 20, 40},
+        {"the outline grows", {40, 40, 80, 60}, 8, 30},
+        {"the outline shrinks", {40, 40, 80, 60}, 26, 30},
+        {"moved", {60, 50, 100, 70}, 26, 30},
+        {"resized", {60, 50, 110, 80}, 12, 45},
+    };
+    constexpr int32_t kView = 130;  // the top left of the screen that is read
+    for (const Step& step : steps) {
+        const int32_t width = step.place.Width(), height = step.place.Height();
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = step.from; x < width; ++x)
+                pixels[y * width + x] = x < step.green ? 0xFF0000FF : 0xFF00FF00;
+        win::BitmapBits bits{pixels.data(), width, height, width};
+        win::SIZE size{width, height};
+        win::POINT origin{0, 0}, at{step.place.left, step.place.top};
+        win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+        ASSERT_TRUE(win::UpdateLayeredWindow(layered, &at, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
+        win::ShowWindow(layered, win::SW_SHOWNOACTIVATE);
+        for (int pass = 0; pass < 2; ++pass) {  // as put, then after the exposures
+            win::GetDisplayBackend().Sync();
+            XImage* image =
+                XGetImage(other, DefaultRootWindow(other), 0, 0, kView, kView, AllPlanes, ZPixmap);
+            ASSERT_NE(image, nullptr);
+            int wrong = 0;
+            for (int32_t y = 0; y < kView; ++y)
+                for (int32_t x = 0; x < kView; ++x) {
+                    const int32_t column = x - step.place.left;
+                    const bool inside = step.place.Contains(win::POINT{x, y}) && column >= step.from;
+                    const uint32_t expected = !inside               ? 0xFF0000u
+                                              : column < step.green ? 0x0000FFu
+                                                                    : 0x00FF00u;
+                    wrong += (static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xFFFFFF) != expected;
+                }
+            XDestroyImage(image);
+            EXPECT_EQ(wrong, 0) << step.what << (pass ? ", after the exposures" : "");
+            for (int pumps = 0; pumps < 3; ++pumps) Pump();
+        }
+    }
 
     XCloseDisplay(other);
     win::DestroyWindow(layered);

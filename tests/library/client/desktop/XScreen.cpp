@@ -1,5 +1,7 @@
 #include "tests/library/client/desktop/XScreen.h"
 
+#include "platform/win/Display.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -7,6 +9,7 @@
 namespace tavlin::test {
 
 std::vector<uint32_t> GrabXScreen(const std::string& display, win::SIZE size) {
+    win::GetDisplayBackend().Sync();  // layered pictures are sent without waiting
     ::Display* viewer = XOpenDisplay(display.c_str());
     if (!viewer) return {};
     std::vector<uint32_t> pixels;
