@@ -485,9 +485,14 @@ protected:
         mRoad.Add(
             "the upload form's title (" + round + ")", [] { return FormItem(UploadMediaPanel::kTitleId) != nullptr; },
             [] { Click(Centre(RectOf(FormItem(UploadMediaPanel::kTitleId)))); });
+        // Nothing (a desktop figure acting) stands over the OK button when it is clicked.
         mRoad.Add(
-            "the title's focus (" + round + ")",
-            [] { return FormItem(UploadMediaPanel::kTitleId) == win::GetFocus(); },
+            "the title's focus and a free OK button (" + round + ")",
+            [] {
+                const win::HWND ok = FormItem(ui::IDOK);
+                return FormItem(UploadMediaPanel::kTitleId) == win::GetFocus() && ok &&
+                       win::WindowFromPoint(Centre(RectOf(ok))) == ok;
+            },
             [] {
                 Type(U"海边");
                 Click(Centre(RectOf(FormItem(ui::IDOK))));
