@@ -46,8 +46,14 @@ ProfileNode* FindInTree(const std::vector<std::unique_ptr<ProfileNode>>& nodes, 
 }  // namespace
 
 ProfileNode* ProfileNode::FindChild(const char* file, int32_t line) const {
-    for (const auto& child : mChildren) {
-        if (child->mFile == file && child->mLine == line) return child.get();
+    const size_t count = mChildren.size();
+    for (size_t i = 0, at = mLastFound; i < count; ++i, ++at) {
+        if (at >= count) at = 0;
+        ProfileNode* child = mChildren[at].get();
+        if (child->mFile == file && child->mLine == line) {
+            mLastFound = at;
+            return child;
+        }
     }
     return nullptr;
 }

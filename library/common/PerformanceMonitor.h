@@ -27,6 +27,7 @@ struct ProfileNode {
 
     ProfileNode* mParent = nullptr;
     std::vector<std::unique_ptr<ProfileNode>> mChildren;  // in insertion order
+    mutable size_t mLastFound = 0;  // where a search starts: a place opens again, or one near it
 
     ProfileNode* FindChild(const char* file, int32_t line) const;
     ProfileNode* AppendChild(const char* file, int32_t line, std::string_view name);

@@ -165,6 +165,22 @@ TEST_F(PerformanceMonitorTest, AFolderThatIsAFileGivesNoReportAndKeepsTheProfile
     EXPECT_NE(ReadReport().find("  1 kept, "), std::string::npos);
 }
 
+TEST(ProfileNodeTest, EachPlaceIsFoundInAnyOrderOfSearch) {
+    ProfileNode parent;
+    ProfileNode* x = parent.AppendChild(kFileA, 1, "X");
+    ProfileNode* y = parent.AppendChild(kFileA, 2, "Y");
+    ProfileNode* z = parent.AppendChild(kFileB, 1, "Z");
+    const struct {
+        const char* file;
+        int32_t line;
+        ProfileNode* node;
+    } searches[] = {{kFileA, 1, x}, {kFileA, 2, y}, {kFileB, 1, z}, {kFileA, 1, x}, {kFileB, 1, z},
+                    {kFileA, 2, y}, {kFileA, 2, y}, {kFileA, 1, x}, {kFileB, 2, nullptr}, {kFileB, 1, z}};
+    for (const auto& search : searches)
+        EXPECT_EQ(parent.FindChild(search.file, search.line), search.node) << search.file << ":" << search.line;
+    EXPECT_EQ(ProfileNode{}.FindChild(kFileA, 1), nullptr);
+}
+
 TEST(ProfileFunctionNameTest, StripsTheParameterList) {
     EXPECT_EQ(ProfileFunctionName("uint32_t tavlin::Clock::WaitForNextTick()"),
               "tavlin::Clock::WaitForNextTick");
