@@ -230,23 +230,26 @@ private:
     size_t mPreviousFirst = 0;
 };
 
+// The runs of a row's pixels that are not fully transparent.
+void VisibleRuns(const uint32_t* row, int32_t width, std::vector<std::pair<int32_t, int32_t>>& runs) {
+    runs.clear();
+    const uint32_t* const end = row + width;
+    for (const uint32_t* at = row; at != end;) {
+        while (at != end && !(*at >> 24)) ++at;
+        if (at == end) break;
+        const uint32_t* start = at;
+        while (at != end && (*at >> 24)) ++at;
+        runs.emplace_back(static_cast<int32_t>(start - row), static_cast<int32_t>(at - row));
+    }
+}
+
 AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, size_t limit) {
     AlphaShape shape{width, height, {}, {}, {}};
     std::vector<std::pair<int32_t, int32_t>> runs;
     BandBuilder bands(&shape.bands);
     bool tooMany = false;
     for (int32_t y = 0; y < height && !tooMany; ++y) {
-        const uint32_t* row = pixels + static_cast<size_t>(y) * width;
-        runs.clear();
-        for (int32_t x = 0; x < width;) {
-            if (!(row[x] >> 24)) {
-                ++x;
-                continue;
-            }
-            const int32_t start = x;
-            while (x < width && (row[x] >> 24)) ++x;
-            runs.emplace_back(start, x);
-        }
+        VisibleRuns(pixels + static_cast<size_t>(y) * width, width, runs);
         tooMany = !bands.AddRow(y, runs, limit);
     }
     if (!tooMany) return shape;
