@@ -1,5 +1,6 @@
 #include "tavlin_client/app/ClientProgram.h"
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -9,6 +10,7 @@
 #include <new>
 #include <thread>
 
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "library/client/session/LoginWnd.h"
@@ -45,9 +47,21 @@ sigset_t StopSignals() {
     return signals;
 }
 
+// The shutdown watch's thread while it waits, and a stop signal that came while none waited.
+std::atomic<pid_t> gWatchThread{0};
+std::atomic<int> gEarlyStop{0};
+
+// A stop signal taken by a thread that leaves it unblocked (one a library started before main) goes
+// on to the watch. Async-signal-safe: atomics and a system call.
+void ForwardStop(int signal) {
+    gEarlyStop = signal;
+    if (const pid_t watch = gWatchThread.load(); watch > 0) syscall(SYS_tgkill, getpid(), watch, signal);
+}
+
 // Turns SIGINT, SIGTERM and the optional run time into WM_QUIT for the main thread. The signals are
-// blocked in every thread (BlockStopSignals) and taken here, so no handler runs inside the loop; one
-// that came earlier waits pending for the watch.
+// blocked in every thread started after main's first line (BlockStopSignals) and taken here, so no
+// handler runs inside the loop; one that came earlier waits pending for the watch, and one that
+// another thread took is forwarded here.
 class ShutdownWatch {
 public:
     explicit ShutdownWatch(win::DWORD mainThread) : mSignals(StopSignals()) {
@@ -65,12 +79,18 @@ public:
 
 private:
     void Watch(win::DWORD mainThread, long runSeconds) {
+        gWatchThread = static_cast<pid_t>(syscall(SYS_gettid));
+        // Set before the thread was known: the handler saw no watch to forward to.
+        const bool early = gEarlyStop.exchange(0) != 0;
         timespec timeout{runSeconds, 0};
-        int signal = 0;
-        do {
+        int signal = early ? SIGTERM : 0;
+        while (!early) {
             signal =
                 runSeconds > 0 ? sigtimedwait(&mSignals, nullptr, &timeout) : sigwaitinfo(&mSignals, nullptr);
-        } while (signal < 0 && errno == EINTR);
+            if (signal >= 0 || errno != EINTR) break;
+        }
+        gWatchThread = 0;
+        gEarlyStop = 0;  // this run's
         if (signal != SIGUSR1) win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0);
     }
 
@@ -106,9 +126,15 @@ void RunApplication(int argc, char** argv) {
 void BlockStopSignals() {
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    // An inherited "ignore" (a background start) would discard the signals before the wait.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    // Replaces an inherited "ignore" (a background start), which would discard the signals before the
+    // wait, and keeps a library that sets its own handler only over the default (the sound library's)
+    // from taking them in a thread of its own.
+    struct sigaction action {};
+    action.sa_handler = &ForwardStop;
+    sigfillset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
 }
 
 int RunClient(int argc, char** argv) {

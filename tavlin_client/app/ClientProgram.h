@@ -11,9 +11,10 @@ namespace tavlin {
 // not) the run ends once it is written.
 int RunClient(int argc, char** argv);
 
-// Blocks SIGINT and SIGTERM in the calling thread and in every thread it starts later, with their
-// actions reset to the default. The first thing main does, before any library starts a thread, so
-// that the shutdown watch alone takes them however early they come.
+// Blocks SIGINT and SIGTERM in the calling thread and in every thread it starts later, and gives them a
+// handler that hands them to the shutdown watch when a thread that leaves them unblocked (one a
+// library started before main) takes them. The first thing main does, so that the shutdown watch
+// alone ends the run however early they come.
 void BlockStopSignals();
 
 }  // namespace tavlin

@@ -77,11 +77,13 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 6
 }
 
 // One SIGTERM ends the client cleanly wherever its start is: as soon as its log exists (before the
-// shutdown watch runs), while the sign-in waits for its answer and once the member's figure is dressed.
+// shutdown watch runs), once the sound library has set its own handlers (a thread that a library
+// started before main may take the signal), while the sign-in waits for its answer and once the
+// member's figure is dressed.
 TEST(Program, OneSigtermEndsTheClientInEveryPhaseOfItsStart) {
     using P = PresenceProtocol;
-    enum class Phase { LogOpened, SigningIn, SignedIn };
-    for (const Phase phase : {Phase::LogOpened, Phase::SigningIn, Phase::SignedIn}) {
+    enum class Phase { LogOpened, SoundOpened, SigningIn, SignedIn };
+    for (const Phase phase : {Phase::LogOpened, Phase::SoundOpened, Phase::SigningIn, Phase::SignedIn}) {
         SCOPED_TRACE(static_cast<int>(phase));
         // The sample assets, with the log at the level that notes the end of the run.
         const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
@@ -106,6 +108,9 @@ TEST(Program, OneSigtermEndsTheClientInEveryPhaseOfItsStart) {
         switch (phase) {
             case Phase::LogOpened:
                 EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(log); }));
+                break;
+            case Phase::SoundOpened:
+                EXPECT_TRUE(WaitFor([&] { return test::ReadFile(log).find("SoundEngine::Init") != std::string::npos; }));
                 break;
             case Phase::SigningIn:
                 EXPECT_TRUE(WaitFor([&] { return server.HeldCount() > 0; }));
