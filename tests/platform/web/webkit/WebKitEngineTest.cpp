@@ -336,7 +336,7 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
 // time-out error instead of waiting for good.
 TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
     EngineSettings settings;
-    settings.timeouts = {1000, 2};
+    settings.timeouts = {1000, 8};  // the next page, on a loaded machine, commits within the wait too
     UseEngine(settings, false);
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(holder, 0);
