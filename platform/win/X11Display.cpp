@@ -340,12 +340,7 @@ public:
 
     ~X11Backend() override {
         std::lock_guard<std::mutex> lock(mMutex);
-        for (auto& [hwnd, window] : mWindows) {
-            mInput->DestroyContext(window.ic);
-            if (window.gc) XFreeGC(mDisplay, window.gc);
-            window.shared.reset();
-            XDestroyWindow(mDisplay, window.id);
-        }
+        for (auto& [hwnd, window] : mWindows) Destroy(window);
         mEmbedder.reset();
         mSelection.reset();
         mInput.reset();
@@ -434,11 +429,8 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return;
-        mInput->DestroyContext(found->second.ic);
         mEmbedder->ForgetParent(found->second.id);
-        if (found->second.gc) XFreeGC(mDisplay, found->second.gc);
-        found->second.shared.reset();
-        XDestroyWindow(mDisplay, found->second.id);
+        Destroy(found->second);
         mHandles.erase(found->second.id);
         mWindows.erase(found);
         XFlush(mDisplay);
@@ -856,6 +848,14 @@ private:
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mHandles.find(window);
         return found == mHandles.end() ? nullptr : found->second;
+    }
+
+    // The server's window and what the layer keeps for it. Under mMutex.
+    void Destroy(XWindow& window) {
+        mInput->DestroyContext(window.ic);
+        if (window.gc) XFreeGC(mDisplay, window.gc);
+        window.shared.reset();
+        XDestroyWindow(mDisplay, window.id);
     }
 
     // The window's shared picture, at least of its size; null where the server takes pictures over the
