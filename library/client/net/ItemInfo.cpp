@@ -1,5 +1,7 @@
 #include "library/client/net/ItemInfo.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <tuple>
@@ -173,9 +175,20 @@ void ParseEntryList(const std::string& text, const std::string& prefix, std::vec
 }
 
 void MakePartResName(int32_t figure, const std::string& name, std::string& out) {
+    // As "%03d" formats it: a minus sign counts in the width.
     char number[16];
-    std::snprintf(number, sizeof(number), "%03d", figure);
-    out = std::string(number) + "_" + name;
+    const bool negative = figure < 0;
+    const auto magnitude = static_cast<uint32_t>(negative ? -int64_t{figure} : figure);
+    const char* end = std::to_chars(number, number + sizeof number, magnitude).ptr;
+    const size_t digits = static_cast<size_t>(end - number);
+    const size_t width = std::max<size_t>(digits + negative, 3);
+    std::string result(negative ? "-" : "");
+    result.reserve(width + 1 + name.size());
+    result.append(width - digits - negative, '0');
+    result.append(number, digits);
+    result += '_';
+    result += name;
+    out = std::move(result);
 }
 
 void FindPartValue(int32_t figure, const std::string& text, std::string& out) {

@@ -235,10 +235,14 @@ TEST(ItemInfoTest, PartAndEntryParsers) {
 
 TEST(ItemInfoTest, FigureResourceNamesAndValues) {
     std::string out;
-    MakePartResName(5, "c051", out);
-    EXPECT_EQ(out, "005_c051");
-    MakePartResName(1000, "x", out);
-    EXPECT_EQ(out, "1000_x");
+    const std::pair<int32_t, std::string> names[] = {{5, "005_c051"},     {0, "000_c051"},
+                                                     {42, "042_c051"},    {1000, "1000_c051"},
+                                                     {-5, "-05_c051"},    {-123, "-123_c051"},
+                                                     {INT32_MIN, "-2147483648_c051"}};
+    for (const auto& [figure, name] : names) {
+        MakePartResName(figure, "c051", out);
+        EXPECT_EQ(out, name) << figure;
+    }
 
     const std::pair<int32_t, std::string> lookups[] = {{55, "bb"}, {57, ""}, {54, "aa"}, {56, "cc"}};
     for (const auto& [figure, value] : lookups) {
