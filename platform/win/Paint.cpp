@@ -418,20 +418,22 @@ bool GetWindowImage(HWND hwnd, WindowImage* image) {
     image->screenRect = window->rect;
     int32_t width = window->rect.Width();
     int32_t height = window->rect.Height();
-    image->pixels.assign(static_cast<size_t>(width) * height, 0);
+    const size_t count = static_cast<size_t>(width) * height;
     const LayeredState& layered = window->layered;
-    image->awaited = layered.pushed && layered.pixels.size() != image->pixels.size();
-    if (image->awaited) return true;
-    if ((window->exStyle & WS_EX_LAYERED) && layered.pushed && !window->hasRegion) {
+    image->awaited = layered.pushed && layered.pixels.size() != count;
+    if (!image->awaited && (window->exStyle & WS_EX_LAYERED) && layered.pushed && !window->hasRegion) {
         // The pushed pixels row by row, as AppearanceAt gives each.
         const bool plain = !layered.colorKeyOn && layered.perPixelAlpha && layered.constantAlpha == 255;
         if (plain) {
-            std::copy(layered.pixels.begin(), layered.pixels.end(), image->pixels.begin());
+            image->pixels.assign(layered.pixels.begin(), layered.pixels.end());
         } else {
-            for (size_t i = 0; i < layered.pixels.size(); ++i) image->pixels[i] = AppearanceAt(*window, i);
+            image->pixels.resize(count);
+            for (size_t i = 0; i < count; ++i) image->pixels[i] = AppearanceAt(*window, i);
         }
         return true;
     }
+    image->pixels.assign(count, 0);
+    if (image->awaited) return true;
     for (int32_t y = 0; y < height; ++y)
         for (int32_t x = 0; x < width; ++x)
             if (InRegionLocked(*window, POINT{x, y}))

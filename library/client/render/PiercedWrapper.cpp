@@ -103,11 +103,11 @@ bool PiercedWrapper::Push(const gdi::Dc* source, gdi::Size size, gdi::Point sour
     return pushed;
 }
 
-bool PiercedWrapper::FrameChanged() {
-    uint8_t* bits = mImage->GetBits();
-    const int32_t pitch = mImage->GetPitch();
-    if (!bits || pitch <= 0 || mSize.cx <= 0 || mSize.cy <= 0 || mSize.cx > mImage->GetWidth() ||
-        mSize.cy > mImage->GetHeight()) {
+bool PiercedWrapper::FrameChanged(CImage& image) {
+    uint8_t* bits = image.GetBits();
+    const int32_t pitch = image.GetPitch();
+    if (!bits || pitch <= 0 || mSize.cx <= 0 || mSize.cy <= 0 || mSize.cx > image.GetWidth() ||
+        mSize.cy > image.GetHeight()) {
         mPushedPixels.clear();
         return true;
     }
@@ -134,10 +134,14 @@ bool PiercedWrapper::PresenceToWnd(gdi::Dc* source) {
         mPushedPixels.clear();
         return Push(source, {mSize.cx, mSize.cy}, {0, 0});
     }
+    return PushFrame(*mImage);
+}
+
+bool PiercedWrapper::PushFrame(CImage& image) {
     // An unchanged frame stays in the window as it is.
-    if (!FrameChanged()) return HasPiercedWnd();
-    const bool pushed = Push(mImage->GetDC(), {mSize.cx, mSize.cy}, {0, 0});
-    mImage->ReleaseDC();
+    if (!FrameChanged(image)) return HasPiercedWnd();
+    const bool pushed = Push(image.GetDC(), {mSize.cx, mSize.cy}, {0, 0});
+    image.ReleaseDC();
     if (!pushed) mPushedPixels.clear();
     return pushed;
 }
@@ -185,13 +189,12 @@ std::unique_ptr<CImage> PiercedWrapper::CopyFrame() {
     return copy;
 }
 
-bool PiercedWrapper::PresentFrame(const CImage& picture) {
+bool PiercedWrapper::PresentFrame(CImage& picture) {
     TV_PROFILE();
     RenderEngine* engine = Engine();
     if (!engine || picture.GetWidth() != mSize.cx || picture.GetHeight() != mSize.cy) return false;
-    if (!mImage) mImage = MakeImage(*engine);
-    bool shown = mImage && CopyPixels(picture, *mImage, mSize) && PresenceToWnd(nullptr);
-    if (mImage) engine->RecycleImage(mImage);
+    const bool shown = PushFrame(picture);
+    if (mImage) engine->RecycleImage(mImage);  // the frame's own image is not needed while kept frames play
     return shown;
 }
 

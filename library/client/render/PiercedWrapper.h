@@ -44,7 +44,7 @@ public:
     // The size's part of the frame's image once the present has read it back; null before.
     std::unique_ptr<CImage> CopyFrame() override;
     // The picture goes into the window as a drawn frame would; it must have the window's size.
-    bool PresentFrame(const CImage& picture) override;
+    bool PresentFrame(CImage& picture) override;
 
     d3d::POINT mUpdateTopLeft{0, 0};
 
@@ -58,8 +58,10 @@ protected:
 private:
     void CreatePiercedWnd();
     bool Push(const gdi::Dc* source, gdi::Size size, gdi::Point sourcePoint);
-    // Whether the frame's image, size or place differ from the last push of it; keeps them when they do.
-    bool FrameChanged();
+    // Pushes a frame's picture of the window's size unless it is the last one pushed.
+    bool PushFrame(CImage& image);
+    // Whether the frame's picture, size or place differ from the last push of it; keeps them when they do.
+    bool FrameChanged(CImage& image);
 
     std::unique_ptr<PiercedWindow> mPiercedWnd;
     std::unique_ptr<gdi::Dc> mBackDc;  // made on the first push of a bitmap

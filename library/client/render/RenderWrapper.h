@@ -56,7 +56,7 @@ public:
     // A copy of the picture the frame in progress presents, or null; call after the present.
     virtual std::unique_ptr<CImage> CopyFrame() { return nullptr; }
     // Shows a copied picture as this frame's, instead of drawing one; false when it was not shown.
-    virtual bool PresentFrame(const CImage&) { return false; }
+    virtual bool PresentFrame(CImage&) { return false; }
 
 protected:
     virtual bool CreateTexture() = 0;
