@@ -16,6 +16,7 @@
 #include "platform/win/detail/X11Embedder.h"
 #include "platform/win/detail/X11InputMethod.h"
 #include "platform/win/detail/X11Selection.h"
+#include "platform/win/detail/X11Send.h"
 #include "platform/win/Window.h"
 
 #include <X11/Xatom.h>
@@ -212,7 +213,7 @@ public:
     // False when the rectangles would pass `limit`.
     bool AddRow(int32_t y, const std::vector<std::pair<int32_t, int32_t>>& runs, size_t limit) {
         if (y > 0 && runs == mPrevious) {
-            for (size_t i = mPreviousFirst; i < mOut->size(); ++i) ++(*mOut)[i].height;
+            RepeatRow();
             return true;
         }
         if (mOut->size() + runs.size() > limit) return false;
@@ -223,6 +224,10 @@ public:
         mPrevious = runs;
         return true;
     }
+    // The row below the last one added has the same runs.
+    void RepeatRow() {
+        for (size_t i = mPreviousFirst; i < mOut->size(); ++i) ++(*mOut)[i].height;
+    }
 
 private:
     std::vector<XRectangle>* mOut;
@@ -230,16 +235,21 @@ private:
     size_t mPreviousFirst = 0;
 };
 
-// The runs of a row's pixels that are not fully transparent.
-void VisibleRuns(const uint32_t* row, int32_t width, std::vector<std::pair<int32_t, int32_t>>& runs) {
+// 1 for each pixel of a row that is not fully transparent, else 0 (a loop the compiler vectorises).
+void CoverageOf(const uint32_t* row, int32_t width, uint8_t* out) {
+    for (int32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((row[x] >> 24) != 0);
+}
+
+// The runs of 1 in a row's coverage.
+void VisibleRuns(const uint8_t* coverage, int32_t width, std::vector<std::pair<int32_t, int32_t>>& runs) {
     runs.clear();
-    const uint32_t* const end = row + width;
-    for (const uint32_t* at = row; at != end;) {
-        while (at != end && !(*at >> 24)) ++at;
-        if (at == end) break;
-        const uint32_t* start = at;
-        while (at != end && (*at >> 24)) ++at;
-        runs.emplace_back(static_cast<int32_t>(start - row), static_cast<int32_t>(at - row));
+    const uint8_t* const end = coverage + width;
+    for (const uint8_t* at = coverage; at != end;) {
+        const auto* start = static_cast<const uint8_t*>(std::memchr(at, 1, static_cast<size_t>(end - at)));
+        if (!start) break;
+        const auto* stop = static_cast<const uint8_t*>(std::memchr(start, 0, static_cast<size_t>(end - start)));
+        at = stop ? stop : end;
+        runs.emplace_back(static_cast<int32_t>(start - coverage), static_cast<int32_t>(at - coverage));
     }
 }
 
@@ -248,9 +258,19 @@ AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, s
     std::vector<std::pair<int32_t, int32_t>> runs;
     BandBuilder bands(&shape.bands);
     bool tooMany = false;
+    // Most rows cover what the row above covers: their coverage is compared before runs are sought.
+    std::vector<uint8_t> coverage(static_cast<size_t>(width) * 2);
+    uint8_t* row = coverage.data();
+    uint8_t* above = row + width;
     for (int32_t y = 0; y < height && !tooMany; ++y) {
-        VisibleRuns(pixels + static_cast<size_t>(y) * width, width, runs);
+        CoverageOf(pixels + static_cast<size_t>(y) * width, width, row);
+        if (y > 0 && std::memcmp(row, above, static_cast<size_t>(width)) == 0) {
+            bands.RepeatRow();
+            continue;
+        }
+        VisibleRuns(row, width, runs);
         tooMany = !bands.AddRow(y, runs, limit);
+        std::swap(row, above);
     }
     if (!tooMany) return shape;
     shape.bands.clear();
@@ -538,7 +558,7 @@ public:
     // New pixels of a window's area (`layered`: of its style); `wait`: returns once the server has them.
     // False when nothing was sent.
     bool Put(HWND hwnd, const RECT& dirty, bool layered, bool wait) {
-        WindowImage image;
+        thread_local WindowImage image;  // its buffer is kept from picture to picture
         // A picture still to come keeps the last one on screen until it comes.
         if (!GetWindowImage(hwnd, &image) || image.pixels.empty() || image.awaited) return false;
         int32_t width = image.screenRect.Width();
@@ -559,7 +579,9 @@ public:
         const auto areaWidth = static_cast<unsigned>(area.Width());
         const auto areaHeight = static_cast<unsigned>(area.Height());
         if (SharedImage* shared = SharedFor(window, width, height)) {
-            // The server may still be reading the last picture put from it (its completion tells).
+            // The server may still be reading the last picture put from it (its completion tells): what
+            // came is read first, and only a put still unfinished then is waited for.
+            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XEventsQueued(mDisplay, QueuedAfterReading);
             if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
             window.putSerial = window.sharedSerial = NextRequest(mDisplay);
             XImage* target = shared->Image();
@@ -583,7 +605,7 @@ public:
         if (wait)
             XSync(mDisplay, False);
         else
-            XFlush(mDisplay);
+            detail::SendRequests(mDisplay);
         return true;
     }
 
@@ -735,7 +757,14 @@ public:
         std::vector<XEvent> events;
         {
             std::lock_guard<std::mutex> lock(mMutex);
-            while (XPending(mDisplay)) {
+            // What a wait for the server queued already, then one read of the connection (XPending reads
+            // only with an empty queue); what comes later waits for the next look.
+            bool read = false;
+            for (;;) {
+                if (!XEventsQueued(mDisplay, QueuedAlready)) {
+                    if (read || !XPending(mDisplay)) break;
+                    read = true;
+                }
                 XEvent event;
                 XNextEvent(mDisplay, &event);
                 if (event.type == MappingNotify) {  // keys remapped (a typing tool adds keysyms)
