@@ -580,9 +580,11 @@ public:
         const auto areaHeight = static_cast<unsigned>(area.Height());
         if (SharedImage* shared = SharedFor(window, width, height)) {
             // The server may still be reading the last picture put from it (its completion tells): what
-            // came is read first, and only a put still unfinished then is waited for.
-            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XEventsQueued(mDisplay, QueuedAfterReading);
-            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
+            // came is read first (unless events wait in the queue), and only then is the server waited for.
+            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) {
+                XEventsQueued(mDisplay, QueuedAfterReading);
+                if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
+            }
             window.putSerial = window.sharedSerial = NextRequest(mDisplay);
             XImage* target = shared->Image();
             for (int32_t y = area.top; y < area.bottom; ++y)

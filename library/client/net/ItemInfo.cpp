@@ -1,8 +1,5 @@
 #include "library/client/net/ItemInfo.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cstdio>
 #include <cstdlib>
 #include <tuple>
 
@@ -13,12 +10,16 @@ namespace tavlin {
 
 namespace {
 
-// The key of a figure: its number with at least 3 digits, then "=".
-std::string PartKey(int32_t figure) {
-    char key[16];
-    std::snprintf(key, sizeof(key), "%03d=", figure);
-    return key;
+// A figure's number as "%03d" writes it (a minus sign counts in the width); asked for every tick.
+std::string FigureNumber(int32_t figure) {
+    std::string digits = std::to_string(figure < 0 ? -int64_t{figure} : int64_t{figure});
+    const size_t width = figure < 0 ? 2 : 3;
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return figure < 0 ? "-" + digits : digits;
 }
+
+// The key of a figure: its number with at least 3 digits, then "=".
+std::string PartKey(int32_t figure) { return FigureNumber(figure) + "="; }
 
 // Position just after the key where it stands at the start or after a ",", or npos.
 size_t FindAnchoredKey(const std::string& key, const std::string& text) {
@@ -175,17 +176,7 @@ void ParseEntryList(const std::string& text, const std::string& prefix, std::vec
 }
 
 void MakePartResName(int32_t figure, const std::string& name, std::string& out) {
-    // As "%03d" formats it: a minus sign counts in the width.
-    char number[16];
-    const bool negative = figure < 0;
-    const auto magnitude = static_cast<uint32_t>(negative ? -int64_t{figure} : figure);
-    const char* end = std::to_chars(number, number + sizeof number, magnitude).ptr;
-    const size_t digits = static_cast<size_t>(end - number);
-    const size_t width = std::max<size_t>(digits + negative, 3);
-    std::string result(negative ? "-" : "");
-    result.reserve(width + 1 + name.size());
-    result.append(width - digits - negative, '0');
-    result.append(number, digits);
+    std::string result = FigureNumber(figure);  // `name` may be `out`
     result += '_';
     result += name;
     out = std::move(result);
