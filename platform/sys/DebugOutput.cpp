@@ -5,9 +5,16 @@
 
 namespace sys {
 
+namespace {
+
+// Read before main, while one thread runs: a first write from a worker thread would read the
+// environment while another thread may change it (setenv is not safe beside getenv).
+const bool gEnabled = std::getenv("TAVLIN_DEBUG_OUTPUT") != nullptr;
+
+}  // namespace
+
 void OutputDebugString(std::string_view text) {
-    static const bool enabled = std::getenv("TAVLIN_DEBUG_OUTPUT") != nullptr;
-    if (!enabled) return;
+    if (!gEnabled) return;
     std::fwrite(text.data(), 1, text.size(), stderr);
 }
 

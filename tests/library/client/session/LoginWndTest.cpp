@@ -71,8 +71,8 @@ LoginHome& TheHome() {
 class LoginWndTest : public LoopbackTest {
 protected:
     void SetUp() override {
+        test::UsePrivateRuntimeFolder();  // before any thread starts: setenv races a reader of the environment
         LoopbackTest::SetUp();
-        test::UsePrivateRuntimeFolder();
         ASSERT_TRUE(UseDisplay());
         ui::UseTrayBackend(ui::CreateHeadlessTray());
         resources::RegisterProgramResources();

@@ -67,6 +67,7 @@ testservice::PresenceScript DemoScript() {
 class SignInTest : public LoopbackTest {
 protected:
     void SetUp() override {
+        test::UsePrivateRuntimeFolder();  // before any thread starts: setenv races a reader of the environment
         LoopbackTest::SetUp();
         Logger::GetInstance()->SetLevel(LogLevel::Func);
         ASSERT_TRUE(mApp.clock.Start());
@@ -80,7 +81,6 @@ protected:
         mApp.transfers = std::make_unique<TvThreadManager>(settings);
         mApp.presence = &mPresence;
         mPresence.RegisterEvents();
-        test::UsePrivateRuntimeFolder();
         win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
         ui::UseTrayBackend(ui::CreateHeadlessTray());
         resources::RegisterProgramResources();
