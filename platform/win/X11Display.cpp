@@ -759,14 +759,7 @@ public:
         std::vector<XEvent> events;
         {
             std::lock_guard<std::mutex> lock(mMutex);
-            // What a wait for the server queued already, then one read of the connection (XPending reads
-            // only with an empty queue); what comes later waits for the next look.
-            bool read = false;
-            for (;;) {
-                if (!XEventsQueued(mDisplay, QueuedAlready)) {
-                    if (read || !XPending(mDisplay)) break;
-                    read = true;
-                }
+            while (XPending(mDisplay)) {
                 XEvent event;
                 XNextEvent(mDisplay, &event);
                 if (event.type == MappingNotify) {  // keys remapped (a typing tool adds keysyms)
