@@ -3,7 +3,8 @@
 // client's start) and has settled, then reads the client's CPU time and resident memory from /proc over
 // a window (a minute by default) and prints the share of one core. Two cases, one after the other unless
 // --case names one: "alone", the member's figure only (no visitors, no pets), and "demo", the demo with
-// its visitors and pets. On the headless screen unless TAVLIN_DISPLAY names another; --xpid adds the X server's share over the same window.
+// its visitors and pets. On the headless screen unless TAVLIN_DISPLAY names another; --xpid adds the X
+// server's share over the same window.
 //
 // usage: idlecost [--seconds N] [--settle N] [--xpid PID] [--case alone|demo|both]
 
