@@ -4,6 +4,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -93,7 +94,7 @@ void BM_TickLateness(benchmark::State& state) {
             int64_t next = bareStart;
             for (uint32_t i = 0; i < kTicks; ++i) {
                 const timespec deadline{static_cast<time_t>(next / 1000000000), static_cast<long>(next % 1000000000)};
-                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) != 0) {
+                while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
                 }
                 const int64_t now = sys::QueryPerformanceCounter();
                 bare.push_back(now);
