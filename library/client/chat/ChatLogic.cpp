@@ -439,6 +439,8 @@ void ChatLogic::OnNetPlayerList(const PlayerListInf* inf) {
 }
 
 void ChatLogic::AddRoomPlayer(int32_t userId, const std::string& name, std::vector<int32_t>* newIds) {
+    // A member listed again is already in the room, its list entry and its figure.
+    if (!Helper::IsSelf(userId) && mRoom->GetPlayerInfo(userId)) return;
     mRoom->AddPlayerInfo(Room::PlayerInfo{userId, name});
     if (Helper::IsSelf(userId)) {
         if (SceneSprite* own = OwnSprite()) {
@@ -448,7 +450,8 @@ void ChatLogic::AddRoomPlayer(int32_t userId, const std::string& name, std::vect
         RequestChatAnimations();
         return;
     }
-    if (mInputWnd && mInputWnd->GetSafeHwnd()) mInputWnd->AddPlayer(userId, name);
+    // Id 0 is the list's "everyone" entry: a member of that id is not offered as a target.
+    if (userId != 0 && mInputWnd && mInputWnd->GetSafeHwnd()) mInputWnd->AddPlayer(userId, name);
     if (ChatMessageLogger* logger = ChatLog()) logger->AddUserEnter(userId, name);
     if (newIds) newIds->push_back(userId);
 }

@@ -852,12 +852,16 @@ void MovieControllerLogic::OnScriptGetItemInfoEnd(MovieScripter* scripter) {
     }
     std::vector<std::string> texts;
     scripter->GetTexts(texts);
+    if (texts.size() > animations.size()) texts.resize(animations.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         mComposeSceneLogic->SceneLogic::SetSubtitle(static_cast<int32_t>(i), texts[i]);
         std::pair<int32_t, std::string> inf(static_cast<int32_t>(i), texts[i]);
         Helper::SendEvent(EventType::Logic, LEC::AnimationSubtitleChanged, &inf);
     }
     Helper::SendEvent(EventType::Logic, LEC::UserAction);
+    if (scripter->AnimationsCut()) {
+        ShowStudioPrompt(FormatResourceString(kSequenceFullPrompt, {gClientConst.MAX_ANIMATION_SEQUENCE_LENGTH}));
+    }
 }
 
 void MovieControllerLogic::OnSpriteLoaded(const int32_t* seqId) {

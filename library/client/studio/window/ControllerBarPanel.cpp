@@ -140,14 +140,16 @@ void TreeBarPanel::OnSize(win::UINT type, int cx, int cy) {
     if (mCategoryTree.GetSafeHwnd()) mCategoryTree.MoveWindow({0, 0, cx, cy}, true);
 }
 
+// A refused category leaves out only itself.
 bool TreeBarPanel::UpdateCategories(const std::vector<CategoryData>& categories) {
+    bool all = true;
     for (const CategoryData& category : categories) {
         if (!mCategoryTree.AddTree(category)) {
             TV_LOG_ERROR("fail add tree" << category.name);
-            return false;
+            all = false;
         }
     }
-    return true;
+    return all;
 }
 
 void TreeBarPanel::SelectCategory(int32_t categoryId) { mCategoryTree.SelectCategoryById(categoryId); }
