@@ -149,7 +149,7 @@ void ChatBubbleWndLogic::RemoveUserBubbles(int32_t userId) {
     const auto found = mUserBubbles.find(userId);
     if (found == mUserBubbles.end()) return;
     const std::list<BubbleFrameWnd*> bubbles = std::move(found->second);
-    mUserBubbles.erase(found);
+    found->second.clear();
     for (BubbleFrameWnd* bubble : bubbles) GiveBack(bubble);
 }
 

@@ -439,8 +439,6 @@ void ChatLogic::OnNetPlayerList(const PlayerListInf* inf) {
 }
 
 void ChatLogic::AddRoomPlayer(int32_t userId, const std::string& name, std::vector<int32_t>* newIds) {
-    // A member listed again is already in the room, its list entry and its figure.
-    if (!Helper::IsSelf(userId) && mRoom->GetPlayerInfo(userId)) return;
     mRoom->AddPlayerInfo(Room::PlayerInfo{userId, name});
     if (Helper::IsSelf(userId)) {
         if (SceneSprite* own = OwnSprite()) {

@@ -77,6 +77,17 @@ TEST_F(ChatLogicTest, AMemberListedTwiceGivesTwoEntriesAndTheRoomKeepsTheFirstNa
     EXPECT_EQ(Input().GetSelectedPlayerId(), 0);
 }
 
+TEST_F(ChatLogicTest, AMemberOfIdZeroIsNoTargetAndLeavesNothingInTheList) {
+    Enter();
+    RoomInfo(1);
+    Players({{0, "zero"}, {kBo, "bo"}});
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"全部", "bo"}));
+    Leaves(0);
+    Leaves(kBo);
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"全部"}));
+    EXPECT_EQ(Input().GetSelectedPlayerId(), 0);
+}
+
 TEST_F(ChatLogicTest, TheItemsReplyBringsTheMembersFiguresWithIconAndNameTags) {
     EnterWithMembers();
     for (int32_t userId : {kAna, kBo}) {
