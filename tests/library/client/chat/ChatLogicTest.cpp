@@ -103,6 +103,27 @@ TEST_F(ChatLogicTest, TheItemsReplyBringsTheMembersFiguresWithIconAndNameTags) {
     EXPECT_EQ(requests.items.size(), asked);
 }
 
+TEST_F(ChatLogicTest, TheDesktopShowsAtMostTheCapOfMembersAndTheRestStayInTheRoomAndTheLog) {
+    Enter();
+    RoomInfo(1);
+    std::vector<ChatPlayer> players{{kSelf, "me"}};
+    const int32_t count = static_cast<int32_t>(ChatLogic::kMostFigures) + 10;
+    for (int32_t i = 0; i < count; ++i) players.push_back({5000 + i, "m" + std::to_string(i)});
+    Players(players);
+    AnswerItems();
+    int32_t figures = 0;
+    for (int32_t i = 0; i < count; ++i) figures += Figure(5000 + i) ? 1 : 0;
+    EXPECT_EQ(figures, static_cast<int32_t>(ChatLogic::kMostFigures));
+    EXPECT_EQ(PlayerNames().size(), static_cast<size_t>(count) + 1);
+    const int32_t last = 5000 + count - 1;
+    ASSERT_EQ(Figure(last), nullptr);
+    const size_t logged = LogKinds().size();
+    ServerChatInf line{0, last, 0, 0, 0, 5, "hello", ""};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &line));
+    EXPECT_EQ(LogKinds().size(), logged + 1);
+    EXPECT_EQ(room->GetBubbles().GetUserBubbles(last), nullptr);
+}
+
 TEST_F(ChatLogicTest, ALeaveShowsWhoLeftLogsItAndTakesTheFigureAndBubblesAway) {
     requests.petShown.insert(kBo);
     EnterWithMembers();
