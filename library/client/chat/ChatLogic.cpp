@@ -729,6 +729,8 @@ void ChatLogic::ShowChatInf(ServerChatInf inf) {
     SceneSprite* sprite = logic ? logic->GetSprite() : nullptr;
     if (!sprite) TV_LOG_NOTICE("no figure " << TV_NV(inf.fromUserId));
     if (inf.textLength < 0) inf.textLength = 0;
+    // What a line costs to lay out, show and log is bounded: a longer one is cut first.
+    inf.text = Helper::CutText(inf.text, ChatBubbleWndLogic::kMostTextBytes);
     const bool fromSelf = Helper::IsSelf(inf.fromUserId);
     const bool toSelf = Helper::IsSelf(inf.toUserId);
     if (inf.chatType == 1 && !fromSelf && !toSelf) HidePrivateText(inf);
