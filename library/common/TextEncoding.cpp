@@ -70,7 +70,11 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
-std::string ReplaceMalformedUtf8(std::string_view text) {
+namespace {
+
+// The text with every malformed byte, and every character `keep` refuses, replaced by U+FFFD.
+template <class Keep>
+std::string ReplaceChars(std::string_view text, Keep keep) {
     std::string out;
     out.reserve(text.size());
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
@@ -78,7 +82,7 @@ std::string ReplaceMalformedUtf8(std::string_view text) {
     uint32_t code = 0;
     while (p < end) {
         const uint8_t* at = p;
-        if (NextUtf8(p, end, code)) {
+        if (NextUtf8(p, end, code) && keep(code)) {
             out.append(reinterpret_cast<const char*>(at), static_cast<size_t>(p - at));
         } else {
             out += kReplacement;
@@ -87,22 +91,13 @@ std::string ReplaceMalformedUtf8(std::string_view text) {
     return out;
 }
 
-std::string ToXmlText(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
-    const uint8_t* end = p + text.size();
-    uint32_t code = 0;
-    while (p < end) {
-        const uint8_t* at = p;
-        if (NextUtf8(p, end, code) && IsXmlChar(code)) {
-            out.append(reinterpret_cast<const char*>(at), static_cast<size_t>(p - at));
-        } else {
-            out += kReplacement;
-        }
-    }
-    return out;
+}  // namespace
+
+std::string ReplaceMalformedUtf8(std::string_view text) {
+    return ReplaceChars(text, [](uint32_t) { return true; });
 }
+
+std::string ToXmlText(std::string_view text) { return ReplaceChars(text, IsXmlChar); }
 
 namespace {
 
