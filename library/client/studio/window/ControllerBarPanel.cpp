@@ -140,16 +140,14 @@ void TreeBarPanel::OnSize(win::UINT type, int cx, int cy) {
     if (mCategoryTree.GetSafeHwnd()) mCategoryTree.MoveWindow({0, 0, cx, cy}, true);
 }
 
-// A refused category leaves out only itself.
 bool TreeBarPanel::UpdateCategories(const std::vector<CategoryData>& categories) {
-    bool all = true;
     for (const CategoryData& category : categories) {
         if (!mCategoryTree.AddTree(category)) {
             TV_LOG_ERROR("fail add tree" << category.name);
-            all = false;
+            return false;
         }
     }
-    return all;
+    return true;
 }
 
 void TreeBarPanel::SelectCategory(int32_t categoryId) { mCategoryTree.SelectCategoryById(categoryId); }
