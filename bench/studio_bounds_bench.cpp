@@ -12,6 +12,7 @@
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/studio/logic/CategoryTree.h"
 #include "library/client/studio/movie/TrackPanel.h"
+#include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/TrackUiData.h"
 #include "platform/win/Constants.h"
