@@ -13,6 +13,7 @@
 #include "library/common/UEC.h"
 #include "library/common/UserInfo.h"
 #include "tests/library/client/chat/BubbleTestSupport.h"
+#include "tests/library/common/LogCapture.h"
 
 namespace tavlin {
 namespace {
@@ -229,6 +230,7 @@ TEST_F(ChatBubbleWndLogicTest, AMegabyteLineIsCutBeforeItIsLaidOut) {
 }
 
 TEST_F(ChatBubbleWndLogicTest, ABubbleOfAnotherOwnerIsLeftToThatOwner) {
+    test::LogCapture log;
     mLogic->ShowBubbleFrame(8, {500, 400}, "one", false, true);
     // A figure's behaviour text, taken from the pool as its player takes it.
     BubbleFrameWnd* behaviour = mApp.bubbles->GetBubbleWnd(BubbleWndIndex{0, 2, 0});
@@ -243,6 +245,7 @@ TEST_F(ChatBubbleWndLogicTest, ABubbleOfAnotherOwnerIsLeftToThatOwner) {
     mApp.bubbles->RecycleBubbleWnd(behaviour);
     EXPECT_EQ(mApp.bubbles->GetUsedCount(), 0u);
     EXPECT_EQ(mApp.bubbles->GetFreeCount(), free + 1);
+    EXPECT_FALSE(log.Has(LogLevel::Error, "sth wrong"));
 }
 
 }  // namespace
