@@ -214,7 +214,8 @@ TEST_F(ChatBubbleWndLogicTest, AFloodKeepsTheBubblesUnderTheCapAndThePoolShrinks
         }
         EXPECT_LE(mostUsed, ChatBubbleWndLogic::kMostBubbles);
         EXPECT_LE(mLogic->GetBubbleCount(), ChatBubbleWndLogic::kMostBubbles);
-        EXPECT_LE(mApp.bubbles->GetFreeCount() + mApp.bubbles->GetUsedCount(), ChatBubbleWndLogic::kMostBubbles + cache);
+        EXPECT_LE(mApp.bubbles->GetFreeCount() + mApp.bubbles->GetUsedCount(),
+                  ChatBubbleWndLogic::kMostBubbles + cache);
         ASSERT_TRUE(TickUntil([&] { return mLogic->GetBubbleCount() == 0; }, 5000));
         EXPECT_EQ(mApp.bubbles->GetUsedCount(), 0u);
         EXPECT_GT(mApp.bubbles->GetFreeCount(), cache);
