@@ -8,37 +8,96 @@
 
 namespace tavlin {
 
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// The character at p (moved past it), or false (p moved one byte) when the bytes there are no
+// well-formed UTF-8 character.
+bool NextUtf8(const uint8_t*& p, const uint8_t* end, uint32_t& code) {
+    const uint8_t lead = *p;
+    if (lead < 0x80) {
+        code = lead;
+        ++p;
+        return true;
+    }
+    int length;
+    uint32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, code = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, code = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, code = lead & 0x07, minimum = 0x10000;
+    } else {
+        ++p;
+        return false;
+    }
+    if (end - p < length) {
+        ++p;
+        return false;
+    }
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80) {
+            ++p;
+            return false;
+        }
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        ++p;
+        return false;
+    }
+    p += length;
+    return true;
+}
+
+// Allowed in an XML 1.0 document.
+bool IsXmlChar(uint32_t code) {
+    return code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+           (code >= 0xE000 && code <= 0xFFFD) || code >= 0x10000;
+}
+
+}  // namespace
+
 bool IsValidUtf8(std::string_view text) {
     const auto* p = reinterpret_cast<const uint8_t*>(text.data());
     const uint8_t* end = p + text.size();
+    uint32_t code = 0;
     while (p < end) {
-        const uint8_t lead = *p;
-        if (lead < 0x80) {
-            ++p;
-            continue;
-        }
-        int length;
-        uint32_t code;
-        uint32_t minimum;
-        if ((lead & 0xE0) == 0xC0) {
-            length = 2, code = lead & 0x1F, minimum = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, code = lead & 0x0F, minimum = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, code = lead & 0x07, minimum = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p < length) return false;
-        for (int i = 1; i < length; ++i) {
-            if ((p[i] & 0xC0) != 0x80) return false;
-            code = (code << 6) | (p[i] & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
-        p += length;
+        if (!NextUtf8(p, end, code)) return false;
     }
     return true;
 }
+
+namespace {
+
+// The text with every malformed byte, and every character `keep` refuses, replaced by U+FFFD.
+template <class Keep>
+std::string ReplaceChars(std::string_view text, Keep keep) {
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const uint8_t*>(text.data());
+    const uint8_t* end = p + text.size();
+    uint32_t code = 0;
+    while (p < end) {
+        const uint8_t* at = p;
+        if (NextUtf8(p, end, code) && keep(code)) {
+            out.append(reinterpret_cast<const char*>(at), static_cast<size_t>(p - at));
+        } else {
+            out += kReplacement;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string ReplaceMalformedUtf8(std::string_view text) {
+    return ReplaceChars(text, [](uint32_t) { return true; });
+}
+
+std::string ToXmlText(std::string_view text) { return ReplaceChars(text, IsXmlChar); }
 
 namespace {
 

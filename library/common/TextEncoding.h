@@ -8,6 +8,13 @@ namespace tavlin {
 // True when the bytes are well-formed UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 
+// The text with every byte that starts no well-formed UTF-8 character replaced by U+FFFD.
+std::string ReplaceMalformedUtf8(std::string_view text);
+
+// The text as XML 1.0 allows it in a document: malformed bytes and characters the standard
+// forbids (control characters but tab, line feed and carriage return; U+FFFE, U+FFFF) become U+FFFD.
+std::string ToXmlText(std::string_view text);
+
 // What a conversion does with a character that has no counterpart in the target encoding.
 enum class Unconvertible {
     Fail,     // the conversion fails and the output is left unchanged

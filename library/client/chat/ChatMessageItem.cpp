@@ -72,10 +72,10 @@ int32_t ReadInt32(const KeyValueParams& params, const char* key) {
     return value < INT32_MIN || value > INT32_MAX ? 0 : static_cast<int32_t>(value);
 }
 
-// Stored texts are UTF-8; older files may hold GBK.
+// Stored texts are UTF-8; older files may hold GBK. Text that is neither keeps what it can.
 std::string ReadText(const KeyValueParams& params, const char* key) {
     std::string text = params.GetString(key);
-    if (!ToUtf8FromForeign(text)) text.clear();
+    if (!ToUtf8FromForeign(text)) text = ReplaceMalformedUtf8(text);
     return text;
 }
 
@@ -90,7 +90,7 @@ TiXmlElement* AddLine(TiXmlElement* parent) {
 void AddSection(int32_t type, const std::string& text, TiXmlElement* line) {
     auto* section = new TiXmlElement("section");
     section->SetAttribute("type", type);
-    section->LinkEndChild(new TiXmlText(text));
+    section->LinkEndChild(new TiXmlText(ToXmlText(text)));
     line->LinkEndChild(section);
 }
 

@@ -152,11 +152,7 @@ void QueryChatDlg::OnInviterCancelled() {
 
 void QueryChatDlg::OnTimeout() {
     mPending = false;
-    QueryChatManager* manager = Helper::GetQueryChatManager();
-    if (QueryChatHistory* history = manager ? manager->GetHistory(mInviterId) : nullptr) {
-        history->SetName(mInviterName);
-        history->AddMissed();
-    }
+    if (QueryChatManager* manager = Helper::GetQueryChatManager()) manager->AddMissed(mInviterId, mInviterName);
     Finish();
 }
 

@@ -127,6 +127,30 @@ TEST_F(InvitationsTest, AnInvitationLeftAloneIsCountedAsMissedWithoutAReply) {
     EXPECT_TRUE(sent.replies.empty());
 }
 
+TEST_F(InvitationsTest, AThousandInvitationsOpenAFewDialogsAndOneMissedBoxWithoutReplies) {
+    const size_t windowsBefore = win::GetTopLevelWindows().size();
+    for (int32_t i = 0; i < 1000; ++i) Invite(10000 + i, "member " + std::to_string(i), 0, i);
+    for (int32_t i = 0; i < 1000; ++i) GetSessionHooks().inviterCancelled(10000 + i);
+    for (int32_t i = 0; i < 1000; ++i) GetSessionHooks().inviterCancelled(20000 + i);
+    const size_t most = QueryChatManager::kMostInvitations + 1;
+    EXPECT_LE(win::GetTopLevelWindows().size(), windowsBefore + most);
+    EXPECT_TRUE(sent.replies.empty());
+    // The last missed one is the last open invitation withdrawn.
+    const int32_t last = 10000 + static_cast<int32_t>(QueryChatManager::kMostInvitations) - 1;
+    QueryChatHistory* missed = manager->FindHistory(last);
+    ASSERT_NE(missed, nullptr);
+    EXPECT_EQ(missed->GetCountText(), "(1000)");
+    EXPECT_EQ(missed->GetNameLink().GetWindowText(), "member " + std::to_string(last - 10000));
+    EXPECT_EQ(manager->FindHistory(10000), nullptr);
+    EXPECT_EQ(manager->GetPlacedWindows().size(), 1u);
+    // The box closed, the next missed invitation opens it again.
+    missed->Close();
+    Invite(kAna, "ana");
+    GetSessionHooks().inviterCancelled(kAna);
+    ASSERT_NE(manager->FindHistory(kAna), nullptr);
+    EXPECT_EQ(manager->FindHistory(kAna)->GetCountText(), "(1)");
+}
+
 TEST_F(InvitationsTest, AnswersGoBackWithTheirCodes) {
     struct Case {
         const char* how;
