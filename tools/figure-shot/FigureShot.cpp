@@ -140,8 +140,6 @@ void ShotTask::Build() {
         scene->SetRenderWrapper(engine->CreateWrapper(tavlin::RenderTargetKind::Bitmap, kWidth, kHeight));
     }
     scene->SetViewer(engine->CreateViewer(tavlin::ViewerType::Static));
-    scene->GetSubtitle()->SetStrategy(false);
-    scene->GetSubtitle()->SetText("Hello from the sample figure");
     const int32_t background = tavlin::Helper::NewSeqId();
     new tavlin::SpriteLoad(background, [this] { mBackgroundReady = true; },
                            [this] { Finish(1, "the background failed to load"); });

@@ -587,8 +587,10 @@ void AddCloth(SetBuilder& set, const Cloth& cloth, const std::string& partsText 
 
 void AddClothes(SetBuilder& set) {
     for (const Cloth& cloth : Clothes()) AddCloth(set, cloth);
-    // The suit names its pieces, which come later in the list; it has no mesh of its own.
-    const std::string checksum = set.PutConfigs("suit01", {1, 2}, [](int) { return std::vector<Resource>{}; });
+    // The suit names its pieces, which come later in the list; it has no mesh of its own, so its
+    // configuration is one empty section.
+    const std::string checksum =
+        set.PutConfigs("suit01", {1, 2}, [](int) { return std::vector<Resource>{}; }, "[Mesh]\n");
     set.AddItem({2, 33, 0, "suit01", "suit01", checksum, ""});
     // Glasses: frames and lenses drawn blended with back faces culled.
     const std::string glasses = set.PutConfigs(

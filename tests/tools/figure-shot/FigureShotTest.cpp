@@ -170,7 +170,7 @@ TEST(FigureShot, EveryOutfitInEveryAnimationStaysWholeAndInFrame) {
     ASSERT_TRUE(image.bitmap);
     ASSERT_EQ(image.bitmap->Width(), 240 * times);
     ASSERT_EQ(image.bitmap->Height(), 180 * static_cast<int>(outfits.size() * animations.size()));
-    constexpr int kShotWidth = 240, kBandTop = 155;  // the subtitle below
+    constexpr int kShotWidth = 240, kBandTop = 155;  // the subtitle band below
     constexpr uint32_t kSuit = 0x2E7D52, kEyes = 0x3C9A48;  // the male face's green
     for (size_t row = 0; row < outfits.size() * animations.size(); ++row) {
         const int outfit = outfits[row / animations.size()];
