@@ -726,23 +726,40 @@ std::vector<Turn> Wave() {
     };
 }
 
-// Steps in place: legs swing with bending knees, arms swing against them, the hips bob and turn.
+// Walks to the right, back past the start to the left and back to the start, side on to the viewer
+// so that the stride shows: four strides, the legs swinging with bending knees, the arms against
+// them, the hips bobbing; the figure turns from the front at the start, at both ends of the way and
+// to the front again at the end.
 std::vector<Turn> Walk() {
-    const uint32_t length = 6 * kSecond / 5;
-    const int n = 16;
-    auto s = [](float p) { return std::sin(kTau * p); };
-    auto c = [](float p) { return std::cos(kTau * p); };
+    constexpr int kStrides = 4;
+    constexpr float kReach = 45;  // how far to each side the figure walks
+    const uint32_t length = kStrides * 6 * kSecond / 5;
+    const int n = 24 * kStrides;
+    auto s = [](float p) { return std::sin(kTau * kStrides * p); };
+    auto c = [](float p) { return std::cos(kTau * kStrides * p); };
     auto knee = [](float swing) { return -(4 + 40 * std::max(0.0f, swing) * std::max(0.0f, swing)); };
+    // Right, left, right again: 0 .. reach .. -reach .. 0 at an even pace.
+    auto way = [=](float p) {
+        if (p < 0.25f) return kReach * p * 4;
+        if (p < 0.75f) return kReach * (1 - (p - 0.25f) * 4);
+        return kReach * ((p - 0.75f) * 4 - 1);
+    };
+    // -90 faces the way to the right, 90 the way to the left, 0 the viewer; each turn takes a twentieth.
+    auto facing = [](float p) {
+        auto ramp = [](float p, float at) { return std::clamp((p - at) / 0.05f + 0.5f, 0.0f, 1.0f); };
+        return -90 * ramp(p, 0.025f) + 180 * ramp(p, 0.25f) - 180 * ramp(p, 0.75f) + 90 * ramp(p, 0.975f);
+    };
     std::vector<Turn> turns = {
-        Cycle("Bip01", length, n, [&](float p) { return Key{0, {0, 5 * s(p), 0}, {0, -1.5f * s(p) * s(p), 0}}; }),
+        Cycle("Bip01", length, n,
+              [&](float p) { return Key{0, {0, facing(p) + 5 * s(p), 0}, {way(p), -1.5f * s(p) * s(p), 0}}; }),
         Cycle("Bip01_Spine", length, n, [&](float p) { return Key{0, {3, -7 * s(p), 0}}; }),
     };
     for (float sign : {1.0f, -1.0f}) {
         const char* side = sign > 0 ? "L" : "R";
-        turns.push_back(Cycle(Side(side, "Thigh"), length, n, [=](float p) { return Key{0, {sign * 22 * s(p), 0, 0}}; }));
+        turns.push_back(Cycle(Side(side, "Thigh"), length, n, [=](float p) { return Key{0, {sign * 24 * s(p), 0, 0}}; }));
         turns.push_back(Cycle(Side(side, "Calf"), length, n, [=](float p) { return Key{0, {knee(sign * c(p)), 0, 0}}; }));
         turns.push_back(Cycle(Side(side, "Foot"), length, n, [=](float p) {
-            return Key{0, {-0.5f * (sign * 22 * s(p) + knee(sign * c(p))), 0, 0}};
+            return Key{0, {-0.5f * (sign * 24 * s(p) + knee(sign * c(p))), 0, 0}};
         }));
         turns.push_back(
             Cycle(Side(side, "UpperArm"), length, n, [=](float p) { return Key{0, {-sign * 20 * s(p), 0, sign * 6}}; }));
