@@ -144,10 +144,13 @@ uint32_t SkinColor(int bodyType) { return bodyType == 1 ? 0xF2C9A4u : 0xDDA47Au;
 uint32_t HairColor(int bodyType) { return bodyType == 1 ? 0x8A4A22u : 0x3B2A20u; }
 uint32_t EyeColor(int bodyType) { return bodyType == 1 ? 0x2E7FD8u : 0x3C9A48u; }
 
-// The skin of a body type: its material and the texture that fills the material's slot.
+// The skin of a body type: its material and the texture that fills the material's slot (the two
+// digits after a name's first two letters). A piece of clothing that shows skin carries a copy
+// under two letters of its own (`tag`): a texture belongs to one item of a figure.
 Material SkinMaterial() { return {kLit, "sk11.tga"}; }
-Resource SkinTexture(int bodyType) {
-    return TextureResource(TextureName(Letter(bodyType) + "s", 11), FlatTga(8, 8, Opaque(SkinColor(bodyType))));
+Resource SkinTexture(int bodyType, const std::string& tag = "") {
+    return TextureResource(TextureName(tag.empty() ? Letter(bodyType) + "s" : tag, 11),
+                           FlatTga(8, 8, Opaque(SkinColor(bodyType))));
 }
 
 // ---- Shapes of the figure; `grow` puts clothes that many units outside the body.
@@ -577,7 +580,7 @@ void AddCloth(SetBuilder& set, const Cloth& cloth, const std::string& partsText 
         }
         resources.push_back(TextureResource(texture, cloth.texture));
         if (!cloth.second.empty()) resources.push_back(TextureResource(second, cloth.second));
-        if (cloth.bare) resources.push_back(SkinTexture(bodyType));
+        if (cloth.bare) resources.push_back(SkinTexture(bodyType, cloth.name.substr(0, 1) + Letter(bodyType)));
         return resources;
     });
     ItemRecord record{2, cloth.part, 0, cloth.name, cloth.name, checksum, ""};
