@@ -900,7 +900,7 @@ void AddFacesAndLocal(SetBuilder& set) {
     set.Put("res/voice", "sine.wav", ToneWav(22050, 22050 * 3, 440));
     set.Put("res/local", "loading.dds", LoadingStrip());
     set.Put("res/local", "text_bg.dds", StripDds(32, 16, 1, 0xC0202020u));
-    set.Put("res/local", "expression_bg.tga", FlatTga(32, 32, 0xFFF0F0F0u));
+    set.Put("res/local", "expression_bg.tga", FlatTga(32, 32, 0xFF2A2F3Au));  // white subtitles read on it
     set.Put("res/local", "water_bg.tga", WatermarkTga(82, 20));
     // A second face per body type to swap to.
     for (int bodyType : kBodyTypes) {
