@@ -168,6 +168,19 @@ protected:
         win::GetWindowRect(window, &rect);
         return Count(screen, 400, rect);
     }
+    // One GIF frame of the expression editor with the subtitle (and the watermark when asked).
+    gdi::Image* ExpressionFrame(const std::string& subtitle, bool logo) {
+        tabs.tab = UsingType::Expression;
+        logic.reset();
+        Build(98, 122, false);
+        logic->GetSubtitleSprite()->SetStrategy(true);
+        logic->GetSubtitleSprite()->SetText(subtitle);
+        if (logo) logic->ShowLogo(true, true);
+        for (int tick = 0; tick < 5; ++tick) app.services.Tick();
+        logic->SetOutputStatus(4);
+        logic->Update(33, true);
+        return logic->GetGifTarget()->GetImage();
+    }
 
     std::unique_ptr<Xvfb> xvfb;  // outlives every window
     HeadlessAtEnd headlessAtEnd;
@@ -337,16 +350,7 @@ TEST_F(ComposeOutputTest, ThePreviewAndAGifFrameShowTheDressedFigureWithItsSubti
     const Census strip = Count(screen, 400, {kWindowAt.x + 10, kWindowAt.y + 150, kWindowAt.x + 230, kWindowAt.y + 176});
     EXPECT_GT(strip.other, 500);
 
-    tabs.tab = UsingType::Expression;
-    logic.reset();
-    Build(98, 122, false);
-    logic->GetSubtitleSprite()->SetStrategy(true);
-    logic->GetSubtitleSprite()->SetText("Hi!");
-    logic->ShowLogo(true, true);
-    for (int tick = 0; tick < 5; ++tick) app.services.Tick();
-    logic->SetOutputStatus(4);
-    logic->Update(33, true);
-    gdi::Image* frame = logic->GetGifTarget()->GetImage();
+    gdi::Image* frame = ExpressionFrame("Hi!", true);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->GetWidth(), 98);
     ASSERT_EQ(frame->GetHeight(), 142);
@@ -370,14 +374,7 @@ double Luminance(uint32_t pixel) {
 // The subtitle of an expression's GIF frame stands out from its strip as text must: the strip's
 // colour and the subtitle's strongest pixel at a contrast of at least 4.5 to 1.
 TEST_F(ComposeOutputTest, AGifFramesSubtitleReadsOnItsStrip) {
-    tabs.tab = UsingType::Expression;
-    Build(98, 122, false);
-    logic->GetSubtitleSprite()->SetStrategy(true);
-    logic->GetSubtitleSprite()->SetText("Hi!");
-    for (int tick = 0; tick < 5; ++tick) app.services.Tick();
-    logic->SetOutputStatus(4);
-    logic->Update(33, true);
-    gdi::Image* frame = logic->GetGifTarget()->GetImage();
+    gdi::Image* frame = ExpressionFrame("Hi!", false);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->GetHeight(), 142);
     const std::vector<uint32_t> pixels = ImagePixels(*frame);
