@@ -38,9 +38,7 @@ Listing ListingOf(const CatalogueSource& item) {
             return {6, 0, 0, item.name.rfind("f", 0) == 0 ? 1 : 2, 0};
         case 6:  // transform cards; the default body cards are not sold
             return item.name.rfind("card", 0) == 0 ? Listing{5, 41, 0, 0, 0} : Listing{};
-        case 9:  // picture effects
-            return {8, 50, 0, 0, 0};
-        default: return {};
+        default: return {};  // picture effects (type 9) are a pet message's, not the studio's
     }
 }
 
@@ -75,7 +73,7 @@ std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
         << "kind3=30,0,0,风景\n"
         << "kind4=1,0,1,上装|11,1,2,上衣|12,1,3,套装|2,0,4,下装|3,0,5,配饰|31,3,6,帽子|32,3,7,鞋子|33,3,8,眼镜\n"
         << "kind5=41,0,0,人物|40,0,0,动物\n"
-        << "kind8=50,0,0,特效\n"
+        << "kind8=50,0,0,动作表情\n"
         << "\n[listing]\n";
     int count = 0;
     std::ostringstream listed;
@@ -84,6 +82,10 @@ std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
         if (at.kind == 0) continue;
         listed << "item" << ++count << "=" << item.name << "," << at.kind << "," << at.category << "," << at.sub << ","
                << at.bodyType << "," << at.intro << "," << ShownName(item.name) << "\n";
+    }
+    // An expression is a short motion of the figure: the lively motions are the expressions too.
+    for (const char* motion : {"wave", "dance"}) {
+        listed << "item" << ++count << "=" << motion << ",8,50,0,0,0," << ShownName(motion) << "\n";
     }
     out << "count=" << count << "\n" << listed.str();
     out << "\n[scripts]\ncount=3\n"
