@@ -100,6 +100,26 @@ TEST_F(InvitationsTest, TheQuestionSaysWhoIsInARoom) {
     }
 }
 
+// The answers are worded in the program's language, as the question is.
+TEST_F(InvitationsTest, TheAnswersFollowTheProgramsLanguage) {
+    const struct {
+        uint16_t language;
+        int32_t inviter;
+        const char* accept;
+        const char* refuse;
+    } cases[] = {{ui::kLanguageChinese, 501, "好啊", "不要啦"}, {ui::kLanguageEnglish, 502, "Sure", "No, thanks"}};
+    for (const auto& c : cases) {
+        ui::SetStringLanguage(c.language);
+        Invite(c.inviter, "ana");
+        QueryChatDlg* dialog = Dialog(c.inviter);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(*dialog, ui::IDOK), c.accept);
+        EXPECT_EQ(Text(*dialog, ui::IDCANCEL), c.refuse);
+        dialog->OnOK();
+    }
+    ui::SetStringLanguage(ui::kLanguageChinese);
+}
+
 TEST_F(InvitationsTest, AnInvitationLeftAloneIsCountedAsMissedWithoutAReply) {
     Invite(kAna, "ana");
     QueryChatDlg* dialog = Dialog(kAna);
