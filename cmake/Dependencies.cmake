@@ -1,7 +1,8 @@
 # Imported targets of the Debian packages that scripts/install-deps installs.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS system thread filesystem regex date_time)
+find_package(Boost 1.74 REQUIRED COMPONENTS regex)
+find_package(OpenSSL REQUIRED)
 if(TAVLIN_TESTS)
   find_package(GTest REQUIRED)
 endif()
