@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace sys {
+
+// The read-only data of an installed tree: "<prefix>/share/tavlin/" when the program's folder is
+// "<prefix>/bin" of a tree that has it; empty otherwise (a build or a portable folder).
+std::string InstalledDataFolder(const std::string& programFolder);
+
+// Lays out the member's program folder of an installed tree in the user's folders and returns it
+// ("<data home>/tavlin/"), or empty when it cannot be made. Inside it:
+//   common  -> <config home>/tavlin: the settings; the installed defaults copied in where missing;
+//   res     -> <cache home>/tavlin/res: downloaded resources; each installed resource linked in where
+//              missing, so a download never writes into the installed tree;
+//   sample  -> the installed sample data;
+// and the member's own files (user_files, chat logs, kept movies) as real folders. Files that an
+// earlier run left in `oldFolder` (the program's folder, when writable) are moved in once: the
+// settings, the member's files and the downloaded resources, each where the new place has none.
+std::string PrepareUserProgramFolder(const std::string& dataFolder, const std::string& oldFolder);
+
+}  // namespace sys
