@@ -15,6 +15,8 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status = tavlin::AnswerInformationOption(argc, argv, TAVLIN_CLIENT_VERSION, stdout))
+        return *status;
     tavlin::BlockStopSignals();
     web::UseWebKitEngine();
     return tavlin::RunClient(argc, argv);
