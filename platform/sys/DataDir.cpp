@@ -46,6 +46,11 @@ Base BaseOf(UserFolder kind) {
 
 }  // namespace
 
+bool UsesSingleFolder() {
+    const char* home = std::getenv("TAVLIN_HOME");
+    return home && *home;
+}
+
 std::string UserDir(UserFolder kind) {
     const Base base = BaseOf(kind);
     if (const char* value = std::getenv(base.variable); value && *value == '/') return std::string(value) + "/tavlin";

@@ -13,6 +13,10 @@ enum class UserFolder {
     State,   // $XDG_STATE_HOME, else ~/.local/state
 };
 
+// True when $TAVLIN_HOME names the program folder: the log, the settings, the downloads and the
+// member's files, the saved password included, all stay under it (the demo and the tests).
+bool UsesSingleFolder();
+
 // The program's folder of the kind: "<base>/tavlin", the base being the kind's variable when that is an
 // absolute path, otherwise its default under the home folder, home being $HOME when absolute, else the
 // user's passwd entry's. Empty when the user has no home folder. Not created here.

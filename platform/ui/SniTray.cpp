@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstdlib>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sys/SessionBus.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
 #include "platform/win/Display.h"
@@ -78,7 +78,7 @@ class SniTray : public TrayBackend {
 public:
     // Null when there is no session bus or no watcher on it.
     static std::unique_ptr<SniTray> Create() {
-        if (!HasSessionBus()) return nullptr;
+        if (!sys::HasSessionBus()) return nullptr;
         auto tray = std::unique_ptr<SniTray>(new SniTray());
         bool ready = false;
         tray->RunOnLoop([&] { ready = tray->Connect(); });
@@ -176,14 +176,6 @@ private:
             &call);
         std::unique_lock<std::mutex> lock(call.mutex);
         call.done.wait(lock, [&] { return call.finished; });
-    }
-
-    // A bus named by the environment or at its usual place; never one started for us.
-    static bool HasSessionBus() {
-        const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        if (address && *address) return true;
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        return runtime && *runtime && g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS);
     }
 
     bool Connect() {

@@ -114,7 +114,7 @@ constexpr size_t kKeptReports = 5;
 // The folder of the log and the reports: the program folder when $TAVLIN_HOME names it, otherwise the
 // user's state folder (the program folder when that cannot be made).
 std::string LogFolder(const std::string& home) {
-    if (const char* single = std::getenv("TAVLIN_HOME"); single && *single) return home;
+    if (sys::UsesSingleFolder()) return home;
     const std::string state = sys::MakeUserDir(sys::UserFolder::State);
     return state.empty() ? home : state;
 }
