@@ -6,30 +6,17 @@
 #include <cstdint>
 #include <set>
 
+#include <glib.h>
+
 namespace tavlin {
 namespace {
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
+// Percent escapes decoded; false for a malformed one.
 bool Unescape(std::string_view text, std::string& out) {
-    out.clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out += text[i];
-            continue;
-        }
-        if (i + 2 >= text.size()) return false;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
-        if (high < 0 || low < 0) return false;
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-    }
+    gchar* decoded = g_uri_unescape_segment(text.data(), text.data() + text.size(), nullptr);
+    if (!decoded) return false;
+    out = decoded;
+    g_free(decoded);
     return true;
 }
 

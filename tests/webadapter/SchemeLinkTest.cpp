@@ -68,6 +68,7 @@ TEST(SchemeLink, HostileLinksAreRefused) {
         {base + "&params=%", "malformed"},
         {base + "&params=%4", "malformed"},
         {base + "&params=%zz", "malformed"},
+        {base + "&params=a%00b", "malformed"},
         {base + "&session_id", "malformed"},
         // Read, then refused by the launcher's rules.
         {base + "&params=%FF%FE", "bad text"},
