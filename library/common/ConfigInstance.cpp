@@ -27,9 +27,10 @@ std::string ProgramFolder() {
         folder = sys::GetProgramPath();
         const size_t slash = folder.rfind('/');
         folder.resize(slash == std::string::npos ? 0 : slash);
-        // An installed tree keeps each member's files in the member's own folders.
-        if (const std::string data = sys::InstalledDataFolder(folder); !data.empty()) {
-            if (std::string own = sys::PrepareUserProgramFolder(data, folder); !own.empty()) folder = std::move(own);
+        // An installed tree or a build keeps each member's files in the member's own folders.
+        if (const std::string data = sys::ReadOnlyDataFolder(folder); !data.empty()) {
+            if (std::string own = sys::PrepareUserProgramFolder(data, folder); !own.empty())
+                folder = std::move(own);
         }
     }
     if (!folder.empty() && folder.back() != '/') folder += '/';

@@ -11,6 +11,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::string gBuildDataFolder;
+
 // Kept in the program folder itself: the member's files.
 constexpr const char* kMemberFolders[] = {"user_files"};
 
@@ -27,8 +29,8 @@ bool EnsureLink(const fs::path& target, const fs::path& link) {
 void MoveMissing(const fs::path& from, const fs::path& to) {
     std::error_code error;
     if (!fs::is_directory(fs::symlink_status(from, error))) return;
-    for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
+    for (auto it = fs::recursive_directory_iterator(from, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (!it->is_regular_file(error) || it->is_symlink(error)) continue;
         const fs::path destination = to / it->path().lexically_relative(from);
         if (error || fs::exists(fs::symlink_status(destination, error))) continue;
@@ -44,8 +46,8 @@ void MoveMissing(const fs::path& from, const fs::path& to) {
 // For each file of `from` (recursively) that `to` lacks: a copy, or a link to it.
 void FillMissing(const fs::path& from, const fs::path& to, bool copy) {
     std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(from, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
+    for (auto it = fs::recursive_directory_iterator(from, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
         if (!it->is_regular_file(error)) continue;
         const fs::path destination = to / it->path().lexically_relative(from);
         if (error || fs::exists(fs::symlink_status(destination, error))) continue;
@@ -71,6 +73,19 @@ std::string InstalledDataFolder(const std::string& programFolder) {
     return fs::is_directory(data / "common", error) ? data.string() + "/" : std::string();
 }
 
+void UseBuildDataFolder(std::string folder) {
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    gBuildDataFolder = std::move(folder);
+}
+
+std::string ReadOnlyDataFolder(const std::string& programFolder) {
+    if (std::string installed = InstalledDataFolder(programFolder); !installed.empty()) return installed;
+    std::error_code error;
+    if (!gBuildDataFolder.empty() && fs::is_directory(gBuildDataFolder + "common", error))
+        return gBuildDataFolder;
+    return {};
+}
+
 std::string PrepareUserProgramFolder(const std::string& dataFolder, const std::string& oldFolder) {
     const std::string home = MakeUserDir(UserFolder::Data);
     const std::string config = MakeUserDir(UserFolder::Config);
@@ -83,7 +98,8 @@ std::string PrepareUserProgramFolder(const std::string& dataFolder, const std::s
     if (!oldFolder.empty() && ::access(oldFolder.c_str(), W_OK) == 0) {
         MoveMissing(fs::path(oldFolder) / "common", config);
         MoveMissing(fs::path(oldFolder) / "res", cacheRes);
-        for (const char* member : kMemberFolders) MoveMissing(fs::path(oldFolder) / member, fs::path(home) / member);
+        for (const char* member : kMemberFolders)
+            MoveMissing(fs::path(oldFolder) / member, fs::path(home) / member);
     }
     FillMissing(data / "common", config, true);
     FillMissing(data / "res", cacheRes, false);

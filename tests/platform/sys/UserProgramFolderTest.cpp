@@ -33,7 +33,8 @@ protected:
     UserProgramFolderTest() {
         char pattern[] = "/tmp/tavlin-userfolder-XXXXXX";
         root = ::mkdtemp(pattern);
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
+        for (const char* name :
+             {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
             const char* old = std::getenv(name);
             saved.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
             ::unsetenv(name);
@@ -66,6 +67,19 @@ TEST_F(UserProgramFolderTest, OnlyAnInstalledTreeHasItsDataFolder) {
     EXPECT_EQ(sys::InstalledDataFolder(""), "");
 }
 
+TEST_F(UserProgramFolderTest, ABuildReadsItsDataFromTheSourceTree) {
+    Write(root / "src/assets/common/system.ini", "source");
+    EXPECT_EQ(sys::ReadOnlyDataFolder((root / "build/tavlin_client").string()), "");
+    sys::UseBuildDataFolder((root / "src/assets").string());
+    EXPECT_EQ(sys::ReadOnlyDataFolder((root / "build/tavlin_client").string()),
+              (root / "src/assets/").string());
+    // An installed tree reads its own.
+    EXPECT_EQ(sys::ReadOnlyDataFolder((root / "usr/bin").string()), (root / "usr/share/tavlin/").string());
+    sys::UseBuildDataFolder((root / "elsewhere").string());
+    EXPECT_EQ(sys::ReadOnlyDataFolder((root / "build/tavlin_client").string()), "");
+    sys::UseBuildDataFolder("");
+}
+
 TEST_F(UserProgramFolderTest, TheMembersFolderSplitsIntoTheUsersFolders) {
     const fs::path home = root / "home";
     const std::string folder = sys::PrepareUserProgramFolder((root / "usr/share/tavlin/").string(), "");
@@ -95,7 +109,8 @@ TEST_F(UserProgramFolderTest, AnEarlierProgramFoldersFilesAreMovedInOnce) {
     Write(old / "common/system.ini", "kept settings");
     Write(old / "res/mesh/m.x", "downloaded mesh");
     Write(old / "user_files/7/face.png", "face");
-    const std::string folder = sys::PrepareUserProgramFolder((root / "usr/share/tavlin/").string(), old.string());
+    const std::string folder =
+        sys::PrepareUserProgramFolder((root / "usr/share/tavlin/").string(), old.string());
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(Read(folder + "common/system.ini"), "kept settings");
     EXPECT_EQ(Read(folder + "res/mesh/m.x"), "downloaded mesh");
