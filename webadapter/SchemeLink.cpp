@@ -21,7 +21,8 @@ bool Unescape(std::string_view text, std::string& out) {
 }
 
 bool ReadNumber(const std::string& text, int32_t& value) {
-    if (text.empty() || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
+    if (text.empty() ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c); }))
         return false;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc() && end == text.data() + text.size();
@@ -30,7 +31,8 @@ bool ReadNumber(const std::string& text, int32_t& value) {
 bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() &&
            std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
            });
 }
 
@@ -105,7 +107,8 @@ bool SchemeLink::Parse(std::string_view link, ClientActArgs& args, std::string& 
     return true;
 }
 
-ClientCommand SchemeLink::BuildCommand(const std::string& program, std::string_view link, std::string& reason) {
+ClientCommand SchemeLink::BuildCommand(const std::string& program, std::string_view link,
+                                       std::string& reason) {
     ClientActArgs args;
     if (!Parse(link, args, reason)) {
         ClientCommand refused;

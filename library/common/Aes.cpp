@@ -40,7 +40,8 @@ void Run(EVP_CIPHER_CTX* context, const uint8_t* input, uint8_t* output, size_t 
     while (count > 0) {
         const size_t blocks = count < kMostBlocks ? count : kMostBlocks;
         int written = 0;
-        Require(EVP_CipherUpdate(context, output, &written, input, static_cast<int>(blocks * Aes::kBlockSize)));
+        Require(
+            EVP_CipherUpdate(context, output, &written, input, static_cast<int>(blocks * Aes::kBlockSize)));
         input += blocks * Aes::kBlockSize;
         output += blocks * Aes::kBlockSize;
         count -= blocks;
@@ -51,7 +52,9 @@ void Run(EVP_CIPHER_CTX* context, const uint8_t* input, uint8_t* output, size_t 
 
 Aes::Aes() = default;
 
-Aes::Aes(const Aes& other) { *this = other; }
+Aes::Aes(const Aes& other) {
+    *this = other;
+}
 
 Aes& Aes::operator=(const Aes& other) {
     if (this == &other) return *this;

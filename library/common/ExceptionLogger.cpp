@@ -118,7 +118,8 @@ void WriteStack(const sys::CrashContext& context) {
 
 void CExceptionLogger::Install() {
     // Beside the program in a single folder; otherwise the program's folder may be read-only.
-    const std::string state = sys::UsesSingleFolder() ? std::string() : sys::MakeUserDir(sys::UserFolder::State);
+    const std::string state =
+        sys::UsesSingleFolder() ? std::string() : sys::MakeUserDir(sys::UserFolder::State);
     gReportPath = state.empty() ? sys::GetProgramPath() + ".exception" : state + "tavlin.exception";
     sys::InstallCrashHandler(&CExceptionLogger::OnCrash);
 }

@@ -87,7 +87,9 @@ void SingleInstance::ReopenMutex() {
     holder.error = created.error;
 }
 
-bool SingleInstance::Forwarded() { return gForwarded; }
+bool SingleInstance::Forwarded() {
+    return gForwarded;
+}
 
 const CommandLine* SingleInstance::GetCommandLine() { return gProcessCommandLine; }
 

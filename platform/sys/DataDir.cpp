@@ -53,13 +53,16 @@ bool UsesSingleFolder() {
 
 std::string UserDir(UserFolder kind) {
     const Base base = BaseOf(kind);
-    if (const char* value = std::getenv(base.variable); value && *value == '/') return std::string(value) + "/tavlin";
+    if (const char* value = std::getenv(base.variable); value && *value == '/')
+        return std::string(value) + "/tavlin";
     const char* home = std::getenv("HOME");
     const std::string folder = home && *home == '/' ? std::string(home) : PasswdHome();
     return folder.empty() ? std::string() : folder + base.underHome + "/tavlin";
 }
 
-std::string UserDataDir() { return UserDir(UserFolder::Data); }
+std::string UserDataDir() {
+    return UserDir(UserFolder::Data);
+}
 
 std::string MakeUserDir(UserFolder kind) {
     const std::filesystem::path folder = UserDir(kind);
@@ -76,7 +79,8 @@ void KeepNewestFiles(const std::string& folder, const std::string& suffix, size_
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+        if (name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
             entry.is_regular_file(error))
             files.push_back(entry.path());
     }

@@ -12,7 +12,14 @@ const SecretSchema* LoginSchema() {
         "org.tavlin.SavedLogin",
         SECRET_SCHEMA_NONE,
         {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -21,16 +28,17 @@ public:
     bool Store(const std::string& account, const std::string& secret) override {
         GError* error = nullptr;
         const std::string label = "Tavlin password of " + account;
-        const gboolean stored = secret_password_store_sync(LoginSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                           secret.c_str(), nullptr, &error, "account",
-                                                           account.c_str(), nullptr);
+        const gboolean stored =
+            secret_password_store_sync(LoginSchema(), SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                       secret.c_str(), nullptr, &error, "account", account.c_str(), nullptr);
         g_clear_error(&error);
         return stored;
     }
 
     std::optional<std::string> Lookup(const std::string& account) override {
         GError* error = nullptr;
-        gchar* secret = secret_password_lookup_sync(LoginSchema(), nullptr, &error, "account", account.c_str(), nullptr);
+        gchar* secret =
+            secret_password_lookup_sync(LoginSchema(), nullptr, &error, "account", account.c_str(), nullptr);
         g_clear_error(&error);
         if (!secret) return std::nullopt;
         std::string text = secret;

@@ -37,10 +37,12 @@ constexpr const char* kItemXml =
     "<property name='IconPixmap' type='a(iiay)' access='read'/>"
     "<property name='ToolTip' type='(sa(iiay)ss)' access='read'/>"
     "<property name='ItemIsMenu' type='b' access='read'/>"
-    "<method name='Activate'><arg name='x' type='i' direction='in'/><arg name='y' type='i' direction='in'/></method>"
+    "<method name='Activate'><arg name='x' type='i' direction='in'/><arg name='y' type='i' "
+    "direction='in'/></method>"
     "<method name='SecondaryActivate'><arg name='x' type='i' direction='in'/>"
     "<arg name='y' type='i' direction='in'/></method>"
-    "<method name='ContextMenu'><arg name='x' type='i' direction='in'/><arg name='y' type='i' direction='in'/></method>"
+    "<method name='ContextMenu'><arg name='x' type='i' direction='in'/><arg name='y' type='i' "
+    "direction='in'/></method>"
     "<method name='Scroll'><arg name='delta' type='i' direction='in'/>"
     "<arg name='orientation' type='s' direction='in'/></method>"
     "<signal name='NewTitle'/><signal name='NewIcon'/><signal name='NewToolTip'/>"
@@ -53,7 +55,8 @@ GVariant* Pixmaps(HICON id) {
     g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
     Picture picture;
     if (FindProgramPicture(true, id, &picture) && picture.size.cx > 0 && picture.size.cy > 0 &&
-        picture.pixels.size() == static_cast<size_t>(picture.size.cx) * static_cast<size_t>(picture.size.cy)) {
+        picture.pixels.size() ==
+            static_cast<size_t>(picture.size.cx) * static_cast<size_t>(picture.size.cy)) {
         std::vector<uint8_t> bytes;
         bytes.reserve(picture.pixels.size() * 4);
         for (uint32_t pixel : picture.pixels) {
@@ -88,7 +91,8 @@ public:
 
     ~SniTray() override {
         RunOnLoop([this] {
-            for (auto& [key, item] : mItems) g_dbus_connection_unregister_object(mConnection, item.registration);
+            for (auto& [key, item] : mItems)
+                g_dbus_connection_unregister_object(mConnection, item.registration);
             mItems.clear();
             if (mConnection) g_object_unref(mConnection);
             mConnection = nullptr;
@@ -184,9 +188,9 @@ private:
         mInfo = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
         if (!mInfo) return false;
         GVariant* reply = g_dbus_connection_call_sync(
-            mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-            g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
-            nullptr);
+            mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+            kCallTimeoutMs, nullptr, nullptr);
         gboolean owned = FALSE;
         if (reply) {
             g_variant_get(reply, "(b)", &owned);
@@ -199,13 +203,14 @@ private:
         if (mItems.count({icon.owner, icon.id})) return false;
         Item item{icon, "/org/tavlin/StatusNotifierItem/" + std::to_string(++mNextPath), 0};
         static const GDBusInterfaceVTable kVTable = {&SniTray::OnMethod, &SniTray::OnProperty, nullptr, {}};
-        item.registration = g_dbus_connection_register_object(mConnection, item.path.c_str(), mInfo->interfaces[0],
-                                                              &kVTable, this, nullptr, nullptr);
+        item.registration = g_dbus_connection_register_object(
+            mConnection, item.path.c_str(), mInfo->interfaces[0], &kVTable, this, nullptr, nullptr);
         if (!item.registration) return false;
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
-            mConnection, kWatcherName, kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
-            g_variant_new("(s)", item.path.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
+        GVariant* reply =
+            g_dbus_connection_call_sync(mConnection, kWatcherName, kWatcherPath, kWatcherName,
+                                        "RegisterStatusNotifierItem", g_variant_new("(s)", item.path.c_str()),
+                                        nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
         if (!reply) {
             g_clear_error(&error);
             g_dbus_connection_unregister_object(mConnection, item.registration);
@@ -217,7 +222,8 @@ private:
     }
 
     void Emit(const std::string& path, const char* signal) {
-        g_dbus_connection_emit_signal(mConnection, nullptr, path.c_str(), kItemInterface, signal, nullptr, nullptr);
+        g_dbus_connection_emit_signal(mConnection, nullptr, path.c_str(), kItemInterface, signal, nullptr,
+                                      nullptr);
     }
 
     const Item* FindByPath(const char* path) const {
@@ -226,8 +232,8 @@ private:
         return nullptr;
     }
 
-    static GVariant* OnProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*, const gchar* name,
-                                GError** error, gpointer self) {
+    static GVariant* OnProperty(GDBusConnection*, const gchar*, const gchar* path, const gchar*,
+                                const gchar* name, GError** error, gpointer self) {
         auto* tray = static_cast<SniTray*>(self);
         const Item* item = tray->FindByPath(path);
         if (!item) {
@@ -290,6 +296,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TrayBackend> CreateSniTray() { return SniTray::Create(); }
+std::unique_ptr<TrayBackend> CreateSniTray() {
+    return SniTray::Create();
+}
 
 }  // namespace ui

@@ -163,7 +163,8 @@ void BlockStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-std::optional<int> AnswerInformationOption(int argc, const char* const* argv, const char* version, FILE* out) {
+std::optional<int> AnswerInformationOption(int argc, const char* const* argv, const char* version,
+                                           FILE* out) {
     if (argc < 2) return std::nullopt;
     const std::string_view option = argv[1];
     if (option == "--help" || option == "-h") {

@@ -13,8 +13,8 @@
 #include "library/common/ClientOptions.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/EventDispatcher.h"
-#include "library/common/IniConfig.h"
 #include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
 #include "library/common/Md5.h"
 #include "library/common/NEC.h"
@@ -67,14 +67,16 @@ bool FromHex(const std::string& hex, std::string& bytes) {
         !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c); }))
         return false;
     bytes.clear();
-    for (size_t i = 0; i < hex.size(); i += 2) bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    for (size_t i = 0; i < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
     return true;
 }
 
 std::string PublicKeySetting() {
     const ConfigInstance* config = ConfigInstance::GetInstance();
     const IniConfig* store = config ? config->GetSystemConfig() : nullptr;
-    const char* key = store ? store->GetString(ClientUpdater::kSection, ClientUpdater::kPublicKeyKey, "") : "";
+    const char* key =
+        store ? store->GetString(ClientUpdater::kSection, ClientUpdater::kPublicKeyKey, "") : "";
     return key ? key : "";
 }
 
@@ -118,7 +120,8 @@ void ClientUpdater::Handle(Event* event) {
         }
     }
     if (const std::string why = WhyNotSelfUpdating(); !why.empty()) {
-        const std::string text = "version " + mServerVersion + " of the client is available; it is not installed here: " + why;
+        const std::string text =
+            "version " + mServerVersion + " of the client is available; it is not installed here: " + why;
         TV_LOG_INFO(text);
         Helper::ShowMessageBox(text, "update");
         return;
@@ -220,14 +223,14 @@ bool ClientUpdater::IsSignedFile(const std::string& path, const std::string& pub
     if (!FromHex(publicKeyHex, key) || key.size() != 32 || !ReadSmallFile(path, kMaxDownloadSize, bytes) ||
         bytes.size() <= kSignatureSize)
         return false;
-    EVP_PKEY* publicKey = EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
-                                                      reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    EVP_PKEY* publicKey = EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()), key.size());
     EVP_MD_CTX* context = EVP_MD_CTX_new();
     const size_t signedLength = bytes.size() - kSignatureSize;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-    const bool valid = publicKey && context &&
-                       EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, publicKey) == 1 &&
-                       EVP_DigestVerify(context, data + signedLength, kSignatureSize, data, signedLength) == 1;
+    const bool valid =
+        publicKey && context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, publicKey) == 1 &&
+        EVP_DigestVerify(context, data + signedLength, kSignatureSize, data, signedLength) == 1;
     EVP_MD_CTX_free(context);
     EVP_PKEY_free(publicKey);
     return valid;

@@ -9,8 +9,8 @@
 
 #include <openssl/evp.h>
 
-#include "library/common/Event.h"
 #include "library/common/ConfigInstance.h"
+#include "library/common/Event.h"
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
 #include "library/common/LEC.h"

@@ -27,7 +27,8 @@ std::string InstallInto(const std::string& name) {
     const std::string prefix = test::TestHome() + name + "/";
     fs::remove_all(prefix);
     fs::create_directories(prefix);
-    const int status = RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome());
+    const int status =
+        RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome());
     EXPECT_EQ(status, 0) << test::ReadFile(test::TestHome() + "output.txt");
     return status == 0 ? prefix : std::string();
 }
@@ -36,7 +37,8 @@ std::string InstallInto(const std::string& name) {
 std::set<std::string> ListTree(const std::string& folder) {
     std::set<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (!entry.is_directory() || entry.is_symlink()) files.insert(entry.path().lexically_relative(folder).string());
+        if (!entry.is_directory() || entry.is_symlink())
+            files.insert(entry.path().lexically_relative(folder).string());
     }
     return files;
 }
@@ -59,7 +61,8 @@ TEST(Install, TheTreeHoldsTheProgramsTheLibraryTheDataTheDesktopFileAndTheIcons)
     EXPECT_EQ(test::ReadFile(prefix + "output.txt"), "tavlin " TAVLIN_CLIENT_VERSION "\n");
     // The link handler refuses a link it cannot read without starting anything.
     EXPECT_EQ(RunQuietly({prefix + "bin/tavlin-link", "tavlin:/etc/passwd?host=h&port=1"}, prefix), 2);
-    EXPECT_EQ(test::ReadFile(prefix + "output.txt"), "tavlin-link: the link is refused: the link has another form\n");
+    EXPECT_EQ(test::ReadFile(prefix + "output.txt"),
+              "tavlin-link: the link is refused: the link has another form\n");
 
     const std::string desktop = test::ReadFile(prefix + "share/applications/tavlin.desktop");
     EXPECT_NE(desktop.find("\nMimeType=x-scheme-handler/tavlin;\n"), std::string::npos);
@@ -89,11 +92,11 @@ TEST(Install, TheInstalledClientSignsInAndWritesOnlyIntoTheMembersFolders) {
     testservice::PresenceServer server(test::SampleMember(prefix + "share/tavlin/"));
     ASSERT_TRUE(server.Start());
     const pid_t client = sys::StartProcess(
-        {prefix + "bin/tavlin", "--host", "127.0.0.1", "--port", std::to_string(server.Port()), "--account_id",
-         "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
-        {"TAVLIN_HOME=", "HOME=" + home, "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=", "XDG_STATE_HOME=",
-         "XDG_RUNTIME_DIR=" + home + "run", "TAVLIN_DISPLAY=headless", "TAVLIN_RUN_SECONDS=120",
-         "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+        {prefix + "bin/tavlin", "--host", "127.0.0.1", "--port", std::to_string(server.Port()),
+         "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
+        {"TAVLIN_HOME=", "HOME=" + home, "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
+         "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + home + "run", "TAVLIN_DISPLAY=headless",
+         "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
     ASSERT_GT(client, 0);
     const std::string log = home + ".local/state/tavlin/client.log";
     EXPECT_TRUE(test::WaitForText(log, "LEC::FirstUserLoadedBegin", 60000));
@@ -102,12 +105,12 @@ TEST(Install, TheInstalledClientSignsInAndWritesOnlyIntoTheMembersFolders) {
     EXPECT_NE(test::ReadFile(log).find("Application::OnExit"), std::string::npos);
 
     EXPECT_EQ(ListTree(prefix), installed);
-    const std::string places[] = {".config/tavlin/", ".cache/tavlin/", ".local/share/tavlin/", ".local/state/tavlin/",
-                                  "run/"};
+    const std::string places[] = {".config/tavlin/", ".cache/tavlin/", ".local/share/tavlin/",
+                                  ".local/state/tavlin/", "run/"};
     for (const std::string& file : ListTree(home)) {
-        EXPECT_TRUE(std::any_of(std::begin(places), std::end(places),
-                                [&](const std::string& place) { return file.rfind(place, 0) == 0; }))
-            << file;
+        EXPECT_TRUE(std::any_of(std::begin(places), std::end(places), [&](const std::string& place) {
+            return file.rfind(place, 0) == 0;
+        })) << file;
     }
     fs::remove_all(prefix);
     fs::remove_all(home);

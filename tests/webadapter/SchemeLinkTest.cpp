@@ -28,9 +28,9 @@ TEST(SchemeLink, ALinkGivesTheLaunchersCommandLine) {
 }
 
 TEST(SchemeLink, OtherWaysOfWritingTheSameLink) {
-    for (const char* link : {"tavlin:?host=h&port=1", "TAVLIN:?host=h&port=1", "tavlin://start/?host=h&port=1",
-                             "tavlin://?host=h&port=1&&", "tavlin:?host=h&port=1#top",
-                             "tavlin:?utm_source=page&host=h&port=1"}) {
+    for (const char* link : {"tavlin:?host=h&port=1", "TAVLIN:?host=h&port=1",
+                             "tavlin://start/?host=h&port=1", "tavlin://?host=h&port=1&&",
+                             "tavlin:?host=h&port=1#top", "tavlin:?utm_source=page&host=h&port=1"}) {
         ClientActArgs args;
         std::string reason;
         EXPECT_TRUE(SchemeLink::Parse(link, args, reason)) << link << ": " << reason;

@@ -51,7 +51,8 @@ void LoginCipher::DecipherPassword(const std::string& input, const std::string& 
     mEncryptor.Decrypt(input, PasswordKey(accountName, accountId), out);
 }
 
-LoginHistory::LoginHistory(std::string folder, const std::string& keyWord, std::shared_ptr<sys::SecretStore> secrets)
+LoginHistory::LoginHistory(std::string folder, const std::string& keyWord,
+                           std::shared_ptr<sys::SecretStore> secrets)
     : mPath(std::move(folder) + kLoginHistoryFileName), mCipher(keyWord), mSecrets(std::move(secrets)) {}
 
 LoginHistory LoginHistory::ForClient() {
@@ -105,8 +106,9 @@ bool LoginHistory::Save() {
     if (!accountName.empty()) record += accountName + kSeparator;
     if (accountId != 0) record += std::to_string(accountId) + kSeparator;
     // An empty password clears the store's too.
-    const bool kept = mSecrets && !accountName.empty() &&
-                      (password.empty() ? mSecrets->Clear(accountName) : mSecrets->Store(accountName, password));
+    const bool kept =
+        mSecrets && !accountName.empty() &&
+        (password.empty() ? mSecrets->Clear(accountName) : mSecrets->Store(accountName, password));
     if (!password.empty() && !kept) {
         mCipher.EncipherPassword(password, accountName, accountId, record);
         record += kSeparator;

@@ -39,7 +39,8 @@ public:
     static constexpr size_t kMaxFileBytes = 4096;
 
     // folder ends with a separator; keyWord gives the record key.
-    LoginHistory(std::string folder, const std::string& keyWord, std::shared_ptr<sys::SecretStore> secrets = nullptr);
+    LoginHistory(std::string folder, const std::string& keyWord,
+                 std::shared_ptr<sys::SecretStore> secrets = nullptr);
     // The program folder's "common/", the key word setting and the desktop's Secret Service (none when
     // the program folder is the single folder of $TAVLIN_HOME).
     static LoginHistory ForClient();

@@ -85,8 +85,9 @@ TEST(DataDirTest, MakeUserDirMakesAPrivateFolder) {
     const std::string root = ::mkdtemp(pattern);
     ScopedEnv state("XDG_STATE_HOME", (root + "/deep/state").c_str());
     EXPECT_EQ(sys::MakeUserDir(sys::UserFolder::State), root + "/deep/state/tavlin/");
-    EXPECT_EQ(std::filesystem::status(root + "/deep/state/tavlin").permissions() & std::filesystem::perms::all,
-              std::filesystem::perms::owner_all);
+    EXPECT_EQ(
+        std::filesystem::status(root + "/deep/state/tavlin").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all);
     EXPECT_EQ(sys::MakeUserDir(sys::UserFolder::State), root + "/deep/state/tavlin/");  // again: as it is
     std::ofstream(root + "/file") << "x";
     ScopedEnv blocked("XDG_STATE_HOME", (root + "/file").c_str());
@@ -97,12 +98,13 @@ TEST(DataDirTest, MakeUserDirMakesAPrivateFolder) {
 TEST(DataDirTest, KeepNewestFilesRemovesTheOldestOfTheSuffix) {
     char pattern[] = "/tmp/tavlin-datadir-XXXXXX";
     const std::string root = ::mkdtemp(pattern);
-    for (const char* name : {"20260101_000000_report.csv", "20260103_000000_report.csv", "20260102_000000_report.csv",
-                             "20250101_000000_other.txt"})
+    for (const char* name : {"20260101_000000_report.csv", "20260103_000000_report.csv",
+                             "20260102_000000_report.csv", "20250101_000000_other.txt"})
         std::ofstream(root + "/" + name) << "x";
     sys::KeepNewestFiles(root, "_report.csv", 2);
     std::vector<std::string> left;
-    for (const auto& entry : std::filesystem::directory_iterator(root)) left.push_back(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        left.push_back(entry.path().filename());
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"20250101_000000_other.txt", "20260102_000000_report.csv",
                                               "20260103_000000_report.csv"}));

@@ -45,15 +45,16 @@ private:
         std::ofstream(mRoot + "/password") << "test";
         mDaemon = sys::StartProcess(
             {"/bin/sh", "-c",
-             "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$HOME/password\" >/dev/null 2>&1"},
+             "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$HOME/password\" "
+             ">/dev/null 2>&1"},
             {"HOME=" + mRoot, "XDG_DATA_HOME=" + mRoot + "/data", "XDG_RUNTIME_DIR=" + mRoot + "/run",
              std::string("DBUS_SESSION_BUS_ADDRESS=") + address});
         GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         for (int i = 0; connection && i < 3000 && !mReady; ++i) {
             GVariant* reply = g_dbus_connection_call_sync(
-                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-                g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-                nullptr, nullptr);
+                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
             gboolean owned = FALSE;
             if (reply) {
                 g_variant_get(reply, "(b)", &owned);

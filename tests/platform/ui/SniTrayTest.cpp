@@ -49,12 +49,12 @@ public:
             nullptr, nullptr, nullptr);
         mInfo = g_dbus_node_info_new_for_xml(kWatcherXml, nullptr);
         static const GDBusInterfaceVTable kVTable = {&TestWatcher::OnMethod, nullptr, nullptr, {}};
-        g_dbus_connection_register_object(mConnection, "/StatusNotifierWatcher", mInfo->interfaces[0], &kVTable,
-                                          this, nullptr, nullptr);
+        g_dbus_connection_register_object(mConnection, "/StatusNotifierWatcher", mInfo->interfaces[0],
+                                          &kVTable, this, nullptr, nullptr);
         GVariant* reply = g_dbus_connection_call_sync(
-            mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000,
-            nullptr, nullptr);
+            mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "RequestName", g_variant_new("(su)", "org.kde.StatusNotifierWatcher", 4u), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         if (reply) g_variant_unref(reply);
         g_main_context_pop_thread_default(mContext);
         mThread = std::thread([this] {
@@ -115,7 +115,8 @@ protected:
         owner.lpszClassName = "sni-owner";
         owner.lpfnWndProc = &OwnerProc;
         win::RegisterClass(owner);
-        mOwner = win::CreateWindowEx(0, "sni-owner", "owner", win::WS_POPUP, 0, 0, 10, 10, nullptr, 0, nullptr);
+        mOwner =
+            win::CreateWindowEx(0, "sni-owner", "owner", win::WS_POPUP, 0, 0, 10, 10, nullptr, 0, nullptr);
         gClicks.clear();
         mCaller = g_dbus_connection_new_for_address_sync(
             g_test_dbus_get_bus_address(Bus()),
@@ -155,8 +156,8 @@ protected:
     GVariant* Property(const std::pair<std::string, std::string>& item, const char* name) {
         GVariant* reply = g_dbus_connection_call_sync(
             mCaller, item.first.c_str(), item.second.c_str(), "org.freedesktop.DBus.Properties", "Get",
-            g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
-            5000, nullptr, nullptr);
+            g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), G_VARIANT_TYPE("(v)"),
+            G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         if (!reply) return nullptr;
         GVariant* value = nullptr;
         g_variant_get(reply, "(v)", &value);
@@ -165,9 +166,9 @@ protected:
     }
 
     void Call(const std::pair<std::string, std::string>& item, const char* method, int x, int y) {
-        GVariant* reply = g_dbus_connection_call_sync(mCaller, item.first.c_str(), item.second.c_str(),
-                                                      "org.kde.StatusNotifierItem", method, g_variant_new("(ii)", x, y),
-                                                      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            mCaller, item.first.c_str(), item.second.c_str(), "org.kde.StatusNotifierItem", method,
+            g_variant_new("(ii)", x, y), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
         ASSERT_NE(reply, nullptr) << method;
         g_variant_unref(reply);
     }
