@@ -12,29 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/ScopedEnv.h"
+
 namespace {
-
-// Sets or clears an environment variable for the life of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : mName(name) {
-        if (const char* old = std::getenv(name)) mOld = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (mOld)
-            ::setenv(mName, mOld->c_str(), 1);
-        else
-            ::unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    std::optional<std::string> mOld;
-};
 
 TEST(DataDirTest, FollowsTheDataHomeThenHomeThenThePasswdEntry) {
     const passwd* entry = ::getpwuid(::getuid());
