@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/sys/Process.h"
 #include "tests/tavlin_client/TestHome.h"
@@ -74,7 +75,7 @@ TEST(Install, TheTreeHoldsTheProgramsTheLibraryTheDataTheDesktopFileAndTheIcons)
     fs::remove_all(prefix);
 }
 
-TEST(Install, TheInstalledClientSignsInAndWritesOnlyIntoTheMembersFolders) {
+TEST(Install, TheInstalledClientSignsInTakesALinkAndWritesOnlyIntoTheMembersFolders) {
     const std::string prefix = InstallInto("installed-run");
     ASSERT_FALSE(prefix.empty());
     const std::string home = test::TestHome() + "installed-home/";
@@ -91,15 +92,26 @@ TEST(Install, TheInstalledClientSignsInAndWritesOnlyIntoTheMembersFolders) {
 
     testservice::PresenceServer server(test::SampleMember(prefix + "share/tavlin/"));
     ASSERT_TRUE(server.Start());
+    const std::vector<std::string> env = {
+        "TAVLIN_HOME=", "HOME=" + home, "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
+        "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + home + "run", "TAVLIN_DISPLAY=headless",
+        "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
     const pid_t client = sys::StartProcess(
         {prefix + "bin/tavlin", "--host", "127.0.0.1", "--port", std::to_string(server.Port()),
          "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
-        {"TAVLIN_HOME=", "HOME=" + home, "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
-         "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + home + "run", "TAVLIN_DISPLAY=headless",
-         "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+        env);
     ASSERT_GT(client, 0);
     const std::string log = home + ".local/state/tavlin/client.log";
     EXPECT_TRUE(test::WaitForText(log, "LEC::FirstUserLoadedBegin", 60000));
+
+    // A page's link, through the installed handler, reaches the running client.
+    const pid_t link = sys::StartProcess(
+        {prefix + "bin/tavlin-link",
+         "tavlin://start?host=127.0.0.1&port=" + std::to_string(server.Port()) +
+             "&account_id=1000&session_id=demo-session&action=3&params=x%3D1"},
+        env);
+    EXPECT_EQ(sys::WaitProcess(link, 60000), 0);
+    EXPECT_TRUE(test::WaitForText(log, "action=3 reserved=0 uid=0 params=x=1 session_id=*** "));
     kill(client, SIGTERM);
     EXPECT_EQ(sys::WaitProcess(client, 60000), 0);
     EXPECT_NE(test::ReadFile(log).find("Application::OnExit"), std::string::npos);
