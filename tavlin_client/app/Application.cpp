@@ -220,6 +220,7 @@ void Application::Start(int argc, const char* const* argv) {
         return;
     }
     if (!OnInit(argc, argv)) {
+        mStartFailed = true;
         TV_LOG_ERROR("unable to init.");
     } else {
         mRunning = true;

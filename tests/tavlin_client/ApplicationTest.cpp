@@ -477,6 +477,7 @@ TEST(Application, WithoutADeviceTheStartShowsTheMessageAndExits) {
         message = Helper::LoadResourceString(169);
         app.Start(1, kArgv);
         EXPECT_FALSE(app.IsRunning());
+        EXPECT_TRUE(app.StartFailed());
     }
     Helper::Hooks().messageBox = nullptr;
     d3d::ResetScript();
