@@ -1,6 +1,7 @@
 #include "library/client/ui/HtmlView.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -433,6 +434,9 @@ TEST_F(HtmlViewTest, MadeByClassName) {
     EXPECT_EQ(view->GetRuntimeClassName(), "HtmlView");
 }
 
+// Rounds of closing views at each delay in one run (the program run with --gtest_repeat gives more).
+constexpr int kClosingRounds = 5;
+
 // The page view on an X display: the script-capable engine, shown in the view's window.
 class HtmlViewOnDisplayTest : public HtmlViewTest {
 protected:
@@ -502,11 +506,12 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
     EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Cookie") == "_TavlinWeb_session=abc"; }));
     EXPECT_EQ(strategy.lines, (Lines{"before " + page, "navigate " + page, "document " + page}));
 
+    // A click of the page's own script is no member's click: no browser opens.
     strategy.lines.clear();
     EXPECT_EQ(Call(*view, "Go"), "ok");
-    ASSERT_TRUE(LoopUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened, (Lines{elsewhere + "page.html"}));
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty(); }));
     EXPECT_EQ(strategy.lines, (Lines{"before " + elsewhere + "page.html"}));
+    EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view->GetEngine()->GetDocument()->GetUrl(), page);
 
     // A page that clicks its own links, or goes elsewhere by itself, opens no browser.
@@ -587,6 +592,150 @@ TEST_F(HtmlViewOnDisplayTest, ARightClickReachesTheStrategyAndShowsNoMenuOfTheEn
     // A round trip through the page: a menu the engine showed would have arrived by now.
     EXPECT_EQ(Call(*view, "Ready"), "yes");
     EXPECT_EQ(screen.ShownWindows(), before);
+}
+
+// A page that opens windows without end from a click: one browser open for a member's click the
+// display delivered, none for a click of a script the client called.
+TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string elsewhere = "http://localhost:" + std::to_string(TheHosts().foreign.GetPort()) + "/";
+    std::ofstream(TheHosts().folder + "/flood.html")
+        << "<a id=l href='" << elsewhere << "link.html' onclick='Flood()' style='display:block;height:100px;color:black'>"
+        << "Click here</a><script>var opens = 0;"
+           "function Flood() { for (let i = 0; i < 1000; ++i) { window.open('" << elsewhere << "w' + i + '.html'); ++opens; } }"
+           "function Go() { setTimeout(() => document.getElementById('l').click(), 0); return 'ok'; }"
+           "function Opens() { return String(opens); }</script>";
+    HtmlView::SetBrowserOpenClock(nullptr);
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    std::vector<std::string> opened;
+    view->SetLinkOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    view->Navigate2(WebUrl("flood.html"));
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    ASSERT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return view->IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
+    }));
+
+    EXPECT_EQ(Call(*view, "Go"), "ok");
+    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "1000"; })) << Call(*view, "Opens");
+    EXPECT_TRUE(opened.empty());
+
+    const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
+                                             "mousemove", "100", "50", "click", "1"});
+    ASSERT_GT(clicker, 0);
+    ASSERT_EQ(sys::WaitProcess(clicker), 0);
+    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "2000"; })) << Call(*view, "Opens");
+    // The link's own navigation follows the opens: a round trip through the page after it.
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "before " + elsewhere + "link.html"; }));
+    EXPECT_EQ(Call(*view, "Opens"), "2000");
+    EXPECT_EQ(opened, (Lines{elsewhere + "w0.html"}));
+    HtmlView::SetBrowserOpenClock(nullptr);
+}
+
+// Set from a page in a folder, the member's session goes with every page of the web host; a page of
+// another port of the same host name neither reads it nor gets it.
+TEST_F(HtmlViewOnDisplayTest, TheSessionIsTheWebHostsWholeAndOnlyItsPort) {
+    std::filesystem::create_directories(TheHosts().folder + "/sub");
+    const std::string script = "<p>text</p><script>function Cookie() { return document.cookie; }</script>";
+    std::ofstream(TheHosts().folder + "/sub/page.html") << script;
+    std::ofstream(TheHosts().folder + "/top.html") << script;
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    const auto open = [&](const std::string& url) {
+        strategy.lines.clear();
+        view->Navigate2(url);
+        return LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + url; });
+    };
+    ASSERT_TRUE(open(WebUrl("sub/page.html")));
+    // "" before the request came, "none" for a request without a cookie.
+    const auto cookieOf = [](const tavlin::testservice::WebHost& host, const std::string& path) -> std::string {
+        std::string cookie;
+        for (const tavlin::testservice::RecordedRequest& request : host.GetRequests()) {
+            if (request.path != path) continue;
+            auto found = request.headers.find("Cookie");
+            cookie = found == request.headers.end() ? "none" : found->second;
+        }
+        return cookie;
+    };
+    // The engine adds the cookie in the background: the top page is loaded until it carries it.
+    for (int round = 0; round < 20 && cookieOf(TheHosts().web, "/top.html") != "_TavlinWeb_session=abc"; ++round)
+        ASSERT_TRUE(open(WebUrl("top.html?" + std::to_string(round))));
+    EXPECT_EQ(cookieOf(TheHosts().web, "/top.html"), "_TavlinWeb_session=abc");
+    EXPECT_EQ(Call(*view, "Cookie"), "_TavlinWeb_session=abc");
+
+    const std::string otherPort = ForeignUrl("top.html");
+    ASSERT_TRUE(open(otherPort));
+    EXPECT_EQ(Call(*view, "Cookie"), "");
+    EXPECT_EQ(cookieOf(TheHosts().foreign, "/top.html"), "none");
+}
+
+// Sends a signal to the engine's network process (stopped, it stands for a machine too loaded to
+// answer at once).
+void SignalNetworkProcess(int signal) {
+    for (const auto& [pid, name] : web::Descendants()) {
+        if (name.rfind("WebKitNetwork", 0) == 0) ::kill(std::stoi(pid), signal);
+    }
+}
+
+// Closes the view from within its document's event when told to, the network process held meanwhile
+// when told to.
+class ClosingStrategy : public RecordingStrategy {
+public:
+    win::HWND parent = nullptr;
+    bool holdNetwork = false;
+    void OnDocumentComplete(const std::string& url) override {
+        RecordingStrategy::OnDocumentComplete(url);
+        if (holdNetwork) SignalNetworkProcess(SIGSTOP);
+        if (parent) win::DestroyWindow(std::exchange(parent, nullptr));
+    }
+};
+
+// A view of the web host with the member's session, closed at several moments after its page
+// completed (within its event, and with the network process held while it closes), then the loop
+// runs on: the engine's work after it ends without a crash and its processes end. The same without a
+// session, where it never crashed.
+TEST_F(HtmlViewOnDisplayTest, AViewClosedSoonAfterItsPageCompletedLeavesTheEngineSound) {
+    std::ofstream(TheHosts().folder + "/closing.html") << "<p>closing</p>";
+    const std::string page = WebUrl("closing.html");
+    const auto waitFor = [](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        LoopUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    };
+    const struct {
+        int delayMs;  // -1: within the document's event
+        bool holdNetwork;
+    } cases[] = {{-1, false}, {-1, true}, {0, false}, {0, true}, {50, false}, {200, false}, {1500, false}};
+    for (const std::string session : {"abc", ""}) {
+        tavlin::UserInfo::GetInstance().mSessionId = session;
+        for (int round = 0; round < (session.empty() ? 1 : kClosingRounds); ++round) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE("session '" + session + "', round " + std::to_string(round) + " at " +
+                             std::to_string(c.delayMs) + " ms" + (c.holdNetwork ? ", network held" : ""));
+                ClosingStrategy strategy;
+                HtmlView* view = MakeView(&strategy);
+                win::HWND parent = win::GetParent(view->GetSafeHwnd());
+                strategy.holdNetwork = c.holdNetwork;
+                if (c.delayMs < 0) strategy.parent = parent;
+                view->Navigate2(page);
+                ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + page; }));
+                if (c.delayMs >= 0) {
+                    waitFor(c.delayMs);
+                    win::DestroyWindow(parent);
+                }
+                if (c.holdNetwork) {
+                    waitFor(100);
+                    SignalNetworkProcess(SIGCONT);
+                }
+            }
+        }
+        waitFor(2000);
+        EXPECT_TRUE(LoopUntil([] { return web::EngineProcessCount() == 0; }));
+    }
 }
 
 TEST_F(HtmlViewOnDisplayTest, AViewWithoutAStrategyShowsTheEnginesErrorPage) {

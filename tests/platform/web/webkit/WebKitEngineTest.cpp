@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -434,6 +437,42 @@ TEST_F(WebKitEngineTest, TheSessionCookieReachesOnlyTheWebHostsPort) {
     ASSERT_TRUE(PumpUntil([&] { return !cookieOf(other, "/beacon.png").empty(); }));
     EXPECT_EQ(cookieOf(other, "/beacon.png"), "none");
     other.Stop();
+}
+
+// A web-host page that registers a worker to answer its next navigation: the next page is the host's
+// own, and a session of pages leaves nothing of them in the program's data or cache folder.
+TEST_F(WebKitEngineTest, AWebHostPageKeepsNoWorkerAndNothingOnDisk) {
+    mEngine.reset();
+    ASSERT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+    // The engine's folders of a program are named after it.
+    const std::string name = g_get_prgname() ? g_get_prgname() : "tests_platform_web";
+    const std::string folders[] = {std::string(g_get_user_data_dir()) + "/" + name,
+                                   std::string(g_get_user_cache_dir()) + "/" + name};
+    for (const std::string& folder : folders) std::filesystem::remove_all(folder);
+    UseEngine({}, true);
+    WritePage("worker.js", "self.addEventListener('install', () => self.skipWaiting());"
+                           "self.addEventListener('activate', (e) => e.waitUntil(clients.claim()));"
+                           "self.addEventListener('fetch', (e) => e.respondWith(new Response("
+                           "'<script>function Whose() { return \\'worker\\'; }</script>',"
+                           " {headers: {'Content-Type': 'text/html'}})));");
+    WritePage("register.html", "<script>var state = 'none'; localStorage.setItem('k', 'v'); indexedDB.open('db');"
+                               "if (!navigator.serviceWorker) state = 'no workers'; else"
+                               " navigator.serviceWorker.register('/worker.js').then(() => navigator.serviceWorker.ready)"
+                               ".then(() => { state = 'active'; }, () => { state = 'refused'; });"
+                               "function State() { return state; }</script>");
+    WritePage("next.html", "<script>function Whose() { return 'host'; }</script>");
+    const std::string page = PageUrl("register.html");
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + page; }));
+    ASSERT_TRUE(PumpUntil([&] { return CallPage("State", {}).String() != "none"; }));
+    EXPECT_NE(CallPage("State", {}).String(), "active");
+    const std::string next = PageUrl("next.html");
+    mEngine->Navigate(next);
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + next; }));
+    EXPECT_EQ(CallPage("Whose", {}), com::Variant("host"));
+    mEngine.reset();
+    ASSERT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+    for (const std::string& folder : folders) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 }  // namespace
