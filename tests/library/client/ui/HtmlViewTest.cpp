@@ -259,6 +259,30 @@ TEST_F(HtmlViewTest, TheSessionCookieGoesOnlyToTheWebHost) {
     for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find("abc"), std::string::npos) << line.text;
 }
 
+// Set from a page in a folder, the session goes with every page of the web host, and never to
+// another port of its name.
+TEST_F(HtmlViewTest, TheSessionIsTheWebHostsWholeAndOnlyItsPort) {
+    std::filesystem::create_directories(TheHosts().folder + "/sub");
+    std::ofstream(TheHosts().folder + "/sub/page.html") << "page";
+    HtmlView* view = MakeView(nullptr);
+    Open(*view, WebUrl("sub/page.html"));
+    tavlin::UserInfo::GetInstance().mSessionId.clear();  // the client sets no other cookie after
+    Open(*view, WebUrl("page.html?top"));
+    const auto requests = TheHosts().web.GetRequests();
+    ASSERT_FALSE(requests.empty());
+    const auto cookie = requests.back().headers.find("Cookie");
+    ASSERT_NE(cookie, requests.back().headers.end());
+    EXPECT_EQ(cookie->second, "_TavlinWeb_session=abc");
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetCookie(), "_TavlinWeb_session=abc");
+
+    const size_t before = TheHosts().foreign.GetRequests().size();
+    Open(*view, ForeignUrl("page.html?other"));
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetCookie(), "");
+    const auto foreign = TheHosts().foreign.GetRequests();
+    ASSERT_EQ(foreign.size(), before + 1);
+    EXPECT_FALSE(foreign.back().headers.contains("Cookie"));
+}
+
 TEST_F(HtmlViewTest, WindowExternalFromTrustedPagesOnly) {
     TestView* view = MakeView<TestView>(nullptr);
     const std::vector<Variant> args{"x", int32_t{7}, true};
@@ -662,9 +686,10 @@ TEST_F(HtmlViewOnDisplayTest, TheSessionIsTheWebHostsWholeAndOnlyItsPort) {
         }
         return cookie;
     };
-    // The engine adds the cookie in the background: the top page is loaded until it carries it.
-    for (int round = 0; round < 20 && cookieOf(TheHosts().web, "/top.html") != "_TavlinWeb_session=abc"; ++round)
-        ASSERT_TRUE(open(WebUrl("top.html?" + std::to_string(round))));
+    // The engine adds the cookie in the background; once the page reads it, the client sets no other.
+    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Cookie") == "_TavlinWeb_session=abc"; }));
+    tavlin::UserInfo::GetInstance().mSessionId.clear();
+    ASSERT_TRUE(open(WebUrl("top.html")));
     EXPECT_EQ(cookieOf(TheHosts().web, "/top.html"), "_TavlinWeb_session=abc");
     EXPECT_EQ(Call(*view, "Cookie"), "_TavlinWeb_session=abc");
 
