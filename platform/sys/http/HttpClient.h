@@ -19,6 +19,8 @@ struct Request {
     std::string url;
     std::vector<std::string> headers;  // "Name: value" lines
     Timeouts timeouts;
+    // Redirects are followed (at most 5); false: a redirect is itself the answer.
+    bool followRedirects = true;
 };
 
 struct Response {
