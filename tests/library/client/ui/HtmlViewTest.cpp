@@ -231,7 +231,34 @@ TEST_F(HtmlViewTest, AFailedFirstNavigation) {
     HtmlView* steered = MakeView(&strategy);
     Open(*steered, WebUrl("missing.html"));
     EXPECT_EQ(strategy.lines.back(), "error " + WebUrl("missing.html"));
-    EXPECT_FALSE(steered->IsWindowVisible());
+    EXPECT_TRUE(steered->IsWindowVisible()) << "the view shows what failed";
+}
+
+// A page that fails shows the view's own page of what failed, the strategy told only of the failure;
+// its "重试" loads the page again, which then shows.
+TEST_F(HtmlViewTest, AFailedPageShowsWhatFailedAndItsRetryLoadsItAgain) {
+    std::filesystem::remove(TheHosts().folder + "/later.html");
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    const std::string url = WebUrl("later.html");
+    Open(*view, url);
+    EXPECT_EQ(strategy.lines, (Lines{"before " + url, "error " + url}));
+    EXPECT_TRUE(view->IsWindowVisible());
+    const web::PageLayout* page = EngineOf(*view).GetLayout(200);
+    ASSERT_NE(page, nullptr);
+    std::string text;
+    for (const auto& run : page->runs) text += run.text;
+    EXPECT_NE(text.find("404"), std::string::npos) << text;
+    const auto retry = std::find_if(page->runs.begin(), page->runs.end(), [](const auto& run) { return !run.style.href.empty(); });
+    ASSERT_NE(retry, page->runs.end());
+    EXPECT_NE(retry->text.find("重试"), std::string::npos) << retry->text;
+
+    std::ofstream(TheHosts().folder + "/later.html") << "later";
+    strategy.lines.clear();
+    win::SendMessage(view->GetSafeHwnd(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(retry->x + 1, retry->y + 1));
+    Settle(*view);
+    EXPECT_EQ(strategy.lines, (Lines{"before " + url, "navigate " + url, "document " + url}));
+    EXPECT_FALSE(view->GetEngine()->GetDocument()->IsInMemory());
 }
 
 TEST_F(HtmlViewTest, TheSessionCookieGoesOnlyToTheWebHost) {
@@ -761,6 +788,42 @@ TEST_F(HtmlViewOnDisplayTest, AViewClosedSoonAfterItsPageCompletedLeavesTheEngin
         waitFor(2000);
         EXPECT_TRUE(LoopUntil([] { return web::EngineProcessCount() == 0; }));
     }
+}
+
+// A view whose host is gone shows its own page of what failed, not an empty window, and its "重试"
+// shows the page once the host is back.
+TEST_F(HtmlViewOnDisplayTest, AViewOfAGoneHostShowsWhatFailedAndRetriesWhenBack) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    tavlin::testservice::WebHost gone(TheHosts().folder);
+    ASSERT_TRUE(gone.Start());
+    const int port = gone.GetPort();
+    gone.Stop();
+    std::ofstream(TheHosts().folder + "/back.html") << "<p style='font-size:40px'>Back again</p>";
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/back.html";
+    view->Navigate2(url);
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    const win::RECT shown{0, 0, 200, 100};
+    ASSERT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return view->IsWindowVisible() && screen.ShowsText(shown);
+    })) << "the page of what failed did not show";
+    screen.WritePng(::testing::TempDir() + "htmlview-failed.png");
+    EXPECT_EQ(strategy.lines, (Lines{"before " + url, "error " + url}));
+
+    tavlin::testservice::WebHost back(TheHosts().folder);
+    ASSERT_TRUE(back.Start(port));
+    strategy.lines.clear();
+    // "重试" runs along the bottom of the view.
+    const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
+                                             "mousemove", "100", "90", "click", "1"});
+    ASSERT_GT(clicker, 0);
+    ASSERT_EQ(sys::WaitProcess(clicker), 0);
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + url; }));
+    EXPECT_FALSE(view->GetEngine()->GetDocument()->IsInMemory());
+    back.Stop();
 }
 
 TEST_F(HtmlViewOnDisplayTest, AViewWithoutAStrategyShowsTheEnginesErrorPage) {
