@@ -89,6 +89,13 @@ TEST_F(FetchReplyTest, ARedirectIsTheAnswerAndTheOtherHostIsNeverAsked) {
     EXPECT_EQ(listener.events[0].find("session_id"), std::string::npos);
     EXPECT_TRUE(other.GetRequests().empty());
     other.Stop();
+
+    // A redirect within the host is followed, as the site's redirect service does.
+    mHost->SetFailure("/moved.txt", {testservice::Failure::Redirect, Url("/reply.txt")});
+    RecordingFetchListener moved;
+    mManager->FetchReply(Url("/moved.txt"), "moved", &moved);
+    ASSERT_TRUE(DeliverUntil([&] { return !moved.events.empty(); }));
+    EXPECT_EQ(moved.events, std::vector<std::string>{"200 result=true;presence_host=elsewhere;session_id=theirs"});
 }
 
 TEST_F(FetchReplyTest, AGoneListenerGetsNothing) {
