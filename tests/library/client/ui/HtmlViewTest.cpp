@@ -510,6 +510,21 @@ protected:
             return done();
         });
     }
+    // Waits until the view is on the screen with text in it.
+    static bool WaitUntilShown(HtmlView& view, web::Screen& screen) {
+        return LoopUntil([&] {
+            screen.Capture();
+            return view.IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
+        });
+    }
+    // A click of the pointer's button at a point of the screen, as the display delivers a member's.
+    static void ClickAt(int x, int y, int button) {
+        const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
+                                                 "mousemove", std::to_string(x), std::to_string(y), "click",
+                                                 std::to_string(button)});
+        ASSERT_GT(clicker, 0);
+        ASSERT_EQ(sys::WaitProcess(clicker), 0);
+    }
     static std::string Call(HtmlView& view, const std::string& function) {
         Variant result;
         return view.CallJScript(function, &result) && result.Type() == com::VarType::String ? result.String() : "?";
@@ -627,17 +642,11 @@ TEST_F(HtmlViewOnDisplayTest, ARightClickReachesTheStrategyAndShowsNoMenuOfTheEn
     web::Screen screen(web::SharedDisplay());
     ASSERT_TRUE(screen.Open());
     // The page is on screen, so the pointer reaches the engine's view.
-    ASSERT_TRUE(LoopUntil([&] {
-        screen.Capture();
-        return view->IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
-    }));
+    ASSERT_TRUE(WaitUntilShown(*view, screen));
     const std::set<unsigned long> before = screen.ShownWindows();
     strategy.lines.clear();
 
-    const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
-                                             "mousemove", "120", "60", "click", "3"});
-    ASSERT_GT(clicker, 0);
-    ASSERT_EQ(sys::WaitProcess(clicker), 0);
+    ClickAt(120, 60, 3);
     ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty(); }));
     EXPECT_EQ(strategy.lines, (Lines{"menu 0 120"}));
     // A round trip through the page: a menu the engine showed would have arrived by now.
@@ -667,19 +676,13 @@ TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
     view->Navigate2(WebUrl("flood.html"));
     web::Screen screen(web::SharedDisplay());
     ASSERT_TRUE(screen.Open());
-    ASSERT_TRUE(LoopUntil([&] {
-        screen.Capture();
-        return view->IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
-    }));
+    ASSERT_TRUE(WaitUntilShown(*view, screen));
 
     EXPECT_EQ(Call(*view, "Go"), "ok");
     ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "1000"; })) << Call(*view, "Opens");
     EXPECT_TRUE(opened.empty());
 
-    const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
-                                             "mousemove", "100", "50", "click", "1"});
-    ASSERT_GT(clicker, 0);
-    ASSERT_EQ(sys::WaitProcess(clicker), 0);
+    ClickAt(100, 50, 1);
     ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "2000"; })) << Call(*view, "Opens");
     // The link's own navigation follows the opens: a round trip through the page after it.
     ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "before " + elsewhere + "link.html"; }));
@@ -703,27 +706,17 @@ TEST_F(HtmlViewOnDisplayTest, TheSessionIsTheWebHostsWholeAndOnlyItsPort) {
         return LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + url; });
     };
     ASSERT_TRUE(open(WebUrl("sub/page.html")));
-    // "" before the request came, "none" for a request without a cookie.
-    const auto cookieOf = [](const tavlin::testservice::WebHost& host, const std::string& path) -> std::string {
-        std::string cookie;
-        for (const tavlin::testservice::RecordedRequest& request : host.GetRequests()) {
-            if (request.path != path) continue;
-            auto found = request.headers.find("Cookie");
-            cookie = found == request.headers.end() ? "none" : found->second;
-        }
-        return cookie;
-    };
     // The engine adds the cookie in the background; once the page reads it, the client sets no other.
     ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Cookie") == "_TavlinWeb_session=abc"; }));
     tavlin::UserInfo::GetInstance().mSessionId.clear();
     ASSERT_TRUE(open(WebUrl("top.html")));
-    EXPECT_EQ(cookieOf(TheHosts().web, "/top.html"), "_TavlinWeb_session=abc");
+    EXPECT_EQ(web::CookieSentTo(TheHosts().web, "/top.html"), "_TavlinWeb_session=abc");
     EXPECT_EQ(Call(*view, "Cookie"), "_TavlinWeb_session=abc");
 
     const std::string otherPort = ForeignUrl("top.html");
     ASSERT_TRUE(open(otherPort));
     EXPECT_EQ(Call(*view, "Cookie"), "");
-    EXPECT_EQ(cookieOf(TheHosts().foreign, "/top.html"), "none");
+    EXPECT_EQ(web::CookieSentTo(TheHosts().foreign, "/top.html"), "none");
 }
 
 // Sends a signal to the engine's network process (stopped, it stands for a machine too loaded to
@@ -805,11 +798,7 @@ TEST_F(HtmlViewOnDisplayTest, AViewOfAGoneHostShowsWhatFailedAndRetriesWhenBack)
     view->Navigate2(url);
     web::Screen screen(web::SharedDisplay());
     ASSERT_TRUE(screen.Open());
-    const win::RECT shown{0, 0, 200, 100};
-    ASSERT_TRUE(LoopUntil([&] {
-        screen.Capture();
-        return view->IsWindowVisible() && screen.ShowsText(shown);
-    })) << "the page of what failed did not show";
+    ASSERT_TRUE(WaitUntilShown(*view, screen)) << "the page of what failed did not show";
     screen.WritePng(::testing::TempDir() + "htmlview-failed.png");
     EXPECT_EQ(strategy.lines, (Lines{"before " + url, "error " + url}));
 
@@ -817,10 +806,7 @@ TEST_F(HtmlViewOnDisplayTest, AViewOfAGoneHostShowsWhatFailedAndRetriesWhenBack)
     ASSERT_TRUE(back.Start(port));
     strategy.lines.clear();
     // "重试" runs along the bottom of the view.
-    const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
-                                             "mousemove", "100", "90", "click", "1"});
-    ASSERT_GT(clicker, 0);
-    ASSERT_EQ(sys::WaitProcess(clicker), 0);
+    ClickAt(100, 90, 1);
     ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + url; }));
     EXPECT_FALSE(view->GetEngine()->GetDocument()->IsInMemory());
     back.Stop();
@@ -834,11 +820,7 @@ TEST_F(HtmlViewOnDisplayTest, AViewWithoutAStrategyShowsTheEnginesErrorPage) {
     view->Navigate2("http://" + gone.GetHostOption() + "/page.html");
     web::Screen screen(web::SharedDisplay());
     ASSERT_TRUE(screen.Open());
-    const win::RECT shown{0, 0, 200, 100};
-    EXPECT_TRUE(LoopUntil([&] {
-        screen.Capture();
-        return view->IsWindowVisible() && screen.ShowsText(shown);
-    })) << "the engine's error page did not show";
+    EXPECT_TRUE(WaitUntilShown(*view, screen)) << "the engine's error page did not show";
 }
 
 }  // namespace

@@ -322,14 +322,19 @@ TEST_F(WebKitEngineTest, APageProcessThatDiesIsAnErrorAndTheNextNavigationWorks)
 }
 
 // A web-host page that calls a refused method without end: every pump of the engine returns (the
-// tick loop goes on) and the log gets a few lines, not one per call.
+// tick loop goes on between the page's calls) and the log gets a few lines, not one per call.
 TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
     UseEngine({}, true);
     WritePage("spin.html", "<script>function Spin() { for (let i = 0; i < 100; ++i) window.external.Bar().catch(() => {});"
                            " setTimeout(Spin, 0); } Spin();</script>");
     const std::string page = PageUrl("spin.html");
     mEngine->Navigate(page);
-    ASSERT_TRUE(PumpUntil([&] { return mEvents.calls.size() >= 2000; })) << mEvents.calls.size() << " calls";
+    int ticks = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        ++ticks;
+        return mEvents.calls.size() >= 500;
+    })) << mEvents.calls.size() << " calls";
+    EXPECT_GT(ticks, 1) << "one pump took every call";
     const auto refused = std::count(mLog.begin(), mLog.end(), "window.external.Bar refused");
     EXPECT_GE(refused, 1);
     EXPECT_LE(refused, 5);
@@ -417,25 +422,15 @@ TEST_F(WebKitEngineTest, TheSessionCookieReachesOnlyTheWebHostsPort) {
     mEngine->Navigate(first);
     ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + first; }));
     mEngine->GetDocument()->SetCookie("_TavlinWeb_session=secret; path=/");
-    // "" before the request came, "none" for a request without a cookie.
-    const auto cookieOf = [](const tavlin::testservice::WebHost& host, const std::string& path) -> std::string {
-        std::string cookie;
-        for (const tavlin::testservice::RecordedRequest& request : host.GetRequests()) {
-            if (request.path != path) continue;
-            auto found = request.headers.find("Cookie");
-            cookie = found == request.headers.end() ? "none" : found->second;
-        }
-        return cookie;
-    };
     // The engine adds the cookie in the background: the second page is loaded until it carries it.
-    for (int round = 0; round < 20 && cookieOf(*mHost, "/second.html") != "_TavlinWeb_session=secret"; ++round) {
+    for (int round = 0; round < 20 && CookieSentTo(*mHost, "/second.html") != "_TavlinWeb_session=secret"; ++round) {
         const std::string second = PageUrl("second.html?" + std::to_string(round));
         mEngine->Navigate(second);
         ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + second; }));
     }
-    ASSERT_EQ(cookieOf(*mHost, "/second.html"), "_TavlinWeb_session=secret");
-    ASSERT_TRUE(PumpUntil([&] { return !cookieOf(other, "/beacon.png").empty(); }));
-    EXPECT_EQ(cookieOf(other, "/beacon.png"), "none");
+    ASSERT_EQ(CookieSentTo(*mHost, "/second.html"), "_TavlinWeb_session=secret");
+    ASSERT_TRUE(PumpUntil([&] { return !CookieSentTo(other, "/beacon.png").empty(); }));
+    EXPECT_EQ(CookieSentTo(other, "/beacon.png"), "none");
     other.Stop();
 }
 
