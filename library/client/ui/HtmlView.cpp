@@ -133,13 +133,16 @@ void HtmlView::Navigate2(const std::string& url) {
         TV_LOG_ERROR("refused script address");
         return;
     }
+    ++mLoads;
     mOwnNavigation = true;
     mEngine->Navigate(url);
     mOwnNavigation = false;
 }
 
 void HtmlView::LoadHtml(const std::string& html, const std::string& baseUrl) {
-    if (mEngine) mEngine->LoadHtml(html, baseUrl);
+    if (!mEngine) return;
+    ++mLoads;
+    mEngine->LoadHtml(html, baseUrl);
 }
 
 bool HtmlView::CallJScript(const std::string& function, const std::vector<std::string>& texts,
@@ -321,10 +324,12 @@ void HtmlView::OnNavigateError(const std::string& url, const std::string& frame,
     const std::string& lpszFrame = frame;
     const int32_t dwError = code;
     TV_LOG_ERROR(TV_NV(lpszURL) << TV_NV(lpszFrame) << TV_NV(dwError));
-    // The strategy may close this view, or show what it likes instead (it cancels then).
+    // The strategy may close this view, or show what it likes instead (it cancels then, or loads
+    // another page).
     const std::shared_ptr<bool> alive = mAlive;
+    const uint64_t loads = mLoads;
     if (mStrategy) mStrategy->OnNavigateError(url, cancel);
-    if (!*alive || *cancel || !mEngine) return;
+    if (!*alive || *cancel || !mEngine || mLoads != loads) return;
     // The member sees what failed and can try again, never an empty window.
     *cancel = true;
     mErrorPage = true;

@@ -261,6 +261,23 @@ TEST_F(HtmlViewTest, AFailedPageShowsWhatFailedAndItsRetryLoadsItAgain) {
     EXPECT_FALSE(view->GetEngine()->GetDocument()->IsInMemory());
 }
 
+// A strategy that shows something else on a failure keeps it: the view's own page does not replace it.
+TEST_F(HtmlViewTest, AStrategyThatLoadsAnotherPageOnAFailureKeepsIt) {
+    class Elsewhere : public RecordingStrategy {
+    public:
+        HtmlView* view = nullptr;
+        void OnNavigateError(const std::string& url) override {
+            RecordingStrategy::OnNavigateError(url);
+            view->LoadHtml("instead", "about:instead");
+        }
+    } strategy;
+    HtmlView* view = MakeView(&strategy);
+    strategy.view = view;
+    Open(*view, WebUrl("missing.html"));
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetUrl(), "about:instead");
+    EXPECT_EQ(strategy.lines.back(), "document about:instead");
+}
+
 TEST_F(HtmlViewTest, TheSessionCookieGoesOnlyToTheWebHost) {
     LogCapture log;
     HtmlView* view = MakeView(nullptr);
