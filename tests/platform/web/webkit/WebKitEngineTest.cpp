@@ -434,6 +434,24 @@ TEST_F(WebKitEngineTest, TheSessionCookieReachesOnlyTheWebHostsPort) {
     other.Stop();
 }
 
+// A frame of a web-host page redirected to another port of the host's name would read the host's
+// cookies there: it is never fetched, and the page still completes.
+TEST_F(WebKitEngineTest, AFrameRedirectedToAnotherPortOfTheHostsNameIsNotLoaded) {
+    UseEngine({}, true);
+    tavlin::testservice::WebHost other(mFolder);
+    ASSERT_TRUE(other.Start());
+    WritePage("frame.html", "<p>frame</p>");
+    mHost->SetFailure("/moved.html", {tavlin::testservice::Failure::Redirect,
+                                      "http://127.0.0.1:" + std::to_string(other.GetPort()) + "/frame.html"});
+    WritePage("top.html", "<p>top</p><iframe src='/moved.html'></iframe>");
+    const std::string top = PageUrl("top.html");
+    mEngine->Navigate(top);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + top; }));
+    ASSERT_NE(CookieSentTo(*mHost, "/moved.html"), "");
+    EXPECT_EQ(CookieSentTo(other, "/frame.html"), "");
+    other.Stop();
+}
+
 // A web-host page that registers a worker to answer its next navigation: the next page is the host's
 // own, and a session of pages leaves nothing of them in the program's data or cache folder.
 TEST_F(WebKitEngineTest, AWebHostPageKeepsNoWorkerAndNothingOnDisk) {
