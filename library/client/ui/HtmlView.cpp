@@ -79,7 +79,6 @@ std::string ErrorPage(const std::string& url, int32_t code) {
         why = "无法连接到网站。";
     return "<html><head><meta charset=\"utf-8\"></head><body bgcolor=\"#FFFFFF\" text=\"#000000\">"
            "<p style=\"font-size:14px;margin:12px\">页面没有打开：" + why + "</p>"
-           "<p style=\"font-size:14px;margin:12px\">请检查网络后重试。</p>"
            "<a href=\"" + web::EscapeHtml(url) + "\" style=\"position:fixed;left:0;right:0;bottom:0;height:40px;"
            "line-height:40px;text-align:center;font-size:16px;background:#F0F0F0\">重试</a></body></html>";
 }
