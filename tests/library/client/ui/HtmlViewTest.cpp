@@ -127,6 +127,13 @@ protected:
         mParent.Detach();
         return view;
     }
+    // The member's browser as the view opens it: the addresses, in order.
+    static void RecordOpens(HtmlView& view, Lines& opened) {
+        view.SetLinkOpener([&opened](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
     static web::HeadlessEngine& EngineOf(HtmlView& view) { return dynamic_cast<web::HeadlessEngine&>(*view.GetEngine()); }
     static void Open(HtmlView& view, const std::string& url) {
         view.Navigate2(url);
@@ -462,10 +469,7 @@ TEST_F(HtmlViewTest, ClicksOnForeignLinksOpenTheBrowserAtMostOnceASecond) {
     RecordingStrategy strategy;
     HtmlView* view = MakeView(&strategy);
     std::vector<std::string> opened;
-    view->SetLinkOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    RecordOpens(*view, opened);
     Open(*view, WebUrl("away.html"));
     const web::PageLayout* page = EngineOf(*view).GetLayout(200);
     ASSERT_NE(page, nullptr);
@@ -577,10 +581,7 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
     FooView* view = MakeView<FooView>(&strategy);
     ASSERT_EQ(dynamic_cast<web::HeadlessEngine*>(view->GetEngine()), nullptr);
     std::vector<std::string> opened;
-    view->SetLinkOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    RecordOpens(*view, opened);
     const std::string page = WebUrl("script.html");
     view->Navigate2(page);
     ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Answer") != "none" && Call(*view, "Answer") != "?"; }));
@@ -686,10 +687,7 @@ TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
     RecordingStrategy strategy;
     HtmlView* view = MakeView(&strategy);
     std::vector<std::string> opened;
-    view->SetLinkOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    RecordOpens(*view, opened);
     view->Navigate2(WebUrl("flood.html"));
     web::Screen screen(web::SharedDisplay());
     ASSERT_TRUE(screen.Open());
