@@ -72,6 +72,14 @@ protected:
 
     static bool PumpUntil(const std::function<bool()>& done) { return PumpEngineUntil(done); }
 
+    // Stops a host of the test: the engine's processes end first, or their idle connections would
+    // hold the host until they time out.
+    void StopHost(tavlin::testservice::WebHost& host) {
+        mEngine.reset();
+        EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+        host.Stop();
+    }
+
     // Replaces the engine with one of these settings (the web host, when asked, is the stand-in's).
     void UseEngine(EngineSettings settings, bool webHost) {
         if (webHost) settings.webHost = mHost->GetHostOption();
@@ -141,7 +149,7 @@ TEST_F(WebKitEngineTest, MarkupInMemoryRunsNoScriptAndLoadsNothingFromOtherHosts
     bool own = false;
     for (const auto& request : mHost->GetRequests()) own = own || request.path == "/own.png";
     EXPECT_TRUE(own);
-    other.Stop();
+    StopHost(other);
 }
 
 // The namespace of a kind ("pid", "net") a process lives in.
@@ -431,7 +439,7 @@ TEST_F(WebKitEngineTest, TheSessionCookieReachesOnlyTheWebHostsPort) {
     ASSERT_EQ(CookieSentTo(*mHost, "/second.html"), "_TavlinWeb_session=secret");
     ASSERT_TRUE(PumpUntil([&] { return !CookieSentTo(other, "/beacon.png").empty(); }));
     EXPECT_EQ(CookieSentTo(other, "/beacon.png"), "none");
-    other.Stop();
+    StopHost(other);
 }
 
 // A frame of a web-host page redirected to another port of the host's name would read the host's
@@ -449,7 +457,7 @@ TEST_F(WebKitEngineTest, AFrameRedirectedToAnotherPortOfTheHostsNameIsNotLoaded)
     ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + top; }));
     ASSERT_NE(CookieSentTo(*mHost, "/moved.html"), "");
     EXPECT_EQ(CookieSentTo(other, "/frame.html"), "");
-    other.Stop();
+    StopHost(other);
 }
 
 // A web-host page that registers a worker to answer its next navigation: the next page is the host's
