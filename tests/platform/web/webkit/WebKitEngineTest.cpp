@@ -25,6 +25,23 @@
 namespace web {
 namespace {
 
+// The program's data and cache folders, set before anything reads them (other programs of the same
+// name, another build's, use the member's) and removed when the program ends.
+struct PrivateFolders {
+    std::string root;
+    PrivateFolders() {
+        char pattern[] = "/tmp/tavlin-web-home-XXXXXX";
+        if (const char* folder = ::mkdtemp(pattern)) root = folder;
+        if (root.empty()) return;
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    }
+    ~PrivateFolders() {
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
+} gPrivateFolders;
+
 class ExternalEvents : public RecordingEvents {
 public:
     std::vector<std::string> calls;
@@ -465,6 +482,7 @@ TEST_F(WebKitEngineTest, AFrameRedirectedToAnotherPortOfTheHostsNameIsNotLoaded)
 TEST_F(WebKitEngineTest, AWebHostPageKeepsNoWorkerAndNothingOnDisk) {
     mEngine.reset();
     ASSERT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+    ASSERT_FALSE(gPrivateFolders.root.empty());
     // The engine's folders of a program are named after it.
     const std::string name = g_get_prgname() ? g_get_prgname() : "tests_platform_web";
     const std::string folders[] = {std::string(g_get_user_data_dir()) + "/" + name,
