@@ -42,6 +42,9 @@ void FetchCommand::Execute() {
     sys::http::Request request;
     request.url = mUrl;
     request.timeouts = mTimeouts;
+    // Replies carry sign-in answers and addresses carry secrets: only the origin asked answers, and a
+    // redirect elsewhere is an answer that is not one.
+    request.sameOriginRedirects = true;
     const sys::http::Outcome outcome = sys::http::Get(request, sink);
     TV_LOG_DEBUG(FormatNameValue("url", mShownUrl)
                  << FormatNameValue("outcome", sys::http::OutcomeText(outcome)) << TV_NV(mStatus)

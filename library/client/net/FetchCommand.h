@@ -10,7 +10,7 @@
 
 namespace tavlin {
 
-// GETs one address and keeps at most kMaxReplyBytes of the reply in memory; ends with a debug line
+// GETs one address, following redirects within its origin only, and keeps at most kMaxReplyBytes of the reply in memory; ends with a debug line
 // of the address as it may be shown, the status and the reply's length, and reports the reply (or
 // the failure, a longer reply included) to the requester when there is one.
 class FetchCommand : public ThreadCommand {

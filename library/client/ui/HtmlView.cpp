@@ -18,6 +18,7 @@
 #include "platform/sys/TempFile.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/web/HeadlessEngine.h"
+#include "platform/web/HtmlEscape.h"
 #include "platform/web/OriginRules.h"
 #include "platform/web/PageHost.h"
 
@@ -64,6 +65,22 @@ bool IsScriptAddress(std::string_view url) {
         return url.size() >= scheme.size() && ::strncasecmp(url.data(), scheme.data(), scheme.size()) == 0;
     };
     return startsWith("javascript:") || startsWith("vbscript:");
+}
+
+// The page shown in place of one that failed: what failed, and a link that loads it again. The
+// address itself is not shown (a redirect's carries the member's session).
+std::string ErrorPage(const std::string& url, int32_t code) {
+    std::string why;
+    if (code >= 100 && code <= 599)
+        why = "网站回答了错误 " + std::to_string(code) + "。";
+    else if (code == web::INET_E_CONNECTION_TIMEOUT)
+        why = "网站在规定的时间内没有回答。";
+    else
+        why = "无法连接到网站。";
+    return "<html><head><meta charset=\"utf-8\"></head><body bgcolor=\"#FFFFFF\" text=\"#000000\">"
+           "<p style=\"font-size:14px;margin:12px\">页面没有打开：" + why + "</p>"
+           "<a href=\"" + web::EscapeHtml(url) + "\" style=\"position:fixed;left:0;right:0;bottom:0;height:40px;"
+           "line-height:40px;text-align:center;font-size:16px;background:#F0F0F0\">重试</a></body></html>";
 }
 
 web::EngineSettings PageEngineSettings() {
@@ -115,13 +132,16 @@ void HtmlView::Navigate2(const std::string& url) {
         TV_LOG_ERROR("refused script address");
         return;
     }
+    ++mLoads;
     mOwnNavigation = true;
     mEngine->Navigate(url);
     mOwnNavigation = false;
 }
 
 void HtmlView::LoadHtml(const std::string& html, const std::string& baseUrl) {
-    if (mEngine) mEngine->LoadHtml(html, baseUrl);
+    if (!mEngine) return;
+    ++mLoads;
+    mEngine->LoadHtml(html, baseUrl);
 }
 
 bool HtmlView::CallJScript(const std::string& function, const std::vector<std::string>& texts,
@@ -248,6 +268,11 @@ void HtmlView::SetBrowserOpenClock(BrowserOpenClock clock) {
 bool HtmlView::OnBeforeNavigate(const std::string& url) {
     if (mStrategy && !mStrategy->OnBeforeNavigate(url)) return false;
     if (mOwnNavigation || !web::HttpOriginOf(url) || web::IsPageOfHost(url, gClientConst.WebHost)) return true;
+    // "重试" of the view's own page of a failed one loads that page again, in the view.
+    const web::Document* document = mEngine ? mEngine->GetDocument() : nullptr;
+    if (document && document->IsInMemory() && !mErrorPageUrl.empty() && document->GetUrl() == mErrorPageUrl &&
+        url == mErrorPageUrl)
+        return true;
     // A page's link to another host opens in the member's browser: only from the member's own click,
     // at most one a second. Anything else, a page's script or frames among it, is refused quietly.
     const std::string lpszURL = LoggableUrl(url);
@@ -266,11 +291,23 @@ bool HtmlView::OnBeforeNavigate(const std::string& url) {
     return false;
 }
 
+bool HtmlView::IsErrorPage(const std::string& url) const {
+    const web::Document* document = mEngine ? mEngine->GetDocument() : nullptr;
+    return mErrorPage && url == mErrorPageUrl && (!document || document->IsInMemory());
+}
+
 void HtmlView::OnNavigateComplete(const std::string& url) {
+    if (IsErrorPage(url)) return;  // the view's own page, of no concern to the strategy
     if (mStrategy) mStrategy->OnNavigateComplete(url);
 }
 
 void HtmlView::OnDocumentComplete(const std::string& url) {
+    if (IsErrorPage(url)) {
+        mErrorPage = false;
+        ShowIfHidden();
+        return;
+    }
+    mErrorPage = false;
     PrepareDocument();
     const std::string lpszURL = LoggableUrl(url);
     TV_LOG_DEBUG(TV_NV(lpszURL));
@@ -286,11 +323,17 @@ void HtmlView::OnNavigateError(const std::string& url, const std::string& frame,
     const std::string& lpszFrame = frame;
     const int32_t dwError = code;
     TV_LOG_ERROR(TV_NV(lpszURL) << TV_NV(lpszFrame) << TV_NV(dwError));
-    if (mStrategy) {
-        // The strategy may close this view; nothing of it is read afterwards.
-        mStrategy->OnNavigateError(url, cancel);
-        return;
-    }
+    // The strategy may close this view, or show what it likes instead (it cancels then, or loads
+    // another page).
+    const std::shared_ptr<bool> alive = mAlive;
+    const uint64_t loads = mLoads;
+    if (mStrategy) mStrategy->OnNavigateError(url, cancel);
+    if (!*alive || *cancel || !mEngine || mLoads != loads) return;
+    // The member sees what failed and can try again, never an empty window.
+    *cancel = true;
+    mErrorPage = true;
+    mErrorPageUrl = url;
+    mEngine->LoadHtml(ErrorPage(url, code), url);
     ShowIfHidden();
 }
 

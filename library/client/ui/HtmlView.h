@@ -96,6 +96,8 @@ private:
                                 com::Variant* result) override;
     bool CallScript(const std::string& function, const std::vector<com::Variant>& args, com::Variant* result);
     void ShowIfHidden();
+    // Whether the document of this address is the view's own page of a failed one.
+    bool IsErrorPage(const std::string& url) const;
 
     std::unique_ptr<web::Engine> mEngine;
     NavigateStrategyBase* mStrategy = nullptr;
@@ -103,6 +105,9 @@ private:
     com::Ref<web::External> mExternal;
     std::function<bool(const std::string& url)> mLinkOpener;
     bool mOwnNavigation = false;  // within Navigate2
+    uint64_t mLoads = 0;          // pages and markup the view was asked to show
+    bool mErrorPage = false;      // the view's page of a failed one is loading
+    std::string mErrorPageUrl;    // the address of the page that failed
     std::shared_ptr<bool> mAlive = std::make_shared<bool>(true);  // false once destroyed, for handlers that close the view
 };
 

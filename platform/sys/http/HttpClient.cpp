@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace sys::http {
 namespace {
@@ -22,10 +23,37 @@ struct ListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// Calls OnResponse once, on the first body piece or after an empty body.
+constexpr long kMaxRedirects = 5;
+
+// "scheme://host:port" of an address, the port said even when it is the scheme's own; empty when
+// the address does not parse.
+std::string OriginOf(const char* url) {
+    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parts(curl_url(), &curl_url_cleanup);
+    if (!parts || curl_url_set(parts.get(), CURLUPART_URL, url, 0) != CURLUE_OK) return {};
+    std::string origin;
+    for (const CURLUPart part : {CURLUPART_SCHEME, CURLUPART_HOST, CURLUPART_PORT}) {
+        char* text = nullptr;
+        if (curl_url_get(parts.get(), part, &text, CURLU_DEFAULT_PORT) != CURLUE_OK || !text) return {};
+        origin += std::string(part == CURLUPART_SCHEME ? "" : part == CURLUPART_HOST ? "://" : ":") + text;
+        curl_free(text);
+    }
+    return origin;
+}
+
+// Calls OnResponse once, on the first body piece or after an empty body. Where redirects are
+// followed by hand, a redirect to the same origin is kept to be followed and its body dropped.
 class SinkAdapter {
 public:
-    SinkAdapter(CURL* handle, ResponseSink& sink) : mHandle(handle), mSink(sink) {}
+    SinkAdapter(CURL* handle, ResponseSink& sink, bool sameOriginRedirects = false)
+        : mHandle(handle), mSink(sink), mSameOriginRedirects(sameOriginRedirects) {}
+
+    // The address of a redirect to follow; empty when the answer was given.
+    const std::string& Redirect() const { return mRedirect; }
+    // Ready for the answer of the next address.
+    void Restart() {
+        mRedirect.clear();
+        mAnnounced = mAccepted = false;
+    }
 
     bool EnsureResponse() {
         if (mAnnounced) {
@@ -35,6 +63,16 @@ public:
         Response response;
         long status = 0;
         curl_easy_getinfo(mHandle, CURLINFO_RESPONSE_CODE, &status);
+        char* next = nullptr;
+        char* from = nullptr;
+        if (mSameOriginRedirects && status >= 300 && status <= 399 &&
+            curl_easy_getinfo(mHandle, CURLINFO_REDIRECT_URL, &next) == CURLE_OK && next &&
+            curl_easy_getinfo(mHandle, CURLINFO_EFFECTIVE_URL, &from) == CURLE_OK && from &&
+            !OriginOf(from).empty() && OriginOf(from) == OriginOf(next)) {
+            mRedirect = next;
+            mAccepted = true;
+            return true;
+        }
         curl_off_t length = -1;
         curl_easy_getinfo(mHandle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         response.status = static_cast<int32_t>(status);
@@ -48,7 +86,13 @@ public:
     static size_t Write(char* data, size_t one, size_t count, void* self) {
         auto* adapter = static_cast<SinkAdapter*>(self);
         const size_t size = one * count;
-        if (!adapter->EnsureResponse() || !adapter->mSink.OnBody(data, size)) {
+        if (!adapter->EnsureResponse()) {
+            return CURL_WRITEFUNC_ERROR;
+        }
+        if (!adapter->mRedirect.empty()) {
+            return size;  // the body of a redirect that is followed
+        }
+        if (!adapter->mSink.OnBody(data, size)) {
             return CURL_WRITEFUNC_ERROR;
         }
         return size;
@@ -57,6 +101,8 @@ public:
 private:
     CURL* mHandle;
     ResponseSink& mSink;
+    bool mSameOriginRedirects;
+    std::string mRedirect;
     bool mAnnounced = false;
     bool mAccepted = false;
 };
@@ -137,8 +183,8 @@ Outcome Perform(CURL* handle, const Request& request, SinkAdapter& adapter, std:
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.sameOriginRedirects ? 0L : 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.timeouts.connectMs));
@@ -181,9 +227,21 @@ Outcome Get(const Request& request, ResponseSink& sink, std::string* error) {
     if (!handle) {
         return Outcome::ConnectFailed;
     }
-    SinkAdapter adapter(handle.get(), sink);
+    SinkAdapter adapter(handle.get(), sink, request.sameOriginRedirects);
     curl_easy_setopt(handle.get(), CURLOPT_HTTPGET, 1L);
-    return Perform(handle.get(), request, adapter, error);
+    Outcome outcome = Perform(handle.get(), request, adapter, error);
+    // Redirects to the same origin, followed by hand; one too many is a failure.
+    Request next = request;
+    for (long hops = 0; outcome == Outcome::Completed && !adapter.Redirect().empty(); ++hops) {
+        if (hops == kMaxRedirects) {
+            if (error) *error = "too many redirects";
+            return Outcome::Broken;
+        }
+        next.url = adapter.Redirect();
+        adapter.Restart();
+        outcome = Perform(handle.get(), next, adapter, error);
+    }
+    return outcome;
 }
 
 Outcome Post(const Request& request, const char* body, size_t size, size_t chunkSize, ChunkListener& chunks,

@@ -19,6 +19,9 @@ struct Request {
     std::string url;
     std::vector<std::string> headers;  // "Name: value" lines
     Timeouts timeouts;
+    // Redirects are followed (at most 5); with sameOriginRedirects only those to the same scheme,
+    // host and port, and a redirect elsewhere is itself the answer.
+    bool sameOriginRedirects = false;
 };
 
 struct Response {

@@ -35,6 +35,10 @@ constexpr guint kScriptWaitMs = 5000;
 constexpr guint kSnapshotRetryMs = 20;
 // The engine's share of one tick of the client's loop; what is left waits for the next tick.
 constexpr gint64 kPumpBudgetUs = 8000;
+// How long a member's click waits for the navigation it starts.
+constexpr gint64 kClickLifeUs = 2 * G_USEC_PER_SEC;
+// How long the contexts outlive the last view: the pages' processes finish closing first.
+constexpr guint kSessionEndDelayMs = 250;
 // Refusal lines a page can cause: at most this many a minute, then one line of how many were left out.
 constexpr int kRefusalLinesPerMinute = 5;
 
@@ -132,40 +136,38 @@ const std::string& SandboxBlockerOnce() {
     return *sandbox.blocker;
 }
 
-// The views share one context (its processes) and the loop; both start with the first view and
-// end with the last, the context only once its cookie, script and snapshot operations have
-// answered (a context freed under a pending cookie crashed the engine later).
+// The views share two contexts, both kept in memory only (no storage, cache or HSTS file on disk):
+// the web host's, the only one that ever holds its session cookie, and one for every other page.
+// The contexts and the loop start with the first view and end a while after the last view went and
+// every cookie, script and snapshot operation answered; the end runs from the loop, never inside a
+// callback of the engine (a context freed under its own callback crashed the engine later).
 class Session {
 public:
-    static WebKitWebContext* Join() {
+    static WebKitWebContext* Join(bool host) {
         Session& session = Get();
-        if (session.mViews++ == 0) {
-            Context();
-            sys::SetForeignLoop(&session.mLoop);
-        }
-        return session.mContext;
+        if (session.mViews++ == 0) sys::SetForeignLoop(&session.mLoop);
+        return Context(host);
     }
-    // The context, made on first use (a warm-up makes it ahead of the first view).
-    static WebKitWebContext* Context() {
-        Session& session = Get();
-        if (!session.mContext) {
-            session.mContext = webkit_web_context_new();
+    // The context, made on first use (a warm-up makes the web host's ahead of the first view).
+    static WebKitWebContext* Context(bool host) {
+        WebKitWebContext*& context = Get().mContexts[host ? 0 : 1];
+        if (!context) {
+            context = webkit_web_context_new_ephemeral();
             // CreateWebKitEngine made sure the sandbox can start.
-            webkit_web_context_set_sandbox_enabled(session.mContext, TRUE);
+            webkit_web_context_set_sandbox_enabled(context, TRUE);
         }
-        return session.mContext;
+        return context;
     }
+    static bool IsHost(WebKitWebContext* context) { return context && context == Get().mContexts[0]; }
     static void Leave() {
         Session& session = Get();
-        if (--session.mViews > 0) return;
-        sys::SetForeignLoop(nullptr);
-        session.End();
+        if (--session.mViews == 0) session.EndLater();
     }
-    // An operation of the context under way keeps it.
+    // An operation of a context under way keeps it.
     static void Hold() { ++Get().mPending; }
     static void Release() {
         Session& session = Get();
-        if (--session.mPending == 0 && session.mViews == 0) session.End();
+        if (--session.mPending == 0 && session.mViews == 0) session.EndLater();
     }
 
 private:
@@ -173,16 +175,42 @@ private:
         static Session session;
         return session;
     }
+    void EndLater() {
+        if (mEndTimer) g_source_remove(mEndTimer);
+        mEndTimer = g_timeout_add(kSessionEndDelayMs, [](gpointer) {
+            Session& session = Get();
+            session.mEndTimer = 0;
+            session.End();
+            return G_SOURCE_REMOVE;
+        }, nullptr);
+    }
     void End() {
-        if (mPending > 0 || !mContext) return;
-        g_object_unref(mContext);
-        mContext = nullptr;
+        if (mViews > 0 || mPending > 0) return;
+        for (WebKitWebContext*& context : mContexts) {
+            if (context) g_object_unref(std::exchange(context, nullptr));
+        }
+        sys::SetForeignLoop(nullptr);
     }
     GLibLoop mLoop;
-    WebKitWebContext* mContext = nullptr;
+    WebKitWebContext* mContexts[2] = {nullptr, nullptr};
     int mViews = 0;
     int mPending = 0;
+    guint mEndTimer = 0;
 };
+
+// A view the engine is done with, released from the loop once the callback that let it go has
+// returned: the engine may still be inside one of the view's own signals.
+void ReleaseViewLater(WebKitWebView* view) {
+    webkit_web_view_stop_loading(view);
+    // At the loop's own priority: a page that keeps the engine busy does not hold it off.
+    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) {
+        auto* view = static_cast<WebKitWebView*>(data);
+        gtk_widget_destroy(GTK_WIDGET(view));
+        g_object_unref(view);
+        Session::Leave();
+        return G_SOURCE_REMOVE;
+    }, view, nullptr);
+}
 
 // Patterns of the pages that get window.external: the web host's, any port (the rule of the
 // engine's host checks the port).
@@ -370,9 +398,13 @@ void WebKitDocument::SetCookie(const std::string& cookie) {
     mCookies.Set(CookieKeyOf(mUrl), cookie);
     GUri* origin = g_uri_parse(mUrl.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (!origin) return;
-    if (SoupCookie* parsed = soup_cookie_parse(cookie.c_str(), origin)) {
-        WebKitCookieManager* manager =
-            webkit_web_context_get_cookie_manager(webkit_web_view_get_context(mView));
+    // Only the web host's context keeps cookies the client sets: no page of another origin runs there.
+    WebKitWebContext* context = webkit_web_view_get_context(mView);
+    SoupCookie* parsed = Session::IsHost(context) ? soup_cookie_parse(cookie.c_str(), origin) : nullptr;
+    if (parsed) {
+        // The cookie is the whole host's, whatever the page's folder.
+        soup_cookie_set_path(parsed, "/");
+        WebKitCookieManager* manager = webkit_web_context_get_cookie_manager(context);
         Session::Hold();
         webkit_cookie_manager_add_cookie(manager, parsed, nullptr, [](GObject* source, GAsyncResult* result, gpointer) {
             webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
@@ -386,7 +418,8 @@ void WebKitDocument::SetCookie(const std::string& cookie) {
 class WebKitEngineImpl : public Engine {
 public:
     explicit WebKitEngineImpl(const EngineSettings& settings)
-        : mLocalFolders(settings.localFolders),
+        : mWebHost(settings.webHost),
+          mLocalFolders(settings.localFolders),
           mMarkupPolicy(MarkupPolicy(settings.webHost)),
           mCommitWaitMs(static_cast<guint>(std::max({settings.timeouts.connectMs, settings.timeouts.stallSeconds * 1000, 1}))) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
@@ -422,35 +455,26 @@ public:
                              (std::string("script-message-with-reply-received::") + webkit::kExternalHandler).c_str(),
                              G_CALLBACK(OnScriptMessage), this);
         }
-        mView = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", Session::Join(),
-                                             "user-content-manager", content, nullptr));
-        g_object_ref_sink(mView);
-        g_object_unref(content);
-        webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(mView),
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-        g_signal_connect(mView, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-        g_signal_connect(mView, "create", G_CALLBACK(OnCreate), this);
-        g_signal_connect(mView, "load-changed", G_CALLBACK(OnLoadChanged), this);
-        g_signal_connect(mView, "load-failed", G_CALLBACK(OnLoadFailed), this);
-        g_signal_connect(mView, "context-menu", G_CALLBACK(OnContextMenu), this);
-        g_signal_connect(mView, "script-dialog", G_CALLBACK(OnScriptDialog), this);
-        g_signal_connect(mView, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
+        mContent = content;
+        // Most views of a client with a web host show its pages.
+        mView = MakeView(!mWebHost.empty());
     }
     ~WebKitEngineImpl() override {
         *mAlive = false;
         if (mFailLater) g_source_remove(mFailLater);
         StopCommitWait();
         mDocument.reset();
-        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(mView), this);
+        g_signal_handlers_disconnect_by_data(mContent, this);
         g_signal_handlers_disconnect_by_data(mView, this);
-        if (mPlug) {  // already destroyed when its socket went first
-            gtk_widget_destroy(mPlug);
+        // The plug goes with its socket, before the socket's window does; the view goes later.
+        if (mPlug) {
+            gtk_container_remove(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
+            gtk_widget_destroy(mPlug);  // already destroyed when its socket went first
             g_object_unref(mPlug);
         }
-        gtk_widget_destroy(GTK_WIDGET(mView));
-        g_object_unref(mView);
+        ReleaseViewLater(std::exchange(mView, nullptr));
+        g_object_unref(mContent);
         if (mWindow) win::GetDisplayBackend().ReleaseEmbedWindow(mWindow);
-        Session::Leave();
     }
 
     void SetEvents(EngineEvents* events) override { mEvents = events; }
@@ -472,12 +496,14 @@ public:
             Load(url, false, [&] { FailLater(refused); });
             return;
         }
+        UseViewFor(url);
         Load(url, false, [&] { webkit_web_view_load_uri(mView, url.c_str()); });
     }
     // Markup held in memory (notices, the image renderer) runs no script of its own and loads
     // nothing but pictures, styles and fonts of its own origin, the web host, local files and data.
     void LoadHtml(const std::string& html, const std::string& baseUrl) override {
         const std::string guarded = mMarkupPolicy + html;
+        UseViewFor(baseUrl);
         Load(baseUrl, true, [&] { webkit_web_view_load_html(mView, guarded.c_str(), baseUrl.c_str()); });
     }
     void Stop() override {
@@ -519,6 +545,60 @@ public:
     bool IsMemberNavigation() const override { return mMemberNavigation; }
 
 private:
+    // A view of the context of the web host or of other pages, with the engine's content and hooks.
+    WebKitWebView* MakeView(bool host) {
+        auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", Session::Join(host),
+                                                  "user-content-manager", mContent, nullptr));
+        g_object_ref_sink(view);
+        WebKitSettings* settings = webkit_web_view_get_settings(view);
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+        // A page's worker would answer later navigations of the web host in its place.
+        WebKitFeatureList* features = webkit_settings_get_all_features();
+        for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+            WebKitFeature* feature = webkit_feature_list_get(features, i);
+            if (g_strcmp0(webkit_feature_get_identifier(feature), "ServiceWorkers") == 0)
+                webkit_settings_set_feature_enabled(settings, feature, FALSE);
+        }
+        webkit_feature_list_unref(features);
+        g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+        g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
+        g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+        g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+        g_signal_connect(view, "context-menu", G_CALLBACK(OnContextMenu), this);
+        g_signal_connect(view, "script-dialog", G_CALLBACK(OnScriptDialog), this);
+        g_signal_connect(view, "web-process-terminated", G_CALLBACK(OnProcessTerminated), this);
+        g_signal_connect(view, "button-press-event", G_CALLBACK(OnButtonPress), this);
+        return view;
+    }
+    // Pages of the web host's own origin show in its context, every other page in the other one:
+    // the client's navigation across the two moves the engine to a new view of the right context.
+    void UseViewFor(const std::string& url) {
+        const bool host = IsWebHostOrigin(url);
+        if (Session::IsHost(webkit_web_view_get_context(mView)) == host) return;
+        mDocument.reset();
+        StopCommitWait();
+        g_signal_handlers_disconnect_by_data(mView, this);
+        GtkWidget* view = GTK_WIDGET(mView);
+        if (mPlug) gtk_container_remove(GTK_CONTAINER(mPlug), view);  // the engine's own reference keeps it
+        ReleaseViewLater(mView);
+        mView = MakeView(host);
+        if (mPlug) {
+            gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
+            gtk_widget_show_all(mPlug);
+            gtk_widget_grab_focus(GTK_WIDGET(mView));
+        }
+    }
+    // Whether an address is of the web host's origin: its scheme, name and port.
+    bool IsWebHostOrigin(const std::string& url) const {
+        return !mWebHost.empty() && IsPageOfHost(url, mWebHost);
+    }
+    // Whether an address shares the web host's name, and with it its cookies, without being its origin.
+    bool SharesWebHostName(const std::string& url) const {
+        const std::optional<Origin> page = HttpOriginOf(url);
+        const std::optional<Origin> host = HttpOriginOf("http://" + mWebHost + "/");
+        return page && host && page->host == host->host && !IsWebHostOrigin(url);
+    }
+
     // A picture of the page, or null. The engine refuses it while the view has no size, which the
     // display gives once it has seen the view's window arrive: the display's events are taken in
     // (input is only queued) and the picture asked again until the wait runs out.
@@ -617,13 +697,21 @@ private:
             WebKitNavigationAction* action =
                 webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
             std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+            // The web host's context shows no document of another origin of its name (a redirect, a
+            // frame): it would read the host's cookies.
+            if (Session::IsHost(webkit_web_view_get_context(self->mView)) && self->SharesWebHostName(url)) {
+                self->mOwnStart = false;
+                webkit_policy_decision_ignore(decision);
+                return TRUE;
+            }
             // The client's own navigation was asked already; a redirect follows its navigation.
             const bool own = std::exchange(self->mOwnStart, false) || webkit_navigation_action_is_redirect(action);
             if (!own) {
                 bool allowed = true;
                 self->mMemberNavigation =
                     webkit_navigation_action_is_user_gesture(action) &&
-                    webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+                    webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED &&
+                    self->TakeClick();
                 const bool alive = self->Tell([&](EngineEvents& events) { allowed = events.OnBeforeNavigate(url); });
                 if (!alive) return FALSE;
                 self->mMemberNavigation = false;
@@ -662,7 +750,7 @@ private:
     static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
         std::string url = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-        self->mMemberNavigation = webkit_navigation_action_is_user_gesture(action);
+        self->mMemberNavigation = webkit_navigation_action_is_user_gesture(action) && self->TakeClick();
         if (self->Tell([&](EngineEvents& events) { events.OnBeforeNavigate(url); })) self->mMemberNavigation = false;
         return nullptr;
     }
@@ -716,6 +804,20 @@ private:
                 return G_SOURCE_REMOVE;
             },
             this);
+    }
+
+    // A press of a button the display delivered: a member's click, which lets one navigation of the
+    // page open the member's browser. An event another program sent counts as none.
+    static gboolean OnButtonPress(GtkWidget*, GdkEventButton* event, gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        if (event->type == GDK_BUTTON_PRESS && !event->send_event) self->mClickAt = g_get_monotonic_time();
+        return FALSE;
+    }
+    // Whether a member's click is waiting for its navigation; it serves one navigation only.
+    bool TakeClick() {
+        const bool fresh = mClickAt != 0 && g_get_monotonic_time() - mClickAt < kClickLifeUs;
+        mClickAt = 0;
+        return fresh;
     }
 
     // A right click goes to the client; the engine shows no menu of its own.
@@ -797,6 +899,8 @@ private:
     }
 
     EngineEvents* mEvents = nullptr;
+    std::string mWebHost;                        // "host[:port]" of the web host; empty for none
+    WebKitUserContentManager* mContent = nullptr;  // shared by the engine's views
     WebKitWebView* mView = nullptr;
     GtkWidget* mPlug = nullptr;
     win::HWND mWindow = nullptr;
@@ -813,6 +917,7 @@ private:
     guint mFailLater = 0;                    // the idle source of a refused address's error
     RefusalLog mRefusals;
     bool mMemberNavigation = false;  // within OnBeforeNavigate of a page's navigation
+    gint64 mClickAt = 0;             // when the member's last click not yet used came
     guint mCommitWaitMs;    // the longest wait for a load's commit
     guint mCommitTimer = 0;
     int32_t mFailCode = 0;
@@ -860,7 +965,7 @@ bool WarmUpWebKitEngine(const EngineSettings& settings) {
             if (!settings.webHost.empty()) CookieFilter(settings.webHost);
             break;
         default:
-            Session::Context();
+            Session::Context(true);
             more = false;
     }
     next = more ? next + 1 : 0;

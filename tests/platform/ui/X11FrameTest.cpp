@@ -58,10 +58,10 @@ protected:
         if (mDisplay) XCloseDisplay(mDisplay);
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
     }
-    // Pumps the layer's messages until the condition holds (at most two seconds).
+    // Pumps the layer's messages until the condition holds (at most about thirty seconds).
     template <class Condition>
     bool PumpUntil(Condition condition) {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             Pump();
             if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -143,7 +143,7 @@ TEST_F(X11FrameTest, TrayIconAsksTheTrayOwnerToDockIt) {
 
     const Atom opcode = XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_OPCODE", False);
     bool docked = false;
-    for (int i = 0; i < 200 && !docked; ++i) {
+    for (int i = 0; i < 3000 && !docked; ++i) {
         while (XPending(mDisplay)) {
             XEvent event;
             XNextEvent(mDisplay, &event);

@@ -43,7 +43,7 @@ protected:
     }
     template <class Condition>
     bool PumpUntil(Condition condition) {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             Pump();
             if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

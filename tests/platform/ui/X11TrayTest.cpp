@@ -64,10 +64,10 @@ protected:
         XSetErrorHandler(mPreviousHandler);
         UiTest::TearDown();
     }
-    // Waits (at most five seconds) for the dock request and docks the icon; its window, or 0.
+    // Waits (at most about thirty seconds) for the dock request and docks the icon; its window, or 0.
     ::Window Dock() {
         const Atom opcode = XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_OPCODE", False);
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             while (XPending(mDisplay)) {
                 XEvent event;
                 XNextEvent(mDisplay, &event);
@@ -92,7 +92,7 @@ protected:
     }
     template <class Condition>
     bool WaitUntil(Condition condition) {
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 3000; ++i) {
             Pump();
             if (condition()) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -73,6 +73,31 @@ TEST_F(FetchReplyTest, RepliesAndFailuresReachTheRequester) {
     }
 }
 
+// A reply redirected to another host, as a sign-in's would be: the answer is the redirect, which no
+// requester takes for a reply, and the other host is never asked, so the address's secret stays home.
+TEST_F(FetchReplyTest, ARedirectIsTheAnswerAndTheOtherHostIsNeverAsked) {
+    testservice::WebHost other(Www());
+    ASSERT_TRUE(other.Start());
+    WriteFile(Www() + "/reply.txt", "result=true;presence_host=elsewhere;session_id=theirs");
+    mHost->SetFailure("/client/user/reconnect/name/digest",
+                      {testservice::Failure::Redirect, "http://" + other.GetHostOption() + "/reply.txt?digest"});
+    RecordingFetchListener listener;
+    mManager->FetchReply(Url("/client/user/reconnect/name/digest"), "reconnect", &listener);
+    ASSERT_TRUE(DeliverUntil([&] { return !listener.events.empty(); }));
+    ASSERT_EQ(listener.events.size(), 1u);
+    EXPECT_EQ(listener.events[0].substr(0, 2), "30") << listener.events[0];
+    EXPECT_EQ(listener.events[0].find("session_id"), std::string::npos);
+    EXPECT_TRUE(other.GetRequests().empty());
+    other.Stop();
+
+    // A redirect within the host is followed, as the site's redirect service does.
+    mHost->SetFailure("/moved.txt", {testservice::Failure::Redirect, Url("/reply.txt")});
+    RecordingFetchListener moved;
+    mManager->FetchReply(Url("/moved.txt"), "moved", &moved);
+    ASSERT_TRUE(DeliverUntil([&] { return !moved.events.empty(); }));
+    EXPECT_EQ(moved.events, std::vector<std::string>{"200 result=true;presence_host=elsewhere;session_id=theirs"});
+}
+
 TEST_F(FetchReplyTest, AGoneListenerGetsNothing) {
     WriteFile(Www() + "/reply.txt", "r");
     RecordingFetchListener after;

@@ -117,6 +117,8 @@ TEST_F(ReconnectTest, TheAddressCarriesTheNameAndThePasswordText) {
         UserInfo::GetInstance().mAccountName = c.name;
         UserInfo::GetInstance().mPasswordDigest = c.digest;
         EXPECT_EQ(ReLoginWebState::MakeUrl("127.0.0.1:1", nullptr), "http://127.0.0.1:1" + c.target);
+        // The web host's own scheme, where it names one.
+        EXPECT_EQ(ReLoginWebState::MakeUrl("https://127.0.0.1:1", nullptr), "https://127.0.0.1:1" + c.target);
     }
     UserInfo::GetInstance().mAccountName = "guest_7";
     LoseLink();

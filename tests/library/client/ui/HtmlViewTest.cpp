@@ -1,6 +1,7 @@
 #include "library/client/ui/HtmlView.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -126,6 +127,13 @@ protected:
         mParent.Detach();
         return view;
     }
+    // The member's browser as the view opens it: the addresses, in order.
+    static void RecordOpens(HtmlView& view, Lines& opened) {
+        view.SetLinkOpener([&opened](const std::string& url) {
+            opened.push_back(url);
+            return true;
+        });
+    }
     static web::HeadlessEngine& EngineOf(HtmlView& view) { return dynamic_cast<web::HeadlessEngine&>(*view.GetEngine()); }
     static void Open(HtmlView& view, const std::string& url) {
         view.Navigate2(url);
@@ -230,7 +238,51 @@ TEST_F(HtmlViewTest, AFailedFirstNavigation) {
     HtmlView* steered = MakeView(&strategy);
     Open(*steered, WebUrl("missing.html"));
     EXPECT_EQ(strategy.lines.back(), "error " + WebUrl("missing.html"));
-    EXPECT_FALSE(steered->IsWindowVisible());
+    EXPECT_TRUE(steered->IsWindowVisible()) << "the view shows what failed";
+}
+
+// A page that fails shows the view's own page of what failed, the strategy told only of the failure;
+// its "重试" loads the page again, which then shows.
+TEST_F(HtmlViewTest, AFailedPageShowsWhatFailedAndItsRetryLoadsItAgain) {
+    std::filesystem::remove(TheHosts().folder + "/later.html");
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    const std::string url = WebUrl("later.html");
+    Open(*view, url);
+    EXPECT_EQ(strategy.lines, (Lines{"before " + url, "error " + url}));
+    EXPECT_TRUE(view->IsWindowVisible());
+    const web::PageLayout* page = EngineOf(*view).GetLayout(200);
+    ASSERT_NE(page, nullptr);
+    std::string text;
+    for (const auto& run : page->runs) text += run.text;
+    EXPECT_NE(text.find("404"), std::string::npos) << text;
+    const auto retry = std::find_if(page->runs.begin(), page->runs.end(), [](const auto& run) { return !run.style.href.empty(); });
+    ASSERT_NE(retry, page->runs.end());
+    EXPECT_NE(retry->text.find("重试"), std::string::npos) << retry->text;
+
+    std::ofstream(TheHosts().folder + "/later.html") << "later";
+    strategy.lines.clear();
+    win::SendMessage(view->GetSafeHwnd(), win::WM_LBUTTONUP, 0, win::MAKELPARAM(retry->x + 1, retry->y + 1));
+    Settle(*view);
+    EXPECT_EQ(strategy.lines, (Lines{"before " + url, "navigate " + url, "document " + url}));
+    EXPECT_FALSE(view->GetEngine()->GetDocument()->IsInMemory());
+}
+
+// A strategy that shows something else on a failure keeps it: the view's own page does not replace it.
+TEST_F(HtmlViewTest, AStrategyThatLoadsAnotherPageOnAFailureKeepsIt) {
+    class Elsewhere : public RecordingStrategy {
+    public:
+        HtmlView* view = nullptr;
+        void OnNavigateError(const std::string& url) override {
+            RecordingStrategy::OnNavigateError(url);
+            view->LoadHtml("instead", "about:instead");
+        }
+    } strategy;
+    HtmlView* view = MakeView(&strategy);
+    strategy.view = view;
+    Open(*view, WebUrl("missing.html"));
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetUrl(), "about:instead");
+    EXPECT_EQ(strategy.lines.back(), "document about:instead");
 }
 
 TEST_F(HtmlViewTest, TheSessionCookieGoesOnlyToTheWebHost) {
@@ -256,6 +308,30 @@ TEST_F(HtmlViewTest, TheSessionCookieGoesOnlyToTheWebHost) {
     Open(*view, "about:x");
     ASSERT_FALSE(log.Lines().empty());
     for (const auto& line : log.Lines()) EXPECT_EQ(line.text.find("abc"), std::string::npos) << line.text;
+}
+
+// Set from a page in a folder, the session goes with every page of the web host, and never to
+// another port of its name.
+TEST_F(HtmlViewTest, TheSessionIsTheWebHostsWholeAndOnlyItsPort) {
+    std::filesystem::create_directories(TheHosts().folder + "/sub");
+    std::ofstream(TheHosts().folder + "/sub/page.html") << "page";
+    HtmlView* view = MakeView(nullptr);
+    Open(*view, WebUrl("sub/page.html"));
+    tavlin::UserInfo::GetInstance().mSessionId.clear();  // the client sets no other cookie after
+    Open(*view, WebUrl("page.html?top"));
+    const auto requests = TheHosts().web.GetRequests();
+    ASSERT_FALSE(requests.empty());
+    const auto cookie = requests.back().headers.find("Cookie");
+    ASSERT_NE(cookie, requests.back().headers.end());
+    EXPECT_EQ(cookie->second, "_TavlinWeb_session=abc");
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetCookie(), "_TavlinWeb_session=abc");
+
+    const size_t before = TheHosts().foreign.GetRequests().size();
+    Open(*view, ForeignUrl("page.html?other"));
+    EXPECT_EQ(view->GetEngine()->GetDocument()->GetCookie(), "");
+    const auto foreign = TheHosts().foreign.GetRequests();
+    ASSERT_EQ(foreign.size(), before + 1);
+    EXPECT_FALSE(foreign.back().headers.contains("Cookie"));
 }
 
 TEST_F(HtmlViewTest, WindowExternalFromTrustedPagesOnly) {
@@ -393,10 +469,7 @@ TEST_F(HtmlViewTest, ClicksOnForeignLinksOpenTheBrowserAtMostOnceASecond) {
     RecordingStrategy strategy;
     HtmlView* view = MakeView(&strategy);
     std::vector<std::string> opened;
-    view->SetLinkOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    RecordOpens(*view, opened);
     Open(*view, WebUrl("away.html"));
     const web::PageLayout* page = EngineOf(*view).GetLayout(200);
     ASSERT_NE(page, nullptr);
@@ -433,6 +506,9 @@ TEST_F(HtmlViewTest, MadeByClassName) {
     EXPECT_EQ(view->GetRuntimeClassName(), "HtmlView");
 }
 
+// Rounds of closing views at each delay in one run (the program run with --gtest_repeat gives more).
+constexpr int kClosingRounds = 5;
+
 // The page view on an X display: the script-capable engine, shown in the view's window.
 class HtmlViewOnDisplayTest : public HtmlViewTest {
 protected:
@@ -454,6 +530,21 @@ protected:
             Pump();
             return done();
         });
+    }
+    // Waits until the view is on the screen with text in it.
+    static bool WaitUntilShown(HtmlView& view, web::Screen& screen) {
+        return LoopUntil([&] {
+            screen.Capture();
+            return view.IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
+        });
+    }
+    // A click of the pointer's button at a point of the screen, as the display delivers a member's.
+    static void ClickAt(int x, int y, int button) {
+        const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
+                                                 "mousemove", std::to_string(x), std::to_string(y), "click",
+                                                 std::to_string(button)});
+        ASSERT_GT(clicker, 0);
+        ASSERT_EQ(sys::WaitProcess(clicker), 0);
     }
     static std::string Call(HtmlView& view, const std::string& function) {
         Variant result;
@@ -490,10 +581,7 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
     FooView* view = MakeView<FooView>(&strategy);
     ASSERT_EQ(dynamic_cast<web::HeadlessEngine*>(view->GetEngine()), nullptr);
     std::vector<std::string> opened;
-    view->SetLinkOpener([&](const std::string& url) {
-        opened.push_back(url);
-        return true;
-    });
+    RecordOpens(*view, opened);
     const std::string page = WebUrl("script.html");
     view->Navigate2(page);
     ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Answer") != "none" && Call(*view, "Answer") != "?"; }));
@@ -502,11 +590,12 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
     EXPECT_TRUE(LoopUntil([&] { return Call(*view, "Cookie") == "_TavlinWeb_session=abc"; }));
     EXPECT_EQ(strategy.lines, (Lines{"before " + page, "navigate " + page, "document " + page}));
 
+    // A click of the page's own script is no member's click: no browser opens.
     strategy.lines.clear();
     EXPECT_EQ(Call(*view, "Go"), "ok");
-    ASSERT_TRUE(LoopUntil([&] { return !opened.empty(); }));
-    EXPECT_EQ(opened, (Lines{elsewhere + "page.html"}));
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty(); }));
     EXPECT_EQ(strategy.lines, (Lines{"before " + elsewhere + "page.html"}));
+    EXPECT_TRUE(opened.empty());
     EXPECT_EQ(view->GetEngine()->GetDocument()->GetUrl(), page);
 
     // A page that clicks its own links, or goes elsewhere by itself, opens no browser.
@@ -571,22 +660,171 @@ TEST_F(HtmlViewOnDisplayTest, ARightClickReachesTheStrategyAndShowsNoMenuOfTheEn
     web::Screen screen(web::SharedDisplay());
     ASSERT_TRUE(screen.Open());
     // The page is on screen, so the pointer reaches the engine's view.
-    ASSERT_TRUE(LoopUntil([&] {
-        screen.Capture();
-        return view->IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
-    }));
+    ASSERT_TRUE(WaitUntilShown(*view, screen));
     const std::set<unsigned long> before = screen.ShownWindows();
     strategy.lines.clear();
 
-    const pid_t clicker = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + web::SharedDisplay(), "/usr/bin/xdotool",
-                                             "mousemove", "120", "60", "click", "3"});
-    ASSERT_GT(clicker, 0);
-    ASSERT_EQ(sys::WaitProcess(clicker), 0);
+    ClickAt(120, 60, 3);
     ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty(); }));
     EXPECT_EQ(strategy.lines, (Lines{"menu 0 120"}));
     // A round trip through the page: a menu the engine showed would have arrived by now.
     EXPECT_EQ(Call(*view, "Ready"), "yes");
     EXPECT_EQ(screen.ShownWindows(), before);
+}
+
+// A page that opens windows without end from a click: one browser open for a member's click the
+// display delivered, none for a click of a script the client called.
+TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string elsewhere = "http://localhost:" + std::to_string(TheHosts().foreign.GetPort()) + "/";
+    std::ofstream(TheHosts().folder + "/flood.html")
+        << "<a id=l href='" << elsewhere << "link.html' onclick='Flood()' style='display:block;height:100px;color:black'>"
+        << "Click here</a><script>var opens = 0;"
+           "function Flood() { for (let i = 0; i < 1000; ++i) { window.open('" << elsewhere << "w' + i + '.html'); ++opens; } }"
+           "function Go() { setTimeout(() => document.getElementById('l').click(), 0); return 'ok'; }"
+           "function Opens() { return String(opens); }</script>";
+    HtmlView::SetBrowserOpenClock(nullptr);
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    std::vector<std::string> opened;
+    RecordOpens(*view, opened);
+    view->Navigate2(WebUrl("flood.html"));
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    ASSERT_TRUE(WaitUntilShown(*view, screen));
+
+    EXPECT_EQ(Call(*view, "Go"), "ok");
+    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "1000"; })) << Call(*view, "Opens");
+    EXPECT_TRUE(opened.empty());
+
+    ClickAt(100, 50, 1);
+    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "2000"; })) << Call(*view, "Opens");
+    // The link's own navigation follows the opens: a round trip through the page after it.
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "before " + elsewhere + "link.html"; }));
+    EXPECT_EQ(Call(*view, "Opens"), "2000");
+    EXPECT_EQ(opened, (Lines{elsewhere + "w0.html"}));
+    HtmlView::SetBrowserOpenClock(nullptr);
+}
+
+// Set from a page in a folder, the member's session goes with every page of the web host; a page of
+// another port of the same host name neither reads it nor gets it.
+TEST_F(HtmlViewOnDisplayTest, TheSessionIsTheWebHostsWholeAndOnlyItsPort) {
+    std::filesystem::create_directories(TheHosts().folder + "/sub");
+    const std::string script = "<p>text</p><script>function Cookie() { return document.cookie; }</script>";
+    std::ofstream(TheHosts().folder + "/sub/page.html") << script;
+    std::ofstream(TheHosts().folder + "/top.html") << script;
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    const auto open = [&](const std::string& url) {
+        strategy.lines.clear();
+        view->Navigate2(url);
+        return LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + url; });
+    };
+    ASSERT_TRUE(open(WebUrl("sub/page.html")));
+    // The engine adds the cookie in the background; once the page reads it, the client sets no other.
+    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Cookie") == "_TavlinWeb_session=abc"; }));
+    tavlin::UserInfo::GetInstance().mSessionId.clear();
+    ASSERT_TRUE(open(WebUrl("top.html")));
+    EXPECT_EQ(web::CookieSentTo(TheHosts().web, "/top.html"), "_TavlinWeb_session=abc");
+    EXPECT_EQ(Call(*view, "Cookie"), "_TavlinWeb_session=abc");
+
+    const std::string otherPort = ForeignUrl("top.html");
+    ASSERT_TRUE(open(otherPort));
+    EXPECT_EQ(Call(*view, "Cookie"), "");
+    EXPECT_EQ(web::CookieSentTo(TheHosts().foreign, "/top.html"), "none");
+}
+
+// Sends a signal to the engine's network process (stopped, it stands for a machine too loaded to
+// answer at once).
+void SignalNetworkProcess(int signal) {
+    for (const auto& [pid, name] : web::Descendants()) {
+        if (name.rfind("WebKitNetwork", 0) == 0) ::kill(std::stoi(pid), signal);
+    }
+}
+
+// Closes the view from within its document's event when told to, the network process held meanwhile
+// when told to.
+class ClosingStrategy : public RecordingStrategy {
+public:
+    win::HWND parent = nullptr;
+    bool holdNetwork = false;
+    void OnDocumentComplete(const std::string& url) override {
+        RecordingStrategy::OnDocumentComplete(url);
+        if (holdNetwork) SignalNetworkProcess(SIGSTOP);
+        if (parent) win::DestroyWindow(std::exchange(parent, nullptr));
+    }
+};
+
+// A view of the web host with the member's session, closed at several moments after its page
+// completed (within its event, and with the network process held while it closes), then the loop
+// runs on: the engine's work after it ends without a crash and its processes end. The same without a
+// session, where it never crashed.
+TEST_F(HtmlViewOnDisplayTest, AViewClosedSoonAfterItsPageCompletedLeavesTheEngineSound) {
+    std::ofstream(TheHosts().folder + "/closing.html") << "<p>closing</p>";
+    const std::string page = WebUrl("closing.html");
+    const auto waitFor = [](int ms) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        LoopUntil([&] { return std::chrono::steady_clock::now() >= until; });
+    };
+    const struct {
+        int delayMs;  // -1: within the document's event
+        bool holdNetwork;
+    } cases[] = {{-1, false}, {-1, true}, {0, false}, {0, true}, {50, false}, {200, false}, {1500, false}};
+    for (const std::string session : {"abc", ""}) {
+        tavlin::UserInfo::GetInstance().mSessionId = session;
+        for (int round = 0; round < (session.empty() ? 1 : kClosingRounds); ++round) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE("session '" + session + "', round " + std::to_string(round) + " at " +
+                             std::to_string(c.delayMs) + " ms" + (c.holdNetwork ? ", network held" : ""));
+                ClosingStrategy strategy;
+                HtmlView* view = MakeView(&strategy);
+                win::HWND parent = win::GetParent(view->GetSafeHwnd());
+                strategy.holdNetwork = c.holdNetwork;
+                if (c.delayMs < 0) strategy.parent = parent;
+                view->Navigate2(page);
+                ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + page; }));
+                if (c.delayMs >= 0) {
+                    waitFor(c.delayMs);
+                    win::DestroyWindow(parent);
+                }
+                if (c.holdNetwork) {
+                    waitFor(100);
+                    SignalNetworkProcess(SIGCONT);
+                }
+            }
+        }
+        waitFor(2000);
+        EXPECT_TRUE(LoopUntil([] { return web::EngineProcessCount() == 0; }));
+    }
+}
+
+// A view whose host is gone shows its own page of what failed, not an empty window, and its "重试"
+// shows the page once the host is back.
+TEST_F(HtmlViewOnDisplayTest, AViewOfAGoneHostShowsWhatFailedAndRetriesWhenBack) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    tavlin::testservice::WebHost gone(TheHosts().folder);
+    ASSERT_TRUE(gone.Start());
+    const int port = gone.GetPort();
+    gone.Stop();
+    std::ofstream(TheHosts().folder + "/back.html") << "<p style='font-size:40px'>Back again</p>";
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    const std::string url = "http://127.0.0.1:" + std::to_string(port) + "/back.html";
+    view->Navigate2(url);
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    ASSERT_TRUE(WaitUntilShown(*view, screen)) << "the page of what failed did not show";
+    screen.WritePng(::testing::TempDir() + "htmlview-failed.png");
+    EXPECT_EQ(strategy.lines, (Lines{"before " + url, "error " + url}));
+
+    tavlin::testservice::WebHost back(TheHosts().folder);
+    ASSERT_TRUE(back.Start(port));
+    strategy.lines.clear();
+    // "重试" runs along the bottom of the view.
+    ClickAt(100, 90, 1);
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + url; }));
+    EXPECT_FALSE(view->GetEngine()->GetDocument()->IsInMemory());
+    back.Stop();
 }
 
 TEST_F(HtmlViewOnDisplayTest, AViewWithoutAStrategyShowsTheEnginesErrorPage) {
@@ -597,11 +835,7 @@ TEST_F(HtmlViewOnDisplayTest, AViewWithoutAStrategyShowsTheEnginesErrorPage) {
     view->Navigate2("http://" + gone.GetHostOption() + "/page.html");
     web::Screen screen(web::SharedDisplay());
     ASSERT_TRUE(screen.Open());
-    const win::RECT shown{0, 0, 200, 100};
-    EXPECT_TRUE(LoopUntil([&] {
-        screen.Capture();
-        return view->IsWindowVisible() && screen.ShowsText(shown);
-    })) << "the engine's error page did not show";
+    EXPECT_TRUE(WaitUntilShown(*view, screen)) << "the engine's error page did not show";
 }
 
 }  // namespace

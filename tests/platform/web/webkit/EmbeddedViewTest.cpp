@@ -311,6 +311,15 @@ TEST_F(EmbeddedViewTest, AfterAWarmUpTheFirstViewShowsItsPageAndClosingEndsTheEn
     view.reset();
     EXPECT_TRUE(LoopUntil([] { return EngineProcessCount() == 0; }));
     EXPECT_GT(WarmUp(settings), 0) << "a second warm-up";
+    // The context it made lives until the next view has come and gone.
+    view = CreateEngine(settings);
+    view->SetEvents(&events);
+    view->AttachWindow(nullptr);
+    events.lines.clear();
+    view->Navigate(page);
+    ASSERT_TRUE(LoopUntil([&] { return !events.lines.empty() && events.lines.back() == "document " + page; }));
+    view.reset();
+    EXPECT_TRUE(LoopUntil([] { return EngineProcessCount() == 0; }));
 }
 
 // Without a display the warm-up does nothing: no toolkit loop, no process, and pages still show.

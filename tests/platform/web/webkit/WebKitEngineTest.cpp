@@ -7,8 +7,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -21,6 +24,23 @@
 
 namespace web {
 namespace {
+
+// The program's data and cache folders, set before anything reads them (other programs of the same
+// name, another build's, use the member's) and removed when the program ends.
+struct PrivateFolders {
+    std::string root;
+    PrivateFolders() {
+        char pattern[] = "/tmp/tavlin-web-home-XXXXXX";
+        if (const char* folder = ::mkdtemp(pattern)) root = folder;
+        if (root.empty()) return;
+        ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
+        ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
+    }
+    ~PrivateFolders() {
+        std::error_code ignored;
+        if (!root.empty()) std::filesystem::remove_all(root, ignored);
+    }
+} gPrivateFolders;
 
 class ExternalEvents : public RecordingEvents {
 public:
@@ -68,6 +88,14 @@ protected:
     }
 
     static bool PumpUntil(const std::function<bool()>& done) { return PumpEngineUntil(done); }
+
+    // Stops a host of the test: the engine's processes end first, or their idle connections would
+    // hold the host until they time out.
+    void StopHost(tavlin::testservice::WebHost& host) {
+        mEngine.reset();
+        EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+        host.Stop();
+    }
 
     // Replaces the engine with one of these settings (the web host, when asked, is the stand-in's).
     void UseEngine(EngineSettings settings, bool webHost) {
@@ -138,7 +166,7 @@ TEST_F(WebKitEngineTest, MarkupInMemoryRunsNoScriptAndLoadsNothingFromOtherHosts
     bool own = false;
     for (const auto& request : mHost->GetRequests()) own = own || request.path == "/own.png";
     EXPECT_TRUE(own);
-    other.Stop();
+    StopHost(other);
 }
 
 // The namespace of a kind ("pid", "net") a process lives in.
@@ -319,14 +347,19 @@ TEST_F(WebKitEngineTest, APageProcessThatDiesIsAnErrorAndTheNextNavigationWorks)
 }
 
 // A web-host page that calls a refused method without end: every pump of the engine returns (the
-// tick loop goes on) and the log gets a few lines, not one per call.
+// tick loop goes on between the page's calls) and the log gets a few lines, not one per call.
 TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
     UseEngine({}, true);
     WritePage("spin.html", "<script>function Spin() { for (let i = 0; i < 100; ++i) window.external.Bar().catch(() => {});"
                            " setTimeout(Spin, 0); } Spin();</script>");
     const std::string page = PageUrl("spin.html");
     mEngine->Navigate(page);
-    ASSERT_TRUE(PumpUntil([&] { return mEvents.calls.size() >= 2000; })) << mEvents.calls.size() << " calls";
+    int ticks = 0;
+    ASSERT_TRUE(PumpUntil([&] {
+        ++ticks;
+        return mEvents.calls.size() >= 500;
+    })) << mEvents.calls.size() << " calls";
+    EXPECT_GT(ticks, 1) << "one pump took every call";
     const auto refused = std::count(mLog.begin(), mLog.end(), "window.external.Bar refused");
     EXPECT_GE(refused, 1);
     EXPECT_LE(refused, 5);
@@ -414,26 +447,71 @@ TEST_F(WebKitEngineTest, TheSessionCookieReachesOnlyTheWebHostsPort) {
     mEngine->Navigate(first);
     ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + first; }));
     mEngine->GetDocument()->SetCookie("_TavlinWeb_session=secret; path=/");
-    // "" before the request came, "none" for a request without a cookie.
-    const auto cookieOf = [](const tavlin::testservice::WebHost& host, const std::string& path) -> std::string {
-        std::string cookie;
-        for (const tavlin::testservice::RecordedRequest& request : host.GetRequests()) {
-            if (request.path != path) continue;
-            auto found = request.headers.find("Cookie");
-            cookie = found == request.headers.end() ? "none" : found->second;
-        }
-        return cookie;
-    };
     // The engine adds the cookie in the background: the second page is loaded until it carries it.
-    for (int round = 0; round < 20 && cookieOf(*mHost, "/second.html") != "_TavlinWeb_session=secret"; ++round) {
+    for (int round = 0; round < 20 && CookieSentTo(*mHost, "/second.html") != "_TavlinWeb_session=secret"; ++round) {
         const std::string second = PageUrl("second.html?" + std::to_string(round));
         mEngine->Navigate(second);
         ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + second; }));
     }
-    ASSERT_EQ(cookieOf(*mHost, "/second.html"), "_TavlinWeb_session=secret");
-    ASSERT_TRUE(PumpUntil([&] { return !cookieOf(other, "/beacon.png").empty(); }));
-    EXPECT_EQ(cookieOf(other, "/beacon.png"), "none");
-    other.Stop();
+    ASSERT_EQ(CookieSentTo(*mHost, "/second.html"), "_TavlinWeb_session=secret");
+    ASSERT_TRUE(PumpUntil([&] { return !CookieSentTo(other, "/beacon.png").empty(); }));
+    EXPECT_EQ(CookieSentTo(other, "/beacon.png"), "none");
+    StopHost(other);
+}
+
+// A frame of a web-host page redirected to another port of the host's name would read the host's
+// cookies there: it is never fetched, and the page still completes.
+TEST_F(WebKitEngineTest, AFrameRedirectedToAnotherPortOfTheHostsNameIsNotLoaded) {
+    UseEngine({}, true);
+    tavlin::testservice::WebHost other(mFolder);
+    ASSERT_TRUE(other.Start());
+    WritePage("frame.html", "<p>frame</p>");
+    mHost->SetFailure("/moved.html", {tavlin::testservice::Failure::Redirect,
+                                      "http://127.0.0.1:" + std::to_string(other.GetPort()) + "/frame.html"});
+    WritePage("top.html", "<p>top</p><iframe src='/moved.html'></iframe>");
+    const std::string top = PageUrl("top.html");
+    mEngine->Navigate(top);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + top; }));
+    ASSERT_NE(CookieSentTo(*mHost, "/moved.html"), "");
+    EXPECT_EQ(CookieSentTo(other, "/frame.html"), "");
+    StopHost(other);
+}
+
+// A web-host page that registers a worker to answer its next navigation: the next page is the host's
+// own, and a session of pages leaves nothing of them in the program's data or cache folder.
+TEST_F(WebKitEngineTest, AWebHostPageKeepsNoWorkerAndNothingOnDisk) {
+    mEngine.reset();
+    ASSERT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+    ASSERT_FALSE(gPrivateFolders.root.empty());
+    // The engine's folders of a program are named after it.
+    const std::string name = g_get_prgname() ? g_get_prgname() : "tests_platform_web";
+    const std::string folders[] = {std::string(g_get_user_data_dir()) + "/" + name,
+                                   std::string(g_get_user_cache_dir()) + "/" + name};
+    for (const std::string& folder : folders) std::filesystem::remove_all(folder);
+    UseEngine({}, true);
+    WritePage("worker.js", "self.addEventListener('install', () => self.skipWaiting());"
+                           "self.addEventListener('activate', (e) => e.waitUntil(clients.claim()));"
+                           "self.addEventListener('fetch', (e) => e.respondWith(new Response("
+                           "'<script>function Whose() { return \\'worker\\'; }</script>',"
+                           " {headers: {'Content-Type': 'text/html'}})));");
+    WritePage("register.html", "<script>var state = 'none'; localStorage.setItem('k', 'v'); indexedDB.open('db');"
+                               "if (!navigator.serviceWorker) state = 'no workers'; else"
+                               " navigator.serviceWorker.register('/worker.js').then(() => navigator.serviceWorker.ready)"
+                               ".then(() => { state = 'active'; }, () => { state = 'refused'; });"
+                               "function State() { return state; }</script>");
+    WritePage("next.html", "<script>function Whose() { return 'host'; }</script>");
+    const std::string page = PageUrl("register.html");
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + page; }));
+    ASSERT_TRUE(PumpUntil([&] { return CallPage("State", {}).String() != "none"; }));
+    EXPECT_NE(CallPage("State", {}).String(), "active");
+    const std::string next = PageUrl("next.html");
+    mEngine->Navigate(next);
+    ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + next; }));
+    EXPECT_EQ(CallPage("Whose", {}), com::Variant("host"));
+    mEngine.reset();
+    ASSERT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+    for (const std::string& folder : folders) EXPECT_FALSE(std::filesystem::exists(folder)) << folder;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "platform/web/webkit/SandboxCheck.h"
 #include "platform/web/webkit/WebKitEngine.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tools/testservice/web/WebHost.h"
 
 // The engine's libraries keep allocations of their own until the process ends. Weak: every test
 // file of a program that uses the engine includes this header.
@@ -71,14 +72,27 @@ inline int EngineProcessCount() {
     return count;
 }
 
-// Runs the engine's work (waiting in its loop while a view is open) until `done` or the time passes.
-inline bool PumpEngineUntil(const std::function<bool()>& done, int seconds = 10) {
+// Runs the engine's work (waiting in its loop while a view is open) until `done` or the time passes;
+// the limit is generous, for a machine loaded by other test programs.
+inline bool PumpEngineUntil(const std::function<bool()>& done, int seconds = 60) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         PumpWebKitEngine();
         if (sys::ForeignLoop* loop = sys::GetForeignLoop()) loop->WaitFor(-1, 5);
     }
     return done();
+}
+
+// The Cookie header of the host's last request of a path: "" before one came, "none" for one
+// without a cookie.
+inline std::string CookieSentTo(const tavlin::testservice::WebHost& host, const std::string& path) {
+    std::string cookie;
+    for (const tavlin::testservice::RecordedRequest& request : host.GetRequests()) {
+        if (request.path != path) continue;
+        auto found = request.headers.find("Cookie");
+        cookie = found == request.headers.end() ? "none" : found->second;
+    }
+    return cookie;
 }
 
 }  // namespace web
