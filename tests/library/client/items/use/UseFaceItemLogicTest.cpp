@@ -11,6 +11,7 @@
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/studio/window/FaceAdjustPanel.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
+#include "library/client/ui/ResourceFormat.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/LayoutKeys.h"
 #include "platform/gdi/Image.h"
@@ -271,6 +272,23 @@ TEST_F(UseFaceItemLogicTest, ARefusalShowsNotEnoughPointsWhenTheBalanceStayed) {
     }
 }
 
+TEST_F(UseFaceItemLogicTest, AReplyWithoutABalanceKeepsTheShownOneAndABadNumberFails) {
+    logic.OnAfterUpload("result=true;template_ids=801;item_ids=9801");
+    EXPECT_EQ(UserInfo::GetInstance().mTokens, 100);
+    EXPECT_EQ(Edited()->FindItemInfo(kFace)->GetId(), 9801);
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, "圆脸")}));
+    for (const char* reply : {"result=true;token=99999999999", "result=true;token=80;face_texture_item_id=-99999999999",
+                              "result=true;price=x", "=true"}) {
+        SCOPED_TRACE(reply);
+        prompts.clear();
+        self.rebuilds.clear();
+        logic.OnAfterUpload(reply);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(294)}));
+        EXPECT_TRUE(self.rebuilds.empty());
+        EXPECT_EQ(UserInfo::GetInstance().mTokens, 100);
+    }
+}
+
 // The purchase upload against the stand-in web host.
 class FaceUploadTest : public UseFaceItemLogicTest, protected StandInWeb {
 protected:
@@ -321,6 +339,34 @@ TEST_F(FaceUploadTest, AMovedPhotoIsUploadedAsA256JpegWithTheIdsAndTheFileIsGone
     EXPECT_EQ(decoded.GetWidth(), 256);
     EXPECT_EQ(decoded.GetHeight(), 256);
     EXPECT_EQ(Edited()->FindItemInfo(kFace)->GetId(), 9801);
+}
+
+// The stand-in's answer is delivered only after the time-out: the member is told, a second
+// confirmation and a second save post nothing, and the late answer is applied and told once.
+TEST_F(FaceUploadTest, AFaceAnsweredAfterTheTimeOutIsBoughtOnce) {
+    web->SetMember(1000, "ab");
+    testservice::FaceSale sale;
+    sale.tokens = 100;
+    sale.prices[kFace] = 20;
+    web->SetFaceSale(sale);
+    Ui(UEC::ResetAllFace);
+    Save();
+    for (int wait = 0; wait < 5000 && web->GetUploads().empty(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(web->GetUploads().size(), 1u);
+    mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782)}));
+    Helper::SendEvent(EventType::Logic, LEC::BuyFaceReq);
+    Ui(UEC::SaveCast);
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782), Text(781), Text(781)}));
+    ASSERT_TRUE(DeliverUntil([&] { return !logic.IsWaiting(); }));
+    EXPECT_EQ(prompts.back().text, FormatResourceString(783, "圆脸"));
+    EXPECT_EQ(prompts.size(), 4u);
+    EXPECT_EQ(web->GetUploads().size(), 1u);
+    EXPECT_EQ(web->GetFaceSale().tokens, 80);
+    EXPECT_EQ(UserInfo::GetInstance().mTokens, 80);
 }
 
 TEST_F(FaceUploadTest, AnUntouchedFaceSendsNoFilePart) {
