@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <cstdint>
 #include <memory>
@@ -186,6 +187,41 @@ TEST_F(MovieExportTest, PictureAndSoundLastEquallyLong) {
             EXPECT_NEAR(media.duration, 2.0, 0.01);  // the GIF's delays
         }
     }
+}
+
+// The rule of the save button is checked again at the click: an empty movie is refused with its
+// prompt and nothing is written.
+TEST_F(MovieExportTest, AnEmptyMovieIsRefusedAtTheClickWithThePrompt) {
+    std::vector<std::string> prompts;
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
+    std::string fileName = program.Path() + "empty";
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    Helper::Hooks().promptBox = nullptr;
+    EXPECT_EQ(controller->mCtrlStatus, 0);
+    EXPECT_EQ(prompts, std::vector<std::string>{Helper::LoadResourceString(138)});
+    EXPECT_FALSE(std::filesystem::exists(fileName + ".mpg"));
+}
+
+// A scene that never says it ended: the export stops after the movie's frames, the last one past
+// its end, within one tick of a clock that stands still.
+TEST_F(MovieExportTest, AnExportStopsAfterTheMoviesFramesWithoutTheScenesEnd) {
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance"), "ann", 3);
+    Load();
+    int32_t total = 0;
+    logic->GetStartTime(&total);
+    ASSERT_EQ(total, 2000);
+    std::string fileName = program.Path() + "endless";
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    app.dispatcher.Unregister(EventType::Logic, controller.get());
+    RunUntilIdle();
+    app.dispatcher.Register(EventType::Logic, controller.get());
+    EXPECT_EQ(controller->mCtrlStatus, 0);
+    EXPECT_GT(controller->mOutputTime, total);
+    EXPECT_LE(controller->mOutputTime, total + 40);
+    EXPECT_TRUE(std::filesystem::exists(fileName + ".mpg"));
 }
 
 TEST_F(MovieExportTest, ASnapshotIsAJpegUnderThePathWithItsExtension) {
