@@ -407,6 +407,8 @@ void Application::OnExit() {
     MoviePositionSwapper::Destroy();
     FileWriter::Destroy();
     UnsavedScriptKeeper::DestroyInstance();
+    // The lines of a room not left yet reach the file at exit too.
+    if (ChatMessageLogger* chatLog = ChatMessageLogger::GetInstance()) chatLog->Save();
     ChatMessageLogger::Destroy();
 }
 
