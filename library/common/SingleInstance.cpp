@@ -49,7 +49,16 @@ bool SingleInstance::Check(CommandLine& commandLine, int argc, const char* const
     bool singleClient = systemStore ? systemStore->GetBool("DebugOption", "SingleClient", true) : true;
     if (!singleClient) return true;
     MutexHolder& holder = Holder();
-    if (!holder.handle || holder.error != sys::kErrorAlreadyExists) return true;
+    if (!holder.handle) {
+        // Unguarded, two clients would write the same files.
+        const std::string line =
+            "no private folder for the lock of the running client (XDG_RUNTIME_DIR/tavlin and the cache "
+            "folder's tavlin must be folders of this user with mode 0700): the client does not start";
+        TV_LOG_ERROR(line);
+        std::fprintf(stderr, "tavlin: %s\n", line.c_str());
+        return false;
+    }
+    if (holder.error != sys::kErrorAlreadyExists) return true;
     if (commandLine.HasOption("action")) Forward(commandLine, mainWndTitle);
     return false;
 }

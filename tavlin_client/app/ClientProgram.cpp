@@ -22,6 +22,7 @@
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 #include "library/common/SingleInstance.h"
+#include "platform/sys/AtomicFile.h"
 #include "platform/sys/Thread.h"
 #include "platform/sys/Time.h"
 #include "platform/win/Window.h"
@@ -138,6 +139,8 @@ void BlockStopSignals() {
 }
 
 int RunClient(int argc, char** argv) {
+    // A write past the file size limit fails with EFBIG and takes the failure path of its writer.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int category : {LC_CTYPE, LC_COLLATE, LC_MONETARY, LC_TIME}) std::setlocale(category, "");
     CExceptionLogger::Install();
     static CommandLine commandLine;
@@ -146,6 +149,10 @@ int RunClient(int argc, char** argv) {
         if (chdir(home.c_str()) != 0)
             std::fprintf(stderr, "tavlin: cannot enter the program folder %s\n", home.c_str());
         Logger::Create(home + "client.log", true)->SetLevel(gClientConst.LOG_PRIORITY);
+        // What writers killed mid-write left beside their files.
+        if (const size_t stale = sys::RemoveStaleTemporaries(home); stale > 0) {
+            TV_LOG_NOTICE("stale temporary files removed " << FormatNameValue("count", static_cast<int64_t>(stale)));
+        }
         std::set_new_handler(&NewHandler);
         RunApplication(argc, argv);
         ConfigInstance::DestroyInstance();

@@ -150,7 +150,9 @@ bool ChatMessageLogger::WriteUnwritten() {
     std::string path;
     GetLogFilePath(path);
     if (path.empty()) return false;
-    Helper::CreateAppDirectory(path.substr(0, path.rfind('/')), "");
+    const std::string folder = path.substr(0, path.rfind('/'));
+    Helper::CreateAppDirectory(folder, "");
+    ::chmod(folder.c_str(), 0700);  // the member's folder
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         TV_LOG_ERROR("cannot open the chat log " << TV_NV(path) << FormatNameValue("errno", errno));
