@@ -18,6 +18,7 @@
 #include "library/common/UserData.h"
 #include "tests/library/client/chat/ChatTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 
 namespace tavlin {
 namespace {
@@ -439,10 +440,17 @@ TEST_F(ChatMessageLoggerTest, AFailedSaveIsToldOnceAndWrittenWhenTheDiskTakesItA
     EXPECT_EQ(prompts, std::vector<std::string>{Helper::LoadResourceString(784)});
     EXPECT_NE(prompts[0], "");
     ChatMessageLogger::SetWriteFunction(nullptr);
+    // A disk that takes a byte more only.
+    {
+        FileSizeLimit full(static_cast<rlim_t>(before.size() + 1));
+        AddLine("four");
+        mLogger->Save();
+    }
+    EXPECT_EQ(FileBytes(), before);
     mLogger->Save();
     Helper::Hooks().promptBox = nullptr;
     Restart();
-    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two", "three", "four"}));
     EXPECT_EQ(prompts.size(), 1u);
     ResetSaveFailureNotices();
 }

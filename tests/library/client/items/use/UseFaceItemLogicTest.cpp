@@ -177,6 +177,10 @@ TEST_F(UseFaceItemLogicTest, TheMembersPhotoIsWornFromACopyUnderTheProgramFolder
     const std::string name = resources.requests.back().name;
     EXPECT_EQ(name.rfind("res/local/photo/face", 0), 0u) << name;
     EXPECT_EQ(TransferFile(home + name), TransferFile(photo));
+    // The member's alone: the copy 0600 in a folder 0700.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(home + name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fs::path(home + name).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
     Settle();
     std::string worn;
     Edited()->GetFacePath(worn);
