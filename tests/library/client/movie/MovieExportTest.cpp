@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <cstdint>
 #include <memory>
@@ -35,6 +37,7 @@
 #include "tests/library/client/movie/PreviewAnnouncement.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
 
@@ -111,6 +114,15 @@ protected:
         ASSERT_FALSE(Figure()->IsLoading());
     }
     RoleSprite* Figure() { return logic->GetSprite()->GetFirstRoleSprite(); }
+    // The sample dance as the movie: two seconds.
+    void Dance() {
+        const IniConfig ini(program.Path() + "sample/items.ini");
+        logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance"), "ann", 3);
+        Load();
+        int32_t total = 0;
+        logic->GetStartTime(&total);
+        ASSERT_EQ(total, 2000);
+    }
     void Sequence(const std::vector<std::string>& names) {
         AnimationSequence* sequence = logic->GetScene()->GetSequence();
         sequence->Clear();
@@ -137,12 +149,7 @@ protected:
 // its sound end together (within a picture frame and a sound codec frame).
 TEST_F(MovieExportTest, PictureAndSoundLastEquallyLong) {
     if (!HasFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
-    const IniConfig ini(program.Path() + "sample/items.ini");
-    logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance"), "ann", 3);
-    Load();
-    int32_t total = 0;
-    logic->GetStartTime(&total);
-    ASSERT_EQ(total, 2000);
+    ASSERT_NO_FATAL_FAILURE(Dance());
     ASSERT_TRUE(controller->mMusicChannel->Load(program.Path() + "res/voice/sine.wav", false));
     Helper::SendEvent(EventType::UserInterface, UEC::StartRecord);
     RunUntilIdle();
@@ -207,12 +214,8 @@ TEST_F(MovieExportTest, AnEmptyMovieIsRefusedAtTheClickWithThePrompt) {
 // A scene that never says it ended: the export stops after the movie's frames, the last one past
 // its end, within one tick of a clock that stands still.
 TEST_F(MovieExportTest, AnExportStopsAfterTheMoviesFramesWithoutTheScenesEnd) {
-    const IniConfig ini(program.Path() + "sample/items.ini");
-    logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance"), "ann", 3);
-    Load();
-    int32_t total = 0;
-    logic->GetStartTime(&total);
-    ASSERT_EQ(total, 2000);
+    ASSERT_NO_FATAL_FAILURE(Dance());
+    const int32_t total = 2000;
     std::string fileName = program.Path() + "endless";
     Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
     app.dispatcher.Unregister(EventType::Logic, controller.get());
@@ -222,6 +225,37 @@ TEST_F(MovieExportTest, AnExportStopsAfterTheMoviesFramesWithoutTheScenesEnd) {
     EXPECT_GT(controller->mOutputTime, total);
     EXPECT_LE(controller->mOutputTime, total + 40);
     EXPECT_TRUE(std::filesystem::exists(fileName + ".mpg"));
+}
+
+// Only a whole export replaces the member's movie: one cancelled and one that met a full disk leave
+// the old file as it was; a whole one replaces it.
+TEST_F(MovieExportTest, OnlyAWholeExportReplacesTheOldMovie) {
+    ASSERT_NO_FATAL_FAILURE(Dance());
+    const std::string name = program.Path() + "movie";
+    std::ofstream(name + ".mpg") << "OLD";
+    const auto contents = [&] {
+        std::ifstream in(name + ".mpg", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto exportMovie = [&](bool cancel) {
+        std::string fileName = name;
+        Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+        app.Tick(33);
+        if (cancel) Helper::SendEvent(EventType::UserInterface, UEC::CancelOutput);
+        RunUntilIdle();
+    };
+    exportMovie(true);
+    EXPECT_EQ(contents(), "OLD");
+    {
+        FileSizeLimit full(64 * 1024);
+        exportMovie(false);
+    }
+    EXPECT_EQ(contents(), "OLD");
+    exportMovie(false);
+    EXPECT_GT(contents().size(), 64u * 1024);
+    for (const auto& entry : std::filesystem::directory_iterator(program.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 TEST_F(MovieExportTest, ASnapshotIsAJpegUnderThePathWithItsExtension) {
