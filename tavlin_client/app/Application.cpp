@@ -380,6 +380,8 @@ void Application::DropAllTasks() {
 
 void Application::OnExit() {
     TV_LOG_FUNC();
+    // The lines of a room not left yet reach the file at exit too, while a failure can still be told.
+    if (ChatMessageLogger* chatLog = ChatMessageLogger::GetInstance()) chatLog->Save();
     DropAllTasks();
     FrameCache::Destroy();
     IntCache::Destroy();
@@ -407,8 +409,6 @@ void Application::OnExit() {
     MoviePositionSwapper::Destroy();
     FileWriter::Destroy();
     UnsavedScriptKeeper::DestroyInstance();
-    // The lines of a room not left yet reach the file at exit too.
-    if (ChatMessageLogger* chatLog = ChatMessageLogger::GetInstance()) chatLog->Save();
     ChatMessageLogger::Destroy();
 }
 

@@ -48,9 +48,8 @@ void ShowStudioPromptText(const std::string& text, bool modal, uint32_t millisec
 
 UseItemLogic::~UseItemLogic() {
     StopTimeout();
-    if (IsPurchaseOut()) {
-        if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
-    }
+    // A detached logic may still listen for the reply of its purchase.
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
 }
 
 void UseItemLogic::Attach() {

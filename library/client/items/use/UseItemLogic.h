@@ -30,7 +30,7 @@ class Role;
 // channel 1 for its reply. Main thread only.
 class UseItemLogic : public IEventHandler, public SeqIdCounter {
 public:
-    // Unregisters only what a detached logic kept for an outstanding purchase.
+    // Unregisters what a detached logic kept for an outstanding purchase.
     ~UseItemLogic() override;
     UseItemLogic(const UseItemLogic&) = delete;
     UseItemLogic& operator=(const UseItemLogic&) = delete;

@@ -1,8 +1,11 @@
 #include "library/client/chat/ChatMessageLogger.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -453,6 +456,58 @@ TEST_F(ChatMessageLoggerTest, AFailedSaveIsToldOnceAndWrittenWhenTheDiskTakesItA
     EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two", "three", "four"}));
     EXPECT_EQ(prompts.size(), 1u);
     ResetSaveFailureNotices();
+}
+
+// A real kill -9 during large saves, fifty times: every line whose save returned reads back, and the
+// next session's line after them. Slow: runs with TAVLIN_SLOW_TESTS=1 only.
+TEST_F(ChatMessageLoggerTest, KillsDuringLargeSavesLoseNoSavedLine) {
+    if (!std::getenv("TAVLIN_SLOW_TESTS")) GTEST_SKIP() << "slow: set TAVLIN_SLOW_TESTS=1";
+    std::vector<std::string> saved;
+    const std::string filler(100000, 'z');
+    std::mt19937 random(78);
+    for (int kill = 0; kill < 50; ++kill) {
+        SCOPED_TRACE(kill);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            Restart();
+            for (int line = 0;; ++line) {
+                AddLine("marker " + std::to_string(kill) + "-" + std::to_string(line) + " " + filler);
+                mLogger->Save();
+                const int32_t done = line;
+                if (::write(pipe[1], &done, sizeof(done)) != sizeof(done)) ::_exit(1);
+            }
+        }
+        ::close(pipe[1]);
+        const int32_t wanted = static_cast<int32_t>(random() % 3);
+        int32_t done = -1;
+        while (done < wanted && ::read(pipe[0], &done, sizeof(done)) == sizeof(done)) {
+            saved.push_back("marker " + std::to_string(kill) + "-" + std::to_string(done) + " " + filler);
+        }
+        ::usleep(static_cast<useconds_t>(random() % 20000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        // A save that returned before the kill may not have been reported yet.
+        while (::read(pipe[0], &done, sizeof(done)) == sizeof(done)) {
+            saved.push_back("marker " + std::to_string(kill) + "-" + std::to_string(done) + " " + filler);
+        }
+        ::close(pipe[0]);
+    }
+    Restart();
+    AddLine("after");
+    mLogger->Save();
+    Restart();
+    const std::vector<std::string> read = HistoryMessages();
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back(), "after");
+    size_t at = 0;
+    for (const std::string& line : read) {
+        if (at < saved.size() && line == saved[at]) ++at;
+    }
+    EXPECT_EQ(at, saved.size()) << "lost from " << (at < saved.size() ? saved[at].substr(0, 20) : "");
 }
 
 // ---- pages ----
