@@ -703,12 +703,14 @@ void MovieControllerLogic::OnUISaveAnimation(const std::string* fileName, Render
         TV_LOG_ERROR("mComposeSceneLogic" " is null ");
         return;
     }
+    int32_t total = 0;
+    mComposeSceneLogic->GetStartTime(&total);
+    if (!mComposeSceneLogic->HasAnimation() || IsSceneLoading() || total < 1000) TV_LOG_ERROR("cant export");
     // The rule of the save button holds at the click too: the scene may have changed since.
     uint32_t refusal = 0;
     const bool allowed =
         formats == RenderFormat::Gif ? CanSaveExpression(refusal) : CanSaveAnimation(refusal);
     if (!allowed) {
-        TV_LOG_ERROR("cant export");
         ShowStudioPrompt(Helper::LoadResourceString(static_cast<int32_t>(refusal)), true);
         return;
     }
