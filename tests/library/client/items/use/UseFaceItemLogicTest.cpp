@@ -349,28 +349,43 @@ TEST_F(FaceUploadTest, AMovedPhotoIsUploadedAsA256JpegWithTheIdsAndTheFileIsGone
 // confirmation and a second save post nothing, and the late answer is applied and told once.
 TEST_F(FaceUploadTest, AFaceAnsweredAfterTheTimeOutIsBoughtOnce) {
     web->SetMember(1000, "ab");
-    testservice::FaceSale sale;
-    sale.tokens = 100;
-    sale.prices[kFace] = 20;
-    web->SetFaceSale(sale);
-    Ui(UEC::ResetAllFace);
-    Save();
-    for (int wait = 0; wait < 5000 && web->GetUploads().empty(); ++wait) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (const bool photo : {false, true}) {
+        SCOPED_TRACE(photo ? "a face from a photo" : "the face item");
+        testservice::FaceSale sale;
+        sale.tokens = 100;
+        sale.prices[kFace] = 20;
+        sale.textureTemplateId = 9;
+        web->SetFaceSale(sale);
+        prompts.clear();
+        const size_t uploads = web->GetUploads().size();
+        UserInfo::GetInstance().mTokens = 100;
+        if (photo) {
+            Window().LoadPhotoImage(Photo(), "");
+            Window().mOx = 5.0f;
+        } else {
+            Ui(UEC::ResetAllFace);
+        }
+        Save();
+        for (int wait = 0; wait < 5000 && web->GetUploads().size() == uploads; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(web->GetUploads().size(), uploads + 1);
+        mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782)}));
+        Helper::SendEvent(EventType::Logic, LEC::BuyFaceReq);
+        Ui(UEC::SaveCast);
+        EXPECT_FALSE(BoxShown());
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782), Text(781), Text(781)}));
+        ASSERT_TRUE(DeliverUntil([&] { return !logic.IsWaiting(); }));
+        EXPECT_EQ(prompts.back().text, FormatResourceString(783, "圆脸"));
+        EXPECT_EQ(prompts.size(), 4u);
+        EXPECT_EQ(web->GetUploads().size(), uploads + 1);
+        EXPECT_EQ(web->GetFaceSale().tokens, 80);
+        EXPECT_EQ(UserInfo::GetInstance().mTokens, 80);
+        // The rebuilt figure of a face texture enables the studio again.
+        Settle();
+        DeliverQueued();
     }
-    ASSERT_EQ(web->GetUploads().size(), 1u);
-    mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
-    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782)}));
-    Helper::SendEvent(EventType::Logic, LEC::BuyFaceReq);
-    Ui(UEC::SaveCast);
-    EXPECT_FALSE(BoxShown());
-    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782), Text(781), Text(781)}));
-    ASSERT_TRUE(DeliverUntil([&] { return !logic.IsWaiting(); }));
-    EXPECT_EQ(prompts.back().text, FormatResourceString(783, "圆脸"));
-    EXPECT_EQ(prompts.size(), 4u);
-    EXPECT_EQ(web->GetUploads().size(), 1u);
-    EXPECT_EQ(web->GetFaceSale().tokens, 80);
-    EXPECT_EQ(UserInfo::GetInstance().mTokens, 80);
 }
 
 TEST_F(FaceUploadTest, AnUntouchedFaceSendsNoFilePart) {
