@@ -76,6 +76,9 @@ TEST_F(ShopServiceTest, ASaveInTheShopBuysWhatIsNotOwnedAndWearsTheOutfit) {
     ASSERT_EQ(self.rebuilds.size(), 1u);
     const testservice::ShopScript shop = server->Shop().Get();
     EXPECT_EQ(shop.points, 70);
+    // The member is told what was bought, and the shown points are asked for again.
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, "礼帽")}));
+    EXPECT_EQ(Count(LEC::RefreshToken), 1);
     std::vector<int32_t> worn;
     for (const ItemInfo& item : shop.outfit) worn.push_back(item.templateId);
     EXPECT_EQ(worn, (std::vector<int32_t>{kDefaultBody, kHat, kCoat}));
