@@ -1,14 +1,14 @@
 #include "platform/sys/AtomicFile.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace sys {
 namespace {
@@ -87,7 +87,8 @@ namespace {
 pid_t TemporaryWriter(const std::string& name) {
     const size_t dash = name.rfind('-');
     const size_t tmp = name.rfind(".tmp", dash);
-    if (dash == std::string::npos || tmp == std::string::npos || dash + 1 == name.size() || dash == tmp + 4) return 0;
+    if (dash == std::string::npos || tmp == std::string::npos || dash + 1 == name.size() || dash == tmp + 4)
+        return 0;
     for (size_t i = tmp + 4; i < name.size(); ++i) {
         if (i != dash && (name[i] < '0' || name[i] > '9')) return 0;
     }

@@ -151,7 +151,8 @@ int RunClient(int argc, char** argv) {
         Logger::Create(home + "client.log", true)->SetLevel(gClientConst.LOG_PRIORITY);
         // What writers killed mid-write left beside their files.
         if (const size_t stale = sys::RemoveStaleTemporaries(home); stale > 0) {
-            TV_LOG_NOTICE("stale temporary files removed " << FormatNameValue("count", static_cast<int64_t>(stale)));
+            TV_LOG_NOTICE("stale temporary files removed "
+                          << FormatNameValue("count", static_cast<int64_t>(stale)));
         }
         std::set_new_handler(&NewHandler);
         RunApplication(argc, argv);

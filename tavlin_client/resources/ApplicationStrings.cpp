@@ -22,7 +22,7 @@ const ui::StringEntry kEnglish[] = {
     {190, "Procedures lead to errors, inconvenience and reserved. We will strive to do better"},
     {306, "res/skin/tavlinEN.urf"},
     {784, "The chat history could not be saved; the disk may be full. It is kept and saved again later."},
-    {785, "The unsaved movie could not be kept on disk; the disk may be full. It is kept and saved again later."},
+    {785, "The unsaved movie could not be kept; the disk may be full. It is kept and saved again later."},
     {786, "The sign-in details could not be saved; the disk may be full. They are saved again later."},
     {787, "The settings could not be saved; the disk may be full. They are saved again later."},
 };

@@ -67,7 +67,8 @@ TEST(Program, AFileSizeLimitDoesNotEndTheClient) {
     for (std::string& entry : env) {
         if (entry.rfind("TAVLIN_RUN_SECONDS=", 0) == 0) entry = "TAVLIN_RUN_SECONDS=30";
     }
-    const pid_t client = sys::StartProcess({"/usr/bin/prlimit", "--fsize=4096", "--", TAVLIN_CLIENT_PROGRAM}, env);
+    const pid_t client =
+        sys::StartProcess({"/usr/bin/prlimit", "--fsize=4096", "--", TAVLIN_CLIENT_PROGRAM}, env);
     ASSERT_GT(client, 0);
     EXPECT_EQ(sys::WaitProcess(client, 180000), 0);
     std::error_code error;

@@ -399,8 +399,8 @@ bool ChatLogReader::ReadRecord(const ChatMessageFactory& factory, std::string_vi
     // "Type" is the last key the writer writes: bytes after the record's end would follow it.
     if (!params.Parse(mPlain, '=', ';', '\\')) return false;
     const std::string& type = params.GetString("Type");
-    if (type.empty() ||
-        !std::all_of(type.begin(), type.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (type.empty() || !std::all_of(type.begin(), type.end(),
+                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
         return false;
     record = factory.CreateFromParams(ReadInt32(params, "Type"), params);
     return true;
@@ -415,7 +415,8 @@ bool ChatLogReader::Next(const ChatMessageFactory& factory, std::unique_ptr<Chat
         std::string_view cipher;
         size_t end = 0;
         if (!RecordAt(at, cipher, end) || !ReadRecord(factory, cipher, record)) continue;
-        if (at > 0) TV_LOG_NOTICE("chat log bytes passed over " << FormatNameValue("offset", Offset()) << TV_NV(at));
+        if (at > 0)
+            TV_LOG_NOTICE("chat log bytes passed over " << FormatNameValue("offset", Offset()) << TV_NV(at));
         mRest.remove_prefix(end);
         mEnd = Offset();
         return true;

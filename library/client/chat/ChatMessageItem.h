@@ -222,7 +222,8 @@ private:
     // false when the header or the cipher's first block is not that of a record.
     bool RecordAt(size_t at, std::string_view& cipher, size_t& end) const;
     // The record of a cipher; false when its text is no record text.
-    bool ReadRecord(const ChatMessageFactory& factory, std::string_view cipher, std::unique_ptr<ChatMessageItem>& record);
+    bool ReadRecord(const ChatMessageFactory& factory, std::string_view cipher,
+                    std::unique_ptr<ChatMessageItem>& record);
 
     std::string_view mAll;
     std::string_view mRest;

@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -19,8 +19,8 @@
 #include "library/common/Helper.h"
 #include "library/common/KeyValueParams.h"
 #include "library/common/LEC.h"
-#include "library/common/SaveFailureNotice.h"
 #include "library/common/Logger.h"
+#include "library/common/SaveFailureNotice.h"
 #include "library/common/UserInfo.h"
 
 namespace tavlin {
@@ -50,7 +50,9 @@ void ChatMessageLogger::AddMessage(std::unique_ptr<ChatMessageItem> record) {
     mRecent.push_back(shared);
     mPagesDirty = true;
     Helper::SendEvent(EventType::Logic, LEC::AddChatLogMessage, static_cast<int32_t>(mChatLogMessages.size() - 1));
-    if (mSaveTaskId == 0) mSaveTaskId = Helper::ScheduleTimeTask(&mSaveTask, 0, static_cast<uint32_t>(kSaveAfterSeconds * 1000 / 3));
+    if (mSaveTaskId == 0)
+        mSaveTaskId =
+            Helper::ScheduleTimeTask(&mSaveTask, 0, static_cast<uint32_t>(kSaveAfterSeconds * 1000 / 3));
     SaveIfDue();
 }
 
@@ -103,8 +105,9 @@ void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::st
     // The cipher is the text and its length byte in whole blocks.
     constexpr size_t kMaxPayload = ChatMessageFactory::kMaxRecordBytes - Aes::kBlockSize;
     for (int round = 0; payload.size() > kMaxPayload && round < 8; ++round) {
-        const auto longest = std::max_element(params.GetParams().begin(), params.GetParams().end(),
-                                              [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+        const auto longest =
+            std::max_element(params.GetParams().begin(), params.GetParams().end(),
+                             [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
         std::string value = longest->second;
         const size_t excess = payload.size() - kMaxPayload;
         size_t keep = value.size() > excess ? value.size() - excess : 0;
@@ -125,6 +128,8 @@ void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::st
 }
 
 off_t ChatMessageLogger::WholeSize(int fd, off_t size) {
+    // A file too large to read at once is left as it is.
+    if (size > kMaxRepairBytes) return size;
     std::string bytes(static_cast<size_t>(size), '\0');
     size_t got = 0;
     while (got < bytes.size()) {
@@ -164,7 +169,8 @@ bool ChatMessageLogger::WriteUnwritten() {
     // A crash may have torn the last append: the next one starts after the last whole record.
     off_t oldSize = size == mKnownSize ? size : WholeSize(fd, size);
     if (oldSize < size) {
-        TV_LOG_NOTICE("chat log tail cut " << TV_NV(path) << FormatNameValue("from", size) << FormatNameValue("to", oldSize));
+        TV_LOG_NOTICE("chat log tail cut " << TV_NV(path) << FormatNameValue("from", size)
+                                           << FormatNameValue("to", oldSize));
         if (::ftruncate(fd, oldSize) != 0) {
             TV_LOG_ERROR("cannot cut the chat log " << TV_NV(path) << FormatNameValue("errno", errno));
             ::close(fd);
@@ -191,7 +197,8 @@ bool ChatMessageLogger::WriteUnwritten() {
     if (!mHistoryLoaded) {
         const std::set<const ChatMessageItem*> done = [&] {
             std::set<const ChatMessageItem*> records;
-            for (size_t i = mWritten; i < mChatLogMessages.size(); ++i) records.insert(mChatLogMessages[i].get());
+            for (size_t i = mWritten; i < mChatLogMessages.size(); ++i)
+                records.insert(mChatLogMessages[i].get());
             return records;
         }();
         std::erase_if(mRecent, [&done](const Record& record) { return done.contains(record.get()); });

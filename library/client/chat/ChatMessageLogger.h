@@ -35,6 +35,8 @@ public:
 
     static constexpr int64_t kSaveAfterSeconds = 30;
     static constexpr size_t kSaveAfterLines = 50;
+    // The largest file whose torn tail is looked for.
+    static constexpr off_t kMaxRepairBytes = off_t{64} << 20;
 
     // Takes the record over; sends LEC::AddChatLogMessage with its index, then writes the unwritten
     // records when they are due.
@@ -102,10 +104,10 @@ private:
     SaveTask mSaveTask{*this};
     int32_t mSaveTaskId = 0;
     std::vector<Record> mChatLogMessages;
-    size_t mWritten = 0;                // of mChatLogMessages
-    int64_t mUnwrittenSince = 0;        // the factory's clock at the first unwritten record
+    size_t mWritten = 0;          // of mChatLogMessages
+    int64_t mUnwrittenSince = 0;  // the factory's clock at the first unwritten record
     size_t mNextTryLines = kSaveAfterLines;
-    off_t mKnownSize = -1;              // the file's size after this store's last append
+    off_t mKnownSize = -1;  // the file's size after this store's last append
     std::vector<Record> mHistory;
     std::deque<ChatHistoryPage> mPages;  // references stay valid as pages are appended
     std::vector<Record> mRecent;

@@ -7,8 +7,8 @@
 #include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
-#include "library/common/UserInfo.h"
 #include "library/common/SaveFailureNotice.h"
+#include "library/common/UserInfo.h"
 
 namespace tavlin {
 

@@ -114,7 +114,10 @@ TEST(SingleInstance, NoLockAtAllRefusesToStart) {
     EXPECT_NE(testing::internal::GetCapturedStderr().find("does not start"), std::string::npos);
     tavlin::SingleInstance::ResetForTests();
     for (int i = 0; i < 2; ++i) {
-        if (had[i]) ::setenv(names[i], saved[i].c_str(), 1); else ::unsetenv(names[i]);
+        if (had[i])
+            ::setenv(names[i], saved[i].c_str(), 1);
+        else
+            ::unsetenv(names[i]);
     }
     std::filesystem::remove_all(dir);
 }

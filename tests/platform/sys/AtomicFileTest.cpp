@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include <csignal>
 #include <iterator>
@@ -55,8 +55,12 @@ TEST_F(AtomicFileTest, StaleTemporariesOfGoneWritersAreRemoved) {
     const std::vector<std::string> stale = {"a.mpg.tmp" + dead + "-0", "sub/b.ini.tmp" + dead + "-12",
                                             "sub/deeper/c.tmp" + dead + "-3"};
     const std::vector<std::string> kept = {"d.ini.tmp" + std::to_string(::getpid()) + "-1",
-                                           "e.ini.tmp" + std::to_string(alive) + "-2", "f.tmpx-1", "g.tmp-1",
-                                           "h.tmp" + dead + "-", "i.tmp" + dead + "-1x", "movie.mpg"};
+                                           "e.ini.tmp" + std::to_string(alive) + "-2",
+                                           "f.tmpx-1",
+                                           "g.tmp-1",
+                                           "h.tmp" + dead + "-",
+                                           "i.tmp" + dead + "-1x",
+                                           "movie.mpg"};
     for (const std::string& name : stale) std::ofstream(mFolder + "/" + name) << "x";
     for (const std::string& name : kept) std::ofstream(mFolder + "/" + name) << "x";
     EXPECT_EQ(sys::RemoveStaleTemporaries(mFolder), stale.size());

@@ -64,7 +64,10 @@ TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
         std::function<bool(const std::string& dir)> make;  // false: the case cannot be made here
     } cases[] = {
         {"ours", [](const std::string& dir) { return ::mkdir(dir.c_str(), 0700) == 0; }},
-        {"mode 0777", [](const std::string& dir) { return ::mkdir(dir.c_str(), 0700) == 0 && ::chmod(dir.c_str(), 0777) == 0; }},
+        {"mode 0777",
+         [](const std::string& dir) {
+             return ::mkdir(dir.c_str(), 0700) == 0 && ::chmod(dir.c_str(), 0777) == 0;
+         }},
         {"a symlink",
          [](const std::string& dir) {
              const std::string target = dir + "-elsewhere";
@@ -73,7 +76,8 @@ TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
         {"a regular file", [](const std::string& dir) { return std::ofstream(dir).good(); }},
         {"another owner",
          [](const std::string& dir) {
-             return ::getuid() == 0 && ::mkdir(dir.c_str(), 0700) == 0 && ::chown(dir.c_str(), 65534, 65534) == 0;
+             return ::getuid() == 0 && ::mkdir(dir.c_str(), 0700) == 0 &&
+                    ::chown(dir.c_str(), 65534, 65534) == 0;
          }},
     };
     for (const auto& c : cases) {
@@ -85,7 +89,10 @@ TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
         ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
         const std::string dir = env.Root() + "/run/tavlin";
         if (!c.make(dir)) {
-            if (oldCache) ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+            if (oldCache)
+                ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+            else
+                ::unsetenv("XDG_CACHE_HOME");
             continue;  // another owner needs root
         }
         auto first = sys::NamedMutex::Create("single.tavlin");
@@ -96,7 +103,10 @@ TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
         EXPECT_EQ(inRuntime, std::string(c.name) == "ours");
         EXPECT_EQ(std::filesystem::exists(cache + "/tavlin/single.tavlin.lock"), !inRuntime);
         first.handle.reset();
-        if (oldCache) ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+        if (oldCache)
+            ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
     }
 }
 
@@ -110,7 +120,10 @@ TEST(NamedMutex, NoFitFolderGivesNoLock) {
     ASSERT_EQ(::mkdir((cache + "/tavlin").c_str(), 0755), 0);
     ASSERT_TRUE(std::ofstream(env.Root() + "/run/tavlin").good());
     EXPECT_FALSE(sys::NamedMutex::Create("single.tavlin").handle);
-    if (oldCache) ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1); else ::unsetenv("XDG_CACHE_HOME");
+    if (oldCache)
+        ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(NamedMutex, RefusesNamesThatLeaveTheFolder) {

@@ -243,7 +243,8 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
     EXPECT_EQ(buys[0].templateIds, std::vector<int32_t>{bought->templateId});
     EXPECT_EQ(sold.points, testservice::kDemoPoints - bought->price);
     EXPECT_EQ(bought->price, kJacketPrice);
-    EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(), 2u);  // the token step and after the sale
+    EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(),
+              2u);  // the token step and after the sale
 }
 
 // In the shop's faces, each shown with its picture, the member puts on the face made from a photo, picks the photo from a file

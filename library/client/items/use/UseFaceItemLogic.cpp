@@ -374,7 +374,8 @@ std::map<int32_t, int32_t> UseFaceItemLogic::ParseBoughtItemIds(const std::strin
     for (size_t i = 0; i < templates.size() && i < items.size(); ++i) {
         int32_t templateId = 0;
         int32_t itemId = 0;
-        if (!ParseIntChecked(templates[i].c_str(), templateId) || !ParseIntChecked(items[i].c_str(), itemId)) {
+        if (!ParseIntChecked(templates[i].c_str(), templateId) ||
+            !ParseIntChecked(items[i].c_str(), itemId)) {
             TV_LOG_ERROR("bad item id " << templates[i] << "=" << items[i]);
             continue;
         }
@@ -418,7 +419,7 @@ void UseFaceItemLogic::OnAfterUpload(const std::string& reply) {
     const bool hasToken = params.GetCheckedInt("token", token);
     if (params.GetString("result") != "true") {
         ShowStudioPrompt(hasToken && token == user.mTokens ? ItemUseStrings::kNotEnoughPoints
-                                                            : ItemUseStrings::kFaceFailed,
+                                                           : ItemUseStrings::kFaceFailed,
                          true);
         return;
     }
@@ -438,7 +439,8 @@ void UseFaceItemLogic::OnAfterUpload(const std::string& reply) {
     }
     ApplyBoughtItemIds(ParseBoughtItemIds(params.GetString("template_ids"), params.GetString("item_ids")), *role);
     ItemInfo faceTexture;
-    if (MakeFaceTextureItem(params.GetString("face_texture_path"), textureTemplateId, textureItemId, faceTexture)) {
+    if (MakeFaceTextureItem(params.GetString("face_texture_path"), textureTemplateId, textureItemId,
+                            faceTexture)) {
         mBuildSeqId = Helper::NewSeqId();
         if (mComposeSceneLogic) {
             mComposeSceneLogic->ChangeFace(faceTexture, role->mName, mBuildSeqId);
@@ -457,7 +459,8 @@ void UseFaceItemLogic::OnAfterUpload(const std::string& reply) {
     if (hasToken) user.mTokens = token;
     if (!params.GetString("price").empty()) user.mPrice = price;
     const ItemInfo* bought = FaceItemOf(*role);
-    const std::string& name = !mShownFace.GetName().empty() || !bought ? mShownFace.GetName() : bought->GetName();
+    const std::string& name =
+        !mShownFace.GetName().empty() || !bought ? mShownFace.GetName() : bought->GetName();
     ShowStudioPromptText(FormatResourceString(ItemUseStrings::kBought, name), false);
     Helper::SendEvent(EventType::Logic, LEC::RefreshToken);
     Helper::SendEvent(EventType::Logic, LEC::RevertUserAction);

@@ -274,7 +274,9 @@ TEST_F(ChatMessageLoggerTest, AFailedFirstWriteStillStartsTheFileWithItsCount) {
 // ---- damage and crashes ----
 
 int64_t gNow = kNoon;
-int64_t Now() { return gNow; }
+int64_t Now() {
+    return gNow;
+}
 
 // The size of the file's first records, as the store writes them.
 size_t RecordEnd(const std::string& bytes, size_t records) {
@@ -313,7 +315,8 @@ TEST_F(ChatMessageLoggerTest, TheNextSaveRepairsADamagedFileAndKeepsEveryWholeRe
              return file.substr(0, file.find('-', start) + 1);
          },
          {"one", "two"}},
-        {"4 KiB of zeros", [](const std::string& file) { return file + std::string(4096, '\0'); },
+        {"4 KiB of zeros",
+         [](const std::string& file) { return file + std::string(4096, '\0'); },
          {"one", "two", "three"}},
         {"a wrong length digit",
          [](const std::string& file) {
@@ -349,7 +352,8 @@ TEST_F(ChatMessageLoggerTest, TheNextSaveRepairsADamagedFileAndKeepsEveryWholeRe
         mLogger->Save();
         Restart();
         std::vector<std::string> expected;
-        for (const std::string& text : c.kept) expected.push_back(text == "two" ? std::string(40, 'x') + "two" : text);
+        for (const std::string& text : c.kept)
+            expected.push_back(text == "two" ? std::string(40, 'x') + "two" : text);
         expected.push_back("new");
         EXPECT_EQ(HistoryMessages(), expected);
         if (std::string(c.name).find("wrong") == std::string::npos) {
@@ -373,14 +377,15 @@ TEST_F(ChatMessageLoggerTest, TheNextSaveRepairsADamagedFileAndKeepsEveryWholeRe
     EXPECT_GT(read[1].size(), 300000u);
     EXPECT_EQ(read[1].size() % 3, 0u);
     EXPECT_EQ(read[1], big.substr(0, read[1].size()));
-    for (const std::string& payload : Payloads()) EXPECT_LT(payload.size(), size_t(ChatMessageFactory::kMaxRecordBytes));
+    for (const std::string& payload : Payloads())
+        EXPECT_LT(payload.size(), size_t(ChatMessageFactory::kMaxRecordBytes));
 }
 
 // Whatever Save writes, LoadHistory reads back.
 TEST_F(ChatMessageLoggerTest, WhatASaveWritesTheHistoryReadsBack) {
     std::mt19937 random(78);
-    const std::vector<std::string> pieces = {"a", "Z", "0", " ", ";", "=", "\\", "\"", "\n", "\t", "你", "€", "-",
-                                             "12-", "<b>", "&"};
+    const std::vector<std::string> pieces = {"a",  "Z",  "0",  " ", ";", "=",   "\\",  "\"",
+                                             "\n", "\t", "你", "€", "-", "12-", "<b>", "&"};
     for (int round = 0; round < 60; ++round) {
         SCOPED_TRACE(round);
         mLogger->ClearAll();
@@ -430,7 +435,9 @@ TEST_F(ChatMessageLoggerTest, LinesReachTheFileDuringTheSession) {
 TEST_F(ChatMessageLoggerTest, AFailedSaveIsToldOnceAndWrittenWhenTheDiskTakesItAgain) {
     ResetSaveFailureNotices();
     std::vector<std::string> prompts;
-    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) { prompts.push_back(text); };
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
     AddLine("one");
     mLogger->Save();
     const std::string before = FileBytes();

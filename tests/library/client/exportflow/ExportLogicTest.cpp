@@ -275,8 +275,9 @@ TEST_F(ExportLogicTest, ARepliedMediaIdMustBePositive) {
     const struct {
         const char* reply;
         bool failed;
-    } cases[] = {{"0", true}, {"abc", true}, {"-3", true}, {"", true}, {"42", false}, {"7 ok", false},
-                 {"99999999999", true}, {"2147483648", true}, {"2147483647", false}};
+    } cases[] = {{"0", true},          {"abc", true},   {"-3", true},          {"", true},
+                 {"42", false},        {"7 ok", false}, {"99999999999", true}, {"2147483648", true},
+                 {"2147483647", false}};
     logic.mMode = ExportLogic::UploadAndSend;
     for (const auto& c : cases) {
         messages.clear();

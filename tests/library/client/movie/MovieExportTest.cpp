@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <set>
-#include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 

@@ -251,8 +251,10 @@ TEST_F(UnsavedScriptKeeperTest, KeepsTheSceneInTheMembersFolder) {
     EXPECT_EQ(ReadFile(Kept()), kEmptyScript);
     // The member's alone: the file 0600 in a folder 0700.
     namespace fs = std::filesystem;
-    EXPECT_EQ(fs::status(Kept()).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(fs::path(Kept()).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(Kept()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fs::path(Kept()).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
     keeper->Remove();
     EXPECT_FALSE(keeper->Exists());
     keeper->Remove();  // nothing to remove
@@ -270,7 +272,9 @@ TEST_F(UnsavedScriptKeeperTest, AMovieThatCannotBeSavedWholeIsKeptWithWhatItHold
 TEST_F(UnsavedScriptKeeperTest, AFailedKeepIsToldOnceAndWrittenWhenTheKeeperGoes) {
     ResetSaveFailureNotices();
     std::vector<std::string> prompts;
-    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) { prompts.push_back(text); };
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
     std::filesystem::create_directories(std::filesystem::path(Kept()).parent_path());
     std::ofstream(Kept()) << "OLD";
     {

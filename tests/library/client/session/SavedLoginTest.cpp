@@ -2,9 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -268,7 +268,9 @@ TEST_F(AutoLoginLogicTest, AFailedSaveIsToldOnceAndWrittenWhenTheLogicGoes) {
     ResetSaveFailureNotices();
     std::vector<std::string> prompts;
     auto oldHook = Helper::Hooks().promptBox;
-    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) { prompts.push_back(text); };
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
     SetBoxes(8, false, true);
     Logic().SetLoginInfo(9, "member", "pw");
     {

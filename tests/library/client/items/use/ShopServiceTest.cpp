@@ -143,8 +143,8 @@ TEST_F(ShopServiceTest, APurchaseRepliedAfterTheTimeOutChargesOnceAndIsToldOnce)
     ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
     ItemInfo pirate = Item(kPirate, 6, 0, "海盗", 0, 40);
     const Case cases[] = {
-        {"hat", [&](UseItemLogic&) { Ui(UEC::BuyAspectItem, &hat); }, [&] { Ui(UEC::BuyAspectItem, &hat); }, 70,
-         FormatResourceString(239, "礼帽")},
+        {"hat", [&](UseItemLogic&) { Ui(UEC::BuyAspectItem, &hat); }, [&] { Ui(UEC::BuyAspectItem, &hat); },
+         70, FormatResourceString(239, "礼帽")},
         {"card",
          [&](UseItemLogic&) {
              Ui(UEC::AddBodycardItem, &pirate);

@@ -179,8 +179,10 @@ TEST_F(UseFaceItemLogicTest, TheMembersPhotoIsWornFromACopyUnderTheProgramFolder
     EXPECT_EQ(TransferFile(home + name), TransferFile(photo));
     // The member's alone: the copy 0600 in a folder 0700.
     namespace fs = std::filesystem;
-    EXPECT_EQ(fs::status(home + name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(fs::status(fs::path(home + name).parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(home + name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fs::path(home + name).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
     Settle();
     std::string worn;
     Edited()->GetFacePath(worn);
@@ -281,8 +283,9 @@ TEST_F(UseFaceItemLogicTest, AReplyWithoutABalanceKeepsTheShownOneAndABadNumberF
     EXPECT_EQ(UserInfo::GetInstance().mTokens, 100);
     EXPECT_EQ(Edited()->FindItemInfo(kFace)->GetId(), 9801);
     EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, "圆脸")}));
-    for (const char* reply : {"result=true;token=99999999999", "result=true;token=80;face_texture_item_id=-99999999999",
-                              "result=true;price=x", "=true"}) {
+    for (const char* reply :
+         {"result=true;token=99999999999", "result=true;token=80;face_texture_item_id=-99999999999",
+          "result=true;price=x", "=true"}) {
         SCOPED_TRACE(reply);
         prompts.clear();
         self.rebuilds.clear();
