@@ -70,6 +70,15 @@ int32_t ParseIntLikeAtoi(const char* text) {
     return static_cast<int32_t>(std::clamp<long long>(value, INT32_MIN, INT32_MAX));
 }
 
+bool ParseIntChecked(const char* text, int32_t& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) return false;
+    out = static_cast<int32_t>(value);
+    return true;
+}
+
 float ParseFloatLikeAtof(const char* text) {
     static const locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
     const double value = ::strtod_l(text, nullptr, cLocale);

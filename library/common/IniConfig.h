@@ -105,6 +105,9 @@ private:
 // atoi and atof of the C library, independent of the process's locale; atoi saturates at the
 // limits of int32_t instead of overflowing.
 int32_t ParseIntLikeAtoi(const char* text);
+// atoi's reading (leading blanks, a sign, the digits up to the first other character) of a text from
+// outside: false when there is no digit or the number lies outside int32_t.
+bool ParseIntChecked(const char* text, int32_t& out);
 float ParseFloatLikeAtof(const char* text);
 
 }  // namespace tavlin

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <utility>
 
+#include "library/common/IniConfig.h"
+
 namespace tavlin {
 namespace {
 
@@ -227,6 +229,11 @@ const std::string& KeyValueParams::GetString(std::string_view key) const {
 int32_t KeyValueParams::GetInt(std::string_view key) const {
     auto it = mParams.find(key);
     return it == mParams.end() ? 0 : std::atoi(it->second.c_str());
+}
+
+bool KeyValueParams::GetCheckedInt(std::string_view key, int32_t& out) const {
+    auto it = mParams.find(key);
+    return it != mParams.end() && ParseIntChecked(it->second.c_str(), out);
 }
 
 void KeyValueParams::SetString(const std::string& key, const std::string& value) {

@@ -32,6 +32,8 @@ public:
     const std::string& GetString(std::string_view key) const;
     // The value converted as atoi does; 0 when the key is absent.
     int32_t GetInt(std::string_view key) const;
+    // The value read as atoi reads it; false when the key is absent, has no digit or is out of range.
+    bool GetCheckedInt(std::string_view key, int32_t& out) const;
     void SetString(const std::string& key, const std::string& value);
     void SetInt(const std::string& key, int32_t value);
 

@@ -13,6 +13,7 @@ public:
     int32_t NewSeqId();
     // True (and no longer pending) for a pending id; otherwise logs and returns false.
     bool CheckSeqId(int32_t id);
+    bool HasSeqId(int32_t id) const { return mSeqIds.contains(id); }
     void ClearSeqIds() { mSeqIds.clear(); }
     bool IsEmpty() const { return mSeqIds.empty(); }
 

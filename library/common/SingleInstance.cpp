@@ -16,6 +16,7 @@ namespace {
 
 const CommandLine* gProcessCommandLine = nullptr;
 bool gForwarded = false;
+bool gNoLock = false;
 
 // Created on first use; keeps the handle and the error code of its creation.
 struct MutexHolder {
@@ -50,7 +51,17 @@ bool SingleInstance::Check(CommandLine& commandLine, int argc, const char* const
     bool singleClient = systemStore ? systemStore->GetBool("DebugOption", "SingleClient", true) : true;
     if (!singleClient) return true;
     MutexHolder& holder = Holder();
-    if (!holder.handle || holder.error != sys::kErrorAlreadyExists) return true;
+    if (!holder.handle) {
+        // Unguarded, two clients would write the same files.
+        const std::string line =
+            "no private folder for the lock of the running client (XDG_RUNTIME_DIR/tavlin and the cache "
+            "folder's tavlin must be folders of this user with mode 0700): the client does not start";
+        TV_LOG_ERROR(line);
+        std::fprintf(stderr, "tavlin: %s\n", line.c_str());
+        gNoLock = true;
+        return false;
+    }
+    if (holder.error != sys::kErrorAlreadyExists) return true;
     gForwarded = commandLine.HasOption("action") && Forward(commandLine, mainWndTitle);
     return false;
 }
@@ -91,12 +102,15 @@ bool SingleInstance::Forwarded() {
     return gForwarded;
 }
 
+bool SingleInstance::NoLock() { return gNoLock; }
+
 const CommandLine* SingleInstance::GetCommandLine() { return gProcessCommandLine; }
 
 void SingleInstance::ResetForTests() {
     HolderSlot().reset();
     gProcessCommandLine = nullptr;
     gForwarded = false;
+    gNoLock = false;
 }
 
 }  // namespace tavlin

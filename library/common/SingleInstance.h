@@ -14,7 +14,8 @@ public:
     // Parses the arguments into `commandLine` (dashes removed) and makes it the process's command line.
     // With "SingleClient" of section "DebugOption" off (default on; a null store counts as default) the
     // process goes on. Otherwise true when this is the only client; false when another runs, after
-    // forwarding this start's action (when the command line has one) to the window titled `mainWndTitle`.
+    // forwarding this start's action (when the command line has one) to the window titled `mainWndTitle`,
+    // and false (with a message on the error output) when no lock can be made at all.
     static bool Check(CommandLine& commandLine, int argc, const char* const* argv, const IniConfig* systemStore,
                       const std::string& mainWndTitle);
 
@@ -29,6 +30,8 @@ public:
 
     // True when the last Check that found another client handed this start's action to it.
     static bool Forwarded();
+    // True when the last Check refused the start because no lock could be taken.
+    static bool NoLock();
 
     // The command line set by Check; null before.
     static const CommandLine* GetCommandLine();

@@ -1,11 +1,14 @@
 #include "platform/sys/AtomicFile.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
+#include <string>
 
 namespace sys {
 namespace {
@@ -76,6 +79,42 @@ void AtomicFile::Discard() {
     mFd = -1;
     if (!mTemporary.empty()) ::unlink(mTemporary.c_str());
     mTemporary.clear();
+}
+
+namespace {
+
+// The writer's pid of a temporary name, or 0 for another name.
+pid_t TemporaryWriter(const std::string& name) {
+    const size_t dash = name.rfind('-');
+    const size_t tmp = name.rfind(".tmp", dash);
+    if (dash == std::string::npos || tmp == std::string::npos || dash + 1 == name.size() || dash == tmp + 4)
+        return 0;
+    for (size_t i = tmp + 4; i < name.size(); ++i) {
+        if (i != dash && (name[i] < '0' || name[i] > '9')) return 0;
+    }
+    if (dash - tmp - 4 > 9) return 0;
+    return static_cast<pid_t>(std::stol(name.substr(tmp + 4, dash - tmp - 4)));
+}
+
+}  // namespace
+
+size_t RemoveStaleTemporaries(const std::string& folder, int depth) {
+    namespace fs = std::filesystem;
+    size_t removed = 0;
+    std::error_code error;
+    fs::recursive_directory_iterator walk(folder, fs::directory_options::skip_permission_denied, error);
+    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
+        if (walk.depth() >= depth) walk.disable_recursion_pending();
+        const fs::directory_entry& entry = *walk;
+        std::error_code ignored;
+        if (!entry.is_regular_file(ignored) || entry.is_symlink(ignored)) continue;
+        const pid_t writer = TemporaryWriter(entry.path().filename().string());
+        if (writer <= 0 || writer == ::getpid()) continue;
+        // A live process (or one of another user) may still write it.
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        if (fs::remove(entry.path(), ignored)) ++removed;
+    }
+    return removed;
 }
 
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, unsigned mode) {

@@ -34,6 +34,10 @@ private:
     bool mFailed = false;
 };
 
+// Removes the temporary files ("<name>.tmp<pid>-<n>") under the folder, its subfolders to `depth`
+// levels (symlinks are not followed), whose writer process is gone; returns how many went.
+size_t RemoveStaleTemporaries(const std::string& folder, int depth = 8);
+
 // One whole file through AtomicFile.
 bool WriteFileAtomic(const std::string& path, const void* data, size_t size, unsigned mode = 0666);
 

@@ -1,9 +1,11 @@
 #include "platform/sys/NamedMutex.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/sys/RuntimeDir.h"
+#include <cerrno>
+#include <cstdlib>
 
 namespace sys {
 namespace {
@@ -13,6 +15,35 @@ bool IsSafeName(const std::string& name) {
     for (char c : name)
         if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return false;
     return true;
+}
+
+// A folder for lock files only when it is a real folder of this user that nobody else may enter:
+// made with mode 0700 when missing, never changed when it is there (another may already have
+// placed files in it).
+bool IsLockFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+           (info.st_mode & 0777) == 0700;
+}
+
+// The runtime folder's "tavlin", else "tavlin" in the member's cache folder; empty when neither is
+// fit for locks.
+std::string LockFolder() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        std::string dir = std::string(runtime) + "/tavlin";
+        if (IsLockFolder(dir)) return dir;
+    }
+    std::string cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') {
+        cache = xdg;
+    } else if (const char* home = std::getenv("HOME"); home && *home == '/') {
+        cache = std::string(home) + "/.cache";
+    }
+    if (cache.empty()) return {};
+    if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return {};
+    std::string dir = cache + "/tavlin";
+    return IsLockFolder(dir) ? dir : std::string();
 }
 
 struct flock WholeFileLock(short type) {
@@ -25,8 +56,9 @@ struct flock WholeFileLock(short type) {
 }  // namespace
 
 std::string NamedMutex::LockPath(const std::string& name) {
-    std::string dir = PrivateRuntimeDir();
-    if (dir.empty() || !IsSafeName(name)) return {};
+    if (!IsSafeName(name)) return {};
+    std::string dir = LockFolder();
+    if (dir.empty()) return {};
     return dir + "/" + name + ".lock";
 }
 

@@ -8,8 +8,10 @@ namespace sys {
 
 constexpr int32_t kErrorAlreadyExists = 183;
 
-// A named mutex shared between the processes of one user: a lock file in the private runtime folder,
-// held with an open-file-description lock that the system drops when the process ends.
+// A named mutex shared between the processes of one user: a lock file in "tavlin" of the runtime
+// folder, or of the member's cache folder when that one is not a folder of this user with mode 0700
+// (a symlink, a file, another owner, a wider mode), held with an open-file-description lock that the
+// system drops when the process ends.
 // Only existence is modelled (no waiting): the first creator holds the lock.
 class NamedMutex {
 public:

@@ -388,6 +388,8 @@ void Application::DropAllTasks() {
 
 void Application::OnExit() {
     TV_LOG_FUNC();
+    // The lines of a room not left yet reach the file at exit too, while a failure can still be told.
+    if (ChatMessageLogger* chatLog = ChatMessageLogger::GetInstance()) chatLog->Save();
     DropAllTasks();
     FrameCache::Destroy();
     IntCache::Destroy();

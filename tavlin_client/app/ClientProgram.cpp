@@ -23,6 +23,7 @@
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 #include "library/common/SingleInstance.h"
+#include "platform/sys/AtomicFile.h"
 #include "platform/sys/DataDir.h"
 #include "platform/sys/Thread.h"
 #include "platform/sys/Time.h"
@@ -179,6 +180,8 @@ std::optional<int> AnswerInformationOption(int argc, const char* const* argv, co
 }
 
 int RunClient(int argc, char** argv) {
+    // A write past the file size limit fails with EFBIG and takes the failure path of its writer.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (int category : {LC_CTYPE, LC_COLLATE, LC_MONETARY, LC_TIME}) std::setlocale(category, "");
     CExceptionLogger::Install();
     static CommandLine commandLine;
@@ -192,6 +195,11 @@ int RunClient(int argc, char** argv) {
             status = 1;
         } else {
             Logger::Create(log, true)->SetLevel(gClientConst.LOG_PRIORITY);
+            // What writers killed mid-write left beside their files.
+            if (const size_t stale = sys::RemoveStaleTemporaries(home); stale > 0) {
+                TV_LOG_NOTICE("stale temporary files removed "
+                              << FormatNameValue("count", static_cast<int64_t>(stale)));
+            }
             std::set_new_handler(&NewHandler);
             if (!RunApplication(argc, argv, logFolder + "report")) {
                 std::fprintf(stderr, "tavlin: the client could not start; see %s\n", log.c_str());
@@ -201,6 +209,8 @@ int RunClient(int argc, char** argv) {
         ConfigInstance::DestroyInstance();
         Logger::Destroy();
         SingleInstance::CloseMutex();
+    } else if (SingleInstance::NoLock()) {
+        status = 1;
     } else if (!commandLine.HasOption("action")) {
         std::fputs("tavlin: the client is already running\n", stderr);
     } else if (SingleInstance::Forwarded()) {

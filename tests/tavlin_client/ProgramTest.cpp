@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "library/common/IniConfig.h"
 #include "platform/sys/Process.h"
@@ -91,6 +96,30 @@ TEST(Program, ASecondStartForwardsItsActionToTheFirstAndEnds) {
     EXPECT_NE(text.find("Application::OnExit"), std::string::npos);
     EXPECT_EQ(text.find("S3CR3T"), std::string::npos);
     EXPECT_EQ(text.find("action=0"), std::string::npos);  // the silent start forwarded nothing
+}
+
+// Under a small file size limit the client's writes past it fail (EFBIG) instead of ending the
+// client: its log stops growing and it runs its time and ends cleanly. A temporary file that a
+// killed writer left is gone after the start.
+TEST(Program, AFileSizeLimitDoesNotEndTheClient) {
+    const std::string home = test::MakeProgramFolder("file-size-limit", "[ConstOption]\nLOG_PRIORITY=10\n");
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = home + "common/system.ini.tmp" + std::to_string(gone) + "-0";
+    std::ofstream(stale) << "x";
+    std::vector<std::string> env = Env(home);
+    for (std::string& entry : env) {
+        if (entry.rfind("TAVLIN_RUN_SECONDS=", 0) == 0) entry = "TAVLIN_RUN_SECONDS=30";
+    }
+    const pid_t client =
+        sys::StartProcess({"/usr/bin/prlimit", "--fsize=4096", "--", TAVLIN_CLIENT_PROGRAM}, env);
+    ASSERT_GT(client, 0);
+    EXPECT_EQ(sys::WaitProcess(client, 180000), 0);
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(home + "client.log", error), 4096u);
+    EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
 TEST(Program, TheCrashReportGoesIntoTheLog) {

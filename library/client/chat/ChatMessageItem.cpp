@@ -16,6 +16,7 @@
 #include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
 #include "library/common/KeyValueParams.h"
+#include "library/common/Logger.h"
 #include "library/common/TextEncoding.h"
 
 namespace tavlin {
@@ -328,7 +329,7 @@ std::unique_ptr<ChatMessageItem> ChatMessageFactory::CreateDailyAlarm() const {
     return std::make_unique<DailyAlarm>(Now());
 }
 
-ChatLogReader::ChatLogReader(std::string_view bytes, const std::string& key) : mRest(bytes) {
+ChatLogReader::ChatLogReader(std::string_view bytes, const std::string& key) : mAll(bytes), mRest(bytes) {
     uint8_t keyBytes[Aes::kBlockSize] = {};
     std::memcpy(keyBytes, key.data(), std::min(key.size(), sizeof(keyBytes)));
     mAes.SetKey(keyBytes, 128);
@@ -345,28 +346,79 @@ bool ChatLogReader::ReadCount() {
     const auto [end, error] = std::from_chars(mRest.data(), mRest.data() + mRest.size(), count);
     if (error != std::errc()) return false;
     mRest.remove_prefix(static_cast<size_t>(end - mRest.data()));
+    const size_t afterDigits = Offset();
+    SkipSpaces();
+    mEnd = Offset();
+    mCountLineEnded = mEnd > afterDigits;
+    return true;
+}
+
+bool ChatLogReader::RecordAt(size_t at, std::string_view& cipher, size_t& end) const {
+    int64_t length = 0;
+    size_t digits = at;
+    while (digits < mRest.size() && std::isdigit(static_cast<unsigned char>(mRest[digits]))) {
+        if (digits - at == 10) return false;
+        length = length * 10 + (mRest[digits++] - '0');
+    }
+    // The writer's ciphers are whole blocks.
+    if (digits == at || digits == mRest.size() || mRest[digits] != '-' || length <= 0 ||
+        length > ChatMessageFactory::kMaxRecordBytes || length % Aes::kBlockSize != 0 ||
+        static_cast<size_t>(length) > mRest.size() - digits - 1)
+        return false;
+    cipher = mRest.substr(digits + 1, static_cast<size_t>(length));
+    end = digits + 1 + static_cast<size_t>(length);
+    // A record text starts with its first key: the first block holds printable characters only.
+    uint8_t block[Aes::kBlockSize];
+    mAes.DecryptBlock(reinterpret_cast<const uint8_t*>(cipher.data()), block);
+    // The text and its length byte end in the last block.
+    const size_t low = cipher.size() - Aes::kBlockSize;
+    const size_t textLength = low + (block[0] + 256 - low % 256) % 256;
+    if (textLength + 1 > cipher.size()) return false;
+    for (size_t i = 1; i < Aes::kBlockSize && i <= textLength; ++i) {
+        if (block[i] < 0x20 || block[i] > 0x7E) return false;
+    }
+    return true;
+}
+
+bool ChatLogReader::ReadRecord(const ChatMessageFactory& factory, std::string_view cipher,
+                               std::unique_ptr<ChatMessageItem>& record) {
+    DecipherRecordText(cipher, mAes, mPlain);
+    // The writer fills the last block after the text with zeros: a cipher cut out of the wrong
+    // bytes shows other bytes there.
+    uint8_t last[Aes::kBlockSize];
+    const size_t lastStart = cipher.size() - Aes::kBlockSize;
+    mAes.DecryptBlock(reinterpret_cast<const uint8_t*>(cipher.data() + lastStart), last);
+    for (size_t i = std::max(mPlain.size() + 1, lastStart); i < cipher.size(); ++i) {
+        if (last[i - lastStart] != 0) return false;
+    }
+    KeyValueParams params;
+    // "Type" is the last key the writer writes: bytes after the record's end would follow it.
+    if (!params.Parse(mPlain, '=', ';', '\\')) return false;
+    const std::string& type = params.GetString("Type");
+    if (type.empty() || !std::all_of(type.begin(), type.end(),
+                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+        return false;
+    record = factory.CreateFromParams(ReadInt32(params, "Type"), params);
     return true;
 }
 
 bool ChatLogReader::Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record) {
     record.reset();
     SkipSpaces();
-    int64_t length = 0;
-    size_t digits = 0;
-    while (digits < mRest.size() && std::isdigit(static_cast<unsigned char>(mRest[digits]))) {
-        if (digits == 10) return false;
-        length = length * 10 + (mRest[digits++] - '0');
+    // Torn or damaged bytes: the next place where a whole record starts.
+    for (size_t at = 0; at < mRest.size(); ++at) {
+        if (at > 0 && std::isdigit(static_cast<unsigned char>(mRest[at - 1]))) continue;
+        std::string_view cipher;
+        size_t end = 0;
+        if (!RecordAt(at, cipher, end) || !ReadRecord(factory, cipher, record)) continue;
+        if (at > 0)
+            TV_LOG_NOTICE("chat log bytes passed over " << FormatNameValue("offset", Offset()) << TV_NV(at));
+        mRest.remove_prefix(end);
+        mEnd = Offset();
+        return true;
     }
-    if (digits == mRest.size() || mRest[digits] != '-' || length <= 0 ||
-        length > ChatMessageFactory::kMaxRecordBytes || static_cast<size_t>(length) > mRest.size() - digits - 1)
-        return false;
-    const std::string_view cipher = mRest.substr(digits + 1, static_cast<size_t>(length));
-    mRest.remove_prefix(digits + 1 + static_cast<size_t>(length));
-    DecipherRecordText(cipher, mAes, mPlain);
-    KeyValueParams params;
-    params.Parse(mPlain, '=', ';', '\\');
-    record = factory.CreateFromParams(ReadInt32(params, "Type"), params);
-    return true;
+    mRest = {};
+    return false;
 }
 
 }  // namespace tavlin

@@ -175,7 +175,8 @@ class ChatMessageFactory {
 public:
     // Seconds since 1970 for new records.
     using Clock = int64_t (*)();
-    // Bytes one stored record may have; a larger length ends the reading.
+    // Bytes one stored record may have, for the writer and the reader alike (below the largest chat
+    // line a server frame can carry: the writer cuts a longer text).
     static constexpr int64_t kMaxRecordBytes = 1 << 20;
 
     // With the C run time's clock unless given another.
@@ -205,16 +206,31 @@ public:
     // The count line's number before the first record; false when the bytes do not start with one.
     bool ReadCount();
     // The next "<length>-<cipher>" record into record: null for a record of no known kind (the
-    // reading goes on). False (the reading ends) at the end of the bytes, for a length that is not a
-    // positive number within kMaxRecordBytes and the rest of the bytes, and for a cut record.
+    // reading goes on). Bytes that are no whole record (a length that is not a positive number within
+    // kMaxRecordBytes and the rest of the bytes, a cipher that is no record text) are passed over to
+    // the next whole record. False (the reading ends) when no whole record is left.
     bool Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record);
+    // The offset just past the count line (with its line end) or the last whole record read.
+    size_t GetEnd() const { return mEnd; }
+    // True when the count line was read with the blank that ends it.
+    bool CountLineEnded() const { return mCountLineEnded; }
 
 private:
     void SkipSpaces();
+    size_t Offset() const { return static_cast<size_t>(mRest.data() - mAll.data()); }
+    // The record whose header starts at the offset into mRest: its cipher and the offset past it;
+    // false when the header or the cipher's first block is not that of a record.
+    bool RecordAt(size_t at, std::string_view& cipher, size_t& end) const;
+    // The record of a cipher; false when its text is no record text.
+    bool ReadRecord(const ChatMessageFactory& factory, std::string_view cipher,
+                    std::unique_ptr<ChatMessageItem>& record);
 
+    std::string_view mAll;
     std::string_view mRest;
     Aes mAes;
     std::string mPlain;
+    size_t mEnd = 0;
+    bool mCountLineEnded = false;
 };
 
 // XML pieces of history pages.

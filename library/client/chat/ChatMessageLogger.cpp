@@ -5,10 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 #include "library/common/AESEncryptor.h"
+#include "library/common/Aes.h"
 #include "library/common/Assert.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Constants.h"
@@ -17,6 +20,7 @@
 #include "library/common/KeyValueParams.h"
 #include "library/common/LEC.h"
 #include "library/common/Logger.h"
+#include "library/common/SaveFailureNotice.h"
 #include "library/common/UserInfo.h"
 
 namespace tavlin {
@@ -32,17 +36,34 @@ std::string ChatLogKey() { return Helper::GetMD5String(GetChatLogKeyWord()); }
 ChatMessageLogger::ChatMessageLogger()
     : mFactory(std::make_unique<ChatMessageFactory>()), mCipher(std::make_unique<AESEncryptor>()) {}
 
-ChatMessageLogger::~ChatMessageLogger() = default;
+ChatMessageLogger::~ChatMessageLogger() {
+    if (mSaveTaskId != 0) Helper::TerminateTask(mSaveTaskId);
+}
 
 void ChatMessageLogger::SetWriteFunction(WriteFunction write) { gWrite = write ? write : &::write; }
 
 void ChatMessageLogger::AddMessage(std::unique_ptr<ChatMessageItem> record) {
     if (!record) return;
     Record shared(std::move(record));
+    if (mChatLogMessages.size() == mWritten) mUnwrittenSince = mFactory->Now();
     mChatLogMessages.push_back(shared);
     mRecent.push_back(shared);
     mPagesDirty = true;
     Helper::SendEvent(EventType::Logic, LEC::AddChatLogMessage, static_cast<int32_t>(mChatLogMessages.size() - 1));
+    if (mSaveTaskId == 0)
+        mSaveTaskId =
+            Helper::ScheduleTimeTask(&mSaveTask, 0, static_cast<uint32_t>(kSaveAfterSeconds * 1000 / 3));
+    SaveIfDue();
+}
+
+void ChatMessageLogger::SaveIfDue() {
+    const size_t unwritten = mChatLogMessages.size() - mWritten;
+    if (unwritten == 0) return;
+    if (unwritten < mNextTryLines && mFactory->Now() - mUnwrittenSince < kSaveAfterSeconds) return;
+    if (WriteUnwritten()) return;
+    // The next try after as many lines or seconds again.
+    mNextTryLines = unwritten + kSaveAfterLines;
+    mUnwrittenSince = mFactory->Now();
 }
 
 void ChatMessageLogger::AddUserChatMsg(const ServerChatInf& chat, const std::string& fromUserName,
@@ -81,6 +102,23 @@ void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::st
     record.WriteParams(params);
     std::string payload;
     params.ToString(payload, '=', ';', '\\');
+    // The cipher is the text and its length byte in whole blocks.
+    constexpr size_t kMaxPayload = ChatMessageFactory::kMaxRecordBytes - Aes::kBlockSize;
+    for (int round = 0; payload.size() > kMaxPayload && round < 8; ++round) {
+        const auto longest =
+            std::max_element(params.GetParams().begin(), params.GetParams().end(),
+                             [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
+        std::string value = longest->second;
+        const size_t excess = payload.size() - kMaxPayload;
+        size_t keep = value.size() > excess ? value.size() - excess : 0;
+        while (keep > 0 && (static_cast<unsigned char>(value[keep]) & 0xC0) == 0x80) --keep;
+        TV_LOG_NOTICE("chat record cut " << FormatNameValue("key", longest->first)
+                                         << FormatNameValue("from", value.size()) << TV_NV(keep));
+        value.resize(keep);
+        params.SetString(longest->first, value);
+        payload.clear();
+        params.ToString(payload, '=', ';', '\\');
+    }
     std::string cipher;
     mCipher->Encrypt(payload, key, cipher);
     if (cipher.empty()) return;
@@ -89,32 +127,91 @@ void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::st
     bytes += cipher;
 }
 
-void ChatMessageLogger::Save() {
-    if (mChatLogMessages.empty()) return;
+off_t ChatMessageLogger::WholeSize(int fd, off_t size) {
+    // A file too large to read at once is left as it is.
+    if (size > kMaxRepairBytes) return size;
+    std::string bytes(static_cast<size_t>(size), '\0');
+    size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    // What cannot be read is left as it is.
+    if (got != bytes.size()) return size;
+    ChatLogReader reader(bytes, ChatLogKey());
+    if (!reader.ReadCount()) return 0;
+    std::unique_ptr<ChatMessageItem> record;
+    while (reader.Next(*mFactory, record)) {
+    }
+    // A count line without its line end holds no record: it is written again.
+    if (!reader.CountLineEnded()) return 0;
+    return static_cast<off_t>(reader.GetEnd());
+}
+
+bool ChatMessageLogger::WriteUnwritten() {
+    if (mWritten >= mChatLogMessages.size()) return true;
     std::string path;
     GetLogFilePath(path);
-    if (path.empty()) return;
-    Helper::CreateAppDirectory(path.substr(0, path.rfind('/')), "");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (path.empty()) return false;
+    const std::string folder = path.substr(0, path.rfind('/'));
+    Helper::CreateAppDirectory(folder, "");
+    ::chmod(folder.c_str(), 0700);  // the member's folder
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd < 0) {
         TV_LOG_ERROR("cannot open the chat log " << TV_NV(path) << FormatNameValue("errno", errno));
-        return;
+        TellSaveFailed(SavedData::ChatLog);
+        return false;
     }
     struct stat status {};
-    const off_t oldSize = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+    const off_t size = ::fstat(fd, &status) == 0 ? status.st_size : 0;
+    // A crash may have torn the last append: the next one starts after the last whole record.
+    off_t oldSize = size == mKnownSize ? size : WholeSize(fd, size);
+    if (oldSize < size) {
+        TV_LOG_NOTICE("chat log tail cut " << TV_NV(path) << FormatNameValue("from", size)
+                                           << FormatNameValue("to", oldSize));
+        if (::ftruncate(fd, oldSize) != 0) {
+            TV_LOG_ERROR("cannot cut the chat log " << TV_NV(path) << FormatNameValue("errno", errno));
+            ::close(fd);
+            TellSaveFailed(SavedData::ChatLog);
+            return false;
+        }
+    }
     std::string bytes = oldSize == 0 ? "0\n" : "";
     const std::string key = ChatLogKey();
-    for (const Record& record : mChatLogMessages) WriteRecord(*record, key, bytes);
+    for (size_t i = mWritten; i < mChatLogMessages.size(); ++i) WriteRecord(*mChatLogMessages[i], key, bytes);
     const ssize_t written = gWrite(fd, bytes.data(), bytes.size());
-    if (written != static_cast<ssize_t>(bytes.size())) {
-        TV_LOG_ERROR("chat log not saved " << TV_NV(written) << FormatNameValue("size", bytes.size()));
+    if (written != static_cast<ssize_t>(bytes.size()) || ::fsync(fd) != 0) {
+        TV_LOG_ERROR("chat log not saved " << TV_NV(written) << FormatNameValue("size", bytes.size())
+                                           << FormatNameValue("errno", errno));
         if (::ftruncate(fd, oldSize) != 0) TV_LOG_ERROR("cannot cut the chat log back " << TV_NV(path));
         ::close(fd);
-        return;
+        mKnownSize = -1;
+        TellSaveFailed(SavedData::ChatLog);
+        return false;
     }
     ::close(fd);
+    mKnownSize = oldSize + static_cast<off_t>(bytes.size());
+    // Until the history is read, written records come back from the file.
+    if (!mHistoryLoaded) {
+        const std::set<const ChatMessageItem*> done = [&] {
+            std::set<const ChatMessageItem*> records;
+            for (size_t i = mWritten; i < mChatLogMessages.size(); ++i)
+                records.insert(mChatLogMessages[i].get());
+            return records;
+        }();
+        std::erase_if(mRecent, [&done](const Record& record) { return done.contains(record.get()); });
+    }
+    mWritten = mChatLogMessages.size();
+    mNextTryLines = kSaveAfterLines;
+    return true;
+}
+
+void ChatMessageLogger::Save() {
+    if (mChatLogMessages.empty() || !WriteUnwritten()) return;
     mChatLogMessages.clear();
-    if (!mHistoryLoaded) mRecent.clear();
+    mWritten = 0;
 }
 
 void ChatMessageLogger::LoadHistory() {
@@ -140,6 +237,8 @@ void ChatMessageLogger::ClearAll() {
     mHistory.clear();
     mRecent.clear();
     mChatLogMessages.clear();
+    mWritten = 0;
+    mKnownSize = -1;
     mPages.clear();
     mPagesDirty = true;
     std::string path;

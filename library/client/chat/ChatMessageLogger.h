@@ -11,6 +11,7 @@
 #include "library/client/chat/ChatHistoryPage.h"
 #include "library/client/chat/ChatMessageItem.h"
 #include "library/common/SingletonBase.h"
+#include "library/common/Task.h"
 
 namespace tavlin {
 
@@ -19,7 +20,11 @@ class AESEncryptor;
 // The chat log: the records made since the last save, the signed-in member's file
 // "<program folder>/user_files/.../ChatHistory" (mode 0600) they are appended to, the history read
 // back from it and the pages cut from both. The file is the count line "0\n", then per record the
-// cipher's length in decimal, "-" and the cipher of the record's key=value text. Main thread only.
+// cipher's length in decimal, "-" and the cipher of the record's key=value text. Records reach the
+// disk while the session goes on (kSaveAfterSeconds after the first unwritten one, or at
+// kSaveAfterLines of them), each append flushed; a torn tail is cut back to the last whole record
+// before the next append. A failed write keeps the records for the next try and tells the member
+// once. Main thread only.
 class ChatMessageLogger : public SingletonBase<ChatMessageLogger> {
 public:
     // write(2) as the store calls it; tests inject failures.
@@ -28,7 +33,13 @@ public:
     ChatMessageLogger();
     ~ChatMessageLogger() override;
 
-    // Takes the record over; sends LEC::AddChatLogMessage with its index.
+    static constexpr int64_t kSaveAfterSeconds = 30;
+    static constexpr size_t kSaveAfterLines = 50;
+    // The largest file whose torn tail is looked for.
+    static constexpr off_t kMaxRepairBytes = off_t{64} << 20;
+
+    // Takes the record over; sends LEC::AddChatLogMessage with its index, then writes the unwritten
+    // records when they are due.
     void AddMessage(std::unique_ptr<ChatMessageItem> record);
     void AddUserChatMsg(const ServerChatInf& chat, const std::string& fromUserName, const std::string& toUserName);
     void AddRoomCreate();
@@ -41,9 +52,13 @@ public:
     // Null (after an assertion) for an index outside the current records.
     const ChatMessageItem* GetMessage(int32_t index) const;
 
-    // Appends the current records to the file in one write. A failed or short write leaves the file
-    // as it was and keeps the records for the next save.
+    // Appends the records not yet written to the file in one write, then forgets the current
+    // records. A failed or short write leaves the file as it was and keeps the records for the next
+    // save.
     void Save();
+    // Appends the records not yet written when they are due (by age or count); the current records
+    // stay.
+    void SaveIfDue();
     // Reads the file the first time only.
     void LoadHistory();
     // Forgets every record and deletes the file.
@@ -64,11 +79,35 @@ public:
 private:
     using Record = std::shared_ptr<const ChatMessageItem>;
 
-    // Appends the record's "<length>-<cipher>" to bytes; nothing for an empty cipher.
+    // Appends the record's "<length>-<cipher>" to bytes; nothing for an empty cipher. The longest
+    // value is cut at a character boundary until the cipher fits kMaxRecordBytes.
     void WriteRecord(const ChatMessageItem& record, const std::string& key, std::string& bytes);
+    // Appends the records not yet written; false (told, the records kept) when it failed.
+    bool WriteUnwritten();
+    // The size of the file's whole records: a torn or unreadable tail is not counted.
+    off_t WholeSize(int fd, off_t size);
     void AppendToPages(const std::vector<Record>& records);
 
+    // Writes what is due while no line comes.
+    class SaveTask : public ITask {
+    public:
+        explicit SaveTask(ChatMessageLogger& owner) : mOwner(owner) {}
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            mOwner.SaveIfDue();
+            return 0;
+        }
+
+    private:
+        ChatMessageLogger& mOwner;
+    };
+
+    SaveTask mSaveTask{*this};
+    int32_t mSaveTaskId = 0;
     std::vector<Record> mChatLogMessages;
+    size_t mWritten = 0;          // of mChatLogMessages
+    int64_t mUnwrittenSince = 0;  // the factory's clock at the first unwritten record
+    size_t mNextTryLines = kSaveAfterLines;
+    off_t mKnownSize = -1;  // the file's size after this store's last append
     std::vector<Record> mHistory;
     std::deque<ChatHistoryPage> mPages;  // references stay valid as pages are appended
     std::vector<Record> mRecent;

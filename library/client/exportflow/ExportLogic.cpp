@@ -17,6 +17,7 @@
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
 #include "library/common/LoginStatus.h"
 #include "library/common/Logger.h"
@@ -318,8 +319,11 @@ void ExportLogic::OnStopOutputing(Event* event) {
     const bool whole = (*written & requested) == requested;
     if (*canceled || !whole) {
         Helper::ShowPromptBoxById(kInterruptedPrompt, Helper::GetTavlinWndHandle(), false, kPromptMilliseconds);
-        DeleteExportFiles(*output, requested);
-        if (mMode == Upload || mMode == UploadAndSend) RemoveUploadFiles();
+        // Only a whole export replaces a file: what stands at the member's path is the old file.
+        if (mMode == Upload || mMode == UploadAndSend) {
+            DeleteExportFiles(*output, requested);
+            RemoveUploadFiles();
+        }
         mFormats = 0;
         return;
     }
@@ -365,7 +369,8 @@ void ExportLogic::OnUploading(int32_t bytes) {
 }
 
 void ExportLogic::OnAfterUpload(const std::string& reply) {
-    mMediaId = std::atoi(reply.c_str());
+    // A number out of range names no movie of the member's.
+    if (!ParseIntChecked(reply.c_str(), mMediaId)) mMediaId = 0;
     if (mMediaId <= 0) {
         RemoveUploadFiles();
         ReportUploadFailed();

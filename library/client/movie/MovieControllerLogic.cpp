@@ -282,6 +282,14 @@ void MovieControllerLogic::OutputFrames() {
     const uint32_t start = mNow();
     const int32_t fps = OutputFps();
     do {
+        // The movie's frames are out (the last one past its end): a scene that never says it ended
+        // stops here.
+        if (mOutputTime > mTotalTime) {
+            TV_LOG_NOTICE("output reached the movie's end " << TV_NV(mOutputTime) << TV_NV(mTotalTime));
+            mStopFlag = true;
+            mStopStatus = StopStatus::End;
+            return;
+        }
         const auto step = static_cast<int32_t>(ExportStepSpan(1000, fps, mOutputStep));
         ++mOutputStep;
         mOutputTime += step;
@@ -712,10 +720,18 @@ void MovieControllerLogic::OnUISaveAnimation(const std::string* fileName, Render
         TV_LOG_ERROR("mComposeSceneLogic" " is null ");
         return;
     }
-    mOutputFileName = *fileName;
     int32_t total = 0;
     mComposeSceneLogic->GetStartTime(&total);
     if (!mComposeSceneLogic->HasAnimation() || IsSceneLoading() || total < 1000) TV_LOG_ERROR("cant export");
+    // The rule of the save button holds at the click too: the scene may have changed since.
+    uint32_t refusal = 0;
+    const bool allowed =
+        formats == RenderFormat::Gif ? CanSaveExpression(refusal) : CanSaveAnimation(refusal);
+    if (!allowed) {
+        ShowStudioPrompt(Helper::LoadResourceString(static_cast<int32_t>(refusal)), true);
+        return;
+    }
+    mOutputFileName = *fileName;
     mRenderFormat = formats;
     mComposeSceneLogic->ShowLogo(true, formats == RenderFormat::Gif);
     StartOutput();
@@ -781,7 +797,8 @@ void MovieControllerLogic::OnUICancelOutput() {
 
 void MovieControllerLogic::EndOutput() {
     if (mMovieTransfer) {
-        mMovieTransfer->End();
+        // A cancelled export is not finished: its files are dropped and the member's old ones stay.
+        if (!mOutputCanceled) mMovieTransfer->End();
         mMovieTransfer->Close();
         mFailedFormats |= mMovieTransfer->GetFailedFormats() & mRenderFormat;
         mComposeSceneLogic->mMovieTransfer = nullptr;

@@ -182,7 +182,7 @@ bool MovieScripter::WriteToFile(const std::string& path) {
         return false;
     }
     TV_LOG_DEBUG("try to write file " << path);
-    if (!sys::WriteFileAtomic(path, bytes.data(), bytes.size())) {
+    if (!sys::WriteFileAtomic(path, bytes.data(), bytes.size(), 0600)) {
         TV_LOG_ERROR("cannot write the script file " << TV_NV(path));
         return false;
     }

@@ -6,6 +6,7 @@
 #include "library/client/session/SessionHooks.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Logger.h"
+#include "library/common/SaveFailureNotice.h"
 #include "library/common/UserInfo.h"
 
 namespace tavlin {
@@ -23,6 +24,8 @@ UnsavedScriptKeeper* UnsavedScriptKeeper::GetInstance() {
 }
 
 void UnsavedScriptKeeper::DestroyInstance() {
+    // A movie the disk did not take is tried once more as the keeper goes.
+    if (gKeeper && gKeeper->mSaveFailed) gKeeper->Save();
     delete gKeeper;
     gKeeper = nullptr;
 }
@@ -64,7 +67,10 @@ void UnsavedScriptKeeper::Save() {
     }
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    mScripter->WriteFile(path);
+    std::filesystem::permissions(std::filesystem::path(path).parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    mSaveFailed = !mScripter->WriteFile(path);
+    if (mSaveFailed) TellSaveFailed(SavedData::KeptMovie);
 }
 
 void UnsavedScriptKeeper::ReplaceFromScene(SceneLogic* sceneLogic) {

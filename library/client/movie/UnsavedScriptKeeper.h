@@ -22,12 +22,16 @@ public:
     void GetPath(std::string& path) const;
     bool Exists() const;
     void Remove() const;
+    // Writes the movie (mode 0600, the member's folder 0700); a failure is told once a session.
     void Save();
     // The scene as it is now, written even when it could be saved only in part.
     void ReplaceFromScene(SceneLogic* sceneLogic);
 
     // Set when the member logs out while not signed in: the kept file then outlives the movie tab.
     bool mKeep = false;
+    // The last save did not reach the disk (the member was told): the movie is written again with
+    // the next change or when the keeper goes.
+    bool mSaveFailed = false;
 
 private:
     UnsavedScriptKeeper();

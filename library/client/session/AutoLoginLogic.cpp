@@ -10,6 +10,7 @@
 #include "library/common/LEC.h"
 #include "library/common/LoginStatus.h"
 #include "library/common/Logger.h"
+#include "library/common/SaveFailureNotice.h"
 #include "platform/win/Window.h"
 
 namespace tavlin {
@@ -24,6 +25,8 @@ AutoLoginLogic::AutoLoginLogic(LoginView* view, LoginHistory history) : mView(vi
 AutoLoginLogic::AutoLoginLogic(LoginView* view) : AutoLoginLogic(view, LoginHistory::ForClient()) {}
 
 AutoLoginLogic::~AutoLoginLogic() {
+    // A record the disk did not take is tried once more as the logic goes.
+    if (mHistorySaveFailed) mHistory.Save();
     ClosePromptBox();
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
     if (mView && mView->mLogic == this) mView->mLogic = nullptr;
@@ -95,7 +98,8 @@ void AutoLoginLogic::OnSignedIn() {
     ClosePromptBox();
     if (Helper::IsGuestAccount(mHistory.accountName)) return;
     if (!mSavePwd) mHistory.password.clear();
-    mHistory.Save();
+    mHistorySaveFailed = !mHistory.Save();
+    if (mHistorySaveFailed) TellSaveFailed(SavedData::Login);
     SaveSettings();
 }
 

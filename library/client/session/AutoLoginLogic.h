@@ -54,6 +54,7 @@ private:
     bool mSavePwd = false;
     bool mFilling = false;
     bool mAccountEdited = false;
+    bool mHistorySaveFailed = false;  // told; written again when the logic goes
     LoginView* mView;
     LoginHistory mHistory;
     win::HWND mPromptBox = nullptr;  // the notice frees itself; looked up by handle

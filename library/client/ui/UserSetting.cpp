@@ -7,6 +7,7 @@
 #include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
+#include "library/common/SaveFailureNotice.h"
 #include "library/common/UserInfo.h"
 
 namespace tavlin {
@@ -92,7 +93,9 @@ void UserSetting::GetShowIds(std::vector<int32_t>& ids) const {
 
 bool UserSetting::SaveNow() {
     if (mConfig.Save()) return true;
+    // The change stays in memory and goes with the next save or at exit.
     TV_LOG_ERROR("settings not saved: " << mConfig.GetPath());
+    TellSaveFailed(SavedData::Settings);
     return false;
 }
 

@@ -89,6 +89,39 @@ TEST(SingleInstance, SingleClientOffLetsEveryStartGoOn) {
     std::filesystem::remove_all(dir);
 }
 
+// With no folder fit for the lock, the client refuses to run rather than run unguarded.
+TEST(SingleInstance, NoLockAtAllRefusesToStart) {
+    char pattern[] = "/tmp/tavlin-single-XXXXXX";
+    const std::string dir = ::mkdtemp(pattern);
+    { std::ofstream(dir + "/run") << "a file"; }
+    std::filesystem::create_directories(dir + "/cache/tavlin");
+    std::filesystem::permissions(dir + "/cache/tavlin", std::filesystem::perms(0755));
+    const char* names[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
+    std::string saved[2];
+    bool had[2];
+    for (int i = 0; i < 2; ++i) {
+        const char* old = std::getenv(names[i]);
+        had[i] = old != nullptr;
+        saved[i] = old ? old : "";
+    }
+    ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
+    ::setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    tavlin::SingleInstance::ResetForTests();
+    tavlin::CommandLine commandLine;
+    const char* args[] = {"tavlin"};
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(tavlin::SingleInstance::Check(commandLine, 1, args, nullptr, kTitle));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("does not start"), std::string::npos);
+    tavlin::SingleInstance::ResetForTests();
+    for (int i = 0; i < 2; ++i) {
+        if (had[i])
+            ::setenv(names[i], saved[i].c_str(), 1);
+        else
+            ::unsetenv(names[i]);
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST(SingleInstance, ForwardWithoutRunningClientSendsNothing) {
     EXPECT_FALSE(tavlin::SingleInstance::Forward(Args({"--action", "3"}), "no client with this title"));
 }

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
+
+#include <csignal>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -30,6 +37,59 @@ protected:
     std::string mFolder;
     std::string mPath;
 };
+
+// What killed writers left is removed; what a live writer may still write stays.
+TEST_F(AtomicFileTest, StaleTemporariesOfGoneWritersAreRemoved) {
+    const pid_t gone = ::fork();
+    if (gone == 0) ::_exit(0);
+    ASSERT_GT(gone, 0);
+    ::waitpid(gone, nullptr, 0);
+    const pid_t alive = ::fork();
+    if (alive == 0) {
+        ::pause();
+        ::_exit(0);
+    }
+    ASSERT_GT(alive, 0);
+    fs::create_directories(mFolder + "/sub/deeper");
+    const std::string dead = std::to_string(gone);
+    const std::vector<std::string> stale = {"a.mpg.tmp" + dead + "-0", "sub/b.ini.tmp" + dead + "-12",
+                                            "sub/deeper/c.tmp" + dead + "-3"};
+    const std::vector<std::string> kept = {"d.ini.tmp" + std::to_string(::getpid()) + "-1",
+                                           "e.ini.tmp" + std::to_string(alive) + "-2",
+                                           "f.tmpx-1",
+                                           "g.tmp-1",
+                                           "h.tmp" + dead + "-",
+                                           "i.tmp" + dead + "-1x",
+                                           "movie.mpg"};
+    for (const std::string& name : stale) std::ofstream(mFolder + "/" + name) << "x";
+    for (const std::string& name : kept) std::ofstream(mFolder + "/" + name) << "x";
+    EXPECT_EQ(sys::RemoveStaleTemporaries(mFolder), stale.size());
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(mFolder + "/" + name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(mFolder + "/" + name)) << name;
+    ::kill(alive, SIGKILL);
+    ::waitpid(alive, nullptr, 0);
+}
+
+// A write past the file size limit fails (EFBIG, the signal ignored as the client does) and leaves
+// the old file whole.
+TEST_F(AtomicFileTest, AWritePastTheSizeLimitFailsAndKeepsTheOldFile) {
+    ASSERT_TRUE(sys::WriteFileAtomic(mPath, "OLD", 3));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const std::string big(8192, 'n');
+        ::_exit(sys::WriteFileAtomic(mPath, big.data(), big.size()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(mPath);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "OLD");
+    EXPECT_EQ(std::distance(fs::directory_iterator(mFolder), fs::directory_iterator()), 1);
+}
 
 TEST_F(AtomicFileTest, ALinkAtThePathIsReplacedAndItsTargetLeftAlone) {
     const std::string elsewhere = mFolder + "/elsewhere.txt";

@@ -1,8 +1,14 @@
 #include "platform/sys/NamedMutex.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
 
 #include "tests/platform/sys/PrivateEnv.h"
 
@@ -48,6 +54,76 @@ TEST(NamedMutex, DiesWithTheProcess) {
     EXPECT_EQ(sys::NamedMutex::Create("single.tavlin").error, 0);
     ::close(ready[0]);
     ::close(ready[1]);
+}
+
+// A runtime folder's "tavlin" that is no private folder of this user is not used: the lock goes to
+// the cache folder, and a second attempt always sees the first.
+TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
+    const struct {
+        const char* name;
+        std::function<bool(const std::string& dir)> make;  // false: the case cannot be made here
+    } cases[] = {
+        {"ours", [](const std::string& dir) { return ::mkdir(dir.c_str(), 0700) == 0; }},
+        {"mode 0777",
+         [](const std::string& dir) {
+             return ::mkdir(dir.c_str(), 0700) == 0 && ::chmod(dir.c_str(), 0777) == 0;
+         }},
+        {"a symlink",
+         [](const std::string& dir) {
+             const std::string target = dir + "-elsewhere";
+             return ::mkdir(target.c_str(), 0700) == 0 && ::symlink(target.c_str(), dir.c_str()) == 0;
+         }},
+        {"a regular file", [](const std::string& dir) { return std::ofstream(dir).good(); }},
+        {"another owner",
+         [](const std::string& dir) {
+             return ::getuid() == 0 && ::mkdir(dir.c_str(), 0700) == 0 &&
+                    ::chown(dir.c_str(), 65534, 65534) == 0;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrivateEnv env;
+        const std::string cache = env.Root() + "/cache";
+        const char* oldCache = std::getenv("XDG_CACHE_HOME");
+        const std::string savedCache = oldCache ? oldCache : "";
+        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        const std::string dir = env.Root() + "/run/tavlin";
+        if (!c.make(dir)) {
+            if (oldCache)
+                ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+            else
+                ::unsetenv("XDG_CACHE_HOME");
+            continue;  // another owner needs root
+        }
+        auto first = sys::NamedMutex::Create("single.tavlin");
+        ASSERT_TRUE(first.handle);
+        EXPECT_EQ(first.error, 0);
+        EXPECT_EQ(sys::NamedMutex::Create("single.tavlin").error, sys::kErrorAlreadyExists);
+        const bool inRuntime = std::filesystem::exists(dir + "/single.tavlin.lock");
+        EXPECT_EQ(inRuntime, std::string(c.name) == "ours");
+        EXPECT_EQ(std::filesystem::exists(cache + "/tavlin/single.tavlin.lock"), !inRuntime);
+        first.handle.reset();
+        if (oldCache)
+            ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+        else
+            ::unsetenv("XDG_CACHE_HOME");
+    }
+}
+
+TEST(NamedMutex, NoFitFolderGivesNoLock) {
+    PrivateEnv env;
+    const char* oldCache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = oldCache ? oldCache : "";
+    const std::string cache = env.Root() + "/cache";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((cache + "/tavlin").c_str(), 0755), 0);
+    ASSERT_TRUE(std::ofstream(env.Root() + "/run/tavlin").good());
+    EXPECT_FALSE(sys::NamedMutex::Create("single.tavlin").handle);
+    if (oldCache)
+        ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(NamedMutex, RefusesNamesThatLeaveTheFolder) {

@@ -230,11 +230,9 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
         "its OK button", [] { return true; },
         [] { Click(Centre(RectOf(ChildWithText(Confirmation("购买服饰")->hwnd, "确定")))); });
     mRoad.Add("sold", [this] { return !OwnedIds({"suit01top"}).empty(); });
+    // The client asks for the new balance itself: no refresh button is needed.
     mRoad.Add("the points less the price without a refresh",
               [] { return PointsLine(testservice::kDemoPoints - kJacketPrice).has_value(); });
-    mRoad.Add(
-        "the refresh button", [] { return true; },
-        [] { Click(Centre(RectOf(ChildWithId(win::GetParent(ChildWithText(Studio()->hwnd, PointsCaption(testservice::kDemoPoints - kJacketPrice))), kRefreshButtonId)))); });
     AddPicture(
         "points_after_buying", [] { return PointsLine(testservice::kDemoPoints - kJacketPrice); }, 0.01);
     RunClient(mLine);
@@ -247,7 +245,8 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
     EXPECT_EQ(buys[0].templateIds, std::vector<int32_t>{bought->templateId});
     EXPECT_EQ(sold.points, testservice::kDemoPoints - bought->price);
     EXPECT_EQ(bought->price, kJacketPrice);
-    EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(), 2u);  // the token step and the refresh
+    EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(),
+              2u);  // the token step and after the sale
 }
 
 // In the shop's faces, each shown with its picture, the member puts on the face made from a photo, picks the photo from a file

@@ -59,8 +59,11 @@ std::string FaceAdjustLogic::CopyUserPhoto(const std::string& path) {
     // A new name each time: the texture cache keeps a name's first picture.
     const std::string name = kPhotoFolder + std::string("face") + std::to_string(Helper::NewSeqId()) + extension;
     const std::string full = config->GetAppDirectory() + name;
+    // The member's photo is the member's alone.
     std::filesystem::create_directories(std::filesystem::path(full).parent_path(), error);
-    if (!sys::WriteFileAtomic(full, bytes.data(), bytes.size())) {
+    std::filesystem::permissions(std::filesystem::path(full).parent_path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace, error);
+    if (!sys::WriteFileAtomic(full, bytes.data(), bytes.size(), 0600)) {
         TV_LOG_ERROR("photo copy failed " << TV_NV(full));
         return {};
     }

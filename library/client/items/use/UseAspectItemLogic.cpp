@@ -144,7 +144,7 @@ void UseAspectItemLogic::OnNetItemInfoList(Event* event) {
 }
 
 void UseAspectItemLogic::OnUIBuyAspectItem(Event* event) {
-    if (!IsEmpty()) return;
+    if (RefuseWhileWaiting()) return;
     const ItemInfo* item = PointerParam<ItemInfo>(event->GetUserData());
     if (!item) {
         TV_LOG_ERROR("itemInfo is null ");
@@ -188,7 +188,7 @@ void UseAspectItemLogic::BuyItems(const std::vector<const ItemInfo*>& items) {
 }
 
 void UseAspectItemLogic::OnUISaveCast() {
-    if (!IsEmpty()) return;
+    if (RefuseWhileWaiting()) return;
     bool changed = false;
     Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
     if (!changed) {
@@ -309,6 +309,13 @@ void UseAspectItemLogic::OnNetBuyItemRsp(Event* event) {
         return;
     }
     if (mBuyAndSave) {
+        std::string names;
+        for (const auto& item : mPayItems) {
+            if (item->GetName().empty()) continue;
+            if (!names.empty()) names += "、";
+            names += item->GetName();
+        }
+        ReportBought(FormatResourceString(ItemUseStrings::kBought, names));
         Role* role = GetRole();
         if (!role) {
             TV_LOG_ERROR("role is null ");
@@ -321,7 +328,7 @@ void UseAspectItemLogic::OnNetBuyItemRsp(Event* event) {
         return;
     }
     if (mPayItems.empty()) return;
-    ShowStudioPromptText(FormatResourceString(ItemUseStrings::kBoughtAspect, mPayItems.front()->GetName()), false);
+    ReportBought(FormatResourceString(ItemUseStrings::kBoughtAspect, mPayItems.front()->GetName()));
 }
 
 void UseAspectItemLogic::RemoveCommonIds(std::vector<int32_t>& a, std::vector<int32_t>& b) {

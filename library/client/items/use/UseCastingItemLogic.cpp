@@ -127,7 +127,7 @@ Event* UseCastingItemLogic::PrepareHeld(int32_t code) {
 }
 
 void UseCastingItemLogic::OnUIBuyCastItem(Event* event) {
-    if (!IsEmpty()) return;
+    if (RefuseWhileWaiting()) return;
     const ItemInfo* itemInfo = PointerParam<ItemInfo>(event->GetUserData());
     if (!itemInfo) {
         TV_LOG_ERROR("itemInfo is null ");
@@ -141,7 +141,7 @@ void UseCastingItemLogic::OnUIBuyCastItem(Event* event) {
 }
 
 void UseCastingItemLogic::OnUISaveCast() {
-    if (!IsEmpty()) return;
+    if (RefuseWhileWaiting()) return;
     bool changed = false;
     Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
     if (!changed) {
@@ -198,6 +198,7 @@ void UseCastingItemLogic::OnBuyItemRsp(Event* event) {
         return;
     }
     if (mBuyToUse) {
+        if (mPayItem) ReportBought(FormatResourceString(ItemUseStrings::kBought, mPayItem->GetName()));
         if (rsp->itemsMapping.empty()) {
             TV_LOG_ERROR("rsp->itemsMapping.size() is 0 ");
             return;
@@ -207,7 +208,7 @@ void UseCastingItemLogic::OnBuyItemRsp(Event* event) {
         return;
     }
     if (!mPayItem) return;
-    ShowStudioPromptText(FormatResourceString(ItemUseStrings::kBoughtCard, mPayItem->GetName()), false);
+    ReportBought(FormatResourceString(ItemUseStrings::kBoughtCard, mPayItem->GetName()));
 }
 
 void UseCastingItemLogic::UseBodyCard() {

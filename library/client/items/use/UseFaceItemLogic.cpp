@@ -23,6 +23,7 @@
 #include "library/common/Event.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
 #include "library/common/KeyValueParams.h"
 #include "library/common/LEC.h"
 #include "library/common/Logger.h"
@@ -55,6 +56,14 @@ std::vector<std::string> SplitComma(const std::string& text) {
         start = comma + 1;
     }
     return pieces;
+}
+
+// False when the key holds a value that is no number in range; an absent key leaves out as it is.
+bool ReadNumber(const KeyValueParams& params, std::string_view key, int32_t& out) {
+    if (params.GetString(key).empty()) return true;
+    if (params.GetCheckedInt(key, out)) return true;
+    TV_LOG_ERROR("bad number " << key << "=" << params.GetString(key));
+    return false;
 }
 
 }  // namespace
@@ -273,7 +282,7 @@ bool UseFaceItemLogic::IsSameBodyCardAsDesktop() {
 }
 
 void UseFaceItemLogic::OnUISaveCast() {
-    if (!IsEmpty()) return;
+    if (RefuseWhileWaiting()) return;
     if (!IsSameBodyCardAsDesktop()) Helper::SendEvent(EventType::Logic, LEC::UserAction);
     bool changed = false;
     Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
@@ -297,6 +306,8 @@ void UseFaceItemLogic::OnUISaveCast() {
 }
 
 void UseFaceItemLogic::OnBuyFaceReq() {
+    // A second confirmation of the same save must not post a second purchase.
+    if (RefuseWhileWaiting()) return;
     Role* role = GetRole();
     ItemInfo* face = role ? FaceItemOf(*role) : nullptr;
     if (!face) {
@@ -334,7 +345,7 @@ void UseFaceItemLogic::OnBuyFaceReq() {
     }
     mFacePicture = data.faceTexturePath;
     mUploadSeqId = NewSeqId();
-    RequestSent();
+    PurchaseSent(mUploadSeqId, true);
     transfers->UploadFaceoff(data, this);
 }
 
@@ -361,7 +372,14 @@ std::map<int32_t, int32_t> UseFaceItemLogic::ParseBoughtItemIds(const std::strin
     if (templates.size() != items.size()) TV_LOG_ERROR("itemIdsValue.size() == templateIdsValue.size() is false ");
     std::map<int32_t, int32_t> ids;
     for (size_t i = 0; i < templates.size() && i < items.size(); ++i) {
-        ids.try_emplace(std::atoi(templates[i].c_str()), std::atoi(items[i].c_str()));
+        int32_t templateId = 0;
+        int32_t itemId = 0;
+        if (!ParseIntChecked(templates[i].c_str(), templateId) ||
+            !ParseIntChecked(items[i].c_str(), itemId)) {
+            TV_LOG_ERROR("bad item id " << templates[i] << "=" << items[i]);
+            continue;
+        }
+        ids.try_emplace(templateId, itemId);
     }
     return ids;
 }
@@ -393,13 +411,25 @@ void UseFaceItemLogic::OnAfterUpload(const std::string& reply) {
     KeyValueParams params;
     if (!params.Parse(reply, '=', ';', '\\')) {
         TV_LOG_ERROR("Parse fail");
+        ShowStudioPrompt(ItemUseStrings::kBuyFaceFailed, true);
         return;
     }
     UserInfo& user = UserInfo::GetInstance();
+    int32_t token = 0;
+    const bool hasToken = params.GetCheckedInt("token", token);
     if (params.GetString("result") != "true") {
-        ShowStudioPrompt(params.GetInt("token") == user.mTokens ? ItemUseStrings::kNotEnoughPoints
-                                                                 : ItemUseStrings::kFaceFailed,
+        ShowStudioPrompt(hasToken && token == user.mTokens ? ItemUseStrings::kNotEnoughPoints
+                                                           : ItemUseStrings::kFaceFailed,
                          true);
+        return;
+    }
+    int32_t price = 0;
+    int32_t textureTemplateId = 0;
+    int32_t textureItemId = 0;
+    if (!ReadNumber(params, "token", token) || !ReadNumber(params, "price", price) ||
+        !ReadNumber(params, "face_texture_tempalte_id", textureTemplateId) ||
+        !ReadNumber(params, "face_texture_item_id", textureItemId)) {
+        ShowStudioPrompt(ItemUseStrings::kBuyFaceFailed, true);
         return;
     }
     Role* role = GetRole();
@@ -409,8 +439,8 @@ void UseFaceItemLogic::OnAfterUpload(const std::string& reply) {
     }
     ApplyBoughtItemIds(ParseBoughtItemIds(params.GetString("template_ids"), params.GetString("item_ids")), *role);
     ItemInfo faceTexture;
-    if (MakeFaceTextureItem(params.GetString("face_texture_path"), params.GetInt("face_texture_tempalte_id"),
-                            params.GetInt("face_texture_item_id"), faceTexture)) {
+    if (MakeFaceTextureItem(params.GetString("face_texture_path"), textureTemplateId, textureItemId,
+                            faceTexture)) {
         mBuildSeqId = Helper::NewSeqId();
         if (mComposeSceneLogic) {
             mComposeSceneLogic->ChangeFace(faceTexture, role->mName, mBuildSeqId);
@@ -425,8 +455,13 @@ void UseFaceItemLogic::OnAfterUpload(const std::string& reply) {
     ItemInfos items;
     role->GetAllItems(items);
     SelfFigure::Get().Replace(items);
-    user.mTokens = params.GetInt("token");
-    user.mPrice = params.GetInt("price");
+    // A reply without the new balance leaves the shown one; the display asks the server anyway.
+    if (hasToken) user.mTokens = token;
+    if (!params.GetString("price").empty()) user.mPrice = price;
+    const ItemInfo* bought = FaceItemOf(*role);
+    const std::string& name =
+        !mShownFace.GetName().empty() || !bought ? mShownFace.GetName() : bought->GetName();
+    ShowStudioPromptText(FormatResourceString(ItemUseStrings::kBought, name), false);
     Helper::SendEvent(EventType::Logic, LEC::RefreshToken);
     Helper::SendEvent(EventType::Logic, LEC::RevertUserAction);
     Helper::SendEvent(EventType::Logic, LEC::ClearCategoryCache);

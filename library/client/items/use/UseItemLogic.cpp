@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "library/client/items/use/ItemUseStrings.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/scene/Role.h"
@@ -15,8 +16,8 @@
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
-#include "library/common/LayoutKeys.h"
 #include "library/common/LEC.h"
+#include "library/common/LayoutKeys.h"
 #include "library/common/Logger.h"
 #include "library/common/LoginStatus.h"
 #include "library/common/UEC.h"
@@ -45,7 +46,11 @@ void ShowStudioPromptText(const std::string& text, bool modal, uint32_t millisec
     Helper::ShowPromptBox(text, Helper::GetTavlinWndHandle(), modal, milliseconds);
 }
 
-UseItemLogic::~UseItemLogic() { StopTimeout(); }
+UseItemLogic::~UseItemLogic() {
+    StopTimeout();
+    // A detached logic may still listen for the reply of its purchase.
+    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
+}
 
 void UseItemLogic::Attach() {
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) {
@@ -56,8 +61,14 @@ void UseItemLogic::Attach() {
 }
 
 void UseItemLogic::Detach() {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
-    if (!IsEmpty()) GiveUp();
+    EventDispatcher* dispatcher = Helper::GetEventDispatcher();
+    if (dispatcher) dispatcher->UnregisterAll(this);
+    if (IsPurchaseOut()) {
+        // The purchase's reply must still be seen, or the member could pay twice.
+        if (dispatcher && !mPurchaseOnWeb) dispatcher->Register(EventType::Network, this);
+        return;
+    }
+    if (!IsEmpty()) GiveUp(false);
 }
 
 void UseItemLogic::Handle(Event* event) {
@@ -79,13 +90,35 @@ void UseItemLogic::Handle(Event* event) {
 void UseItemLogic::OnLogicEvent(Event* event) {
     if (event->GetCode() == LEC::LoginStatusChange) {
         const LoginStatus::Enum* status = event->GetUserData().Get<LoginStatus::Enum>();
-        if (status && *status != LoginStatus::Login && !IsEmpty()) GiveUp();
+        if (status && *status != LoginStatus::Login && !IsEmpty()) GiveUp(mPurchaseOnWeb);
         return;
     }
     // A held request of this logic passes on its way to the link: it has gone out.
     if (IsEmpty() || !event->GetPayload2().Holds<int32_t*>()) return;
     const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (seqId && *seqId != gClientConst.INVALID_SEQ_ID) RequestSent();
+    if (!seqId || *seqId == gClientConst.INVALID_SEQ_ID) return;
+    if (event->GetCode() == LEC::BuyItemReq && HasSeqId(*seqId)) {
+        PurchaseSent(*seqId, false);
+    } else {
+        RequestSent();
+    }
+}
+
+void UseItemLogic::PurchaseSent(int32_t seqId, bool onWeb) {
+    mPurchaseSeqId = seqId;
+    mPurchaseOnWeb = onWeb;
+    RequestSent();
+}
+
+bool UseItemLogic::RefuseWhileWaiting() {
+    if (IsEmpty()) return false;
+    if (IsPurchaseOut()) ShowStudioPrompt(ItemUseStrings::kPurchaseOut, true);
+    return true;
+}
+
+void UseItemLogic::ReportBought(const std::string& note) {
+    ShowStudioPromptText(note, false);
+    Helper::SendEvent(EventType::Logic, LEC::RefreshToken);
 }
 
 void UseItemLogic::RequestSent() {
@@ -99,16 +132,21 @@ void UseItemLogic::StopTimeout() {
 
 int32_t UseItemLogic::TimeoutTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
     mOwner.mTimeoutId = 0;
-    if (!mOwner.IsEmpty()) {
+    if (mOwner.IsPurchaseOut()) {
+        TV_LOG_NOTICE("no purchase reply in time, it is still waited for");
+        ShowStudioPrompt(ItemUseStrings::kPurchaseUnknown, true);
+    } else if (!mOwner.IsEmpty()) {
         TV_LOG_NOTICE("no reply in time, the pending requests are dropped");
-        mOwner.GiveUp();
+        mOwner.GiveUp(false);
     }
     return 0;
 }
 
-void UseItemLogic::GiveUp() {
+void UseItemLogic::GiveUp(bool keepPurchase) {
+    if (keepPurchase && IsPurchaseOut()) return;
     StopTimeout();
     ClearSeqIds();
+    mPurchaseSeqId = 0;
     OnGiveUp();
 }
 

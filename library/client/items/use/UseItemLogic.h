@@ -24,10 +24,13 @@ class Role;
 // uploads the snapshot pair of a saved look on LEC::PlayerChangeAppearance.
 // A logic is never busy for good: its pending ids are dropped on Detach, when the presence link
 // drops, and when no reply came within ITEM_USE_TIMEOUT ms of the last request that went out (a
-// held request goes out when it passes on channel 2). Main thread only.
+// held request goes out when it passes on channel 2). A purchase that went out is the exception:
+// points may have been taken, so it stays pending until its reply or its failure (a lost link for a
+// purchase on the link); the time-out only tells the member, and a detached logic keeps listening on
+// channel 1 for its reply. Main thread only.
 class UseItemLogic : public IEventHandler, public SeqIdCounter {
 public:
-    // Does not unregister: the owner detaches before it deletes.
+    // Unregisters what a detached logic kept for an outstanding purchase.
     ~UseItemLogic() override;
     UseItemLogic(const UseItemLogic&) = delete;
     UseItemLogic& operator=(const UseItemLogic&) = delete;
@@ -35,13 +38,15 @@ public:
     void Handle(Event* event) override;
     // Channels 5, 1 and 2, in this order.
     virtual void Attach();
-    // Every channel; the pending ids are dropped.
+    // Every channel; the pending ids are dropped, except those of a purchase that went out.
     virtual void Detach();
     virtual void SetSceneLogic(ComposeSceneLogic* scene) { mComposeSceneLogic = scene; }
 
     ComposeSceneLogic* GetSceneLogic() const { return mComposeSceneLogic; }
     // True while a request of the logic waits for its reply.
     bool IsWaiting() const { return !IsEmpty(); }
+    // True while a purchase of the logic went out and has neither a reply nor a failure.
+    bool IsPurchaseOut() const { return mPurchaseSeqId != 0 && HasSeqId(mPurchaseSeqId); }
     // The part CAST_CLIP_IMAGE_RECT of the source stretched (halftone) onto CAST_SMALL_IMAGE_RECT
     // of a new picture of that rectangle's size; false (logged) when it cannot be made.
     static bool MakeSmallSnapShot(gdi::Image& source, gdi::Image& out);
@@ -66,6 +71,13 @@ protected:
 
     // Starts the reply time-out: call after a request went out at once.
     void RequestSent();
+    // The request of the pending id charges points and went out (a held LEC::BuyItemReq is marked
+    // when it passes); onWeb: it is not answered on the presence link.
+    void PurchaseSent(int32_t seqId, bool onWeb);
+    // True while the logic waits; a purchase without a result also tells the member.
+    bool RefuseWhileWaiting();
+    // A confirmed purchase: the note says what was bought and the shown points are asked for anew.
+    static void ReportBought(const std::string& note);
     // The pending ids were dropped (time-out, lost link, detach): forget the road under way.
     virtual void OnGiveUp() {}
 
@@ -81,12 +93,15 @@ private:
         UseItemLogic& mOwner;
     };
 
-    void GiveUp();
+    // Drops the pending ids; keepPurchase: a purchase that went out stays.
+    void GiveUp(bool keepPurchase);
     void StopTimeout();
     void OnLogicEvent(Event* event);
 
     TimeoutTask mTimeout{*this};
     int32_t mTimeoutId = 0;
+    int32_t mPurchaseSeqId = 0;
+    bool mPurchaseOnWeb = false;
 };
 
 // A prompt over the studio window.

@@ -1,9 +1,14 @@
 #include "library/client/chat/ChatMessageLogger.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 
 #include "library/client/net/ChatRecords.h"
@@ -12,8 +17,11 @@
 #include "library/common/EventType.h"
 #include "library/common/IEventHandler.h"
 #include "library/common/LEC.h"
+#include "library/common/SaveFailureNotice.h"
 #include "library/common/UserData.h"
 #include "tests/library/client/chat/ChatTestSupport.h"
+#include "tests/library/common/LogCapture.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 
 namespace tavlin {
 namespace {
@@ -261,6 +269,252 @@ TEST_F(ChatMessageLoggerTest, AFailedFirstWriteStillStartsTheFileWithItsCount) {
     EXPECT_EQ(FileBytes().substr(0, 2), "0\n");
     Restart();
     EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one"}));
+}
+
+// ---- damage and crashes ----
+
+int64_t gNow = kNoon;
+int64_t Now() {
+    return gNow;
+}
+
+// The size of the file's first records, as the store writes them.
+size_t RecordEnd(const std::string& bytes, size_t records) {
+    size_t at = bytes.find('\n') + 1;
+    for (size_t i = 0; i < records; ++i) {
+        const size_t dash = bytes.find('-', at);
+        at = dash + 1 + std::stoul(bytes.substr(at, dash - at));
+    }
+    return at;
+}
+
+// A file damaged as crashes and disks damage it: the next session's save keeps every whole record
+// and adds its own line after them, and the cut is logged.
+TEST_F(ChatMessageLoggerTest, TheNextSaveRepairsADamagedFileAndKeepsEveryWholeRecord) {
+    const std::string big = [] {
+        std::string text;
+        for (int i = 0; i < 400000; ++i) text += "你";
+        return text;
+    }();
+    struct Case {
+        const char* name;
+        std::function<std::string(const std::string& bytes)> damage;
+        std::vector<std::string> kept;
+    };
+    const auto cutThird = [](size_t bytes) {
+        return [bytes](const std::string& file) { return file.substr(0, RecordEnd(file, 2) + bytes); };
+    };
+    const Case cases[] = {
+        {"1 byte of the third", cutThird(1), {"one", "two"}},
+        {"5 bytes of the third", cutThird(5), {"one", "two"}},
+        {"20 bytes of the third", cutThird(20), {"one", "two"}},
+        {"inside the length digits", cutThird(2), {"one", "two"}},
+        {"right after the dash",
+         [](const std::string& file) {
+             const size_t start = RecordEnd(file, 2);
+             return file.substr(0, file.find('-', start) + 1);
+         },
+         {"one", "two"}},
+        {"4 KiB of zeros",
+         [](const std::string& file) { return file + std::string(4096, '\0'); },
+         {"one", "two", "three"}},
+        {"a wrong length digit",
+         [](const std::string& file) {
+             const size_t start = RecordEnd(file, 1);
+             const size_t dash = file.find('-', start);
+             const size_t length = std::stoul(file.substr(start, dash - start));
+             std::string wrong = std::to_string(length + 16);
+             if (wrong.size() != dash - start) wrong = std::to_string(length - 16);
+             return file.substr(0, start) + wrong + file.substr(dash);
+         },
+         {"one", "three"}},
+        {"a wrong length digit, shorter",
+         [](const std::string& file) {
+             const size_t start = RecordEnd(file, 1);
+             const size_t dash = file.find('-', start);
+             const size_t length = std::stoul(file.substr(start, dash - start));
+             return file.substr(0, start) + std::to_string(length - 16) + file.substr(dash);
+         },
+         {"one", "three"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mLogger->ClearAll();
+        Restart();
+        AddLine("one");
+        AddLine(std::string(40, 'x') + "two");
+        AddLine("three");
+        mLogger->Save();
+        WriteFile(c.damage(FileBytes()));
+        Restart();
+        test::LogCapture log{LogLevel::Notice};
+        AddLine("new");
+        mLogger->Save();
+        Restart();
+        std::vector<std::string> expected;
+        for (const std::string& text : c.kept)
+            expected.push_back(text == "two" ? std::string(40, 'x') + "two" : text);
+        expected.push_back("new");
+        EXPECT_EQ(HistoryMessages(), expected);
+        if (std::string(c.name).find("wrong") == std::string::npos) {
+            EXPECT_TRUE(log.Has(LogLevel::Notice, "chat log tail cut"));
+        }
+    }
+    // A line longer than a record may be is cut at a character before it is stored; the lines
+    // after it stay.
+    mLogger->ClearAll();
+    Restart();
+    AddLine("before");
+    AddLine(big);
+    AddLine("after");
+    mLogger->Save();
+    Restart();
+    const std::vector<std::string> read = HistoryMessages();
+    ASSERT_EQ(read.size(), 3u);
+    EXPECT_EQ(read[0], "before");
+    EXPECT_EQ(read[2], "after");
+    EXPECT_LT(read[1].size(), big.size());
+    EXPECT_GT(read[1].size(), 300000u);
+    EXPECT_EQ(read[1].size() % 3, 0u);
+    EXPECT_EQ(read[1], big.substr(0, read[1].size()));
+    for (const std::string& payload : Payloads())
+        EXPECT_LT(payload.size(), size_t(ChatMessageFactory::kMaxRecordBytes));
+}
+
+// Whatever Save writes, LoadHistory reads back.
+TEST_F(ChatMessageLoggerTest, WhatASaveWritesTheHistoryReadsBack) {
+    std::mt19937 random(78);
+    const std::vector<std::string> pieces = {"a",  "Z",  "0",  " ", ";", "=",   "\\",  "\"",
+                                             "\n", "\t", "你", "€", "-", "12-", "<b>", "&"};
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        mLogger->ClearAll();
+        Restart();
+        std::vector<std::string> texts;
+        const int lines = 1 + static_cast<int>(random() % 8);
+        for (int line = 0; line < lines; ++line) {
+            std::string text;
+            const size_t length = random() % 4 == 0 ? random() % 3000 : random() % 40;
+            while (text.size() < length) text += pieces[random() % pieces.size()];
+            texts.push_back(text);
+            AddLine(text, pieces[random() % pieces.size()] + "bo");
+            if (random() % 3 == 0) mLogger->Save();
+        }
+        mLogger->Save();
+        Restart();
+        std::vector<std::string> expected;
+        for (const std::string& text : texts) expected.push_back(text);
+        EXPECT_EQ(HistoryMessages(), expected);
+    }
+}
+
+// The store writes while the room goes on: a crash (the store gone without a leave) loses at most
+// the last thirty seconds.
+TEST_F(ChatMessageLoggerTest, LinesReachTheFileDuringTheSession) {
+    gNow = kNoon;
+    mLogger->SetClock(&Now);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 60; ++i) {
+        gNow = kNoon + i * 40 / 60;
+        lines.push_back("line " + std::to_string(i));
+        AddLine(lines.back());
+    }
+    gNow = kNoon + 40;
+    Restart();
+    const std::vector<std::string> read = HistoryMessages();
+    ASSERT_GE(read.size(), 15u);  // every line older than thirty seconds
+    EXPECT_EQ(read, std::vector<std::string>(lines.begin(), lines.begin() + static_cast<long>(read.size())));
+    // Fifty lines are written at once, whatever the clock says.
+    mLogger->ClearAll();
+    Restart();
+    for (int i = 0; i < 50; ++i) AddLine("fast " + std::to_string(i));
+    Restart();
+    EXPECT_EQ(HistoryMessages().size(), 50u);
+}
+
+TEST_F(ChatMessageLoggerTest, AFailedSaveIsToldOnceAndWrittenWhenTheDiskTakesItAgain) {
+    ResetSaveFailureNotices();
+    std::vector<std::string> prompts;
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
+    AddLine("one");
+    mLogger->Save();
+    const std::string before = FileBytes();
+    ChatMessageLogger::SetWriteFunction(&FailedWrite);
+    AddLine("two");
+    mLogger->Save();
+    AddLine("three");
+    mLogger->Save();
+    EXPECT_EQ(FileBytes(), before);
+    EXPECT_EQ(prompts, std::vector<std::string>{Helper::LoadResourceString(784)});
+    EXPECT_NE(prompts[0], "");
+    ChatMessageLogger::SetWriteFunction(nullptr);
+    // A disk that takes a byte more only.
+    {
+        FileSizeLimit full(static_cast<rlim_t>(before.size() + 1));
+        AddLine("four");
+        mLogger->Save();
+    }
+    EXPECT_EQ(FileBytes(), before);
+    mLogger->Save();
+    Helper::Hooks().promptBox = nullptr;
+    Restart();
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two", "three", "four"}));
+    EXPECT_EQ(prompts.size(), 1u);
+    ResetSaveFailureNotices();
+}
+
+// A real kill -9 during large saves, fifty times: every line whose save returned reads back, and the
+// next session's line after them. Slow: runs with TAVLIN_SLOW_TESTS=1 only.
+TEST_F(ChatMessageLoggerTest, KillsDuringLargeSavesLoseNoSavedLine) {
+    if (!std::getenv("TAVLIN_SLOW_TESTS")) GTEST_SKIP() << "slow: set TAVLIN_SLOW_TESTS=1";
+    std::vector<std::string> saved;
+    const std::string filler(100000, 'z');
+    std::mt19937 random(78);
+    for (int kill = 0; kill < 50; ++kill) {
+        SCOPED_TRACE(kill);
+        int pipe[2];
+        ASSERT_EQ(::pipe(pipe), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipe[0]);
+            Restart();
+            for (int line = 0;; ++line) {
+                AddLine("marker " + std::to_string(kill) + "-" + std::to_string(line) + " " + filler);
+                mLogger->Save();
+                const int32_t done = line;
+                if (::write(pipe[1], &done, sizeof(done)) != sizeof(done)) ::_exit(1);
+            }
+        }
+        ::close(pipe[1]);
+        const int32_t wanted = static_cast<int32_t>(random() % 3);
+        int32_t done = -1;
+        while (done < wanted && ::read(pipe[0], &done, sizeof(done)) == sizeof(done)) {
+            saved.push_back("marker " + std::to_string(kill) + "-" + std::to_string(done) + " " + filler);
+        }
+        ::usleep(static_cast<useconds_t>(random() % 20000));
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        // A save that returned before the kill may not have been reported yet.
+        while (::read(pipe[0], &done, sizeof(done)) == sizeof(done)) {
+            saved.push_back("marker " + std::to_string(kill) + "-" + std::to_string(done) + " " + filler);
+        }
+        ::close(pipe[0]);
+    }
+    Restart();
+    AddLine("after");
+    mLogger->Save();
+    Restart();
+    const std::vector<std::string> read = HistoryMessages();
+    ASSERT_FALSE(read.empty());
+    EXPECT_EQ(read.back(), "after");
+    size_t at = 0;
+    for (const std::string& line : read) {
+        if (at < saved.size() && line == saved[at]) ++at;
+    }
+    EXPECT_EQ(at, saved.size()) << "lost from " << (at < saved.size() ? saved[at].substr(0, 20) : "");
 }
 
 // ---- pages ----

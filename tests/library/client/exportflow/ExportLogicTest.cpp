@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -217,7 +218,8 @@ TEST_F(ExportLogicTest, SendToFriendShowsTheFormFirstAndTheSendPageAfterAnUpload
     EXPECT_EQ(journal.uploadPages, 1);
 }
 
-TEST_F(ExportLogicTest, AnInterruptedExportRemovesEveryFileItCan) {
+TEST_F(ExportLogicTest, AnInterruptedUploadExportRemovesEveryFileItCan) {
+    logic.mMode = ExportLogic::Upload;
     const std::string name = (folder / "tvmovie").string();
     std::filesystem::create_directories(name + ".flv/busy");  // cannot be removed
     Touch(name + ".3gp");
@@ -227,13 +229,16 @@ TEST_F(ExportLogicTest, AnInterruptedExportRemovesEveryFileItCan) {
     EXPECT_EQ(prompts, std::vector<std::string>{"生成被中断了"});
 }
 
-TEST_F(ExportLogicTest, AFormatThatFailedLeavesNoFileAndNoResultBox) {
+TEST_F(ExportLogicTest, AFormatThatFailedKeepsTheOldFileAndShowsNoResultBox) {
     chosen = (folder / "movie.mpg").string();
+    std::ofstream(*chosen) << "OLD";
     Send(UEC::SaveLocalAnimation, 0, 0, win::HWND{});
-    Touch(*chosen);
     StopOutputing(0, false, (folder / "movie").string());
-    EXPECT_FALSE(std::filesystem::exists(*chosen));
-    EXPECT_EQ(prompts, std::vector<std::string>{"生成被中断了"});
+    Send(UEC::SaveLocalAnimation, 0, 0, win::HWND{});
+    StopOutputing(RenderFormat::Mpg, true, (folder / "movie").string());
+    std::ifstream old(*chosen);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(old), {}), "OLD");
+    EXPECT_EQ(prompts, (std::vector<std::string>{"生成被中断了", "生成被中断了"}));
     EXPECT_EQ(logic.mExportBox, nullptr);
     // Written whole, the same export is offered.
     Send(UEC::SaveLocalAnimation, 0, 0, win::HWND{});
@@ -270,7 +275,9 @@ TEST_F(ExportLogicTest, ARepliedMediaIdMustBePositive) {
     const struct {
         const char* reply;
         bool failed;
-    } cases[] = {{"0", true}, {"abc", true}, {"-3", true}, {"", true}, {"42", false}, {"7 ok", false}};
+    } cases[] = {{"0", true},          {"abc", true},   {"-3", true},          {"", true},
+                 {"42", false},        {"7 ok", false}, {"99999999999", true}, {"2147483648", true},
+                 {"2147483647", false}};
     logic.mMode = ExportLogic::UploadAndSend;
     for (const auto& c : cases) {
         messages.clear();

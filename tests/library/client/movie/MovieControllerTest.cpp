@@ -592,6 +592,26 @@ TEST_F(MovieControllerTest, AMovieOfOneSecondCanBeExported) {
     }
 }
 
+// The save rule holds at the click: an empty and a 999 ms movie are refused with their prompts and
+// nothing is exported.
+TEST_F(MovieControllerTest, AMovieTheRuleRefusesIsNotExportedAtTheClick) {
+    const struct {
+        std::vector<std::string> sequence;
+        const char* prompt;
+    } cases[] = {{{}, "#138"}, {{"m999"}, "#189"}};
+    UseJournalEncoders();
+    for (const auto& c : cases) {
+        SetSequence(c.sequence);
+        prompts.clear();
+        journal.events.clear();
+        std::string name = (folder / "movie").string();
+        Send(UEC::SaveAnimation, &name, RenderFormat::Mpg);
+        EXPECT_EQ(prompts, std::vector<std::string>{c.prompt});
+        EXPECT_EQ(journal.Of(LEC::StartOutputing).size(), 0u);
+        EXPECT_EQ(controller->mCtrlStatus, 0);
+    }
+}
+
 TEST_F(MovieControllerTest, AShortExpressionIsExportedAllTheSame) {
     journal.tab = UsingType::Expression;
     SetSequence({"half"});

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
-#include <set>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,7 @@
 #include "tests/library/client/movie/PreviewAnnouncement.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
 
@@ -110,6 +114,15 @@ protected:
         ASSERT_FALSE(Figure()->IsLoading());
     }
     RoleSprite* Figure() { return logic->GetSprite()->GetFirstRoleSprite(); }
+    // The sample dance as the movie: two seconds.
+    void Dance() {
+        const IniConfig ini(program.Path() + "sample/items.ini");
+        logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance"), "ann", 3);
+        Load();
+        int32_t total = 0;
+        logic->GetStartTime(&total);
+        ASSERT_EQ(total, 2000);
+    }
     void Sequence(const std::vector<std::string>& names) {
         AnimationSequence* sequence = logic->GetScene()->GetSequence();
         sequence->Clear();
@@ -136,12 +149,7 @@ protected:
 // its sound end together (within a picture frame and a sound codec frame).
 TEST_F(MovieExportTest, PictureAndSoundLastEquallyLong) {
     if (!HasFfprobe()) GTEST_SKIP() << "ffprobe is not installed";
-    const IniConfig ini(program.Path() + "sample/items.ini");
-    logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance"), "ann", 3);
-    Load();
-    int32_t total = 0;
-    logic->GetStartTime(&total);
-    ASSERT_EQ(total, 2000);
+    ASSERT_NO_FATAL_FAILURE(Dance());
     ASSERT_TRUE(controller->mMusicChannel->Load(program.Path() + "res/voice/sine.wav", false));
     Helper::SendEvent(EventType::UserInterface, UEC::StartRecord);
     RunUntilIdle();
@@ -185,6 +193,68 @@ TEST_F(MovieExportTest, PictureAndSoundLastEquallyLong) {
         } else {
             EXPECT_NEAR(media.duration, 2.0, 0.01);  // the GIF's delays
         }
+    }
+}
+
+// The rule of the save button is checked again at the click: an empty movie is refused with its
+// prompt and nothing is written.
+TEST_F(MovieExportTest, AnEmptyMovieIsRefusedAtTheClickWithThePrompt) {
+    std::vector<std::string> prompts;
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
+    std::string fileName = program.Path() + "empty";
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    Helper::Hooks().promptBox = nullptr;
+    EXPECT_EQ(controller->mCtrlStatus, 0);
+    EXPECT_EQ(prompts, std::vector<std::string>{Helper::LoadResourceString(138)});
+    EXPECT_FALSE(std::filesystem::exists(fileName + ".mpg"));
+}
+
+// A scene that never says it ended: the export stops after the movie's frames, the last one past
+// its end, within one tick of a clock that stands still.
+TEST_F(MovieExportTest, AnExportStopsAfterTheMoviesFramesWithoutTheScenesEnd) {
+    ASSERT_NO_FATAL_FAILURE(Dance());
+    const int32_t total = 2000;
+    std::string fileName = program.Path() + "endless";
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    app.dispatcher.Unregister(EventType::Logic, controller.get());
+    RunUntilIdle();
+    app.dispatcher.Register(EventType::Logic, controller.get());
+    EXPECT_EQ(controller->mCtrlStatus, 0);
+    EXPECT_GT(controller->mOutputTime, total);
+    EXPECT_LE(controller->mOutputTime, total + 40);
+    EXPECT_TRUE(std::filesystem::exists(fileName + ".mpg"));
+}
+
+// Only a whole export replaces the member's movie: one cancelled and one that met a full disk leave
+// the old file as it was; a whole one replaces it.
+TEST_F(MovieExportTest, OnlyAWholeExportReplacesTheOldMovie) {
+    ASSERT_NO_FATAL_FAILURE(Dance());
+    const std::string name = program.Path() + "movie";
+    std::ofstream(name + ".mpg") << "OLD";
+    const auto contents = [&] {
+        std::ifstream in(name + ".mpg", std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto exportMovie = [&](bool cancel) {
+        std::string fileName = name;
+        Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+        app.Tick(33);
+        if (cancel) Helper::SendEvent(EventType::UserInterface, UEC::CancelOutput);
+        RunUntilIdle();
+    };
+    exportMovie(true);
+    EXPECT_EQ(contents(), "OLD");
+    {
+        FileSizeLimit full(64 * 1024);
+        exportMovie(false);
+    }
+    EXPECT_EQ(contents(), "OLD");
+    exportMovie(false);
+    EXPECT_GT(contents().size(), 64u * 1024);
+    for (const auto& entry : std::filesystem::directory_iterator(program.Path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
 }
 

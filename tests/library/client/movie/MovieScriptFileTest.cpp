@@ -18,13 +18,16 @@
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneLogic.h"
 #include "library/common/EventType.h"
+#include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
+#include "library/common/SaveFailureNotice.h"
 #include "library/common/UserInfo.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 
 namespace tavlin::test {
 namespace {
@@ -272,6 +275,12 @@ TEST_F(UnsavedScriptKeeperTest, KeepsTheSceneInTheMembersFolder) {
     keeper->ReplaceFromScene(&scene);
     EXPECT_TRUE(keeper->Exists());
     EXPECT_EQ(ReadFile(Kept()), kEmptyScript);
+    // The member's alone: the file 0600 in a folder 0700.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(Kept()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fs::path(Kept()).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
     keeper->Remove();
     EXPECT_FALSE(keeper->Exists());
     keeper->Remove();  // nothing to remove
@@ -282,6 +291,29 @@ TEST_F(UnsavedScriptKeeperTest, AMovieThatCannotBeSavedWholeIsKeptWithWhatItHold
     UnsavedScriptKeeper::GetInstance()->ReplaceFromScene(&noScene);
     EXPECT_TRUE(log.Has(LogLevel::Error, "role is null"));
     EXPECT_EQ(ReadFile(Kept()), kEmptyScript);
+}
+
+// A full disk: the member is told once, the kept file stays as it was, and the movie reaches the
+// disk when the keeper goes after space came back.
+TEST_F(UnsavedScriptKeeperTest, AFailedKeepIsToldOnceAndWrittenWhenTheKeeperGoes) {
+    ResetSaveFailureNotices();
+    std::vector<std::string> prompts;
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
+    std::filesystem::create_directories(std::filesystem::path(Kept()).parent_path());
+    std::ofstream(Kept()) << "OLD";
+    {
+        FileSizeLimit full(1);
+        UnsavedScriptKeeper::GetInstance()->ReplaceFromScene(&scene);
+        UnsavedScriptKeeper::GetInstance()->ReplaceFromScene(&scene);
+    }
+    EXPECT_EQ(ReadFile(Kept()), "OLD");
+    EXPECT_EQ(prompts, std::vector<std::string>{Helper::LoadResourceString(785)});
+    UnsavedScriptKeeper::DestroyInstance();
+    EXPECT_EQ(ReadFile(Kept()), kEmptyScript);
+    Helper::Hooks().promptBox = nullptr;
+    ResetSaveFailureNotices();
 }
 
 TEST_F(UnsavedScriptKeeperTest, WithoutAMemberFolderThereIsNoPath) {

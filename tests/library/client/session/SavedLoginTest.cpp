@@ -2,23 +2,29 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "library/client/session/AutoLoginLogic.h"
 #include "library/client/session/LoginHistory.h"
 #include "library/client/session/LoginView.h"
 #include "library/client/ui/PromptBox.h"
 #include "library/client/ui/UserSetting.h"
+#include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/LoginStatus.h"
+#include "library/common/SaveFailureNotice.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 
 namespace tavlin::test {
 namespace {
@@ -318,6 +324,36 @@ TEST_F(AutoLoginLogicTest, SignInSavesMembersButNeverGuests) {
             EXPECT_EQ(UserSetting::GetCurrent()->GetSavePwd(), c.savePwd);
         }
     }
+}
+
+// A full disk: the member is told once, the saved record stays as it was, and the sign-in reaches
+// the disk when the logic goes after space came back.
+TEST_F(AutoLoginLogicTest, AFailedSaveIsToldOnceAndWrittenWhenTheLogicGoes) {
+    SaveHistory("old", 8, "");
+    const std::string path = mHome.Path() + "common/LoginHistory";
+    std::ifstream oldFile(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(oldFile)), {});
+    ResetSaveFailureNotices();
+    std::vector<std::string> prompts;
+    auto oldHook = Helper::Hooks().promptBox;
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
+    SetBoxes(8, false, true);
+    Logic().SetLoginInfo(9, "member", "pw");
+    {
+        FileSizeLimit full(1);
+        SignedIn();
+        SignedIn();
+    }
+    std::ifstream afterFile(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(afterFile)), {}), before);
+    EXPECT_EQ(std::count(prompts.begin(), prompts.end(), Helper::LoadResourceString(786)), 1);
+    mLogic.reset();
+    EXPECT_EQ(Saved().accountName, "member");
+    EXPECT_EQ(Saved().password, "pw");
+    Helper::Hooks().promptBox = oldHook;
+    ResetSaveFailureNotices();
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "library/client/ui/AutoStart.h"
+#include "library/common/Helper.h"
+#include "library/common/SaveFailureNotice.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 
 namespace {
 
@@ -44,6 +49,35 @@ TEST(UserSettingTest, SettersSaveAtOnce) {
     const std::string text = ReadFile(setting->GetPath());
     EXPECT_NE(text.find("SavePwd = 1"), std::string::npos) << text;
     EXPECT_NE(text.find("UseSound = 0"), std::string::npos) << text;
+}
+
+// A full disk: the member is told once, the file stays as it was, and the change reaches the disk
+// when the settings go at exit.
+TEST(UserSettingTest, AFailedSaveIsToldOnceAndWrittenAtExit) {
+    tavlin::test::ProgramHome home;
+    tavlin::ResetSaveFailureNotices();
+    std::vector<std::string> prompts;
+    auto oldHook = tavlin::Helper::Hooks().promptBox;
+    tavlin::Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
+    UserSetting* setting = UserSetting::GetInstance(42);
+    ASSERT_TRUE(setting->SetUseSound(true));
+    const std::string path = setting->GetPath();
+    const std::string before = ReadFile(path);
+    {
+        FileSizeLimit full(1);
+        EXPECT_FALSE(setting->SetUseSound(false));
+        EXPECT_FALSE(setting->SetSavePwd(true));
+    }
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(prompts, std::vector<std::string>{tavlin::Helper::LoadResourceString(787)});
+    UserSetting::ReleaseAll();
+    const std::string text = ReadFile(path);
+    EXPECT_NE(text.find("UseSound = 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("SavePwd = 1"), std::string::npos) << text;
+    tavlin::Helper::Hooks().promptBox = oldHook;
+    tavlin::ResetSaveFailureNotices();
 }
 
 TEST(UserSettingTest, ShowIdsAreJoinedOnceEachAndAnEmptyListMeansNoPet) {

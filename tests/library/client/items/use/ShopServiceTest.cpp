@@ -6,6 +6,7 @@
 #include "library/client/items/use/UseCastingItemLogic.h"
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/ProactorTask.h"
+#include "library/client/ui/ResourceFormat.h"
 #include "tests/library/client/items/use/ItemUseTestSupport.h"
 #include "tests/library/client/net/PresenceTestSupport.h"
 #include "tools/testservice/PresenceServer.h"
@@ -75,6 +76,9 @@ TEST_F(ShopServiceTest, ASaveInTheShopBuysWhatIsNotOwnedAndWearsTheOutfit) {
     ASSERT_EQ(self.rebuilds.size(), 1u);
     const testservice::ShopScript shop = server->Shop().Get();
     EXPECT_EQ(shop.points, 70);
+    // The member is told what was bought, and the shown points are asked for again.
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, "礼帽")}));
+    EXPECT_EQ(Count(LEC::RefreshToken), 1);
     std::vector<int32_t> worn;
     for (const ItemInfo& item : shop.outfit) worn.push_back(item.templateId);
     EXPECT_EQ(worn, (std::vector<int32_t>{kDefaultBody, kHat, kCoat}));
@@ -123,6 +127,97 @@ TEST_F(ShopServiceTest, ASilentServerFreesTheLogicAfterTheTimeOut) {
     mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
     EXPECT_FALSE(logic.IsWaiting());
     logic.Detach();
+}
+
+// A purchase whose reply the stand-in holds past the time-out: the member is told the result is not
+// known, a second buy is refused with a prompt and sends nothing, and the late reply is applied and
+// told once; the points drop once.
+TEST_F(ShopServiceTest, APurchaseRepliedAfterTheTimeOutChargesOnceAndIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(UseItemLogic&)> start;  // up to the confirmation box
+        std::function<void()> again;               // the member buys again
+        int32_t points;
+        std::string note;
+    };
+    ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
+    ItemInfo pirate = Item(kPirate, 6, 0, "海盗", 0, 40);
+    const Case cases[] = {
+        {"hat", [&](UseItemLogic&) { Ui(UEC::BuyAspectItem, &hat); }, [&] { Ui(UEC::BuyAspectItem, &hat); },
+         70, FormatResourceString(239, "礼帽")},
+        {"card",
+         [&](UseItemLogic&) {
+             Ui(UEC::AddBodycardItem, &pirate);
+             ASSERT_TRUE(DeliverUntil([&] { return !tried.empty(); }));
+             Settle();
+             Ui(UEC::SaveCast);
+         },
+         [&] { Ui(UEC::SaveCast); }, 60, FormatResourceString(783, "海盗")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->Shop().With([](testservice::ShopScript& shop) { shop.points = 100; });
+        prompts.clear();
+        sent.clear();
+        tried.clear();
+        std::unique_ptr<UseItemLogic> logic;
+        if (std::string(c.name) == "hat") {
+            logic = std::make_unique<UseAspectItemLogic>();
+        } else {
+            logic = std::make_unique<UseCastingItemLogic>();
+        }
+        logic->SetSceneLogic(&scene);
+        logic->mBuying = true;
+        logic->Attach();
+        server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM);
+        c.start(*logic);
+        ASSERT_TRUE(BoxShown());
+        PressOk();
+        ASSERT_TRUE(DeliverUntil([&] { return server->HeldCount() == 1; }));
+        mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782)}));
+        EXPECT_TRUE(logic->IsPurchaseOut());
+        c.again();
+        EXPECT_FALSE(BoxShown());
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782), Text(781)}));
+        EXPECT_EQ(Count(LEC::BuyItemReq), 1);
+        server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM, false);
+        ASSERT_TRUE(server->ReleaseHeld());
+        ASSERT_TRUE(DeliverUntil([&] { return prompts.size() == 3; }));
+        EXPECT_EQ(prompts.back().text, c.note);
+        EXPECT_FALSE(logic->IsPurchaseOut());
+        EXPECT_EQ(server->Shop().Get().points, c.points);
+        // The shown balance is asked for anew.
+        EXPECT_GE(Count(LEC::RefreshToken), 1);
+        ASSERT_TRUE(DeliverUntil([&] { return !logic->IsWaiting(); }));
+        mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+        EXPECT_EQ(prompts.size(), 3u);
+        logic->Detach();
+        ConfirmBox::DestroyInstance();
+    }
+}
+
+// A purchase that went out keeps its reply when the member changes the category meanwhile.
+TEST_F(ShopServiceTest, ADetachedLogicStillTakesTheReplyOfItsPurchase) {
+    UseAspectItemLogic logic;
+    logic.SetSceneLogic(&scene);
+    logic.Attach();
+    server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM);
+    ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
+    Ui(UEC::BuyAspectItem, &hat);
+    PressOk();
+    ASSERT_TRUE(DeliverUntil([&] { return server->HeldCount() == 1; }));
+    logic.Detach();
+    EXPECT_TRUE(logic.IsPurchaseOut());
+    logic.Attach();
+    Ui(UEC::BuyAspectItem, &hat);
+    EXPECT_FALSE(BoxShown());
+    logic.Detach();
+    server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM, false);
+    ASSERT_TRUE(server->ReleaseHeld());
+    ASSERT_TRUE(DeliverUntil([&] { return !logic.IsWaiting(); }));
+    EXPECT_EQ(prompts.back().text, FormatResourceString(239, "礼帽"));
+    EXPECT_EQ(server->Shop().Get().points, 70);
 }
 
 }  // namespace

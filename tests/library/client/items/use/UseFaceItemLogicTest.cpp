@@ -11,6 +11,7 @@
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/studio/window/FaceAdjustPanel.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
+#include "library/client/ui/ResourceFormat.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/LayoutKeys.h"
 #include "platform/gdi/Image.h"
@@ -176,6 +177,12 @@ TEST_F(UseFaceItemLogicTest, TheMembersPhotoIsWornFromACopyUnderTheProgramFolder
     const std::string name = resources.requests.back().name;
     EXPECT_EQ(name.rfind("res/local/photo/face", 0), 0u) << name;
     EXPECT_EQ(TransferFile(home + name), TransferFile(photo));
+    // The member's alone: the copy 0600 in a folder 0700.
+    namespace fs = std::filesystem;
+    EXPECT_EQ(fs::status(home + name).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(fs::path(home + name).parent_path()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
     Settle();
     std::string worn;
     Edited()->GetFacePath(worn);
@@ -271,6 +278,24 @@ TEST_F(UseFaceItemLogicTest, ARefusalShowsNotEnoughPointsWhenTheBalanceStayed) {
     }
 }
 
+TEST_F(UseFaceItemLogicTest, AReplyWithoutABalanceKeepsTheShownOneAndABadNumberFails) {
+    logic.OnAfterUpload("result=true;template_ids=801;item_ids=9801");
+    EXPECT_EQ(UserInfo::GetInstance().mTokens, 100);
+    EXPECT_EQ(Edited()->FindItemInfo(kFace)->GetId(), 9801);
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, "圆脸")}));
+    for (const char* reply :
+         {"result=true;token=99999999999", "result=true;token=80;face_texture_item_id=-99999999999",
+          "result=true;price=x", "=true"}) {
+        SCOPED_TRACE(reply);
+        prompts.clear();
+        self.rebuilds.clear();
+        logic.OnAfterUpload(reply);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(294)}));
+        EXPECT_TRUE(self.rebuilds.empty());
+        EXPECT_EQ(UserInfo::GetInstance().mTokens, 100);
+    }
+}
+
 // The purchase upload against the stand-in web host.
 class FaceUploadTest : public UseFaceItemLogicTest, protected StandInWeb {
 protected:
@@ -321,6 +346,49 @@ TEST_F(FaceUploadTest, AMovedPhotoIsUploadedAsA256JpegWithTheIdsAndTheFileIsGone
     EXPECT_EQ(decoded.GetWidth(), 256);
     EXPECT_EQ(decoded.GetHeight(), 256);
     EXPECT_EQ(Edited()->FindItemInfo(kFace)->GetId(), 9801);
+}
+
+// The stand-in's answer is delivered only after the time-out: the member is told, a second
+// confirmation and a second save post nothing, and the late answer is applied and told once.
+TEST_F(FaceUploadTest, AFaceAnsweredAfterTheTimeOutIsBoughtOnce) {
+    web->SetMember(1000, "ab");
+    for (const bool photo : {false, true}) {
+        SCOPED_TRACE(photo ? "a face from a photo" : "the face item");
+        testservice::FaceSale sale;
+        sale.tokens = 100;
+        sale.prices[kFace] = 20;
+        sale.textureTemplateId = 9;
+        web->SetFaceSale(sale);
+        prompts.clear();
+        const size_t uploads = web->GetUploads().size();
+        UserInfo::GetInstance().mTokens = 100;
+        if (photo) {
+            Window().LoadPhotoImage(Photo(), "");
+            Window().mOx = 5.0f;
+        } else {
+            Ui(UEC::ResetAllFace);
+        }
+        Save();
+        for (int wait = 0; wait < 5000 && web->GetUploads().size() == uploads; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ASSERT_EQ(web->GetUploads().size(), uploads + 1);
+        mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782)}));
+        Helper::SendEvent(EventType::Logic, LEC::BuyFaceReq);
+        Ui(UEC::SaveCast);
+        EXPECT_FALSE(BoxShown());
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782), Text(781), Text(781)}));
+        ASSERT_TRUE(DeliverUntil([&] { return !logic.IsWaiting(); }));
+        EXPECT_EQ(prompts.back().text, FormatResourceString(783, "圆脸"));
+        EXPECT_EQ(prompts.size(), 4u);
+        EXPECT_EQ(web->GetUploads().size(), uploads + 1);
+        EXPECT_EQ(web->GetFaceSale().tokens, 80);
+        EXPECT_EQ(UserInfo::GetInstance().mTokens, 80);
+        // The rebuilt figure of a face texture enables the studio again.
+        Settle();
+        DeliverQueued();
+    }
 }
 
 TEST_F(FaceUploadTest, AnUntouchedFaceSendsNoFilePart) {

@@ -32,6 +32,7 @@
 #include "library/client/studio/window/FaceAdjustPanel.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PiercedTargetWindow.h"
+#include "library/client/ui/ResourceFormat.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/Event.h"
 #include "library/common/Helper.h"
@@ -398,7 +399,9 @@ TEST_F(DressUpServiceTest, TheMemberDressesSavesAndSwapsTheFaceWithAPhoto) {
     ASSERT_TRUE(RunUntil([&] { return web.GetFaceSale().tokens < kPoints && Snapshots() == 2 && Settled(); }))
         << ::testing::PrintToString(prompts);
     for (int frame = 0; frame < 30; ++frame) Frame();
-    EXPECT_TRUE(prompts.empty()) << ::testing::PrintToString(prompts);
+    // Each purchase names what was bought.
+    EXPECT_EQ(prompts, (std::vector<std::string>{FormatResourceString(783, jacket.name),
+                                                 FormatResourceString(783, face.name)}));
 
     const Shot after = Capture(kPreview);
     EXPECT_TRUE(after.Write("dressup_preview_after.png"));
