@@ -619,6 +619,10 @@ void ChatLogic::ShowChatInputWnd(SceneSprite* sprite, bool selectTarget) {
     mInputWnd->FocusEdit();
 }
 
+win::HWND ChatLogic::GetIdentityWindow() const {
+    return mIdentityThread ? mIdentityThread->GetWindowHandle() : nullptr;
+}
+
 void ChatLogic::ToggleChatMessageWnd() {
     if (!mMessageWnd) {
         auto* window = new ChatMessageWnd(Helper::GetMainWnd());
