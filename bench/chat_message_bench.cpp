@@ -1,10 +1,13 @@
 // The chat message window: appending one record to a window opened over 5,000 records of the chat
 // log, beside appending one record to an empty window, in the same run. Flat when only the new
-// record is laid out (goal: at most twice the empty window's append).
+// record is laid out (goal: at most twice the empty window's append). A flood of 10,000 records into
+// one window, whose oldest records are dropped past the window's bound: the cost a record and the
+// characters the window holds at the end.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench/BenchSupport.h"
 #include "library/client/chat/ChatMessageItem.h"
@@ -79,5 +82,25 @@ void AppendOver5000Records(benchmark::State& state) {
     AppendOne(state, 5000);
 }
 
+void FloodOf10000Records(benchmark::State& state) {
+    Setup();
+    constexpr int kRecords = 10000;
+    std::vector<std::unique_ptr<tavlin::ChatMessageItem>> lines;
+    for (int i = 0; i < kRecords; ++i) lines.push_back(Line(i));
+    int length = 0;
+    for (auto _ : state) {
+        MessageWindow message(0);
+        if (!message.window) {
+            state.SkipWithError("no message window");
+            return;
+        }
+        for (const auto& line : lines) message.window->AddMessage(*line);
+        length = message.window->GetCtrl().GetTextLength();
+    }
+    state.SetItemsProcessed(state.iterations() * kRecords);
+    state.counters["characters_held"] = length;
+}
+
 BENCHMARK(AppendToEmptyWindow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AppendOver5000Records)->Unit(benchmark::kMicrosecond);
+BENCHMARK(FloodOf10000Records)->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -1,17 +1,22 @@
 // What a server or a damaged file hands the studio, on a headless display: 3,100 categories (100
 // top-level ones with 30 sub-categories each) added to a category tree (goal: under 100 ms), and
 // the music row of 40 hours of music against a one-second movie (goal: under 100 ms, no more
-// columns than a track window holds). Milliseconds per run.
+// columns than a track window holds), and 500 and 2,000 animations added at the end of the movie's
+// animation row as a loaded script adds them (linear: 2,000 cost about four times 500).
+// Milliseconds per run.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/studio/logic/CategoryTree.h"
+#include "library/client/studio/logic/ItemDragManager.h"
 #include "library/client/studio/movie/TrackPanel.h"
+#include "library/client/studio/window/ItemEditWnd.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/TrackUiData.h"
@@ -71,7 +76,30 @@ void FortyHoursOfMusic(benchmark::State& state) {
     host.DestroyWindow();
 }
 
+void AnimationRow(benchmark::State& state) {
+    win::UseDisplayBackend(win::CreateHeadlessBackend(800, 600));
+    test::TestApplication app;
+    ui::Wnd host;
+    host.CreateEx(0, "", "", win::WS_POPUP | win::WS_VISIBLE, {0, 0, 761, 77}, nullptr, 0);
+    ItemDragManager manager{nullptr};
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        ItemEditWnd row;
+        row.Create({0, 0, 761, 77}, &host, &manager);
+        for (int32_t i = 0; i < count; ++i) {
+            std::pair<int32_t, ItemInfo*> added(i, nullptr);
+            Helper::SendEvent(EventType::Logic, LEC::AnimationAdded, &added);
+        }
+        benchmark::DoNotOptimize(row.GetSlotCount());
+        state.PauseTiming();
+        row.DestroyWindow();
+        state.ResumeTiming();
+    }
+    host.DestroyWindow();
+}
+
 }  // namespace
 
+BENCHMARK(AnimationRow)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CategoryTreeOf3100)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(FortyHoursOfMusic)->Unit(benchmark::kMillisecond)->Iterations(5);

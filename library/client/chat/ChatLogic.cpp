@@ -619,6 +619,10 @@ void ChatLogic::ShowChatInputWnd(SceneSprite* sprite, bool selectTarget) {
     mInputWnd->FocusEdit();
 }
 
+win::HWND ChatLogic::GetIdentityWindow() const {
+    return mIdentityThread ? mIdentityThread->GetWindowHandle() : nullptr;
+}
+
 void ChatLogic::ToggleChatMessageWnd() {
     if (!mMessageWnd) {
         auto* window = new ChatMessageWnd(Helper::GetMainWnd());
@@ -629,7 +633,9 @@ void ChatLogic::ToggleChatMessageWnd() {
         mMessageWnd = window;
         if (mInputWnd) mInputWnd->SetMessageWnd(mMessageWnd);
         if (ChatMessageLogger* logger = ChatLog()) {
-            for (int32_t i = 0; i < logger->GetMessageCount(); ++i) {
+            const int32_t count = logger->GetMessageCount();
+            const int32_t first = std::max<int32_t>(0, count - static_cast<int32_t>(ChatMessageCtrl::kMaxRecords));
+            for (int32_t i = first; i < count; ++i) {
                 if (const ChatMessageItem* record = logger->GetMessage(i)) mMessageWnd->AddMessage(*record);
             }
         }

@@ -64,6 +64,8 @@ public:
     const Room& GetRoom() const { return *mRoom; }
     ChatInputWnd* GetInputWnd() const { return mInputWnd; }
     ChatMessageWnd* GetMessageWnd() const { return mMessageWnd; }
+    // The identity window once its thread has made it and takes requests; null before and after.
+    win::HWND GetIdentityWindow() const;
     ChatBubbleWndLogic& GetBubbles() { return *mBubbles; }
     const AnimationPairs& GetChatAnimations() const { return mChatAnimations; }
     bool IsChatVisible() const { return mChatVisible; }

@@ -59,18 +59,32 @@ bool ChatMessageCtrl::CreateCtrl(const win::RECT& rect, ui::Wnd* parent, uint32_
 void ChatMessageCtrl::AppendMessage(const ChatMessageItem& record) {
     std::vector<ChatTextSegment> segments;
     record.ShowInMessageCtrl(segments);
-    for (const ChatTextSegment& segment : segments) {
-        SetSel(0, -1);
+    auto length = [&] {
+        SetSel(-1, -1);
         int start = 0;
         int end = 0;
         GetSel(start, end);
-        SetSel(end, -1);
+        return end;
+    };
+    const int before = length();
+    for (const ChatTextSegment& segment : segments) {
+        SetSel(-1, -1);
         ui::CHARFORMAT format;
         format.dwMask = ui::CFM_COLOR;
         format.dwEffects = 0;
         format.crTextColor = segment.color;
         SetSelectionCharFormat(format);
         ReplaceSel(segment.text);
+    }
+    mRecordLengths.push_back(length() - before);
+    if (mRecordLengths.size() > kMaxRecords + kTrimBatch) {
+        int dropped = 0;
+        while (mRecordLengths.size() > kMaxRecords) {
+            dropped += mRecordLengths.front();
+            mRecordLengths.pop_front();
+        }
+        SetSel(0, dropped);
+        ReplaceSel("");
     }
     ScrollToEnd();
 }

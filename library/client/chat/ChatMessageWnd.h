@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 #include "library/client/ui/NormalDialog.h"
@@ -16,9 +17,13 @@ namespace tavlin {
 class ChatMessageItem;
 
 // The read-only rich edit of the chat message window: each record as its coloured pieces, newest at
-// the bottom.
+// the bottom. It shows the newest kMaxRecords records: past kMaxRecords + kTrimBatch the oldest are
+// dropped in one cut, so a flood costs each line about the same.
 class ChatMessageCtrl : public ui::RichEditCtrl {
 public:
+    static constexpr size_t kMaxRecords = 1000;
+    static constexpr size_t kTrimBatch = 250;
+
     ChatMessageCtrl();
     ~ChatMessageCtrl() override;
     std::string_view GetRuntimeClassName() const override { return "ChatMessageCtrl"; }
@@ -26,9 +31,11 @@ public:
     bool CreateCtrl(const win::RECT& rect, ui::Wnd* parent, uint32_t id);
     // Appends the record's pieces at the end and scrolls to the bottom.
     void AppendMessage(const ChatMessageItem& record);
+    size_t GetRecordCount() const { return mRecordLengths.size(); }
 
 private:
     std::unique_ptr<gdi::Font> mFont;
+    std::deque<int> mRecordLengths;  // characters of each shown record, oldest first
 };
 
 // The chat message window: every record of the chat log since its last save, each new one added

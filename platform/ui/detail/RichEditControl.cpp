@@ -271,7 +271,14 @@ private:
             Notify(EN_MAXTEXT);
         }
         const bool atEnd = ScrolledToEnd();
+        // Lines taken out above the view (the oldest of a log) leave what the view shows in place.
+        int32_t removedAbove = 0;
+        if (!atEnd && text.empty() && end > start) {
+            const int32_t top = mText->CaretAt(end).top;
+            if (top <= mTop) removedAbove = top - mText->CaretAt(start).top;
+        }
         mText->Replace(start, end, text, mInsert);
+        mTop = std::max(0, mTop - removedAbove);
         mAnchor = mCaret = start + text.size();
         if (atEnd && (Style() & ES_AUTOVSCROLL)) ScrollToCaret();
         if (mEventMask & ENM_CHANGE) Notify(EN_CHANGE);

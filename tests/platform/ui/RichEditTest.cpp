@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/CommonControlConstants.h"
@@ -58,6 +59,28 @@ TEST_F(RichEditTest, LinesLimitSelectionAndCopy) {
     win::SetFocus(edit);
     Press(win::VK_SPACE, U' ');  // read-only
     EXPECT_EQ(Text(edit).size(), 100U);
+}
+
+TEST_F(RichEditTest, TakingOutLinesAboveTheViewLeavesTheViewWhereItIs) {
+    win::HWND edit = Make("RichEdit20A", "", ES_MULTILINE | ES_READONLY | WS_VSCROLL, {10, 10, 310, 110}, 2);
+    for (int i = 0; i < 30; ++i) {
+        Append(edit, i == 0 ? "line" : "\nline", i == 15 ? win::RGB(255, 0, 0) : win::RGB(0, 0, 0));
+    }
+    auto redRow = [&] {
+        const std::vector<uint32_t> pixels = Pixels(edit);
+        const auto found = std::find(pixels.begin(), pixels.end(), gdi::PixelOf(win::RGB(255, 0, 0)));
+        return found == pixels.end() ? -1 : static_cast<int32_t>(found - pixels.begin()) / 300;
+    };
+    // Scrolled down until the red line shows.
+    for (int i = 0; i < 40 && redRow() < 0; ++i) win::SendMessage(edit, EM_LINESCROLL, 0, 1);
+    const int32_t before = redRow();
+    ASSERT_GE(before, 0);
+    // The first ten lines out, as a log drops its oldest.
+    win::SendMessage(edit, EM_SETSEL, 0, 50);
+    win::SendMessage(edit, EM_REPLACESEL, 0, reinterpret_cast<LPARAM>(""));
+    EXPECT_EQ(Text(edit).substr(0, 5), "line\n");
+    EXPECT_EQ(win::SendMessage(edit, EM_GETLINECOUNT, 0, 0), 20);
+    EXPECT_EQ(redRow(), before);
 }
 
 TEST_F(RichEditTest, ReplacingInTheMiddleKeepsTheRuns) {

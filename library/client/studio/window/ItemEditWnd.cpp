@@ -128,7 +128,10 @@ ItemEditCtrl* ItemEditWnd::MakeSlot(int32_t index) {
     ItemEditCtrl* made = slot.get();
     const int32_t at = std::clamp<int32_t>(index, 0, static_cast<int32_t>(mSlots.size()));
     mSlots.insert(mSlots.begin() + at, slot.release());
-    if (!made->Create(index, mLayout.ctrlRect, this)) TV_LOG_ERROR("create slot failed " << TV_NV(index));
+    // Made out of sight, so that its making does not repaint every slot of the row; it is placed next.
+    const win::RECT hidden = {kOutOfSight, mLayout.marginTop, kOutOfSight + mLayout.ctrlRect.Width(),
+                              mLayout.marginTop + mLayout.ctrlRect.Height()};
+    if (!made->Create(index, hidden, this)) TV_LOG_ERROR("create slot failed " << TV_NV(index));
     return made;
 }
 
@@ -179,13 +182,25 @@ ItemEditCtrl* ItemEditWnd::OwnSlot(DragableWnd* window) const {
 void ItemEditWnd::PlaceCtrl(ItemEditCtrl* slot) {
     if (!slot || !slot->GetSafeHwnd()) return;
     const int32_t index = slot->GetIndex();
-    if (index < mFirst || index >= mFirst + mLayout.count) {
-        WndMethod::MoveTo(slot->GetSafeHwnd(), kOutOfSight, mLayout.marginTop);
-        return;
+    const bool inSight = index >= mFirst && index < mFirst + mLayout.count;
+    const int32_t x =
+        inSight ? mLayout.marginLeft + (index - mFirst) * (mLayout.ctrlRect.Width() + Gap()) : kOutOfSight;
+    const win::HWND hwnd = slot->GetSafeHwnd();
+    win::RECT was = slot->GetWindowRect();
+    win::POINT topLeft{was.left, was.top};
+    win::ScreenToClient(GetSafeHwnd(), &topLeft);
+    was = {topLeft.x, topLeft.y, topLeft.x + was.Width(), topLeft.y + was.Height()};
+    if (topLeft.x != x || topLeft.y != mLayout.marginTop) {
+        // The row repaints its own background where the slot was (and, painting, what lies there),
+        // not every slot of a long row at once; the slot draws itself where it goes.
+        win::SetWindowPos(hwnd, nullptr, x, mLayout.marginTop, 0, 0,
+                          win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE | win::SWP_NOREDRAW);
+        win::RedrawWindow(GetSafeHwnd(), &was, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_NOCHILDREN);
+        if (mIndicator.GetSafeHwnd() && mIndicator.IsWindowVisible()) {
+            win::RedrawWindow(mIndicator.GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_ERASE);
+        }
     }
-    const int32_t x = mLayout.marginLeft + (index - mFirst) * (mLayout.ctrlRect.Width() + Gap());
-    WndMethod::MoveTo(slot->GetSafeHwnd(), x, mLayout.marginTop);
-    win::RedrawWindow(slot->GetSafeHwnd(), nullptr, kRedrawNow);
+    if (inSight) win::RedrawWindow(hwnd, nullptr, kRedrawNow);
 }
 
 void ItemEditWnd::PlaceCtrls(int32_t from, int32_t to) {

@@ -46,9 +46,15 @@ TEST_F(ChatLogicTest, TheIdentityWindowLivesWithTheRoom) {
         return static_cast<win::HWND>(nullptr);
     };
     Enter();
+    // Its title can be read while its thread still shows it (answering what the main thread sends);
+    // the room flashes and minimises it only once the thread has published it.
     win::HWND hwnd = nullptr;
-    for (int i = 0; i < 1000 && !(hwnd = identity()); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 1000 && !(hwnd = room->GetIdentityWindow()); ++i) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     ASSERT_NE(hwnd, nullptr);
+    EXPECT_EQ(identity(), hwnd);
     Helper::SendEvent(EventType::Logic, LEC::FlashMessage);
     EXPECT_TRUE(win::IsWindowFlashing(hwnd));
     Helper::SendEvent(EventType::UserInterface, UEC::ClickHideDesktop);

@@ -1,5 +1,6 @@
 #include "library/client/chat/ChatInputWnd.h"
 #include "library/client/chat/ChatMessageItem.h"
+#include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/chat/ChatMessageWnd.h"
 #include "library/client/chat/ChatTargetFrameButton.h"
 #include "library/client/session/SpriteMenuShower.h"
@@ -204,6 +205,41 @@ TEST_F(ChatWindowsTest, NewRecordsShowInTheOpenMessageWindowInTheirColours) {
     message->GetCtrl().SetSel(body, body + 5);
     message->GetCtrl().SendMessage(ui::EM_GETCHARFORMAT, ui::SCF_SELECTION, reinterpret_cast<win::LPARAM>(&format));
     EXPECT_EQ(format.crTextColor, 0x00000000U);
+}
+
+TEST_F(ChatWindowsTest, AFloodKeepsTheMessageWindowToItsNewestRecords) {
+    ChatMessageLogger* logger = ChatMessageLogger::GetInstance();
+    size_t lines = 0;
+    auto add = [&](size_t count) {
+        for (size_t end = lines + count; lines < end; ++lines) {
+            const std::string text = "flood " + std::to_string(lines) + ".";
+            logger->AddUserChatMsg(ServerChatInf{0, kAna, 0, 0, 0, static_cast<int32_t>(text.size()), text, ""},
+                                   "ana", "");
+        }
+    };
+    auto newest = [&] { return "flood " + std::to_string(lines - 1) + ".\n"; };
+    // Opened over a long log, the window shows its newest records only.
+    add(ChatMessageCtrl::kMaxRecords + 100);
+    Helper::SendEvent(EventType::UserInterface, UEC::ChatHistory);
+    ChatMessageWnd* message = room->GetMessageWnd();
+    ASSERT_NE(message, nullptr);
+    ChatMessageCtrl& ctrl = message->GetCtrl();
+    EXPECT_EQ(ctrl.GetRecordCount(), ChatMessageCtrl::kMaxRecords);
+    EXPECT_TRUE(ctrl.GetText().ends_with(newest()));
+
+    size_t most = 0;
+    for (int i = 0; i < 2 * static_cast<int>(ChatMessageCtrl::kTrimBatch) + 7; ++i) {
+        add(1);
+        most = std::max(most, ctrl.GetRecordCount());
+    }
+    EXPECT_LE(most, ChatMessageCtrl::kMaxRecords + ChatMessageCtrl::kTrimBatch);
+    EXPECT_GE(ctrl.GetRecordCount(), ChatMessageCtrl::kMaxRecords);
+    const std::string text = ctrl.GetText();
+    const size_t oldest = lines - ctrl.GetRecordCount();
+    EXPECT_EQ(text.find("flood " + std::to_string(oldest - 1) + "."), std::string::npos);
+    // The oldest record kept starts the text whole; the newest ends it.
+    EXPECT_EQ(text.rfind("ana 12:34:56\nflood " + std::to_string(oldest) + ".\n", 0), 0U);
+    EXPECT_TRUE(text.ends_with(newest()));
 }
 
 TEST_F(ChatWindowsTest, EscAndTheCaptionCloseHideTheMessageWindowAndEnterDoesNothing) {

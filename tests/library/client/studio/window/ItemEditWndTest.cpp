@@ -292,6 +292,38 @@ TEST_F(ItemEditWndTest, WithTenAnimationsAndFirstFourADeleteSetsFirstToThree) {
     EXPECT_EQ(mRow->GetSelected(), 8);
 }
 
+// Slots moving without repainting the whole row: each place shows the slot that stands there.
+TEST_F(ItemEditWndTest, AfterScrollsAndADeleteEachPlaceShowsItsOwnSlot) {
+    Open();
+    AddAnimations(10);
+    ASSERT_EQ(mRow->GetFirst(), 4);
+    auto pictures = [this] {
+        test::PumpMessages();
+        win::WindowImage screen;
+        EXPECT_TRUE(win::GetWindowImage(mHost.GetSafeHwnd(), &screen));
+        std::string shown;
+        for (int32_t place = 0; place < 7; ++place) {
+            const win::POINT at = Place(place);
+            const size_t pixel = static_cast<size_t>((at.y - kRowTop) * screen.screenRect.Width() + at.x - kRowLeft);
+            shown += (screen.pixels[pixel] & 0xFFFFFF) == 0xFF0000u ? 'A' : '-';
+        }
+        return shown;
+    };
+    // Animations 4 to 9, then the empty slot.
+    EXPECT_EQ(pictures(), "AAAAAA-");
+    mRow->ScrollTo(0);
+    EXPECT_EQ(pictures(), "AAAAAAA");
+    mRow->ScrollTo(10);
+    EXPECT_EQ(mRow->GetFirst(), 4);
+    EXPECT_EQ(pictures(), "AAAAAA-");
+    mRow->GetSlot(9)->SetFocus();
+    win::InjectKey(win::VK_DELETE, true);
+    win::InjectKey(win::VK_DELETE, false);
+    // Animations 3 to 8, then the emptied slot.
+    EXPECT_EQ(pictures(), "AAAAAA-");
+    EXPECT_EQ(mRow->GetFirst(), 3);
+}
+
 TEST_F(ItemEditWndTest, ASlotDeletingItselfFromItsCloseButtonIsGoneInTheNextTick) {
     Open();
     AddAnimations(8);

@@ -228,7 +228,8 @@ TEST_F(TavlinWndTest, ModalStepsAreCountedByKindAndTheStudioIsEnabledWhenNoneIsO
 TEST_F(TavlinWndTest, TheReconnectPromptIsReplacedAndTheNewsPageRebuiltWithTheNewSession) {
     TavlinWnd* studio = OpenStudio(UsingType::Information);
     ASSERT_NE(studio, nullptr);
-    const ui::Wnd* firstPage = studio->GetActivePanel();
+    // By handle: handles are never given out twice, while a rebuilt page may take the old one's memory.
+    const win::HWND firstPage = studio->GetActivePanel()->GetSafeHwnd();
     Send(EventType::Logic, LEC::LoginStatusChange, LoginStatus::LinkLost);
     PromptBox* first = studio->GetPromptBox();
     ASSERT_NE(first, nullptr);
@@ -244,7 +245,8 @@ TEST_F(TavlinWndTest, TheReconnectPromptIsReplacedAndTheNewsPageRebuiltWithTheNe
     Send(EventType::Logic, LEC::LoginStatusChange, LoginStatus::Login);
     EXPECT_TRUE(Enabled());
     EXPECT_EQ(studio->GetPromptBox(), nullptr);
-    EXPECT_NE(studio->GetActivePanel(), firstPage);
+    EXPECT_NE(studio->GetActivePanel()->GetSafeHwnd(), firstPage);
+    EXPECT_FALSE(win::IsWindow(firstPage));
     EXPECT_EQ(studio->GetActivePanel()->GetRuntimeClassName(), "InformationHtml");
     EXPECT_TRUE(WaitForRequest(mark, RedirectOf("/client/hotpage/1/0", "new/session")));
     EXPECT_TRUE(PumpUntil(mApp.dispatcher, [] { return Prompts().empty(); }));
@@ -272,15 +274,17 @@ TEST_F(TavlinWndTest, TheScriptLoadingPromptFadesOnSuccessAndClosesOnFailure) {
     Send(EventType::Logic, LEC::StartLoadingScript);
     PumpMessages();
     EXPECT_EQ(Prompts().size(), 1u);
-    PromptBox* second = studio->GetPromptBox();
+    EXPECT_NE(studio->GetPromptBox(), nullptr);
     bool ok = false;
     Send(EventType::Logic, LEC::EndLoadingScript, &ok);
     PumpMessages();
     EXPECT_TRUE(Prompts().empty());
     EXPECT_FALSE(Enabled());  // one load is still counted
+    // A new prompt (the closed one's memory may be handed out again, so its address tells nothing).
     Send(EventType::Logic, LEC::StartLoadingScript);
     ASSERT_NE(studio->GetPromptBox(), nullptr);
-    EXPECT_NE(studio->GetPromptBox(), second);
+    EXPECT_EQ(Prompts().size(), 1u);
+    EXPECT_FALSE(Prompts()[0]->IsFading());
     ok = true;
     Send(EventType::Logic, LEC::EndLoadingScript, &ok);
     Send(EventType::Logic, LEC::EndLoadingScript, &ok);
