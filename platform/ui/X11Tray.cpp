@@ -12,6 +12,7 @@
 #include "platform/ui/Log.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
+#include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
 #include <X11/Xatom.h>
@@ -315,6 +316,7 @@ std::unique_ptr<TrayBackend> CreateX11Tray(const std::string& displayName) {
         Log(LogLevel::Error, "tray: display " + displayName + " cannot be opened");
         return nullptr;
     }
+    win::WatchX11Connections();  // a server gone ends the program, not only the tray
     return std::make_unique<X11Tray>(display);
 }
 

@@ -120,6 +120,20 @@ protected:
 
     std::string Log() { return ReadFile(mHome + "client.log"); }
 
+    // Kills the X server: the client ends by itself, with status 1 and one line in its log that says
+    // why (no deadlock in its exit code, no line for each of its connections).
+    void KillServerAndSeeTheClientEnd() {
+        mDesk.KillServer();
+        const int status = sys::WaitProcess(mClient, 120000);
+        mClient = -1;
+        EXPECT_EQ(status, 1) << Log();
+        const std::string log = Log();
+        size_t lines = 0;
+        for (size_t at = log.find(kServerGone); at != std::string::npos; at = log.find(kServerGone, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1u) << log;
+    }
+    static constexpr const char* kServerGone = "is gone: the program ends";
+
     XDesktop mDesk;
     std::string mHome;
     std::unique_ptr<testservice::PresenceServer> mPresence;
@@ -187,6 +201,25 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
     ASSERT_TRUE(mDesk.Xdotool({"windowfocus", "--sync", std::to_string(other)}));
     EXPECT_TRUE(WaitUntil(60, [&] { return !mDesk.Shown().count(menu); })) << "the menu stays\n" << Log();
     EXPECT_EQ(::kill(mClient, 0), 0) << "the client ended";
+}
+
+TEST_F(ClientOnXvfbTest, TheXServerKilledWhileTheClientStartsEndsItWithOneLogLine) {
+    StartClient(true);
+    ASSERT_NE(mDesk.Dock(), 0u) << Log();
+    KillServerAndSeeTheClientEnd();
+}
+
+TEST_F(ClientOnXvfbTest, TheXServerKilledWhileTheMemberIsSignedInEndsTheClientWithOneLogLine) {
+    StartClient(true);
+    ASSERT_NE(mDesk.Dock(), 0u) << Log();
+    {
+        web::Screen screen(mDesk.Name());  // closed before the server goes
+        ASSERT_TRUE(screen.Open());
+        ::Window master = 0;
+        ASSERT_TRUE(WaitUntil(120, [&] { return (master = OfWidth(282)) != 0; })) << Log();
+        ASSERT_TRUE(Painted(screen, master, 60, 10000)) << Log();
+    }
+    KillServerAndSeeTheClientEnd();
 }
 
 TEST_F(ClientOnXvfbTest, StartedWithoutASessionShowsTheSignInPageOfTheService) {

@@ -124,6 +124,19 @@ TEST_F(X11TextTest, TypedTextReachesTheFocusedEditThroughTheInputMethod) {
     EXPECT_TRUE(typed) << win::GetWindowText(mFirst);
 }
 
+TEST_F(X11TextTest, ChineseTypedByATypingToolReachesTheEdit) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    // The tool binds a spare key to each character for the moment it presses it; the layer reads the
+    // presses only once the tool is done, when the key is long unbound.
+    const pid_t typist = sys::StartProcess(
+        {"/usr/bin/env", "DISPLAY=" + mServer.Name(), "LC_ALL=C.UTF-8", "/usr/bin/xdotool", "type", "你好，世界 ok"});
+    ASSERT_GT(typist, 0);
+    ASSERT_EQ(sys::WaitProcess(typist, 60000), 0);
+    PumpUntil([&] { return win::GetWindowText(mFirst).size() >= std::string("你好，世界 ok").size(); });
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(win::GetWindowText(mFirst), "你好，世界 ok");
+}
+
 TEST_F(X11TextTest, ShiftTabMovesFocusBackwardsInADialog) {
     if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
     const ui::DialogItem items[] = {
