@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/Wnd.h"
 
@@ -75,6 +76,7 @@ std::optional<std::string> RunDesktopChooser(const std::vector<std::string>& arg
     }
     const bool disableOwner = owner && win::IsWindowEnabled(owner);
     if (disableOwner) win::EnableWindow(owner, false);
+    ModalTicker ticker;
     std::string answer;
     for (;;) {
         pollfd fd{out[0], POLLIN, 0};
