@@ -64,6 +64,7 @@ private:
     gdi::Font mFont;
     bool mModal = false;
     bool mEndModal = false;
+    HWND mFocusSave = nullptr;  // the control focused when the dialog was last deactivated
     intptr_t mResult = -1;
 };
 

@@ -48,6 +48,38 @@ TEST_F(MessageBoxTest, RunsCentredOverItsOwnerAndEndsWithTheButtonPressed) {
     EXPECT_NEAR(boxRect.top + boxRect.Height() / 2, 200, 1);
 }
 
+// The box loses the activation and gets it back (a window manager focusing it a moment after it
+// shows): Tab and Enter go on from the button that had the focus.
+int AnswerAfterRefocus(win::UINT type, int tabs) {
+    static int pressTabs;
+    pressTabs = tabs;
+    win::HWND owner = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "owner", win::WS_POPUP | win::WS_VISIBLE, 0, 0,
+                                          100, 100, nullptr, 0, nullptr);
+    win::SetTimer(owner, 1, 1, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+        win::KillTimer(hwnd, 1);
+        win::HWND box = win::GetActiveWindow();
+        win::SetActiveWindow(nullptr);
+        win::SetFocus(nullptr);
+        win::SetActiveWindow(box);
+        for (int i = 0; i < pressTabs; ++i) {
+            win::InjectKey(win::VK_TAB, true, U'\t');
+            win::InjectKey(win::VK_TAB, false);
+        }
+        win::InjectKey(win::VK_RETURN, true, U'\r');
+        win::InjectKey(win::VK_RETURN, false);
+    });
+    const int answer = ui::MessageBox(owner, "Keep the new look?", "tavlin", type);
+    win::DestroyWindow(owner);
+    return answer;
+}
+
+TEST_F(MessageBoxTest, TabMovesOneButtonOnAfterTheBoxIsActivatedAgain) {
+    ui::SetHeadlessModalLoops(true);
+    EXPECT_EQ(AnswerAfterRefocus(ui::MB_YESNO, 1), ui::IDNO);
+    EXPECT_EQ(AnswerAfterRefocus(ui::MB_YESNOCANCEL, 2), ui::IDCANCEL);
+    EXPECT_EQ(AnswerAfterRefocus(ui::MB_YESNOCANCEL, 3), ui::IDYES);
+}
+
 TEST_F(MessageBoxTest, TheProgramTicksOnWhileABoxIsOpenAndNotAfter) {
     ui::SetHeadlessModalLoops(true);
     win::HWND owner = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "owner", win::WS_POPUP | win::WS_VISIBLE, 0, 0,

@@ -84,7 +84,15 @@ protected:
             arguments.insert(arguments.end(), pressed.begin(), pressed.end());
             typist = self->Xdotool(arguments);
         });
+        // A box the keys never answered is let go after a minute, answering Abort.
+        win::SetTimer(mFrame, 8, 60000, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+            win::KillTimer(hwnd, 8);
+            for (win::HWND box : win::GetTopLevelWindows())
+                if (box != hwnd) win::PostMessage(box, win::WM_COMMAND, ui::IDABORT, 0);
+        });
         const int answer = ui::MessageBox(mFrame, "Save the changed look?", "tavlin", type);
+        win::KillTimer(mFrame, 7);
+        win::KillTimer(mFrame, 8);
         if (typist > 0) sys::WaitProcess(typist);
         return answer;
     }
@@ -163,6 +171,13 @@ TEST_F(X11TextTest, MessageBoxAnswersShiftTabEnterAndItsMnemonics) {
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"n"}), ui::IDNO);
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"y"}), ui::IDYES);
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNO, {"N"}), ui::IDNO);
+}
+
+TEST_F(X11TextTest, TabInAMessageBoxMovesOneButtonOnAndWraps) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNO, {"Tab", "Return"}), ui::IDNO);
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"Tab", "Tab", "Return"}), ui::IDCANCEL);
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"Tab", "Tab", "Tab", "Return"}), ui::IDYES);
 }
 
 TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
