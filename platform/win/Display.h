@@ -59,6 +59,9 @@ public:
     // view to embed itself into (XEmbed); 0 when the backend has none. Released before the child goes.
     virtual unsigned long EmbedWindow(HWND /*child*/) { return 0; }
     virtual void ReleaseEmbedWindow(HWND /*child*/) {}
+    // The window system's id of a top-level window (another program's dialog is made transient for
+    // it); 0 when the backend has none.
+    virtual unsigned long NativeWindow(HWND) { return 0; }
 };
 
 // Replaces the backend (only while no window exists); returns false otherwise.

@@ -789,6 +789,12 @@ public:
         }
     }
 
+    unsigned long NativeWindow(HWND hwnd) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(hwnd);
+        return found == mWindows.end() ? 0 : found->second.id;
+    }
+
     void ReleaseEmbedWindow(HWND child) override {
         std::lock_guard<std::mutex> lock(mMutex);
         mEmbedder->Remove(child);

@@ -1,10 +1,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <langinfo.h>
 #include <string>
 #include <thread>
 
 #include "platform/sys/Process.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Controls.h"
 #include "platform/win/Clipboard.h"
@@ -178,6 +183,60 @@ TEST_F(X11TextTest, TabInAMessageBoxMovesOneButtonOnAndWraps) {
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNO, {"Tab", "Return"}), ui::IDNO);
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"Tab", "Tab", "Return"}), ui::IDCANCEL);
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"Tab", "Tab", "Tab", "Return"}), ui::IDYES);
+}
+
+// A chooser of the test's own on the PATH (a script that notes its environment's LC_ALL and its
+// arguments, then ends with `status`), or none; a dialog for a photo then; the message boxes asked.
+std::vector<uint32_t> ChoosePhoto(const std::string& folder, int status, win::HWND parent, intptr_t* result) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    if (status >= 0) {
+        std::ofstream script(folder + "/zenity");
+        script << "#!/bin/sh\necho \"$LC_ALL\" > " << folder << "/seen\nprintf '%s\\n' \"$@\" >> " << folder
+               << "/seen\nexit " << status << "\n";
+        script.close();
+        std::filesystem::permissions(folder + "/zenity", std::filesystem::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    ::setenv("PATH", folder.c_str(), 1);
+    std::vector<uint32_t> boxes;
+    ui::SetModalAnswerer([&](uint32_t id) -> std::optional<intptr_t> {
+        boxes.push_back(id);
+        return ui::IDOK;
+    });
+    ui::FileDialog dialog(true, "jpg", "", ui::OFN_HIDEREADONLY, "照片 (*.jpg)|*.jpg||", parent);
+    *result = dialog.DoModal();
+    ui::SetModalAnswerer({});
+    ::setenv("PATH", saved.c_str(), 1);
+    return boxes;
+}
+
+TEST_F(X11TextTest, APhotoChooserRunsInAUtf8LocaleAboveItsWindowAndAMemberHearsWhenNoneCan) {
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/x11-chooser-" +
+                               std::to_string(::getpid());
+    intptr_t result = 0;
+    // Cancelled in the chooser: no box.
+    EXPECT_TRUE(ChoosePhoto(folder, 1, mFrame, &result).empty());
+    EXPECT_EQ(result, ui::IDCANCEL);
+    std::ifstream seen(folder + "/seen");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(seen, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    const char* codeset = nl_langinfo(CODESET);
+    if (std::string(codeset ? codeset : "") != "UTF-8") EXPECT_EQ(lines[0], "C.UTF-8");
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("--file-filter=照片 (*.jpg) | *.jpg"));
+    EXPECT_TRUE(has("--modal"));
+    EXPECT_TRUE(has("--attach=" + std::to_string(win::GetDisplayBackend().NativeWindow(mFrame))));
+    EXPECT_NE(win::GetDisplayBackend().NativeWindow(mFrame), 0u);
+
+    // A chooser that fails, and none at all: the member is told in a box.
+    EXPECT_EQ(ChoosePhoto(folder, 255, mFrame, &result), std::vector<uint32_t>{ui::kMessageBoxTemplateId});
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(ChoosePhoto(folder, -1, mFrame, &result), std::vector<uint32_t>{ui::kMessageBoxTemplateId});
+    EXPECT_EQ(result, ui::IDCANCEL);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
