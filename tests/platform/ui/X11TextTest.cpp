@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <langinfo.h>
+#include <sys/wait.h>
 #include <string>
 #include <thread>
 
@@ -297,6 +298,34 @@ TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
     server.join();
     XCloseDisplay(other);
     EXPECT_EQ(win::GetWindowText(mSecond), "from X 积分");
+}
+
+TEST_F(X11TextTest, ALongCopiedTextReachesAnotherProgramIncrementally) {
+    if (::access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "xclip is not installed";
+    std::string text;
+    while (text.size() < 50u * 1024 * 1024) text += "line " + std::to_string(text.size()) + " 积分\n";
+    ASSERT_TRUE(win::SetClipboardText(text));
+    const std::string out = std::filesystem::temp_directory_path().string() + "/x11-paste-" +
+                            std::to_string(::getpid());
+    const pid_t reader = sys::StartProcess(
+        {"/bin/sh", "-c", "DISPLAY=" + mServer.Name() + " /usr/bin/xclip -o -selection clipboard > " + out});
+    ASSERT_GT(reader, 0);
+    // The layer serves the chunks while it looks for input, until the reader ends (at most 2 minutes).
+    int status = -1;
+    bool ended = false;
+    for (int i = 0; i < 12000 && !ended; ++i) {
+        Pump();
+        ended = ::waitpid(reader, &status, WNOHANG) == reader;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) ::kill(reader, SIGKILL);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream pasted(out, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(pasted)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text);
+    std::filesystem::remove(out);
 }
 
 // Another client serves a long text incrementally (INCR) in chunks of `chunk` bytes.
