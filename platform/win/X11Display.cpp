@@ -448,7 +448,12 @@ public:
         XSetWindowAttributes attributes{};
         attributes.colormap = mColormap;
         attributes.border_pixel = 0;
+        // Without a compositing manager a window's background shows black wherever a new outline or
+        // size uncovers it before its picture comes: it has none, and what was on the screen stays
+        // there meanwhile. A compositing manager blends the clear background, which shows nothing.
         attributes.background_pixel = 0;
+        attributes.background_pixmap = None;
+        const unsigned long background = Composited() ? CWBackPixel : CWBackPixmap;
         attributes.override_redirect = managed ? False : True;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                 KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask |
@@ -456,7 +461,7 @@ public:
         ::Window window = XCreateWindow(
             mDisplay, DefaultRootWindow(mDisplay), rect.left, rect.top, std::max(rect.Width(), 1),
             std::max(rect.Height(), 1), 0, mDepth, InputOutput, mVisual,
-            CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
+            CWColormap | CWBorderPixel | background | CWOverrideRedirect | CWEventMask, &attributes);
         const std::string title = GetWindowText(hwnd);
         StoreTitle(window, title);
         if (managed) {
