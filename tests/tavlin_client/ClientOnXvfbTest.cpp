@@ -193,6 +193,7 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
         return (menuColours = Colours(screen, menuPlace)) >= 16;
     })) << "the menu shows " << menuColours << " colours";
     EXPECT_FALSE(Titled(tip)) << "the tip stays over the menu";
+    EXPECT_TRUE(menuPlace.Intersect(place).IsEmpty()) << "the menu covers the icon";
     WritePart(screen, win::RECT{0, 0, std::max(menuPlace.right + 20, 300), std::min(menuPlace.bottom + 20, 768)},
               "x11_tray_menu.png");
 
