@@ -140,10 +140,11 @@ TEST_F(X11TextTest, TypedTextReachesTheFocusedEditThroughTheInputMethod) {
 
 TEST_F(X11TextTest, ChineseTypedByATypingToolReachesTheEdit) {
     if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
-    // The tool binds a spare key to each character for the moment it presses it; the layer reads the
-    // presses only once the tool is done, when the key is long unbound.
-    const pid_t typist = sys::StartProcess(
-        {"/usr/bin/env", "DISPLAY=" + mServer.Name(), "LC_ALL=C.UTF-8", "/usr/bin/xdotool", "type", "你好，世界 ok"});
+    // The tool binds a spare key to each character for half its delay while it presses it; the layer
+    // reads the presses only once the tool is done, when the key is long unbound. (The layer's watch
+    // notes each binding the moment it comes: the delay leaves it room on a loaded machine.)
+    const pid_t typist = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + mServer.Name(), "LC_ALL=C.UTF-8",
+                                            "/usr/bin/xdotool", "type", "--delay", "200", "你好，世界 ok"});
     ASSERT_GT(typist, 0);
     ASSERT_EQ(sys::WaitProcess(typist, 60000), 0);
     PumpUntil([&] { return win::GetWindowText(mFirst).size() >= std::string("你好，世界 ok").size(); });
