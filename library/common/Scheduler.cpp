@@ -120,11 +120,14 @@ void Scheduler::RunList(TaskList& list, uint32_t time, uint32_t frames) {
 }
 
 void Scheduler::RunRecord(TaskInfo& info, uint32_t time, uint32_t frames) {
-    if (info.mState != TaskInfo::State::Active) return;
-    const TaskInfo* outer = mRunning;
-    mRunning = &info;
+    if (info.mState != TaskInfo::State::Active || IsRunning(&info)) return;
+    mRunning.push_back(&info);
     info.mTask->Execute(info.mId, time, frames, info.mUserParam);
-    mRunning = outer;
+    mRunning.pop_back();
+}
+
+bool Scheduler::IsRunning(const TaskInfo* record) const {
+    return std::find(mRunning.begin(), mRunning.end(), record) != mRunning.end();
 }
 
 void Scheduler::ScheduleFollowOn(const TaskInfo& expired) {
@@ -138,7 +141,7 @@ void Scheduler::ScheduleFollowOn(const TaskInfo& expired) {
 }
 
 void Scheduler::DropRecord(TaskList& list, TaskList::iterator where) {
-    if (where->get() == mRunning) {
+    if (IsRunning(where->get())) {
         (*where)->mState = TaskInfo::State::Terminated;
         return;
     }
@@ -186,7 +189,7 @@ void Scheduler::TerminateAllTasks(bool includePreset) {
 void Scheduler::DropTerminatedTasks() {
     for (TaskList* list : {&mTimeList, &mFrameList}) {
         for (auto where = list->begin(); where != list->end();) {
-            if ((*where)->mState != TaskInfo::State::Terminated || where->get() == mRunning) {
+            if ((*where)->mState != TaskInfo::State::Terminated || IsRunning(where->get())) {
                 ++where;
                 continue;
             }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <vector>
 
 #include "library/common/Clock.h"
 #include "library/common/Task.h"
@@ -27,7 +28,8 @@ public:
     bool ScheduleTask(int32_t type, ITask* task, int32_t priority, uint32_t begin, uint32_t duration,
                       uint32_t period, int32_t userParam, int32_t* id, bool owned, bool notify);
     // Runs the due time tasks, then the due frame tasks; a paused clock runs
-    // ExecuteTickWhenClockPaused instead.
+    // ExecuteTickWhenClockPaused instead. Called from inside a task (a modal loop's tick), it skips
+    // the tasks under way.
     void ExecuteTick();
 
     // Mark the task terminated; it is dropped unrun when its list next reaches it. Null when none.
@@ -35,7 +37,7 @@ public:
     TaskInfo* TerminateTask(const ITask* task);
     // Every time task, every non-preset frame task, and the preset ones when asked.
     void TerminateAllTasks(bool includePreset);
-    // Drops every terminated record now (deleting its owned task), except the running one.
+    // Drops every terminated record now (deleting its owned task), except the running ones.
     void DropTerminatedTasks();
     // The first matching record of the time list, then of the frame list, or null.
     TaskInfo* GetTaskInfo(int32_t id);
@@ -72,7 +74,10 @@ private:
     bool IsHeldByAnotherRecord(const TaskInfo& record) const;
 
     int32_t mIdCounter = 0;
-    const TaskInfo* mRunning = nullptr;  // the record whose task is executing
+    // The records whose tasks are executing, innermost last: a task may run a tick of its own (a
+    // modal loop's), in which the tasks under way are not run again.
+    std::vector<const TaskInfo*> mRunning;
+    bool IsRunning(const TaskInfo* record) const;
 };
 
 }  // namespace tavlin

@@ -10,6 +10,7 @@ namespace tavlin {
 
 int32_t WinMsgTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
     TV_PROFILE_NAMED("tavlin::WinMsgTask::Execute");
+    if (mHeld) return 0;
     win::MSG message;
     while (win::PeekMessage(&message, nullptr, 0, 0, win::PM_NOREMOVE)) {
         if (win::GetMessage(&message, nullptr, 0, 0) == 0) Helper::StopApp();

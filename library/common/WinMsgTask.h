@@ -26,6 +26,8 @@ public:
     void RemoveListener(IWinMsgListener* listener) { mListeners.erase(listener); }
 
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // Held while a modal loop, which pumps the queue itself, runs the scheduler's ticks.
+    void Hold(bool held) { mHeld = held; }
 
     // One message through the listeners, translation and dispatch.
     void Pump(const win::MSG& message);
@@ -38,6 +40,7 @@ private:
     bool Offer(const win::MSG& message, Hook hook);
 
     std::set<IWinMsgListener*> mListeners;
+    bool mHeld = false;
 };
 
 }  // namespace tavlin

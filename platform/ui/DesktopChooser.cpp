@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/ui/Dialog.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/Wnd.h"
 
@@ -55,7 +57,27 @@ std::optional<std::string> FindDesktopChooser() {
     return std::nullopt;
 }
 
-std::optional<std::string> RunDesktopChooser(const std::vector<std::string>& args, HWND owner) {
+namespace {
+
+// The environment with a UTF-8 character type: the chooser reads its Chinese arguments as UTF-8
+// whatever locale the program runs in (an uninstalled one falls back to plain ASCII).
+std::vector<std::string> Utf8Environment() {
+    const char* codeset = nl_langinfo(CODESET);
+    const bool utf8 = codeset && (std::string(codeset) == "UTF-8" || std::string(codeset) == "utf8");
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string text = *entry;
+        if (!utf8 && (text.starts_with("LC_ALL=") || text.starts_with("LC_CTYPE="))) continue;
+        entries.push_back(text);
+    }
+    if (!utf8) entries.push_back("LC_ALL=C.UTF-8");
+    return entries;
+}
+
+}  // namespace
+
+std::optional<std::string> RunDesktopChooser(const std::vector<std::string>& args, HWND owner, bool* failed) {
+    *failed = true;
     int out[2];
     if (args.empty() || ::pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;
@@ -64,8 +86,12 @@ std::optional<std::string> RunDesktopChooser(const std::vector<std::string>& arg
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> environment = Utf8Environment();
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
     if (rc != 0) {
@@ -75,6 +101,7 @@ std::optional<std::string> RunDesktopChooser(const std::vector<std::string>& arg
     }
     const bool disableOwner = owner && win::IsWindowEnabled(owner);
     if (disableOwner) win::EnableWindow(owner, false);
+    ModalTicker ticker;
     std::string answer;
     for (;;) {
         pollfd fd{out[0], POLLIN, 0};
@@ -93,6 +120,7 @@ std::optional<std::string> RunDesktopChooser(const std::vector<std::string>& arg
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     if (disableOwner) win::EnableWindow(owner, true);
+    *failed = !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 1);  // 1: cancelled
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
     const size_t end = answer.find('\n');
     if (end != std::string::npos) answer.resize(end);

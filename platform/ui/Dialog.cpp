@@ -27,6 +27,14 @@ constexpr uint32_t kDialogBackground = 0xFFF0F0F0;
 
 std::string DialogClass() { return AfxRegisterWndClass(0, win::IDC_ARROW, true, kDialogBackground); }
 
+HWND FirstTabStop(HWND dialog) {
+    for (HWND control : DialogControls(dialog))
+        if ((win::GetWindowLongPtr(control, win::GWL_STYLE) & win::WS_TABSTOP) && win::IsWindowVisible(control) &&
+            win::IsWindowEnabled(control))
+            return control;
+    return nullptr;
+}
+
 }  // namespace
 
 const HandlerTable Dialog::kHandlers = MakeHandlerTable(&Wnd::kHandlers, kDialogEntries);
@@ -122,6 +130,24 @@ LRESULT Dialog::DefaultProc(UINT message, WPARAM wParam, LPARAM lParam) {
             SendMessage(win::WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
                         reinterpret_cast<LPARAM>(GetDlgItem(IDCANCEL)));
             return 0;
+        case win::WM_ACTIVATE: {
+            // The control that had the focus when the dialog was deactivated gets it back (else the
+            // first tab stop), not the dialog itself: Tab and Enter go on from where they were.
+            const HWND focus = win::GetFocus();
+            const bool inside = focus && win::IsChild(GetSafeHwnd(), focus);
+            if (win::LOWORD(wParam) == win::WA_INACTIVE) {
+                if (inside) mFocusSave = focus;
+                return 0;
+            }
+            if (inside) return 0;
+            const bool saved = mFocusSave && win::IsChild(GetSafeHwnd(), mFocusSave) &&
+                               win::IsWindowVisible(mFocusSave) && win::IsWindowEnabled(mFocusSave);
+            if (const HWND back = saved ? mFocusSave : FirstTabStop(GetSafeHwnd())) {
+                win::SetFocus(back);
+                return 0;
+            }
+            return Wnd::DefaultProc(message, wParam, lParam);
+        }
         case DM_GETDEFID:
             for (HWND control : DialogControls(GetSafeHwnd()))
                 if (detail::IsButtonOfType(control, BS_DEFPUSHBUTTON))

@@ -64,6 +64,7 @@ private:
     gdi::Font mFont;
     bool mModal = false;
     bool mEndModal = false;
+    HWND mFocusSave = nullptr;  // the control focused when the dialog was last deactivated
     intptr_t mResult = -1;
 };
 
@@ -77,5 +78,17 @@ using ModalAnswerer = std::function<std::optional<intptr_t>(uint32_t templateId)
 void SetModalAnswerer(ModalAnswerer answerer);
 // Lets unanswered modal dialogs run their loop on the headless display (tests that drive the loop).
 void SetHeadlessModalLoops(bool run);
+// What keeps the program going while a modal loop runs (dialogs, message boxes, desktop choosers):
+// called every `periodMs` from the outermost loop's thread timer. Empty: the loops only pump.
+using ModalTick = std::function<void()>;
+void SetModalTick(ModalTick tick, UINT periodMs);
+// Keeps the modal tick running for its lifetime on this thread (the first of nested ones sets the timer).
+class ModalTicker {
+public:
+    ModalTicker();
+    ~ModalTicker();
+    ModalTicker(const ModalTicker&) = delete;
+    ModalTicker& operator=(const ModalTicker&) = delete;
+};
 
 }  // namespace ui

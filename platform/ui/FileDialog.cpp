@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include "platform/ui/Log.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/Window.h"
 #include "platform/ui/detail/DesktopChooser.h"
 #include "platform/win/Display.h"
 
@@ -12,6 +14,9 @@ namespace {
 
 std::mutex gMutex;
 FileDialogAnswerer gAnswerer;
+
+constexpr const char* kNoChooserText = "无法打开选择文件的窗口。请安装 zenity 后再试。";
+constexpr const char* kNoChooserCaption = "选择文件";
 
 std::vector<std::string> Split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -75,13 +80,28 @@ std::optional<std::string> FileDialog::Ask() {
         answerer = gAnswerer;
     }
     if (answerer) return answerer(mRequest);
-    if (win::GetDisplayBackend().Name() == "x11") {
-        if (std::optional<std::string> chooser = detail::FindDesktopChooser()) {
-            return detail::RunDesktopChooser(ChooserArguments(*chooser, mRequest), mParent);
-        }
+    win::DisplayBackend& display = win::GetDisplayBackend();
+    const std::string kind = mRequest.open ? "open" : "save";
+    if (display.Name() != "x11") {
+        Log(LogLevel::Info, kind + " dialog cancelled: no file chooser on this display");
+        return std::nullopt;
     }
-    Log(LogLevel::Info, std::string(mRequest.open ? "open" : "save") +
-                            " dialog cancelled: no file chooser on this display (install zenity or kdialog)");
+    std::optional<std::string> chooser = detail::FindDesktopChooser();
+    bool failed = true;
+    if (chooser) {
+        std::vector<std::string> args = ChooserArguments(*chooser, mRequest);
+        // Transient for the window that asks, so the desktop stacks it above that one.
+        const HWND owner = mParent ? win::GetAncestorRoot(mParent) : win::GetActiveWindow();
+        if (const unsigned long native = owner ? display.NativeWindow(owner) : 0; native && *chooser == "zenity") {
+            args.push_back("--modal");
+            args.push_back("--attach=" + std::to_string(native));
+        }
+        std::optional<std::string> answer = detail::RunDesktopChooser(args, mParent, &failed);
+        if (!failed) return answer;
+    }
+    Log(LogLevel::Error, kind + " dialog: no file chooser could open (" +
+                             (chooser ? *chooser + " failed" : std::string("install zenity or kdialog")) + ")");
+    MessageBox(mParent, kNoChooserText, kNoChooserCaption, MB_OK | MB_ICONERROR);
     return std::nullopt;
 }
 

@@ -11,8 +11,9 @@
 #include "platform/ui/Constants.h"
 
 // Open and save dialogs. Answers come from a script (tests, headless runs) or, under x11, from the
-// desktop's chooser (zenity or kdialog, started from an argument vector). Without either the dialog
-// is cancelled with a log line. An open dialog's answer must be an existing regular file.
+// desktop's chooser (zenity or kdialog, started from an argument vector; zenity transient for the
+// window that asks). Headless without a script the dialog is cancelled with a log line; under x11
+// without a chooser that runs, a message box tells the member. An open dialog's answer must be an existing regular file.
 // Missing: multiple selection, the read-only check box, hook procedures and templates.
 namespace ui {
 

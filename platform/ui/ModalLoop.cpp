@@ -10,6 +10,20 @@ namespace {
 std::mutex gMutex;
 ModalAnswerer gAnswerer;
 bool gHeadlessLoops = false;
+ModalTick gTick;
+UINT gTickPeriod = 0;
+
+thread_local int tTickers = 0;         // modal loops open on this thread
+thread_local uintptr_t tTickTimer = 0;  // their thread timer
+
+void RunModalTick(HWND, UINT, uintptr_t, DWORD) {
+    ModalTick tick;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        tick = gTick;
+    }
+    if (tick) tick();
+}
 
 // A scripted answer, or the default answer of a headless run without a script.
 std::optional<intptr_t> AnswerWithoutLoop(uint32_t templateId) {
@@ -46,6 +60,28 @@ void SetHeadlessModalLoops(bool run) {
     gHeadlessLoops = run;
 }
 
+void SetModalTick(ModalTick tick, UINT periodMs) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    gTick = std::move(tick);
+    gTickPeriod = periodMs;
+}
+
+ModalTicker::ModalTicker() {
+    if (tTickers++ > 0) return;
+    UINT period = 0;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        period = gTick ? gTickPeriod : 0;
+    }
+    if (period) tTickTimer = win::SetTimer(nullptr, 0, period, &RunModalTick);
+}
+
+ModalTicker::~ModalTicker() {
+    if (--tTickers > 0 || !tTickTimer) return;
+    win::KillTimer(nullptr, tTickTimer);
+    tTickTimer = 0;
+}
+
 intptr_t Dialog::DoModal() {
     if (GetSafeHwnd()) return -1;
     KeepAlive alive(*this);
@@ -80,6 +116,7 @@ void Dialog::InitModalIndirect(const DialogTemplate& dialog, HWND owner) {
 }
 
 void Dialog::RunModalLoop() {
+    ModalTicker ticker;
     win::MSG msg;
     while (!mEndModal && GetSafeHwnd()) {
         if (!win::GetMessage(&msg, nullptr, 0, 0)) {

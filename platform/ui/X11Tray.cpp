@@ -12,6 +12,7 @@
 #include "platform/ui/Log.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
+#include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
 #include <X11/Xatom.h>
@@ -23,7 +24,9 @@
 // owner's callback messages.
 // Supported: dock requests with size hints, the picture scaled to the size the tray gives, left/
 // right/middle clicks, left double clicks, the tip as the icon window's UTF-8 name and as a tip
-// window of our own while the pointer rests on the icon. Missing: balloons, the tray's orientation
+// window of our own while the pointer rests on the icon, a right click's point at the icon's corner
+// toward the screen's middle (a menu opened there stands beside the icon). Missing: balloons, the
+// tray's orientation
 // and visual hints.
 namespace ui {
 namespace {
@@ -265,6 +268,8 @@ private:
                     if (UINT message = MouseMessage(found->second, event.xbutton)) {
                         clicks.emplace_back(found->second.state, message);
                         at = {event.xbutton.x_root, event.xbutton.y_root};
+                        if (message == win::WM_RBUTTONDOWN || message == win::WM_RBUTTONUP)
+                            at = BesideIcon(found->second.window, at);
                     }
                 }
             }
@@ -273,6 +278,21 @@ private:
                 win::PostMessage(icon.owner, icon.callbackMessage, icon.id, static_cast<LPARAM>(message));
             }
         }
+    }
+
+    // The corner of the icon toward the screen's middle: a menu placed at the click's point (beside
+    // it, toward the room there is) then stands clear of the icon. Under mMutex.
+    win::POINT BesideIcon(::Window icon, win::POINT click) {
+        XWindowAttributes attributes{};
+        int x = 0, y = 0;
+        ::Window child = 0;
+        if (!XGetWindowAttributes(mDisplay, icon, &attributes) ||
+            !XTranslateCoordinates(mDisplay, icon, DefaultRootWindow(mDisplay), 0, 0, &x, &y, &child))
+            return click;
+        const int screenWidth = DisplayWidth(mDisplay, DefaultScreen(mDisplay));
+        const int screenHeight = DisplayHeight(mDisplay, DefaultScreen(mDisplay));
+        return win::POINT{x + attributes.width / 2 < screenWidth / 2 ? x + attributes.width : x,
+                          y + attributes.height / 2 < screenHeight / 2 ? y + attributes.height : y};
     }
 
     static UINT MouseMessage(DockedIcon& icon, const XButtonEvent& button) {
@@ -315,6 +335,7 @@ std::unique_ptr<TrayBackend> CreateX11Tray(const std::string& displayName) {
         Log(LogLevel::Error, "tray: display " + displayName + " cannot be opened");
         return nullptr;
     }
+    win::WatchX11Connections();  // a server gone ends the program, not only the tray
     return std::make_unique<X11Tray>(display);
 }
 

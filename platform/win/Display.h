@@ -59,6 +59,9 @@ public:
     // view to embed itself into (XEmbed); 0 when the backend has none. Released before the child goes.
     virtual unsigned long EmbedWindow(HWND /*child*/) { return 0; }
     virtual void ReleaseEmbedWindow(HWND /*child*/) {}
+    // The window system's id of a top-level window (another program's dialog is made transient for
+    // it); 0 when the backend has none.
+    virtual unsigned long NativeWindow(HWND) { return 0; }
 };
 
 // Replaces the backend (only while no window exists); returns false otherwise.
@@ -67,6 +70,14 @@ DisplayBackend& GetDisplayBackend();
 std::unique_ptr<DisplayBackend> CreateHeadlessBackend(int32_t width = 1024, int32_t height = 768);
 // Null when the display cannot be opened.
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName);
+
+// When the X server goes away the program ends: the notice (the program's log) hears why once, then
+// the process exits with status 1 at once, taking no lock and running no exit or thread-end code (the
+// thread that found the connection broken may hold the display's lock). Covers every X connection of
+// the process; a toolkit that installs its own handler calls WatchX11Connections after its start.
+using DisplayLostNotice = std::function<void(const std::string& why)>;
+void SetDisplayLostNotice(DisplayLostNotice notice);
+void WatchX11Connections();
 
 // The pictures of program icons and cursors (premultiplied BGRA, rows top-down) for backends that
 // show them; the window frame registers the source.

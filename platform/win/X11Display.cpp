@@ -1,5 +1,6 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,6 +16,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/detail/X11Embedder.h"
 #include "platform/win/detail/X11InputMethod.h"
+#include "platform/win/detail/X11KeyMapWatch.h"
 #include "platform/win/detail/X11Selection.h"
 #include "platform/win/detail/X11Send.h"
 #include "platform/win/Window.h"
@@ -27,6 +29,7 @@
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
+#include <xkbcommon/xkbcommon.h>
 
 // Supported: ARGB top-level windows (layered alpha under a compositor), input, expose, cursors
 // (system ids as the closest font cursors, program cursors as ARGB cursors), window icons
@@ -36,8 +39,10 @@
 // caption through _NET_WM_MOVERESIZE), focus changes as activation, popups taking the focus, the
 // manager's minimise and restore (WM_STATE) as WM_SYSCOMMAND after the fact, flashing as the urgency
 // hint and _NET_WM_STATE_DEMANDS_ATTENTION, an empty window region as empty bounding and input shapes,
-// the work area as _NET_WORKAREA of the current desktop.
-// Missing: input methods (XIM), the skin's own frame pictures (the desktop draws the frames),
+// the work area as _NET_WORKAREA of the current desktop, a broken connection as the program's end
+// (one log line, no exit code: it would wait on the lost connection), typed text through the X input
+// method, else each key's keysym's character (any script).
+// Missing: the skin's own frame pictures (the desktop draws the frames),
 // maximising, resizing by the frame of unmanaged popups.
 
 namespace win {
@@ -67,6 +72,13 @@ std::u32string DecodeUtf8(const std::string& text) {
         i += good ? extra + 1 : 1;
     }
     return out;
+}
+
+// The UTF-8 character of a keysym; empty for keys without one.
+std::string CharacterOf(KeySym keysym) {
+    char buffer[8] = {};
+    const int length = xkb_keysym_to_utf8(static_cast<xkb_keysym_t>(keysym), buffer, sizeof(buffer));
+    return length > 1 ? std::string(buffer, static_cast<size_t>(length - 1)) : std::string();
 }
 
 struct KeyMapping {
@@ -110,6 +122,29 @@ constexpr long kMaxDesktops = 64;  // the work areas read at most
 
 // X errors (a window the manager already destroyed, a restack of reparented windows) are not fatal.
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
+
+std::mutex gLostMutex;
+DisplayLostNotice gLostNotice;
+std::atomic<bool> gConnectionLost{false};
+
+// Xlib calls this on the thread that found a connection broken, with the connection's own lock held;
+// it must not return. The first thread logs and ends the process; a second one waits for that.
+[[noreturn]] void EndOnBrokenConnection(const std::string& display) {
+    if (gConnectionLost.exchange(true)) {
+        for (;;) pause();
+    }
+    const std::string why = "the X server of display " + display + " is gone: the program ends";
+    DisplayLostNotice notice;
+    {
+        std::lock_guard<std::mutex> lock(gLostMutex);
+        notice = gLostNotice;
+    }
+    if (notice) notice(why);
+    else (void)!write(STDERR_FILENO, (why + "\n").data(), why.size() + 1);
+    _exit(1);
+}
+
+int ConnectionBroken(::Display* display) { EndOnBrokenConnection(display ? DisplayString(display) : "?"); }
 
 std::atomic<bool> gSharingFailed{false};
 int NoteSharingError(::Display*, XErrorEvent*) {
@@ -354,16 +389,19 @@ public:
         mShapeLimit = static_cast<size_t>(std::clamp<long>(requestBytes / 8, 0, kMaxShapeRectangles));
         XSetErrorHandler(&IgnoreXError);
         mInput = std::make_unique<detail::X11InputMethod>(display);
+        mKeyMap = std::make_unique<detail::X11KeyMapWatch>(DisplayString(display));
         mSelection = std::make_unique<detail::X11Selection>(display);
         mEmbedder = std::make_unique<detail::X11Embedder>(display, mVisual, mDepth, mColormap);
     }
 
     ~X11Backend() override {
+        if (gConnectionLost) return;
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto& [hwnd, window] : mWindows) Destroy(window);
         mEmbedder.reset();
         mSelection.reset();
         mInput.reset();
+        mKeyMap.reset();
         for (auto& [id, cursor] : mCursors) XFreeCursor(mDisplay, cursor);
         XFreeColormap(mDisplay, mColormap);
         XCloseDisplay(mDisplay);
@@ -410,7 +448,12 @@ public:
         XSetWindowAttributes attributes{};
         attributes.colormap = mColormap;
         attributes.border_pixel = 0;
+        // Without a compositing manager a window's background shows black wherever a new outline or
+        // size uncovers it before its picture comes: it has none, and what was on the screen stays
+        // there meanwhile. A compositing manager blends the clear background, which shows nothing.
         attributes.background_pixel = 0;
+        attributes.background_pixmap = None;
+        const unsigned long background = Composited() ? CWBackPixel : CWBackPixmap;
         attributes.override_redirect = managed ? False : True;
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
                                 KeyPressMask | KeyReleaseMask | StructureNotifyMask | FocusChangeMask |
@@ -418,7 +461,7 @@ public:
         ::Window window = XCreateWindow(
             mDisplay, DefaultRootWindow(mDisplay), rect.left, rect.top, std::max(rect.Width(), 1),
             std::max(rect.Height(), 1), 0, mDepth, InputOutput, mVisual,
-            CWColormap | CWBorderPixel | CWBackPixel | CWOverrideRedirect | CWEventMask, &attributes);
+            CWColormap | CWBorderPixel | background | CWOverrideRedirect | CWEventMask, &attributes);
         const std::string title = GetWindowText(hwnd);
         StoreTitle(window, title);
         if (managed) {
@@ -446,6 +489,7 @@ public:
     }
 
     void WindowDestroyed(HWND hwnd) override {
+        if (gConnectionLost) return;  // the thread that found it so holds the lock for ever
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return;
@@ -750,6 +794,12 @@ public:
         }
     }
 
+    unsigned long NativeWindow(HWND hwnd) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(hwnd);
+        return found == mWindows.end() ? 0 : found->second.id;
+    }
+
     void ReleaseEmbedWindow(HWND child) override {
         std::lock_guard<std::mutex> lock(mMutex);
         mEmbedder->Remove(child);
@@ -830,19 +880,29 @@ private:
     // points; text without a key of its own comes as VK_PROCESSKEY presses), else XLookupString.
     void Key(XKeyEvent& event) {
         const bool down = event.type == KeyPress;
-        XIC context = down ? ContextOf(event.window) : nullptr;
+        // A key bound for a moment (a typing tool's) means what it meant at the press.
+        const std::vector<KeySym> bound = mKeyMap->SymbolsAt(static_cast<KeyCode>(event.keycode), event.time);
+        XIC context = down && bound.empty() ? ContextOf(event.window) : nullptr;
         std::string text;
         KeySym keysym = 0;
-        bool looked = false;
-        if (context) {
+        bool looked = !bound.empty();
+        if (looked) {
+            const bool shifted = (event.state & ShiftMask) && bound.size() > 1 && bound[1] != NoSymbol;
+            keysym = bound[shifted ? 1 : 0];
+        } else if (context) {
             std::lock_guard<std::mutex> lock(mMutex);
             looked = mInput->Lookup(context, event, &text, &keysym);
         }
         if (!looked) {
+            // Latin-1 text: taken where it is ASCII (control characters too), else the keysym's below.
             char buffer[8] = {};
             const int length = XLookupString(&event, buffer, sizeof(buffer), &keysym, nullptr);
-            if (length > 0) text.assign(buffer, static_cast<size_t>(length));
+            if (length > 0 && std::all_of(buffer, buffer + length, [](char c) { return (c & 0x80) == 0; }))
+                text.assign(buffer, static_cast<size_t>(length));
         }
+        // A key without text whose keysym has a character commits it (any script's keysyms, as a
+        // typing tool remaps keys to them).
+        if (down && text.empty() && !(event.state & (ControlMask | Mod1Mask))) text = CharacterOf(keysym);
         std::u32string characters = DecodeUtf8(text);
         std::erase_if(characters, [](char32_t c) {
             return (c < 0x20 && c != '\r' && c != '\b' && c != '\t' && c != 0x1B) || c == 0x7F;
@@ -1143,15 +1203,24 @@ private:
     std::map<::Window, HWND> mHandles;
     std::map<HCURSOR, Cursor> mCursors;
     std::unique_ptr<detail::X11InputMethod> mInput;
+    std::unique_ptr<detail::X11KeyMapWatch> mKeyMap;
     std::unique_ptr<detail::X11Selection> mSelection;
     std::unique_ptr<detail::X11Embedder> mEmbedder;
 };
 
 }  // namespace
 
+void SetDisplayLostNotice(DisplayLostNotice notice) {
+    std::lock_guard<std::mutex> lock(gLostMutex);
+    gLostNotice = std::move(notice);
+}
+
+void WatchX11Connections() { XSetIOErrorHandler(&ConnectionBroken); }
+
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName) {
     static const bool threadsReady = XInitThreads() != 0;
     if (!threadsReady) return nullptr;
+    WatchX11Connections();
     ::Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display) return nullptr;
     return std::make_unique<X11Backend>(display);

@@ -1,5 +1,6 @@
 #include "tavlin_client/app/Application.h"
 
+#include <algorithm>
 #include <climits>
 #include <string>
 
@@ -73,6 +74,7 @@
 #include "library/common/SingleInstance.h"
 #include "library/common/UpdateTask.h"
 #include "platform/snd/PlaySound.h"
+#include "platform/ui/Dialog.h"
 #include "platform/sys/DataDir.h"
 #include "tavlin_client/app/ClientUpdater.h"
 
@@ -316,6 +318,7 @@ void Application::SchedulePresetTasks() {
     pump->AddListener(mInputManager.get());
     pump->AddListener(&mUiPreTranslate);
     Schedule(*mScheduler, ClientScheduler::PresetType::WinMsg, pump, 0, 0, true);
+    mPump = pump;
     mNetworkTask->Setup();
     Schedule(*mScheduler, ClientScheduler::PresetType::Network, mNetworkTask.get(), 0, 0, false);
     Schedule(*mScheduler, ClientScheduler::PresetType::EventDispatch,
@@ -355,9 +358,20 @@ void Application::OnLoop() {
     TV_LOG_FUNC();
     mClock->Start();
     mRunning = true;
+    ui::SetModalTick([this] { TickInModalLoop(); }, std::max<uint32_t>(mClock->GetPeriod(), 10));
     do {
         Tick();
     } while (mRunning);
+    ui::SetModalTick({}, 0);
+}
+
+void Application::TickInModalLoop() {
+    if (mInModalTick || !mRunning || !mPump) return;
+    mInModalTick = true;
+    mPump->Hold(true);
+    Tick();
+    mPump->Hold(false);
+    mInModalTick = false;
 }
 
 void Application::Tick() {
@@ -382,6 +396,7 @@ void Application::Tick() {
 }
 
 void Application::DropAllTasks() {
+    mPump = nullptr;
     mScheduler->TerminateAllTasks(true);
     mScheduler->DropTerminatedTasks();
 }

@@ -87,6 +87,9 @@ protected:
 
 private:
     void Tick();
+    // A tick from inside a modal loop (a message box, a dialog, a chooser): the figures, the network
+    // and the timers go on while the loop pumps the messages; a loop opened from it only pumps.
+    void TickInModalLoop();
     // Terminates every task and deletes the owned ones now (release step 1).
     void DropAllTasks();
     void SchedulePresetTasks();
@@ -132,6 +135,8 @@ private:
     std::unique_ptr<UploadSnapshotLogic> mUploadSnapshotLogic;
     // Created by SchedulePresetTasks.
     std::unique_ptr<UpdateTask> mUpdateTask;
+    WinMsgTask* mPump = nullptr;  // the scheduler's
+    bool mInModalTick = false;
 
     // Frees itself when its window is destroyed.
     MainWnd* mMainWnd = nullptr;

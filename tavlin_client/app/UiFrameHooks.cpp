@@ -9,6 +9,7 @@
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/Wnd.h"
+#include "platform/win/Display.h"
 #include "tavlin_client/resources/ProgramResources.h"
 
 namespace tavlin {
@@ -32,6 +33,7 @@ void InstallUiFrameHooks() {
         if (level == ui::LogLevel::Error) TV_LOG_ERROR(text);
         else TV_LOG_INFO(text);
     });
+    win::SetDisplayLostNotice([](const std::string& why) { TV_LOG_ERROR(why); });
     if (!Helper::Hooks().messageBox) {  // a box set up before (a test's) stays
         Helper::Hooks().messageBox = [](const std::string& text, const std::string& caption) {
             ui::MessageBox(nullptr, text, caption, ui::MB_OK | ui::MB_ICONERROR);
@@ -44,6 +46,7 @@ void ClearUiFrameHooks() {
     win::SetDcHooks({});
     Helper::SetStringResourceSource({});
     ui::SetLogSink({});
+    win::SetDisplayLostNotice({});
     if (gOwnMessageBox) Helper::Hooks().messageBox = nullptr;
     gOwnMessageBox = false;
 }

@@ -41,6 +41,7 @@
 #include "platform/d3d/Script.h"
 #include "platform/gdi/Image.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/win/Display.h"
 #include "platform/win/Remote.h"
 #include "platform/win/Window.h"
@@ -239,6 +240,33 @@ TEST(Application, AFailedCheckUnderQaAssertIsShownModallyOverTheMainWindow) {
     ASSERT_EQ(seen.size(), 1U);
     EXPECT_EQ(seen[0].rfind("Assert:mark bug:1 + 1 == 3", 0), 0U) << seen[0];
     EXPECT_NE(seen[0].find(" 1 0"), std::string::npos) << seen[0];
+}
+
+TEST(Application, TheTasksGoOnWhileAMessageBoxIsOpen) {
+    test::TestHome();
+    ui::SetHeadlessModalLoops(true);
+    // A frame task answers the box at its fifth run; a box the ticks never reach is let go after 60 s.
+    struct AnswerAtFifth : ITask {
+        int32_t Execute(int32_t, uint32_t, uint32_t, int32_t) override {
+            if (++runs == 5) win::PostMessage(win::GetActiveWindow(), win::WM_COMMAND, ui::IDOK, 0);
+            return 0;
+        }
+        int runs = 0;
+    } answerer;
+    int answer = 0;
+    LookOnce look([&] {
+        Helper::ScheduleFrameTask(&answerer, 0, 1);
+        const uintptr_t late = win::SetTimer(nullptr, 0, 60000, [](win::HWND, win::UINT, uintptr_t, win::DWORD) {
+            win::PostMessage(win::GetActiveWindow(), win::WM_COMMAND, ui::IDCANCEL, 0);
+        });
+        answer = ui::MessageBox(nullptr, "上传失败", "tavlin", ui::MB_OKCANCEL | ui::MB_ICONERROR);
+        win::KillTimer(nullptr, late);
+    });
+    RunnableApplication app(&look);
+    app.Start(1, kArgv);
+    ui::SetHeadlessModalLoops(false);
+    EXPECT_EQ(answer, ui::IDOK);
+    EXPECT_GE(answerer.runs, 5);
 }
 
 TEST(Application, ASecondStartWhileRunningIsRefused) {

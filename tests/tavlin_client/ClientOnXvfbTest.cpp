@@ -143,6 +143,20 @@ protected:
 
     std::string Log() { return ReadFile(mHome + "client.log"); }
 
+    // Kills the X server: the client ends by itself, with status 1 and one line in its log that says
+    // why (no deadlock in its exit code, no line for each of its connections).
+    void KillServerAndSeeTheClientEnd() {
+        mDesk.KillServer();
+        const int status = sys::WaitProcess(mClient, 120000);
+        mClient = -1;
+        EXPECT_EQ(status, 1) << Log();
+        const std::string log = Log();
+        size_t lines = 0;
+        for (size_t at = log.find(kServerGone); at != std::string::npos; at = log.find(kServerGone, at + 1)) ++lines;
+        EXPECT_EQ(lines, 1u) << log;
+    }
+    static constexpr const char* kServerGone = "is gone: the program ends";
+
     XDesktop mDesk;
     std::string mHome;
     std::unique_ptr<testservice::PresenceServer> mPresence;
@@ -202,6 +216,7 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
         return (menuColours = Colours(screen, menuPlace)) >= 16;
     })) << "the menu shows " << menuColours << " colours";
     EXPECT_FALSE(Titled(tip)) << "the tip stays over the menu";
+    EXPECT_TRUE(menuPlace.Intersect(place).IsEmpty()) << "the menu covers the icon";
     WritePart(screen, win::RECT{0, 0, std::max(menuPlace.right + 20, 300), std::min(menuPlace.bottom + 20, 768)},
               "x11_tray_menu.png");
 
@@ -245,6 +260,25 @@ TEST_F(ClientOnXvfbTest, WithAStatusNotifierWatcherTheTrayIconIsAnItemWhoseMenuO
         return menu != 0;
     })) << "no menu\n" << Log();
     EXPECT_EQ(::kill(mClient, 0), 0) << "the client ended";
+}
+
+TEST_F(ClientOnXvfbTest, TheXServerKilledWhileTheClientStartsEndsItWithOneLogLine) {
+    StartClient(true);
+    ASSERT_NE(mDesk.Dock(), 0u) << Log();
+    KillServerAndSeeTheClientEnd();
+}
+
+TEST_F(ClientOnXvfbTest, TheXServerKilledWhileTheMemberIsSignedInEndsTheClientWithOneLogLine) {
+    StartClient(true);
+    ASSERT_NE(mDesk.Dock(), 0u) << Log();
+    {
+        web::Screen screen(mDesk.Name());  // closed before the server goes
+        ASSERT_TRUE(screen.Open());
+        ::Window master = 0;
+        ASSERT_TRUE(WaitUntil(120, [&] { return (master = OfWidth(282)) != 0; })) << Log();
+        ASSERT_TRUE(Painted(screen, master, 60, 10000)) << Log();
+    }
+    KillServerAndSeeTheClientEnd();
 }
 
 TEST_F(ClientOnXvfbTest, StartedWithoutASessionShowsTheSignInPageOfTheService) {

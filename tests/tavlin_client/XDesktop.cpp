@@ -122,6 +122,12 @@ std::string XDesktop::Title(::Window window) {
     return window;
 }
 
+void XDesktop::KillServer() {
+    if (mDisplay) XCloseDisplay(mDisplay);
+    mDisplay = nullptr;
+    mServer.Kill();
+}
+
 bool XDesktop::Xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -90,6 +90,10 @@ public:
     // A plain window of the test's own, another X client than the program, mapped at the rectangle.
     ::Window MakeWindow(const win::RECT& rect, unsigned long colour);
 
+    // Kills the X server, as a crash would (the test's own connection closed first); the desktop is
+    // of no further use.
+    void KillServer();
+
     // Runs xdotool on this display with the arguments; true when it succeeded.
     bool Xdotool(const std::vector<std::string>& arguments);
 

@@ -9,11 +9,12 @@ namespace tavlin {
 
 namespace {
 
-// A pool keeps at most limit free objects: one given back to a full pool is freed.
+// A pool keeps at most limit free objects: one given back to a full pool is freed (a figure whose
+// picture changes size does so every frame: a debug line only).
 template <class Pool, class Key, class Object>
 void KeepInPool(Pool& pool, size_t limit, const Key& key, Object object, const char* poolName) {
     if (pool.size() >= limit) {
-        TV_LOG_NOTICE("pool full, object freed " << FormatNameValue(poolName, pool.size()) << TV_NV(limit));
+        TV_LOG_DEBUG("pool full, object freed " << FormatNameValue(poolName, pool.size()) << TV_NV(limit));
         return;
     }
     pool.emplace(key, std::move(object));

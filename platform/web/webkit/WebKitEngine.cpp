@@ -929,6 +929,7 @@ bool StartToolkit() {
         gdk_set_allowed_backends("x11");
         gdi::ShareFontconfig();
         if (!gtk_init_check(nullptr, nullptr)) return false;
+        win::WatchX11Connections();  // the toolkit's own would end the program without its log line
         // X errors on the engine's connection (a plug whose socket went first) are not fatal.
         gdk_x11_display_error_trap_push(gdk_display_get_default());
         return true;

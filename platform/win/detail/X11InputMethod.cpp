@@ -6,9 +6,33 @@
 
 namespace win::detail {
 
+namespace {
+
+// The styles asked for, best first: the method's candidates at the caret, then in its own window.
+constexpr XIMStyle kStyles[] = {XIMPreeditPosition | XIMStatusNothing, XIMPreeditNothing | XIMStatusNothing,
+                                XIMPreeditNothing | XIMStatusNone, XIMPreeditNone | XIMStatusNone};
+
+bool Supports(XIM im, XIMStyle style) {
+    XIMStyles* styles = nullptr;
+    if (XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) || !styles) return false;
+    bool found = false;
+    for (unsigned short i = 0; i < styles->count_styles && !found; ++i) found = styles->supported_styles[i] == style;
+    XFree(styles);
+    return found;
+}
+
+}  // namespace
+
 X11InputMethod::X11InputMethod(::Display* display) {
-    XSetLocaleModifiers("");  // XMODIFIERS picks the method; the built-in one otherwise
+    XSetLocaleModifiers("");  // XMODIFIERS picks the method
     mIm = XOpenIM(display, nullptr, nullptr, nullptr);
+    if (!mIm) {  // the one it names does not run: the built-in one
+        XSetLocaleModifiers("@im=none");
+        mIm = XOpenIM(display, nullptr, nullptr, nullptr);
+    }
+    if (!mIm) return;
+    for (XIMStyle style : kStyles)
+        if (Supports(mIm, style)) mStyles.push_back(style);
 }
 
 X11InputMethod::~X11InputMethod() {
@@ -16,9 +40,21 @@ X11InputMethod::~X11InputMethod() {
 }
 
 XIC X11InputMethod::CreateContext(::Window window, long* filterEvents) {
-    if (!mIm) return nullptr;
-    XIC context = XCreateIC(mIm, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, window,
-                            XNFocusWindow, window, nullptr);
+    XIC context = nullptr;
+    // A method that takes a style and then refuses the context (one at the caret wants a font set) is
+    // asked for the next one.
+    for (size_t i = 0; i < mStyles.size() && !context; ++i) {
+        if (mStyles[i] & XIMPreeditPosition) {
+            XPoint spot{0, 0};
+            XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+            context = XCreateIC(mIm, XNInputStyle, mStyles[i], XNClientWindow, window, XNFocusWindow, window,
+                                XNPreeditAttributes, preedit, nullptr);
+            XFree(preedit);
+        } else {
+            context = XCreateIC(mIm, XNInputStyle, mStyles[i], XNClientWindow, window, XNFocusWindow, window,
+                                nullptr);
+        }
+    }
     if (context && filterEvents) XGetICValues(context, XNFilterEvents, filterEvents, nullptr);
     return context;
 }

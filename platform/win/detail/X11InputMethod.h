@@ -3,11 +3,14 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <vector>
 
 namespace win::detail {
 
-// The X input method: one input context per top-level window; typed (and composed) text comes as
-// UTF-8 from Xutf8LookupString. Without an input method every call does nothing and Lookup says so.
+// The X input method (XMODIFIERS's, else the built-in one): one input context per top-level window,
+// with the method's candidates at the caret where it can, else in its own window (XIMPreeditNothing);
+// typed (and composed) text comes as UTF-8 from Xutf8LookupString. Without an input method every call
+// does nothing and Lookup says so.
 class X11InputMethod {
 public:
     explicit X11InputMethod(::Display* display);
@@ -27,6 +30,7 @@ public:
 
 private:
     XIM mIm = nullptr;
+    std::vector<XIMStyle> mStyles;  // those the method supports, best first
 };
 
 }  // namespace win::detail

@@ -68,6 +68,9 @@ X11Selection::X11Selection(::Display* display) : mDisplay(display) {
     mTargets = XInternAtom(display, "TARGETS", False);
     mIncr = XInternAtom(display, "INCR", False);
     mProperty = XInternAtom(display, "TAVLIN_SELECTION", False);
+    // A chunk within one request, at most 256 KB.
+    const long requestBytes = XMaxRequestSize(display) * 4L - 1024;
+    mChunk = static_cast<size_t>(std::clamp<long>(requestBytes, 4096, 256 * 1024));
 }
 
 X11Selection::~X11Selection() { XDestroyWindow(mDisplay, mWindow); }
@@ -153,8 +156,52 @@ bool X11Selection::ReadIncrements(std::string* bytes) {
     }
 }
 
+bool X11Selection::Serve(::Window requestor, Atom property, Atom type, std::string bytes) {
+    if (bytes.size() <= mChunk) {
+        XChangeProperty(mDisplay, requestor, property, type, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        return true;
+    }
+    // Stalled readers go first; a new transfer to the same property replaces the old one.
+    const long now = NowMs();
+    std::erase_if(mTransfers, [&](const Transfer& transfer) {
+        return now - transfer.lastMs > kTransferTimeoutMs ||
+               (transfer.requestor == requestor && transfer.property == property);
+    });
+    if (mTransfers.size() >= kMaxTransfers) return false;
+    // The size announced as INCR; the reader's delete of it asks for the first chunk.
+    XSelectInput(mDisplay, requestor, PropertyChangeMask);
+    const long size = static_cast<long>(std::min<size_t>(bytes.size(), 0x7FFFFFFF));
+    XChangeProperty(mDisplay, requestor, property, mIncr, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&size), 1);
+    mTransfers.push_back(Transfer{requestor, property, type, std::move(bytes), 0, now});
+    return true;
+}
+
+bool X11Selection::NextChunk(const XPropertyEvent& event) {
+    auto found = std::find_if(mTransfers.begin(), mTransfers.end(), [&](const Transfer& transfer) {
+        return transfer.requestor == event.window && transfer.property == event.atom;
+    });
+    if (found == mTransfers.end()) return false;
+    if (event.state != PropertyDelete) return true;
+    Transfer& transfer = *found;
+    const size_t count = std::min(mChunk, transfer.bytes.size() - transfer.sent);
+    XChangeProperty(mDisplay, transfer.requestor, transfer.property, transfer.type, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(transfer.bytes.data() + transfer.sent),
+                    static_cast<int>(count));
+    transfer.sent += count;
+    transfer.lastMs = NowMs();
+    if (count == 0) {  // the empty chunk ends the transfer
+        XSelectInput(mDisplay, transfer.requestor, NoEventMask);
+        mTransfers.erase(found);
+    }
+    XFlush(mDisplay);
+    return true;
+}
+
 bool X11Selection::Handle(const XEvent& event) {
     if (event.type == PropertyNotify && event.xproperty.window == mWindow) return true;
+    if (event.type == PropertyNotify && NextChunk(event.xproperty)) return true;
     if (event.type == SelectionClear && event.xselectionclear.window == mWindow) {
         mOwned = false;
         return true;
@@ -177,10 +224,8 @@ bool X11Selection::Handle(const XEvent& event) {
                         reinterpret_cast<const unsigned char*>(targets), hasLatin1 ? 3 : 2);
         reply.xselection.property = property;
     } else if (mOwned && (request.target == mUtf8 || (request.target == XA_STRING && hasLatin1))) {
-        const std::string& bytes = request.target == mUtf8 ? mText : latin1;
-        XChangeProperty(mDisplay, request.requestor, property, request.target, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
-        reply.xselection.property = property;
+        if (Serve(request.requestor, property, request.target, request.target == mUtf8 ? mText : latin1))
+            reply.xselection.property = property;
     }
     XSendEvent(mDisplay, request.requestor, False, NoEventMask, &reply);
     XFlush(mDisplay);

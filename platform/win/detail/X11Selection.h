@@ -4,14 +4,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace win::detail {
 
 // The CLIPBOARD selection: owned through a hidden window while our text is offered (UTF8_STRING,
 // and STRING as Latin-1 where the text has no other characters), read from another owner as
-// UTF8_STRING (STRING when it has none), whole or incrementally (INCR), within one time-out.
-// Calls come with the display's lock held.
-// Missing: serving our own text incrementally (a text longer than one request fails to paste elsewhere).
+// UTF8_STRING (STRING when it has none), whole or incrementally (INCR), within one time-out. Our
+// text goes to another program whole, or incrementally when longer than one chunk (a few transfers
+// at once, each dropped when its reader stalls). Calls come with the display's lock held.
 class X11Selection {
 public:
     explicit X11Selection(::Display* display);
@@ -36,6 +37,22 @@ private:
     bool ReadIncrements(std::string* bytes);
     // Waits for an event of the hidden window until the paste's deadline.
     bool WaitFor(int type, XEvent* event);
+    // Puts our text (`bytes` of the target `type`) into the requestor's property, or starts an
+    // incremental transfer of it; false when it cannot be served.
+    bool Serve(::Window requestor, Atom property, Atom type, std::string bytes);
+    // A reader took a chunk of an incremental transfer: the next one (empty at the end).
+    bool NextChunk(const XPropertyEvent& event);
+
+    struct Transfer {
+        ::Window requestor;
+        Atom property;
+        Atom type;
+        std::string bytes;
+        size_t sent = 0;
+        long lastMs = 0;  // the reader's last step
+    };
+    static constexpr size_t kMaxTransfers = 4;
+    static constexpr long kTransferTimeoutMs = 10000;
 
     ::Display* mDisplay;
     ::Window mWindow = 0;
@@ -47,6 +64,8 @@ private:
     std::string mText;
     bool mOwned = false;
     long mDeadline = 0;  // ms on the steady clock
+    size_t mChunk = 0;   // bytes of one chunk of our text
+    std::vector<Transfer> mTransfers;
 };
 
 }  // namespace win::detail

@@ -322,6 +322,31 @@ TEST_F(SchedulerTest, DroppingTerminatedTasksDeletesTheOwnedOnesAtOnceButNotTheR
     EXPECT_TRUE(selfDeleted);
 }
 
+TEST_F(SchedulerTest, ATickRunFromInsideATaskSkipsTheTasksUnderWayAndKeepsTheirRecords) {
+    // A task opens a modal box; the box's loop ticks the scheduler twice: the other tasks run, the
+    // task that opened it and the one that runs it are not entered again, nor dropped when terminated.
+    bool openerDeleted = false;
+    auto* opener = new RecordingTask("box", runs, &openerDeleted);
+    scheduler.ScheduleTask(TaskInfo::Type::Frame, opener, 25, 0, 0, 1, 0, nullptr, true, false);
+    Frame("net", Type::Network);
+    Frame("render", Type::Render);
+    bool opened = false;
+    opener->action = [&] {
+        if (opened) return;
+        opened = true;
+        for (int i = 0; i < 2; ++i) {
+            clock.Tick(33);
+            scheduler.ExecuteTick();
+        }
+        scheduler.TerminateTask(opener);
+        scheduler.DropTerminatedTasks();
+        EXPECT_FALSE(openerDeleted);
+    };
+    EXPECT_EQ(Tick(), (Runs{"net@1", "box@1", "render@2", "net@2", "net@3", "render@3"}));
+    EXPECT_EQ(Tick(), (Runs{"net@4", "render@4"}));
+    EXPECT_TRUE(openerDeleted);
+}
+
 TEST_F(SchedulerTest, TerminatingAllFromATaskEndsTheTick) {
     Frame("pump", Type::WinMsg);
     auto* stopper = Frame("stop");

@@ -1,6 +1,8 @@
 #include "platform/ui/MessageBox.h"
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -44,6 +46,67 @@ TEST_F(MessageBoxTest, RunsCentredOverItsOwnerAndEndsWithTheButtonPressed) {
     EXPECT_EQ(ui::MessageBox(owner, "Keep the new look?", "tavlin", ui::MB_YESNO | ui::MB_ICONQUESTION), ui::IDNO);
     EXPECT_NEAR(boxRect.left + boxRect.Width() / 2, 300, 1);
     EXPECT_NEAR(boxRect.top + boxRect.Height() / 2, 200, 1);
+}
+
+// The box loses the activation and gets it back (a window manager focusing it a moment after it
+// shows): Tab and Enter go on from the button that had the focus.
+int AnswerAfterRefocus(win::UINT type, int tabs) {
+    static int pressTabs;
+    pressTabs = tabs;
+    win::HWND owner = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "owner", win::WS_POPUP | win::WS_VISIBLE, 0, 0,
+                                          100, 100, nullptr, 0, nullptr);
+    win::SetTimer(owner, 1, 1, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+        win::KillTimer(hwnd, 1);
+        win::HWND box = win::GetActiveWindow();
+        win::SetActiveWindow(nullptr);
+        win::SetFocus(nullptr);
+        win::SetActiveWindow(box);
+        for (int i = 0; i < pressTabs; ++i) {
+            win::InjectKey(win::VK_TAB, true, U'\t');
+            win::InjectKey(win::VK_TAB, false);
+        }
+        win::InjectKey(win::VK_RETURN, true, U'\r');
+        win::InjectKey(win::VK_RETURN, false);
+    });
+    const int answer = ui::MessageBox(owner, "Keep the new look?", "tavlin", type);
+    win::DestroyWindow(owner);
+    return answer;
+}
+
+TEST_F(MessageBoxTest, TabMovesOneButtonOnAfterTheBoxIsActivatedAgain) {
+    ui::SetHeadlessModalLoops(true);
+    EXPECT_EQ(AnswerAfterRefocus(ui::MB_YESNO, 1), ui::IDNO);
+    EXPECT_EQ(AnswerAfterRefocus(ui::MB_YESNOCANCEL, 2), ui::IDCANCEL);
+    EXPECT_EQ(AnswerAfterRefocus(ui::MB_YESNOCANCEL, 3), ui::IDYES);
+}
+
+TEST_F(MessageBoxTest, TheProgramTicksOnWhileABoxIsOpenAndNotAfter) {
+    ui::SetHeadlessModalLoops(true);
+    win::HWND owner = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "owner", win::WS_POPUP | win::WS_VISIBLE, 0, 0,
+                                          100, 100, nullptr, 0, nullptr);
+    static int ticks;
+    ticks = 0;
+    // The second tick opens a box of its own, answered by the fifth (one timer for both loops); the
+    // eighth answers the first box.
+    ui::SetModalTick(
+        [] {
+            const int tick = ++ticks;
+            if (tick == 2) {
+                EXPECT_EQ(ui::MessageBox(nullptr, "Inner", "tavlin", ui::MB_OK), ui::IDOK);
+                EXPECT_EQ(ticks, 5);
+            }
+            if (tick == 5 || tick == 8) win::PostMessage(win::GetActiveWindow(), win::WM_COMMAND, ui::IDOK, 0);
+        },
+        10);
+    EXPECT_EQ(ui::MessageBox(owner, "Upload failed", "tavlin", ui::MB_OK | ui::MB_ICONERROR), ui::IDOK);
+    EXPECT_GE(ticks, 8);
+    const int afterwards = ticks;
+    win::MSG msg;
+    for (int i = 0; i < 20; ++i) {
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ticks, afterwards) << "the tick goes on after the box";
 }
 
 TEST_F(MessageBoxTest, TextTallerThanTheScreenIsCutWithAnEllipsis) {

@@ -19,6 +19,7 @@ protected:
         Pump();
         ui::SetModalAnswerer({});
         ui::SetHeadlessModalLoops(false);
+        ui::SetModalTick({}, 0);
     }
     static void Pump() {
         win::MSG msg;

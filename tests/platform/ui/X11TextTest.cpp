@@ -1,10 +1,16 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <langinfo.h>
+#include <sys/wait.h>
 #include <string>
 #include <thread>
 
 #include "platform/sys/Process.h"
+#include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Controls.h"
 #include "platform/win/Clipboard.h"
@@ -84,7 +90,15 @@ protected:
             arguments.insert(arguments.end(), pressed.begin(), pressed.end());
             typist = self->Xdotool(arguments);
         });
+        // A box the keys never answered is let go after a minute, answering Abort.
+        win::SetTimer(mFrame, 8, 60000, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+            win::KillTimer(hwnd, 8);
+            for (win::HWND box : win::GetTopLevelWindows())
+                if (box != hwnd) win::PostMessage(box, win::WM_COMMAND, ui::IDABORT, 0);
+        });
         const int answer = ui::MessageBox(mFrame, "Save the changed look?", "tavlin", type);
+        win::KillTimer(mFrame, 7);
+        win::KillTimer(mFrame, 8);
         if (typist > 0) sys::WaitProcess(typist);
         return answer;
     }
@@ -124,6 +138,20 @@ TEST_F(X11TextTest, TypedTextReachesTheFocusedEditThroughTheInputMethod) {
     EXPECT_TRUE(typed) << win::GetWindowText(mFirst);
 }
 
+TEST_F(X11TextTest, ChineseTypedByATypingToolReachesTheEdit) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    // The tool binds a spare key to each character for half its delay while it presses it; the layer
+    // reads the presses only once the tool is done, when the key is long unbound. (The layer's watch
+    // notes each binding the moment it comes: the delay leaves it room on a loaded machine.)
+    const pid_t typist = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + mServer.Name(), "LC_ALL=C.UTF-8",
+                                            "/usr/bin/xdotool", "type", "--delay", "200", "你好，世界 ok"});
+    ASSERT_GT(typist, 0);
+    ASSERT_EQ(sys::WaitProcess(typist, 60000), 0);
+    PumpUntil([&] { return win::GetWindowText(mFirst).size() >= std::string("你好，世界 ok").size(); });
+    PumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(win::GetWindowText(mFirst), "你好，世界 ok");
+}
+
 TEST_F(X11TextTest, ShiftTabMovesFocusBackwardsInADialog) {
     if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
     const ui::DialogItem items[] = {
@@ -150,6 +178,67 @@ TEST_F(X11TextTest, MessageBoxAnswersShiftTabEnterAndItsMnemonics) {
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"n"}), ui::IDNO);
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"y"}), ui::IDYES);
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNO, {"N"}), ui::IDNO);
+}
+
+TEST_F(X11TextTest, TabInAMessageBoxMovesOneButtonOnAndWraps) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNO, {"Tab", "Return"}), ui::IDNO);
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"Tab", "Tab", "Return"}), ui::IDCANCEL);
+    EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"Tab", "Tab", "Tab", "Return"}), ui::IDYES);
+}
+
+// A chooser of the test's own on the PATH (a script that notes its environment's LC_ALL and its
+// arguments, then ends with `status`), or none; a dialog for a photo then; the message boxes asked.
+std::vector<uint32_t> ChoosePhoto(const std::string& folder, int status, win::HWND parent, intptr_t* result) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    if (status >= 0) {
+        std::ofstream script(folder + "/zenity");
+        script << "#!/bin/sh\necho \"$LC_ALL\" > " << folder << "/seen\nprintf '%s\\n' \"$@\" >> " << folder
+               << "/seen\nexit " << status << "\n";
+        script.close();
+        std::filesystem::permissions(folder + "/zenity", std::filesystem::perms::owner_all);
+    }
+    const char* path = std::getenv("PATH");
+    const std::string saved = path ? path : "";
+    ::setenv("PATH", folder.c_str(), 1);
+    std::vector<uint32_t> boxes;
+    ui::SetModalAnswerer([&](uint32_t id) -> std::optional<intptr_t> {
+        boxes.push_back(id);
+        return ui::IDOK;
+    });
+    ui::FileDialog dialog(true, "jpg", "", ui::OFN_HIDEREADONLY, "照片 (*.jpg)|*.jpg||", parent);
+    *result = dialog.DoModal();
+    ui::SetModalAnswerer({});
+    ::setenv("PATH", saved.c_str(), 1);
+    return boxes;
+}
+
+TEST_F(X11TextTest, APhotoChooserRunsInAUtf8LocaleAboveItsWindowAndAMemberHearsWhenNoneCan) {
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/x11-chooser-" +
+                               std::to_string(::getpid());
+    intptr_t result = 0;
+    // Cancelled in the chooser: no box.
+    EXPECT_TRUE(ChoosePhoto(folder, 1, mFrame, &result).empty());
+    EXPECT_EQ(result, ui::IDCANCEL);
+    std::ifstream seen(folder + "/seen");
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(seen, line);) lines.push_back(line);
+    ASSERT_FALSE(lines.empty());
+    const char* codeset = nl_langinfo(CODESET);
+    if (std::string(codeset ? codeset : "") != "UTF-8") EXPECT_EQ(lines[0], "C.UTF-8");
+    auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("--file-filter=照片 (*.jpg) | *.jpg"));
+    EXPECT_TRUE(has("--modal"));
+    EXPECT_TRUE(has("--attach=" + std::to_string(win::GetDisplayBackend().NativeWindow(mFrame))));
+    EXPECT_NE(win::GetDisplayBackend().NativeWindow(mFrame), 0u);
+
+    // A chooser that fails, and none at all: the member is told in a box.
+    EXPECT_EQ(ChoosePhoto(folder, 255, mFrame, &result), std::vector<uint32_t>{ui::kMessageBoxTemplateId});
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(ChoosePhoto(folder, -1, mFrame, &result), std::vector<uint32_t>{ui::kMessageBoxTemplateId});
+    EXPECT_EQ(result, ui::IDCANCEL);
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
@@ -210,6 +299,34 @@ TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
     server.join();
     XCloseDisplay(other);
     EXPECT_EQ(win::GetWindowText(mSecond), "from X 积分");
+}
+
+TEST_F(X11TextTest, ALongCopiedTextReachesAnotherProgramIncrementally) {
+    if (::access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "xclip is not installed";
+    std::string text;
+    while (text.size() < 50u * 1024 * 1024) text += "line " + std::to_string(text.size()) + " 积分\n";
+    ASSERT_TRUE(win::SetClipboardText(text));
+    const std::string out = std::filesystem::temp_directory_path().string() + "/x11-paste-" +
+                            std::to_string(::getpid());
+    const pid_t reader = sys::StartProcess(
+        {"/bin/sh", "-c", "DISPLAY=" + mServer.Name() + " /usr/bin/xclip -o -selection clipboard > " + out});
+    ASSERT_GT(reader, 0);
+    // The layer serves the chunks while it looks for input, until the reader ends (at most 2 minutes).
+    int status = -1;
+    bool ended = false;
+    for (int i = 0; i < 12000 && !ended; ++i) {
+        Pump();
+        ended = ::waitpid(reader, &status, WNOHANG) == reader;
+        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!ended) ::kill(reader, SIGKILL);
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream pasted(out, std::ios::binary);
+    const std::string got((std::istreambuf_iterator<char>(pasted)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got.size(), text.size());
+    EXPECT_TRUE(got == text);
+    std::filesystem::remove(out);
 }
 
 // Another client serves a long text incrementally (INCR) in chunks of `chunk` bytes.

@@ -326,4 +326,28 @@ TEST_F(WindowTest, X11LayeredPicturesInTurnShowExactly) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+TEST_F(WindowTest, X11LayeredWindowNeverShowsABlackBackgroundBeforeItsPicture) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    MapRedWindow(other);
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {40, 40, 80, 60}, win::WS_POPUP);
+    std::vector<uint32_t> pixels(40 * 20, 0xFF0000FF);
+    ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
+    EXPECT_EQ(ScreenPixel(other, 60, 50), 0x0000FFu);
+    // The server paints a window's background where an outline or size uncovers it before the
+    // picture comes (the same as a clear of the whole window): the picture stays.
+    const unsigned long native = win::GetDisplayBackend().NativeWindow(layered);
+    ASSERT_NE(native, 0u);
+    XClearArea(other, native, 0, 0, 0, 0, False);
+    XSync(other, False);
+    EXPECT_EQ(ScreenPixel(other, 60, 50), 0x0000FFu);
+    XCloseDisplay(other);
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 }  // namespace

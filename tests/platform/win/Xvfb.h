@@ -39,6 +39,13 @@ public:
         if (mReady >= 0) ::close(mReady);
     }
     const std::string& Name() const { return mName; }
+    // Ends the server at once, as a crash would.
+    void Kill() {
+        if (mPid <= 0) return;
+        ::kill(mPid, SIGKILL);
+        sys::WaitProcess(mPid, kWaitMs);
+        mPid = -1;
+    }
 
 private:
     // A server that hangs on start or exit is given up on rather than stalling the test.

@@ -93,7 +93,10 @@ TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
     EXPECT_EQ(engine.PooledTextureCount(), 2u);
     EXPECT_EQ(engine.PooledDepthSurfaceCount(), 2u);
     EXPECT_EQ(engine.PooledImageCount(), 2u);
-    EXPECT_TRUE(log.Has(LogLevel::Notice, "pool full, object freed"));
+    // Freed without a line at the levels a member's client logs.
+    EXPECT_FALSE(log.Has(LogLevel::Notice, "pool full, object freed"));
+    EXPECT_FALSE(log.Has(LogLevel::Info, "pool full, object freed"));
+    EXPECT_TRUE(log.Has(LogLevel::Debug, "pool full, object freed"));
     // A request for the freed size creates anew.
     RenderTexture* again = engine.CreateRenderTexture(SIZE{128, 128});
     ASSERT_TRUE(again);
