@@ -308,13 +308,16 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
     const float x2 = X[2] / float(kSubPixels) - x0, y2 = Y[2] / float(kSubPixels) - y0;
     const float inverseArea = 1.0f / (x1 * y2 - x2 * y1);
     const bool perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
-    float corner[3][kAttributes];
-    for (int i = 0; i < 3; ++i) std::memcpy(corner[i], &v[i]->z, sizeof corner[i]);
+    const float* corner[3] = {&v[0]->z, &v[1]->z, &v[2]->z};
+    float flat[3][kAttributes];
     if (mFlat) {
         // Flat shading: the first vertex's colour everywhere (the planes carry colour times 1/w).
         const float* first = &a.z;
-        for (int k = 2; k <= 5; ++k)
-            for (int i = 0; i < 3; ++i) corner[i][k] = first[k] / a.invW * v[i]->invW;
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(flat[i], corner[i], sizeof flat[i]);
+            for (int k = 2; k <= 5; ++k) flat[i][k] = first[k] / a.invW * v[i]->invW;
+            corner[i] = flat[i];
+        }
     }
 #if defined(__SSE2__)
     // Four attributes at a time, each lane with the scalar form's operations in its order.
