@@ -26,8 +26,9 @@ constexpr float kMaxTexel = 1 << 30;
 constexpr float kMaxLineEnd = 1e12f;
 constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+// Whole pixels below and above a sub-pixel coordinate (the shift rounds towards minus infinity).
+int64_t FloorPixel(int64_t a) { return a >> kSubPixelBits; }
+int64_t CeilPixel(int64_t a) { return -(-a >> kSubPixelBits); }
 
 // llround of v times the sub-pixel count: the sum is exact in double.
 int64_t Snap(float v) {
@@ -283,23 +284,25 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
 
     const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const int xMin = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kSubPixels), mClipLeft));
-    const int xMax = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kSubPixels), mClipRight - 1));
-    const int yBegin = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kSubPixels), mClipTop));
-    const int yEnd = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kSubPixels), mClipBottom - 1)) + 1;
+    const int xMin = static_cast<int>(std::max<int64_t>(CeilPixel(minX), mClipLeft));
+    const int xMax = static_cast<int>(std::min<int64_t>(FloorPixel(maxX), mClipRight - 1));
+    const int yBegin = static_cast<int>(std::max<int64_t>(CeilPixel(minY), mClipTop));
+    const int yEnd = static_cast<int>(std::min<int64_t>(FloorPixel(maxY), mClipBottom - 1)) + 1;
     if (xMin > xMax || yBegin >= yEnd) return;
 
     // Edge a->b: E = A*px + B*py + C >= 0 inside, A = -(Yb - Ya), B = Xb - Xa; bias -1 off top-left edges.
     int64_t edges[3][3];
-    for (int e = 0; e < 3; ++e) {
-        const int i = e, j = (e + 1) % 3;
+    const auto edge = [&](int e, int i, int j) {
         const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
         const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
         const int64_t A = -dy, B = dx;
         edges[e][0] = A * kSubPixels;
         edges[e][1] = B * kSubPixels;
         edges[e][2] = -A * X[i] - B * Y[i] + (topLeft ? 0 : -1);
-    }
+    };
+    edge(0, 0, 1);
+    edge(1, 1, 2);
+    edge(2, 2, 0);
 
     // Attribute planes from the snapped positions.
     Gradients g;
