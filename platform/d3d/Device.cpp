@@ -356,6 +356,20 @@ HRESULT IDirect3DDevice9::EndScene() {
     return S_OK;
 }
 
+namespace {
+
+// Columns x1 to x2 - 1 of rows y1 to y2 - 1 set to value: the first row by a fill, the others copied
+// from it.
+template <class Row, class Pixel>
+void FillRows(Row row, int32_t x1, int32_t x2, int32_t y1, int32_t y2, Pixel value) {
+    Pixel* first = row(y1) + x1;
+    const size_t count = static_cast<size_t>(x2 - x1);
+    std::fill(first, first + count, value);
+    for (int32_t y = y1 + 1; y < y2; ++y) std::memcpy(row(y) + x1, first, count * sizeof(Pixel));
+}
+
+}  // namespace
+
 HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
     LogCall(Call("Clear", {count, flags, color}));
     IDirect3DSurface9* target = mState.renderTarget;
@@ -376,14 +390,14 @@ HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, 
         if ((flags & D3DCLEAR_TARGET) && target) {
             const int32_t x2 = std::min<int32_t>(r.x2, static_cast<int32_t>(target->Width()));
             const int32_t y2 = std::min<int32_t>(r.y2, static_cast<int32_t>(target->Height()));
-            for (int32_t y = r.y1; y < y2 && r.x1 < x2; ++y)
-                std::fill(target->Row32(y) + r.x1, target->Row32(y) + x2, color);
+            const auto row = [target](int32_t y) { return target->Row32(static_cast<UINT>(y)); };
+            if (r.y1 < y2 && r.x1 < x2) FillRows(row, r.x1, x2, r.y1, y2, static_cast<uint32_t>(color));
         }
         if (flags & D3DCLEAR_ZBUFFER) {
             const int32_t x2 = std::min<int32_t>(r.x2, static_cast<int32_t>(depth->Width()));
             const int32_t y2 = std::min<int32_t>(r.y2, static_cast<int32_t>(depth->Height()));
-            for (int32_t y = r.y1; y < y2 && r.x1 < x2; ++y)
-                std::fill(depth->Row16(y) + r.x1, depth->Row16(y) + x2, depthValue);
+            const auto row = [depth](int32_t y) { return depth->Row16(static_cast<UINT>(y)); };
+            if (r.y1 < y2 && r.x1 < x2) FillRows(row, r.x1, x2, r.y1, y2, depthValue);
         }
     }
     return S_OK;

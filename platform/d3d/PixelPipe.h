@@ -100,8 +100,9 @@ struct PixelPipe {
     }
 
     // Texture times diffuse (alpha times diffuse alpha when modulateAlpha) blended over dst with
-    // source alpha and its inverse on all four channels.
-    static void BlendModulated(uint32_t texel, float r, float g, float b, float a, bool modulateAlpha,
+    // source alpha and its inverse on all four channels, or on the colour channels only where
+    // destAlpha (0..255) weighs the destination's alpha.
+    static void BlendModulated(uint32_t texel, float r, float g, float b, float a, bool modulateAlpha, int destAlpha,
                                uint32_t& dst) {
         const int diffuse[4] = {Clamp255(b), Clamp255(g), Clamp255(r), modulateAlpha ? Clamp255(a) : 255};
         int src[4];
@@ -109,7 +110,8 @@ struct PixelPipe {
         uint32_t out = 0;
         for (int c = 0; c < 4; ++c) {
             const int d = int(dst >> (8 * c)) & 0xFF;
-            out |= static_cast<uint32_t>(std::min(255, Mul255(src[c], src[3]) + Mul255(d, 255 - src[3]))) << (8 * c);
+            const int weight = c == 3 && destAlpha >= 0 ? destAlpha : 255 - src[3];
+            out |= static_cast<uint32_t>(std::min(255, Mul255(src[c], src[3]) + Mul255(d, weight))) << (8 * c);
         }
         dst = out;
     }
@@ -162,8 +164,9 @@ struct PixelPipe {
 
     // Set-ups with a hard-wired pixel path: depth test LESSEQUAL, texture times diffuse; kOpaque: depth
     // writes, no blending, the texture's alpha; kBlended: blending by source alpha and its inverse on
-    // all channels, the texture's alpha or its product with the diffuse alpha; kTested: kOpaque with
-    // the alpha test. Only kTested has an alpha test.
+    // all channels (the destination's alpha may be weighed by the blend factor's instead), the texture's
+    // alpha or its product with the diffuse alpha; kTested: kOpaque with the alpha test. Only kTested has
+    // an alpha test.
     enum class FastPath { kNone, kOpaque, kBlended, kTested };
     FastPath ChooseFastPath() const {
         if (!zTest || zFunc != D3DCMP_LESSEQUAL || colorMode != StageMode::kModulate) return FastPath::kNone;
@@ -172,10 +175,15 @@ struct PixelPipe {
         if (!blend && zWrite && alphaMode == StageMode::kTexture) return FastPath::kOpaque;
         const bool overBlend = srcBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
                                blendOp == D3DBLENDOP_ADD && srcBlendAlpha == D3DBLEND_SRCALPHA &&
-                               destBlendAlpha == D3DBLEND_INVSRCALPHA && blendOpAlpha == D3DBLENDOP_ADD;
+                               (destBlendAlpha == D3DBLEND_INVSRCALPHA || destBlendAlpha == D3DBLEND_BLENDFACTOR) &&
+                               blendOpAlpha == D3DBLENDOP_ADD;
         if (blend && overBlend && (alphaMode == StageMode::kTexture || alphaMode == StageMode::kModulate))
             return FastPath::kBlended;
         return FastPath::kNone;
+    }
+    // kBlended: the weight of the destination's alpha, or -1 for the inverse source alpha.
+    int DestAlphaWeight() const {
+        return destBlendAlpha == D3DBLEND_BLENDFACTOR ? static_cast<int>(blendFactor >> 24) : -1;
     }
 
     // Shades one pixel and writes colour and depth; colour channels 0..255, z 0..1.
@@ -196,7 +204,7 @@ struct PixelPipe {
         }
         if constexpr (kPath == FastPath::kBlended) {
             BlendModulated(kTextured ? Sample(u, v, linear) : 0xFFFFFFFFu, r, g, b, a,
-                           alphaMode == StageMode::kModulate, *color);
+                           alphaMode == StageMode::kModulate, DestAlphaWeight(), *color);
             if (zWrite) *depth = static_cast<uint16_t>(zValue);
             return;
         }

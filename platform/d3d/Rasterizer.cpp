@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/d3d/Finite.h"
 #include "platform/d3d/RowEnds.h"
 #include "platform/d3d/SpanShader.h"
@@ -22,8 +26,9 @@ constexpr float kMaxTexel = 1 << 30;
 constexpr float kMaxLineEnd = 1e12f;
 constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-int64_t CeilDiv(int64_t a, int64_t b) { return -FloorDiv(-a, b); }
+// Whole pixels below and above a sub-pixel coordinate (the shift rounds towards minus infinity).
+int64_t FloorPixel(int64_t a) { return a >> kSubPixelBits; }
+int64_t CeilPixel(int64_t a) { return -(-a >> kSubPixelBits); }
 
 // llround of v times the sub-pixel count: the sum is exact in double.
 int64_t Snap(float v) {
@@ -279,23 +284,25 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
 
     const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const int xMin = static_cast<int>(std::max<int64_t>(CeilDiv(minX, kSubPixels), mClipLeft));
-    const int xMax = static_cast<int>(std::min<int64_t>(FloorDiv(maxX, kSubPixels), mClipRight - 1));
-    const int yBegin = static_cast<int>(std::max<int64_t>(CeilDiv(minY, kSubPixels), mClipTop));
-    const int yEnd = static_cast<int>(std::min<int64_t>(FloorDiv(maxY, kSubPixels), mClipBottom - 1)) + 1;
+    const int xMin = static_cast<int>(std::max<int64_t>(CeilPixel(minX), mClipLeft));
+    const int xMax = static_cast<int>(std::min<int64_t>(FloorPixel(maxX), mClipRight - 1));
+    const int yBegin = static_cast<int>(std::max<int64_t>(CeilPixel(minY), mClipTop));
+    const int yEnd = static_cast<int>(std::min<int64_t>(FloorPixel(maxY), mClipBottom - 1)) + 1;
     if (xMin > xMax || yBegin >= yEnd) return;
 
     // Edge a->b: E = A*px + B*py + C >= 0 inside, A = -(Yb - Ya), B = Xb - Xa; bias -1 off top-left edges.
     int64_t edges[3][3];
-    for (int e = 0; e < 3; ++e) {
-        const int i = e, j = (e + 1) % 3;
+    const auto edge = [&](int e, int i, int j) {
         const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
         const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
         const int64_t A = -dy, B = dx;
         edges[e][0] = A * kSubPixels;
         edges[e][1] = B * kSubPixels;
         edges[e][2] = -A * X[i] - B * Y[i] + (topLeft ? 0 : -1);
-    }
+    };
+    edge(0, 0, 1);
+    edge(1, 1, 2);
+    edge(2, 2, 0);
 
     // Attribute planes from the snapped positions.
     Gradients g;
@@ -304,23 +311,39 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
     const float x2 = X[2] / float(kSubPixels) - x0, y2 = Y[2] / float(kSubPixels) - y0;
     const float inverseArea = 1.0f / (x1 * y2 - x2 * y1);
     const bool perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
-    for (int k = 0; k < kAttributes; ++k) {
-        const float* p0 = &v[0]->z;
-        const float* p1 = &v[1]->z;
-        const float* p2 = &v[2]->z;
-        float a0 = p0[k], a1 = p1[k], a2 = p2[k];
-        if (mFlat && k >= 2 && k <= 5) {
-            // Flat shading: the first vertex's colour everywhere (the planes carry colour times 1/w).
-            const float* first = &a.z;
-            a0 = first[k] / a.invW * v[0]->invW;
-            a1 = first[k] / a.invW * v[1]->invW;
-            a2 = first[k] / a.invW * v[2]->invW;
+    const float* corner[3] = {&v[0]->z, &v[1]->z, &v[2]->z};
+    float flat[3][kAttributes];
+    if (mFlat) {
+        // Flat shading: the first vertex's colour everywhere (the planes carry colour times 1/w).
+        const float* first = &a.z;
+        for (int i = 0; i < 3; ++i) {
+            std::memcpy(flat[i], corner[i], sizeof flat[i]);
+            for (int k = 2; k <= 5; ++k) flat[i][k] = first[k] / a.invW * v[i]->invW;
+            corner[i] = flat[i];
         }
-        const float d1 = a1 - a0, d2 = a2 - a0;
+    }
+#if defined(__SSE2__)
+    // Four attributes at a time, each lane with the scalar form's operations in its order.
+    for (int k = 0; k < kAttributes; k += 4) {
+        const __m128 a0 = _mm_loadu_ps(corner[0] + k);
+        const __m128 d1 = _mm_sub_ps(_mm_loadu_ps(corner[1] + k), a0);
+        const __m128 d2 = _mm_sub_ps(_mm_loadu_ps(corner[2] + k), a0);
+        const __m128 inverse = _mm_set1_ps(inverseArea);
+        const __m128 dx = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d1, _mm_set1_ps(y2)), _mm_mul_ps(d2, _mm_set1_ps(y1))), inverse);
+        const __m128 dy = _mm_mul_ps(_mm_sub_ps(_mm_mul_ps(d2, _mm_set1_ps(x1)), _mm_mul_ps(d1, _mm_set1_ps(x2))), inverse);
+        _mm_storeu_ps(g.dx + k, dx);
+        _mm_storeu_ps(g.dy + k, dy);
+        _mm_storeu_ps(g.base + k,
+                      _mm_sub_ps(_mm_sub_ps(a0, _mm_mul_ps(dx, _mm_set1_ps(x0))), _mm_mul_ps(dy, _mm_set1_ps(y0))));
+    }
+#else
+    for (int k = 0; k < kAttributes; ++k) {
+        const float a0 = corner[0][k], d1 = corner[1][k] - a0, d2 = corner[2][k] - a0;
         g.dx[k] = (d1 * y2 - d2 * y1) * inverseArea;
         g.dy[k] = (d2 * x1 - d1 * x2) * inverseArea;
         g.base[k] = a0 - g.dx[k] * x0 - g.dy[k] * y0;
     }
+#endif
 
     bool linear = mTextured && mPipe.texture.linearMag;
     if (mTextured && mPipe.texture.linearMin != mPipe.texture.linearMag) {
@@ -391,10 +414,16 @@ void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yB
         int64_t left, right;
         ends.Next(left, right);
         if (left > right) continue;
-        float at[kAttributes];
-        for (int k = 0; k < kAttributes; ++k) at[k] = plane.base[k] + plane.dx[k] * left + plane.dy[k] * y;
         float* start = vector ? starts[batched] : starts[0];
-        std::memcpy(start, at, sizeof(at));
+#if defined(__SSE2__)
+        const __m128 fromLeft = _mm_set1_ps(static_cast<float>(left)), fromTop = _mm_set1_ps(static_cast<float>(y));
+        for (int k = 0; k < kAttributes; k += 4) {
+            const __m128 along = _mm_add_ps(_mm_loadu_ps(plane.base + k), _mm_mul_ps(_mm_loadu_ps(plane.dx + k), fromLeft));
+            _mm_storeu_ps(start + k, _mm_add_ps(along, _mm_mul_ps(_mm_loadu_ps(plane.dy + k), fromTop)));
+        }
+#else
+        for (int k = 0; k < kAttributes; ++k) start[k] = plane.base[k] + plane.dx[k] * left + plane.dy[k] * y;
+#endif
         uint32_t* color = target->Row32(static_cast<UINT>(y)) + left;
         uint16_t* depth = depthTarget ? depthTarget->Row16(static_cast<UINT>(y)) + left : nullptr;
         const int count = static_cast<int>(right - left + 1);

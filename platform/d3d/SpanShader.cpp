@@ -208,9 +208,15 @@ void ShadeQuad(const PixelPipe& pipe, const Span& span, int first, __m128i valid
         out = _mm_packus_epi16(source.lo, source.hi);
     } else {
         const Quad old = Widen(oldColor);
-        const auto over = [](__m128i src, __m128i dst) {
+        // The destination's alpha lanes weighed by the pipe's constant where it has one.
+        const int destAlpha = pipe.DestAlphaWeight();
+        const __m128i alphaLanes = destAlpha >= 0 ? _mm_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull))
+                                                  : _mm_setzero_si128();
+        const __m128i destAlphaWeight = _mm_set1_epi16(static_cast<short>(destAlpha));
+        const auto over = [&](__m128i src, __m128i dst) {
             const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-            return _mm_add_epi16(Mul255(src, a), Mul255(dst, _mm_sub_epi16(_mm_set1_epi16(255), a)));
+            const __m128i weight = Select(alphaLanes, destAlphaWeight, _mm_sub_epi16(_mm_set1_epi16(255), a));
+            return _mm_add_epi16(Mul255(src, a), Mul255(dst, weight));
         };
         out = _mm_packus_epi16(over(source.lo, old.lo), over(source.hi, old.hi));
     }

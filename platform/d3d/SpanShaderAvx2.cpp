@@ -265,9 +265,17 @@ template <PixelPipe::FastPath kPath, bool kLinear, bool kPaired>
             p.pass = _mm256_and_si256(p.pass, AlphaPasses(out, pipe.alphaFunc, pipe.alphaRef));
     } else {
         const Octet old = Widen(oldColor);
-        const auto over = [](__m256i src, __m256i dst) {
+        // The destination's alpha lanes weighed by the pipe's constant where it has one.
+        const int destAlpha = pipe.destBlendAlpha == D3DBLEND_BLENDFACTOR ? static_cast<int>(pipe.blendFactor >> 24) : -1;
+        const __m256i alphaLanes = destAlpha >= 0
+                                       ? _mm256_set1_epi64x(static_cast<long long>(0xFFFF000000000000ull))
+                                       : _mm256_setzero_si256();
+        const __m256i destAlphaWeight = _mm256_set1_epi16(static_cast<short>(destAlpha));
+        const auto over = [&](__m256i src, __m256i dst) {
             const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
-            return _mm256_add_epi16(Mul255(src, a), Mul255(dst, _mm256_sub_epi16(_mm256_set1_epi16(255), a)));
+            const __m256i weight =
+                _mm256_blendv_epi8(_mm256_sub_epi16(_mm256_set1_epi16(255), a), destAlphaWeight, alphaLanes);
+            return _mm256_add_epi16(Mul255(src, a), Mul255(dst, weight));
         };
         out = _mm256_packus_epi16(over(source.lo, old.lo), over(source.hi, old.hi));
     }

@@ -301,6 +301,64 @@ TEST_F(DeviceTest, AlphaTestedSpansGiveTheGeneralPathsPictures) {
     texture->Release();
 }
 
+// The figure's edges: blended by source alpha on the colour channels and the destination's alpha
+// weighed by the blend factor's, over a half-transparent clear. Every vector level gives the pixels of
+// the general path (depth test ALWAYS, which passes wherever LESSEQUAL does: one strip over a cleared
+// depth buffer), for each texture size and filter and both alpha set-ups.
+TEST_F(DeviceTest, BlendFactorAlphaSpansGiveTheGeneralPathsPictures) {
+    CreateDevice(37, 29);
+    SetPerspective(mDevice);
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    mDevice->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, TRUE);
+    mDevice->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_BLENDFACTOR);
+    mDevice->SetRenderState(D3DRS_BLENDFACTOR, 0xC0FFFFFF);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    const LitTexturedVertex slanted[] = {{-1.1f, -1.0f, 1.0f, 0xFFFFFFFF, -0.5f, 1.5f},
+                                         {1.2f, -1.0f, 3.0f, 0xC0FF8040, 1.5f, 1.5f},
+                                         {-1.1f, 1.0f, 1.5f, 0x80408020, -0.5f, -0.5f},
+                                         {1.2f, 1.0f, 2.0f, 0x20FF2080, 1.5f, -0.5f}};
+    const auto texel = [](UINT x, UINT y) {
+        return uint32_t(255 - 30 * x) << 24 | uint32_t(37 * x) << 16 | uint32_t(50 * y) << 8 | (x * y * 13 & 0xFF);
+    };
+    const auto draw = [&](DWORD depthFunc) {
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
+        mDevice->SetRenderState(D3DRS_ZFUNC, depthFunc);
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, slanted, sizeof(LitTexturedVertex)), S_OK);
+        return ReadBack();
+    };
+    for (UINT size : {8u, 6u}) {  // a power of two and not
+        IDirect3DTexture9* texture = MakeTexture(size, size, texel);
+        mDevice->SetTexture(0, texture);
+        for (DWORD filter : {DWORD(D3DTEXF_POINT), DWORD(D3DTEXF_LINEAR)}) {
+            for (DWORD alphaOp : {DWORD(D3DTOP_SELECTARG1), DWORD(D3DTOP_MODULATE)}) {
+                mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+                mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+                mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+                SetSimdLevel(Simd::kOff);
+                const std::vector<uint32_t> general = draw(D3DCMP_ALWAYS);
+                for (Simd level : SimdLevelsOffered()) {
+                    SetSimdLevel(level);
+                    EXPECT_EQ(draw(D3DCMP_LESSEQUAL), general)
+                        << SimdName(level) << " size " << size << " filter " << filter << " alpha " << alphaOp;
+                }
+                EXPECT_NE(std::count(general.begin(), general.end(), 0x60102030u), ptrdiff_t(general.size()));
+            }
+        }
+        mDevice->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    mDevice->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESSEQUAL);
+    mDevice->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+    SetSimdLevel(BestSimd());
+}
+
 struct RhwColorVertex {
     float x, y, z, rhw;
     D3DCOLOR color;
