@@ -389,6 +389,35 @@ TEST(Gallery, TheUploadedMoviesBoxShowsItsThreeLinks) {
     }
 }
 
+// Each link of the box is written in the skin's link colour (#1F63C7) and underlined under its whole caption.
+TEST(Gallery, TheUploadedMoviesBoxLinksAreBlueAndUnderlined) {
+    const PageRun run = RunPage("export-box");
+    ASSERT_TRUE(run.image.bitmap);
+    const gdi::Bitmap& screen = *run.image.bitmap;
+    int32_t links = 0;
+    for (const Control& c : run.controls) {
+        if (c.caption != "点击这里观看动画" && c.caption != "以贺卡发送给朋友" && c.caption != "将动画发送给朋友") continue;
+        ++links;
+        int32_t ink = 0, blue = 0, widestRow = 0;
+        for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, screen.Height()); ++y) {
+            int32_t row = 0;
+            for (int32_t x = std::max(c.left, 0); x < std::min(c.right, screen.Width()); ++x) {
+                const uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+                const int32_t r = static_cast<int32_t>(p >> 16), b = static_cast<int32_t>(p & 0xFF);
+                if (r > 160 && b > 160) continue;  // the white card
+                ++ink;
+                blue += b - r > 60;
+                ++row;
+            }
+            widestRow = std::max(widestRow, row);
+        }
+        EXPECT_GT(ink, 50) << c.caption;
+        EXPECT_GT(blue * 10, ink * 7) << c.caption;
+        EXPECT_GE(widestRow * 10, c.captionWidth * 9) << c.caption;
+    }
+    EXPECT_EQ(links, 3);
+}
+
 // The studio's category tree at (60, 60), rows of 24 pixels: the open category, its selected first
 // sub-category on the skin's selected row, the next one on white, each level one indent further in.
 TEST(Gallery, TheCategoryTreeShowsTheSelectedRowAndIndentsEachLevel) {
@@ -408,7 +437,7 @@ TEST(Gallery, TheCategoryTreeShowsTheSelectedRowAndIndentsEachLevel) {
     auto firstInk = [&](int32_t row) {
         for (int32_t x = 12; x < 150; ++x) {
             for (int32_t y = kTop + row * kRow + 4; y < kTop + (row + 1) * kRow - 4; ++y) {
-                if ((rgb(kLeft + x, y) & 0xFF) < 128) return x;
+                if ((rgb(kLeft + x, y) & 0xFF) < 170) return x;  // the skin's text colour, #1F3552
             }
         }
         return -1;
@@ -419,6 +448,17 @@ TEST(Gallery, TheCategoryTreeShowsTheSelectedRowAndIndentsEachLevel) {
         EXPECT_GE(firstInk(row), 40) << row;
         EXPECT_LE(firstInk(row), 43) << row;
     }
+    // The expand marks before the names: the open category's and the closed 配饰's (row 4, three
+    // children); 下装 (row 3) has no children and no mark.
+    auto markInk = [&](int32_t row) {
+        int32_t ink = 0;
+        for (int32_t x = 0; x < 12; ++x)
+            for (int32_t y = kTop + row * kRow; y < kTop + (row + 1) * kRow; ++y) ink += (rgb(kLeft + x, y) & 0xFF) < 170;
+        return ink;
+    };
+    EXPECT_GE(markInk(0), 15);
+    EXPECT_EQ(markInk(3), 0);
+    EXPECT_GE(markInk(4), 15);
 }
 
 // The shop tab at (20, 20): the cells' pictures from the catalogue, and the hovered fifth cell on the
