@@ -7,6 +7,7 @@
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/StringTable.h"
 
 namespace ui {
 namespace {
@@ -22,7 +23,18 @@ struct ButtonSpec {
     std::string_view text;
 };
 
+// The buttons in the program's language, with the same mnemonics in both.
 std::vector<ButtonSpec> ButtonsOf(UINT type) {
+    if (GetStringLanguage() == kLanguageChinese) {
+        switch (type & MB_TYPEMASK) {
+            case MB_OKCANCEL: return {{IDOK, "确定"}, {IDCANCEL, "取消(&C)"}};
+            case MB_ABORTRETRYIGNORE: return {{IDABORT, "中止(&A)"}, {IDRETRY, "重试(&R)"}, {IDIGNORE, "忽略(&I)"}};
+            case MB_YESNOCANCEL: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}, {IDCANCEL, "取消(&C)"}};
+            case MB_YESNO: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}};
+            case MB_RETRYCANCEL: return {{IDRETRY, "重试(&R)"}, {IDCANCEL, "取消(&C)"}};
+            default: return {{IDOK, "确定"}};
+        }
+    }
     switch (type & MB_TYPEMASK) {
         case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "&Cancel"}};
         case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
@@ -32,6 +44,8 @@ std::vector<ButtonSpec> ButtonsOf(UINT type) {
         default: return {{IDOK, "OK"}};
     }
 }
+
+std::string_view EmptyCaption() { return GetStringLanguage() == kLanguageChinese ? "错误" : "Error"; }
 
 // The icon of the box: a coloured square with its sign.
 void DrawIcon(gdi::Dc& dc, UINT icon, const win::RECT& rect) {
@@ -149,7 +163,7 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
                                 win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | DS_SETFONT | DS_MODALFRAME |
                                     DS_CENTER | win::WS_VISIBLE,
                                 0,
-                                caption.empty() ? std::string_view("Error") : std::string_view(caption),
+                                caption.empty() ? EmptyCaption() : std::string_view(caption),
                                 kFace,
                                 kPointSize,
                                 0,
