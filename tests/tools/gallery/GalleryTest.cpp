@@ -538,6 +538,27 @@ TEST(Gallery, TheAnimationInfoBoxShowsNameCategoryAndLengthAboveTheRow) {
     }
 }
 
+// The timeline card's right edge (x 800) runs unbroken beside the three time labels, which keep
+// their whole "mm:ss".
+TEST(Gallery, TheTimelineCardsBorderRunsBesideItsTimeLabels) {
+    const PageRun run = RunPage("timeline");
+    ASSERT_TRUE(run.image.bitmap);
+    int32_t gaps = 0;
+    for (int32_t y = 40 + 8; y < 40 + 52; ++y) {
+        const uint32_t p = run.image.bitmap->Row(y)[800] & 0xFFFFFF;
+        gaps += (p & 0xFF) > 0xF0 && (p >> 16) > 0xE0;  // white: the card's or a label's face
+    }
+    EXPECT_EQ(gaps, 0);
+    int32_t labels = 0;
+    for (const Control& c : run.controls) {
+        if (c.kind != "Static" || c.caption.size() != 5 || c.caption[2] != ':') continue;
+        ++labels;
+        EXPECT_LE(c.right, 40 + 756) << c.caption;
+        EXPECT_LE(c.captionWidth, c.right - c.left) << c.caption;
+    }
+    EXPECT_EQ(labels, 3);
+}
+
 // The timeline at (40, 40): the motion row from (96, 46) with marks where the three motions end (175,
 // 420) and its closing line (629) on its fill, the voice from the row's start, the music moved to
 // 105 .. 595, and the playhead at 5.2 s (364) in red over the rows.

@@ -115,7 +115,8 @@ bool TrackPanel::Create(const win::RECT& rect, ui::Wnd* parent) {
 
 void TrackPanel::MakeRowControls(int32_t row, ui::Static& label, ui::Button& button, win::UINT buttonId) {
     const int32_t down = row * kRowStep;
-    label.Create(FormatTime(0), kChildStyle, {715, 3 + down, 765, gLayout.TRACK_HEIGHT + down}, this, 0xFFFF);
+    // Inside the card's right edge and its rounded corners.
+    label.Create(FormatTime(0), kChildStyle, {715, 3 + down, 754, gLayout.TRACK_HEIGHT + down}, this, 0xFFFF);
     if (button.Create("C", kChildStyle | ui::BS_PUSHBUTTON, {688, 2 + down, 704, 18 + down}, this, buttonId)) {
         button.EnableWindow(false);
     }
