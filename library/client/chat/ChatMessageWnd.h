@@ -28,6 +28,8 @@ public:
     void AppendMessage(const ChatMessageItem& record);
 
 private:
+    std::string FittedRule(const std::string& text) const;
+
     std::unique_ptr<gdi::Font> mFont;
 };
 

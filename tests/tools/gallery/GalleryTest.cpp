@@ -203,6 +203,41 @@ TEST(Gallery, TheChatPageShowsTheInputWindowUnderTheMessageWindow) {
     }
 }
 
+// The room's separator line stays on the date's line: the text's second line is already the first
+// member's entry, in the blue of the system notes.
+TEST(Gallery, TheChatRoomsSeparatorFitsTheMessageWindow) {
+    for (const char* language : {"zh", "en"}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("chat", language);
+        ASSERT_TRUE(run.image.bitmap);
+        const gdi::Bitmap& screen = *run.image.bitmap;
+        // Text lines: runs of rows with dark or blue ink in the text column (355, 291)-(655, 560).
+        std::vector<std::pair<int32_t, int32_t>> lines;  // first row, blue share in per cent
+        int32_t ink = 0, blue = 0, first = -1;
+        for (int32_t y = 291; y < 560; ++y) {
+            int32_t rowInk = 0, rowBlue = 0;
+            for (int32_t x = 355; x < 655; ++x) {
+                const uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+                const int32_t r = int32_t(p >> 16), b = int32_t(p & 0xFF);
+                if (r > 0xA0 && b > 0xA0) continue;
+                ++rowInk;
+                rowBlue += b - r > 0x60;
+            }
+            if (rowInk && first < 0) first = y;
+            ink += rowInk;
+            blue += rowBlue;
+            if (!rowInk && first >= 0) {
+                lines.push_back({first, 100 * blue / std::max(1, ink)});
+                first = -1;
+                ink = blue = 0;
+            }
+        }
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_LT(lines[0].second, 20) << "the date and the separator";
+        EXPECT_GT(lines[1].second, 60) << "the first note, at " << lines[1].first;
+    }
+}
+
 TEST(Gallery, TheFriendsPageShowsTheFriendsAndTheChatHistoryInItsColours) {
     for (const char* language : {"zh", "en"}) {
         SCOPED_TRACE(language);
