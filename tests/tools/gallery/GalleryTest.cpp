@@ -594,6 +594,28 @@ TEST(Gallery, TheTimelineCardsBorderRunsBesideItsTimeLabels) {
     EXPECT_EQ(labels, 3);
 }
 
+// The three clear buttons (x 728 .. 744) show their picture, a cross, and no letter over it.
+TEST(Gallery, TheTimelinesClearButtonsShowACross) {
+    const PageRun run = RunPage("timeline");
+    ASSERT_TRUE(run.image.bitmap);
+    int32_t buttons = 0;
+    for (const Control& c : run.controls) {
+        if (c.kind != "Button") continue;
+        ++buttons;
+        EXPECT_EQ(c.caption, "");
+        // The cross's centre and its four arms are ink, the middle of its sides the face.
+        auto dark = [&](int32_t x, int32_t y) {
+            const uint32_t p = run.image.bitmap->Row(y)[x] & 0xFFFFFF;
+            return (p & 0xFF) < 0xC8 && (p >> 16) < 0xC8;
+        };
+        const int32_t cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2;
+        EXPECT_TRUE(dark(cx, cy) || dark(cx - 1, cy - 1)) << c.left << "," << c.top;
+        EXPECT_TRUE(dark(cx - 3, cy - 3) || dark(cx - 2, cy - 2)) << c.left << "," << c.top;
+        EXPECT_FALSE(dark(cx - 3, cy) && dark(cx - 3, cy - 1)) << "a letter's stroke at " << c.left << "," << c.top;
+    }
+    EXPECT_EQ(buttons, 3);
+}
+
 // The timeline at (40, 40): the motion row from (96, 46) with marks where the three motions end (175,
 // 420) and its closing line (629) on its fill, the voice from the row's start, the music moved to
 // 105 .. 595, and the playhead at 5.2 s (364) in red over the rows.

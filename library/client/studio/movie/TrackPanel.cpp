@@ -18,6 +18,7 @@
 #include "library/common/TrackUiData.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/WindowDc.h"
+#include "platform/skin/SkinnedControls.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -109,6 +110,10 @@ bool TrackPanel::Create(const win::RECT& rect, ui::Wnd* parent) {
     WndMethod::SkinButton(mAnimationClear.GetSafeHwnd(), kAnimationClearSkinId);
     WndMethod::SkinButton(mVoiceClear.GetSafeHwnd(), kVoiceClearSkinId);
     WndMethod::SkinButton(mMusicClear.GetSafeHwnd(), kMusicClearSkinId);
+    // A clear button whose skin has its picture shows the picture alone.
+    for (ui::Button* button : {&mAnimationClear, &mVoiceClear, &mMusicClear}) {
+        if (button->GetSafeHwnd() && skin::HasControlSkin(button->GetSafeHwnd(), skin::kButtonCut)) button->SetWindowText("");
+    }
     if (mVoiceRow) mVoiceRow->DisableDrag();
     return true;
 }
