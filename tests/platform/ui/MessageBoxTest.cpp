@@ -83,11 +83,18 @@ TEST_F(MessageBoxTest, ButtonsAndCaptionFollowTheProgramsLanguage) {
         texts.clear();
         win::SetTimer(owner, 1, 1, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
             win::KillTimer(hwnd, 1);
-            win::HWND box = win::GetActiveWindow();
-            texts.push_back(win::GetWindowText(box));
-            for (win::HWND child = win::GetWindow(box, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT))
-                if (win::GetClassName(child) == "Button") texts.push_back(win::GetWindowText(child));
-            win::PostMessage(box, win::WM_COMMAND, ui::IDCANCEL, 0);
+            // The box of this text (other tests' windows may still be up).
+            for (win::HWND box : win::GetTopLevelWindows()) {
+                std::vector<std::string> shown{win::GetWindowText(box)};
+                bool ours = false;
+                for (win::HWND child = win::GetWindow(box, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+                    if (win::GetClassName(child) == "Button") shown.push_back(win::GetWindowText(child));
+                    ours = ours || win::GetWindowText(child) == "上传失败, 请重试";
+                }
+                if (!ours) continue;
+                texts = shown;
+                win::PostMessage(box, win::WM_COMMAND, ui::IDCANCEL, 0);
+            }
         });
         ui::MessageBox(owner, "上传失败, 请重试", "", type);
         if (!texts.empty()) std::sort(texts.begin() + 1, texts.end());  // the caption, then the buttons in order of text
