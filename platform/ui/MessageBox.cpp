@@ -25,23 +25,20 @@ struct ButtonSpec {
 
 // The buttons in the program's language, with the same mnemonics in both.
 std::vector<ButtonSpec> ButtonsOf(UINT type) {
-    if (GetStringLanguage() == kLanguageChinese) {
-        switch (type & MB_TYPEMASK) {
-            case MB_OKCANCEL: return {{IDOK, "确定"}, {IDCANCEL, "取消(&C)"}};
-            case MB_ABORTRETRYIGNORE: return {{IDABORT, "中止(&A)"}, {IDRETRY, "重试(&R)"}, {IDIGNORE, "忽略(&I)"}};
-            case MB_YESNOCANCEL: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}, {IDCANCEL, "取消(&C)"}};
-            case MB_YESNO: return {{IDYES, "是(&Y)"}, {IDNO, "否(&N)"}};
-            case MB_RETRYCANCEL: return {{IDRETRY, "重试(&R)"}, {IDCANCEL, "取消(&C)"}};
-            default: return {{IDOK, "确定"}};
-        }
-    }
+    const bool chinese = GetStringLanguage() == kLanguageChinese;
+    const auto button = [chinese](int32_t id, std::string_view english, std::string_view chineseText) {
+        return ButtonSpec{id, chinese ? chineseText : english};
+    };
+    const ButtonSpec ok = button(IDOK, "OK", "确定"), cancel = button(IDCANCEL, "&Cancel", "取消(&C)");
+    const ButtonSpec yes = button(IDYES, "&Yes", "是(&Y)"), no = button(IDNO, "&No", "否(&N)");
+    const ButtonSpec retry = button(IDRETRY, "&Retry", "重试(&R)");
     switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "&Cancel"}};
-        case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-        case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "&Cancel"}};
-        case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-        case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "&Cancel"}};
-        default: return {{IDOK, "OK"}};
+        case MB_OKCANCEL: return {ok, cancel};
+        case MB_ABORTRETRYIGNORE: return {button(IDABORT, "&Abort", "中止(&A)"), retry, button(IDIGNORE, "&Ignore", "忽略(&I)")};
+        case MB_YESNOCANCEL: return {yes, no, cancel};
+        case MB_YESNO: return {yes, no};
+        case MB_RETRYCANCEL: return {retry, cancel};
+        default: return {ok};
     }
 }
 
