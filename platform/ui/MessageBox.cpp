@@ -7,6 +7,7 @@
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/StringTable.h"
 
 namespace ui {
 namespace {
@@ -22,16 +23,26 @@ struct ButtonSpec {
     std::string_view text;
 };
 
+// The buttons in the program's language, with the same mnemonics in both.
 std::vector<ButtonSpec> ButtonsOf(UINT type) {
+    const bool chinese = GetStringLanguage() == kLanguageChinese;
+    const auto button = [chinese](int32_t id, std::string_view english, std::string_view chineseText) {
+        return ButtonSpec{id, chinese ? chineseText : english};
+    };
+    const ButtonSpec ok = button(IDOK, "OK", "确定"), cancel = button(IDCANCEL, "&Cancel", "取消(&C)");
+    const ButtonSpec yes = button(IDYES, "&Yes", "是(&Y)"), no = button(IDNO, "&No", "否(&N)");
+    const ButtonSpec retry = button(IDRETRY, "&Retry", "重试(&R)");
     switch (type & MB_TYPEMASK) {
-        case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "&Cancel"}};
-        case MB_ABORTRETRYIGNORE: return {{IDABORT, "&Abort"}, {IDRETRY, "&Retry"}, {IDIGNORE, "&Ignore"}};
-        case MB_YESNOCANCEL: return {{IDYES, "&Yes"}, {IDNO, "&No"}, {IDCANCEL, "&Cancel"}};
-        case MB_YESNO: return {{IDYES, "&Yes"}, {IDNO, "&No"}};
-        case MB_RETRYCANCEL: return {{IDRETRY, "&Retry"}, {IDCANCEL, "&Cancel"}};
-        default: return {{IDOK, "OK"}};
+        case MB_OKCANCEL: return {ok, cancel};
+        case MB_ABORTRETRYIGNORE: return {button(IDABORT, "&Abort", "中止(&A)"), retry, button(IDIGNORE, "&Ignore", "忽略(&I)")};
+        case MB_YESNOCANCEL: return {yes, no, cancel};
+        case MB_YESNO: return {yes, no};
+        case MB_RETRYCANCEL: return {retry, cancel};
+        default: return {ok};
     }
 }
+
+std::string_view EmptyCaption() { return GetStringLanguage() == kLanguageChinese ? "错误" : "Error"; }
 
 // The icon of the box: a coloured square with its sign.
 void DrawIcon(gdi::Dc& dc, UINT icon, const win::RECT& rect) {
@@ -149,7 +160,7 @@ int MessageBox(HWND owner, const std::string& text, const std::string& caption, 
                                 win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | DS_SETFONT | DS_MODALFRAME |
                                     DS_CENTER | win::WS_VISIBLE,
                                 0,
-                                caption.empty() ? std::string_view("Error") : std::string_view(caption),
+                                caption.empty() ? EmptyCaption() : std::string_view(caption),
                                 kFace,
                                 kPointSize,
                                 0,

@@ -19,7 +19,7 @@ constexpr uint32_t kMessageBoxTemplateId = 0xFFF1;
 
 // The id of the button chosen (IDOK, IDCANCEL, IDYES, IDNO ...). Esc and the close box answer
 // IDCANCEL where the box has a Cancel button, IDOK in a box of only OK, and nothing otherwise.
-// An empty caption shows "Error".
+// The buttons and the caption of an empty one ("Error") follow the string tables' language.
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, UINT type = MB_OK);
 
 }  // namespace ui

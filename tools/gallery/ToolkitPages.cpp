@@ -12,6 +12,7 @@
 #include "library/common/ApplicationBase.h"
 #include "library/common/Random.h"
 #include "library/common/EventDispatcher.h"
+#include "library/common/Helper.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/ui/ControlConstants.h"
@@ -78,7 +79,11 @@ bool UseSampleSkin() {
     if (temporary.empty()) return false;
     const std::string folder = temporary + "/skin";
     std::string error;
-    return tavlin::UnpackSkinArchive(SampleSkinFile(), folder, error) && skin::SkinLibrary::Instance().LoadSkin(folder);
+    if (!tavlin::UnpackSkinArchive(SampleSkinFile(), folder, error) || !skin::SkinLibrary::Instance().LoadSkin(folder))
+        return false;
+    // Colours read from skin elements (links, text), as in the program.
+    tavlin::Helper::Hooks().skinBackgroundColor = &tavlin::WndMethod::GetSkinBackgroundColor;
+    return true;
 }
 
 std::vector<std::unique_ptr<ui::Wnd>> OpenToolkit() {

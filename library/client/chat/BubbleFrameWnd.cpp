@@ -1,5 +1,6 @@
 #include "library/client/chat/BubbleFrameWnd.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "library/client/audio/SoundEngine.h"
@@ -158,12 +159,23 @@ bool BubbleFrameWnd::CopyFrame() {
     return true;
 }
 
+namespace {
+
+bool IsClosingMark(std::string_view character) {
+    static constexpr std::string_view kMarks[] = {",", ".", "!", "?", ";", ":", ")", "]", "}", "，", "。", "！",
+                                                  "？", "；", "：", "、", "）", "》", "」", "』", "”", "’", "…"};
+    return std::find(std::begin(kMarks), std::end(kMarks), character) != std::end(kMarks);
+}
+
+}  // namespace
+
 std::string BubbleFrameWnd::WrapText(int32_t columns, const std::string& source) {
     std::string out;
     int32_t column = 0;
     std::string_view rest = source;
     while (!rest.empty()) {
-        if (column >= columns) {
+        // A closing mark stays at the end of its line rather than start a line of its own.
+        if (column >= columns && !(column <= columns + 1 && IsClosingMark(rest.substr(0, CharLength(rest))))) {
             out += '\n';
             column = 0;
         }

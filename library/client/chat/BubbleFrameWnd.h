@@ -47,7 +47,7 @@ public:
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
 
     // Breaks the text into lines of at most `columns` columns (a non-ASCII character takes two and is
-    // never split, so a line may reach columns + 1).
+    // never split, so a line may reach columns + 1); a closing mark at the break stays on its line.
     static std::string WrapText(int32_t columns, const std::string& source);
     // Writes the wrapped text into the image's area in the colour: one line centred, several left
     // aligned, 20 pixels apart; the pixels of exactly that colour become opaque.

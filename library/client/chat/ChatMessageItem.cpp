@@ -243,7 +243,7 @@ void UserPresenceNotice::WriteParams(KeyValueParams& params) const {
 // ---- RoomCreate, RoomClear, DailyAlarm ----
 
 void RoomCreate::ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const {
-    segments.push_back({CommonColor(), DateTimeText() + Text(kSeparatorString) + "\n"});
+    segments.push_back({CommonColor(), DateTimeText() + Text(kSeparatorString) + "\n", true});
 }
 
 void RoomCreate::WriteXml(TiXmlElement* page) const {
@@ -256,7 +256,7 @@ void RoomCreate::WriteText(std::ostream& out) const {
 }
 
 void RoomClear::ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const {
-    segments.push_back({CommonColor(), Text(kSeparatorString) + "\n"});
+    segments.push_back({CommonColor(), Text(kSeparatorString) + "\n", true});
 }
 
 void RoomClear::WriteXml(TiXmlElement* page) const {

@@ -22,6 +22,7 @@ struct ServerChatInf;
 struct ChatTextSegment {
     win::COLORREF color = 0;
     std::string text;
+    bool rule = false;  // a separator line: shown cut to the control's width
 };
 
 // One record of the chat log: shown in the message control, in history pages and in the exported

@@ -17,6 +17,7 @@
 #include "library/common/LayoutKeys.h"
 #include "library/common/Logger.h"
 #include "library/common/UEC.h"
+#include "platform/gdi/Dc.h"
 #include "platform/gdi/Font.h"
 #include "platform/ui/CommonControlConstants.h"
 #include "platform/ui/Constants.h"
@@ -33,6 +34,8 @@ constexpr int32_t kWindowSkinType = 102;
 constexpr int32_t kWindowSkinId = 160;
 constexpr int32_t kDefaultFontSize = -90;
 constexpr int32_t kCtrlLeft = 4;
+// The text's margins and the vertical scroll bar.
+constexpr int32_t kRuleMargin = 24;
 // The whole log of a long session fits.
 constexpr long kTextLimit = 1L << 24;
 
@@ -56,6 +59,20 @@ bool ChatMessageCtrl::CreateCtrl(const win::RECT& rect, ui::Wnd* parent, uint32_
     return true;
 }
 
+// The rule's line cut at a character so that it fits the text width on one line.
+std::string ChatMessageCtrl::FittedRule(const std::string& text) const {
+    const bool newline = !text.empty() && text.back() == '\n';
+    std::string line = newline ? text.substr(0, text.size() - 1) : text;
+    gdi::Dc measure(gdi::Bitmap::Create(1, 1, true));
+    measure.SelectFont(*mFont);
+    const int32_t width = GetClientRect().Width() - kRuleMargin;
+    while (!line.empty() && measure.GetTextExtent(line).cx > width) {
+        while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
+        if (!line.empty()) line.pop_back();
+    }
+    return newline ? line + "\n" : line;
+}
+
 void ChatMessageCtrl::AppendMessage(const ChatMessageItem& record) {
     std::vector<ChatTextSegment> segments;
     record.ShowInMessageCtrl(segments);
@@ -74,7 +91,7 @@ void ChatMessageCtrl::AppendMessage(const ChatMessageItem& record) {
         format.dwEffects = 0;
         format.crTextColor = segment.color;
         SetSelectionCharFormat(format);
-        ReplaceSel(segment.text);
+        ReplaceSel(segment.rule ? FittedRule(segment.text) : segment.text);
     }
     mRecordLengths.push_back(length() - before);
     if (mRecordLengths.size() > kMaxRecords + kTrimBatch) {

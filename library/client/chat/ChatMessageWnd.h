@@ -34,6 +34,8 @@ public:
     size_t GetRecordCount() const { return mRecordLengths.size(); }
 
 private:
+    std::string FittedRule(const std::string& text) const;
+
     std::unique_ptr<gdi::Font> mFont;
     std::deque<int> mRecordLengths;  // characters of each shown record, oldest first
 };

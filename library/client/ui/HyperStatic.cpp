@@ -4,7 +4,11 @@
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/UEC.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/skin/SkinLibrary.h"
+#include "platform/skin/SkinnedControls.h"
 #include "platform/sys/Process.h"
+#include "platform/ui/ControlConstants.h"
 #include "platform/ui/Pictures.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -68,6 +72,35 @@ bool HyperStatic::OnSetCursor(win::HWND hwnd, win::UINT hitTest, win::UINT messa
         return true;
     }
     return ui::Static::OnSetCursor(hwnd, hitTest, message);
+}
+
+// The static's look, the text in the link colour and underlined.
+void HyperStatic::OnPaint() {
+    gdi::PaintDc dc(GetSafeHwnd());
+    const gdi::Rect client = GetClientRect();
+    if (!skin::DrawControlPart(GetSafeHwnd(), skin::kStaticCut, 0, dc, client)) {
+        const win::HWND parent = win::GetParent(GetSafeHwnd());
+        const win::LRESULT brush = parent ? win::SendMessage(parent, ui::WM_CTLCOLORSTATIC, reinterpret_cast<win::WPARAM>(&dc),
+                                                             reinterpret_cast<win::LPARAM>(GetSafeHwnd()))
+                                          : 0;
+        if (brush) dc.FillRect(client, *reinterpret_cast<const gdi::Brush*>(brush));
+        else dc.FillSolidRect(client, skin::SkinLibrary::kDefaultPlainColor);
+    }
+    gdi::LogFont logFont;
+    const auto* font = reinterpret_cast<const gdi::Font*>(SendMessage(ui::WM_GETFONT));
+    if (!font || !font->GetLogFont(logFont)) gdi::Font::Default().GetLogFont(logFont);
+    logFont.lfUnderline = 1;
+    gdi::Font underlined;
+    if (underlined.CreateFontIndirect(logFont)) dc.SelectFont(underlined);
+    const uint32_t color = Helper::GetSkinBackgroundColor(kLinkColorSkinId);
+    dc.SetTextColor(color ? color : kFallbackLinkColor);
+    dc.SetBkMode(gdi::TRANSPARENT);
+    const auto style = static_cast<win::DWORD>(win::GetWindowLongPtr(GetSafeHwnd(), win::GWL_STYLE));
+    uint32_t format = (style & ui::SS_NOPREFIX) ? gdi::DT_NOPREFIX : 0;
+    if ((style & ui::SS_TYPEMASK) == ui::SS_CENTER) format |= gdi::DT_CENTER;
+    if ((style & ui::SS_TYPEMASK) == ui::SS_RIGHT) format |= gdi::DT_RIGHT;
+    format |= (style & ui::SS_CENTERIMAGE) ? gdi::DT_SINGLELINE | gdi::DT_VCENTER : gdi::DT_WORDBREAK;
+    dc.DrawText(GetWindowText(), client, format);
 }
 
 void HyperStatic::OnDestroy() {

@@ -65,11 +65,14 @@ private:
     QueryChatLinkOwner* mOwner;
 };
 
-// A link-style static (SS_NOTIFY) with the hand cursor that runs its command on every press.
+// A link-style static (SS_NOTIFY) with the hand cursor that runs its command on every press, its
+// text underlined in the skin's link colour.
 class HyperStatic : public ui::Static {
 public:
     static constexpr uint32_t kHandCursor = 32649;
     static constexpr uint32_t kFallbackCursor = 198;
+    static constexpr int32_t kLinkColorSkinId = 119;
+    static constexpr uint32_t kFallbackLinkColor = 0x00C7631Fu;  // COLORREF of #1F63C7
 
     HyperStatic();
     std::string_view GetRuntimeClassName() const override { return "HyperStatic"; }
@@ -80,6 +83,7 @@ protected:
     void OnLButtonDown(win::UINT flags, win::POINT point) override;
     bool OnSetCursor(win::HWND hwnd, win::UINT hitTest, win::UINT message) override;
     void OnDestroy() override;
+    void OnPaint() override;
 
 private:
     std::unique_ptr<HyperStaticCommand> mCommand;

@@ -1,9 +1,11 @@
 #include "platform/ui/MessageBox.h"
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "platform/ui/StringTable.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {
@@ -132,6 +134,43 @@ TEST_F(MessageBoxTest, TextTallerThanTheScreenIsCutWithAnEllipsis) {
     EXPECT_LT(shown.size(), 16384u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "…");
     EXPECT_EQ(text.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+}
+
+// Under Chinese the box is Chinese as a whole: its buttons and the caption of an empty one.
+TEST_F(MessageBoxTest, ButtonsAndCaptionFollowTheProgramsLanguage) {
+    ui::SetHeadlessModalLoops(true);
+    static std::vector<std::string> texts;
+    win::HWND owner = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "owner", win::WS_POPUP | win::WS_VISIBLE, 0, 0,
+                                          100, 100, nullptr, 0, nullptr);
+    const auto shownTexts = [&](ui::UINT type) {
+        texts.clear();
+        win::SetTimer(owner, 1, 1, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+            win::KillTimer(hwnd, 1);
+            // The box of this text (other tests' windows may still be up).
+            for (win::HWND box : win::GetTopLevelWindows()) {
+                std::vector<std::string> shown{win::GetWindowText(box)};
+                bool ours = false;
+                for (win::HWND child = win::GetWindow(box, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+                    if (win::GetClassName(child) == "Button") shown.push_back(win::GetWindowText(child));
+                    ours = ours || win::GetWindowText(child) == "上传失败, 请重试";
+                }
+                if (!ours) continue;
+                texts = shown;
+                win::PostMessage(box, win::WM_COMMAND, ui::IDCANCEL, 0);
+            }
+        });
+        ui::MessageBox(owner, "上传失败, 请重试", "", type);
+        if (!texts.empty()) std::sort(texts.begin() + 1, texts.end());  // the caption, then the buttons in order of text
+        return texts;
+    };
+    const uint16_t language = ui::GetStringLanguage();
+    ui::SetStringLanguage(ui::kLanguageChinese);
+    EXPECT_EQ(shownTexts(ui::MB_OK), (std::vector<std::string>{"错误", "确定"}));
+    EXPECT_EQ(shownTexts(ui::MB_YESNOCANCEL), (std::vector<std::string>{"错误", "取消(&C)", "否(&N)", "是(&Y)"}));
+    ui::SetStringLanguage(ui::kLanguageEnglish);
+    EXPECT_EQ(shownTexts(ui::MB_OK), (std::vector<std::string>{"Error", "OK"}));
+    ui::SetStringLanguage(language);
+    win::DestroyWindow(owner);
 }
 
 }  // namespace

@@ -203,6 +203,41 @@ TEST(Gallery, TheChatPageShowsTheInputWindowUnderTheMessageWindow) {
     }
 }
 
+// The room's separator line stays on the date's line: the text's second line is already the first
+// member's entry, in the blue of the system notes.
+TEST(Gallery, TheChatRoomsSeparatorFitsTheMessageWindow) {
+    for (const char* language : {"zh", "en"}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("chat", language);
+        ASSERT_TRUE(run.image.bitmap);
+        const gdi::Bitmap& screen = *run.image.bitmap;
+        // Text lines: runs of rows with dark or blue ink in the text column (355, 291)-(655, 560).
+        std::vector<std::pair<int32_t, int32_t>> lines;  // first row, blue share in per cent
+        int32_t ink = 0, blue = 0, first = -1;
+        for (int32_t y = 291; y < 560; ++y) {
+            int32_t rowInk = 0, rowBlue = 0;
+            for (int32_t x = 355; x < 655; ++x) {
+                const uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+                const int32_t r = int32_t(p >> 16), b = int32_t(p & 0xFF);
+                if (r > 0xA0 && b > 0xA0) continue;
+                ++rowInk;
+                rowBlue += b - r > 0x60;
+            }
+            if (rowInk && first < 0) first = y;
+            ink += rowInk;
+            blue += rowBlue;
+            if (!rowInk && first >= 0) {
+                lines.push_back({first, 100 * blue / std::max(1, ink)});
+                first = -1;
+                ink = blue = 0;
+            }
+        }
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_LT(lines[0].second, 20) << "the date and the separator";
+        EXPECT_GT(lines[1].second, 60) << "the first note, at " << lines[1].first;
+    }
+}
+
 TEST(Gallery, TheFriendsPageShowsTheFriendsAndTheChatHistoryInItsColours) {
     for (const char* language : {"zh", "en"}) {
         SCOPED_TRACE(language);
@@ -389,6 +424,35 @@ TEST(Gallery, TheUploadedMoviesBoxShowsItsThreeLinks) {
     }
 }
 
+// Each link of the box is written in the skin's link colour (#1F63C7) and underlined under its whole caption.
+TEST(Gallery, TheUploadedMoviesBoxLinksAreBlueAndUnderlined) {
+    const PageRun run = RunPage("export-box");
+    ASSERT_TRUE(run.image.bitmap);
+    const gdi::Bitmap& screen = *run.image.bitmap;
+    int32_t links = 0;
+    for (const Control& c : run.controls) {
+        if (c.caption != "点击这里观看动画" && c.caption != "以贺卡发送给朋友" && c.caption != "将动画发送给朋友") continue;
+        ++links;
+        int32_t ink = 0, blue = 0, widestRow = 0;
+        for (int32_t y = std::max(c.top, 0); y < std::min(c.bottom, screen.Height()); ++y) {
+            int32_t row = 0;
+            for (int32_t x = std::max(c.left, 0); x < std::min(c.right, screen.Width()); ++x) {
+                const uint32_t p = screen.Row(y)[x] & 0xFFFFFF;
+                const int32_t r = static_cast<int32_t>(p >> 16), b = static_cast<int32_t>(p & 0xFF);
+                if (r > 160 && b > 160) continue;  // the white card
+                ++ink;
+                blue += b - r > 60;
+                ++row;
+            }
+            widestRow = std::max(widestRow, row);
+        }
+        EXPECT_GT(ink, 50) << c.caption;
+        EXPECT_GT(blue * 10, ink * 7) << c.caption;
+        EXPECT_GE(widestRow * 10, c.captionWidth * 9) << c.caption;
+    }
+    EXPECT_EQ(links, 3);
+}
+
 // The studio's category tree at (60, 60), rows of 24 pixels: the open category, its selected first
 // sub-category on the skin's selected row, the next one on white, each level one indent further in.
 TEST(Gallery, TheCategoryTreeShowsTheSelectedRowAndIndentsEachLevel) {
@@ -408,7 +472,7 @@ TEST(Gallery, TheCategoryTreeShowsTheSelectedRowAndIndentsEachLevel) {
     auto firstInk = [&](int32_t row) {
         for (int32_t x = 12; x < 150; ++x) {
             for (int32_t y = kTop + row * kRow + 4; y < kTop + (row + 1) * kRow - 4; ++y) {
-                if ((rgb(kLeft + x, y) & 0xFF) < 128) return x;
+                if ((rgb(kLeft + x, y) & 0xFF) < 170) return x;  // the skin's text colour, #1F3552
             }
         }
         return -1;
@@ -419,6 +483,17 @@ TEST(Gallery, TheCategoryTreeShowsTheSelectedRowAndIndentsEachLevel) {
         EXPECT_GE(firstInk(row), 40) << row;
         EXPECT_LE(firstInk(row), 43) << row;
     }
+    // The expand marks before the names: the open category's and the closed 配饰's (row 4, three
+    // children); 下装 (row 3) has no children and no mark.
+    auto markInk = [&](int32_t row) {
+        int32_t ink = 0;
+        for (int32_t x = 0; x < 12; ++x)
+            for (int32_t y = kTop + row * kRow; y < kTop + (row + 1) * kRow; ++y) ink += (rgb(kLeft + x, y) & 0xFF) < 170;
+        return ink;
+    };
+    EXPECT_GE(markInk(0), 15);
+    EXPECT_EQ(markInk(3), 0);
+    EXPECT_GE(markInk(4), 15);
 }
 
 // The shop tab at (20, 20): the cells' pictures from the catalogue, and the hovered fifth cell on the
@@ -496,6 +571,49 @@ TEST(Gallery, TheAnimationInfoBoxShowsNameCategoryAndLengthAboveTheRow) {
         EXPECT_EQ(shown, lines);
         EXPECT_LT(bottom, 40 + 120 + 20) << "above the row";
     }
+}
+
+// The timeline card's right edge (x 800) runs unbroken beside the three time labels, which keep
+// their whole "mm:ss".
+TEST(Gallery, TheTimelineCardsBorderRunsBesideItsTimeLabels) {
+    const PageRun run = RunPage("timeline");
+    ASSERT_TRUE(run.image.bitmap);
+    int32_t gaps = 0;
+    for (int32_t y = 40 + 8; y < 40 + 52; ++y) {
+        const uint32_t p = run.image.bitmap->Row(y)[800] & 0xFFFFFF;
+        gaps += (p & 0xFF) > 0xF0 && (p >> 16) > 0xE0;  // white: the card's or a label's face
+    }
+    EXPECT_EQ(gaps, 0);
+    int32_t labels = 0;
+    for (const Control& c : run.controls) {
+        if (c.kind != "Static" || c.caption.size() != 5 || c.caption[2] != ':') continue;
+        ++labels;
+        EXPECT_LE(c.right, 40 + 756) << c.caption;
+        EXPECT_LE(c.captionWidth, c.right - c.left) << c.caption;
+    }
+    EXPECT_EQ(labels, 3);
+}
+
+// The three clear buttons (x 728 .. 744) show their picture, a cross, and no letter over it.
+TEST(Gallery, TheTimelinesClearButtonsShowACross) {
+    const PageRun run = RunPage("timeline");
+    ASSERT_TRUE(run.image.bitmap);
+    int32_t buttons = 0;
+    for (const Control& c : run.controls) {
+        if (c.kind != "Button") continue;
+        ++buttons;
+        EXPECT_EQ(c.caption, "");
+        // The cross's centre and its four arms are ink, the middle of its sides the face.
+        auto dark = [&](int32_t x, int32_t y) {
+            const uint32_t p = run.image.bitmap->Row(y)[x] & 0xFFFFFF;
+            return (p & 0xFF) < 0xC8 && (p >> 16) < 0xC8;
+        };
+        const int32_t cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2;
+        EXPECT_TRUE(dark(cx, cy) || dark(cx - 1, cy - 1)) << c.left << "," << c.top;
+        EXPECT_TRUE(dark(cx - 3, cy - 3) || dark(cx - 2, cy - 2)) << c.left << "," << c.top;
+        EXPECT_FALSE(dark(cx - 3, cy) && dark(cx - 3, cy - 1)) << "a letter's stroke at " << c.left << "," << c.top;
+    }
+    EXPECT_EQ(buttons, 3);
 }
 
 // The timeline at (40, 40): the motion row from (96, 46) with marks where the three motions end (175,

@@ -285,6 +285,15 @@ void CategoryTree::DrawBackground(int32_t handle, gdi::Dc& dc, const win::RECT& 
     if (!handle || !WndMethod::SkinBkDraw(handle, dc, rect)) dc.FillSolidRect(rect, plain);
 }
 
+// A small filled triangle in the text colour: pointing right when closed, down when open.
+void CategoryTree::DrawExpandMark(gdi::Dc& dc, int32_t left, int32_t middle, bool open) const {
+    for (int32_t step = 0; step < kExpandMarkSize; ++step) {
+        const int32_t length = 2 * (kExpandMarkSize - step) - 1;
+        if (open) dc.FillSolidRect(left + step, middle - kExpandMarkSize / 2 + step, length, 1, mTextColor);
+        else dc.FillSolidRect(left + step, middle - kExpandMarkSize + 1 + step, 1, length, mTextColor);
+    }
+}
+
 void CategoryTree::OnNMCustomdraw(ui::NMHDR* header, win::LRESULT* result) {
     *result = ui::CDRF_DODEFAULT;
     if (!win::IsWindow(GetSafeHwnd())) {
@@ -313,6 +322,14 @@ void CategoryTree::OnNMCustomdraw(ui::NMHDR* header, win::LRESULT* result) {
         DrawBackground(mNormalBackground, *dc, row, kPlainNormal);
     }
     const int32_t indent = gLayout.CATEGORY_TREE_INDENT;
+    if (GetChildItem(item)) {
+        ui::TVITEM state;
+        state.hItem = item;
+        state.mask = ui::TVIF_STATE;
+        const bool open = SendMessage(ui::TVM_GETITEM, 0, reinterpret_cast<win::LPARAM>(&state)) &&
+                          (state.state & ui::TVIS_EXPANDED);
+        DrawExpandMark(*dc, row.left + draw->iLevel * indent + kExpandMarkLeft, (row.top + row.bottom) / 2, open);
+    }
     const int32_t oldMode = dc->SetBkMode(gdi::TRANSPARENT);
     const gdi::ColorRef oldColor = dc->SetTextColor(mTextColor);
     dc->DrawText(info->categoryData.name, win::RECT{row.left + (draw->iLevel + 1) * indent, row.top, row.right, row.bottom},

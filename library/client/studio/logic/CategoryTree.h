@@ -40,6 +40,9 @@ public:
     static constexpr int32_t kTreeSkinType = 10;
     static constexpr int32_t kTreeSkinId = 95;
     static constexpr int32_t kItemHeight = 24;
+    // The expand mark of a row with children, in its level's indent.
+    static constexpr int32_t kExpandMarkLeft = 3;
+    static constexpr int32_t kExpandMarkSize = 5;
 
     // On channel 5 from construction.
     CategoryTree();
@@ -86,6 +89,7 @@ private:
     bool Owns(ui::HTREEITEM item) const;
     void InvalidateItem(ui::HTREEITEM item);
     void DrawBackground(int32_t handle, gdi::Dc& dc, const win::RECT& rect, gdi::ColorRef plain);
+    void DrawExpandMark(gdi::Dc& dc, int32_t left, int32_t middle, bool open) const;
     void DeleteItemInfos(ui::HTREEITEM parent);
 
     int32_t mNormalBackground = 0;

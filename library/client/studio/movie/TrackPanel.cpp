@@ -18,6 +18,7 @@
 #include "library/common/TrackUiData.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/WindowDc.h"
+#include "platform/skin/SkinnedControls.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -109,13 +110,18 @@ bool TrackPanel::Create(const win::RECT& rect, ui::Wnd* parent) {
     WndMethod::SkinButton(mAnimationClear.GetSafeHwnd(), kAnimationClearSkinId);
     WndMethod::SkinButton(mVoiceClear.GetSafeHwnd(), kVoiceClearSkinId);
     WndMethod::SkinButton(mMusicClear.GetSafeHwnd(), kMusicClearSkinId);
+    // A clear button whose skin has its picture shows the picture alone.
+    for (ui::Button* button : {&mAnimationClear, &mVoiceClear, &mMusicClear}) {
+        if (button->GetSafeHwnd() && skin::HasControlSkin(button->GetSafeHwnd(), skin::kButtonCut)) button->SetWindowText("");
+    }
     if (mVoiceRow) mVoiceRow->DisableDrag();
     return true;
 }
 
 void TrackPanel::MakeRowControls(int32_t row, ui::Static& label, ui::Button& button, win::UINT buttonId) {
     const int32_t down = row * kRowStep;
-    label.Create(FormatTime(0), kChildStyle, {715, 3 + down, 765, gLayout.TRACK_HEIGHT + down}, this, 0xFFFF);
+    // Inside the card's right edge and its rounded corners.
+    label.Create(FormatTime(0), kChildStyle, {715, 3 + down, 754, gLayout.TRACK_HEIGHT + down}, this, 0xFFFF);
     if (button.Create("C", kChildStyle | ui::BS_PUSHBUTTON, {688, 2 + down, 704, 18 + down}, this, buttonId)) {
         button.EnableWindow(false);
     }

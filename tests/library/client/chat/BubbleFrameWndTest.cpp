@@ -71,6 +71,13 @@ TEST_F(BubbleFrameWndTest, TextWrapsAtTwentyColumnsWithoutSplittingACharacter) {
     EXPECT_EQ(BubbleFrameWnd::WrapText(2, "a\xE4\xBD"), "a\xE4\n\xBD");
 }
 
+TEST_F(BubbleFrameWndTest, AClosingMarkAtTheBreakStaysOnItsLine) {
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, "今天一起去公园散步吗?"), "今天一起去公园散步吗?");
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, "好啊!我们三点在门口见,别忘了带上相机"), "好啊!我们三点在门口见,\n别忘了带上相机");
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, "今天一起去公园散步吗。好"), "今天一起去公园散步吗。\n好");
+    EXPECT_EQ(BubbleFrameWnd::WrapText(20, std::string(20, 'a') + "bc"), std::string(20, 'a') + "\nbc");
+}
+
 TEST_F(BubbleFrameWndTest, OneLineIsCentredAndSeveralAreLeftAligned) {
     const BubbleWndIndex index{static_cast<uint8_t>(Bubbles().GetIdFromTextLength(0, 21)), 0, 0};
     const win::RECT area = Bubbles().GetTextRect(index);

@@ -378,12 +378,14 @@ protected:
         ASSERT_TRUE(UnpackSkinArchive(std::string(sources) + "/assets/res/skin/domains/1/tavlin.urf", skin, error))
             << error;
         ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(skin));
+        mApp.skins = &mSkins;
         gdi::InstallWindowDcHooks();
         web::UseWebKitEngine();
         mOnDisplay = true;
     }
     void TearDown() override {
         LoginWndTest::TearDown();
+        mApp.skins = nullptr;
         if (!mOnDisplay) return;
         web::SetScriptEngineMaker(nullptr);
         EXPECT_TRUE(web::PumpEngineUntil([] { return web::EngineProcessCount() == 0; }));
@@ -423,6 +425,7 @@ protected:
         return ended;
     }
 
+    SkinManager mSkins;
     bool mOnDisplay = false;
 };
 
@@ -501,6 +504,11 @@ TEST_F(LoginOnXvfbTest, AFailedLoadShowsTheLinkErrorInsteadOfTheEnginesPage) {
     ASSERT_TRUE(screen.Open());
     screen.Capture();
     EXPECT_FALSE(screen.ShowsText(window->GetWindowRect())) << "an error page shows";
+    // The window's skin background around the notice, and the relink button drawn with its caption.
+    EXPECT_LT(screen.Share(window->GetWindowRect(), 0x000000, 48), 0.05);
+    const win::RECT relink = window->GetRelinkButton().GetWindowRect();
+    EXPECT_GT(screen.Share(relink, 0x000000, 96), 0.01) << "the caption";
+    EXPECT_GT(screen.Share(relink, 0xFFFFFF, 48), 0.3) << "the button's face";
     screen.WritePng(PicturePath("login_x11_link_error.png"));
 }
 

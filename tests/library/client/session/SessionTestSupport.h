@@ -12,6 +12,7 @@
 #include "library/client/session/MainWnd.h"
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/ui/SkinManager.h"
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/Helper.h"
@@ -43,8 +44,10 @@ class SessionApplication : public TestApplication {
 public:
     PresenceHandler* GetPresenceHandler() override { return presence; }
     MainWnd* GetMainWnd() override { return mainWnd; }
+    SkinManager* GetSkinManager() override { return skins; }
     PresenceHandler* presence = nullptr;
     MainWnd* mainWnd = nullptr;
+    SkinManager* skins = nullptr;
 };
 
 // Every event of the channels it listens to, as "code" texts with what the test wants to see.

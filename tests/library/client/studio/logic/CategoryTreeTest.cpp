@@ -136,7 +136,8 @@ TEST_F(CategoryTreeTest, TextStartsOneIndentInPerLevel) {
     auto firstInk = [&](int32_t id) {
         const win::POINT row = RowPoint(id);
         const int32_t y0 = 100 + kTreeRect.top + row.y - 8;
-        for (int32_t x = 0; x < 150; ++x) {
+        // Right of the expand mark in the first indent.
+        for (int32_t x = CategoryTree::kExpandMarkLeft + 2 * CategoryTree::kExpandMarkSize; x < 150; ++x) {
             for (int32_t y = y0; y < y0 + 16; ++y) {
                 const uint32_t pixel = screen[static_cast<size_t>(y) * 400 + static_cast<size_t>(100 + kTreeRect.left + x)];
                 if ((pixel & 0xFF) < 128) return x;

@@ -82,7 +82,7 @@ TEST_F(TrackPanelTest, AfterCreationEverythingIsEmptyAndTheButtonsDisabled) {
     EXPECT_EQ(PlaceOf(*mPanel->GetVoiceRow()), (win::RECT{56, 21, 686, 37}));
     EXPECT_EQ(PlaceOf(*mPanel->GetMusicRow()), (win::RECT{56, 40, 686, 56}));
     EXPECT_EQ(PlaceOf(mPanel->GetMusicClear()), (win::RECT{688, 40, 704, 56}));
-    EXPECT_EQ(PlaceOf(mPanel->GetMusicLabel()), (win::RECT{715, 41, 765, 54}));
+    EXPECT_EQ(PlaceOf(mPanel->GetMusicLabel()), (win::RECT{715, 41, 754, 54}));  // inside the card's edge
 }
 
 TEST_F(TrackPanelTest, AnimationsEndInMarksOnTheRowsScaleWithAClosingLine) {
