@@ -132,7 +132,7 @@ private:
         }
         win::HWND box = nullptr;
         for (win::HWND hwnd : win::GetTopLevelWindows()) {
-            if (win::IsWindowVisible(hwnd) && ChildWithText(hwnd, mText) && ChildWithText(hwnd, "OK")) box = hwnd;
+            if (win::IsWindowVisible(hwnd) && ChildWithText(hwnd, mText) && ChildWithText(hwnd, "确定")) box = hwnd;
         }
         if (!box) return;
         win::RECT rect{};
@@ -143,7 +143,7 @@ private:
         mCaption = win::GetWindowText(box);
         mAnswered = true;
         mBox = box;
-        Click(Centre(RectOf(ChildWithText(box, "OK"))));
+        Click(Centre(RectOf(ChildWithText(box, "确定"))));
     }
 
     static constexpr double kAllowed = 0.03;
