@@ -4,8 +4,10 @@
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/IEventHandler.h"
+#include "library/common/TextHelpers.h"
 #include "library/common/UEC.h"
 #include "tests/library/client/chat/BubbleTestSupport.h"
+#include "tests/platform/sys/Utf8Cases.h"
 
 namespace tavlin {
 namespace {
@@ -69,6 +71,23 @@ TEST_F(BubbleFrameWndTest, TextWrapsAtTwentyColumnsWithoutSplittingACharacter) {
     EXPECT_EQ(BubbleFrameWnd::WrapText(20, "你好你好你好你好你好你好"), "你好你好你好你好你好\n你好");
     EXPECT_EQ(BubbleFrameWnd::WrapText(20, ""), "");
     EXPECT_EQ(BubbleFrameWnd::WrapText(2, "a\xE4\xBD"), "a\xE4\n\xBD");
+}
+
+// The size row is chosen by the text's bytes in the service's code page; the wrap reads the same
+// characters with the same widths, malformed bytes included.
+TEST_F(BubbleFrameWndTest, TheSizeRowAndTheWrapReadEveryTextAlike) {
+    for (const ::test::Utf8Case& c : ::test::Utf8Cases()) {
+        std::string oneALine;
+        size_t width = 0;
+        for (const std::string& character : c.characters) {
+            oneALine += (oneALine.empty() ? "" : "\n") + character;
+            width += CountTextBytes(character);
+        }
+        EXPECT_EQ(BubbleFrameWnd::WrapText(1, c.bytes), oneALine) << c.name;
+        EXPECT_EQ(CountTextBytes(c.bytes), width) << c.name;
+        // A row as wide as the text's bytes holds it on one line.
+        EXPECT_EQ(BubbleFrameWnd::WrapText(static_cast<int32_t>(width), c.bytes), c.bytes) << c.name;
+    }
 }
 
 TEST_F(BubbleFrameWndTest, OneLineIsCentredAndSeveralAreLeftAligned) {
