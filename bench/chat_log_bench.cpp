@@ -77,10 +77,8 @@ void AesCoreAlone(benchmark::State& state) {
         std::string copy = bytes;
         tavlin::Aes aes;
         aes.SetKey(reinterpret_cast<const uint8_t*>(key.data()), 128);
-        for (size_t at = 0; at + 16 <= copy.size(); at += 16) {
-            auto* block = reinterpret_cast<uint8_t*>(copy.data() + at);
-            aes.DecryptBlock(block, block);
-        }
+        auto* blocks = reinterpret_cast<uint8_t*>(copy.data());
+        aes.DecryptBlocks(blocks, blocks, copy.size() / tavlin::Aes::kBlockSize);
         benchmark::DoNotOptimize(copy);
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);

@@ -1,10 +1,15 @@
 // A figure as the desktop shows it: about 6,000 skinned, lit, textured triangles in 320x400 with
 // alpha-blended edges over a transparent clear, skinned on the CPU and drawn every frame; the time per
-// frame and the share of one core at 30 frames a second.
+// frame and the share of one core at 30 frames a second. Beside it the same figure, skinned the same
+// way, drawn by Mesa's llvmpipe through OSMesa (no threads of its own), the two taking turns on one
+// pinned core, with the ratio of the medians of their CPU times.
+#include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -97,6 +102,30 @@ uint32_t Texel(int x, int y) {
     return alpha << 24 | color;
 }
 
+// The bones' matrices at a frame: each part turns about its joint below its parent.
+void Pose(int frame, D3DXMATRIX bones[kBones]) {
+    const float t = float(frame) / float(kFramesPerSecond);
+    for (int b = 0; b < kBones; ++b) {
+        const Part& p = kParts[b];
+        D3DXMATRIX toJoint, turn, back;
+        dx::D3DXMatrixTranslation(&toJoint, -p.jointX, -p.jointY, 0.0f);
+        dx::D3DXMatrixRotationZ(&turn, p.swing * std::sin(2.0f * t + float(b)));
+        dx::D3DXMatrixTranslation(&back, p.jointX, p.jointY, 0.0f);
+        dx::D3DXMatrixMultiply(&bones[b], &toJoint, &turn);
+        dx::D3DXMatrixMultiply(&bones[b], &bones[b], &back);
+        if (p.parent >= 0) dx::D3DXMatrixMultiply(&bones[b], &bones[b], &bones[p.parent]);
+    }
+}
+
+dx::ID3DXSkinInfo* MakeSkin(const Figure& figure) {
+    dx::ID3DXSkinInfo* skin = nullptr;
+    dx::D3DXCreateSkinInfoFVF(d3d::DWORD(figure.vertices.size()), kFvf, kBones, &skin);
+    for (int b = 0; b < kBones; ++b)
+        skin->SetBoneInfluence(d3d::DWORD(b), d3d::DWORD(figure.boneVertices[b].size()), figure.boneVertices[b].data(),
+                               figure.boneWeights[b].data());
+    return skin;
+}
+
 class FigureRenderer {
 public:
     FigureRenderer() : mFigure(MakeFigure()) {
@@ -118,10 +147,7 @@ public:
                 reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(locked.pBits) + y * locked.Pitch)[x] = Texel(x, y);
         mTexture->UnlockRect(0);
 
-        dx::D3DXCreateSkinInfoFVF(DWORD(mFigure.vertices.size()), kFvf, kBones, &mSkin);
-        for (int b = 0; b < kBones; ++b)
-            mSkin->SetBoneInfluence(DWORD(b), DWORD(mFigure.boneVertices[b].size()), mFigure.boneVertices[b].data(),
-                                    mFigure.boneWeights[b].data());
+        mSkin = MakeSkin(mFigure);
 
         D3DXMATRIX view, projection;
         const dx::D3DXVECTOR3 eye(0.0f, 1.0f, -2.6f), at(0.0f, 1.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
@@ -156,22 +182,27 @@ public:
 
     // Poses the bones for the next frame and skins the figure into the vertex buffer.
     void Skin() {
-        const float t = float(mFrame++) / float(kFramesPerSecond);
         D3DXMATRIX bones[kBones];
-        for (int b = 0; b < kBones; ++b) {
-            const Part& p = kParts[b];
-            D3DXMATRIX toJoint, turn, back;
-            dx::D3DXMatrixTranslation(&toJoint, -p.jointX, -p.jointY, 0.0f);
-            dx::D3DXMatrixRotationZ(&turn, p.swing * std::sin(2.0f * t + float(b)));
-            dx::D3DXMatrixTranslation(&back, p.jointX, p.jointY, 0.0f);
-            dx::D3DXMatrixMultiply(&bones[b], &toJoint, &turn);
-            dx::D3DXMatrixMultiply(&bones[b], &bones[b], &back);
-            if (p.parent >= 0) dx::D3DXMatrixMultiply(&bones[b], &bones[b], &bones[p.parent]);
-        }
+        Pose(mFrame++, bones);
         void* data = nullptr;
         mVb->Lock(0, 0, &data, 0);
         mSkin->UpdateSkinnedMesh(bones, nullptr, mFigure.vertices.data(), data);
         mVb->Unlock();
+    }
+
+    // The back buffer as 0xAARRGGBB words, rows top-down.
+    std::vector<uint32_t> Pixels() {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        d3d::IDirect3DSurface9* surface = nullptr;
+        mDevice->GetBackBuffer(0, 0, d3d::D3DBACKBUFFER_TYPE_MONO, &surface);
+        d3d::D3DLOCKED_RECT locked;
+        surface->LockRect(&locked, nullptr, d3d::D3DLOCK_READONLY);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(&out[size_t(y) * kWidth], static_cast<const uint8_t*>(locked.pBits) + y * locked.Pitch,
+                        kWidth * 4);
+        surface->UnlockRect();
+        surface->Release();
+        return out;
     }
 
     void Draw() {
@@ -195,6 +226,98 @@ private:
     int mFrame = 0;
 };
 
+// The same figure through llvmpipe: skinned by the same code into an array, drawn with fixed-function
+// OpenGL in the same state (the left-handed scene mirrored in z by the model-view matrix).
+class MesaFigure {
+public:
+    MesaFigure() : mFigure(MakeFigure()), mSkinned(mFigure.vertices) {
+        setenv("LP_NUM_THREADS", "0", 1);
+        mContext = OSMesaCreateContextExt(OSMESA_BGRA, 16, 0, 0, nullptr);
+        if (!mContext || !OSMesaMakeCurrent(mContext, mPixels.data(), GL_UNSIGNED_BYTE, kWidth, kHeight)) {
+            std::fprintf(stderr, "OSMesa context failed\n");
+            std::exit(1);
+        }
+        mSkin = MakeSkin(mFigure);
+        std::vector<uint32_t> texels;
+        for (int y = 0; y < kTextureSize; ++y)
+            for (int x = 0; x < kTextureSize; ++x) texels.push_back(Texel(x, y));
+        glViewport(0, 0, kWidth, kHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        // The device's pixel centres lie on integer coordinates, OpenGL's half a pixel on: move by that.
+        glTranslated(1.0 / kWidth, -1.0 / kHeight, 0.0);
+        const double top = 0.5 * std::tan(M_PI / 8.0), right = top * kWidth / kHeight;
+        glFrustum(-right, right, -top, top, 0.5, 20.0);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glTranslatef(0.0f, -1.0f, -2.6f);  // the eye at (0, 1, -2.6) looking along +z
+        glScalef(1.0f, 1.0f, -1.0f);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        // Direct3D culls counter-clockwise triangles on the screen.
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CW);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        const GLfloat towards[4] = {-0.3f, 0.4f, -1.0f, 0.0f};
+        const GLfloat white[4] = {1, 1, 1, 1}, ambient[4] = {80 / 255.0f, 80 / 255.0f, 80 / 255.0f, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, towards);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+        glLightModelfv(GL_LIGHT_MODEL_AMBIENT, ambient);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, white);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, white);
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glGenTextures(1, &mTexture);
+        glBindTexture(GL_TEXTURE_2D, mTexture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kTextureSize, kTextureSize, 0, GL_BGRA, GL_UNSIGNED_BYTE, texels.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_TEXTURE_2D);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), &mSkinned[0].x);
+        glNormalPointer(GL_FLOAT, sizeof(Vertex), &mSkinned[0].nx);
+        glTexCoordPointer(2, GL_FLOAT, sizeof(Vertex), &mSkinned[0].u);
+    }
+    ~MesaFigure() {
+        mSkin->Release();
+        OSMesaDestroyContext(mContext);
+    }
+
+    void Skin() {
+        D3DXMATRIX bones[kBones];
+        Pose(mFrame++, bones);
+        mSkin->UpdateSkinnedMesh(bones, nullptr, mFigure.vertices.data(), mSkinned.data());
+    }
+
+    void Draw() {
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glDrawElements(GL_TRIANGLES, GLsizei(mFigure.indices.size()), GL_UNSIGNED_SHORT, mFigure.indices.data());
+        glFinish();
+    }
+
+    // As FigureRenderer::Pixels (OpenGL's rows run bottom-up).
+    std::vector<uint32_t> Pixels() const {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            std::memcpy(&out[size_t(y) * kWidth], &mPixels[size_t(kHeight - 1 - y) * kWidth], kWidth * 4);
+        return out;
+    }
+
+private:
+    Figure mFigure;
+    std::vector<Vertex> mSkinned;
+    std::vector<uint32_t> mPixels = std::vector<uint32_t>(size_t(kWidth) * kHeight);
+    OSMesaContext mContext = nullptr;
+    GLuint mTexture = 0;
+    dx::ID3DXSkinInfo* mSkin = nullptr;
+    int mFrame = 0;
+};
+
 void FigureFrame(benchmark::State& state) {
     FigureRenderer figure;
     for (auto _ : state) {
@@ -212,10 +335,52 @@ void FigureSkinningOnly(benchmark::State& state) {
 BENCHMARK(FigureFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(FigureSkinningOnly)->Unit(benchmark::kMillisecond);
 
+void OwnSkinAndDraw(benchmark::State& state) {
+    FigureRenderer figure;
+    for (auto _ : state) {
+        figure.Skin();
+        figure.Draw();
+    }
+}
+
+void MesaSkinAndDraw(benchmark::State& state) {
+    MesaFigure figure;
+    for (auto _ : state) {
+        figure.Skin();
+        figure.Draw();
+    }
+}
+
+constexpr int kRuns = 5;
+constexpr int64_t kFramesPerRun = 200;
+
+// Mean absolute difference of the colour and alpha channels of the first frame from each renderer.
+double MeanChannelDifference() {
+    FigureRenderer own;
+    own.Skin();
+    own.Draw();
+    MesaFigure mesa;
+    mesa.Skin();
+    mesa.Draw();
+    const std::vector<uint32_t> a = own.Pixels(), b = mesa.Pixels();
+    std::printf("pixels covered: own %zu, llvmpipe %zu of %d\n", a.size() - std::count(a.begin(), a.end(), 0u),
+                b.size() - std::count(b.begin(), b.end(), 0u), kWidth * kHeight);
+    double sum = 0.0;
+    for (size_t i = 0; i < a.size(); ++i)
+        for (int shift = 0; shift < 32; shift += 8) sum += std::abs(int(a[i] >> shift & 0xFF) - int(b[i] >> shift & 0xFF));
+    return sum / (4.0 * double(a.size()));
+}
+
+// Both draw the same figure: lighting, filtering and rasterisation rules differ in small ways only.
+constexpr double kMaxMeanDifference = 3.0;
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
+    bench::RegisterInterleaved("", {{"OwnSkinAndDraw", &OwnSkinAndDraw}, {"MesaSkinAndDraw", &MesaSkinAndDraw}}, kRuns,
+                               kFramesPerRun);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double frame = reporter.CpuTime("FigureFrame");
@@ -224,5 +389,14 @@ int main(int argc, char** argv) {
                     "second (goal under 5 %%)\n",
                     FigureRenderer().Triangles(), kWidth, kHeight, frame, frame * kFramesPerSecond / 10.0,
                     kFramesPerSecond);
+    std::printf("pinned to core %d; ", core);
+    bench::PrintComparison(reporter, "the figure frame (skin and draw) against llvmpipe, one thread", "OwnSkinAndDraw",
+                           "MesaSkinAndDraw", "at most 0.35");
+    const double difference = MeanChannelDifference();
+    std::printf("mean channel difference own/llvmpipe %.2f (bound %.1f)\n", difference, kMaxMeanDifference);
+    if (difference > kMaxMeanDifference) {
+        std::fprintf(stderr, "the two renderers' pictures differ too much: not the same figure\n");
+        return 1;
+    }
     return 0;
 }

@@ -6,7 +6,8 @@
 // at the same places. Every tick moves the clocks on by 33 ms (30 ticks a second). The two sides of each
 // comparison run interleaved on one core. Reports the median and 99th-percentile milliseconds of CPU
 // time of a whole tick (loads, events, idle step, update, drawing), each the median of the runs, and
-// the ratios.
+// the ratios. Last, 1, 5, 20 and 50 figures through the desktop logic, interleaved: the share of a core
+// at 30 ticks a second and the cost of one figure (goal: 20 figures at most half a core).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
@@ -57,6 +58,7 @@ using namespace tavlin;
 
 const std::vector<int> kCounts = {1, 4, 8};
 constexpr int kDesktopFigures = 10;
+const std::vector<int> kLogicCounts = {1, 5, 20, 50};
 constexpr int32_t kOwnId = 1000;
 constexpr uint32_t kFrameMs = 33;
 // The size the layered window settles on for the waving figure (46 x 154), rounded up.
@@ -370,6 +372,15 @@ int main(int argc, char** argv) {
                                      RunTicks(state, desktop, desktopName + "per figure");
                                  }}},
                                kRuns, kTicksPerRun);
+    std::vector<std::pair<std::string, bench::SideFunction>> logicSides;
+    for (int count : kLogicCounts) {
+        const std::string side = FiguresName(count) + "desktop logic";
+        logicSides.push_back({side, [count, name = "scale/" + side](benchmark::State& state) {
+                                  DesktopFigures figures(count);
+                                  RunTicks(state, figures, name);
+                              }});
+    }
+    bench::RegisterInterleaved("scale/", logicSides, kRuns, kTicksPerRun);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\npinned to core %d; CPU time of the process per tick, medians of interleaved runs of %lld ticks\n",
@@ -396,6 +407,15 @@ int main(int argc, char** argv) {
                     logic.p99 / single.p99, reporter.Runs(desktopName + "desktop logic"),
                     reporter.Runs(desktopName + "per figure"), reporter.Threads(desktopName + "desktop logic"),
                     reporter.Threads(desktopName + "per figure"));
+    }
+    std::printf("\nfigures through the desktop logic | median / p99 ms a tick | %% of a core at 30 ticks a second "
+                "(goal <= 50 at 20) | ms a figure | runs\n");
+    for (int count : kLogicCounts) {
+        const std::string name = "scale/" + FiguresName(count) + "desktop logic";
+        const Percentiles ticks = MedianOfRuns(name);
+        if (ticks.median <= 0.0) continue;
+        std::printf("%33d | %10.2f / %8.2f | %57.1f | %11.2f | %zu\n", count, ticks.median, ticks.p99,
+                    100.0 * ticks.median / kFrameMs, ticks.median / count, reporter.Runs(name));
     }
     benchmark::Shutdown();
     return 0;

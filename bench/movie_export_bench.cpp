@@ -1,16 +1,21 @@
 // Movie export: the dressed sample figure dancing five times (12 s, 300 frames at 25 frames a second)
 // with the sample sine as music, exported at 480 x 360 to an mpg through the movie controller; beside it
-// the same frames rendered alone into a bitmap, and the same frames, rendered before, encoded alone
-// with a tone; the three interleaved on one core. CPU time of the whole process (the encoder may work on
-// threads of its own). Prints the whole export's median seconds, scaled to 250 frames, and the ratio
-// whole / (render + encode) of the medians. Goals: the whole export of 250 frames at most 2 s and the
-// ratio at most 1.2.
+// the same frames rendered alone into a bitmap, the same frames, rendered before, encoded alone with a
+// tone, and the same frames and tone piped to the ffmpeg command line with the export's rates; the four
+// interleaved on one core. CPU time of the whole process (the encoder may work on threads of its own),
+// and of the ffmpeg child for the command line. Prints the whole export's median seconds, scaled to 250
+// frames, the ratio whole / (render + encode) of the medians, the file sizes, and the ratio of the whole
+// export to the command line. Goals: the whole export of 250 frames at most 2 s, the ratio at most 1.2,
+// and at most 0.3 of the command line. An export that writes nothing fails the run.
+#include <sys/resource.h>
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +45,7 @@
 #include "platform/snd/NullDevice.h"
 #include "platform/snd/PlaySound.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/movie/PreviewAnnouncement.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
@@ -99,8 +105,7 @@ public:
         window = win::CreateWindowEx(0, "render_test_window", "preview", win::WS_POPUP, 40, 30, kWidth, kHeight,
                                      nullptr, 0, nullptr);
         win::ShowWindow(window, win::SW_SHOWNOACTIVATE);
-        win::HWND handle = window;
-        Helper::SendEvent(EventType::UserInterface, UEC::PreviewWndCreated, handle);
+        test::AnnouncePreview(window);  // sets the output size from the window's
         Load();
         const auto dance = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "dance");
         for (int32_t i = 0; i < kDances; ++i) logic->AddSequence(-1, dance, "ann", 3);
@@ -179,6 +184,16 @@ Studio& TheStudio() {
     return studio;
 }
 
+// Bytes of the file, 0 when it is missing.
+uint64_t FileSize(const std::string& path) {
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+uint64_t gExportBytes = 0, gCommandBytes = 0;
+bool gNothingWritten = false;
+
 void WholeExport(benchmark::State& state) {
     Studio& studio = TheStudio();
     if (!studio.ready) {
@@ -187,8 +202,18 @@ void WholeExport(benchmark::State& state) {
     }
     const std::string name = studio.program.Path() + "bench-movie";
     int threads = 0;
-    for (auto _ : state) studio.Export(name, threads);
+    for (auto _ : state) {
+        std::remove((name + ".mpg").c_str());
+        studio.Export(name, threads);
+        gExportBytes = FileSize(name + ".mpg");
+        if (gExportBytes == 0) {
+            gNothingWritten = true;
+            state.SkipWithError("the export wrote nothing");
+            break;
+        }
+    }
     state.counters["threads"] = threads;
+    state.counters["file_kb"] = static_cast<double>(gExportBytes) / 1024.0;
     std::remove((name + ".mpg").c_str());
 }
 
@@ -212,22 +237,39 @@ std::vector<int16_t> ToneBlock(int32_t index) {
     return block;
 }
 
+// The movie's frames as the export draws them, and a tone block for each, made once.
+struct Material {
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<std::vector<int16_t>> sound;
+};
+
+const Material& TheMaterial() {
+    static const Material material = [] {
+        Material made;
+        TheStudio().RenderFrames(&made.frames);
+        for (int32_t i = 0; i < TheStudio().frames; ++i) made.sound.push_back(ToneBlock(i));
+        return made;
+    }();
+    return material;
+}
+
+// The export's encoder settings for the movie's size.
+EncodecParam MovieParam(const std::string& name) {
+    const IniConfig ini("/nonexistent/system.ini");
+    const ClientOptions options(ini);
+    const VideoFormat video{kWidth, kHeight, ExportPixelFormat(), kFrameRate};
+    const AudioFormat audio{2, kSampleRate, 16};
+    return MakeEncodecParam(RenderFormat::Mpg, &video, &audio, name, options);
+}
+
 void EncodeOnly(benchmark::State& state) {
     Studio& studio = TheStudio();
     if (!studio.ready) {
         state.SkipWithError("the sample movie did not load");
         return;
     }
-    std::vector<std::vector<uint32_t>> frames;
-    studio.RenderFrames(&frames);
-    std::vector<std::vector<int16_t>> sound;
-    for (int32_t i = 0; i < studio.frames; ++i) sound.push_back(ToneBlock(i));
-    const IniConfig ini("/nonexistent/system.ini");
-    const ClientOptions options(ini);
-    const VideoFormat video{kWidth, kHeight, ExportPixelFormat(), kFrameRate};
-    const AudioFormat audio{2, kSampleRate, 16};
-    const std::string name = studio.program.Path() + "bench-encode";
-    const EncodecParam param = MakeEncodecParam(RenderFormat::Mpg, &video, &audio, name, options);
+    const Material& material = TheMaterial();
+    const EncodecParam param = MovieParam(studio.program.Path() + "bench-encode");
     int threads = 0;
     for (auto _ : state) {
         FFMpegEncode encoder;
@@ -236,8 +278,11 @@ void EncodeOnly(benchmark::State& state) {
             break;
         }
         for (int32_t i = 0; i < studio.frames; ++i) {
-            ByteBuff frame(reinterpret_cast<uint8_t*>(frames[i].data()), static_cast<uint32_t>(frames[i].size() * 4));
-            ByteBuff block(reinterpret_cast<uint8_t*>(sound[i].data()), static_cast<uint32_t>(sound[i].size() * 2));
+            // The encoder reads the buffers only.
+            ByteBuff frame(reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(material.frames[i].data())),
+                           static_cast<uint32_t>(material.frames[i].size() * 4));
+            ByteBuff block(reinterpret_cast<uint8_t*>(const_cast<int16_t*>(material.sound[i].data())),
+                           static_cast<uint32_t>(material.sound[i].size() * 2));
             encoder.WriteVideoFrame(frame);
             encoder.WriteAudioFrame(block);
         }
@@ -245,7 +290,65 @@ void EncodeOnly(benchmark::State& state) {
         if (!encoder.End() || !encoder.Close()) state.SkipWithError("file not written");
     }
     state.counters["threads"] = threads;
-    std::remove((name + "." + param.formatName).c_str());
+    std::remove((param.outputName + "." + param.formatName).c_str());
+}
+
+double ChildrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+std::vector<double> gCommandChildSeconds;  // the ffmpeg child's CPU time of each run
+
+// The same frames piped to the ffmpeg command line, the tone from a file, at the export's rates; the
+// child's CPU time is kept apart (the process's own is the pipe's writing).
+void FfmpegCommand(benchmark::State& state) {
+    Studio& studio = TheStudio();
+    if (!studio.ready) {
+        state.SkipWithError("the sample movie did not load");
+        return;
+    }
+    const Material& material = TheMaterial();
+    const EncodecParam param = MovieParam(studio.program.Path() + "bench-command");
+    const std::string tone = studio.program.Path() + "bench-tone.raw";
+    if (FILE* file = std::fopen(tone.c_str(), "wb")) {
+        for (const std::vector<int16_t>& block : material.sound) std::fwrite(block.data(), 2, block.size(), file);
+        std::fclose(file);
+    }
+    const std::string output = param.outputName + ".mpg";
+    char command[1024];
+    std::snprintf(command, sizeof command,
+                  "ffmpeg -v error -y -f rawvideo -pix_fmt bgra -video_size %dx%d -framerate %d -i pipe:0 "
+                  "-f s16le -ar %d -ac 2 -i '%s' -b:v %d -b:a %d -ar %d -ac %d '%s'",
+                  kWidth, kHeight, kFrameRate, kSampleRate, tone.c_str(), param.videoBitRate, param.audioBitRate,
+                  param.outAudio.sampleRate, param.outAudio.channels, output.c_str());
+    for (auto _ : state) {
+        std::remove(output.c_str());
+        const double before = ChildrenCpuSeconds();
+        FILE* pipe = ::popen(command, "w");
+        if (!pipe) {
+            state.SkipWithError("ffmpeg did not start");
+            break;
+        }
+        for (const std::vector<uint32_t>& frame : material.frames) std::fwrite(frame.data(), 4, frame.size(), pipe);
+        const int status = ::pclose(pipe);
+        gCommandChildSeconds.push_back(ChildrenCpuSeconds() - before);
+        gCommandBytes = FileSize(output);
+        if (status != 0 || gCommandBytes == 0) {
+            state.SkipWithError("the ffmpeg command line wrote nothing");
+            break;
+        }
+    }
+    std::remove(output.c_str());
+    std::remove(tone.c_str());
+}
+
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
 }
 
 constexpr int kRuns = 5;
@@ -256,14 +359,27 @@ int main(int argc, char** argv) {
     const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     TheStudio();  // loaded before the timed runs
-    bench::RegisterInterleaved("", {{"WholeExport", WholeExport}, {"RenderOnly", RenderOnly}, {"EncodeOnly", EncodeOnly}},
+    if (!TheStudio().ready) {
+        std::fprintf(stderr, "movie_export_bench: the sample movie did not load\n");
+        return 1;
+    }
+    TheMaterial();
+    bench::RegisterInterleaved("", {{"WholeExport", WholeExport}, {"RenderOnly", RenderOnly}, {"EncodeOnly", EncodeOnly},
+                                    {"FfmpegCommand", FfmpegCommand}},
                                kRuns, 1);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (gNothingWritten) {
+        std::fprintf(stderr, "\nmovie_export_bench: FAILED: the export wrote no file\n");
+        benchmark::Shutdown();
+        return 1;
+    }
     // The reporter's times are in milliseconds.
     const double whole = reporter.MedianCpuTime("WholeExport") / 1000;
     const double render = reporter.MedianCpuTime("RenderOnly") / 1000;
     const double encode = reporter.MedianCpuTime("EncodeOnly") / 1000;
+    const double pipe = reporter.MedianCpuTime("FfmpegCommand") / 1000;
+    const double child = Median(gCommandChildSeconds);
     const int32_t frames = TheStudio().frames;
     std::printf("\npinned to core %d; medians of interleaved runs, CPU time of the process\n", core);
     if (whole > 0.0 && render + encode > 0.0 && frames > 0) {
@@ -274,6 +390,14 @@ int main(int argc, char** argv) {
                     whole / (render + encode), reporter.Runs("WholeExport"), reporter.Runs("RenderOnly"),
                     reporter.Runs("EncodeOnly"), reporter.Threads("WholeExport"), reporter.Threads("RenderOnly"),
                     reporter.Threads("EncodeOnly"));
+    }
+    if (whole > 0.0 && child > 0.0 && gCommandBytes > 0) {
+        std::printf("the ffmpeg command line on the same frames: %.2f s of CPU time (%.2f s ffmpeg, %.2f s the pipe); "
+                    "whole export / command line %.2f (goal at most 0.3), encoding alone / command line %.2f; "
+                    "files: the export %.0f KB, the command line %.0f KB (export / command line %.2f); %zu runs\n",
+                    child + pipe, child, pipe, whole / (child + pipe), encode / (child + pipe), gExportBytes / 1024.0,
+                    gCommandBytes / 1024.0,
+                    static_cast<double>(gExportBytes) / gCommandBytes, gCommandChildSeconds.size());
     }
     benchmark::Shutdown();
     return 0;

@@ -1,10 +1,17 @@
+// The X reader on a figure-sized text file, beside assimp's X importer (no post-processing) on the same
+// bytes, the two interleaved on one core; then skinning and posing the parsed figure.
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <iomanip>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "library/xparser/AnimationSet.h"
 #include "library/xparser/Bone.h"
 #include "library/xparser/SkinMesh.h"
@@ -36,9 +43,10 @@ void Quads(std::ostringstream& out) {
 }
 
 // A figure-sized text X file: a chain of bones, a skinned cylinder with normals and texture coordinates,
-// and one animation set with matrix keys for every bone.
+// and one animation set with matrix keys for every bone; numbers as exporters write them (six decimals).
 std::string FigureFile() {
     std::ostringstream out;
+    out << std::fixed << std::setprecision(6);
     out << "xof 0303txt 0032\n";
     for (int b = 0; b < kBones; ++b) {
         out << "Frame Bone" << b << " {\n FrameTransformMatrix { ";
@@ -108,8 +116,16 @@ d3d::IDirect3DDevice9* Device() {
     return reinterpret_cast<d3d::IDirect3DDevice9*>(&placeholder);
 }
 
-void BM_ParseFigure(benchmark::State& state) {
-    const std::string file = FigureFile();
+const std::string& TheFigureFile() {
+    static const std::string file = FigureFile();
+    return file;
+}
+
+constexpr int kRuns = 9;
+constexpr int64_t kParses = 10;  // a run's iterations
+
+void ParseFigure(benchmark::State& state) {
+    const std::string& file = TheFigureFile();
     for (auto _ : state) {
         XP::XContent content;
         if (!XP::XParser().ParseMemory(file.data(), file.size(), &content, Device()) || content.mSkinMeshes.empty())
@@ -119,7 +135,21 @@ void BM_ParseFigure(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
     state.counters["file_kb"] = static_cast<double>(file.size()) / 1024.0;
 }
-BENCHMARK(BM_ParseFigure)->Unit(benchmark::kMillisecond);
+
+// One importer for all runs, as a program that reads many files keeps one.
+void AssimpImport(benchmark::State& state) {
+    const std::string& file = TheFigureFile();
+    static Assimp::Importer importer;
+    for (auto _ : state) {
+        const aiScene* scene = importer.ReadFileFromMemory(file.data(), file.size(), 0, "x");
+        if (!scene || scene->mNumMeshes == 0 || scene->mNumAnimations == 0) {
+            state.SkipWithError(scene ? "assimp read no mesh or animation" : importer.GetErrorString());
+            break;
+        }
+        importer.FreeScene();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
 
 void BM_SkinVertices(benchmark::State& state) {
     const std::string file = FigureFile();
@@ -166,3 +196,17 @@ void BM_PoseSet(benchmark::State& state) {
 BENCHMARK(BM_PoseSet);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    const int core = bench::PinToOneCore();
+    benchmark::Initialize(&argc, argv);
+    TheFigureFile();
+    bench::RegisterInterleaved("", {{"ParseFigure", ParseFigure}, {"AssimpImport", AssimpImport}}, kRuns, kParses);
+    bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\npinned to core %d; the figure file %.0f KB, %lld parses a run\n", core,
+                TheFigureFile().size() / 1024.0, static_cast<long long>(kParses));
+    bench::PrintComparison(reporter, "X reader against assimp", "ParseFigure", "AssimpImport", "at most 1.0");
+    benchmark::Shutdown();
+    return 0;
+}

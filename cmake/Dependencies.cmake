@@ -1,7 +1,8 @@
 # Imported targets of the Debian packages that scripts/install-deps installs.
 find_package(Threads REQUIRED)
 find_package(PkgConfig REQUIRED)
-find_package(Boost 1.74 REQUIRED COMPONENTS system thread filesystem regex date_time)
+find_package(Boost 1.74 REQUIRED COMPONENTS regex)
+find_package(OpenSSL REQUIRED)
 if(TAVLIN_TESTS)
   find_package(GTest REQUIRED)
 endif()
@@ -23,6 +24,8 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11 xrender xext xcursor)
 pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 pkg_check_modules(ALSA REQUIRED IMPORTED_TARGET alsa)
 pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
+pkg_check_modules(GIO REQUIRED IMPORTED_TARGET gio-2.0)
+pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(LIBARCHIVE REQUIRED IMPORTED_TARGET libarchive)
 
 find_library(TINYXML_LIBRARY tinyxml REQUIRED)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "library/client/movie/MovieScripter.h"
+#include "library/common/ClientOptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string path = "/tmp/tavlin_fuzz_script_" + std::to_string(::getpid()) + ".tvs";
@@ -27,6 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         scripter.GetBgItemInfos(items);
         std::vector<std::string> texts;
         scripter.GetTexts(texts);
+        // A read script holds no more animations than a sequence, nor subtitles beyond them.
+        const tavlin::RoleComposeInfo& record = *scripter.GetRecord();
+        if (record.animationIds.size() > static_cast<size_t>(gClientConst.MAX_ANIMATION_SEQUENCE_LENGTH) ||
+            record.texts.size() > record.animationIds.size()) {
+            __builtin_trap();
+        }
         // What loads can be written again.
         std::string bytes;
         if (!tavlin::EncodeScript(*scripter.GetRecord(), bytes)) __builtin_trap();

@@ -1,3 +1,4 @@
+#include "platform/sys/UserProgramFolder.h"
 #include "platform/web/webkit/WebKitEngine.h"
 #include "tavlin_client/app/ClientProgram.h"
 
@@ -15,6 +16,10 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> status =
+            tavlin::AnswerInformationOption(argc, argv, TAVLIN_CLIENT_VERSION, stdout))
+        return *status;
+    sys::UseBuildDataFolder(TAVLIN_SOURCE_ASSETS);
     tavlin::BlockStopSignals();
     web::UseWebKitEngine();
     return tavlin::RunClient(argc, argv);

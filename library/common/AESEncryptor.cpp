@@ -26,10 +26,8 @@ void AESEncryptor::Encrypt(const std::string& plain, const std::string& key, std
     std::string buffer(1, char(uint8_t(plain.size() % 256)));
     buffer += plain;
     buffer.resize((buffer.size() + Aes::kBlockSize - 1) / Aes::kBlockSize * Aes::kBlockSize, '\0');
-    for (size_t offset = 0; offset < buffer.size(); offset += Aes::kBlockSize) {
-        uint8_t* block = reinterpret_cast<uint8_t*>(buffer.data() + offset);
-        aes.EncryptBlock(block, block);
-    }
+    uint8_t* blocks = reinterpret_cast<uint8_t*>(buffer.data());
+    aes.EncryptBlocks(blocks, blocks, buffer.size() / Aes::kBlockSize);
     out += buffer;
 }
 
@@ -41,10 +39,8 @@ void AESEncryptor::Decrypt(const std::string& cipher, const std::string& key, st
     Aes aes;
     SetKeyText(aes, key);
     std::string buffer = cipher.substr(0, whole);
-    for (size_t offset = 0; offset < buffer.size(); offset += Aes::kBlockSize) {
-        uint8_t* block = reinterpret_cast<uint8_t*>(buffer.data() + offset);
-        aes.DecryptBlock(block, block);
-    }
+    uint8_t* blocks = reinterpret_cast<uint8_t*>(buffer.data());
+    aes.DecryptBlocks(blocks, blocks, buffer.size() / Aes::kBlockSize);
     const size_t length = uint8_t(buffer[0]);
     if (length < buffer.size() - 1)
         out.assign(buffer, 1, length);

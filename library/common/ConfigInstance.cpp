@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/sys/Process.h"
+#include "platform/sys/UserProgramFolder.h"
 
 namespace tavlin {
 
@@ -26,6 +27,11 @@ std::string ProgramFolder() {
         folder = sys::GetProgramPath();
         const size_t slash = folder.rfind('/');
         folder.resize(slash == std::string::npos ? 0 : slash);
+        // An installed tree or a build keeps each member's files in the member's own folders.
+        if (const std::string data = sys::ReadOnlyDataFolder(folder); !data.empty()) {
+            if (std::string own = sys::PrepareUserProgramFolder(data, folder); !own.empty())
+                folder = std::move(own);
+        }
     }
     if (!folder.empty() && folder.back() != '/') folder += '/';
     return folder;

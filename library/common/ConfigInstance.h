@@ -22,7 +22,8 @@ public:
     virtual ~ConfigInstance();
 
     IniConfig* GetSystemConfig() const { return mSystemConfig.get(); }
-    // The program folder, ending in a separator: $TAVLIN_HOME when set, else the executable's folder.
+    // The program folder, ending in a separator: $TAVLIN_HOME when set; else, in an installed tree or a
+    // build, the member's folder that sys::PrepareUserProgramFolder lays out; else the executable's folder.
     const std::string& GetAppDirectory() const { return mAppDirectory; }
 
 private:

@@ -15,6 +15,7 @@
 #include "library/common/Logger.h"
 #include "library/common/SecretText.h"
 #include "platform/sys/CrashHandler.h"
+#include "platform/sys/DataDir.h"
 #include "platform/sys/Process.h"
 
 namespace tavlin {
@@ -116,7 +117,10 @@ void WriteStack(const sys::CrashContext& context) {
 }  // namespace
 
 void CExceptionLogger::Install() {
-    gReportPath = sys::GetProgramPath() + ".exception";
+    // Beside the program in a single folder; otherwise the program's folder may be read-only.
+    const std::string state =
+        sys::UsesSingleFolder() ? std::string() : sys::MakeUserDir(sys::UserFolder::State);
+    gReportPath = state.empty() ? sys::GetProgramPath() + ".exception" : state + "tavlin.exception";
     sys::InstallCrashHandler(&CExceptionLogger::OnCrash);
 }
 

@@ -16,7 +16,9 @@ class CExceptionLogger {
 public:
     static constexpr size_t kBufferSize = 4096;
 
-    // Installs the handler and sets the report path (the program path followed by ".exception").
+    // Installs the handler and sets the report path: the program path followed by ".exception" under
+    // $TAVLIN_HOME, otherwise "tavlin.exception" in the user's state folder (the former when that cannot
+    // be made).
     static void Install();
     static void Restore();
     // printf-style into the shared buffer (cut to it), handed to the logger's Broadcast.

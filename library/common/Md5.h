@@ -3,16 +3,20 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 namespace tavlin {
 
-// The MD5 message digest of RFC 1321.
+// The MD5 message digest of RFC 1321, computed by OpenSSL.
 class Md5 {
 public:
     static constexpr size_t kDigestSize = 16;
     using Digest = std::array<uint8_t, kDigestSize>;
 
     Md5();
+    Md5(const Md5& other);
+    Md5& operator=(const Md5& other);
+    ~Md5();
 
     // Adds bytes; may be called any number of times.
     void Update(const void* data, size_t length);
@@ -23,11 +27,8 @@ public:
     static bool Compute(const void* data, size_t length, uint8_t* digest);
 
 private:
-    void Transform(const uint8_t* block);
-
-    uint32_t mState[4];
-    uint32_t mCount[2];  // bits, low word first
-    uint8_t mBuffer[64];
+    struct Context;
+    std::unique_ptr<Context> mContext;
 };
 
 }  // namespace tavlin

@@ -15,6 +15,7 @@ namespace tavlin {
 namespace {
 
 const CommandLine* gProcessCommandLine = nullptr;
+bool gForwarded = false;
 
 // Created on first use; keeps the handle and the error code of its creation.
 struct MutexHolder {
@@ -50,7 +51,7 @@ bool SingleInstance::Check(CommandLine& commandLine, int argc, const char* const
     if (!singleClient) return true;
     MutexHolder& holder = Holder();
     if (!holder.handle || holder.error != sys::kErrorAlreadyExists) return true;
-    if (commandLine.HasOption("action")) Forward(commandLine, mainWndTitle);
+    gForwarded = commandLine.HasOption("action") && Forward(commandLine, mainWndTitle);
     return false;
 }
 
@@ -86,11 +87,16 @@ void SingleInstance::ReopenMutex() {
     holder.error = created.error;
 }
 
+bool SingleInstance::Forwarded() {
+    return gForwarded;
+}
+
 const CommandLine* SingleInstance::GetCommandLine() { return gProcessCommandLine; }
 
 void SingleInstance::ResetForTests() {
     HolderSlot().reset();
     gProcessCommandLine = nullptr;
+    gForwarded = false;
 }
 
 }  // namespace tavlin

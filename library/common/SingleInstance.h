@@ -27,6 +27,9 @@ public:
     // Takes the mutex again after CloseMutex (when the updater could not be started).
     static void ReopenMutex();
 
+    // True when the last Check that found another client handed this start's action to it.
+    static bool Forwarded();
+
     // The command line set by Check; null before.
     static const CommandLine* GetCommandLine();
 

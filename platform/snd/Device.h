@@ -22,6 +22,8 @@ public:
     virtual void CloseOutput() = 0;
     virtual bool StartCapture(const PcmFormat& format, Capture capture) = 0;
     virtual void StopCapture() = 0;
+    // Input devices a capture can use.
+    virtual int32_t CaptureDeviceCount() { return 1; }
     // Called by System::update on the main thread.
     virtual void Update() {}
 };

@@ -30,6 +30,7 @@ bool NullDevice::OpenOutput(const PcmFormat& format, Render render) {
 void NullDevice::CloseOutput() { mRender = nullptr; }
 
 bool NullDevice::StartCapture(const PcmFormat& format, Capture capture) {
+    if (!mHasMicrophone) return false;
     mCaptureFormat = format;
     mCapture = std::move(capture);
     mCaptureFraction = 0;

@@ -23,7 +23,10 @@ public:
     bool StartCapture(const PcmFormat& format, Capture capture) override;
     void StopCapture() override;
     void Update() override;
+    int32_t CaptureDeviceCount() override { return mHasMicrophone ? 1 : 0; }
 
+    // Without a microphone no capture starts.
+    void SetHasMicrophone(bool has) { mHasMicrophone = has; }
     bool IsOutputOpen() const { return static_cast<bool>(mRender); }
     // What the last Update rendered.
     const std::vector<int16_t>& LastOutput() const { return mLastOutput; }
@@ -40,6 +43,7 @@ private:
     uint64_t mCaptureFraction = 0;
     std::vector<int16_t> mLastOutput;
     std::vector<int16_t> mInput;
+    bool mHasMicrophone = true;
 };
 
 }  // namespace snd

@@ -90,8 +90,17 @@ void SdlDevice::CloseOutput() {
     mOutput = 0;
 }
 
+int32_t SdlDevice::CaptureDeviceCount() {
+    if (!mAudioInit) return 0;
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || SDL_strcmp(driver, "dummy") == 0) return 0;
+    // -1: the driver cannot list them, but its default device may still record.
+    const int count = SDL_GetNumAudioDevices(1);
+    return count < 0 ? 1 : count;
+}
+
 bool SdlDevice::StartCapture(const PcmFormat& format, Capture capture) {
-    if (!mAudioInit) return false;
+    if (CaptureDeviceCount() == 0) return false;
     StopCapture();
     mCapture = std::move(capture);
     mCaptureChannels = format.channels;

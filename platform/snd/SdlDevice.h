@@ -15,8 +15,10 @@ public:
 
     bool OpenOutput(const PcmFormat& format, Render render) override;
     void CloseOutput() override;
+    // None on the dummy driver, which would record silence.
     bool StartCapture(const PcmFormat& format, Capture capture) override;
     void StopCapture() override;
+    int32_t CaptureDeviceCount() override;
 
 private:
     // Restarts SDL audio on its dummy driver; false when even that fails.

@@ -236,6 +236,13 @@ Result System::recordStop() {
     return OK;
 }
 
+Result System::getRecordNumDrivers(int32_t* count) {
+    if (!count) return ERR_INVALID_PARAM;
+    if (!mInitialised) return ERR_UNINITIALIZED;
+    *count = mDevice->CaptureDeviceCount();
+    return OK;
+}
+
 Result System::getRecordPosition(uint32_t* position) {
     if (!position) return ERR_INVALID_PARAM;
     std::lock_guard lock(mMutex);

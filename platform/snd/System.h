@@ -55,6 +55,8 @@ public:
     Result recordStop();
     // The sample frame of the record sound that the next recorded frame goes to.
     Result getRecordPosition(uint32_t* position);
+    // Input devices that can record; 0 when recording would capture nothing.
+    Result getRecordNumDrivers(int32_t* count);
     Result isRecording(bool* recording);
 
     // The format in which the channels are mixed for the device.

@@ -20,8 +20,9 @@ std::vector<TrayIconState> gIcons;
 TrayBackend& Backend() {
     if (!gBackend) {
         if (win::GetDisplayBackend().Name() == "x11") {
+            gBackend = CreateSniTray();
             const char* display = std::getenv("DISPLAY");
-            gBackend = CreateX11Tray(display ? display : "");
+            if (!gBackend) gBackend = CreateX11Tray(display ? display : "");
         }
         if (!gBackend) gBackend = CreateHeadlessTray();
     }

@@ -10,9 +10,10 @@
 // The notification-area icon (Shell_NotifyIcon). A click on an icon reaches its owner as the
 // callback message: wParam the icon id, lParam the mouse message (WM_LBUTTONUP, WM_RBUTTONUP,
 // WM_LBUTTONDBLCLK ...); GetCursorPos then gives the click's point.
-// Backends: headless (recorded icons that tests click) and x11 (the XEmbed system tray; without a
-// tray owner NIM_ADD fails). Chosen on first use: x11 when the display backend is x11.
-// Missing: a StatusNotifierItem road for desktops without an XEmbed tray; balloon tips.
+// Backends: headless (recorded icons that tests click), sni (a StatusNotifierItem on the session bus,
+// for desktops with a StatusNotifierWatcher) and x11 (the XEmbed system tray; without a tray owner
+// NIM_ADD fails). Chosen on first use: with the x11 display backend sni when a watcher is on the
+// session bus, else x11. Missing: balloon tips.
 namespace ui {
 
 constexpr DWORD NIM_ADD = 0, NIM_MODIFY = 1, NIM_DELETE = 2;
@@ -54,6 +55,10 @@ void UseTrayBackend(std::unique_ptr<TrayBackend> backend);
 std::unique_ptr<TrayBackend> CreateHeadlessTray();
 // Null when the display cannot be opened.
 std::unique_ptr<TrayBackend> CreateX11Tray(const std::string& displayName);
+// Null when there is no session bus or no StatusNotifierWatcher on it. The items' left, middle and right
+// clicks (Activate, SecondaryActivate, ContextMenu) reach the owner as a button's down and up messages
+// with the cursor at the item's point.
+std::unique_ptr<TrayBackend> CreateSniTray();
 
 // The icons of the headless tray, and a click on one (the cursor moves to its place first).
 std::vector<TrayIconState> HeadlessTrayIcons();

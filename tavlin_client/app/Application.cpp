@@ -82,6 +82,7 @@ namespace {
 
 constexpr uint32_t kDefaultProfileInterval = 0x7FFFFFFF;
 constexpr int32_t kNoDeviceStringId = 169;  // "Failed to create D3D"
+constexpr int32_t kNoMainWindowStringId = 981;
 constexpr int32_t kStartSkinStringId = 306;  // the start-up skin file under the program folder
 
 // Tasks of the scheduler: the preset frame tasks, then the others.
@@ -219,6 +220,7 @@ void Application::Start(int argc, const char* const* argv) {
         return;
     }
     if (!OnInit(argc, argv)) {
+        mStartFailed = true;
         TV_LOG_ERROR("unable to init.");
     } else {
         mRunning = true;
@@ -251,7 +253,13 @@ bool Application::OnInit(int, const char* const*) {
     mSkinManager->Initialize();
     mSkinManager->LoadLocalSkinFile(Helper::LoadResourceString(kStartSkinStringId));
     mMainWnd = new MainWnd();
-    if (mMainWnd->CreateHidden()) SetThreadMainWindow(mMainWnd->GetSafeHwnd());
+    // A main window that cannot be made or published (another client holds its name) ends the start.
+    if (!mMainWnd->CreateHidden()) {
+        Helper::ShowMessageBox(Helper::LoadResourceString(kNoMainWindowStringId), "");
+        TV_LOG_ERROR("no main window");
+        return false;
+    }
+    SetThreadMainWindow(mMainWnd->GetSafeHwnd());
     mBubbleWndManager->Init();
     if (!mRenderEngine->CreateDevice()) {
         Helper::ShowMessageBox(Helper::LoadResourceString(kNoDeviceStringId), "");

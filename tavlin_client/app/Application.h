@@ -71,6 +71,8 @@ public:
     void Start(int argc, const char* const* argv) override;
     void Stop() override;
     bool IsRunning() override { return mRunning; }
+    // True after a Start whose initialisation failed.
+    bool StartFailed() const { return mStartFailed; }
     int32_t NewSeqId() override { return mNextSeqId++; }
 
     // How the start-up task signs in instead of the presence handler and the login window; set
@@ -97,6 +99,7 @@ private:
     SignInActions DefaultSignInActions();
 
     bool mRunning = false;
+    bool mStartFailed = false;
     uint32_t mNow = 0;
     uint32_t mCountStart = 0;
     uint32_t mTickCount = 0;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <new>
+#include <string_view>
 #include <thread>
 
 #include <sys/syscall.h>
@@ -22,6 +23,7 @@
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 #include "library/common/SingleInstance.h"
+#include "platform/sys/DataDir.h"
 #include "platform/sys/Thread.h"
 #include "platform/sys/Time.h"
 #include "platform/win/Window.h"
@@ -98,13 +100,34 @@ private:
     std::thread mThread;
 };
 
-void RunApplication(int argc, char** argv) {
+constexpr const char* kUsage =
+    "Usage: tavlin [--host HOST --port PORT --account_id ID --session_id SESSION]\n"
+    "              [--action ACTION --reserved VALUE --params TEXT] [--uid ID]\n"
+    "       tavlin --help | --version\n"
+    "\n"
+    "Starts the client, or hands the action to the client that already runs.\n"
+    "The program folder is $TAVLIN_HOME when set, otherwise the program's folder.\n";
+
+// Time-stamped performance reports kept in the report folder.
+constexpr size_t kKeptReports = 5;
+
+// The folder of the log and the reports: the program folder when $TAVLIN_HOME names it, otherwise the
+// user's state folder (the program folder when that cannot be made).
+std::string LogFolder(const std::string& home) {
+    if (sys::UsesSingleFolder()) return home;
+    const std::string state = sys::MakeUserDir(sys::UserFolder::State);
+    return state.empty() ? home : state;
+}
+
+// False when the application could not initialise.
+bool RunApplication(int argc, char** argv, const std::string& reportFolder) {
     const uint32_t start = sys::TimeGetTime();
     TV_LOG_DEBUG(TV_NV(start));
     PerformanceMonitor::Init();
     const IniConfig* store = gSysCfg;
     PerformanceMonitor::SetTag(store ? store->GetString("DebugOption", "PerformanceTag", "") : "");
     PerformanceMonitor::SetPrefix("tavlin::");
+    bool started = false;
     {
         win::MSG probe;  // the main thread's queue exists before anyone posts to it
         win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
@@ -116,9 +139,12 @@ void RunApplication(int argc, char** argv) {
         const char* end = std::getenv("TAVLIN_END_AFTER_SCREENSHOT");
         DesktopScreenshot desktopShot(screenshot ? screenshot : "", end && *end && !(stay && *stay));
         application.Start(argc, argv);
+        started = !application.StartFailed();
     }
-    PerformanceMonitor::WriteReport();
+    PerformanceMonitor::WriteReport(reportFolder);
+    sys::KeepNewestFiles(reportFolder, "_report.csv", kKeptReports);
     TV_LOG_DEBUG(FormatNameValue("timeGetTime() - start", sys::TimeGetTime() - start));
+    return started;
 }
 
 }  // namespace
@@ -137,23 +163,54 @@ void BlockStopSignals() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
+std::optional<int> AnswerInformationOption(int argc, const char* const* argv, const char* version,
+                                           FILE* out) {
+    if (argc < 2) return std::nullopt;
+    const std::string_view option = argv[1];
+    if (option == "--help" || option == "-h") {
+        std::fputs(kUsage, out);
+        return 0;
+    }
+    if (option == "--version") {
+        std::fprintf(out, "tavlin %s\n", version);
+        return 0;
+    }
+    return std::nullopt;
+}
+
 int RunClient(int argc, char** argv) {
     for (int category : {LC_CTYPE, LC_COLLATE, LC_MONETARY, LC_TIME}) std::setlocale(category, "");
     CExceptionLogger::Install();
     static CommandLine commandLine;
+    int status = 0;
     if (SingleInstance::Check(commandLine, argc, argv, gSysCfg, gClientConst.MAIN_WND_TITLE)) {
         const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
-        if (chdir(home.c_str()) != 0)
+        const std::string logFolder = LogFolder(home);
+        const std::string log = logFolder + "client.log";
+        if (chdir(home.c_str()) != 0) {
             std::fprintf(stderr, "tavlin: cannot enter the program folder %s\n", home.c_str());
-        Logger::Create(home + "client.log", true)->SetLevel(gClientConst.LOG_PRIORITY);
-        std::set_new_handler(&NewHandler);
-        RunApplication(argc, argv);
+            status = 1;
+        } else {
+            Logger::Create(log, true)->SetLevel(gClientConst.LOG_PRIORITY);
+            std::set_new_handler(&NewHandler);
+            if (!RunApplication(argc, argv, logFolder + "report")) {
+                std::fprintf(stderr, "tavlin: the client could not start; see %s\n", log.c_str());
+                status = 1;
+            }
+        }
         ConfigInstance::DestroyInstance();
         Logger::Destroy();
         SingleInstance::CloseMutex();
+    } else if (!commandLine.HasOption("action")) {
+        std::fputs("tavlin: the client is already running\n", stderr);
+    } else if (SingleInstance::Forwarded()) {
+        std::fputs("tavlin: handed the command to the running client\n", stderr);
+    } else {
+        std::fputs("tavlin: the client is already running; the command could not be handed to it\n", stderr);
+        status = 1;
     }
     CExceptionLogger::Restore();
-    return 0;
+    return status;
 }
 
 }  // namespace tavlin

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdio>
+#include <optional>
+
 namespace tavlin {
 
 // The whole program: locale, crash handler, single instance, program folder, log, profiler, the
@@ -9,7 +12,13 @@ namespace tavlin {
 // TAVLIN_RUN_SECONDS after that many seconds. On the headless screen, TAVLIN_SCREENSHOT names the PNG
 // file the desktop is written to after sign-in; with TAVLIN_END_AFTER_SCREENSHOT set (and TAVLIN_STAY
 // not) the run ends once it is written.
+// A start that cannot initialise returns 1 with a line on the error output; a second start says on it
+// what became of its command and returns 0 when it was handed to the running client (or it had none).
 int RunClient(int argc, char** argv);
+
+// "--help" or "--version" as the first argument: the usage or the version written to `out`, and the
+// exit status 0; otherwise nothing.
+std::optional<int> AnswerInformationOption(int argc, const char* const* argv, const char* version, FILE* out);
 
 // Blocks SIGINT and SIGTERM in the calling thread and in every thread it starts later, and gives them a
 // handler that hands them to the shutdown watch when a thread that leaves them unblocked (one a

@@ -5,13 +5,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include <openssl/evp.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "library/client/net/TvThreadManager.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
 #include "library/common/Md5.h"
 #include "library/common/NEC.h"
@@ -45,6 +48,36 @@ std::string FileMd5(const std::string& path) {
         hex += kDigits[byte & 0xF];
     }
     return hex;
+}
+
+// The bytes of a file of at most `limit` bytes; false for a larger or unreadable file.
+bool ReadSmallFile(const std::string& path, uintmax_t limit, std::string& bytes) {
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > limit) return false;
+    std::ifstream file(path, std::ios::binary);
+    bytes.assign(static_cast<size_t>(size), '\0');
+    return file && file.read(bytes.data(), static_cast<std::streamsize>(size)) &&
+           file.peek() == std::char_traits<char>::eof();
+}
+
+// The bytes of an even-length hex text, or false.
+bool FromHex(const std::string& hex, std::string& bytes) {
+    if (hex.size() % 2 != 0 ||
+        !std::all_of(hex.begin(), hex.end(), [](unsigned char c) { return std::isxdigit(c); }))
+        return false;
+    bytes.clear();
+    for (size_t i = 0; i < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return true;
+}
+
+std::string PublicKeySetting() {
+    const ConfigInstance* config = ConfigInstance::GetInstance();
+    const IniConfig* store = config ? config->GetSystemConfig() : nullptr;
+    const char* key =
+        store ? store->GetString(ClientUpdater::kSection, ClientUpdater::kPublicKeyKey, "") : "";
+    return key ? key : "";
 }
 
 std::string Lower(std::string text) {
@@ -86,6 +119,13 @@ void ClientUpdater::Handle(Event* event) {
             return;
         }
     }
+    if (const std::string why = WhyNotSelfUpdating(); !why.empty()) {
+        const std::string text =
+            "version " + mServerVersion + " of the client is available; it is not installed here: " + why;
+        TV_LOG_INFO(text);
+        Helper::ShowMessageBox(text, "update");
+        return;
+    }
     Download();
 }
 
@@ -111,6 +151,19 @@ void ClientUpdater::OnSucceed(const std::string& localPath) {
     if (FileMd5(program) != Lower(ExpectedChecksum())) {
         RemovePrivateCopy(program);
         Refuse("update refused: the update program's checksum does not match");
+        return;
+    }
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(program, error);
+    if (!WhyNotSelfUpdating().empty() || !IsSignedFile(program, PublicKeySetting())) {
+        RemovePrivateCopy(program);
+        Refuse("update refused: the update program's signature does not verify");
+        return;
+    }
+    std::filesystem::resize_file(program, size - kSignatureSize, error);
+    if (error) {
+        RemovePrivateCopy(program);
+        Refuse("update refused: the update program cannot be put into a private folder");
         return;
     }
     std::vector<std::string> argv{program};
@@ -164,8 +217,44 @@ bool ClientUpdater::IsValidVersion(const std::string& version) {
                        [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
+bool ClientUpdater::IsSignedFile(const std::string& path, const std::string& publicKeyHex) {
+    std::string key;
+    std::string bytes;
+    if (!FromHex(publicKeyHex, key) || key.size() != 32 || !ReadSmallFile(path, kMaxDownloadSize, bytes) ||
+        bytes.size() <= kSignatureSize)
+        return false;
+    EVP_PKEY* publicKey = EVP_PKEY_new_raw_public_key(
+        EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()), key.size());
+    EVP_MD_CTX* context = EVP_MD_CTX_new();
+    const size_t signedLength = bytes.size() - kSignatureSize;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const bool valid =
+        publicKey && context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, publicKey) == 1 &&
+        EVP_DigestVerify(context, data + signedLength, kSignatureSize, data, signedLength) == 1;
+    EVP_MD_CTX_free(context);
+    EVP_PKEY_free(publicKey);
+    return valid;
+}
+
 bool ClientUpdater::StartProgram(const std::vector<std::string>& argv) {
     return sys::StartProcess(argv) > 0;
+}
+
+std::string ClientUpdater::ProgramFolder() const {
+    return std::filesystem::path(sys::GetProgramPath()).parent_path().string();
+}
+
+std::string ClientUpdater::WhyNotSelfUpdating() const {
+    const std::string key = PublicKeySetting();
+    if (key.empty()) return "no update key is configured";
+    std::string bytes;
+    if (!FromHex(key, bytes) || bytes.size() != 32) return "the update key is malformed";
+    const std::filesystem::path folder = ProgramFolder();
+    std::error_code error;
+    if (folder.empty() || std::filesystem::is_directory(folder.parent_path() / "share" / "tavlin", error) ||
+        ::access(folder.c_str(), W_OK) != 0)
+        return "the client is installed for the system; update it with the system's package manager";
+    return {};
 }
 
 std::string ClientUpdater::ExpectedChecksum() const {

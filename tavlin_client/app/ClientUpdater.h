@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,19 @@ class TvThreadManager;
 // host as its arguments, and stops the client. Entries of the update list are file names, each
 // optionally followed by "=" and the file's MD5; the entry of the update program itself gives the
 // checksum the download must have.
+//
+// The download is the update program followed by an Ed25519 signature of it (kSignatureSize bytes);
+// the program runs only when the signature verifies under the public key of the setting "PublicKey"
+// of section "UpdateOption" (64 hex digits). Without a key, and in an installed tree (the program's
+// folder lies in a prefix with "share/tavlin" beside it, or cannot be written), the newer version is
+// reported and nothing is downloaded or run.
 class ClientUpdater : public IEventHandler, public DownloadCallbackListener {
 public:
     static constexpr const char* kProgramName = "updater.exe";
+    static constexpr const char* kSection = "UpdateOption";
+    static constexpr const char* kPublicKeyKey = "PublicKey";
+    static constexpr size_t kSignatureSize = 64;
+    static constexpr uintmax_t kMaxDownloadSize = 256u << 20;
 
     explicit ClientUpdater(TvThreadManager* transfers) : mTransfers(transfers) {}
     ~ClientUpdater() override;
@@ -44,6 +56,9 @@ public:
     // A relative file name of letters, digits, ".", "_", "-" and "/", optionally "=" and 32 hex digits.
     static bool IsValidEntry(const std::string& entry);
     static bool IsValidVersion(const std::string& version);
+    // True when the file ends in a signature of the bytes before it under the raw Ed25519 public key
+    // given as 64 hex digits.
+    static bool IsSignedFile(const std::string& path, const std::string& publicKeyHex);
 
     const std::vector<std::string>& GetUpdateList() const { return mUpdateList; }
 
@@ -52,10 +67,14 @@ protected:
     virtual void Download();
     // Starts the program without a shell; false when it cannot be started.
     virtual bool StartProgram(const std::vector<std::string>& argv);
+    // The folder of the running program.
+    virtual std::string ProgramFolder() const;
 
 private:
     // The checksum the update list gives for the update program, or empty.
     std::string ExpectedChecksum() const;
+    // Why this client does not update itself, or empty when it may.
+    std::string WhyNotSelfUpdating() const;
     // A copy of the download in a new private folder, or empty.
     std::string CopyToPrivateFolder(const std::string& downloaded) const;
     static void RemovePrivateCopy(const std::string& program);

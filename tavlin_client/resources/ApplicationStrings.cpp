@@ -10,6 +10,7 @@ const ui::StringEntry kChinese[] = {
     {169, "创建Direct3D失败"},
     {190, "程序导致错误,不便之处,敬请原谅.我们会努力做得更好"},
     {306, "res/skin/domains/1/tavlin.urf"},
+    {981, "无法建立主窗口，可能已有一个客户端正在运行"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -17,6 +18,7 @@ const ui::StringEntry kEnglish[] = {
     {169, "Failed to create D3D"},
     {190, "Procedures lead to errors, inconvenience and reserved. We will strive to do better"},
     {306, "res/skin/tavlinEN.urf"},
+    {981, "The main window could not be set up; another client may be running."},
 };
 
 }  // namespace

@@ -67,6 +67,9 @@ const ui::StringEntry kChinese[] = {
     {374, "正在读取信息"},
     {379, "/client/pet_user/pet_detail/%d?status=%d"},
     {383, "%s（%s）"},
+    // The invitation's answers, as its template words them.
+    {960, "好啊"},
+    {961, "不要啦"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -124,6 +127,8 @@ const ui::StringEntry kEnglish[] = {
     {374, "Loading"},
     {379, "/client/pet_user/pet_detail/%d?status=%d"},
     {383, "%s (%s)"},
+    {960, "Sure"},
+    {961, "No, thanks"},
 };
 
 constexpr win::DWORD kMinimizeBox = 0x00020000;  // WS_MINIMIZEBOX

@@ -46,6 +46,7 @@ const ui::StringEntry kChinese[] = {
     {322, "打开视频文件"},
     {323, "生成表情"},
     {343, "以贺卡发送给朋友"},
+    {980, "没有找到可以录音的设备，请检查麦克风"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -86,6 +87,7 @@ const ui::StringEntry kEnglish[] = {
     {322, "Open the video file"},
     {323, "Make an expression"},
     {343, "Send a card"},
+    {980, "No recording device was found; please check the microphone."},
 };
 
 // The information box of one animation of the movie (its texts are set when it shows).

@@ -28,6 +28,7 @@
 #include "library/client/ui/PromptBox.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/AEC.h"
+#include "library/common/ClientOptions.h"
 #include "library/common/Assert.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientScheduler.h"
@@ -41,6 +42,7 @@
 #include "platform/gdi/Image.h"
 #include "platform/ui/Dialog.h"
 #include "platform/win/Display.h"
+#include "platform/win/Remote.h"
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
@@ -475,6 +477,7 @@ TEST(Application, WithoutADeviceTheStartShowsTheMessageAndExits) {
         message = Helper::LoadResourceString(169);
         app.Start(1, kArgv);
         EXPECT_FALSE(app.IsRunning());
+        EXPECT_TRUE(app.StartFailed());
     }
     Helper::Hooks().messageBox = nullptr;
     d3d::ResetScript();
@@ -486,6 +489,35 @@ TEST(Application, WithoutADeviceTheStartShowsTheMessageAndExits) {
     const std::vector<std::string> functions = Functions(log);
     EXPECT_EQ(std::count(functions.begin(), functions.end(), "OnLoop(): "), 0);
     EXPECT_EQ(std::count(functions.begin(), functions.end(), "OnExit(): "), 1);
+}
+
+TEST(Application, AMainWindowThatCannotBePublishedSaysSoAndExits) {
+    test::TestHome();
+    // A running client's main window holds the name.
+    ui::Wnd running;
+    ASSERT_TRUE(running.CreateEx(0, "", gClientConst.MAIN_WND_TITLE, win::WS_POPUP, {0, 0, 10, 10}, nullptr, 0));
+    ASSERT_TRUE(win::PublishWindow(running.GetSafeHwnd(), win::RemotePolicy{}));
+    std::vector<std::string> boxes;
+    Helper::Hooks().messageBox = [&boxes](const std::string& text, const std::string&) { boxes.push_back(text); };
+    test::LogCapture log;
+    StopAfter counter(1000);
+    std::string message;
+    std::string deviceMessage;
+    {
+        RunnableApplication app(&counter);
+        message = Helper::LoadResourceString(981);
+        deviceMessage = Helper::LoadResourceString(169);
+        app.Start(1, kArgv);
+        EXPECT_FALSE(app.IsRunning());
+    }
+    Helper::Hooks().messageBox = nullptr;
+    win::UnpublishWindow(running.GetSafeHwnd());
+    running.DestroyWindow();
+    EXPECT_FALSE(message.empty());
+    EXPECT_NE(message, deviceMessage);
+    EXPECT_EQ(boxes, std::vector<std::string>{message});
+    EXPECT_TRUE(log.Has(LogLevel::Error, "no main window"));
+    EXPECT_TRUE(counter.seen.empty());
 }
 
 TEST(Application, MainWindowIsHiddenAndCarriesTheTitle) {

@@ -18,6 +18,8 @@
 #include "tools/testservice/DemoPresence.h"
 #include "tools/testservice/web/WebHost.h"
 
+#include "tests/platform/ui/TestWatcher.h"
+
 // Xlib's macros clash with GoogleTest's names: included last.
 #include "tests/tavlin_client/XDesktop.h"
 #include "tests/platform/web/webkit/ScreenCapture.h"
@@ -40,6 +42,25 @@ size_t Colours(const web::Screen& screen, const win::RECT& part, size_t enough =
     for (int y = part.top; y < part.bottom && seen.size() < enough; ++y)
         for (int x = part.left; x < part.right && seen.size() < enough; ++x) seen.insert(screen.At(x, y));
     return seen.size();
+}
+
+// A private session bus for the clients of this test program, its address (empty when none can start);
+// this process's own environment keeps no trace of it.
+std::string PrivateBusAddress() {
+    static const std::string address = [] {
+        const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        const std::string saved = old ? old : "";
+        GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+        g_test_dbus_up(bus);
+        const char* made = g_test_dbus_get_bus_address(bus);
+        std::string result = made ? made : "";
+        if (old)
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+        else
+            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        return result;
+    }();
+    return address;
 }
 
 // The client program as a process on an X desktop with a tray, against the stand-in service with
@@ -75,7 +96,7 @@ protected:
     }
 
     // Starts the client program, with the demo member's session or without one.
-    void StartClient(bool withSession) {
+    void StartClient(bool withSession, const std::vector<std::string>& moreEnv = {}) {
         std::vector<std::string> line{TAVLIN_CLIENT_PROGRAM};
         if (withSession) {
             line.insert(line.end(), {"--host", "127.0.0.1", "--port", std::to_string(mPresence->Port()), "--account_id",
@@ -83,9 +104,11 @@ protected:
                                      testservice::kDemoSession, "--params",
                                      "domain_id=" + std::to_string(testservice::kDemoDomain)});
         }
-        mClient = sys::StartProcess(line, {"TAVLIN_HOME=" + mHome, "XDG_RUNTIME_DIR=" + mHome + "run",
-                                           "DISPLAY=" + mDesk.Name(), "TAVLIN_DISPLAY=x11", "SDL_AUDIODRIVER=dummy",
-                                           "ASAN_OPTIONS=detect_leaks=0", "LC_MESSAGES=zh_CN.UTF-8"});
+        std::vector<std::string> env{"TAVLIN_HOME=" + mHome, "XDG_RUNTIME_DIR=" + mHome + "run",
+                                     "DISPLAY=" + mDesk.Name(), "TAVLIN_DISPLAY=x11", "SDL_AUDIODRIVER=dummy",
+                                     "ASAN_OPTIONS=detect_leaks=0", "LC_MESSAGES=zh_CN.UTF-8"};
+        env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+        mClient = sys::StartProcess(line, env);
         ASSERT_GT(mClient, 0);
     }
 
@@ -186,6 +209,41 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
     const ::Window other = mDesk.MakeWindow(win::RECT{700, 40, 900, 140}, 0x4080C0);
     ASSERT_TRUE(mDesk.Xdotool({"windowfocus", "--sync", std::to_string(other)}));
     EXPECT_TRUE(WaitUntil(60, [&] { return !mDesk.Shown().count(menu); })) << "the menu stays\n" << Log();
+    EXPECT_EQ(::kill(mClient, 0), 0) << "the client ended";
+}
+
+TEST_F(ClientOnXvfbTest, WithAStatusNotifierWatcherTheTrayIconIsAnItemWhoseMenuOpens) {
+    const std::string address = PrivateBusAddress();
+    if (address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+    TestWatcher watcher(address);
+    StartClient(true, {"DBUS_SESSION_BUS_ADDRESS=" + address});
+    ASSERT_TRUE(WaitUntil(120, [&] { return !watcher.Items().empty(); })) << "no item\n" << Log();
+    const TestWatcher::Item item = watcher.Items()[0];
+    EXPECT_EQ(mDesk.TakeDockRequest(), 0u);  // no XEmbed icon beside it
+
+    const std::string tip = "塔维林\n当前获得0积分";
+    ASSERT_TRUE(WaitUntil(120, [&] { return watcher.Text(item, "Title") == tip; }))
+        << "title \"" << watcher.Text(item, "Title") << "\"\n" << Log();
+    GVariant* pixmaps = watcher.Property(item, "IconPixmap");
+    ASSERT_NE(pixmaps, nullptr);
+    ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+    gint32 width = 0, height = 0;
+    g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, nullptr);
+    EXPECT_GE(width, 16);
+    EXPECT_EQ(width, height);
+    g_variant_unref(pixmaps);
+
+    // The host asks for the menu (on X the menu opens at the pointer, where the host's click was).
+    const std::set<::Window> before = mDesk.Shown();
+    ASSERT_TRUE(watcher.Call(item, "ContextMenu", 500, 300));
+    ::Window menu = 0;
+    ASSERT_TRUE(WaitUntil(60, [&] {
+        for (const ::Window window : mDesk.Shown()) {
+            const win::RECT at = mDesk.Place(window);
+            if (!before.count(window) && at.Width() >= 60 && at.Height() >= 60) menu = window;
+        }
+        return menu != 0;
+    })) << "no menu\n" << Log();
     EXPECT_EQ(::kill(mClient, 0), 0) << "the client ended";
 }
 

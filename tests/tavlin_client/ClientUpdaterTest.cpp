@@ -7,9 +7,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include <openssl/evp.h>
+
+#include "library/common/ConfigInstance.h"
 #include "library/common/Event.h"
 #include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
+#include "library/common/Md5.h"
 #include "library/common/NEC.h"
 #include "library/common/SingleInstance.h"
 #include "platform/sys/NamedMutex.h"
@@ -21,23 +26,82 @@
 namespace tavlin {
 namespace {
 
-// MD5 of the bytes "update program".
 constexpr const char* kProgramBytes = "update program";
-constexpr const char* kProgramMd5 = "d5d2df5143c26f60710a46fc096375fa";
+
+std::string Hex(const std::string& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0xF];
+    }
+    return hex;
+}
+
+std::string Md5Hex(const std::string& bytes) {
+    uint8_t digest[Md5::kDigestSize];
+    Md5::Compute(bytes.data(), bytes.size(), digest);
+    return Hex(std::string(reinterpret_cast<const char*>(digest), sizeof digest));
+}
+
+// An Ed25519 key made from a fixed seed.
+class SigningKey {
+public:
+    explicit SigningKey(uint8_t seedByte) {
+        const std::string seed(32, static_cast<char>(seedByte));
+        mKey = EVP_PKEY_new_raw_private_key(EVP_PKEY_ED25519, nullptr,
+                                            reinterpret_cast<const unsigned char*>(seed.data()), seed.size());
+    }
+    ~SigningKey() { EVP_PKEY_free(mKey); }
+
+    std::string PublicHex() const {
+        std::string raw(32, '\0');
+        size_t length = raw.size();
+        EVP_PKEY_get_raw_public_key(mKey, reinterpret_cast<unsigned char*>(raw.data()), &length);
+        return Hex(raw);
+    }
+    // The bytes followed by their signature.
+    std::string Signed(const std::string& bytes) const {
+        std::string signature(ClientUpdater::kSignatureSize, '\0');
+        size_t length = signature.size();
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        EVP_DigestSignInit(context, nullptr, nullptr, nullptr, mKey);
+        EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                       reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+        EVP_MD_CTX_free(context);
+        return bytes + signature;
+    }
+
+private:
+    EVP_PKEY* mKey = nullptr;
+};
+
+const SigningKey& UpdateKey() {
+    static const SigningKey key(7);
+    return key;
+}
+
+void SetPublicKey(const std::string& hex) {
+    gSysCfg->SetString(ClientUpdater::kSection, ClientUpdater::kPublicKeyKey, hex.c_str());
+}
 
 class RecordingUpdater : public ClientUpdater {
 public:
     RecordingUpdater() : ClientUpdater(nullptr) {}
     std::vector<std::vector<std::string>> started;
+    std::vector<std::string> startedBytes;
     int downloads = 0;
     bool startWorks = true;
+    std::string folder;  // the program's folder when set
 
 protected:
     void Download() override { ++downloads; }
     bool StartProgram(const std::vector<std::string>& argv) override {
         started.push_back(argv);
+        startedBytes.push_back(test::ReadFile(argv[0]));
         return startWorks;
     }
+    std::string ProgramFolder() const override { return folder.empty() ? test::TestHome() : folder; }
 };
 
 void Receive(ClientUpdater& updater, std::vector<std::string> list) {
@@ -53,18 +117,29 @@ class ClientUpdaterTest : public ::testing::Test {
 protected:
     ClientUpdaterTest() {
         test::TestHome();
-        std::ofstream(test::TestHome() + "updater.exe", std::ios::binary) << kProgramBytes;
+        WriteDownload(UpdateKey().Signed(kProgramBytes));
+        SetPublicKey(UpdateKey().PublicHex());
         Helper::Hooks().messageBox = [this](const std::string& text, const std::string& caption) {
             boxes.push_back(caption + ": " + text);
         };
     }
-    ~ClientUpdaterTest() override { Helper::Hooks().messageBox = nullptr; }
+    ~ClientUpdaterTest() override {
+        Helper::Hooks().messageBox = nullptr;
+        SetPublicKey("");
+    }
+
+    // The downloaded update program; programMd5 becomes its checksum.
+    void WriteDownload(const std::string& bytes) {
+        std::ofstream(test::TestHome() + "updater.exe", std::ios::binary | std::ios::trunc) << bytes;
+        programMd5 = Md5Hex(bytes);
+    }
 
     void ReceiveList(std::vector<std::string> list) { Receive(updater, std::move(list)); }
 
     test::TestApplication app;
     RecordingUpdater updater;
     std::vector<std::string> boxes;
+    std::string programMd5;
 };
 
 TEST(ClientUpdaterArguments, NameVersionsFilesAndWebHost) {
@@ -114,7 +189,7 @@ TEST_F(ClientUpdaterTest, StartUpdateAsksForTheList) {
 
 TEST_F(ClientUpdaterTest, AVerifiedProgramStartsFromAPrivateFolderAndTheClientStops) {
     updater.StartUpdate("1.0.1", "1.0.2");
-    ReceiveList({"a.dll", std::string("updater.exe=") + kProgramMd5});
+    ReceiveList({"a.dll", std::string("updater.exe=") + programMd5});
     EXPECT_EQ(updater.downloads, 1);
     updater.OnSucceed("updater.exe");
     ASSERT_EQ(updater.started.size(), 1u);
@@ -125,8 +200,9 @@ TEST_F(ClientUpdaterTest, AVerifiedProgramStartsFromAPrivateFolderAndTheClientSt
     struct stat info {};
     ASSERT_EQ(::stat(argv[0].c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    EXPECT_EQ(updater.startedBytes[0], kProgramBytes);  // without its signature
     EXPECT_EQ(argv[1], "client_version=1.0.1");
-    EXPECT_EQ(argv[2], std::string("update_list=a.dll,updater.exe=") + kProgramMd5 + ",");
+    EXPECT_EQ(argv[2], std::string("update_list=a.dll,updater.exe=") + programMd5 + ",");
     EXPECT_EQ(app.stops, 1);
     std::filesystem::remove_all(std::filesystem::path(argv[0]).parent_path());
 }
@@ -142,8 +218,72 @@ TEST_F(ClientUpdaterTest, ABadChecksumIsRefusedAndTheClientKeepsRunning) {
     ASSERT_EQ(boxes.size(), 1u);
 }
 
+TEST_F(ClientUpdaterTest, OnlyAProgramSignedByTheConfiguredKeyRuns) {
+    const SigningKey otherKey(9);
+    std::string flipped = UpdateKey().Signed(kProgramBytes);
+    flipped[3] ^= 1;
+    const struct Case {
+        const char* name;
+        std::string download;
+        bool runs;
+    } cases[] = {
+        {"no signature", kProgramBytes, false},
+        {"no signature, a long program", std::string(300, 'x'), false},
+        {"another key's signature", otherKey.Signed(kProgramBytes), false},
+        {"a changed program", flipped, false},
+        {"a valid signature", UpdateKey().Signed(kProgramBytes), true},
+    };
+    for (const Case& c : cases) {
+        test::LogCapture log;
+        WriteDownload(c.download);
+        RecordingUpdater local;
+        local.StartUpdate("1.0.1", "1.0.2");
+        Receive(local, {std::string("updater.exe=") + programMd5});
+        EXPECT_EQ(local.downloads, 1) << c.name;
+        local.OnSucceed("updater.exe");
+        EXPECT_EQ(local.started.size(), c.runs ? 1u : 0u) << c.name;
+        EXPECT_EQ(log.Has(LogLevel::Error, "signature does not verify"), !c.runs) << c.name;
+        for (const std::vector<std::string>& argv : local.started)
+            std::filesystem::remove_all(std::filesystem::path(argv[0]).parent_path());
+    }
+    EXPECT_EQ(app.stops, 1);
+}
+
+TEST_F(ClientUpdaterTest, WithoutAKeyOrInAnInstalledTreeTheUpdateIsReportedAndNothingRuns) {
+    const std::string prefix = test::TestHome() + "prefix/";
+    std::filesystem::create_directories(prefix + "bin");
+    std::filesystem::create_directories(prefix + "share/tavlin");
+    const struct Case {
+        const char* name;
+        std::string key;
+        std::string folder;
+        const char* reason;
+    } cases[] = {
+        {"no key", "", "", "no update key is configured"},
+        {"a short key", "abcd", "", "the update key is malformed"},
+        {"an installed tree", UpdateKey().PublicHex(), prefix + "bin", "installed for the system"},
+    };
+    for (const Case& c : cases) {
+        boxes.clear();
+        SetPublicKey(c.key);
+        RecordingUpdater local;
+        local.folder = c.folder;
+        local.StartUpdate("1.0.1", "1.0.2");
+        Receive(local, {std::string("updater.exe=") + programMd5});
+        EXPECT_EQ(local.downloads, 0) << c.name;
+        ASSERT_EQ(boxes.size(), 1u) << c.name;
+        EXPECT_NE(boxes[0].find("version 1.0.2 of the client is available"), std::string::npos) << boxes[0];
+        EXPECT_NE(boxes[0].find(c.reason), std::string::npos) << boxes[0];
+        // A download that comes anyway is not run.
+        local.OnSucceed("updater.exe");
+        EXPECT_TRUE(local.started.empty()) << c.name;
+    }
+    EXPECT_EQ(app.stops, 0);
+    std::filesystem::remove_all(prefix);
+}
+
 TEST_F(ClientUpdaterTest, ListsRefusedBeforeTheDownload) {
-    const std::string checked = std::string("updater.exe=") + kProgramMd5;
+    const std::string checked = std::string("updater.exe=") + programMd5;
     std::vector<std::string> tooLong(2100, std::string(64, 'a'));  // 136,500 bytes as one argument
     tooLong.push_back(checked);
     struct Case {
@@ -170,7 +310,7 @@ TEST_F(ClientUpdaterTest, ListsRefusedBeforeTheDownload) {
 TEST_F(ClientUpdaterTest, AFailedStartIsReportedAndTheClientTakesItsPlaceBack) {
     updater.startWorks = false;
     updater.StartUpdate("1.0.1", "1.0.2");
-    ReceiveList({std::string("updater.exe=") + kProgramMd5});
+    ReceiveList({std::string("updater.exe=") + programMd5});
     updater.OnSucceed("updater.exe");
     ASSERT_EQ(updater.started.size(), 1u);
     EXPECT_EQ(app.stops, 0);

@@ -143,6 +143,11 @@ TEST_F(DemoOnXvfbTest, ShowsTheFigureATrayIconAndTheMasterWindowAndSaysWhatToDo)
         EXPECT_NE(said.find(what), std::string::npos) << what << "\n" << said;
     EXPECT_NE(said.find("Ctrl-C stops it"), std::string::npos) << said;
     EXPECT_EQ(said.find("ALSA"), std::string::npos) << said;
+    // The sign-in loaded the member's and the pets' figures of the sample set: no figure,
+    // configuration or texture failed.
+    const std::string log = ReadFile(mLog);
+    for (const char* failed : {"spriteLoad failed", "no configuration text", "there are two item"})
+        EXPECT_EQ(log.find(failed), std::string::npos) << failed;
 }
 
 }  // namespace

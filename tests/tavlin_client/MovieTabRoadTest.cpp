@@ -551,7 +551,7 @@ TEST_F(MovieTabRoadTest, AMemberMakesAMovieOnTheMovieTab) {
 }
 
 // The site fails the movie's upload: the member is told in a message box, the saved movie stays, and
-// the same movie is uploaded again once the site works.
+// the same movie is uploaded again once the site works, which the box of the uploaded movie tells.
 TEST_F(MovieTabRoadTest, AFailedUploadIsReportedAndTheMovieIsKept) {
     constexpr const char* kUploadPath = "/client/media/save_new";
     mWeb->SetFailure(kUploadPath, {testservice::Failure::NotFound, "", 0});
@@ -573,11 +573,11 @@ TEST_F(MovieTabRoadTest, AFailedUploadIsReportedAndTheMovieIsKept) {
         [this] {
             EXPECT_EQ(Sequence(), std::vector<std::string>{"wave"});
             EXPECT_GT(std::filesystem::file_size(mHome + "movie.mpg"), 0u);
-            mWeb->ClearFailure(kUploadPath);
-            mWeb->SetReply("77");  // the site's media id
+            mWeb->ClearFailure(kUploadPath);  // the demo's site answers with a media id again
         });
     UploadTheMovie("again");
-    mRoad.Add("the uploaded movie's box", [] { return Find<ExportBox>() && Find<ExportBox>()->IsWindowVisible(); });
+    mRoad.Add("the uploaded movie's box", [] { return Find<ExportBox>() && Find<ExportBox>()->IsWindowVisible(); },
+              [] { EXPECT_EQ(Find<ExportBox>()->mMessage.GetWindowText(), "成功上传动画"); });
     {
         RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
         app.Start(1, kArgv);

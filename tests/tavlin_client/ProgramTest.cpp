@@ -25,6 +25,50 @@ std::vector<std::string> Env(const std::string& home) {
             "handler=1"};
 }
 
+struct Finished {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the client to its end with its output and error output kept in files of the folder.
+Finished RunToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
+                  const std::string& folder) {
+    std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$TEST_OUT\" 2>\"$TEST_ERR\"",
+                                  TAVLIN_CLIENT_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> fullEnv = env;
+    fullEnv.push_back("TEST_OUT=" + folder + "out.txt");
+    fullEnv.push_back("TEST_ERR=" + folder + "err.txt");
+    Finished finished;
+    finished.status = sys::WaitProcess(sys::StartProcess(argv, fullEnv));
+    finished.out = test::ReadFile(folder + "out.txt");
+    finished.err = test::ReadFile(folder + "err.txt");
+    return finished;
+}
+
+TEST(Program, HelpAndVersionPrintAndEndWithoutStartingTheClient) {
+    const std::string home = test::MakeProgramFolder("information", "");
+    const Finished help = RunToEnd({"--help"}, Env(home), home);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: tavlin ", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+    const Finished version = RunToEnd({"--version"}, Env(home), home);
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "tavlin " TAVLIN_CLIENT_VERSION "\n");
+    EXPECT_FALSE(std::filesystem::exists(home + "client.log"));
+}
+
+TEST(Program, AStartThatFailsEndsWithAnErrorStatusAndALine) {
+    const std::string home = test::MakeProgramFolder("failed-start", "");
+    std::vector<std::string> env = Env(home);
+    env[0] = "TAVLIN_HOME=" + home + "missing/";
+    const Finished failed = RunToEnd({}, env, home);
+    EXPECT_NE(failed.status, 0);
+    EXPECT_EQ(failed.err, "tavlin: cannot enter the program folder " + home + "missing/\n");
+}
+
 TEST(Program, ASecondStartForwardsItsActionToTheFirstAndEnds) {
     const std::string home = test::MakeProgramFolder("second-start", "[ConstOption]\nLOG_PRIORITY=10\n");
     const std::string log = home + "client.log";
@@ -32,11 +76,13 @@ TEST(Program, ASecondStartForwardsItsActionToTheFirstAndEnds) {
     ASSERT_GT(first, 0);
     ASSERT_TRUE(test::WaitForText(log, "Application::OnLoop"));
 
-    const pid_t silent = sys::StartProcess({TAVLIN_CLIENT_PROGRAM}, Env(home));
-    EXPECT_EQ(sys::WaitProcess(silent), 0);
-    const pid_t second = sys::StartProcess(
-        {TAVLIN_CLIENT_PROGRAM, "--action", "3", "--params", "x=1", "--session_id", "S3CR3T"}, Env(home));
-    EXPECT_EQ(sys::WaitProcess(second), 0);
+    const Finished silent = RunToEnd({}, Env(home), home);
+    EXPECT_EQ(silent.status, 0);
+    EXPECT_EQ(silent.err, "tavlin: the client is already running\n");
+    const Finished second =
+        RunToEnd({"--action", "3", "--params", "x=1", "--session_id", "S3CR3T"}, Env(home), home);
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.err, "tavlin: handed the command to the running client\n");
     EXPECT_TRUE(test::WaitForText(log, "action=3 reserved=0 uid=0 params=x=1 session_id=*** "));
 
     kill(first, SIGTERM);

@@ -96,7 +96,7 @@ testservice::PresenceScript SampleMember(const std::string& folder) {
 
 std::unique_ptr<testservice::WebHost> StartDemoWebHost(const std::string& folder) {
     auto web = std::make_unique<testservice::WebHost>(folder);
-    web->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
+    testservice::SetUpDemoWeb(*web);
     if (!web->Start() || !testservice::SetWebHostOption(folder, web->GetHostOption())) return nullptr;
     return web;
 }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/ScopedEnv.h"
+
 // A fresh folder under /tmp, removed with the object.
 class TempFolder {
 public:
@@ -31,26 +33,3 @@ private:
     std::string mPath;
 };
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : mName(name) {
-        const char* old = std::getenv(name);
-        mHadOld = old != nullptr;
-        if (old) mOld = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (mHadOld)
-            ::setenv(mName.c_str(), mOld.c_str(), 1);
-        else
-            ::unsetenv(mName.c_str());
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string mName;
-    std::string mOld;
-    bool mHadOld = false;
-};

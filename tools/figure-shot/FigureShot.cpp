@@ -69,6 +69,11 @@ int32_t ShotTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
             break;
         case Step::Playing:
             if (!mBackgroundReady) break;
+            // The frame of the tick that started the animation was drawn while it loaded.
+            if (!mDrawnPlaying) {
+                mDrawnPlaying = true;
+                break;
+            }
             mPlayedMs += mOptions.frameMs;
             if (mOptions.show) {
                 if (!win::IsWindow(mWindow)) Finish(0, "the window was closed");
@@ -140,8 +145,6 @@ void ShotTask::Build() {
         scene->SetRenderWrapper(engine->CreateWrapper(tavlin::RenderTargetKind::Bitmap, kWidth, kHeight));
     }
     scene->SetViewer(engine->CreateViewer(tavlin::ViewerType::Static));
-    scene->GetSubtitle()->SetStrategy(false);
-    scene->GetSubtitle()->SetText("Hello from the sample figure");
     const int32_t background = tavlin::Helper::NewSeqId();
     new tavlin::SpriteLoad(background, [this] { mBackgroundReady = true; },
                            [this] { Finish(1, "the background failed to load"); });
@@ -161,6 +164,7 @@ void ShotTask::Play() {
             request.replace = true;
             mLogic.GetSprite()->GetFirstRoleSprite()->PlayAnimation(std::move(request));
             mStep = Step::Playing;
+            mDrawnPlaying = false;
         },
         [this] { Finish(1, "the animation failed to load"); });
     mLogic.AddAnimation(samplegen::FindSampleItem(items, Animation()), kRole, added);

@@ -50,6 +50,7 @@ private:
     std::chrono::steady_clock::time_point mStarted = std::chrono::steady_clock::now();  // of the row's loading
     bool mBackgroundReady = false;  // the picture is taken on the whole scene
     uint32_t mPlayedMs = 0;       // animation time so far
+    bool mDrawnPlaying = false;   // a frame was drawn since the animation started
     size_t mRow = 0;              // outfit and animation being shot
     size_t mShot = 0;             // the next time of the row
     std::vector<uint32_t> mSheet; // every shot so far

@@ -1,5 +1,6 @@
 #include <cstdlib>
 
+#include "library/client/session/MainMenu.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/MenuDialog.h"
 #include "library/client/ui/PopupMsgWnd.h"
@@ -14,18 +15,12 @@
 namespace gallery {
 namespace {
 
-const ui::MenuItemTemplate kTrayMenu[] = {
-    {32881, "Show my figure", 0, 0, {}},
-    {32862, "Friends", 0, 0, {}},
-    {0, "", ui::MF_SEPARATOR, 0, {}},
-    {32872, "Pets", ui::MF_GRAYED, 0, {}},
-    {32999, "Other", 0, 0, {}},
-    {32776, "Exit", 0, 0, {}},
-};
+constexpr uint32_t kTrayMenuId = 310;  // the program's own tray menu
 
+// A notice as the service sends it: the same text in either language of the program.
 constexpr const char* kNotice =
-    "<body background=\"%BACKGROUND_IMAGE%\"><font color=\"%FONT_COLOR%\">Your friend <b>Mira</b> sent you a "
-    "gift. <a style=\"color:%LINK_COLOR%\" href=\"about:gift\">Open it</a></font></body>";
+    "<body background=\"%BACKGROUND_IMAGE%\"><font color=\"%FONT_COLOR%\">你的好友 <b>Mira</b> 送了你一份"
+    "礼物。<a style=\"color:%LINK_COLOR%\" href=\"about:gift\">打开看看</a></font></body>";
 
 // The page's hidden owner; the menu and the popup go with it.
 class Owner : public ui::Wnd {
@@ -58,8 +53,11 @@ std::vector<std::unique_ptr<ui::Wnd>> OpenMenus() {
         return windows;
     }
     tavlin::MenuDialog::InitCommandSkins();
-    const ui::Menu menu(kTrayMenu);
-    tavlin::MenuDialog::ShowMenu(&menu, {700, 540});
+    ui::Menu menu;
+    if (!menu.LoadMenu(kTrayMenuId) || !menu.GetSubMenu(0)) return windows;
+    // As the tray shows it to a signed-in member whose figure stands on the desktop, out of chat.
+    tavlin::PrepareMainMenu(*menu.GetSubMenu(0), {false, true, true, true});
+    tavlin::MenuDialog::ShowMenu(menu.GetSubMenu(0), {700, 540});
 
     auto* popup = new tavlin::PopupMsgWnd(0, nullptr);
     if (popup->Create(tavlin::PopupMsgWnd::kTemplateId, nullptr)) {

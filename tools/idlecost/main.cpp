@@ -1,9 +1,10 @@
 // The signed-in client's idle cost: starts the stand-in service and the client against it in a fresh
-// program folder, waits until the member's figure is dressed and has settled, then reads the client's
-// CPU time and resident memory from /proc over a window (a minute by default) and prints the share of
-// one core. Two cases, one after the other unless --case names one: "alone", the member's figure only
-// (no visitors, no pets), and "demo", the demo with its visitors and pets. On the headless screen
-// unless TAVLIN_DISPLAY names another; --xpid adds the X server's share over the same window.
+// program folder, waits until the member's figure is dressed (printing how long that took from the
+// client's start) and has settled, then reads the client's CPU time and resident memory from /proc over
+// a window (a minute by default) and prints the share of one core. Two cases, one after the other unless
+// --case names one: "alone", the member's figure only (no visitors, no pets), and "demo", the demo with
+// its visitors and pets. On the headless screen unless TAVLIN_DISPLAY names another; --xpid adds the X
+// server's share over the same window.
 //
 // usage: idlecost [--seconds N] [--settle N] [--xpid PID] [--case alone|demo|both]
 
@@ -178,6 +179,7 @@ int Measure(const Options& options, bool alone) {
 
     std::vector<std::string> env = {"TAVLIN_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "run"};
     if (!std::getenv("TAVLIN_DISPLAY") && !std::getenv("DISPLAY")) env.push_back("TAVLIN_DISPLAY=headless");
+    const auto launched = std::chrono::steady_clock::now();
     const pid_t client = sys::StartProcess({TAVLIN_CLIENT_PROGRAM, "--host", presence.substr(0, colon), "--port",
                                             presence.substr(colon + 1), "--account_id", account, "--session_id",
                                             session, "--params", "domain_id=" + domain},
@@ -189,6 +191,10 @@ int Measure(const Options& options, bool alone) {
         Stop(service.pid);
         return 1;
     }
+    // Within the log's poll of a tenth of a second.
+    const double toFigure = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
+    std::printf("idlecost: %s: start to figure %.1f s (goal under 1 s)\n", name, toFigure);
+    std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(options.settle));
 
     std::fprintf(stderr, "idlecost: %s: measuring client %d\n", name, client);

@@ -38,21 +38,23 @@ Listing ListingOf(const CatalogueSource& item) {
             return {6, 0, 0, item.name.rfind("f", 0) == 0 ? 1 : 2, 0};
         case 6:  // transform cards; the default body cards are not sold
             return item.name.rfind("card", 0) == 0 ? Listing{5, 41, 0, 0, 0} : Listing{};
-        case 9:  // picture effects
-            return {8, 50, 0, 0, 0};
-        default: return {};
+        default: return {};  // picture effects (type 9) are a pet message's, not the studio's
     }
 }
 
-// The name the shop shows for an item.
+// The name the shop, the backpack and the save box show for an item: what its picture shows.
 std::string ShownName(const std::string& name) {
     static const std::pair<const char*, const char*> kNames[] = {
-        {"hat01", "小草帽"},      {"top01", "条纹上衣"},    {"trousers01", "蓝色长裤"}, {"skirt01", "格子短裙"},
-        {"shoes01", "棕色皮鞋"},  {"suit01", "绿色西装"},   {"glasses01", "黑框眼镜"},  {"suit01top", "西装上衣"},
-        {"suit01pants", "西装长裤"}, {"idle", "站一站"},    {"wave", "挥挥手"},         {"walk", "散散步"},
-        {"dance", "跳个舞"},      {"fface01", "甜甜笑脸"},  {"mface01", "阳光笑脸"},    {"fface02", "眯眼笑脸"},
-        {"mface02", "酷酷的脸"},  {"mass01", "绿色光点"},   {"effect01", "金色星光"},  {"card01", "西装绅士"},
-        {"fphotoface", "照片换脸"}, {"mphotoface", "照片换脸"},
+        {"fbody", "女孩身体"},    {"fskin", "女孩肤色"},      {"fhead", "女孩头型"},      {"fhair", "女孩发型"},
+        {"fbasetop", "女孩内衣"}, {"fbasebottom", "女孩短裤"}, {"mbody", "男孩身体"},      {"mskin", "男孩肤色"},
+        {"mhead", "男孩头型"},    {"mhair", "男孩发型"},      {"mbasetop", "男孩内衣"},   {"mbasebottom", "男孩短裤"},
+        {"hat01", "红帽子"},      {"top01", "条纹上衣"},      {"trousers01", "蓝色长裤"}, {"skirt01", "粉色格子裙"},
+        {"shoes01", "棕色皮鞋"},  {"suit01", "绿色西装"},     {"glasses01", "黑框眼镜"},  {"suit01top", "西装上衣"},
+        {"suit01pants", "西装长裤"}, {"idle", "站一站"},      {"wave", "挥挥手"},         {"walk", "散散步"},
+        {"dance", "跳个舞"},      {"prop01", "小黄旗"},       {"fface01", "甜甜笑脸"},    {"mface01", "阳光笑脸"},
+        {"fface02", "眯眼笑脸"},  {"mface02", "酷酷的脸"},    {"mass01", "绿色光点"},     {"effect01", "金色星光"},
+        {"fcard", "女孩"},        {"mcard", "男孩"},          {"card01", "西装绅士"},     {"fphotoface", "照片换脸"},
+        {"mphotoface", "照片换脸"},
     };
     for (const auto& [item, shown] : kNames) {
         if (name == item) return shown;
@@ -71,7 +73,7 @@ std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
         << "kind3=30,0,0,风景\n"
         << "kind4=1,0,1,上装|11,1,2,上衣|12,1,3,套装|2,0,4,下装|3,0,5,配饰|31,3,6,帽子|32,3,7,鞋子|33,3,8,眼镜\n"
         << "kind5=41,0,0,人物|40,0,0,动物\n"
-        << "kind8=50,0,0,特效\n"
+        << "kind8=50,0,0,动作表情\n"
         << "\n[listing]\n";
     int count = 0;
     std::ostringstream listed;
@@ -80,6 +82,10 @@ std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
         if (at.kind == 0) continue;
         listed << "item" << ++count << "=" << item.name << "," << at.kind << "," << at.category << "," << at.sub << ","
                << at.bodyType << "," << at.intro << "," << ShownName(item.name) << "\n";
+    }
+    // An expression is a short motion of the figure: the lively motions are the expressions too.
+    for (const char* motion : {"wave", "dance"}) {
+        listed << "item" << ++count << "=" << motion << ",8,50,0,0,0," << ShownName(motion) << "\n";
     }
     out << "count=" << count << "\n" << listed.str();
     out << "\n[scripts]\ncount=3\n"
@@ -96,10 +102,12 @@ std::string CatalogueIni(const std::vector<CatalogueSource>& items) {
         << "intro7=7,鞋子,走到哪里都舒服。,,查看鞋子,/shop/aspect/32\n"
         << "intro8=8,眼镜,看得更清楚。,,查看眼镜,/shop/aspect/33\n"
         << "intro9=9,条纹上衣,春天最受欢迎的上衣。,1" << IntroPicturePath("top01") << ",去看看,/shop/item/top01\n"
-        << "intro10=10,小草帽,夏天出门的好伙伴。,1" << IntroPicturePath("hat01") << ",去看看,/shop/item/hat01\n"
+        << "intro10=10,红帽子,出门做客的好搭档。,1" << IntroPicturePath("hat01") << ",去看看,/shop/item/hat01\n"
         << "\n[backpack]\n"
         << "aspects=top01:1,skirt01:1,hat01:1,glasses01:1,trousers01:0\n"
-        << "bodycards=\n";
+        << "bodycards=\n"
+        << "\n[names]\n";
+    for (const CatalogueSource& item : items) out << item.name << "=" << ShownName(item.name) << "\n";
     return out.str();
 }
 

@@ -15,7 +15,7 @@ struct CatalogueSource {
 // The studio's catalogue over the sample items ("sample/catalogue.ini"), which the stand-in presence
 // server lists: categories per material kind ("id,parent,introduction,name" joined by "|"), where each
 // item is listed ("name,kind,category,sub-category,body type,introduction,shown name"), movie scripts,
-// introductions and the demo member's backpack ("name:usable").
+// introductions, the demo member's backpack ("name:usable") and every item's shown name ("name=shown").
 std::string CatalogueIni(const std::vector<CatalogueSource>& items);
 
 // The items whose pictures the catalogue's introductions show.

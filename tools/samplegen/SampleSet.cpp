@@ -144,10 +144,13 @@ uint32_t SkinColor(int bodyType) { return bodyType == 1 ? 0xF2C9A4u : 0xDDA47Au;
 uint32_t HairColor(int bodyType) { return bodyType == 1 ? 0x8A4A22u : 0x3B2A20u; }
 uint32_t EyeColor(int bodyType) { return bodyType == 1 ? 0x2E7FD8u : 0x3C9A48u; }
 
-// The skin of a body type: its material and the texture that fills the material's slot.
+// The skin of a body type: its material and the texture that fills the material's slot (the two
+// digits after a name's first two letters). A piece of clothing that shows skin carries a copy
+// under two letters of its own (`tag`): a texture belongs to one item of a figure.
 Material SkinMaterial() { return {kLit, "sk11.tga"}; }
-Resource SkinTexture(int bodyType) {
-    return TextureResource(TextureName(Letter(bodyType) + "s", 11), FlatTga(8, 8, Opaque(SkinColor(bodyType))));
+Resource SkinTexture(int bodyType, const std::string& tag = "") {
+    return TextureResource(TextureName(tag.empty() ? Letter(bodyType) + "s" : tag, 11),
+                           FlatTga(8, 8, Opaque(SkinColor(bodyType))));
 }
 
 // ---- Shapes of the figure; `grow` puts clothes that many units outside the body.
@@ -577,7 +580,7 @@ void AddCloth(SetBuilder& set, const Cloth& cloth, const std::string& partsText 
         }
         resources.push_back(TextureResource(texture, cloth.texture));
         if (!cloth.second.empty()) resources.push_back(TextureResource(second, cloth.second));
-        if (cloth.bare) resources.push_back(SkinTexture(bodyType));
+        if (cloth.bare) resources.push_back(SkinTexture(bodyType, cloth.name.substr(0, 1) + Letter(bodyType)));
         return resources;
     });
     ItemRecord record{2, cloth.part, 0, cloth.name, cloth.name, checksum, ""};
@@ -587,8 +590,10 @@ void AddCloth(SetBuilder& set, const Cloth& cloth, const std::string& partsText 
 
 void AddClothes(SetBuilder& set) {
     for (const Cloth& cloth : Clothes()) AddCloth(set, cloth);
-    // The suit names its pieces, which come later in the list; it has no mesh of its own.
-    const std::string checksum = set.PutConfigs("suit01", {1, 2}, [](int) { return std::vector<Resource>{}; });
+    // The suit names its pieces, which come later in the list; it has no mesh of its own, so its
+    // configuration is one empty section.
+    const std::string checksum =
+        set.PutConfigs("suit01", {1, 2}, [](int) { return std::vector<Resource>{}; }, "[Mesh]\n");
     set.AddItem({2, 33, 0, "suit01", "suit01", checksum, ""});
     // Glasses: frames and lenses drawn blended with back faces culled.
     const std::string glasses = set.PutConfigs(
@@ -724,23 +729,40 @@ std::vector<Turn> Wave() {
     };
 }
 
-// Steps in place: legs swing with bending knees, arms swing against them, the hips bob and turn.
+// Walks to the right, back past the start to the left and back to the start, side on to the viewer
+// so that the stride shows: four strides, the legs swinging with bending knees, the arms against
+// them, the hips bobbing; the figure turns from the front at the start, at both ends of the way and
+// to the front again at the end.
 std::vector<Turn> Walk() {
-    const uint32_t length = 6 * kSecond / 5;
-    const int n = 16;
-    auto s = [](float p) { return std::sin(kTau * p); };
-    auto c = [](float p) { return std::cos(kTau * p); };
+    constexpr int kStrides = 4;
+    constexpr float kReach = 45;  // how far to each side the figure walks
+    const uint32_t length = kStrides * 6 * kSecond / 5;
+    const int n = 24 * kStrides;
+    auto s = [](float p) { return std::sin(kTau * kStrides * p); };
+    auto c = [](float p) { return std::cos(kTau * kStrides * p); };
     auto knee = [](float swing) { return -(4 + 40 * std::max(0.0f, swing) * std::max(0.0f, swing)); };
+    // Right, left, right again: 0 .. reach .. -reach .. 0 at an even pace.
+    auto way = [=](float p) {
+        if (p < 0.25f) return kReach * p * 4;
+        if (p < 0.75f) return kReach * (1 - (p - 0.25f) * 4);
+        return kReach * ((p - 0.75f) * 4 - 1);
+    };
+    // -90 faces the way to the right, 90 the way to the left, 0 the viewer; each turn takes a twentieth.
+    auto facing = [](float p) {
+        auto ramp = [](float p, float at) { return std::clamp((p - at) / 0.05f + 0.5f, 0.0f, 1.0f); };
+        return -90 * ramp(p, 0.025f) + 180 * ramp(p, 0.25f) - 180 * ramp(p, 0.75f) + 90 * ramp(p, 0.975f);
+    };
     std::vector<Turn> turns = {
-        Cycle("Bip01", length, n, [&](float p) { return Key{0, {0, 5 * s(p), 0}, {0, -1.5f * s(p) * s(p), 0}}; }),
+        Cycle("Bip01", length, n,
+              [&](float p) { return Key{0, {0, facing(p) + 5 * s(p), 0}, {way(p), -1.5f * s(p) * s(p), 0}}; }),
         Cycle("Bip01_Spine", length, n, [&](float p) { return Key{0, {3, -7 * s(p), 0}}; }),
     };
     for (float sign : {1.0f, -1.0f}) {
         const char* side = sign > 0 ? "L" : "R";
-        turns.push_back(Cycle(Side(side, "Thigh"), length, n, [=](float p) { return Key{0, {sign * 22 * s(p), 0, 0}}; }));
+        turns.push_back(Cycle(Side(side, "Thigh"), length, n, [=](float p) { return Key{0, {sign * 24 * s(p), 0, 0}}; }));
         turns.push_back(Cycle(Side(side, "Calf"), length, n, [=](float p) { return Key{0, {knee(sign * c(p)), 0, 0}}; }));
         turns.push_back(Cycle(Side(side, "Foot"), length, n, [=](float p) {
-            return Key{0, {-0.5f * (sign * 22 * s(p) + knee(sign * c(p))), 0, 0}};
+            return Key{0, {-0.5f * (sign * 24 * s(p) + knee(sign * c(p))), 0, 0}};
         }));
         turns.push_back(
             Cycle(Side(side, "UpperArm"), length, n, [=](float p) { return Key{0, {-sign * 20 * s(p), 0, sign * 6}}; }));
@@ -878,7 +900,7 @@ void AddFacesAndLocal(SetBuilder& set) {
     set.Put("res/voice", "sine.wav", ToneWav(22050, 22050 * 3, 440));
     set.Put("res/local", "loading.dds", LoadingStrip());
     set.Put("res/local", "text_bg.dds", StripDds(32, 16, 1, 0xC0202020u));
-    set.Put("res/local", "expression_bg.tga", FlatTga(32, 32, 0xFFF0F0F0u));
+    set.Put("res/local", "expression_bg.tga", FlatTga(32, 32, 0xFF2A2F3Au));  // white subtitles read on it
     set.Put("res/local", "water_bg.tga", WatermarkTga(82, 20));
     // A second face per body type to swap to.
     for (int bodyType : kBodyTypes) {

@@ -2,7 +2,7 @@
 
 // Reads the sample catalogue ("sample/catalogue.ini", written by samplegen) into what the stand-in
 // presence server lists. Shop records are catalogue items (item id 0) under the names the shop
-// shows; backpack records keep their sample item ids and names.
+// shows; backpack records keep their sample item ids under the names of the catalogue's "names".
 
 #include <cstdint>
 #include <cstdlib>
@@ -43,6 +43,15 @@ inline const ItemInfo* FindByName(const std::map<int32_t, ItemInfo>& items, cons
 
 }  // namespace democatalogue
 
+// Gives the record the name the member sees ("names" of the catalogue; kept when it has none).
+inline void ShowDemoName(const IniConfig& ini, ItemInfo& item) {
+    item.name = ini.GetString("names", item.name.c_str(), item.name.c_str());
+}
+
+inline void ShowDemoNames(const IniConfig& ini, std::vector<ItemInfo>& items) {
+    for (ItemInfo& item : items) ShowDemoName(ini, item);
+}
+
 inline PresenceCatalogue ReadDemoCatalogue(const IniConfig& ini, const std::map<int32_t, ItemInfo>& items) {
     using namespace democatalogue;
     PresenceCatalogue catalogue;
@@ -79,9 +88,11 @@ inline PresenceCatalogue ReadDemoCatalogue(const IniConfig& ini, const std::map<
         const auto f = Split(entry, ':');
         if (const ItemInfo* item = FindByName(items, Text(f, 0))) catalogue.packAspects.push_back({*item, Int(f, 1)});
     }
+    for (PackItem& entry : catalogue.packAspects) ShowDemoName(ini, entry.item);
     for (const std::string& name : Split(ini.GetString("backpack", "bodycards", ""), ',')) {
         if (const ItemInfo* item = FindByName(items, name)) catalogue.packBodyCards.push_back(*item);
     }
+    ShowDemoNames(ini, catalogue.packBodyCards);
     return catalogue;
 }
 

@@ -4,6 +4,8 @@
 // the sample catalogue and script, the other members of the chat and the pets.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ constexpr const char* kDemoSession = "demo-session";
 constexpr int32_t kDemoDomain = 1;
 
 constexpr int32_t kDemoPoints = 1000;
+constexpr int32_t kDemoCoins = 120;
 
 // The demo member wears the first outfit on the default female body and owns what it wears and the
 // backpack's dress-up items; the cards dress as the sample says.
@@ -33,6 +36,7 @@ inline ShopScript DemoShop(const IniConfig& sample, const PresenceCatalogue& cat
                            std::vector<ItemInfo>& wearing) {
     ShopScript shop;
     shop.points = kDemoPoints;
+    shop.coins = kDemoCoins;
     for (const samplegen::SampleCard& card : samplegen::ReadSampleCards(sample)) {
         shop.cardContents[card.card.templateId] = card.content;
         if (card.card.name != "fcard") continue;
@@ -46,6 +50,21 @@ inline ShopScript DemoShop(const IniConfig& sample, const PresenceCatalogue& cat
         if (!shop::FindTemplate(shop.owned, entry.item.templateId)) shop.owned.push_back(entry.item);
     }
     return shop;
+}
+
+// Every record the member meets carries the name its picture shows, as the shop's do.
+inline void ShowDemoNames(const IniConfig& catalogue, PresenceScript& script) {
+    ShowDemoNames(catalogue, script.items);
+    ShowDemoNames(catalogue, script.usingItems);
+    for (auto& [member, outfit] : script.memberOutfits) ShowDemoNames(catalogue, outfit);
+    ShowDemoNames(catalogue, script.chatAnimations);
+    ShowDemoNames(catalogue, script.pairedChatAnimations);
+    ShowDemoName(catalogue, script.idleAnimations.basic);
+    ShowDemoNames(catalogue, script.idleAnimations.extras);
+    ShowDemoNames(catalogue, script.shop.owned);
+    ShowDemoNames(catalogue, script.shop.outfit);
+    ShowDemoNames(catalogue, script.shop.defaultBody);
+    for (auto& [card, content] : script.shop.cardContents) ShowDemoNames(catalogue, content);
 }
 
 // `root` holds the sample set ("sample/items.ini", "sample/catalogue.ini").
@@ -67,8 +86,10 @@ inline PresenceScript DemoPresence(const std::string& root) {
     script.scriptFile = "sample/movie01.tvs";
     for (const char* name : {"wave", "dance"})
         script.chatAnimations.push_back(samplegen::FindSampleItem(items, name));
-    script.catalogue = ReadDemoCatalogue(IniConfig(root + "/sample/catalogue.ini"), items);
+    const IniConfig catalogue(root + "/sample/catalogue.ini");
+    script.catalogue = ReadDemoCatalogue(catalogue, items);
     script.shop = DemoShop(sample, script.catalogue, script.usingItems);
+    script.shop.tellsBalance = true;
     script.idleAnimations.basic = samplegen::FindSampleItem(items, "idle");
     for (const char* name : {"wave", "walk"})
         script.idleAnimations.extras.push_back(samplegen::FindSampleItem(items, name));
@@ -78,23 +99,43 @@ inline PresenceScript DemoPresence(const std::string& root) {
     script.role.userId = kDemoAccount;
     script.role.bodyType = 1;
     script.role.value3 = kDemoRoleNumber;
-    script.role.coins = 120;
+    script.role.coins = kDemoCoins;
     script.role.token = kDemoPoints;
     script.token = kDemoPoints;
     script.role.nickName = "demo";
     script.role.name = "demo";
     script.role.signature = "今天也要开心";
     script.onlineParam = OnlineParamInf{10, 5, 0, 0};
-    script.coinsToken = UpdateCoinsTokenInf{120, kDemoPoints};
+    script.coinsToken = UpdateCoinsTokenInf{kDemoCoins, kDemoPoints};
+    script.followsShop = true;
+    ShowDemoNames(catalogue, script);
     return script;
+}
+
+constexpr int32_t kDemoFirstMediaId = 101;
+
+// The demo's web host: the member's sign-in and a media id for every uploaded movie.
+inline void SetUpDemoWeb(WebHost& web) {
+    web.SetMember(kDemoAccount, kDemoSession);
+    web.SetMediaIds(kDemoFirstMediaId);
 }
 
 constexpr int32_t kDemoFaceTexture = 1900;  // the template id of a member's own face picture
 
-// The faces made from a photo sell for their price, paid from the member's points.
-inline FaceSale DemoFaceSale(const std::string& root) {
+// The faces made from a photo sell for their price, paid from the member's points: those of the
+// shop when one is given, so that the shop and the face sale spend one balance.
+inline FaceSale DemoFaceSale(const std::string& root, std::shared_ptr<MemberShop> shop = nullptr) {
     FaceSale sale;
     sale.tokens = kDemoPoints;
+    if (shop) {
+        sale.pay = [shop](int32_t price) {
+            return shop->With([price](ShopScript& state) -> std::optional<int32_t> {
+                if (state.points < price) return std::nullopt;
+                state.points -= price;
+                return state.points;
+            });
+        };
+    }
     sale.textureTemplateId = kDemoFaceTexture;
     for (const auto& [id, item] : samplegen::ReadSampleItems(IniConfig(root + "/sample/items.ini"))) {
         if (item.itemType == 1 && item.part == 13) sale.prices[item.templateId] = item.price;

@@ -61,6 +61,7 @@ struct PresenceScript {
     std::vector<ItemInfo> pairedChatAnimations;  // their paired ones, at the same positions (may be shorter)
     std::string scriptFile;    // the web host's path every script use is answered with (a sample script)
     int32_t scriptResult = 0;  // the script use's result: 0 success, 4 too few points
+    bool followsShop = false;  // the worn items and the sign-in's points are the shop's of the moment
 };
 
 // Sign-in rules a test changes while the server runs.
@@ -138,18 +139,26 @@ public:
             return std::vector<std::string>{
                 CommandBody().Add(P::S_RSP_DOMAIN, script.domain).Add(P::S_INF_VERSION, VersionInf{script.version}).Bytes()};
         });
-        Expect(P::C_REQ_ROLE, [script](const std::string&) {
+        mShop = std::make_shared<MemberShop>(script.shop);
+        Expect(P::C_REQ_ROLE, [script, memberShop = mShop](const std::string&) {
+            RoleInfo role = script.role;
+            UpdateCoinsTokenInf balance = script.coinsToken;
+            if (script.followsShop) {
+                const int32_t spent = script.shop.points - memberShop->Get().points;
+                role.token -= spent;
+                balance.token -= spent;
+            }
             std::vector<std::string> bodies{CommandBody()
-                                                .Add(P::S_INF_ROLE, RoleInf{script.role})
+                                                .Add(P::S_INF_ROLE, RoleInf{role})
                                                 .Add(P::S_INF_ONLINE_PARAM, script.onlineParam)
-                                                .Add(P::S_INF_UPDATE_COINS_TOKEN, script.coinsToken)
+                                                .Add(P::S_INF_UPDATE_COINS_TOKEN, balance)
                                                 .Bytes()};
             if (!script.pets.empty()) bodies.push_back(CommandBody().Add(P::S_INF_PET_LIST, PetListInf{script.pets}).Bytes());
             return bodies;
         });
-        Expect(P::C_REQ_USING_ITEMS, [script](const std::string&) {
-            return std::vector<std::string>{
-                CommandBody().Add(P::S_INF_USING_ITEMS, UsingItemsInf{script.usingItems}).Bytes()};
+        Expect(P::C_REQ_USING_ITEMS, [script, memberShop = mShop](const std::string&) {
+            const std::vector<ItemInfo> worn = script.followsShop ? memberShop->Get().outfit : script.usingItems;
+            return std::vector<std::string>{CommandBody().Add(P::S_INF_USING_ITEMS, UsingItemsInf{worn}).Bytes()};
         });
         Answer<IdleAnimationReq>(P::C_REQ_GET_IDLE_ANIMATION, [script](const IdleAnimationReq&) {
             const IdleAnimationRsp reply{script.idleAnimations.basic, script.idleAnimations.extras};
@@ -173,7 +182,6 @@ public:
             }
             return std::vector<std::string>{CommandBody().Add(P::S_RSP_PLAYER_USING_ITEMS_LIST, reply).Bytes()};
         });
-        mShop = std::make_shared<MemberShop>(script.shop);
         // The balance falls by what the shop has charged since the start.
         Answer<TokenReq>(P::C_REQ_TOKEN, [script, memberShop = mShop](const TokenReq& request) {
             if (!script.answersToken) return std::vector<std::string>{};
@@ -230,6 +238,7 @@ public:
 
     // What the member owns and wears now.
     MemberShop& Shop() { return *mShop; }
+    std::shared_ptr<MemberShop> SharedShop() { return mShop; }
 
     // The next count sign-ins of the member are refused.
     void RefuseSignIns(int32_t count) { mSignIn->SetRefusals(count); }

@@ -27,6 +27,8 @@ struct ShopScript {
     std::vector<ItemInfo> defaultBody;  // the figure a card or face restore goes back to
     int32_t points = 0;
     int32_t nextItemId = 5000;
+    int32_t coins = 0;
+    bool tellsBalance = false;  // a balance notice (coins and points) follows every purchase
 };
 
 // The shop's state, shared by the server's thread and the test. Every operation locks.
@@ -68,7 +70,8 @@ inline void EraseTemplate(std::vector<ItemInfo>& items, int32_t templateId) {
 
 }  // namespace shop
 
-// Answers the cart (10049), purchase (10047: result 4 when the points are short), outfit (10051),
+// Answers the cart (10049), purchase (10047: result 4 when the points are short; a balance notice
+// follows a purchase when the script tells it), outfit (10051),
 // suit-piece (10103), dress-up restore notice (10061, no answer), card content (10057), card use
 // (10055), card restore (10059), default body (10045) and face restore (10062) requests from the
 // shop; catalogue gives the shop's record of a template id (null when unknown). A result scripted
@@ -116,7 +119,13 @@ inline void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberS
                 }
             });
         }
-        return std::vector<std::string>{CommandBody().Add(P::S_RSP_BUY_ITEM, rsp).Bytes()};
+        std::vector<std::string> replies{CommandBody().Add(P::S_RSP_BUY_ITEM, rsp).Bytes()};
+        const ShopScript state = memberShop->Get();
+        if (rsp.result == 0 && state.tellsBalance) {
+            replies.push_back(
+                CommandBody().Add(P::S_INF_UPDATE_COINS_TOKEN, UpdateCoinsTokenInf{state.coins, state.points}).Bytes());
+        }
+        return replies;
     });
     server.Answer<UseAspectReq>(P::C_REQ_USE_ASPECT, [&server, memberShop](const UseAspectReq& r) {
         UseAspectRsp rsp{server.ResultFor(P::C_REQ_USE_ASPECT), r.seqId, {}, {}};

@@ -138,13 +138,13 @@ int main(int argc, char** argv) {
     const sigset_t stopSignals = BlockStopSignals();
 
     WebHost web(options.root);
-    web.SetMember(kDemoAccount, kDemoSession);
-    web.SetFaceSale(DemoFaceSale(options.root));
+    SetUpDemoWeb(web);
     if (!Listening(web.Start(options.webPort), "the web host", options.webPort)) return 1;
     PresenceScript script = DemoPresence(options.root);
     if (options.alone) script.pets.clear();
     PresenceServer presence(script);
     if (!Listening(presence.Start(options.presencePort), "the presence server", options.presencePort)) return 1;
+    web.SetFaceSale(DemoFaceSale(options.root, presence.SharedShop()));
     // The sign-in page takes the name "demo" with the password "demo".
     web.SetSignInMember("demo", "demo", kDemoAccount, kDemoSession, "127.0.0.1", presence.Port());
     ChatServer chat(DemoChat());

@@ -234,6 +234,23 @@ BubbbleWndManager::BubbbleWndManager()
 
 BubbbleWndManager::~BubbbleWndManager() { Release(); }
 
+void BubbbleWndManager::EndTrimTask() {
+    if (mTrimTaskId != 0) Helper::TerminateTask(mTrimTaskId);
+    mTrimTaskId = 0;
+}
+
+int32_t BubbbleWndManager::Execute(int32_t id, uint32_t, uint32_t, int32_t) {
+    if (id != mTrimTaskId) return 0;
+    mTrimTaskId = 0;
+    const size_t keep = static_cast<size_t>(std::max(0, gLayout.WND_CACHE_NUM));
+    while (mFreeWnds.size() > keep) {
+        std::unique_ptr<BubbleFrameWnd> window = std::move(mFreeWnds.back());
+        mFreeWnds.pop_back();
+        window->DestroyWindow();
+    }
+    return 0;
+}
+
 void BubbbleWndManager::Init() {
     mBubbleWndRects.assign(kShapeCount, BubbleWndRect());
     AddRows(mBubbleWndRects[0], kPublicRows);
@@ -256,6 +273,7 @@ void BubbbleWndManager::Init() {
 }
 
 void BubbbleWndManager::Release() {
+    EndTrimTask();
     if (mBehaveBubbles && BehaveBubbles::Get() == mBehaveBubbles.get()) BehaveBubbles::Set(nullptr);
     mBehaveBubbles.reset();
     mPrivateChatImages.clear();
@@ -335,6 +353,10 @@ void BubbbleWndManager::RecycleBubbleWnd(BubbleFrameWnd* window) {
     recycled->ShowWindow(win::SW_HIDE);
     recycled->Stop();
     mFreeWnds.push_back(std::move(recycled));
+    if (mFreeWnds.size() > static_cast<size_t>(std::max(0, gLayout.WND_CACHE_NUM))) {
+        EndTrimTask();
+        mTrimTaskId = Helper::ScheduleTimeTaskOnce(this, 0, kQuietMs);
+    }
 }
 
 int32_t BubbbleWndManager::GetIdFromTextLength(int32_t shapeId, int32_t textLength) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/common/Task.h"
 #include "platform/gdi/Image.h"
 #include "platform/win/Types.h"
 
@@ -79,13 +80,15 @@ private:
 
 // Everything the speech bubbles share: the layouts of the three shapes, their sheet images, the
 // five colours, the private-chat glyphs, the pool of bubble windows and the frame image cache.
-// The Application makes one; main thread only.
-class BubbbleWndManager {
+// Free windows beyond "WND_CACHE_NUM" go after kQuietMs without a window given back. The
+// Application makes one; main thread only.
+class BubbbleWndManager : public ITask {
 public:
     static constexpr int32_t kGlyphCount = 10;
+    static constexpr uint32_t kQuietMs = 10000;
 
     BubbbleWndManager();
-    ~BubbbleWndManager();
+    ~BubbbleWndManager() override;
 
     // Layouts, sheets and glyphs from the skin; "WND_CACHE_NUM" windows; the behaviour-text hook.
     void Init();
@@ -127,7 +130,13 @@ public:
     bool LoadPrivateChatImages(const win::RECT& stripRect);
     const BubbleWndRect& GetBubbleWndRect(int32_t shapeId) const { return mBubbleWndRects.at(size_t(shapeId)); }
 
+    // The trim of the free windows.
+    int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+
 private:
+    void EndTrimTask();
+
+    int32_t mTrimTaskId = 0;
 
     std::map<int32_t, std::unique_ptr<gdi::Image>> mPrivateChatImages;
     std::list<std::unique_ptr<BubbleFrameWnd>> mFreeWnds;

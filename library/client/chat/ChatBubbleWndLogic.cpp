@@ -1,5 +1,6 @@
 #include "library/client/chat/ChatBubbleWndLogic.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "library/client/chat/BubbleFrameWnd.h"
@@ -48,11 +49,10 @@ ChatBubbleWndLogic::ChatBubbleWndLogic() {
 ChatBubbleWndLogic::~ChatBubbleWndLogic() {
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
     BubbbleWndManager* manager = Helper::GetBubbleWndManager();
-    for (auto& [userId, bubbles] : mUserBubbles) {
-        for (BubbleFrameWnd* bubble : bubbles) {
-            if (manager) manager->RecycleBubbleWnd(bubble);
-        }
+    for (BubbleFrameWnd* bubble : mPlaced) {
+        if (manager) manager->RecycleBubbleWnd(bubble);
     }
+    mPlaced.clear();
     mUserBubbles.clear();
     mUserColors.clear();
 }
@@ -90,16 +90,19 @@ void ChatBubbleWndLogic::ShowBubbleFrame(int32_t userId, win::POINT head, const 
         return;
     }
     const win::SIZE screen = Helper::GetScreenSize();
-    const int32_t textLength = static_cast<int32_t>(CountTextBytes(text));
+    const std::string shown = Helper::CutText(text, kMostTextBytes);
+    const int32_t textLength = static_cast<int32_t>(CountTextBytes(shown));
+    while (mPlaced.size() >= kMostBubbles) GiveBack(mPlaced.front());
     BubbleFrameWnd* window = manager->GetBubbleWnd(MakeBubbleIndex(textLength, userId, isPrivate));
     if (!window) {
         TV_LOG_ERROR("no bubble for the chat line " << TV_NV(userId));
         return;
     }
+    mPlaced.push_back(window);
     AddBubbleFrameWnds(userId, window);
     WndMethod::SetTopmost(window->GetSafeHwnd(), true, false);
     if (readable)
-        window->SetText(text);
+        window->SetText(shown);
     else
         window->SetPrivate(textLength);
     window->Redraw(0);
@@ -147,9 +150,21 @@ void ChatBubbleWndLogic::RemoveUserBubbles(int32_t userId) {
     if (found == mUserBubbles.end()) return;
     const std::list<BubbleFrameWnd*> bubbles = std::move(found->second);
     found->second.clear();
-    if (BubbbleWndManager* manager = Helper::GetBubbleWndManager()) {
-        for (BubbleFrameWnd* bubble : bubbles) manager->RecycleBubbleWnd(bubble);
+    for (BubbleFrameWnd* bubble : bubbles) GiveBack(bubble);
+}
+
+void ChatBubbleWndLogic::GiveBack(BubbleFrameWnd* window) {
+    const auto placed = std::find(mPlaced.begin(), mPlaced.end(), window);
+    if (placed == mPlaced.end()) return;
+    mPlaced.erase(placed);
+    for (auto& [userId, bubbles] : mUserBubbles) {
+        const auto found = std::find(bubbles.begin(), bubbles.end(), window);
+        if (found == bubbles.end()) continue;
+        bubbles.erase(found);
+        LayoutBubbles(userId);
+        break;
     }
+    if (BubbbleWndManager* manager = Helper::GetBubbleWndManager()) manager->RecycleBubbleWnd(window);
 }
 
 void ChatBubbleWndLogic::OnUIMovementStateFinish(Event* event) {
@@ -159,14 +174,8 @@ void ChatBubbleWndLogic::OnUIMovementStateFinish(Event* event) {
         TV_LOG_ERROR("window is null ");
         return;
     }
-    for (auto& [userId, bubbles] : mUserBubbles) {
-        const auto found = std::find(bubbles.begin(), bubbles.end(), window);
-        if (found == bubbles.end()) continue;
-        bubbles.erase(found);
-        LayoutBubbles(userId);
-        break;
-    }
-    if (BubbbleWndManager* manager = Helper::GetBubbleWndManager()) manager->RecycleBubbleWnd(window);
+    // Another owner's bubble (a figure's behaviour text) goes back through that owner.
+    GiveBack(window);
 }
 
 void ChatBubbleWndLogic::OnUISceneSpriteViewCenterChange(Event* event) {

@@ -2,6 +2,7 @@
 
 #include "library/client/desktop/IdentityWnd.h"
 
+#include <algorithm>
 #include <ctime>
 #include <optional>
 
@@ -448,7 +449,8 @@ void ChatLogic::AddRoomPlayer(int32_t userId, const std::string& name, std::vect
         RequestChatAnimations();
         return;
     }
-    if (mInputWnd && mInputWnd->GetSafeHwnd()) mInputWnd->AddPlayer(userId, name);
+    // Id 0 is the list's "everyone" entry: a member of that id is not offered as a target.
+    if (userId != 0 && mInputWnd && mInputWnd->GetSafeHwnd()) mInputWnd->AddPlayer(userId, name);
     if (ChatMessageLogger* logger = ChatLog()) logger->AddUserEnter(userId, name);
     if (newIds) newIds->push_back(userId);
 }
@@ -471,7 +473,18 @@ void ChatLogic::OnNetSetPlayerUsingItem(Event* event) {
         TV_LOG_ERROR("rsp is null ");
         return;
     }
-    for (const PlayerItems& player : rsp->players) AddPlayerItem(player);
+    // The desktop shows at most kMostFigures members of the room; the rest stay in its list.
+    std::vector<int32_t> ids;
+    mRoom->GetPlayerIds(ids);
+    size_t figures = static_cast<size_t>(std::count_if(ids.begin(), ids.end(), [this](int32_t userId) {
+        return !Helper::IsSelf(userId) && FigureSprite(userId);
+    }));
+    for (const PlayerItems& player : rsp->players) {
+        const bool shown = FigureSprite(player.userId) != nullptr;
+        if (!shown && figures >= kMostFigures) continue;
+        AddPlayerItem(player);
+        if (!shown) ++figures;
+    }
     AttachRoomPlayers();
 }
 
@@ -495,9 +508,8 @@ void ChatLogic::AttachRoomPlayers() {
 }
 
 void ChatLogic::AttachPlayerSprite(int32_t userId) {
-    SceneSprite* sprite = FigureSprite(userId);
-    TV_ASSERT(sprite);
-    if (sprite) sprite->AttachListener(this);
+    // A member beyond the figure cap has none.
+    if (SceneSprite* sprite = FigureSprite(userId)) sprite->AttachListener(this);
 }
 
 void ChatLogic::OnNetPlayerLeave(int32_t userId) { RemoveRoomPlayer(userId); }
@@ -712,26 +724,24 @@ void ChatLogic::ShowChatInf(ServerChatInf inf) {
         TV_LOG_ERROR("fromPlayer is null ");
         return;
     }
+    // A member without a figure (beyond the cap) is still in the log.
     SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(inf.fromUserId);
-    if (!logic) {
-        TV_LOG_ERROR("slogic is null ");
-        return;
-    }
-    SceneSprite* sprite = logic->GetSprite();
-    if (!sprite) {
-        TV_LOG_ERROR("ss is null ");
-        return;
-    }
+    SceneSprite* sprite = logic ? logic->GetSprite() : nullptr;
+    if (!sprite) TV_LOG_NOTICE("no figure " << TV_NV(inf.fromUserId));
     if (inf.textLength < 0) inf.textLength = 0;
+    // What a line costs to lay out, show and log is bounded: a longer one is cut first.
+    inf.text = Helper::CutText(inf.text, ChatBubbleWndLogic::kMostTextBytes);
     const bool fromSelf = Helper::IsSelf(inf.fromUserId);
     const bool toSelf = Helper::IsSelf(inf.toUserId);
     if (inf.chatType == 1 && !fromSelf && !toSelf) HidePrivateText(inf);
-    if (inf.textLength > 0) ShowBubble(*sprite, inf.text, inf.chatType == 1, inf.chatType == 0 || toSelf || fromSelf);
+    if (sprite && inf.textLength > 0) {
+        ShowBubble(*sprite, inf.text, inf.chatType == 1, inf.chatType == 0 || toSelf || fromSelf);
+    }
     std::vector<int32_t> ids;
     for (int32_t id : {inf.animationId, inf.secondAnimationId}) {
         if (id != 0) ids.push_back(id);
     }
-    if (!ids.empty()) DesktopLogic::Instance()->PreloadPlayer(inf.fromUserId, ids, NewSeqId());
+    if (sprite && !ids.empty()) DesktopLogic::Instance()->PreloadPlayer(inf.fromUserId, ids, NewSeqId());
     const Room::PlayerInfo* to = mRoom->GetPlayerInfo(inf.toUserId);
     if (ChatMessageLogger* logger = ChatLog()) logger->AddUserChatMsg(inf, from->name, to ? to->name : std::string());
     if (const win::HWND focus = win::GetFocus()) TV_LOG_DEBUG("focusWnd " << focus);

@@ -38,6 +38,9 @@ class IdentityWndThread;
 
 class ChatLogic : public IChatRoom, public IEventHandler, public SeqIdCounter, public ISpriteListener, public ITask {
 public:
+    // Other members' figures the room puts on the desktop at most.
+    static constexpr size_t kMostFigures = 50;
+
     // Seconds since 1970; the day timer's clock.
     using WallClock = int64_t (*)();
 

@@ -72,10 +72,10 @@ int32_t ReadInt32(const KeyValueParams& params, const char* key) {
     return value < INT32_MIN || value > INT32_MAX ? 0 : static_cast<int32_t>(value);
 }
 
-// Stored texts are UTF-8; older files may hold GBK.
+// Stored texts are UTF-8; older files may hold GBK. Text that is neither keeps what it can.
 std::string ReadText(const KeyValueParams& params, const char* key) {
     std::string text = params.GetString(key);
-    if (!ToUtf8FromForeign(text)) text.clear();
+    if (!ToUtf8FromForeign(text)) text = ReplaceMalformedUtf8(text);
     return text;
 }
 
@@ -90,7 +90,7 @@ TiXmlElement* AddLine(TiXmlElement* parent) {
 void AddSection(int32_t type, const std::string& text, TiXmlElement* line) {
     auto* section = new TiXmlElement("section");
     section->SetAttribute("type", type);
-    section->LinkEndChild(new TiXmlText(text));
+    section->LinkEndChild(new TiXmlText(ToXmlText(text)));
     line->LinkEndChild(section);
 }
 
@@ -106,18 +106,14 @@ void DecipherRecordText(std::string_view cipher, const Aes& aes, std::string& ou
     out.clear();
     const size_t whole = cipher.size() / Aes::kBlockSize * Aes::kBlockSize;
     if (whole == 0) return;
-    uint8_t block[Aes::kBlockSize];
-    aes.DecryptBlock(reinterpret_cast<const uint8_t*>(cipher.data()), block);
-    const size_t lengthByte = block[0];
+    out.resize(whole);
+    uint8_t* plain = reinterpret_cast<uint8_t*>(out.data());
+    aes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()), plain, whole / Aes::kBlockSize);
+    const size_t lengthByte = plain[0];
     // The text and its length byte end in the last block: the length lies in whole - 16 to whole - 1.
     const size_t low = whole - Aes::kBlockSize;
     const size_t length = std::min(low + (lengthByte + 256 - low % 256) % 256, whole - 1);
-    out.resize(whole - 1);
-    std::memcpy(out.data(), block + 1, Aes::kBlockSize - 1);
-    for (size_t offset = Aes::kBlockSize; offset < whole; offset += Aes::kBlockSize) {
-        aes.DecryptBlock(reinterpret_cast<const uint8_t*>(cipher.data() + offset), block);
-        std::memcpy(out.data() + offset - 1, block, Aes::kBlockSize);
-    }
+    out.erase(0, 1);
     out.resize(length);
 }
 

@@ -1,5 +1,7 @@
 #include "library/client/chat/QueryChatDlg.h"
 
+#include <utility>
+
 #include "library/client/chat/QueryChatBoxes.h"
 #include "library/client/chat/QueryChatManager.h"
 #include "library/client/net/PresenceRequests.h"
@@ -94,6 +96,10 @@ void QueryChatDlg::ShowInvitation(const ServerQueryChatReq& request) {
     const int32_t stringId =
         kFirstInfoStringId + 2 * (Helper::IsInRoom() ? 0 : 1) + (Helper::IsValidRoomId(request.roomId) ? 0 : 1);
     mInfo.SetWindowText(Helper::LoadResourceString(stringId));
+    // The answers in the question's language; the template's words without the strings.
+    for (auto [button, answerId] : {std::pair{&mAccept, kAcceptStringId}, std::pair{&mRefuse, kRefuseStringId}}) {
+        if (const std::string text = Helper::LoadResourceString(answerId); !text.empty()) button->SetWindowText(text);
+    }
     mName.SetWindowText(request.inviterName);
     mInviterId = request.inviterId;
     mQueryId = request.queryId;
@@ -152,11 +158,7 @@ void QueryChatDlg::OnInviterCancelled() {
 
 void QueryChatDlg::OnTimeout() {
     mPending = false;
-    QueryChatManager* manager = Helper::GetQueryChatManager();
-    if (QueryChatHistory* history = manager ? manager->GetHistory(mInviterId) : nullptr) {
-        history->SetName(mInviterName);
-        history->AddMissed();
-    }
+    if (QueryChatManager* manager = Helper::GetQueryChatManager()) manager->AddMissed(mInviterId, mInviterName);
     Finish();
 }
 

@@ -23,6 +23,7 @@ public:
     static constexpr int32_t kCountdownSeconds = 180;
     static constexpr int32_t kCountdownStringId = 355;
     static constexpr int32_t kFirstInfoStringId = 330;
+    static constexpr int32_t kAcceptStringId = 960, kRefuseStringId = 961;  // in the program's language
 
     QueryChatDlg() = default;
     ~QueryChatDlg() override;

@@ -20,12 +20,26 @@ QueryChatManager::QueryChatManager() { mTaskId = Helper::ScheduleFrameTask(this,
 
 QueryChatManager::~QueryChatManager() { Helper::TerminateTask(mTaskId); }
 
-QueryChatDlg* QueryChatManager::GetQueryChatDlg(int32_t memberId) { return mQueryChatDlgs.Get(memberId); }
+QueryChatDlg* QueryChatManager::GetQueryChatDlg(int32_t memberId) {
+    if (!mQueryChatDlgs.Find(memberId) && mQueryChatDlgs.InUseCount() >= kMostInvitations) return nullptr;
+    return mQueryChatDlgs.Get(memberId);
+}
 
 QueryChatHistory* QueryChatManager::GetHistory(int32_t memberId) {
-    QueryChatHistory* box = mHistories.Get(memberId);
+    QueryChatHistory* box = mHistories.Find(memberId);
+    for (int32_t other : mHistories.InUseIds()) {
+        if (!box && other != memberId) box = mHistories.Rekey(other, memberId);
+    }
+    if (!box) box = mHistories.Get(memberId);
     if (box) Place(box->GetSafeHwnd());
     return box;
+}
+
+void QueryChatManager::AddMissed(int32_t memberId, const std::string& name) {
+    if (QueryChatHistory* history = GetHistory(memberId)) {
+        history->SetName(name);
+        history->AddMissed();
+    }
 }
 
 QueryChatPromptBox* QueryChatManager::GetPromptBox(int32_t memberId) {
@@ -102,16 +116,25 @@ void QueryChatManager::Clear() {
 void InstallInvitationHooks() {
     SessionHooks& hooks = GetSessionHooks();
     hooks.showInvitation = [](const ServerQueryChatReq& request, win::HWND parent) {
-        if (QueryChatDlg* dialog = QueryChatDlg::FindOrCreate(request.inviterId, parent)) dialog->ShowInvitation(request);
+        if (QueryChatDlg* dialog = QueryChatDlg::FindOrCreate(request.inviterId, parent)) {
+            dialog->ShowInvitation(request);
+        } else if (QueryChatManager* manager = Helper::GetQueryChatManager()) {
+            manager->AddMissed(request.inviterId, request.inviterName);
+        }
     };
+    // Withdrawals and answers concern open windows only: none is made for them.
     hooks.inviterCancelled = [](int32_t inviterId) {
-        if (QueryChatDlg* dialog = QueryChatDlg::FindOrCreate(inviterId)) dialog->OnInviterCancelled();
+        QueryChatManager* manager = Helper::GetQueryChatManager();
+        if (QueryChatDlg* dialog = manager ? manager->FindQueryChatDlg(inviterId) : nullptr) {
+            dialog->OnInviterCancelled();
+        }
     };
     hooks.showWaiting = [](int32_t inviteeId, int32_t seqId, const std::string& name) {
         if (QueryChatPromptBox* box = QueryChatPromptBox::FindOrCreate(inviteeId)) box->ShowWaiting(seqId, name);
     };
     hooks.showInvitationResult = [](const ServerQueryChatRsp& answer) {
-        if (QueryChatPromptBox* box = QueryChatPromptBox::FindOrCreate(answer.userId)) box->Close();
+        QueryChatManager* manager = Helper::GetQueryChatManager();
+        if (QueryChatPromptBox* box = manager ? manager->FindPromptBox(answer.userId) : nullptr) box->Close();
         QueryChatPromptBox::ShowResult(answer);
     };
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "library/common/Task.h"
@@ -47,6 +48,18 @@ public:
         mFree.push_back(std::move(found->second));
         mInUse.erase(found);
     }
+    // The window in use under `from` goes on under `to` (which has none); null when `from` has none.
+    Window* Rekey(int32_t from, int32_t to) {
+        auto found = mInUse.find(from);
+        if (found == mInUse.end() || mInUse.count(to) != 0) return nullptr;
+        std::unique_ptr<Window> window = std::move(found->second);
+        mInUse.erase(found);
+        window->SetMemberId(to);
+        Window* taken = window.get();
+        mInUse.emplace(to, std::move(window));
+        return taken;
+    }
+    size_t InUseCount() const { return mInUse.size(); }
     Window* Find(int32_t id) const {
         auto found = mInUse.find(id);
         return found == mInUse.end() ? nullptr : found->second.get();
@@ -72,14 +85,21 @@ private:
 
 // The Application's chat-invitation module: pools of invitation dialogs, missed-request boxes and
 // waiting boxes, and every frame the boxes stacked on the own figure's head in the order they were
-// first placed. Main thread only.
+// first placed. At most kMostInvitations invitation dialogs are open (a later invitation counts as
+// missed) and one missed-request box, which takes on the latest inviter. Main thread only.
 class QueryChatManager : public ITask {
 public:
+    static constexpr size_t kMostInvitations = 8;
+
     QueryChatManager();
     ~QueryChatManager() override;
 
+    // Null when kMostInvitations others are open.
     QueryChatDlg* GetQueryChatDlg(int32_t memberId);
+    // The one missed-request box, now the member's.
     QueryChatHistory* GetHistory(int32_t memberId);
+    // One more missed invitation of the member in the missed-request box.
+    void AddMissed(int32_t memberId, const std::string& name);
     QueryChatPromptBox* GetPromptBox(int32_t memberId);
     void ReleaseQueryChatDlg(int32_t memberId);
     void ReleaseHistory(int32_t memberId);

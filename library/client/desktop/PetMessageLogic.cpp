@@ -372,7 +372,22 @@ void PetMessageLogic::HoldingMessageWndState::OnViewClose(PetMessageView* view) 
 
 template <class T>
 PetMessageLogic::PrePlayState<T>::~PrePlayState() {
+    Helper::TerminateTask(mTimeoutTaskId);
     if (mPetMessageLogic && mPetMessageLogic->IsWatching(this)) mPetMessageLogic->WatchWnd(nullptr);
+}
+
+// A page that neither completes nor fails, or a preload that never answers, would keep the
+// figure busy for good.
+template <class T>
+int32_t PetMessageLogic::PrePlayState<T>::Execute(int32_t id, uint32_t, uint32_t, int32_t) {
+    if (id != mTimeoutTaskId) return 0;
+    mTimeoutTaskId = 0;
+    TV_LOG_NOTICE("pet message not ready in time " << TV_NV(mWndReady) << TV_NV(mPreloaded));
+    // No Entry here: this state is left, and goes at the logic's next entry, after the callback.
+    mPetMessageLogic->WatchWnd(nullptr);
+    mWndReady = mPreloaded = true;
+    mPetMessageLogic->ChangeState<T>();
+    return 0;
 }
 
 template <class T>
@@ -386,6 +401,7 @@ void PetMessageLogic::PrePlayState<T>::Start() {
     } else {
         mWndReady = true;
     }
+    mTimeoutTaskId = Helper::ScheduleTimeTaskOnce(this, 0, kPrePlayTimeoutMs);
     logic->PreloadMessage(logic->GetCurrentMessage(), mSeqId);
 }
 

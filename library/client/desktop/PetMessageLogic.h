@@ -20,6 +20,9 @@ struct PetMessageItemInf;
 // through PetMessageDesktop. Held by the figure's scene logic; main thread only.
 class PetMessageLogic : public IEventHandler, public PetMessageViewObserver {
 public:
+    // How long a message waits for its page and its preload before it is performed with what it has.
+    static constexpr uint32_t kPrePlayTimeoutMs = 20000;
+
     class MessageState;
     class HostWaitingState;
     class VistorWaitingState;

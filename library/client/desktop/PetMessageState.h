@@ -4,6 +4,7 @@
 
 #include "library/client/desktop/PetMessageDesktop.h"
 #include "library/client/desktop/PetMessageLogic.h"
+#include "library/common/Task.h"
 
 namespace tavlin {
 
@@ -62,9 +63,10 @@ public:
     void OnViewClose(PetMessageView* view) override;
 };
 
-// Waits for the preload and the window's page, in either order, then enters T.
+// Waits for the preload and the window's page, in either order, then enters T; after
+// kPrePlayTimeoutMs it enters T with what it has.
 template <class T>
-class PetMessageLogic::PrePlayState : public MessageState, public PetMessageViewObserver {
+class PetMessageLogic::PrePlayState : public MessageState, public PetMessageViewObserver, public ITask {
 public:
     ~PrePlayState() override;
     void Start() override;
@@ -72,10 +74,13 @@ public:
     void OnViewComplete(PetMessageView*) override { OnWndReady(); }
     void OnViewError(PetMessageView*) override { OnWndReady(); }
     void OnViewClose(PetMessageView*) override { OnWndReady(); }
+    // The time-out.
+    int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
 
     bool mWndReady = false;
     bool mPreloaded = false;
     int32_t mSeqId = 0;
+    int32_t mTimeoutTaskId = 0;
 
 private:
     void OnWndReady();

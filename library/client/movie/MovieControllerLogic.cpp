@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "library/client/audio/MusicChannel.h"
+#include "library/client/audio/SoundEngine.h"
 #include "library/client/audio/VoiceChannel.h"
 #include "library/client/export/EncodecParam.h"
 #include "library/client/export/EncodecParams.h"
@@ -30,6 +31,7 @@
 #include "library/common/UsingType.h"
 #include "library/common/UserInfo.h"
 #include "platform/gdi/Image.h"
+#include "platform/snd/System.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/Time.h"
 
@@ -40,6 +42,7 @@ namespace {
 constexpr int32_t kUnreadableMusicPrompt = 171;
 constexpr int32_t kSceneLoadingPrompt = 222;
 constexpr int32_t kSequenceFullPrompt = 223;
+constexpr int32_t kNoMicrophonePrompt = 980;
 constexpr int32_t kScriptUnreadablePrompt = 221;
 constexpr uint32_t kNoAnimationRefusal = 138;
 constexpr uint32_t kLoadingRefusal = 159;
@@ -49,6 +52,15 @@ constexpr uint32_t kPromptMilliseconds = 1000;
 
 void ShowStudioPrompt(const std::string& text, bool modal = false) {
     Helper::ShowPromptBox(text, Helper::GetTavlinWndHandle(), modal, kPromptMilliseconds);
+}
+
+// False only when the sound system knows there is nothing to record from.
+bool HasRecordDevice() {
+    SoundEngine* engine = Helper::GetSoundEngine();
+    snd::System* system = engine ? engine->GetFmodSystem() : nullptr;
+    int32_t count = 1;
+    if (system && system->getRecordNumDrivers(&count) != snd::OK) count = 1;
+    return count > 0;
 }
 
 }  // namespace
@@ -329,6 +341,11 @@ void MovieControllerLogic::StartPlay(int32_t startIndex, int32_t playCount, Play
 void MovieControllerLogic::StartRecord() {
     if (!mComposeSceneLogic) {
         TV_LOG_ERROR("mComposeSceneLogic" " is null ");
+        return;
+    }
+    if (!HasRecordDevice()) {
+        TV_LOG_NOTICE("no record device");
+        ShowStudioPrompt(Helper::LoadResourceString(kNoMicrophonePrompt));
         return;
     }
     ForceStop();
@@ -852,12 +869,16 @@ void MovieControllerLogic::OnScriptGetItemInfoEnd(MovieScripter* scripter) {
     }
     std::vector<std::string> texts;
     scripter->GetTexts(texts);
+    if (texts.size() > animations.size()) texts.resize(animations.size());
     for (size_t i = 0; i < texts.size(); ++i) {
         mComposeSceneLogic->SceneLogic::SetSubtitle(static_cast<int32_t>(i), texts[i]);
         std::pair<int32_t, std::string> inf(static_cast<int32_t>(i), texts[i]);
         Helper::SendEvent(EventType::Logic, LEC::AnimationSubtitleChanged, &inf);
     }
     Helper::SendEvent(EventType::Logic, LEC::UserAction);
+    if (scripter->AnimationsCut()) {
+        ShowStudioPrompt(FormatResourceString(kSequenceFullPrompt, {gClientConst.MAX_ANIMATION_SEQUENCE_LENGTH}));
+    }
 }
 
 void MovieControllerLogic::OnSpriteLoaded(const int32_t* seqId) {

@@ -16,6 +16,7 @@
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneLogic.h"
 #include "library/common/Assert.h"
+#include "library/common/ClientOptions.h"
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
@@ -215,7 +216,14 @@ bool MovieScripter::LoadFile(const std::string& path) {
         }
         CdrInput input(body.data(), body.size());
         mRoleComposeInfo = std::make_unique<RoleComposeInfo>();
-        if (DecodeRecord(input, *mRoleComposeInfo)) return true;
+        if (DecodeRecord(input, *mRoleComposeInfo)) {
+            std::vector<int32_t>& animations = mRoleComposeInfo->animationIds;
+            const auto most = static_cast<size_t>(std::max(gClientConst.MAX_ANIMATION_SEQUENCE_LENGTH, 0));
+            mAnimationsCut = animations.size() > most;
+            if (mAnimationsCut) animations.resize(most);
+            if (mRoleComposeInfo->texts.size() > animations.size()) mRoleComposeInfo->texts.resize(animations.size());
+            return true;
+        }
         TV_LOG_ERROR("mTavlinScript输入错误");
         return false;
     } catch (const std::exception& error) {

@@ -28,7 +28,8 @@ struct RoleComposeInfo {
 // Builds a script from a scene, writes it as a ".tvs" file (a 32-bit little-endian length, then one
 // CDR stream of exactly that many bytes), reads one back and asks the presence server for the item
 // records it names. Files come from outside: a length above kMaxScriptLength is refused before
-// anything is read. Main thread only.
+// anything is read, and a read script keeps the first animations a sequence holds with their
+// subtitles. Main thread only.
 class MovieScripter : public IEventHandler, public SeqIdCounter {
 public:
     static constexpr uint32_t kMaxScriptLength = 1u << 20;
@@ -53,6 +54,8 @@ public:
     bool GetTexts(std::vector<std::string>& texts) const;
 
     RoleComposeInfo* GetRecord() const { return mRoleComposeInfo.get(); }
+    // Whether the file named more animations than a sequence holds (the rest were left out).
+    bool AnimationsCut() const { return mAnimationsCut; }
 
 private:
     bool SaveRoleItem();
@@ -65,6 +68,7 @@ private:
     std::unique_ptr<RoleComposeInfo> mRoleComposeInfo;
     SceneLogic* mSceneLogic = nullptr;
     std::map<int32_t, ItemInfo> mItemInfos;
+    bool mAnimationsCut = false;
 };
 
 // The record as the bytes of a script file; false when a value cannot be coded.

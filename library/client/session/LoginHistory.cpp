@@ -9,6 +9,7 @@
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "platform/sys/AtomicFile.h"
+#include "platform/sys/DataDir.h"
 
 namespace tavlin {
 
@@ -50,11 +51,13 @@ void LoginCipher::DecipherPassword(const std::string& input, const std::string& 
     mEncryptor.Decrypt(input, PasswordKey(accountName, accountId), out);
 }
 
-LoginHistory::LoginHistory(std::string folder, const std::string& keyWord)
-    : mPath(std::move(folder) + kLoginHistoryFileName), mCipher(keyWord) {}
+LoginHistory::LoginHistory(std::string folder, const std::string& keyWord,
+                           std::shared_ptr<sys::SecretStore> secrets)
+    : mPath(std::move(folder) + kLoginHistoryFileName), mCipher(keyWord), mSecrets(std::move(secrets)) {}
 
 LoginHistory LoginHistory::ForClient() {
-    return LoginHistory(ConfigInstance::GetInstance()->GetAppDirectory() + "common/", GetSavedLoginKeyWord());
+    return LoginHistory(ConfigInstance::GetInstance()->GetAppDirectory() + "common/", GetSavedLoginKeyWord(),
+                        sys::UsesSingleFolder() ? nullptr : sys::CreateSecretServiceStore());
 }
 
 void LoginHistory::Load() {
@@ -69,6 +72,9 @@ void LoginHistory::Load() {
         return;
     }
     Parse(bytes);
+    if (password.empty() && mSecrets && !accountName.empty()) {
+        if (std::optional<std::string> kept = mSecrets->Lookup(accountName)) password = std::move(*kept);
+    }
 }
 
 void LoginHistory::Parse(const std::string& bytes) {
@@ -99,7 +105,11 @@ bool LoginHistory::Save() {
     std::string record;
     if (!accountName.empty()) record += accountName + kSeparator;
     if (accountId != 0) record += std::to_string(accountId) + kSeparator;
-    if (!password.empty()) {
+    // An empty password clears the store's too.
+    const bool kept =
+        mSecrets && !accountName.empty() &&
+        (password.empty() ? mSecrets->Clear(accountName) : mSecrets->Store(accountName, password));
+    if (!password.empty() && !kept) {
         mCipher.EncipherPassword(password, accountName, accountId, record);
         record += kSeparator;
     }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "library/common/AESEncryptor.h"
+#include "platform/sys/SecretStore.h"
 
 namespace tavlin {
 
@@ -30,16 +32,21 @@ private:
 // The last sign-in of the login page in "LoginHistory" of a folder: "1.1.8", "0", "0", then the
 // record "name/id/password cipher/" (each field only when present) enciphered with the record key.
 // The password is plain text in memory only. Main thread only.
+// With a secret store that answers, the password is kept there by account name and the record holds
+// none; otherwise it is in the record as above.
 class LoginHistory {
 public:
     static constexpr size_t kMaxFileBytes = 4096;
 
     // folder ends with a separator; keyWord gives the record key.
-    LoginHistory(std::string folder, const std::string& keyWord);
-    // The program folder's "common/" and the key word setting.
+    LoginHistory(std::string folder, const std::string& keyWord,
+                 std::shared_ptr<sys::SecretStore> secrets = nullptr);
+    // The program folder's "common/", the key word setting and the desktop's Secret Service (none when
+    // the program folder is the single folder of $TAVLIN_HOME).
     static LoginHistory ForClient();
 
-    // A missing, unreadable or oversized file leaves the fields as they are.
+    // A missing, unreadable or oversized file leaves the fields as they are. A record without a
+    // password takes the store's for its account.
     void Load();
     // The fields from the file's bytes; fewer than the header's leave them as they are.
     void Parse(const std::string& bytes);
@@ -57,6 +64,7 @@ public:
 private:
     std::string mPath;
     LoginCipher mCipher;
+    std::shared_ptr<sys::SecretStore> mSecrets;
 };
 
 }  // namespace tavlin

@@ -51,6 +51,11 @@ void ReconnectEmptyState::ToNextState() {
 ReLoginWebState::~ReLoginWebState() = default;
 
 void ReLoginWebState::Handle(Event* event) {
+    // The member signed in another way: the reconnect is over, the password box goes with it.
+    if (IsStatus(event, LoginStatus::Login)) {
+        mReconnecter->SetState(std::make_unique<ReconnectEmptyState>(mReconnecter));
+        return;
+    }
     if (event->GetType() != EventType::UserInterface || event->GetCode() != UEC::InputPasswordOK) return;
     TV_LOG_EVENT_BEGIN(UEC::InputPasswordOK);
     TryWebLogin();
@@ -116,6 +121,14 @@ bool ReLoginWebState::CheckLoginWebResult(const std::string& reply) {
     }
     if (params.GetString("result") != "true") {
         mMessage = params.GetString("message");
+        return false;
+    }
+    // A session for another account than the member's is no answer to this request.
+    const int32_t memberId = UserInfo::GetInstance().mAccountId;
+    if (memberId != 0 && params.GetInt("account_id") != memberId) {
+        TV_LOG_ERROR("reply for another account " << FormatNameValue("account_id", params.GetInt("account_id")));
+        mMessage = Helper::LoadResourceString(kServerErrorStringId);
+        mErrorId = kServerErrorStringId;
         return false;
     }
     UserInfo::GetInstance().mAccountName = params.GetString("account_name");

@@ -225,7 +225,9 @@ struct VertexPlan {
 };
 
 std::vector<DWORD> Adjacency(const std::vector<Triangle>& triangles, const std::vector<DWORD>& source) {
-    std::unordered_map<uint64_t, std::vector<DWORD>> byEdge;
+    // Each edge's first two faces: a face's neighbour across it is the first of them that is not itself.
+    std::unordered_map<uint64_t, std::pair<DWORD, DWORD>> byEdge;
+    byEdge.reserve(triangles.size() * 3);
     auto key = [&](const Triangle& t, int k) {
         DWORD a = source[t.corner[k]];
         DWORD b = source[t.corner[(k + 1) % 3]];
@@ -233,17 +235,16 @@ std::vector<DWORD> Adjacency(const std::vector<Triangle>& triangles, const std::
         return uint64_t{a} << 32 | b;
     };
     for (DWORD f = 0; f < triangles.size(); ++f) {
-        for (int k = 0; k < 3; ++k) byEdge[key(triangles[f], k)].push_back(f);
+        for (int k = 0; k < 3; ++k) {
+            const auto [it, added] = byEdge.try_emplace(key(triangles[f], k), f, kUnset);
+            if (!added && it->second.second == kUnset && it->second.first != f) it->second.second = f;
+        }
     }
     std::vector<DWORD> adjacency(triangles.size() * 3, kUnset);
     for (DWORD f = 0; f < triangles.size(); ++f) {
         for (int k = 0; k < 3; ++k) {
-            for (DWORD other : byEdge[key(triangles[f], k)]) {
-                if (other != f) {
-                    adjacency[f * 3 + k] = other;
-                    break;
-                }
-            }
+            const std::pair<DWORD, DWORD>& faces = byEdge.find(key(triangles[f], k))->second;
+            adjacency[f * 3 + k] = faces.first != f ? faces.first : faces.second;
         }
     }
     return adjacency;

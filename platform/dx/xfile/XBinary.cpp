@@ -44,7 +44,7 @@ public:
     }
 
 private:
-    using Scalars = std::vector<std::pair<std::string, int64_t>>;
+    using Scalars = std::vector<std::pair<std::string_view, int64_t>>;
 
     // A template definition as it stands, separators included.
     bool PassTemplate(const XToken& keyword) {
@@ -59,7 +59,7 @@ private:
         return false;
     }
 
-    bool Object(const std::string& type, int depth) {
+    bool Object(std::string_view type, int depth) {
         const XTemplate* definition = mTemplates.Find(type);
         if (!definition || depth > kMaxDepth) return false;
         PutName(type);
@@ -167,8 +167,8 @@ private:
         mList.clear();
     }
 
-    void PutName(const std::string& text) {
-        static const std::map<std::string, uint16_t> kKeywords = {
+    void PutName(std::string_view text) {
+        static const std::map<std::string, uint16_t, std::less<>> kKeywords = {
             {"template", 31}, {"WORD", 40},   {"DWORD", 41},  {"FLOAT", 42}, {"DOUBLE", 43},  {"CHAR", 44},
             {"UCHAR", 45},    {"SWORD", 46},  {"SDWORD", 47}, {"VOID", 48},  {"STRING", 49},  {"array", 52}};
         Flush();

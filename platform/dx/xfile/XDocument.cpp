@@ -13,7 +13,8 @@ constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxMemberDepth = 16;
 constexpr size_t kHeaderSize = 16;
 
-using Scalars = std::vector<std::pair<std::string, int64_t>>;
+// The scalar members read so far, by the name in their template: array sizes name them.
+using Scalars = std::vector<std::pair<const std::string*, int64_t>>;
 
 }  // namespace
 
@@ -93,7 +94,7 @@ private:
             member.typeName = token.text;
             if (member.primitive == XPrimitive::None && !mDoc.mTemplates.Find(token.text) &&
                 token.text != definition.name)
-                return Fail(D3DXFERR_BADTYPE, "unknown member type " + token.text);
+                return Fail(D3DXFERR_BADTYPE, "unknown member type " + std::string(token.text));
             if (!NextData(&token) || token.kind != XToken::Name) return Fail(D3DXFERR_PARSEERROR, "member without name");
             member.name = token.text;
             while (member.isArray && mTokens.Peek(&token) && token.IsPunct('[')) {
@@ -134,19 +135,19 @@ private:
         return Fail(D3DXFERR_BADOBJECT, "more than " + std::to_string(mDoc.mMaxObjects) + " data objects");
     }
 
-    bool ReadObject(const std::string& typeName, int depth, std::unique_ptr<XDataNode>* out) {
+    bool ReadObject(std::string_view typeName, int depth, std::unique_ptr<XDataNode>* out) {
         if (depth > kMaxObjectDepth) return Fail(D3DXFERR_BADOBJECT, "objects nested too deep");
         if (!CountObject()) return false;
         auto node = std::make_unique<XDataNode>();
         node->definition = mDoc.mTemplates.Find(typeName);
-        if (!node->definition) return Fail(D3DXFERR_BADTYPE, "unknown template " + typeName);
+        if (!node->definition) return Fail(D3DXFERR_BADTYPE, "unknown template " + std::string(typeName));
         XToken token;
         if (!NextData(&token)) return false;
         if (token.kind == XToken::Name) {
             node->name = token.text;
             if (!NextData(&token)) return false;
         }
-        if (!token.IsPunct('{')) return Fail(D3DXFERR_PARSEERROR, "expected '{' after " + typeName);
+        if (!token.IsPunct('{')) return Fail(D3DXFERR_PARSEERROR, "expected '{' after " + std::string(typeName));
         if (mTokens.Peek(&token) && token.kind == XToken::Guid) {
             mTokens.Next(&token);
             node->id = token.guid;
@@ -164,7 +165,7 @@ private:
             } else if (token.kind == XToken::Name) {
                 if (!ReadObject(token.text, depth + 1, &link.object)) return false;
             } else {
-                return Fail(D3DXFERR_PARSEERROR, "unexpected data in " + typeName);
+                return Fail(D3DXFERR_PARSEERROR, "unexpected data in " + std::string(typeName));
             }
             node->children.push_back(std::move(link));
         }
@@ -198,7 +199,7 @@ private:
             int64_t size = dimension.fixed;
             if (!dimension.member.empty()) {
                 auto found = scalars.rbegin();
-                while (found != scalars.rend() && found->first != dimension.member) ++found;
+                while (found != scalars.rend() && *found->first != dimension.member) ++found;
                 if (found == scalars.rend()) return Fail(D3DXFERR_BADARRAYSIZE, "array size " + dimension.member + " not found");
                 size = found->second;
             }
@@ -220,18 +221,19 @@ private:
             structure = mDoc.mTemplates.Find(member.typeName);
             if (!structure) return Fail(D3DXFERR_BADTYPE, "unknown member type " + member.typeName);
         }
+        Scalars inner;  // one element's, its room kept from element to element
         for (uint64_t i = 0; i < count; ++i) {
             // Elements of empty structures take no bytes: bound the work by the file's size.
             if (++mWork > mWorkLimit) return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
             if (structure) {
-                Scalars inner;
+                inner.clear();
                 for (const XMember& part : structure->members) {
                     if (!ReadMember(part, node, inner, depth + 1)) return false;
                 }
             } else {
                 int64_t value = 0;
                 if (!ReadPrimitive(member.primitive, node, &value)) return false;
-                if (!member.isArray) scalars.emplace_back(member.name, value);
+                if (!member.isArray) scalars.emplace_back(&member.name, value);
             }
         }
         return true;
@@ -244,7 +246,7 @@ private:
         const size_t size = PrimitiveSize(primitive);
         if (primitive == XPrimitive::String) {
             if (token.kind != XToken::String) return Fail(D3DXFERR_BADVALUE, "expected a string");
-            node.texts.push_back(token.text);
+            node.texts.emplace_back(token.text);
             const char* text = node.texts.back().c_str();
             std::memcpy(bytes, &text, sizeof text);
         } else if (primitive == XPrimitive::Float || primitive == XPrimitive::Double) {

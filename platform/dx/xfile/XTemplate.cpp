@@ -18,8 +18,8 @@ size_t PrimitiveSize(XPrimitive primitive) {
     return 0;
 }
 
-XPrimitive PrimitiveFromName(const std::string& word) {
-    static const std::map<std::string, XPrimitive> kWords = {
+XPrimitive PrimitiveFromName(std::string_view word) {
+    static const std::map<std::string, XPrimitive, std::less<>> kWords = {
         {"WORD", XPrimitive::Word},      {"DWORD", XPrimitive::Dword},     {"FLOAT", XPrimitive::Float},
         {"DOUBLE", XPrimitive::Double},  {"CHAR", XPrimitive::Char},       {"UCHAR", XPrimitive::Uchar},
         {"BYTE", XPrimitive::Uchar},     {"SWORD", XPrimitive::Sword},     {"SDWORD", XPrimitive::Sdword},
@@ -35,7 +35,7 @@ void XTemplateSet::Add(XTemplate definition) {
     mByName[shared->name] = std::move(shared);
 }
 
-const XTemplate* XTemplateSet::Find(const std::string& name) const {
+const XTemplate* XTemplateSet::Find(std::string_view name) const {
     const auto found = mByName.find(name);
     return found == mByName.end() ? nullptr : found->second.get();
 }

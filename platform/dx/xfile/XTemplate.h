@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/dx/xfile/XFileTypes.h"
@@ -15,7 +16,7 @@ enum class XPrimitive : uint8_t { None, Word, Dword, Float, Double, Char, Uchar,
 // Bytes a primitive takes in a data object's bytes (a string is a pointer to its zero-terminated text).
 size_t PrimitiveSize(XPrimitive primitive);
 // The primitive a type word names (DWORD, FLOAT, STRING ...), None for a template name.
-XPrimitive PrimitiveFromName(const std::string& word);
+XPrimitive PrimitiveFromName(std::string_view word);
 
 struct XDimension {
     uint32_t fixed = 0;
@@ -41,11 +42,11 @@ class XTemplateSet {
 public:
     // A later definition of the same name replaces the earlier one.
     void Add(XTemplate definition);
-    const XTemplate* Find(const std::string& name) const;
+    const XTemplate* Find(std::string_view name) const;
     bool Empty() const { return mByName.empty(); }
 
 private:
-    std::map<std::string, std::shared_ptr<const XTemplate>> mByName;
+    std::map<std::string, std::shared_ptr<const XTemplate>, std::less<>> mByName;
 };
 
 }  // namespace dx

@@ -1,7 +1,10 @@
 #include "platform/dx/xfile/XTokenizer.h"
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 namespace dx {
 
@@ -75,6 +78,13 @@ char PunctOf(uint16_t id) {
         case kComma: return ',';
         case kSemicolon: return ';';
         default: return 0;
+    }
+}
+
+bool IsPunct(char c) {
+    switch (c) {
+        case '{': case '}': case '(': case ')': case '[': case ']': case '.': case ',': case ';': return true;
+        default: return false;
     }
 }
 
@@ -178,7 +188,7 @@ bool XTokenizer::ReadBinary(XToken* token) {
             if (!ReadU32(&count)) return false;
             if (count > Remaining()) return Fail("text longer than the file");
             token->kind = id == kName ? XToken::Name : XToken::String;
-            token->text.assign(mBody.data() + mPos, count);
+            token->text = mBody.substr(mPos, count);
             mPos += count;
             return true;
         case kInteger:
@@ -243,12 +253,12 @@ bool XTokenizer::ReadText(XToken* token) {
         const size_t close = mBody.find('"', mPos + 1);
         if (close == std::string_view::npos) return Fail("unterminated string");
         token->kind = XToken::String;
-        token->text.assign(mBody.substr(mPos + 1, close - mPos - 1));
+        token->text = mBody.substr(mPos + 1, close - mPos - 1);
         for (char ch : token->text) mLine += ch == '\n';
         mPos = close + 1;
         return true;
     }
-    if (std::strchr("{}()[].,;", c)) {
+    if (IsPunct(c)) {
         token->kind = XToken::Punct;
         token->punct = c;
         ++mPos;
@@ -259,40 +269,45 @@ bool XTokenizer::ReadText(XToken* token) {
         const size_t start = mPos;
         while (mPos < mBody.size() && IsNameChar(mBody[mPos])) ++mPos;
         token->kind = XToken::Name;
-        token->text.assign(mBody.substr(start, mPos - start));
+        token->text = mBody.substr(start, mPos - start);
         return true;
     }
     return Fail(std::string("unexpected character '") + c + "'");
 }
 
 bool XTokenizer::ReadNumberText(XToken* token) {
-    const size_t start = mPos;
-    if (mBody[mPos] == '-' || mBody[mPos] == '+') ++mPos;
+    const char* const begin = mBody.data() + mPos;
+    const char* const end = mBody.data() + mBody.size();
+    const char* p = begin;
+    if (*p == '-' || *p == '+') ++p;
     bool digits = false;
     bool isFloat = false;
-    while (mPos < mBody.size()) {
-        const char c = mBody[mPos];
-        if (c >= '0' && c <= '9') {
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (static_cast<unsigned char>(c - '0') <= 9) {
             digits = true;
         } else if (c == '.' || c == 'e' || c == 'E') {
             isFloat = true;
-            if ((c == 'e' || c == 'E') && mPos + 1 < mBody.size() && (mBody[mPos + 1] == '-' || mBody[mPos + 1] == '+'))
-                ++mPos;
+            if ((c == 'e' || c == 'E') && p + 1 != end && (p[1] == '-' || p[1] == '+')) ++p;
         } else {
             break;
         }
-        ++mPos;
     }
+    mPos = static_cast<size_t>(p - mBody.data());
     if (!digits) return Fail("malformed number");
-    const std::string text(mBody.substr(start, mPos - start));
-    token->number = std::strtod(text.c_str(), nullptr);
+    // In place: a leading '+' is the one form from_chars does not take.
+    const char* const first = begin + (*begin == '+');
     if (isFloat) {
         token->kind = XToken::Float;
+        // Out of range: what strtod gives (infinity, zero or the nearest denormal).
+        if (std::from_chars(first, p, token->number).ec == std::errc::result_out_of_range)
+            token->number = std::strtod(std::string(first, p).c_str(), nullptr);
     } else {
         token->kind = XToken::Integer;
-        if (text.size() > 11) return Fail("integer out of range");
-        token->integer = std::strtoll(text.c_str(), nullptr, 10);
+        if (p - begin > 11) return Fail("integer out of range");
+        std::from_chars(first, p, token->integer);
         if (token->integer > 0xFFFFFFFFll || token->integer < -0x80000000ll) return Fail("integer out of range");
+        token->number = static_cast<double>(token->integer);
     }
     return true;
 }

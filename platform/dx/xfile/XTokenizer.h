@@ -21,7 +21,7 @@ struct XToken {
     };
     Kind kind = End;
     char punct = 0;
-    std::string text;
+    std::string_view text;  // names and strings: a view of the tokenizer's bytes
     int64_t integer = 0;
     double number = 0.0;
     GUID guid;

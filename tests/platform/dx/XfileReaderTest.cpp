@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dx/xfile/XFile.h"
@@ -100,6 +101,22 @@ TEST_F(XfileReaderTest, TextDataIsLaidOutMemberByMember) {
     char name[6];
     EXPECT_EQ(sample->GetName(name, &length), d3d::S_OK);
     EXPECT_STREQ(name, "First");
+}
+
+TEST_F(XfileReaderTest, NumbersInTextReadAsStrtodReadsThem) {
+    const char* numbers[] = {"0.1",  "+1.5", "-.25", "3.",   "1e3",     "2E-2",   "1e",     "7",
+                             "+7",   "-0.0", "1e+2", "1.5e999", "-1e999", "1e-999", "123456.789012"};
+    for (const char* number : numbers) {
+        EnumPtr e;
+        ASSERT_EQ(Open(std::string("xof 0303txt 0032\nVector { ") + number + "; 0; 0; }", e), d3d::S_OK) << number;
+        const std::string bytes = Bytes(Child(e.Get(), 0).Get());
+        ASSERT_EQ(bytes.size(), 12u);
+        uint32_t read = 0, expected = 0;
+        const float wanted = static_cast<float>(std::strtod(number, nullptr));
+        std::memcpy(&read, bytes.data(), 4);
+        std::memcpy(&expected, &wanted, 4);
+        EXPECT_EQ(read, expected) << number;
+    }
 }
 
 TEST_F(XfileReaderTest, BinaryTokensGiveTheSameBytes) {

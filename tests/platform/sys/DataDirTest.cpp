@@ -4,33 +4,17 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "tests/ScopedEnv.h"
 
 namespace {
-
-// Sets or clears an environment variable for the life of a test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : mName(name) {
-        if (const char* old = std::getenv(name)) mOld = old;
-        if (value)
-            ::setenv(name, value, 1);
-        else
-            ::unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (mOld)
-            ::setenv(mName, mOld->c_str(), 1);
-        else
-            ::unsetenv(mName);
-    }
-
-private:
-    const char* mName;
-    std::optional<std::string> mOld;
-};
 
 TEST(DataDirTest, FollowsTheDataHomeThenHomeThenThePasswdEntry) {
     const passwd* entry = ::getpwuid(::getuid());
@@ -52,6 +36,59 @@ TEST(DataDirTest, FollowsTheDataHomeThenHomeThenThePasswdEntry) {
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(sys::UserDataDir(), c.expected) << (c.dataHome ? c.dataHome : "-") << ' ' << (c.home ? c.home : "-");
     }
+}
+
+TEST(DataDirTest, EachKindFollowsItsVariableThenItsPlaceUnderHome) {
+    const struct {
+        sys::UserFolder kind;
+        const char* variable;
+        const char* underHome;
+    } kinds[] = {
+        {sys::UserFolder::Config, "XDG_CONFIG_HOME", "/home/x/.config/tavlin"},
+        {sys::UserFolder::Cache, "XDG_CACHE_HOME", "/home/x/.cache/tavlin"},
+        {sys::UserFolder::Data, "XDG_DATA_HOME", "/home/x/.local/share/tavlin"},
+        {sys::UserFolder::State, "XDG_STATE_HOME", "/home/x/.local/state/tavlin"},
+    };
+    ScopedEnv home("HOME", "/home/x");
+    for (const auto& k : kinds) {
+        {
+            ScopedEnv set(k.variable, "/base");
+            EXPECT_EQ(sys::UserDir(k.kind), "/base/tavlin") << k.variable;
+        }
+        ScopedEnv relative(k.variable, "base");
+        EXPECT_EQ(sys::UserDir(k.kind), k.underHome) << k.variable;
+    }
+}
+
+TEST(DataDirTest, MakeUserDirMakesAPrivateFolder) {
+    char pattern[] = "/tmp/tavlin-datadir-XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    ScopedEnv state("XDG_STATE_HOME", (root + "/deep/state").c_str());
+    EXPECT_EQ(sys::MakeUserDir(sys::UserFolder::State), root + "/deep/state/tavlin/");
+    EXPECT_EQ(
+        std::filesystem::status(root + "/deep/state/tavlin").permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_all);
+    EXPECT_EQ(sys::MakeUserDir(sys::UserFolder::State), root + "/deep/state/tavlin/");  // again: as it is
+    std::ofstream(root + "/file") << "x";
+    ScopedEnv blocked("XDG_STATE_HOME", (root + "/file").c_str());
+    EXPECT_EQ(sys::MakeUserDir(sys::UserFolder::State), "");
+    std::filesystem::remove_all(root);
+}
+
+TEST(DataDirTest, KeepNewestFilesRemovesTheOldestOfTheSuffix) {
+    char pattern[] = "/tmp/tavlin-datadir-XXXXXX";
+    const std::string root = ::mkdtemp(pattern);
+    for (const char* name : {"20260101_000000_report.csv", "20260103_000000_report.csv",
+                             "20260102_000000_report.csv", "20250101_000000_other.txt"})
+        std::ofstream(root + "/" + name) << "x";
+    sys::KeepNewestFiles(root, "_report.csv", 2);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(root))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"20250101_000000_other.txt", "20260102_000000_report.csv",
+                                              "20260103_000000_report.csv"}));
+    std::filesystem::remove_all(root);
 }
 
 }  // namespace

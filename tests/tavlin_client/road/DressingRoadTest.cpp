@@ -189,8 +189,8 @@ TEST_F(DressingRoadTest, AMemberPutsOnAHatAndATopFromTheBackpackAndSaves) {
     StartWithout({"hat01", "top01"});
     SignInFromTheLauncher(kMovieAction);
     OpenTheStudio("studio_undressed");
-    ClickCell("hat01");
-    ClickCell("top01");
+    ClickCell("红帽子");
+    ClickCell("条纹上衣");
     AddPicture("preview_dressed", Preview, 0.03);
     SaveAndConfirm("保存服饰", "save_outfit");
     mRoad.Add("the outfit saved", [this] { return Wears("hat01") && Wears("top01"); });
@@ -208,7 +208,7 @@ TEST_F(DressingRoadTest, AMemberPutsOnAHatAndATopFromTheBackpackAndSaves) {
 
 // In the shop the member buys the suit's jacket with points from its cell's buy button: the
 // service is asked for the balance first, the confirmation names the price, the service sells the
-// jacket, and the refreshed points line shows the balance less the price.
+// jacket and tells the new balance, which the points line shows at once and again after a refresh.
 TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
     const std::string jacket = "西装上衣";
     constexpr int32_t kJacketPrice = 310;  // the sample catalogue's
@@ -230,9 +230,11 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
         "its OK button", [] { return true; },
         [] { Click(Centre(RectOf(ChildWithText(Confirmation("购买服饰")->hwnd, "确定")))); });
     mRoad.Add("sold", [this] { return !OwnedIds({"suit01top"}).empty(); });
+    mRoad.Add("the points less the price without a refresh",
+              [] { return PointsLine(testservice::kDemoPoints - kJacketPrice).has_value(); });
     mRoad.Add(
         "the refresh button", [] { return true; },
-        [] { Click(Centre(RectOf(ChildWithId(win::GetParent(ChildWithText(Studio()->hwnd, PointsCaption(testservice::kDemoPoints))), kRefreshButtonId)))); });
+        [] { Click(Centre(RectOf(ChildWithId(win::GetParent(ChildWithText(Studio()->hwnd, PointsCaption(testservice::kDemoPoints - kJacketPrice))), kRefreshButtonId)))); });
     AddPicture(
         "points_after_buying", [] { return PointsLine(testservice::kDemoPoints - kJacketPrice); }, 0.01);
     RunClient(mLine);
@@ -252,7 +254,7 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
 // in the own folder (the open dialog, answered on the headless screen), sees it on the figure's
 // head, saves and confirms the price: the web side sells the face and keeps its picture.
 TEST_F(DressingRoadTest, AMemberSwapsTheFaceFromAPhoto) {
-    mWeb->SetFaceSale(testservice::DemoFaceSale(mHome));
+    mWeb->SetFaceSale(testservice::DemoFaceSale(mHome, mPresence->SharedShop()));
     const std::string photo = mHome + "photo01.jpg";
     std::filesystem::copy_file(mHome + "sample/photo01.jpg", photo);
     auto dialogs = std::make_shared<std::vector<ui::FileDialogRequest>>();
@@ -278,7 +280,7 @@ TEST_F(DressingRoadTest, AMemberSwapsTheFaceFromAPhoto) {
     mRoad.Add(
         "its OK button", [] { return true; },
         [asked] { Click(Centre(RectOf(ChildWithText(ConfirmationWith(asked)->hwnd, "确定")))); });
-    mRoad.Add("sold", [this] { return mWeb->GetFaceSale().tokens == testservice::kDemoPoints - kFacePrice; });
+    mRoad.Add("sold", [this] { return mPresence->Shop().Get().points == testservice::kDemoPoints - kFacePrice; });
     mRoad.Add("the confirmation gone", [asked] { return !ConfirmationWith(asked).has_value(); });
     AddPicture("preview_photo_face_saved", Head, 0.03);
     RunClient(mLine);

@@ -158,6 +158,33 @@ TEST(FigureShot, DesktopFigureStandsOnTheX11Desktop) {
     EXPECT_EQ(image.bitmap->Row(height - 1)[width - 1] & 0xFFFFFF, kDesktop);
 }
 
+// A desktop figure that walks takes its window along: at the far end of its way (1200 ms) the figure
+// stands well to the right of where it stood at the start.
+TEST(FigureShot, AWalkingDesktopFigureMovesItsWindow) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    auto clothingCentre = [&server](const char* time) {
+        const gdi::DecodedImage image =
+            RunShot({"--desktop", "--animation", "walk", "--time", time},
+                    {"DISPLAY=" + server.Name(), "TAVLIN_DISPLAY=x11", "ASAN_OPTIONS=detect_leaks=0"});
+        if (!image.bitmap) return -1;
+        int left = image.bitmap->Width(), right = -1;
+        for (int y = 0; y < image.bitmap->Height(); ++y) {
+            for (int x = 0; x < image.bitmap->Width(); ++x) {
+                const uint32_t pixel = image.bitmap->Row(y)[x] & 0xFFFFFF;
+                if (!Near(pixel, kTop, 30) && !Near(pixel, kSkirt, 30)) continue;
+                left = std::min(left, x), right = std::max(right, x);
+            }
+        }
+        return right < 0 ? -1 : (left + right) / 2;
+    };
+    const int start = clothingCentre("40");
+    const int far = clothingCentre("1200");
+    ASSERT_GE(start, 0);
+    ASSERT_GE(far, 0);
+    EXPECT_GE(far - start, 25) << start << " to " << far;
+}
+
 // The contact sheet: every outfit of the sample list in every sample animation, a shot at several
 // times of each. In every shot the figure is whole (no hand apart from its arm), clear of the top
 // edge; the suit shows its green, the face without glasses its eye colour.
@@ -170,7 +197,7 @@ TEST(FigureShot, EveryOutfitInEveryAnimationStaysWholeAndInFrame) {
     ASSERT_TRUE(image.bitmap);
     ASSERT_EQ(image.bitmap->Width(), 240 * times);
     ASSERT_EQ(image.bitmap->Height(), 180 * static_cast<int>(outfits.size() * animations.size()));
-    constexpr int kShotWidth = 240, kBandTop = 155;  // the subtitle below
+    constexpr int kShotWidth = 240, kBandTop = 155;  // the subtitle band below
     constexpr uint32_t kSuit = 0x2E7D52, kEyes = 0x3C9A48;  // the male face's green
     for (size_t row = 0; row < outfits.size() * animations.size(); ++row) {
         const int outfit = outfits[row / animations.size()];
@@ -218,10 +245,72 @@ TEST(FigureShot, EveryOutfitInEveryAnimationStaysWholeAndInFrame) {
             const int largest = *std::max_element(sizes.begin(), sizes.end());
             EXPECT_EQ(largest, figure) << shot << ": the figure falls apart in " << sizes.size() << " pieces";
             EXPECT_GE(top, 4) << shot;
-            if (outfit == 3) EXPECT_GT(suit, 400) << shot;
-            if (outfit == 2) EXPECT_GE(eyes, 3) << shot;
+            if (outfit == 3) {
+                EXPECT_GT(suit, 400) << shot;
+            }
+            if (outfit == 2) {
+                EXPECT_GE(eyes, animation == "walk" ? 1 : 3) << shot;  // side on in the walk: one eye shows
+            }
         }
     }
+}
+
+// The sample walk, shot at every quarter stride: the figure walks side on, so at mid-stride (300 ms
+// into a 1200 ms stride) its feet stand at least a third of a leg apart; it walks to the right, then
+// back to the left past where it started.
+TEST(FigureShot, TheWalkStridesAndCrossesTheFrame) {
+    const gdi::DecodedImage image = RunShot({"--outfit", "1", "--animation", "walk", "--time", "0,300,1200,3300"},
+                                            {"TAVLIN_DISPLAY=headless"});
+    ASSERT_TRUE(image.bitmap);
+    ASSERT_EQ(image.bitmap->Width(), 240 * 4);
+    constexpr int kShotWidth = 240, kBandTop = 155;
+    struct Shot {
+        int top = kBandTop, bottom = 0, left = kShotWidth, right = 0;
+        std::vector<int> soleColumns;  // the figure's columns in its lowest eight rows
+    };
+    std::vector<Shot> shots(4);
+    for (int column = 0; column < 4; ++column) {
+        Shot& shot = shots[column];
+        auto figure = [&](int x, int y) { return !Near(image.bitmap->Row(y)[column * kShotWidth + x] & 0xFFFFFF, kBackground, 3); };
+        for (int y = 0; y < kBandTop; ++y) {
+            for (int x = 0; x < kShotWidth; ++x) {
+                if (!figure(x, y)) continue;
+                shot.top = std::min(shot.top, y);
+                shot.bottom = std::max(shot.bottom, y);
+                shot.left = std::min(shot.left, x);
+                shot.right = std::max(shot.right, x);
+            }
+        }
+        for (int x = 0; x < kShotWidth; ++x) {
+            for (int y = shot.bottom - 7; y <= shot.bottom; ++y) {
+                if (figure(x, y)) {
+                    shot.soleColumns.push_back(x);
+                    break;
+                }
+            }
+        }
+        ASSERT_GT(shot.bottom - shot.top, 100) << "shot " << column;
+    }
+    // The feet at mid-stride: the widest gap between the sole columns splits the two feet.
+    const Shot& stride = shots[1];
+    const int leg = (stride.bottom - stride.top) * 2 / 5;
+    int gapAt = 0, gap = 0;
+    for (size_t i = 1; i < stride.soleColumns.size(); ++i) {
+        if (stride.soleColumns[i] - stride.soleColumns[i - 1] > gap) {
+            gap = stride.soleColumns[i] - stride.soleColumns[i - 1];
+            gapAt = static_cast<int>(i);
+        }
+    }
+    ASSERT_GT(gapAt, 0) << "one foot only";
+    auto middle = [](const std::vector<int>& columns, size_t from, size_t to) {
+        return (columns[from] + columns[to - 1]) / 2;
+    };
+    const int feetApart = middle(stride.soleColumns, gapAt, stride.soleColumns.size()) - middle(stride.soleColumns, 0, gapAt);
+    EXPECT_GE(feetApart * 3, leg) << "feet " << feetApart << " px apart, a leg about " << leg << " px";
+    // Where the figure stands: to the right at the turn (1200 ms), left of the start on the way back.
+    auto centre = [](const Shot& shot) { return (shot.left + shot.right) / 2; };
+    EXPECT_GE(centre(shots[2]) - centre(shots[0]), 25);
+    EXPECT_LE(centre(shots[3]) - centre(shots[0]), -20);
 }
 
 }  // namespace

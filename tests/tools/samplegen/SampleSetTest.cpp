@@ -222,6 +222,30 @@ TEST_F(SampleSetTest, EveryListedMaterialAndIntroductionHasItsPicture) {
     EXPECT_GE(intros, 3);
 }
 
+// Every item has a Chinese name for the member, and every configuration is configuration text (a
+// section first), the suit's with no mesh of its own too.
+TEST_F(SampleSetTest, EveryItemHasAShownNameAndEveryConfigurationASection) {
+    TempFolder folder;
+    ASSERT_TRUE(samplegen::WriteSampleSet(folder.Path(), false));
+    const IniConfig items(folder.Path() + "sample/items.ini");
+    const IniConfig catalogue(folder.Path() + "sample/catalogue.ini");
+    int named = 0;
+    for (int id = 1;; ++id) {
+        const std::string section = "item" + std::to_string(id);
+        const std::string name = items.GetString(section.c_str(), "name", "");
+        if (name.empty()) break;
+        const std::string shown = catalogue.GetString("names", name.c_str(), "");
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+            << name << " is shown as \"" << shown << "\"";
+        ++named;
+    }
+    EXPECT_GT(named, 30);
+    for (const auto& [path, content] : files) {
+        if (path.rfind("res/cfg/", 0) != 0 || path == "res/cfg/sample_figure.ini") continue;
+        EXPECT_TRUE(!content.empty() && content.front() == '[') << path;
+    }
+}
+
 TEST_F(SampleSetTest, EveryXFileParses) {
     DeviceHook hook;
     TempFolder folder;

@@ -145,6 +145,11 @@ void WebHost::SetReply(const std::string& reply) {
     mReply = reply;
 }
 
+void WebHost::SetMediaIds(int32_t first) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mNextMediaId = first;
+}
+
 std::vector<RecordedUpload> WebHost::GetUploads() const {
     std::lock_guard<std::mutex> lock(mMutex);
     return mUploads;
@@ -220,6 +225,10 @@ void WebHost::InstallHandlers() {
             response.set_content(SellFace(upload), "text/plain");
             return;
         }
+        if (upload.path == "/client/media/save_new" && mNextMediaId > 0) {
+            response.set_content(std::to_string(mNextMediaId++), "text/plain");
+            return;
+        }
         response.set_content(mReply, "text/plain");
     });
     InstallSiteHandlers();
@@ -243,7 +252,8 @@ std::string WebHost::SellFace(const RecordedUpload& upload) {
         auto found = fields.find(name);
         return found != fields.end() ? found->second->content : std::string();
     };
-    const std::string refused = "result=false;token=" + std::to_string(mFaceSale.tokens);
+    const auto balance = [this] { return mFaceSale.pay ? mFaceSale.pay(0).value_or(0) : mFaceSale.tokens; };
+    const std::string refused = "result=false;token=" + std::to_string(balance());
     if (!mFaceSale.refusal.empty()) return mFaceSale.refusal;
     if (mMemberSession.empty() || text("account_id") != mMemberId || text("session_id") != mMemberSession) {
         return refused;
@@ -251,10 +261,17 @@ std::string WebHost::SellFace(const RecordedUpload& upload) {
     const int32_t head = std::atoi(text("head_id").c_str());
     const auto price = mFaceSale.prices.find(head);
     if (price == mFaceSale.prices.end() || std::atoi(text("body_card_id").c_str()) == 0) return refused;
-    if (mFaceSale.tokens < price->second) return refused;
-    mFaceSale.tokens -= price->second;
+    int32_t left = 0;
+    if (mFaceSale.pay) {
+        const std::optional<int32_t> paid = mFaceSale.pay(price->second);
+        if (!paid) return refused;
+        left = *paid;
+    } else {
+        if (mFaceSale.tokens < price->second) return refused;
+        left = mFaceSale.tokens -= price->second;
+    }
     const int32_t headItemId = mFaceSale.nextItemId++;
-    std::string reply = "result=true;token=" + std::to_string(mFaceSale.tokens) + ";template_ids=" +
+    std::string reply = "result=true;token=" + std::to_string(left) + ";template_ids=" +
                         std::to_string(head) + ";item_ids=" + std::to_string(headItemId) +
                         ";price=" + std::to_string(price->second);
     auto picture = fields.find("face_texture");

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,12 +51,15 @@ struct Failure {
 // What the face purchase path ("/client/user/save_face_texture") sells: the member's points, the price
 // of each face (head template id), the face texture's template id and the next item id handed out.
 // A refusal text, when set, is the answer instead.
+// With `pay` set the price is paid from a balance kept elsewhere (the points left, none when they are
+// too few; a price of 0 reads them) and `tokens` is unused.
 struct FaceSale {
     int32_t tokens = 0;
     std::map<int32_t, int32_t> prices;
     int32_t textureTemplateId = 0;
     int32_t nextItemId = 9000;
     std::string refusal;
+    std::function<std::optional<int32_t>(int32_t price)> pay;
 };
 
 // The web side of the stand-in service on loopback: GET serves files under a folder (each request is
@@ -93,6 +98,9 @@ public:
     void SetFailure(const std::string& path, const Failure& failure);
     void ClearFailure(const std::string& path);
     void SetReply(const std::string& reply);
+    // Movie uploads ("/client/media/save_new") are answered with a new media id each, counting from
+    // the first; until it is set they get the fixed reply.
+    void SetMediaIds(int32_t first);
     // Answers the face purchase path from the sale: checks the member's fields and the face, charges
     // its price, keeps the picture under "res/face/" where it is served, and answers the key=value
     // reply; until it is set that path gets the fixed reply.
@@ -117,6 +125,7 @@ private:
     mutable std::mutex mMutex;
     std::map<std::string, Failure> mFailures;
     std::string mReply = "ok";
+    int32_t mNextMediaId = 0;  // 0: movie uploads get the fixed reply
     bool mSellsFaces = false;
     FaceSale mFaceSale;
     int32_t mFaceFiles = 0;

@@ -1,5 +1,8 @@
 // The item-list road of the category logic: pages shown from the kind's cache or asked for, replies
 // stored and shown while they are still wanted.
+#include <algorithm>
+#include <utility>
+
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/studio/logic/CategoryLogic.h"
@@ -26,6 +29,16 @@ constexpr int32_t kPackPageSize = 12;
 template <class Request>
 void SendRequest(int32_t code, Request request) {
     Helper::SendEvent(EventType::Logic, code, &request);
+}
+
+// A reply holds at most the page asked for and no negative page count.
+template <class T>
+void BoundReply(std::vector<T>& records, int32_t& pageCount, int32_t pageSize) {
+    if (records.size() > static_cast<size_t>(pageSize)) {
+        TV_LOG_ERROR("list longer than its page " << TV_NV(records.size()) << TV_NV(pageSize));
+        records.resize(static_cast<size_t>(pageSize));
+    }
+    pageCount = std::max(pageCount, 0);
 }
 
 }  // namespace
@@ -206,6 +219,7 @@ void CategoryLogic::OnNetScriptList(Event* event) {
     }
     ScriptListRsp* rsp = TakeListReply<ScriptListRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->scripts, rsp->pageCount, kScriptPageSize);
     if (!mScriptCache.AddItems(rsp->scripts, rsp->categoryId, 0, rsp->page, rsp->pageCount)) {
         TV_LOG_ERROR("add items error");
     }
@@ -217,6 +231,7 @@ void CategoryLogic::OnNetScriptList(Event* event) {
 void CategoryLogic::OnNetAnimationList(Event* event) {
     AnimationListRsp* rsp = TakeListReply<AnimationListRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->itemInfos, rsp->pageCount, kAnimationPageSize);
     if (!mAnimationCache.AddItems(rsp->itemInfos, rsp->categoryId, rsp->subCategoryId, rsp->page, rsp->pageCount)) {
         TV_LOG_ERROR("add items error");
     }
@@ -229,6 +244,7 @@ void CategoryLogic::OnNetAnimationList(Event* event) {
 void CategoryLogic::OnNetExpressionList(Event* event) {
     ExpressionListRsp* rsp = TakeListReply<ExpressionListRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->itemInfos, rsp->pageCount, kExpressionPageSize);
     mCurrSubCategoryId = 0;
     if (!mExpressionCache.AddItems(rsp->itemInfos, rsp->categoryId, 0, rsp->page, rsp->pageCount)) {
         TV_LOG_ERROR("add items error");
@@ -242,6 +258,7 @@ void CategoryLogic::OnNetExpressionList(Event* event) {
 void CategoryLogic::OnNetBackgroundList(Event* event) {
     BackgroundListRsp* rsp = TakeListReply<BackgroundListRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->itemInfos, rsp->pageCount, kBackgroundPageSize);
     if (!mBackgroundCache.AddItems(rsp->itemInfos, rsp->categoryId, 0, rsp->page, rsp->pageCount)) {
         TV_LOG_ERROR("add items error");
     }
@@ -253,6 +270,7 @@ void CategoryLogic::OnNetBackgroundList(Event* event) {
 void CategoryLogic::OnNetAspectList(Event* event) {
     AspectListRsp* rsp = TakeListReply<AspectListRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->itemInfos, rsp->pageCount, kAspectPageSize);
     if (!mAspectCache.AddItems(rsp->itemInfos, rsp->categoryId, rsp->subCategoryId, rsp->page, rsp->pageCount)) {
         TV_LOG_ERROR("add items error");
     }
@@ -265,6 +283,7 @@ void CategoryLogic::OnNetAspectList(Event* event) {
 void CategoryLogic::OnNetBodycardList(Event* event) {
     BodycardListRsp* rsp = TakeListReply<BodycardListRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->itemInfos, rsp->pageCount, kBodyCardPageSize);
     if (!mBodyCardCache.AddItems(rsp->itemInfos, rsp->categoryId, rsp->subCategoryId, rsp->page, rsp->pageCount)) {
         TV_LOG_ERROR("add items error");
     }
@@ -277,6 +296,7 @@ void CategoryLogic::OnNetBodycardList(Event* event) {
 void CategoryLogic::OnNetFaceList(Event* event) {
     FaceListRsp* rsp = TakeListReply<FaceListRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->itemInfos, rsp->pageCount, kFacePageSize);
     if (!mFaceCache.AddItems(rsp->itemInfos, 0, 0, rsp->page, rsp->pageCount)) TV_LOG_ERROR("add items error");
     if (mCurrSelectType == CategoryType::Face && GetBodyType() == rsp->bodyType && rsp->page == mCurrPage) {
         CheckFaceList(0, 0, mCurrPage);
@@ -288,6 +308,7 @@ void CategoryLogic::OnNetFaceList(Event* event) {
 void CategoryLogic::OnNetPackAspectList(Event* event) {
     AspectPackRsp* rsp = TakeListReply<AspectPackRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->itemInfos, rsp->pageCount, kPackPageSize);
     if (mCurrSelectType != CategoryType::Pack || mCurrCategoryId != kPackAspect) {
         TV_LOG_DEBUG("pack list of another half " << TV_NV(mCurrCategoryId));
         return;
@@ -305,6 +326,7 @@ void CategoryLogic::OnNetPackAspectList(Event* event) {
 void CategoryLogic::OnNetPackBodyCardList(Event* event) {
     BodycardPackRsp* rsp = TakeListReply<BodycardPackRsp>(event);
     if (!rsp) return;
+    BoundReply(rsp->itemInfos, rsp->pageCount, kPackPageSize);
     if (mCurrSelectType != CategoryType::Pack || mCurrCategoryId != kPackBodyCard) {
         TV_LOG_DEBUG("pack list of another half " << TV_NV(mCurrCategoryId));
         return;
@@ -357,8 +379,10 @@ void CategoryLogic::UpdateBackgroundList(const std::vector<ItemInfo*>& items) {
     UpdateList(items, LEC::UpdateBackgroundList);
 }
 
+// The cells point into the shown page: the new page takes fresh storage (a cell or drag left on an
+// old record never reads another one) and the old page goes once the cells hold the new one.
 void CategoryLogic::UpdatePackList(const std::vector<ItemInfo>& items) {
-    mPackItems = items;
+    const std::vector<ItemInfo> previous = std::exchange(mPackItems, items);
     std::vector<ItemInfo*> shown;
     for (ItemInfo& item : mPackItems) shown.push_back(&item);
     UpdateList(shown, LEC::UpdatePackList);
@@ -368,6 +392,8 @@ void CategoryLogic::UpdatePackList(const std::vector<ItemInfo>& items) {
 template <class T>
 void CategoryLogic::UpdateList(const std::vector<T*>& items, int32_t code) {
     TV_PROFILE();
+    mPageCount = std::max(mPageCount, 0);
+    mCurrPage = std::clamp(mCurrPage, 0, std::max(mPageCount - 1, 0));
     std::vector<T*> page = items;
     Helper::SendEvent(EventType::Logic, code, &page, &mPageCount, &mCurrPage);
 }

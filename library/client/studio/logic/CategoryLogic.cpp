@@ -130,7 +130,6 @@ void CategoryLogic::ClearListCaches() {
     mScriptCache.Clear();
     mAspectCache.Clear();
     mBodyCardCache.Clear();
-    mPackItems.clear();
 }
 
 void CategoryLogic::Handle(Event* event) {
@@ -198,6 +197,8 @@ void CategoryLogic::UpdateNetCategories(int32_t updateCode, Event* event) {
         TV_LOG_ERROR("rsp is null ");
         return;
     }
+    // Id 0 is the client's own "all" row.
+    std::erase_if(rsp->categories, [](const CategoryData& data) { return data.id == 0; });
     for (size_t i = 0; i < rsp->categories.size(); ++i) {
         const CategoryData& cd = rsp->categories[i];
         TV_LOG_DEBUG("CategoryData " << i << ' ' << TV_NV(cd.id) << TV_NV(cd.parentId) << TV_NV(cd.name));

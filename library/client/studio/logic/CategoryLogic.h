@@ -64,7 +64,8 @@ private:
     static const Route kRoutes[];
 
     void Reset();
-    // Empties the item lists' caches; the face lists' cache is left to the caller.
+    // Empties the item lists' caches; the face lists' cache is left to the caller, the shown
+    // backpack page to the next one.
     void ClearListCaches();
     void AddCategoryData(const CategoryData& data, int32_t kind);
     void SendAllOnly(int32_t updateCode);
@@ -151,6 +152,7 @@ private:
     CategoryCache<ItemInfo> mAspectCache;
     CategoryCache<ItemInfo> mBodyCardCache;
     CategoryCache<ItemInfo> mFaceCache;
+    // The backpack page shown: its cells point into it, so it stays until a new page replaces it.
     std::vector<ItemInfo> mPackItems;
     CategoryType::Enum mCurrSelectType = CategoryType::Enum{0};
     // Per kind, by (id, parent id) for Aspect and (id, 0) for the others: ids repeat under parents.

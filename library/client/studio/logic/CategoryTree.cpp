@@ -61,14 +61,17 @@ bool CategoryTree::Create(const win::RECT& rect, ui::Wnd* parent, win::UINT id, 
     return true;
 }
 
+// Two levels: a sub-category hangs under a top-level row; id 0 is no sub-category.
 bool CategoryTree::AddTree(const CategoryData& category) {
     ui::HTREEITEM parent = ui::TVI_ROOT;
     if (category.parentId != 0) {
-        parent = GetTree(category.parentId, ui::TVI_ROOT);
-        if (!parent) return false;
+        const auto top = mTopItems.find(category.parentId);
+        if (top == mTopItems.end() || category.id == 0) return false;
+        parent = top->second;
     }
-    if (GetTree(category.id, parent)) {
-        TV_ASSERT(0 && "have tree");
+    const bool known = parent == ui::TVI_ROOT ? mTopItems.count(category.id) != 0
+                                              : mSubItems.count({category.parentId, category.id}) != 0;
+    if (known) {
         TV_LOG_DEBUG("have tree");
         return true;
     }
@@ -80,6 +83,11 @@ bool CategoryTree::AddTree(const CategoryData& category) {
         TV_LOG_ERROR("inser item fail " << category.name);
         TV_ASSERT(0 && "inser item fail ");
         return false;
+    }
+    if (parent == ui::TVI_ROOT) {
+        mTopItems.emplace(category.id, item);
+    } else {
+        mSubItems.emplace(category.parentId, category.id);
     }
     return true;
 }
@@ -245,6 +253,8 @@ void CategoryTree::OnDestroy() {
         *handle = 0;
     }
     DeleteItemInfos(nullptr);
+    mTopItems.clear();
+    mSubItems.clear();
     mHoverItem = nullptr;
     mAnnounced = nullptr;
     ui::TreeCtrl::OnDestroy();

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/studio/logic/TreeItemInfo.h"
@@ -92,6 +95,9 @@ private:
     ui::HTREEITEM mHoverItem = nullptr;
     ui::HTREEITEM mAnnounced = nullptr;
     bool mMouseTracked = false;
+    // The rows added, for adds in linear time: top-level ones by id, sub-categories by (parent, id).
+    std::map<int32_t, ui::HTREEITEM> mTopItems;
+    std::set<std::pair<int32_t, int32_t>> mSubItems;
 };
 
 }  // namespace tavlin

@@ -1,6 +1,8 @@
 #include "library/client/studio/movie/TrackPanel.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "library/client/export/MovieControlInfo.h"
@@ -34,8 +36,17 @@ const TrackUiData<T>* TrackOf(Event* event) {
     return track ? *track : nullptr;
 }
 
+// A double truncated toward zero into an int, clamped to its range (NaN gives 0).
+int32_t ClampToInt(double value) {
+    if (std::isnan(value)) return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(value), static_cast<double>(INT32_MIN),
+                                           static_cast<double>(INT32_MAX)));
+}
+
 // Milliseconds on the timeline's scale, truncated toward zero.
-int32_t ToPixel(float milliseconds, float scale) { return static_cast<int32_t>(std::trunc(milliseconds / scale)); }
+int32_t ToPixel(float milliseconds, float scale) {
+    return ClampToInt(static_cast<double>(milliseconds) / static_cast<double>(scale));
+}
 
 }  // namespace
 
@@ -236,19 +247,25 @@ void TrackPanel::OnRecordTrackData(Event* event) {
     SetButtonsFromFlags();
 }
 
+// One column a pixel from `from` to `to`, both included, and no more than a track window holds.
 std::vector<int32_t> TrackPanel::Columns(const std::vector<uint8_t>* bytes, float from, int32_t to,
                                          bool clampAtZero) const {
     std::vector<int32_t> columns;
-    if (!bytes || bytes->empty() || mScale <= 0.0f) return columns;
+    if (!bytes || bytes->empty() || !(mScale > 0.0f)) return columns;
     const int32_t gap = gClientConst.PREIVEW_SAMPLE_GAP > 0 ? gClientConst.PREIVEW_SAMPLE_GAP : 20;
-    const float perByte = static_cast<float>(1000 / gap);
-    const int32_t last = static_cast<int32_t>(bytes->size()) - 1;
-    for (float t = from; t <= static_cast<float>(to); t += mScale) {
-        int32_t index = static_cast<int32_t>(std::trunc(t / perByte));
-        if (index > last) index = last;
-        if (index < 0) {
+    const double perByte = static_cast<double>(1000 / gap);
+    const double scale = mScale;
+    const double span = std::floor((static_cast<double>(to) - static_cast<double>(from)) / scale);
+    if (!(span >= 0.0)) return columns;
+    const int32_t count = ClampToInt(std::min(span, static_cast<double>(TrackWnd::kMaxColumns - 1))) + 1;
+    const auto last = static_cast<double>(bytes->size() - 1);
+    columns.reserve(static_cast<size_t>(count));
+    for (int32_t column = 0; column < count; ++column) {
+        const double t = static_cast<float>(static_cast<double>(from) + column * scale);
+        double index = std::min(std::trunc(t / perByte), last);
+        if (index < 0.0) {
             if (!clampAtZero) continue;
-            index = 0;
+            index = 0.0;
         }
         columns.push_back(ColumnValue((*bytes)[static_cast<size_t>(index)]));
     }
@@ -258,7 +275,7 @@ std::vector<int32_t> TrackPanel::Columns(const std::vector<uint8_t>* bytes, floa
 void TrackPanel::PlaceTrack(SoundTrackWnd& row, int32_t offset, int32_t length) {
     if (mScale == 0.0f) return;
     const int32_t left = ToPixel(static_cast<float>(offset), mScale);
-    int32_t width = ToPixel(static_cast<float>(length), mScale);
+    int32_t width = std::min(ToPixel(static_cast<float>(length), mScale), TrackWnd::kMaxColumns);
     if (width == 0) width = gLayout.TRACK_WIDTH;
     row.MoveTrack(left, width);
 }

@@ -1,6 +1,9 @@
 #include "library/client/studio/movie/TrackWnds.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
 
 #include "library/client/studio/movie/TrackPanel.h"
 #include "library/client/ui/CMemDC.h"
@@ -42,6 +45,7 @@ bool TrackWnd::Create(const win::RECT& rect, ui::Wnd* parent) {
 }
 
 void TrackWnd::SetSoundData(const std::vector<int32_t>& values, int32_t first, int32_t end) {
+    end = std::min(end, kMaxColumns);
     if (end <= first) return;
     if (static_cast<int32_t>(mColumns.size()) < end) {
         const size_t old = mColumns.size();
@@ -50,10 +54,14 @@ void TrackWnd::SetSoundData(const std::vector<int32_t>& values, int32_t first, i
     }
     const int32_t from = std::max(first, 0);
     for (int32_t column = from; column < end; ++column) {
-        const size_t at = static_cast<size_t>(column - first);
+        const auto at = static_cast<size_t>(static_cast<int64_t>(column) - first);
         if (at >= values.size()) break;
         mColumns[static_cast<size_t>(column)] = values[at];
     }
+}
+
+void TrackWnd::SetColumns(const std::vector<int32_t>& values) {
+    mColumns.assign(values.begin(), values.begin() + std::min<std::ptrdiff_t>(std::ssize(values), kMaxColumns));
 }
 
 void TrackWnd::OnPaint() { gdi::PaintDc paint(GetSafeHwnd()); }

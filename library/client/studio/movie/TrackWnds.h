@@ -17,14 +17,18 @@ class TrackPanel;
 // i from its left edge). It paints nothing; the row draws the columns at its place.
 class TrackWnd : public DragManager {
 public:
+    // The most columns a track holds: the widest window.
+    static constexpr int32_t kMaxColumns = 32767;
+
     TrackWnd();
     std::string_view GetRuntimeClassName() const override { return "TrackWnd"; }
 
     bool Create(const win::RECT& rect, ui::Wnd* parent);
     // Grows the columns to `end` entries when shorter (new ones 0), then copies values[0 .. end −
-    // first − 1] into columns first .. end − 1; nothing when end <= first.
+    // first − 1] into columns first .. end − 1; nothing when end <= first. End is at most kMaxColumns.
     void SetSoundData(const std::vector<int32_t>& values, int32_t first, int32_t end);
-    void SetColumns(const std::vector<int32_t>& values) { mColumns = values; }
+    // At most kMaxColumns of them.
+    void SetColumns(const std::vector<int32_t>& values);
     void ClearColumns() { mColumns.clear(); }
     const std::vector<int32_t>& GetColumns() const { return mColumns; }
 

@@ -1,5 +1,7 @@
 #include "library/client/studio/window/MaterialPanel.h"
 
+#include <algorithm>
+
 #include <boost/format.hpp>
 
 #include "library/client/net/ItemInfo.h"
@@ -279,6 +281,10 @@ void MaterialItemsPanel::OnUpdateScriptList(Event* event) {
 
 void MaterialItemsPanel::AdjustThumbnailWnds(int32_t kind, int32_t count) {
     if (!mThumbnailPanel || !mThumbnailPanel->GetSafeHwnd()) return;
+    // Cells the page leaves out let go of their records (the list that held them may be gone).
+    for (size_t i = static_cast<size_t>(std::max(count, 0)); i < mThumbnailWnds.size(); ++i) {
+        if (mThumbnailWnds[i]->GetSafeHwnd()) mThumbnailWnds[i]->Clear();
+    }
     if (count <= 0) {
         if (mTipsStatic.GetSafeHwnd()) mTipsStatic.ShowWindow(win::SW_SHOW);
         UpdateTips(kind);

@@ -1,5 +1,7 @@
 #include "library/client/studio/window/PageButtonPanel.h"
 
+#include <algorithm>
+
 #include <boost/format.hpp>
 
 #include "library/client/net/NetworkEvent.h"
@@ -153,8 +155,8 @@ void PageButtonPanel::UpdateButton(Event* event) {
         TV_LOG_ERROR("page " << "is null ");
         return;
     }
-    mPageNum = *pageNum;
-    mPage = mPageNum == 0 ? -1 : *page;
+    mPageNum = std::max(*pageNum, 0);
+    mPage = mPageNum == 0 ? -1 : std::clamp(*page, 0, mPageNum - 1);
     RefreshButtons();
 }
 

@@ -619,6 +619,8 @@ void ThumbnailWnd::SetKind(int32_t kind) {
 void ThumbnailWnd::Clear() { ClearCell(false); }
 
 void ThumbnailWnd::ClearCell(bool keepPicture) {
+    // A drag carries the cell's record: a record replaced under it would be dropped in its place.
+    if (mPicture && mPicture->GetDragState() == DragableWnd::Dragging) mPicture->CancelDrag();
     if (mStrategy) keepPicture ? mStrategy->ClearRecord() : mStrategy->Clear();
     if (mPicture && mPicture->GetSafeHwnd()) {
         if (!keepPicture) {

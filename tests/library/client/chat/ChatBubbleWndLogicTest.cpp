@@ -1,5 +1,11 @@
 #include "library/client/chat/ChatBubbleWndLogic.h"
 
+#include <algorithm>
+#include <string>
+
+#include "library/client/chat/BubbleFrameWnd.h"
+#include "library/common/LayoutKeys.h"
+
 #include "library/client/scene/SceneSprite.h"
 #include "library/common/EventType.h"
 #include "library/common/IEventHandler.h"
@@ -7,6 +13,7 @@
 #include "library/common/UEC.h"
 #include "library/common/UserInfo.h"
 #include "tests/library/client/chat/BubbleTestSupport.h"
+#include "tests/library/common/LogCapture.h"
 
 namespace tavlin {
 namespace {
@@ -193,6 +200,53 @@ TEST_F(ChatBubbleWndLogicTest, FinishedBubblesGoBackToThePool) {
     mLogic->ShowBubbleFrame(9, {500, 400}, "two", false, true);
     mLogic.reset();
     EXPECT_EQ(mApp.bubbles->GetUsedCount(), 0u);
+}
+
+TEST_F(ChatBubbleWndLogicTest, AFloodKeepsTheBubblesUnderTheCapAndThePoolShrinksBackAfterAQuietWhile) {
+    const size_t cache = static_cast<size_t>(gLayout.WND_CACHE_NUM);
+    for (const int32_t speakers : {1, 500}) {
+        SCOPED_TRACE(speakers);
+        size_t mostUsed = 0;
+        for (int32_t line = 0; line < 3000; ++line) {
+            mLogic->ShowBubbleFrame(100 + line % speakers, {500, 400}, "line " + std::to_string(line), false, true);
+            mostUsed = std::max(mostUsed, mApp.bubbles->GetUsedCount());
+            if (line % 100 == 0) mApp.Tick(33);
+        }
+        EXPECT_LE(mostUsed, ChatBubbleWndLogic::kMostBubbles);
+        EXPECT_LE(mLogic->GetBubbleCount(), ChatBubbleWndLogic::kMostBubbles);
+        EXPECT_LE(mApp.bubbles->GetFreeCount() + mApp.bubbles->GetUsedCount(),
+                  ChatBubbleWndLogic::kMostBubbles + cache);
+        ASSERT_TRUE(TickUntil([&] { return mLogic->GetBubbleCount() == 0; }, 5000));
+        EXPECT_EQ(mApp.bubbles->GetUsedCount(), 0u);
+        EXPECT_GT(mApp.bubbles->GetFreeCount(), cache);
+        mApp.Tick(BubbbleWndManager::kQuietMs + 1);
+        EXPECT_EQ(mApp.bubbles->GetFreeCount(), cache);
+    }
+}
+
+TEST_F(ChatBubbleWndLogicTest, AMegabyteLineIsCutBeforeItIsLaidOut) {
+    mLogic->ShowBubbleFrame(8, {500, 400}, std::string(1 << 20, 'a'), false, true);
+    ASSERT_EQ(Bubbles(8).size(), 1u);
+    EXPECT_LE(Newest(8)->GetText().size(), static_cast<size_t>(ChatBubbleWndLogic::kMostTextBytes) + 3);
+}
+
+TEST_F(ChatBubbleWndLogicTest, ABubbleOfAnotherOwnerIsLeftToThatOwner) {
+    test::LogCapture log;
+    mLogic->ShowBubbleFrame(8, {500, 400}, "one", false, true);
+    // A figure's behaviour text, taken from the pool as its player takes it.
+    BubbleFrameWnd* behaviour = mApp.bubbles->GetBubbleWnd(BubbleWndIndex{0, 2, 0});
+    ASSERT_NE(behaviour, nullptr);
+    behaviour->SetHoldingTime(10);
+    Newest(8)->SetHoldingTime(10);
+    ASSERT_TRUE(TickUntil([&] { return Bubbles(8).empty(); }));
+    ASSERT_TRUE(TickUntil([&] { return mApp.bubbles->GetUsedCount() == 1; }));
+    for (int i = 0; i < 100; ++i) mApp.Tick(33);
+    EXPECT_EQ(mApp.bubbles->GetUsedCount(), 1u) << "the room gave back only its own bubble";
+    const size_t free = mApp.bubbles->GetFreeCount();
+    mApp.bubbles->RecycleBubbleWnd(behaviour);
+    EXPECT_EQ(mApp.bubbles->GetUsedCount(), 0u);
+    EXPECT_EQ(mApp.bubbles->GetFreeCount(), free + 1);
+    EXPECT_FALSE(log.Has(LogLevel::Error, "sth wrong"));
 }
 
 }  // namespace

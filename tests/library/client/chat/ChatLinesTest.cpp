@@ -44,6 +44,14 @@ protected:
     }
 };
 
+TEST_F(ChatLinesTest, AMegabyteLineIsCutBeforeItIsShownOrLogged) {
+    Receive({0, kAna, 0, 0, 0, 5, std::string(1 << 20, 'x'), ""});
+    ASSERT_NE(Bubble(kAna), nullptr);
+    EXPECT_LE(Bubble(kAna)->GetText().size(), static_cast<size_t>(ChatBubbleWndLogic::kMostTextBytes) + 3);
+    ASSERT_NE(LastLine(), nullptr);
+    EXPECT_LE(LastLine()->GetDisplayText().size(), static_cast<size_t>(ChatBubbleWndLogic::kMostTextBytes) + 3);
+}
+
 TEST_F(ChatLinesTest, LinesShowAsBubblesByKind) {
     struct Case {
         const char* name;

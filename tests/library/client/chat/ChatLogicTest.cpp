@@ -77,6 +77,17 @@ TEST_F(ChatLogicTest, AMemberListedTwiceGivesTwoEntriesAndTheRoomKeepsTheFirstNa
     EXPECT_EQ(Input().GetSelectedPlayerId(), 0);
 }
 
+TEST_F(ChatLogicTest, AMemberOfIdZeroIsNoTargetAndLeavesNothingInTheList) {
+    Enter();
+    RoomInfo(1);
+    Players({{0, "zero"}, {kBo, "bo"}});
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"全部", "bo"}));
+    Leaves(0);
+    Leaves(kBo);
+    EXPECT_EQ(PlayerNames(), (std::vector<std::string>{"全部"}));
+    EXPECT_EQ(Input().GetSelectedPlayerId(), 0);
+}
+
 TEST_F(ChatLogicTest, TheItemsReplyBringsTheMembersFiguresWithIconAndNameTags) {
     EnterWithMembers();
     for (int32_t userId : {kAna, kBo}) {
@@ -90,6 +101,27 @@ TEST_F(ChatLogicTest, TheItemsReplyBringsTheMembersFiguresWithIconAndNameTags) {
     const size_t asked = requests.items.size();
     AnswerItems();
     EXPECT_EQ(requests.items.size(), asked);
+}
+
+TEST_F(ChatLogicTest, TheDesktopShowsAtMostTheCapOfMembersAndTheRestStayInTheRoomAndTheLog) {
+    Enter();
+    RoomInfo(1);
+    std::vector<ChatPlayer> players{{kSelf, "me"}};
+    const int32_t count = static_cast<int32_t>(ChatLogic::kMostFigures) + 10;
+    for (int32_t i = 0; i < count; ++i) players.push_back({5000 + i, "m" + std::to_string(i)});
+    Players(players);
+    AnswerItems();
+    int32_t figures = 0;
+    for (int32_t i = 0; i < count; ++i) figures += Figure(5000 + i) ? 1 : 0;
+    EXPECT_EQ(figures, static_cast<int32_t>(ChatLogic::kMostFigures));
+    EXPECT_EQ(PlayerNames().size(), static_cast<size_t>(count) + 1);
+    const int32_t last = 5000 + count - 1;
+    ASSERT_EQ(Figure(last), nullptr);
+    const size_t logged = LogKinds().size();
+    ServerChatInf line{0, last, 0, 0, 0, 5, "hello", ""};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &line));
+    EXPECT_EQ(LogKinds().size(), logged + 1);
+    EXPECT_EQ(room->GetBubbles().GetUserBubbles(last), nullptr);
 }
 
 TEST_F(ChatLogicTest, ALeaveShowsWhoLeftLogsItAndTakesTheFigureAndBubblesAway) {

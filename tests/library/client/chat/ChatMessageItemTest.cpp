@@ -2,8 +2,12 @@
 
 #include <tinyxml.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 
+#include "library/client/chat/ChatHistoryPage.h"
 #include "library/client/net/ChatRecords.h"
 #include "library/common/KeyValueParams.h"
 #include "tests/library/client/chat/ChatTestSupport.h"
@@ -124,6 +128,34 @@ TEST_F(ChatMessageItemTest, NamesInHistoryPagesAreEscaped) {
     EXPECT_NE(Xml(*line).find(">&amp;lt;b&amp;gt;x&amp;lt;/b&amp;gt;<"), std::string::npos) << Xml(*line);
     EXPECT_NE(Xml(*line).find("[&amp;lt;i&amp;gt;]hi"), std::string::npos) << Xml(*line);
     EXPECT_NE(Xml(*enter).find(">&amp;lt;b&amp;gt;x&amp;lt;/b&amp;gt;<"), std::string::npos) << Xml(*enter);
+}
+
+TEST_F(ChatMessageItemTest, ControlCharactersInNamesAndLinesLeaveAHistoryPageThatParses) {
+    const std::string odd = std::string("a\x01") + "\x1b" + "b\x02";
+    ChatHistoryPage history;
+    ASSERT_TRUE(history.TryAdd(mFactory.CreateUserChatMsg(Chat(8, 0, 0, odd, 2, odd), odd, odd)));
+    ASSERT_TRUE(history.TryAdd(mFactory.CreateUserEnter(8, odd)));
+    std::string xml;
+    history.WriteXml(1, 1, xml);
+    TiXmlDocument document;
+    document.Parse(xml.c_str());
+    EXPECT_FALSE(document.Error()) << document.ErrorDesc() << "\n" << xml;
+    EXPECT_NE(xml.find("a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD"), std::string::npos) << xml;
+    const std::string path = ::testing::TempDir() + "tavlin_history_page.xml";
+    std::ofstream(path, std::ios::binary) << xml;
+    EXPECT_EQ(std::system(("xmllint --noout " + path + " 2>/dev/null").c_str()), 0) << xml;
+    std::remove(path.c_str());
+}
+
+TEST_F(ChatMessageItemTest, AStoredNameNeitherUtf8NorGbkReadsBackWithReplacementCharacters) {
+    KeyValueParams params;
+    params.SetString("Type", "3");
+    params.SetString("Time", "5");
+    params.SetString("UserId", "8");
+    params.SetString("UserName", "bo\xFF\xFF");
+    auto record = mFactory.CreateFromParams(3, params);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(dynamic_cast<UserLeave&>(*record).UserName, "bo\xEF\xBF\xBD\xEF\xBF\xBD");
 }
 
 TEST_F(ChatMessageItemTest, ATimeLocalTimeRejectsGivesEmptyTexts) {

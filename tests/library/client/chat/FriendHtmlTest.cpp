@@ -158,6 +158,25 @@ protected:
         std::ifstream in(path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
+    // Page 1 as its script shows it: each section's text put into the markup; the text runs laid out.
+    void ShowFirstPage(const web::PageLayout*& layout) {
+        TiXmlDocument document;
+        document.Parse(PageText(1).c_str());
+        ASSERT_FALSE(document.Error()) << document.ErrorDesc();
+        std::string markup = "<body>";
+        for (TiXmlElement* line = document.RootElement()->FirstChildElement("line"); line;
+             line = line->NextSiblingElement("line")) {
+            for (TiXmlElement* section = line->FirstChildElement("section"); section;
+                 section = section->NextSiblingElement("section")) {
+                markup += std::string(section->GetText() ? section->GetText() : "") + " ";
+            }
+            markup += "<br>";
+        }
+        mView->LoadHtml(markup + "</body>", "about:history");
+        Settle();
+        layout = Engine().GetLayout(600);
+        ASSERT_NE(layout, nullptr);
+    }
     // The page script's "DelFriend", counting its calls.
     void InstallPageScript() {
         mScript = com::Ref<web::External>(web::External::Create());
@@ -212,25 +231,23 @@ TEST_F(FriendHtmlTest, PageOneHoldsTheOldestLinesWithItsNumberAndTheTotal) {
     EXPECT_NE(PageText(2).find("page=\"2\" total=\"3\""), std::string::npos);
 }
 
+TEST_F(FriendHtmlTest, ControlCharactersInANameOrALineLeaveThePageReadableAndShown) {
+    AddLine(std::string("hi\x01there\x1b!\x02"), std::string("ana\x01"));
+    AddLine("second line");
+    const web::PageLayout* layout = nullptr;
+    ShowFirstPage(layout);
+    if (!layout) return;
+    std::string shown;
+    for (const web::TextRun& run : layout->runs) shown += run.text;
+    EXPECT_NE(shown.find("hi\xEF\xBF\xBDthere\xEF\xBF\xBD!"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("second line"), std::string::npos) << shown;
+}
+
 TEST_F(FriendHtmlTest, ANameWithMarkupShowsAsTextOnThePage) {
     AddLine("<i>hi</i>", "<b>ana</b>");
-    TiXmlDocument document;
-    document.Parse(PageText(1).c_str());
-    ASSERT_FALSE(document.Error()) << document.ErrorDesc();
-    // The page puts each section's text into its markup, as its script does.
-    std::string markup = "<body>";
-    for (TiXmlElement* line = document.RootElement()->FirstChildElement("line"); line;
-         line = line->NextSiblingElement("line")) {
-        for (TiXmlElement* section = line->FirstChildElement("section"); section;
-             section = section->NextSiblingElement("section")) {
-            markup += std::string(section->GetText() ? section->GetText() : "") + " ";
-        }
-        markup += "<br>";
-    }
-    mView->LoadHtml(markup + "</body>", "about:history");
-    Settle();
-    const web::PageLayout* layout = Engine().GetLayout(600);
-    ASSERT_NE(layout, nullptr);
+    const web::PageLayout* layout = nullptr;
+    ShowFirstPage(layout);
+    if (!layout) return;
     std::string shown;
     for (const web::TextRun& run : layout->runs) {
         shown += run.text;

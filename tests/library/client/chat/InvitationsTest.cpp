@@ -100,6 +100,26 @@ TEST_F(InvitationsTest, TheQuestionSaysWhoIsInARoom) {
     }
 }
 
+// The answers are worded in the program's language, as the question is.
+TEST_F(InvitationsTest, TheAnswersFollowTheProgramsLanguage) {
+    const struct {
+        uint16_t language;
+        int32_t inviter;
+        const char* accept;
+        const char* refuse;
+    } cases[] = {{ui::kLanguageChinese, 501, "好啊", "不要啦"}, {ui::kLanguageEnglish, 502, "Sure", "No, thanks"}};
+    for (const auto& c : cases) {
+        ui::SetStringLanguage(c.language);
+        Invite(c.inviter, "ana");
+        QueryChatDlg* dialog = Dialog(c.inviter);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Text(*dialog, ui::IDOK), c.accept);
+        EXPECT_EQ(Text(*dialog, ui::IDCANCEL), c.refuse);
+        dialog->OnOK();
+    }
+    ui::SetStringLanguage(ui::kLanguageChinese);
+}
+
 TEST_F(InvitationsTest, AnInvitationLeftAloneIsCountedAsMissedWithoutAReply) {
     Invite(kAna, "ana");
     QueryChatDlg* dialog = Dialog(kAna);
@@ -125,6 +145,30 @@ TEST_F(InvitationsTest, AnInvitationLeftAloneIsCountedAsMissedWithoutAReply) {
     GetSessionHooks().inviterCancelled(kAna);
     EXPECT_EQ(missed->GetCountText(), "(3)");
     EXPECT_TRUE(sent.replies.empty());
+}
+
+TEST_F(InvitationsTest, AThousandInvitationsOpenAFewDialogsAndOneMissedBoxWithoutReplies) {
+    const size_t windowsBefore = win::GetTopLevelWindows().size();
+    for (int32_t i = 0; i < 1000; ++i) Invite(10000 + i, "member " + std::to_string(i), 0, i);
+    for (int32_t i = 0; i < 1000; ++i) GetSessionHooks().inviterCancelled(10000 + i);
+    for (int32_t i = 0; i < 1000; ++i) GetSessionHooks().inviterCancelled(20000 + i);
+    const size_t most = QueryChatManager::kMostInvitations + 1;
+    EXPECT_LE(win::GetTopLevelWindows().size(), windowsBefore + most);
+    EXPECT_TRUE(sent.replies.empty());
+    // The last missed one is the last open invitation withdrawn.
+    const int32_t last = 10000 + static_cast<int32_t>(QueryChatManager::kMostInvitations) - 1;
+    QueryChatHistory* missed = manager->FindHistory(last);
+    ASSERT_NE(missed, nullptr);
+    EXPECT_EQ(missed->GetCountText(), "(1000)");
+    EXPECT_EQ(missed->GetNameLink().GetWindowText(), "member " + std::to_string(last - 10000));
+    EXPECT_EQ(manager->FindHistory(10000), nullptr);
+    EXPECT_EQ(manager->GetPlacedWindows().size(), 1u);
+    // The box closed, the next missed invitation opens it again.
+    missed->Close();
+    Invite(kAna, "ana");
+    GetSessionHooks().inviterCancelled(kAna);
+    ASSERT_NE(manager->FindHistory(kAna), nullptr);
+    EXPECT_EQ(manager->FindHistory(kAna)->GetCountText(), "(1)");
 }
 
 TEST_F(InvitationsTest, AnswersGoBackWithTheirCodes) {

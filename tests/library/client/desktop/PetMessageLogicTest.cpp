@@ -301,6 +301,27 @@ TEST_F(PetMessageLogicTest, HostRoadFromNoticeToWaiting) {
     }
 }
 
+TEST_F(PetMessageLogicTest, APageThatNeverCompletesFreesTheFigureAfterTheTimeOut) {
+    ASSERT_TRUE(app.clock.Start());
+    SendMessage(Item(7));
+    Click();
+    Preloaded();
+    EXPECT_TRUE(desktop.plays.empty());
+    app.Tick(PetMessageLogic::kPrePlayTimeoutMs - 1);
+    EXPECT_TRUE(desktop.plays.empty());
+    app.Tick(2);
+    ASSERT_EQ(desktop.plays.size(), 1u);
+    EXPECT_EQ(View().fadeIns, 1) << "the window shows what it has";
+    FilmFinish(desktop.plays.back().serial, kHost);
+    EXPECT_EQ(Idleness(kHost), 0);
+    // A late page changes nothing; the next message is taken.
+    PageReady();
+    CloseView(*host);
+    SendMessage(Item(8));
+    Click();
+    EXPECT_EQ(View(1).navigated, 8);
+}
+
 TEST_F(PetMessageLogicTest, QueuedMessageIsCountedThenTakenWithoutNoticeAndHeld) {
     PerformMessage(7);
     SendMessage(Item(8));

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -159,6 +162,19 @@ protected:
         win::RECT rect{};
         win::GetWindowRect(window, &rect);
         return Count(screen, 400, rect);
+    }
+    // One GIF frame of the expression editor with the subtitle (and the watermark when asked).
+    gdi::Image* ExpressionFrame(const std::string& subtitle, bool logo) {
+        tabs.tab = UsingType::Expression;
+        logic.reset();
+        Build(98, 122, false);
+        logic->GetSubtitleSprite()->SetStrategy(true);
+        logic->GetSubtitleSprite()->SetText(subtitle);
+        if (logo) logic->ShowLogo(true, true);
+        for (int tick = 0; tick < 5; ++tick) app.services.Tick();
+        logic->SetOutputStatus(4);
+        logic->Update(33, true);
+        return logic->GetGifTarget()->GetImage();
     }
 
     std::unique_ptr<Xvfb> xvfb;  // outlives every window
@@ -329,16 +345,7 @@ TEST_F(ComposeOutputTest, ThePreviewAndAGifFrameShowTheDressedFigureWithItsSubti
     const Census strip = Count(screen, 400, {kWindowAt.x + 10, kWindowAt.y + 150, kWindowAt.x + 230, kWindowAt.y + 176});
     EXPECT_GT(strip.other, 500);
 
-    tabs.tab = UsingType::Expression;
-    logic.reset();
-    Build(98, 122, false);
-    logic->GetSubtitleSprite()->SetStrategy(true);
-    logic->GetSubtitleSprite()->SetText("Hi!");
-    logic->ShowLogo(true, true);
-    for (int tick = 0; tick < 5; ++tick) app.services.Tick();
-    logic->SetOutputStatus(4);
-    logic->Update(33, true);
-    gdi::Image* frame = logic->GetGifTarget()->GetImage();
+    gdi::Image* frame = ExpressionFrame("Hi!", true);
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->GetWidth(), 98);
     ASSERT_EQ(frame->GetHeight(), 142);
@@ -348,6 +355,37 @@ TEST_F(ComposeOutputTest, ThePreviewAndAGifFrameShowTheDressedFigureWithItsSubti
     EXPECT_GT(figure.top, 40);
     EXPECT_EQ(pixels[0] >> 24, 0u);  // transparent around the figure
     EXPECT_GT(Count(pixels, 98, {0, 122, 98, 142}).other, 300);  // the subtitle strip
+}
+
+// Relative luminance of an ARGB pixel, as contrast ratios are taken.
+double Luminance(uint32_t pixel) {
+    auto channel = [](uint32_t value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel((pixel >> 16) & 0xFF) + 0.7152 * channel((pixel >> 8) & 0xFF) + 0.0722 * channel(pixel & 0xFF);
+}
+
+// The subtitle of an expression's GIF frame stands out from its strip as text must: the strip's
+// colour and the subtitle's strongest pixel at a contrast of at least 4.5 to 1.
+TEST_F(ComposeOutputTest, AGifFramesSubtitleReadsOnItsStrip) {
+    gdi::Image* frame = ExpressionFrame("Hi!", false);
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->GetHeight(), 142);
+    const std::vector<uint32_t> pixels = ImagePixels(*frame);
+    std::map<uint32_t, int> colours;
+    for (int32_t y = 122; y < 142; ++y) {
+        for (int32_t x = 0; x < 98; ++x) ++colours[pixels[static_cast<size_t>(y) * 98 + x] & 0xFFFFFF];
+    }
+    const uint32_t strip = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                               return a.second < b.second;
+                           })->first;
+    double strongest = 1;
+    for (const auto& [colour, count] : colours) {
+        const double a = Luminance(colour), b = Luminance(strip);
+        strongest = std::max(strongest, (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05));
+    }
+    EXPECT_GE(strongest, 4.5) << "strip " << std::hex << strip;
 }
 
 class ComposeOnXvfbTest : public ComposeOutputTest {

@@ -128,7 +128,9 @@ protected:
         : folder(std::filesystem::temp_directory_path() / ("tavlin_controller_" + std::to_string(::getpid()))),
           resources((std::filesystem::create_directories(folder), folder.string() + "/")) {
         snd::SetDefaultDeviceFactory([this] {
-            return std::make_unique<snd::NullDevice>([this] { return app.clock.systemTime; });
+            auto made = std::make_unique<snd::NullDevice>([this] { return app.clock.systemTime; });
+            device = made.get();
+            return made;
         });
         app.clock.SetPeriod(33);
         app.clock.Start();
@@ -219,6 +221,7 @@ protected:
     Journal journal;
     std::map<std::string, ItemInfo> items;
     std::vector<std::string> prompts;
+    snd::NullDevice* device = nullptr;  // the engine's
     uint32_t now = 1000;
     uint32_t autoStep = 0;
     IniConfig ini{"/nonexistent/system.ini"};
@@ -313,6 +316,25 @@ TEST_F(MovieControllerTest, RecordWithNothingSelectedStartsAtTheFirstAnimation) 
     Tick(33);  // the first tick after the start only takes the time
     Tick(33);
     EXPECT_EQ(journal.Of(LEC::StopRecording).size(), 1u);
+}
+
+TEST_F(MovieControllerTest, WithoutAMicrophoneARecordingTellsTheMemberOnceAndChangesNothing) {
+    SetSequence({"a0", "a1"});
+    ASSERT_NE(device, nullptr);
+    device->SetHasMicrophone(false);
+    Send(UEC::StartRecord);
+    EXPECT_EQ(controller->mCtrlStatus, 0);
+    EXPECT_EQ(prompts, std::vector<std::string>{"#980"});
+    EXPECT_TRUE(journal.Of(LEC::StartRecording).empty());
+    EXPECT_EQ(controller->mVoiceChannel->mSoundWrapper, nullptr);
+    EXPECT_EQ(controller->mVoiceChannel->mRecordTotalTime, 0);
+    device->SetHasMicrophone(true);
+    Send(UEC::StartRecord);
+    EXPECT_EQ(controller->mCtrlStatus, 2);
+    EXPECT_EQ(prompts.size(), 1u);
+    Send(UEC::StopRecord);
+    Tick(33);
+    Tick(33);
 }
 
 TEST_F(MovieControllerTest, APreviewLeavesBothTracksAlone) {

@@ -197,6 +197,32 @@ TEST_F(MovieScriptFileTest, RepeatedAnimationsAreKeptButAskedForOnce) {
     EXPECT_EQ(server.ends, 1);
 }
 
+TEST_F(MovieScriptFileTest, AScriptKeepsTheAnimationsASequenceHoldsAndTheirSubtitles) {
+    struct Case {
+        size_t animations, texts, keptAnimations, keptTexts;
+        bool cut;
+    };
+    for (const Case c : {Case{81, 90, 80, 80, true}, Case{32767, 5, 80, 5, true}, Case{80, 80, 80, 80, false},
+                         Case{3, 7, 3, 3, false}}) {
+        SCOPED_TRACE(c.animations);
+        RoleComposeInfo info;
+        for (size_t i = 0; i < c.animations; ++i) info.animationIds.push_back(1000 + static_cast<int32_t>(i % 400));
+        for (size_t i = 0; i < c.texts; ++i) info.texts.push_back("line " + std::to_string(i));
+        std::string bytes;
+        ASSERT_TRUE(EncodeScript(info, bytes));
+        WriteFile(Path("long.tvs"), bytes);
+        MovieScripter scripter;
+        ASSERT_TRUE(scripter.LoadFile(Path("long.tvs")));
+        EXPECT_EQ(scripter.GetRecord()->animationIds.size(), c.keptAnimations);
+        EXPECT_EQ(scripter.GetRecord()->texts.size(), c.keptTexts);
+        EXPECT_EQ(scripter.GetRecord()->texts.front(), "line 0");
+        EXPECT_EQ(scripter.AnimationsCut(), c.cut);
+        std::vector<int32_t> asked;
+        scripter.GetItemInfoIds(asked);
+        EXPECT_LE(asked.size(), 80u);
+    }
+}
+
 TEST_F(MovieScriptFileTest, TheFaceIsCarriedWholeWithoutItsTemplateIdAndComesAfterTheRoleItems) {
     ItemInfo face = Item(1020, 7, "");
     face.imagePath = "1res/texture/fface01.tga";

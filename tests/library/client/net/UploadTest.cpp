@@ -12,6 +12,7 @@
 #include "library/client/net/UploadPictureCmd.h"
 #include "library/client/net/UploadSnapshotCmd.h"
 #include "tests/library/client/net/TransferTestHost.h"
+#include "tools/testservice/DemoPresence.h"
 
 namespace tavlin::test {
 namespace {
@@ -323,6 +324,40 @@ TEST_F(UploadTest, AResumedMovieWorkerSendsTheUploadQueuedWhileInterrupted) {
     ASSERT_TRUE(deliverUntil([&] { return second.events.size() == 2; }));
     EXPECT_EQ(second.events[1], "after ok");
     EXPECT_EQ(mHost->GetUploads().size(), 2u);
+}
+
+// The demo's site answers each uploaded movie with a new media id, the reply the export reads as
+// success.
+TEST_F(UploadTest, TheDemoSiteAnswersEachMovieWithANewMediaId) {
+    testservice::SetUpDemoWeb(*mHost);
+    const std::string base = mRoot.File("movie/m");
+    for (const char* extension : {".flv", ".3gp", ".tvs", ".jpg"}) WriteFile(base + extension, "M");
+    const UploadMovieData data{"海边", "", "", 1, "1865", "", true, testservice::kDemoSession, testservice::kDemoAccount, base};
+    for (int round = 0; round < 2; ++round) {
+        UploadMovieCmd command(mHost->GetHostOption(), data, mCallback, mListener.AddRequest(), nullptr);
+        Run(command);
+    }
+    ASSERT_EQ(mListener.events.size(), 4u);
+    EXPECT_EQ(mListener.events[1], "after " + std::to_string(testservice::kDemoFirstMediaId));
+    EXPECT_EQ(mListener.events[3], "after " + std::to_string(testservice::kDemoFirstMediaId + 1));
+}
+
+// The demo's face sale pays from the points the shop keeps: one balance for both.
+TEST_F(UploadTest, TheDemoFaceSaleAndTheShopSpendOneBalance) {
+    const char* source = std::getenv("TAVLIN_SOURCE_DIR");
+    const std::string assets = std::string(source ? source : ".") + "/assets";
+    testservice::PresenceServer presence(testservice::DemoPresence(assets));
+    presence.Shop().With([](testservice::ShopScript& shop) { shop.points -= 100; });  // spent in the shop
+    mHost->SetMember(testservice::kDemoAccount, testservice::kDemoSession);
+    mHost->SetFaceSale(testservice::DemoFaceSale(assets, presence.SharedShop()));
+    constexpr int32_t kPhotoFace = 1036, kPrice = 360;  // the sample's photo face
+    UploadFaceoff command(mHost->GetHostOption(), {kPhotoFace, 0, 1865, "", testservice::kDemoSession, testservice::kDemoAccount},
+                          mCallback, mListener.AddRequest(), nullptr);
+    Run(command);
+    const int32_t left = testservice::kDemoPoints - 100 - kPrice;
+    ASSERT_EQ(mListener.events.size(), 2u);
+    EXPECT_EQ(mListener.events[1].rfind("after result=true;token=" + std::to_string(left) + ";", 0), 0u) << mListener.events[1];
+    EXPECT_EQ(presence.Shop().Get().points, left);
 }
 
 }  // namespace

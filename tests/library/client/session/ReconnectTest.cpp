@@ -139,6 +139,49 @@ TEST_F(ReconnectTest, ASuccessfulReplyStartsThePresenceAttemptsAndSignInEndsThem
     EXPECT_TRUE(boxCalls.empty());
 }
 
+TEST_F(ReconnectTest, ASignInEndsTheReconnectInEveryStateWithoutARequestOrABox) {
+    struct Case {
+        const char* name;
+        std::string reply;  // of the web round before the sign-in; empty: none
+    };
+    const Case cases[] = {
+        {"web state, before its request", ""},
+        {"web state, password box open", "result=false;message=m"},
+        {"presence state", testservice::WebHost::ReconnectSuccess("member", 7, "h", 8000, "s")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxCalls.clear();
+        LoseLink();
+        if (!c.reply.empty()) WebRound(c.reply);
+        const size_t requests = Requests().size();
+        const size_t tries = attempts.size();
+        SignedIn();
+        EXPECT_TRUE(In<ReconnectEmptyState>());
+        EXPECT_TRUE(boxCalls.empty() || boxCalls.back() == "close");
+        Tick();
+        Tick();
+        EXPECT_FALSE(mReconnecter->IsFetching());
+        EXPECT_EQ(Requests().size(), requests);
+        EXPECT_EQ(attempts.size(), tries);
+        EXPECT_TRUE(boxCalls.empty() || boxCalls.back() == "close");
+    }
+}
+
+TEST_F(ReconnectTest, AnAnswerForAnotherAccountIsARefusal) {
+    UserInfo::GetInstance().mAccountId = 7;
+    LoseLink();
+    WebRound(testservice::WebHost::ReconnectSuccess("intruder", 8, "h", 8000, "s"));
+    EXPECT_TRUE(In<ReLoginWebState>());
+    EXPECT_TRUE(attempts.empty());
+    EXPECT_EQ(UserInfo::GetInstance().mAccountName, "member");
+    EXPECT_TRUE(boxCalls.empty());
+    WebRound(testservice::WebHost::ReconnectSuccess("member", 7, "h", 8000, "s"));
+    EXPECT_TRUE(In<ReLoginPresenceState>());
+    EXPECT_EQ(attempts, std::vector<std::string>{"7 h 8000 s"});
+    UserInfo::GetInstance().mAccountId = 0;
+}
+
 TEST_F(ReconnectTest, RefusalsOpenThePasswordBoxWhoseOkRetries) {
     LoseLink();
     WebRound("result=false;message=first");

@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "library/client/session/AutoLoginLogic.h"
 #include "library/client/session/LoginHistory.h"
@@ -127,6 +130,71 @@ TEST_F(LoginHistoryTest, MissingOrShortFilesGiveAnEmptyHistory) {
         EXPECT_EQ(history.password, "");
         EXPECT_EQ(history.accountName, "");
     }
+}
+
+// A secret store in memory that answers or not.
+class MemorySecrets : public sys::SecretStore {
+public:
+    bool Store(const std::string& account, const std::string& secret) override {
+        if (!answers) return false;
+        secrets[account] = secret;
+        return true;
+    }
+    std::optional<std::string> Lookup(const std::string& account) override {
+        auto found = secrets.find(account);
+        if (!answers || found == secrets.end()) return std::nullopt;
+        return found->second;
+    }
+    bool Clear(const std::string& account) override {
+        if (answers) secrets.erase(account);
+        return answers;
+    }
+    bool answers = true;
+    std::map<std::string, std::string> secrets;
+};
+
+TEST_F(LoginHistoryTest, WithASecretStoreThePasswordStaysOutOfTheFile) {
+    auto secrets = std::make_shared<MemorySecrets>();
+    LoginHistory history(mHome.Path() + "common/", "Tavkey", secrets);
+    history.accountName = "tv";
+    history.accountId = 7;
+    history.password = "pw";
+    ASSERT_TRUE(history.Save());
+    EXPECT_EQ(ReadBytes(FilePath()), "1.1.800" + FromHex("4ff7e4042ab5f8b09d3365caa7016eeb"));  // "tv/7/"
+    EXPECT_EQ(secrets->secrets, (std::map<std::string, std::string>{{"tv", "pw"}}));
+    struct stat info {};
+    ASSERT_EQ(::stat(FilePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    LoginHistory loaded(mHome.Path() + "common/", "Tavkey", secrets);
+    loaded.Load();
+    EXPECT_EQ(loaded.accountName, "tv");
+    EXPECT_EQ(loaded.accountId, 7);
+    EXPECT_EQ(loaded.password, "pw");
+    LoginHistory withoutStore = History();
+    withoutStore.Load();
+    EXPECT_EQ(withoutStore.accountName, "tv");
+    EXPECT_EQ(withoutStore.password, "");
+
+    // No password saved: none kept.
+    loaded.password.clear();
+    ASSERT_TRUE(loaded.Save());
+    EXPECT_TRUE(secrets->secrets.empty());
+}
+
+TEST_F(LoginHistoryTest, AStoreThatDoesNotAnswerLeavesThePasswordInTheFileAsBefore) {
+    auto secrets = std::make_shared<MemorySecrets>();
+    secrets->answers = false;
+    LoginHistory history(mHome.Path() + "common/", "Tavkey", secrets);
+    history.accountName = "tv";
+    history.accountId = 7;
+    history.password = "pw";
+    ASSERT_TRUE(history.Save());
+    EXPECT_EQ(ReadBytes(FilePath()),
+              "1.1.800" + FromHex("d185091fdbe83455a1f2b4839a739ccb24d18e86993a909ed669c7cac9e918e4"));
+    LoginHistory loaded(mHome.Path() + "common/", "Tavkey", secrets);
+    loaded.Load();
+    EXPECT_EQ(loaded.password, "pw");
 }
 
 class AutoLoginLogicTest : public SessionTest<> {

@@ -1,7 +1,10 @@
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "library/client/studio/logic/CategoryLogic.h"
 #include "library/common/LoginStatus.h"
+#include "library/common/NEC.h"
 #include "tests/library/client/studio/logic/StudioTestSupport.h"
 
 namespace tavlin::test {
@@ -136,6 +139,70 @@ TEST_F(CategoryListsTest, ABackpackReplyForTheHalfLeftIsDropped) {
     EXPECT_EQ(lists[0].ids, (std::vector<int32_t>{5000}));
     EXPECT_EQ(mLogic.GetCurrCategoryId(), 5);
     EXPECT_EQ(mRecorder.Count(LEC::DisableThumbnail), 0u);
+}
+
+TEST_F(CategoryListsTest, TheShownBackpackPageStaysThroughAClearedCacheAndASignInBeforeTheReply) {
+    std::vector<const ItemInfo*> shown;
+    EventProbe cells(mApp.dispatcher, EventType::Logic, [&](Event* e) {
+        if (e->GetCode() != LEC::UpdatePackList) return;
+        if (const auto* items = PointerParam<std::vector<ItemInfo*>>(e->GetUserData())) {
+            shown.assign(items->begin(), items->end());
+        }
+    });
+    mLogic.SetPackCategories();
+    SelectKind(CategoryType::Pack);
+    mServer->HoldReplies(P::C_REQ_BODYCARD_PACK);
+    SelectItem(Category(5, 0, "变身"));
+    ASSERT_TRUE(WaitUntil([&] { return mServer->HeldCount() == 1; }, kWaitMs));
+    // A name longer than a string keeps in place: its bytes go with the record.
+    const std::string name = "会飞的大眼睛小熊猫变身卡";
+    BodycardPackRsp rsp{mApp.nextSeqId - 1, 0, 0, 1, {}};
+    rsp.itemInfos.resize(1);
+    rsp.itemInfos[0].templateId = 5000;
+    rsp.itemInfos[0].name = name;
+    int32_t seqId = rsp.seqId;
+    int32_t result = 0;
+    mApp.dispatcher.Send(MakeNetworkEvent(NEC::PackBodyCardList, &rsp, &seqId, &result));
+    ASSERT_EQ(shown.size(), 1u);
+    SendLogic(mApp.dispatcher, LEC::ClearCategoryCache);
+    LoginStatus::Enum login = LoginStatus::Login;
+    SendLogic(mApp.dispatcher, LEC::LoginStatusChange, login);
+    EXPECT_EQ(mRecorder.Count(LEC::GetPackBodyCardList), 3u);
+    EXPECT_EQ(shown[0]->GetName(), name);  // the cells' records, before the reply comes
+    EXPECT_EQ(shown[0]->templateId, 5000);
+    ASSERT_TRUE(WaitUntil([&] { return mServer->HeldCount() == 3; }, kWaitMs));
+}
+
+TEST_F(CategoryListsTest, AReplyLongerThanItsPageShowsOnePageAndWildPageNumbersAreClamped) {
+    struct Case {
+        int32_t page;
+        int32_t pageCount;
+        int32_t shownPage;
+        int32_t shownCount;
+    };
+    mServer->HoldReplies(P::C_REQ_ASPECT_LIST);
+    SelectKind(CategoryType::Aspect);
+    size_t held = 0;
+    int32_t subCategory = 11;
+    for (const Case c : {Case{0, INT32_MIN, 0, 0}, Case{0, 3, 0, 3}}) {
+        SCOPED_TRACE(c.pageCount);
+        SelectItem(Category(subCategory, 10, "T恤"));
+        ASSERT_TRUE(WaitUntil([&] { return mServer->HeldCount() == held + 1; }, kWaitMs));
+        ++held;
+        AspectListRsp rsp{mApp.nextSeqId - 1, 0, 10, subCategory++, 1, c.page, c.pageCount, {}};
+        for (int32_t i = 0; i < 5000; ++i) {
+            ItemInfo item;
+            item.templateId = 7000 + i;
+            rsp.itemInfos.push_back(item);
+        }
+        int32_t seqId = rsp.seqId;
+        int32_t result = 0;
+        mApp.dispatcher.Send(MakeNetworkEvent(NEC::AspectList, &rsp, &seqId, &result));
+        const Seen shown = mRecorder.Of(LEC::UpdateAspectList).back();
+        EXPECT_EQ(shown.ids.size(), 12u);
+        EXPECT_EQ(shown.page, c.shownPage);
+        EXPECT_EQ(shown.pageCount, c.shownCount);
+    }
 }
 
 TEST_F(CategoryListsTest, SigningInEmptiesEveryCacheAndAsksForPageZeroAgain) {

@@ -88,6 +88,26 @@ TEST_F(CategoryTreeTest, ACategoryWithoutItsParentIsRefusedAndAnIdTwiceKeptOnce)
     EXPECT_EQ(mTree.GetItemInfo(mTree.GetTree(11, ui::TVI_ROOT))->categoryData.name, "CAP");
 }
 
+TEST_F(CategoryTreeTest, AThirdLevelAndASubCategoryWithIdZeroAreRefusedAndTheRestStillAdded) {
+    const int32_t count = mTree.GetCount();
+    EXPECT_FALSE(mTree.AddTree(Category(111, 11, "third level")));
+    EXPECT_FALSE(mTree.AddTree(Category(0, 1, "no id")));
+    EXPECT_TRUE(mTree.AddTree(Category(1, 0, "HAT again")));
+    EXPECT_EQ(mTree.GetCount(), count);
+    EXPECT_TRUE(mTree.AddTree(Category(11, 2, "CAP under TOP")));  // sub-category ids repeat under parents
+    EXPECT_EQ(mTree.GetCount(), count + 1);
+}
+
+TEST_F(CategoryTreeTest, ThousandsOfCategoriesAreAddedOnceEach) {
+    const int32_t count = mTree.GetCount();
+    for (int32_t top = 100; top < 200; ++top) {
+        ASSERT_TRUE(mTree.AddTree(Category(top, 0, "top")));
+        for (int32_t sub = 1; sub <= 30; ++sub) ASSERT_TRUE(mTree.AddTree(Category(top * 100 + sub, top, "sub")));
+        ASSERT_TRUE(mTree.AddTree(Category(top * 100 + 1, top, "sub again")));
+    }
+    EXPECT_EQ(mTree.GetCount(), count + 3100);
+}
+
 TEST_F(CategoryTreeTest, OpeningATopLevelCategoryClosesTheOtherAndASubCategoryChangesNone) {
     Click(1);
     EXPECT_TRUE(IsOpen(1));

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "library/client/studio/logic/CategoryKinds.h"
 #include "library/client/studio/logic/CategoryLogic.h"
 #include "library/common/NEC.h"
@@ -107,6 +109,16 @@ TEST_F(SampleCatalogueTest, EveryKindListsItsCategoriesAndAFirstPage) {
             if (kind == CategoryType::Script || kind == CategoryType::Animation || kind == CategoryType::Aspect ||
                 kind == CategoryType::Face || kind == CategoryType::Expression) {
                 EXPECT_FALSE(shown[0].ids.empty()) << kind;
+            }
+            // An expression cell adds its item as the expression's motion: every one is a motion.
+            if (kind == CategoryType::Expression) {
+                const auto items = samplegen::ReadSampleItems(IniConfig(AssetsFolder() + "sample/items.ini"));
+                for (int32_t templateId : shown[0].ids) {
+                    const auto motion = std::find_if(items.begin(), items.end(), [&](const auto& entry) {
+                        return entry.second.templateId == templateId && entry.second.itemType == 3;
+                    });
+                    EXPECT_NE(motion, items.end()) << templateId;
+                }
             }
         }
         logic.Unregister();

@@ -1,5 +1,6 @@
 #include "library/client/studio/movie/TrackPanel.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -208,6 +209,23 @@ TEST_F(TrackPanelTest, MusicColumnsComeFromItsPreviewBytesAndAreKeptAsACopy) {
     EXPECT_EQ(columns[50], 0);
     EXPECT_EQ(columns[100], 15);
     EXPECT_EQ(columns[630], 15);
+}
+
+TEST_F(TrackPanelTest, FortyHoursOfMusicOrAWildRangeGiveAtMostAWindowOfColumns) {
+    const int32_t fortyHours = 40 * 3600 * 1000;  // 2^27 ms and more: a float clock stops advancing
+    Sound(LEC::UpdateMusicTrack, std::vector<unsigned char>(4096, 0x7F), fortyHours);
+    const std::vector<int32_t>& music = mPanel->GetMusicRow()->GetTrackWnd()->GetColumns();
+    EXPECT_EQ(music.size(), 631u) << "the music takes the row's scale";
+    EXPECT_EQ(music.back(), 15);
+    Animations({1000}, 1000);
+    Sound(LEC::UpdateMusicTrack, {0x00, 0x7F}, INT32_MAX);
+    EXPECT_EQ(mPanel->GetMusicRow()->GetTrackWnd()->GetColumns().size(), static_cast<size_t>(TrackWnd::kMaxColumns));
+    EXPECT_LE(TrackPlace(mPanel->GetMusicRow()).right, TrackWnd::kMaxColumns);
+    Sound(LEC::UpdateVoiceTrack, {0x00, 0x7F}, INT32_MAX, 0, INT32_MIN, INT32_MAX);
+    EXPECT_LE(mPanel->GetVoiceRow()->GetTrackWnd()->GetColumns().size(), static_cast<size_t>(TrackWnd::kMaxColumns));
+    Sound(LEC::UpdateVoiceTrack, {0x00, 0x7F}, 1000, 0, INT32_MAX, INT32_MIN);
+    Playing(INT32_MAX, PlayStatus::Normal);
+    Playing(INT32_MIN, PlayStatus::Normal);
 }
 
 TEST_F(TrackPanelTest, AColumnAtTheCentreIsOnePixelAndZeroTheLongestLine) {

@@ -230,6 +230,13 @@ TEST_F(FaceAdjustTest, SliderUnitsThatAreNotPositiveFallBackToTheirDefaults) {
     }
 }
 
+// With the program's own options a press of a zoom button changes the photo's scale visibly.
+TEST_F(FaceAdjustTest, TheShippedOptionsMakeAZoomPressATenthOfTheScale) {
+    const IniConfig store(test::AssetsFolder() + "common/system.ini");
+    const LayoutKeys keys(store);
+    EXPECT_FLOAT_EQ(FaceAdjustPanel::ScaleBarDelta(keys) / static_cast<float>(FaceAdjustPanel::ZoomDelta(keys)), 0.1f);
+}
+
 TEST_F(FaceAdjustTest, ArrowsAskToMoveThePhotoAndRepeatWhileHeld) {
     struct Case {
         win::UINT id;

@@ -1,5 +1,7 @@
 #include "library/client/studio/window/MaterialPanel.h"
 
+#include <cstdint>
+
 #include <gtest/gtest.h>
 
 #include "library/client/studio/window/PageButtonPanel.h"
@@ -325,6 +327,10 @@ TEST_F(PageButtonPanelTest, TheTextAndButtonsFollowThePageOfTheList) {
         {2, 3, "第3/3页", true, true, false, false},
         {0, 1, "第1/1页", false, false, false, false},
         {0, 0, "第0/0页", false, false, false, false},
+        {INT32_MAX, 3, "第3/3页", true, true, false, false},
+        {-5, 3, "第1/3页", false, false, true, true},
+        {INT32_MAX, INT32_MIN, "第0/0页", false, false, false, false},
+        {INT32_MIN, INT32_MAX, "第1/2147483647页", false, false, true, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

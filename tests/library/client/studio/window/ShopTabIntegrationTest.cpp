@@ -274,7 +274,7 @@ protected:
         EXPECT_EQ(Shop()->GetMaterialPanel().GetPageButtonPanel().GetPageText().GetWindowText(), "第1/2页");
         ASSERT_NE(CellOf("条纹上衣"), nullptr) << testing::PrintToString(Captions());
         EXPECT_GT(Share(*CellOf("条纹上衣")->GetPicture(), kTopBlue), 0.15);
-        EXPECT_GT(Share(*CellOf("小草帽")->GetPicture(), kHatRed), 0.15);
+        EXPECT_GT(Share(*CellOf("红帽子")->GetPicture(), kHatRed), 0.15);
         // Both tops show the one picture.
         EXPECT_GT(Share(*CellOf("蓝白条纹衫")->GetPicture(), kTopBlue), 0.15);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "library/client/items/core/BuyItemProcessor.h"
+#include "library/client/studio/window/MaterialSource.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/NEC.h"
 #include "platform/skin/SkinLibrary.h"
@@ -229,6 +230,59 @@ TEST_F(ThumbnailWndTest, AMoveOfFourPixelsIsAClickAndOfFiveADrag) {
     Button(false);
     EXPECT_EQ(SentOf(UEC::AddAspectItem).size(), 1u);
     EXPECT_EQ(Picture().GetDragImage(), nullptr);
+}
+
+// What the drag manager tells a drop target of the material drags.
+class RecordingTarget : public DropableWnd {
+public:
+    void OnDragCancel(DragableWnd*, int32_t) override { ++cancels; }
+    void OnDrop(DragableWnd* window, int32_t, int32_t, int32_t) override {
+        const ItemInfo* item = ReadMaterialSource(window).item;
+        dropped.push_back(item ? item->GetName() : std::string());
+    }
+    int32_t cancels = 0;
+    std::vector<std::string> dropped;
+};
+
+TEST_F(ThumbnailWndTest, ANewRecordInACellBeingDraggedCancelsTheDragAndDropsNothing) {
+    RecordingTarget target;
+    mDragManager.AddDropTarget(&target, 0);
+    for (const bool refill : {true, false}) {
+        Cell(ThumbnailWnd::PackAspect);
+        const win::POINT middle = PictureMiddle();
+        MouseTo(middle);
+        Button(true);
+        MouseTo({middle.x + 10, middle.y});
+        ASSERT_EQ(Picture().GetDragState(), DragableWnd::Dragging);
+        ItemInfo next = Item(101, "item 101", "/thumb/hat.png");
+        if (refill) {
+            mCell->Refill(&next);
+        } else {
+            mCell->Clear();
+        }
+        EXPECT_EQ(Picture().GetDragState(), DragableWnd::Idle);
+        EXPECT_EQ(Picture().GetDragImage(), nullptr);
+        MouseTo({middle.x + 20, middle.y});
+        Button(false);
+        mNow += 1000;
+        MouseTo({400, 400});
+    }
+    EXPECT_EQ(target.cancels, 2);
+    EXPECT_TRUE(target.dropped.empty());
+    mDragManager.RemoveDropTarget(&target, 0);
+}
+
+TEST_F(ThumbnailWndTest, ADropWithoutANewRecordAddsTheRecordTheDragBeganWith) {
+    RecordingTarget target;
+    mDragManager.AddDropTarget(&target, 0);
+    Cell(ThumbnailWnd::PackAspect);
+    const win::POINT middle = PictureMiddle();
+    MouseTo(middle);
+    Button(true);
+    MouseTo({middle.x + 10, middle.y});
+    Button(false);
+    EXPECT_EQ(target.dropped, std::vector<std::string>{"红帽子"});
+    mDragManager.RemoveDropTarget(&target, 0);
 }
 
 TEST_F(ThumbnailWndTest, TheHoverLastsInsideTheHighlightAndEndsOneFrameAfterLeavingIt) {

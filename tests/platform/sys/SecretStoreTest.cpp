@@ -1,0 +1,117 @@
+#include "platform/sys/SecretStore.h"
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "platform/sys/Process.h"
+
+namespace {
+
+// A private session bus with the desktop's keyring daemon on it, its keyrings in a scratch home; one for
+// the whole test program (the process keeps its first bus connection).
+class KeyringBus {
+public:
+    static KeyringBus& Get() {
+        static KeyringBus bus;
+        return bus;
+    }
+    bool Ready() const { return mReady; }
+    const std::string& Why() const { return mWhy; }
+
+private:
+    KeyringBus() {
+        char pattern[] = "/tmp/tavlin-keyring-XXXXXX";
+        mRoot = ::mkdtemp(pattern);
+        std::filesystem::create_directories(mRoot + "/run");
+        std::filesystem::permissions(mRoot + "/run", std::filesystem::perms::owner_all);
+        mBus = g_test_dbus_new(G_TEST_DBUS_NONE);
+        g_test_dbus_up(mBus);  // sets DBUS_SESSION_BUS_ADDRESS for this process
+        const char* address = g_test_dbus_get_bus_address(mBus);
+        if (!address) {
+            mWhy = "dbus-daemon is not available";
+            return;
+        }
+        // The password of the login keyring that the daemon makes and unlocks.
+        std::ofstream(mRoot + "/password") << "test";
+        mDaemon = sys::StartProcess(
+            {"/bin/sh", "-c",
+             "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$HOME/password\" "
+             ">/dev/null 2>&1"},
+            {"HOME=" + mRoot, "XDG_DATA_HOME=" + mRoot + "/data", "XDG_RUNTIME_DIR=" + mRoot + "/run",
+             std::string("DBUS_SESSION_BUS_ADDRESS=") + address});
+        GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+        for (int i = 0; connection && i < 3000 && !mReady; ++i) {
+            GVariant* reply = g_dbus_connection_call_sync(
+                connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                "NameHasOwner", g_variant_new("(s)", "org.freedesktop.secrets"), G_VARIANT_TYPE("(b)"),
+                G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+            gboolean owned = FALSE;
+            if (reply) {
+                g_variant_get(reply, "(b)", &owned);
+                g_variant_unref(reply);
+            }
+            mReady = owned;
+            if (!mReady) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (connection) g_object_unref(connection);
+        if (!mReady) mWhy = "gnome-keyring-daemon did not come up on the private bus";
+    }
+    ~KeyringBus() {
+        if (mDaemon > 0) {
+            kill(mDaemon, SIGTERM);
+            sys::WaitProcess(mDaemon, 30000);
+        }
+        std::error_code ignored;
+        std::filesystem::remove_all(mRoot, ignored);
+    }
+
+    std::string mRoot;
+    GTestDBus* mBus = nullptr;
+    pid_t mDaemon = -1;
+    bool mReady = false;
+    std::string mWhy;
+};
+
+TEST(SecretStore, TheSecretServiceKeepsAPasswordByAccount) {
+    KeyringBus& bus = KeyringBus::Get();
+    if (!bus.Ready()) GTEST_SKIP() << bus.Why();
+    std::unique_ptr<sys::SecretStore> store = sys::CreateSecretServiceStore();
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(store->Lookup("ana"), std::nullopt);
+    ASSERT_TRUE(store->Store("ana", "pa55 word 塔"));
+    ASSERT_TRUE(store->Store("bo", "other"));
+    EXPECT_EQ(store->Lookup("ana"), "pa55 word 塔");
+    ASSERT_TRUE(store->Store("ana", "changed"));
+    EXPECT_EQ(store->Lookup("ana"), "changed");
+    EXPECT_TRUE(store->Clear("ana"));
+    EXPECT_EQ(store->Lookup("ana"), std::nullopt);
+    EXPECT_EQ(store->Lookup("bo"), "other");
+    EXPECT_TRUE(store->Clear("bo"));
+}
+
+TEST(SecretStore, WithoutASessionBusThereIsNoStore) {
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::string saved = address ? address : "";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string savedRuntime = runtime ? runtime : "";
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    ::setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+    EXPECT_EQ(sys::CreateSecretServiceStore(), nullptr);
+    if (address) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    if (runtime)
+        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace

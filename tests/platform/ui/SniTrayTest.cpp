@@ -1,0 +1,156 @@
+#include <gio/gio.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/ui/Pictures.h"
+#include "platform/ui/Tray.h"
+#include "tests/platform/ui/TestWatcher.h"
+#include "tests/platform/ui/UiTestSupport.h"
+
+namespace {
+
+constexpr ui::UINT kCallback = 1152;
+constexpr ui::UINT kIconId = 101;
+constexpr ui::HICON kIcon = 4102;
+const std::string kTip = "塔维林 tip";
+
+std::vector<std::pair<ui::LPARAM, win::POINT>> gClicks;
+
+win::LRESULT OwnerProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win::LPARAM lParam) {
+    if (message == kCallback && wParam == kIconId) {
+        win::POINT at{};
+        win::GetCursorPos(&at);
+        gClicks.emplace_back(lParam, at);
+    }
+    return win::DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A private session bus for each test (the tray connects to the process's session bus once, so the
+// bus stays the same for the whole test program).
+class SniTrayTest : public UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        if (!Bus()) GTEST_SKIP() << "dbus-daemon is not available";
+        ui::Picture picture;
+        picture.size = {2, 1};
+        picture.pixels = {0xFF2060C0u, 0x80102030u};
+        ui::AddProgramIcon(kIcon, picture);
+        win::WNDCLASS owner;
+        owner.lpszClassName = "sni-owner";
+        owner.lpfnWndProc = &OwnerProc;
+        win::RegisterClass(owner);
+        mOwner =
+            win::CreateWindowEx(0, "sni-owner", "owner", win::WS_POPUP, 0, 0, 10, 10, nullptr, 0, nullptr);
+        gClicks.clear();
+    }
+    void TearDown() override {
+        ui::UseTrayBackend(nullptr);
+        UiTest::TearDown();
+    }
+
+    static GTestDBus* Bus() {
+        static GTestDBus* bus = [] {
+            GTestDBus* made = g_test_dbus_new(G_TEST_DBUS_NONE);
+            g_test_dbus_up(made);  // sets DBUS_SESSION_BUS_ADDRESS
+            return g_test_dbus_get_bus_address(made) ? made : nullptr;
+        }();
+        return bus;
+    }
+
+    template <class Condition>
+    bool WaitUntil(Condition condition) {
+        for (int i = 0; i < 3000; ++i) {
+            Pump();
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    bool Add(const std::string& tip) {
+        ui::NOTIFYICONDATA data;
+        data.hWnd = mOwner;
+        data.uID = kIconId;
+        data.uFlags = ui::NIF_MESSAGE | ui::NIF_ICON | ui::NIF_TIP;
+        data.uCallbackMessage = kCallback;
+        data.hIcon = kIcon;
+        data.szTip = tip;
+        return ui::Shell_NotifyIcon(ui::NIM_ADD, &data);
+    }
+
+    win::HWND mOwner = nullptr;
+};
+
+TEST_F(SniTrayTest, WithoutAWatcherThereIsNoItemTray) {
+    EXPECT_EQ(ui::CreateSniTray(), nullptr);
+}
+
+TEST_F(SniTrayTest, TheItemCarriesTheIconAndTipAndItsClicksReachTheOwner) {
+    TestWatcher watcher(g_test_dbus_get_bus_address(Bus()));
+    std::unique_ptr<ui::TrayBackend> tray = ui::CreateSniTray();
+    ASSERT_NE(tray, nullptr);
+    EXPECT_EQ(tray->Name(), "sni");
+    ui::UseTrayBackend(std::move(tray));
+    ASSERT_TRUE(Add(kTip));
+    ASSERT_EQ(watcher.Items().size(), 1u);
+    const auto item = watcher.Items()[0];
+
+    GVariant* title = watcher.Property(item, "Title");
+    ASSERT_NE(title, nullptr);
+    EXPECT_STREQ(g_variant_get_string(title, nullptr), kTip.c_str());
+    g_variant_unref(title);
+    GVariant* tip = watcher.Property(item, "ToolTip");
+    ASSERT_NE(tip, nullptr);
+    const gchar* tipTitle = nullptr;
+    g_variant_get_child(tip, 2, "&s", &tipTitle);
+    EXPECT_STREQ(tipTitle, kTip.c_str());
+    g_variant_unref(tip);
+    // The pixels as the item gives them: ARGB, straight alpha, in network order.
+    GVariant* pixmaps = watcher.Property(item, "IconPixmap");
+    ASSERT_NE(pixmaps, nullptr);
+    ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
+    gint32 width = 0, height = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps, 0, "(ii@ay)", &width, &height, &bytes);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 1);
+    gsize size = 0;
+    const auto* data = static_cast<const uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+    EXPECT_EQ(std::vector<uint8_t>(data, data + size),
+              (std::vector<uint8_t>{0xFF, 0x20, 0x60, 0xC0, 0x80, 0x1F, 0x3F, 0x5F}));
+    g_variant_unref(bytes);
+    g_variant_unref(pixmaps);
+
+    ASSERT_TRUE(watcher.Call(item, "Activate", 30, 40));
+    ASSERT_TRUE(WaitUntil([] { return gClicks.size() == 2; }));
+    EXPECT_EQ(gClicks[0].first, static_cast<ui::LPARAM>(win::WM_LBUTTONDOWN));
+    EXPECT_EQ(gClicks[1].first, static_cast<ui::LPARAM>(win::WM_LBUTTONUP));
+    EXPECT_EQ(gClicks[1].second.x, 30);
+    EXPECT_EQ(gClicks[1].second.y, 40);
+    ASSERT_TRUE(watcher.Call(item, "ContextMenu", 50, 60));
+    ASSERT_TRUE(WaitUntil([] { return gClicks.size() == 4; }));
+    EXPECT_EQ(gClicks[3].first, static_cast<ui::LPARAM>(win::WM_RBUTTONUP));
+    EXPECT_EQ(gClicks[3].second.x, 50);
+
+    ui::NOTIFYICONDATA change;
+    change.hWnd = mOwner;
+    change.uID = kIconId;
+    change.uFlags = ui::NIF_TIP;
+    change.szTip = "new tip";
+    ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_MODIFY, &change));
+    GVariant* changed = watcher.Property(item, "Title");
+    ASSERT_NE(changed, nullptr);
+    EXPECT_STREQ(g_variant_get_string(changed, nullptr), "new tip");
+    g_variant_unref(changed);
+
+    ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &change));
+    EXPECT_EQ(watcher.Property(item, "Title"), nullptr);
+}
+
+}  // namespace

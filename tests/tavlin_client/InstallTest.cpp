@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/sys/Process.h"
+#include "tests/tavlin_client/TestHome.h"
+#include "tools/testservice/PresenceServer.h"
+
+namespace tavlin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Runs a program to its end with its output into a file of the folder; its exit status.
+int RunQuietly(std::vector<std::string> argv, const std::string& folder) {
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$TEST_OUT\" 2>&1"});
+    return sys::WaitProcess(sys::StartProcess(argv, {"TEST_OUT=" + folder + "output.txt"}));
+}
+
+// Installs the build into a new folder of the test's program folder; empty when that fails.
+std::string InstallInto(const std::string& name) {
+    const std::string prefix = test::TestHome() + name + "/";
+    fs::remove_all(prefix);
+    fs::create_directories(prefix);
+    const int status =
+        RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome());
+    EXPECT_EQ(status, 0) << test::ReadFile(test::TestHome() + "output.txt");
+    return status == 0 ? prefix : std::string();
+}
+
+// Every file and link under the folder, relative to it.
+std::set<std::string> ListTree(const std::string& folder) {
+    std::set<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory() || entry.is_symlink())
+            files.insert(entry.path().lexically_relative(folder).string());
+    }
+    return files;
+}
+
+TEST(Install, TheTreeHoldsTheProgramsTheLibraryTheDataTheDesktopFileAndTheIcons) {
+    const std::string prefix = InstallInto("install-prefix");
+    ASSERT_FALSE(prefix.empty());
+    const std::string library = prefix + TAVLIN_INSTALL_LIBRARY_DIR + "/";
+    for (const std::string& file :
+         {prefix + "bin/tavlin", prefix + "bin/tavlin-link", library + "libTavlinLib.so",
+          prefix + "share/tavlin/common/system.ini", prefix + "share/tavlin/res/skin/tavlinEN.urf",
+          prefix + "share/applications/tavlin.desktop", prefix + "share/icons/hicolor/48x48/apps/tavlin.png",
+          prefix + "share/icons/hicolor/256x256/apps/tavlin.png"}) {
+        EXPECT_TRUE(fs::is_regular_file(file)) << file;
+    }
+    // The launcher starts the client from its own folder.
+    EXPECT_TRUE(fs::is_symlink(library + "tavlin"));
+    EXPECT_TRUE(fs::equivalent(library + "tavlin", prefix + "bin/tavlin"));
+    EXPECT_EQ(RunQuietly({prefix + "bin/tavlin", "--version"}, prefix), 0);
+    EXPECT_EQ(test::ReadFile(prefix + "output.txt"), "tavlin " TAVLIN_CLIENT_VERSION "\n");
+    // The link handler refuses a link it cannot read without starting anything.
+    EXPECT_EQ(RunQuietly({prefix + "bin/tavlin-link", "tavlin:/etc/passwd?host=h&port=1"}, prefix), 2);
+    EXPECT_EQ(test::ReadFile(prefix + "output.txt"),
+              "tavlin-link: the link is refused: the link has another form\n");
+
+    const std::string desktop = test::ReadFile(prefix + "share/applications/tavlin.desktop");
+    EXPECT_NE(desktop.find("\nMimeType=x-scheme-handler/tavlin;\n"), std::string::npos);
+    EXPECT_NE(desktop.find("\nExec=tavlin-link %u\n"), std::string::npos);
+    if (RunQuietly({"sh", "-c", "command -v desktop-file-validate"}, prefix) != 0)
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/install-deps installs it)";
+    EXPECT_EQ(RunQuietly({"desktop-file-validate", prefix + "share/applications/tavlin.desktop"}, prefix), 0)
+        << test::ReadFile(prefix + "output.txt");
+    fs::remove_all(prefix);
+}
+
+TEST(Install, TheInstalledClientSignsInTakesALinkAndWritesOnlyIntoTheMembersFolders) {
+    const std::string prefix = InstallInto("installed-run");
+    ASSERT_FALSE(prefix.empty());
+    const std::string home = test::TestHome() + "installed-home/";
+    fs::remove_all(home);
+    fs::create_directories(home + "run");
+    const std::set<std::string> installed = ListTree(prefix);
+    // The member's settings: the installed ones with the log at the level that notes the sign-in.
+    std::string options = test::ReadFile(prefix + "share/tavlin/common/system.ini");
+    const size_t level = options.find("LOG_PRIORITY=");
+    ASSERT_NE(level, std::string::npos);
+    options.replace(level, options.find('\n', level) - level, "LOG_PRIORITY=10");
+    fs::create_directories(home + ".config/tavlin");
+    std::ofstream(home + ".config/tavlin/system.ini") << options;
+
+    testservice::PresenceServer server(test::SampleMember(prefix + "share/tavlin/"));
+    ASSERT_TRUE(server.Start());
+    const std::vector<std::string> env = {
+        "TAVLIN_HOME=", "HOME=" + home, "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
+        "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + home + "run", "TAVLIN_DISPLAY=headless",
+        "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    const pid_t client = sys::StartProcess(
+        {prefix + "bin/tavlin", "--host", "127.0.0.1", "--port", std::to_string(server.Port()),
+         "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
+        env);
+    ASSERT_GT(client, 0);
+    const std::string log = home + ".local/state/tavlin/client.log";
+    EXPECT_TRUE(test::WaitForText(log, "LEC::FirstUserLoadedBegin", 60000));
+
+    // A page's link, through the installed handler, reaches the running client.
+    const pid_t link = sys::StartProcess(
+        {prefix + "bin/tavlin-link",
+         "tavlin://start?host=127.0.0.1&port=" + std::to_string(server.Port()) +
+             "&account_id=1000&session_id=demo-session&action=3&params=x%3D1"},
+        env);
+    EXPECT_EQ(sys::WaitProcess(link, 60000), 0);
+    EXPECT_TRUE(test::WaitForText(log, "action=3 reserved=0 uid=0 params=x=1 session_id=*** "));
+    kill(client, SIGTERM);
+    EXPECT_EQ(sys::WaitProcess(client, 60000), 0);
+    EXPECT_NE(test::ReadFile(log).find("Application::OnExit"), std::string::npos);
+
+    EXPECT_EQ(ListTree(prefix), installed);
+    const std::string places[] = {".config/tavlin/", ".cache/tavlin/", ".local/share/tavlin/",
+                                  ".local/state/tavlin/", "run/"};
+    for (const std::string& file : ListTree(home)) {
+        EXPECT_TRUE(std::any_of(std::begin(places), std::end(places), [&](const std::string& place) {
+            return file.rfind(place, 0) == 0;
+        })) << file;
+    }
+    fs::remove_all(prefix);
+    fs::remove_all(home);
+}
+
+}  // namespace
+}  // namespace tavlin
