@@ -1,39 +1,25 @@
 #include "library/common/TextHelpers.h"
 
+#include "library/common/TextEncoding.h"
+
 namespace tavlin {
 namespace {
-
-// Length in bytes of the UTF-8 character at the start of text; a malformed byte stands alone.
-size_t CharLength(std::string_view text) {
-    const auto lead = static_cast<uint8_t>(text[0]);
-    size_t length = 1;
-    if (lead >= 0xF0 && lead <= 0xF7)
-        length = 4;
-    else if (lead >= 0xE0)
-        length = 3;
-    else if (lead >= 0xC0)
-        length = 2;
-    if (lead > 0xF7 || length > text.size()) return 1;
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<uint8_t>(text[i]) & 0xC0) != 0x80) return 1;
-    }
-    return length;
-}
-
-size_t CharWidth(size_t length, char lead) {
-    return length == 1 && static_cast<uint8_t>(lead) < 0x80 ? 1 : 2;
-}
 
 constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
 
 }  // namespace
 
+TextChar FirstTextChar(std::string_view text) {
+    const Utf8Char c = DecodeUtf8Char(text);
+    return {c.length, c.valid && c.code < 0x80 ? 1u : 2u};
+}
+
 size_t CountTextBytes(std::string_view text) {
     size_t bytes = 0;
     while (!text.empty()) {
-        const size_t length = CharLength(text);
-        bytes += CharWidth(length, text[0]);
-        text.remove_prefix(length);
+        const TextChar c = FirstTextChar(text);
+        bytes += c.width;
+        text.remove_prefix(c.length);
     }
     return bytes;
 }
@@ -46,11 +32,11 @@ std::string CutText(const std::string& text, int32_t limit) {
     size_t bytes = 0;
     size_t cut = 0;
     while (!rest.empty()) {
-        const size_t length = CharLength(rest);
-        bytes += CharWidth(length, rest[0]);
+        const TextChar c = FirstTextChar(rest);
+        bytes += c.width;
         if (bytes > static_cast<size_t>(limit)) break;
-        cut += length;
-        rest.remove_prefix(length);
+        cut += c.length;
+        rest.remove_prefix(c.length);
     }
     return text.substr(0, cut) + "...";
 }

@@ -6,8 +6,16 @@
 
 namespace tavlin {
 
-// Bytes the text takes in the service's code page: 1 for an ASCII character, 2 for any other
-// (UTF-8 inside the program; GBK on the wire and in stored files).
+// The character at the start of text (not empty) as the service's code page counts it: its length
+// in UTF-8 bytes (a malformed byte stands alone) and its width, 1 for ASCII and 2 for any other.
+struct TextChar {
+    size_t length = 1;
+    size_t width = 1;
+};
+TextChar FirstTextChar(std::string_view text);
+
+// Bytes the text takes in the service's code page: the sum of its characters' widths (UTF-8 inside
+// the program; GBK on the wire and in stored files).
 size_t CountTextBytes(std::string_view text);
 
 namespace Helper {

@@ -10,6 +10,15 @@
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
 
+// The device over the software rasteriser; DeviceDraw.cpp draws and DeviceCopy.cpp copies.
+// Supported: one adapter whose caps, identity and failures (creation, lost and reset devices) come
+// from the device script; additional swap chains; textures, vertex and index buffers (16- and 32-bit
+// indices), 32-bit render targets and off-screen surfaces, a D16 depth buffer; the fixed-function
+// state: transforms, viewport, material, lights, render, texture-stage and sampler states, FVF
+// streams; the call log.
+// Missing: vertex and pixel shaders, multisampling (the type is ignored), more than one render
+// target or back buffer, stencil and depth formats other than D16, hardware vertex processing.
+
 namespace d3d {
 namespace {
 

@@ -5,7 +5,7 @@
 
 namespace gdi {
 
-// Decodes UTF-8; each malformed byte becomes U+FFFD.
+// Decodes UTF-8 by sys::DecodeUtf8Char; each malformed byte becomes U+FFFD.
 std::u32string DecodeUtf8(std::string_view text);
 // Appends one code point; surrogates and values past U+10FFFF become U+FFFD.
 void AppendUtf8(std::string& out, char32_t c);

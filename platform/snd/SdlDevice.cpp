@@ -5,6 +5,11 @@
 
 #include <mutex>
 
+// Supported: 16-bit PCM output and capture at the caller's rate and channels on SDL's default
+// devices, SDL's dummy driver when the machine has no sound card or the output cannot open.
+// Missing: choosing a device by name, other sample formats, volume (mixed by the caller), a device
+// unplugged while open (SDL keeps calling back silence).
+
 namespace snd {
 
 namespace {

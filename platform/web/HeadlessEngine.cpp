@@ -12,6 +12,13 @@
 #include "platform/web/LocalFiles.h"
 #include "platform/win/Window.h"
 
+// Supported: http and https through sys/http (the web host's cookies kept per host), file:// under
+// the allowed folders, about:, in-memory pages; the small inline layout (text runs, fonts, colours,
+// links, form input boxes, a local background picture); clicks on links as member navigations; the
+// owner's context menu; window.external calls and alerts raised by tests.
+// Missing: script, style sheets, frames, pictures other than the local background, forms that
+// submit, downloads, printing.
+
 namespace web {
 namespace {
 

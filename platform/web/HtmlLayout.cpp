@@ -6,6 +6,8 @@
 #include <cctype>
 #include <charconv>
 
+#include "platform/sys/TextCodec.h"
+
 namespace web {
 namespace {
 
@@ -272,12 +274,8 @@ private:
     // The end of the unbreakable piece at `at`: one character for break-all and non-ASCII text,
     // else up to the next space or non-ASCII character.
     static size_t UnitEnd(const std::string& text, size_t at, bool breakAll) {
-        const auto length = [&](size_t i) {
-            const unsigned char c = static_cast<unsigned char>(text[i]);
-            size_t n = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            return std::min(n, text.size() - i);
-        };
-        if (breakAll || static_cast<unsigned char>(text[at]) >= 0x80) return at + length(at);
+        if (breakAll || static_cast<unsigned char>(text[at]) >= 0x80)
+            return at + sys::DecodeUtf8Char(std::string_view(text).substr(at)).length;
         size_t end = at;
         while (end < text.size()) {
             const unsigned char c = static_cast<unsigned char>(text[end]);

@@ -10,6 +10,7 @@
 #include "library/common/Task.h"
 #include "platform/win/Types.h"
 #include "tavlin_client/app/Application.h"
+#include "tests/support/Pictures.h"
 
 namespace ui {
 class Wnd;
@@ -18,9 +19,6 @@ class Wnd;
 // What the tests that drive the whole client share: the road of steps run on the program's frames,
 // the application that runs it, and a person's mouse and keys on the virtual screen.
 namespace tavlin::test {
-
-// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
-std::string PicturePath(const std::string& name);
 
 // Every channel of the two colours within the tolerance.
 bool Near(uint32_t a, uint32_t b, int tolerance = 24);

@@ -14,6 +14,7 @@
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
+#include "library/common/TextHelpers.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/Font.h"
 #include "platform/win/Constants.h"
@@ -28,17 +29,6 @@ constexpr int32_t kFontPixels = 12;  // 9 points at 96 dots per inch
 uint32_t Now() {
     ClientClock* clock = Helper::GetClock();
     return clock ? clock->GetCurrentTime() : 0;
-}
-
-// Bytes of the UTF-8 character at the start of text (1 for a byte that starts none).
-size_t CharLength(std::string_view text) {
-    const auto lead = static_cast<unsigned char>(text[0]);
-    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 && lead < 0xF8 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    if (length > text.size()) return 1;
-    for (size_t i = 1; i < length; ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) return 1;
-    }
-    return length;
 }
 
 }  // namespace
@@ -179,10 +169,10 @@ std::string BubbleFrameWnd::WrapText(int32_t columns, const std::string& source)
             out += '\n';
             column = 0;
         }
-        const size_t length = CharLength(rest);
-        out.append(rest.substr(0, length));
-        column += static_cast<unsigned char>(rest[0]) < 0x80 ? 1 : 2;
-        rest.remove_prefix(length);
+        const TextChar c = FirstTextChar(rest);  // as the size row counts
+        out.append(rest.substr(0, c.length));
+        column += static_cast<int32_t>(c.width);
+        rest.remove_prefix(c.length);
     }
     return out;
 }

@@ -84,7 +84,7 @@ public:
     void ToggleChatMessageWnd();
 
 private:
-    // Room (14.102).
+    // Room.
     void OnNetRoomInfo(const RoomInf* inf);
     void OnNetPlayerList(const PlayerListInf* inf);
     void OnNetPlayerLeave(int32_t userId);
@@ -105,7 +105,7 @@ private:
     void HideMessageWnd();
     void DestroyWindows();
 
-    // Chat lines and chat animations (14.103).
+    // Chat lines and chat animations.
     void OnUISendChat(Event* event);
     void OnLogicSendChat(const ClientChatInf* inf);
     void ShowChatInf(ServerChatInf inf);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "library/client/ui/WndMethod.h"
+#include "library/common/TextHelpers.h"
 #include "platform/ui/Constants.h"
 #include "platform/win/Constants.h"
 
@@ -12,14 +13,6 @@ namespace {
 
 constexpr int32_t kFontPointTenths = 85;
 constexpr const char* kFontFace = "宋体";
-
-// Bytes of the UTF-8 character that starts with `lead` (1 for a stray byte).
-size_t CharacterBytes(unsigned char lead) {
-    if (lead >= 0xF0) return 4;
-    if (lead >= 0xE0) return 3;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
 
 }  // namespace
 
@@ -61,15 +54,15 @@ std::vector<std::string> MultiStatic::BreakLines(const std::string& text, int32_
             ++i;
             continue;
         }
-        const size_t bytes = std::min(CharacterBytes(static_cast<unsigned char>(text[i])), text.size() - i);
-        const int32_t cost = bytes == 1 ? 1 : 2;
+        const TextChar c = FirstTextChar(std::string_view(text).substr(i));
+        const auto cost = static_cast<int32_t>(c.width);
         if (used + cost > width) {
             lines.emplace_back();
             used = 0;
         }
-        lines.back().append(text, i, bytes);
+        lines.back().append(text, i, c.length);
         used += cost;
-        i += bytes;
+        i += c.length;
     }
     return lines;
 }

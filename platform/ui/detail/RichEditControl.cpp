@@ -6,6 +6,7 @@
 #include "platform/gdi/Utf8.h"
 #include "platform/ui/CommonControlConstants.h"
 #include "platform/ui/detail/Control.h"
+#include "platform/ui/detail/MouseSelection.h"
 #include "platform/ui/detail/PlainLook.h"
 #include "platform/ui/detail/RichText.h"
 #include "platform/ui/detail/TextUnits.h"
@@ -156,20 +157,13 @@ public:
                     Redraw();
                     return 0;
                 }
-                mCaret = HitTest(point);
-                if (!(wParam & win::MK_SHIFT)) mAnchor = mCaret;
-                win::SetCapture(Hwnd());
-                Redraw();
-                return 0;
+                [[fallthrough]];
             }
             case win::WM_MOUSEMOVE:
-                if (win::GetCapture() == Hwnd() && (wParam & win::MK_LBUTTON)) {
-                    mCaret = HitTest({win::GET_X_LPARAM(lParam), win::GET_Y_LPARAM(lParam)});
-                    Redraw();
-                }
-                return 0;
             case win::WM_LBUTTONUP:
-                if (win::GetCapture() == Hwnd()) win::ReleaseCapture();
+                if (SelectWithMouse(Hwnd(), message, wParam, lParam, [this](win::POINT p) { return HitTest(p); }, mAnchor,
+                                    mCaret))
+                    Redraw();
                 return 0;
             case win::WM_MOUSEWHEEL:
                 ScrollBy(-3 * LineHeight() * static_cast<int16_t>(win::HIWORD(wParam)) / win::WHEEL_DELTA);

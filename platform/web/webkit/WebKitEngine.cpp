@@ -28,6 +28,14 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
+// Supported: navigation and in-memory pages, the owner's check before every navigation (window.open
+// asked as a navigation, never a new view), load failures and a page process that ended as
+// navigation errors, the owner's context menu, alert and confirm as the owner's message boxes,
+// cookies kept to the web host's own port, window.external for the web host's pages, a hidden view
+// drawn from a snapshot of the page.
+// Missing: prompt() (never shown), downloads, printing, clicks and context menus sent by the
+// owner (a shown view takes its own input), hardware acceleration.
+
 namespace web {
 namespace {
 

@@ -14,28 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 class AtomicFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/tavlin-atomic-test-XXXXXX";
-        mFolder = ::mkdtemp(pattern);
-        mPath = mFolder + "/file.txt";
-    }
-    void TearDown() override { fs::remove_all(mFolder); }
     std::string Read() const {
         std::ifstream in(mPath);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();
     }
-    size_t Entries() const { return size_t(std::distance(fs::directory_iterator(mFolder), {})); }
+    size_t Entries() const { return size_t(std::distance(fs::directory_iterator(mFolder.Path()), {})); }
 
-    std::string mFolder;
-    std::string mPath;
+    tavlin::test::TempFolder mFolder{"tavlin-atomic-test"};
+    std::string mPath = mFolder.File("file.txt");
 };
 
 // What killed writers left is removed; what a live writer may still write stays.
@@ -92,7 +88,7 @@ TEST_F(AtomicFileTest, AWritePastTheSizeLimitFailsAndKeepsTheOldFile) {
 }
 
 TEST_F(AtomicFileTest, ALinkAtThePathIsReplacedAndItsTargetLeftAlone) {
-    const std::string elsewhere = mFolder + "/elsewhere.txt";
+    const std::string elsewhere = mFolder.File("elsewhere.txt");
     ASSERT_TRUE(sys::WriteFileAtomic(elsewhere, "kept", 4));
     fs::create_symlink(elsewhere, mPath);
     ASSERT_TRUE(sys::WriteFileAtomic(mPath, "new", 3));
@@ -126,11 +122,11 @@ TEST_F(AtomicFileTest, WithoutACommitNothingChangesAndNothingStays) {
     }
     EXPECT_EQ(Read(), "kept");
     EXPECT_EQ(Entries(), 1u);
-    sys::AtomicFile elsewhere(mFolder + "/missing/file.txt");
+    sys::AtomicFile elsewhere(mFolder.File("missing/file.txt"));
     EXPECT_FALSE(elsewhere.IsOpen());
     EXPECT_FALSE(elsewhere.Write("x", 1));
     EXPECT_FALSE(elsewhere.Commit());
-    EXPECT_FALSE(fs::exists(mFolder + "/missing"));
+    EXPECT_FALSE(fs::exists(mFolder.File("missing")));
 }
 
 }  // namespace

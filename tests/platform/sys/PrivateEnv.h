@@ -5,23 +5,22 @@
 #include <string>
 #include <unistd.h>
 
+#include "tests/support/TempFolder.h"
+
 // Points XDG_RUNTIME_DIR and XDG_CONFIG_HOME at a fresh folder for the life of a test.
 class PrivateEnv {
 public:
     PrivateEnv() {
-        char pattern[] = "/tmp/tavlin-sys-test-XXXXXX";
-        mRoot = ::mkdtemp(pattern);
-        Save("XDG_RUNTIME_DIR", mRoot + "/run");
-        Save("XDG_CONFIG_HOME", mRoot + "/config");
-        std::filesystem::create_directories(mRoot + "/run");
+        Save("XDG_RUNTIME_DIR", mRoot.File("run"));
+        Save("XDG_CONFIG_HOME", mRoot.File("config"));
+        std::filesystem::create_directories(mRoot.File("run"));
     }
     ~PrivateEnv() {
         Restore("XDG_RUNTIME_DIR", mOldRuntime);
         Restore("XDG_CONFIG_HOME", mOldConfig);
-        std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
     }
-    const std::string& Root() const { return mRoot; }
+    // Ends with '/'.
+    const std::string& Root() const { return mRoot.Path(); }
 
 private:
     void Save(const char* name, const std::string& value) {
@@ -34,7 +33,7 @@ private:
         else ::setenv(name, old.c_str(), 1);
     }
 
-    std::string mRoot;
+    tavlin::test::TempFolder mRoot{"tavlin-sys-test"};
     std::string mOldRuntime;
     std::string mOldConfig;
 };

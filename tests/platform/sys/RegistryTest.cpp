@@ -28,7 +28,7 @@ TEST(Registry, RunKeyIsAnAutostartEntry) {
     PrivateEnv env;
     const std::string command = "\"/opt/my $dir/tavlin.exe\"";
     ASSERT_TRUE(sys::Registry::SetString(kRunKey, "tavlin", command));
-    std::string path = env.Root() + "/config/autostart/tavlin-tavlin.desktop";
+    std::string path = env.Root() + "config/autostart/tavlin-tavlin.desktop";
     std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();

@@ -11,7 +11,7 @@ namespace {
 TEST(TempFile, PrivateFolderAndCreatedUniqueNames) {
     PrivateEnv env;
     std::string folder = sys::GetTempPath();
-    ASSERT_EQ(folder, env.Root() + "/run/tavlin/tmp/");
+    ASSERT_EQ(folder, env.Root() + "run/tavlin/tmp/");
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);

@@ -6,6 +6,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/MessagePump.h"
 
 // A headless screen, the control classes, and no windows left behind.
 class UiTest : public ::testing::Test {
@@ -21,14 +22,7 @@ protected:
         ui::SetHeadlessModalLoops(false);
         ui::SetModalTick({}, 0);
     }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            if (ui::WalkPreTranslateTree(&msg)) continue;
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
+    static void Pump() { tavlin::test::PumpLikeTheLoop(); }
     // A key press and release through the pump, as a person types it.
     static void Press(win::UINT key, char32_t character = 0) {
         win::InjectKey(key, true, character);

@@ -4,8 +4,10 @@
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/IEventHandler.h"
+#include "library/common/TextHelpers.h"
 #include "library/common/UEC.h"
 #include "tests/library/client/chat/BubbleTestSupport.h"
+#include "tests/platform/sys/Utf8Cases.h"
 
 namespace tavlin {
 namespace {
@@ -76,6 +78,23 @@ TEST_F(BubbleFrameWndTest, AClosingMarkAtTheBreakStaysOnItsLine) {
     EXPECT_EQ(BubbleFrameWnd::WrapText(20, "好啊!我们三点在门口见,别忘了带上相机"), "好啊!我们三点在门口见,\n别忘了带上相机");
     EXPECT_EQ(BubbleFrameWnd::WrapText(20, "今天一起去公园散步吗。好"), "今天一起去公园散步吗。\n好");
     EXPECT_EQ(BubbleFrameWnd::WrapText(20, std::string(20, 'a') + "bc"), std::string(20, 'a') + "\nbc");
+}
+
+// The size row is chosen by the text's bytes in the service's code page; the wrap reads the same
+// characters with the same widths, malformed bytes included.
+TEST_F(BubbleFrameWndTest, TheSizeRowAndTheWrapReadEveryTextAlike) {
+    for (const ::test::Utf8Case& c : ::test::Utf8Cases()) {
+        std::string oneALine;
+        size_t width = 0;
+        for (const std::string& character : c.characters) {
+            oneALine += (oneALine.empty() ? "" : "\n") + character;
+            width += CountTextBytes(character);
+        }
+        EXPECT_EQ(BubbleFrameWnd::WrapText(1, c.bytes), oneALine) << c.name;
+        EXPECT_EQ(CountTextBytes(c.bytes), width) << c.name;
+        // A row as wide as the text's bytes holds it on one line.
+        EXPECT_EQ(BubbleFrameWnd::WrapText(static_cast<int32_t>(width), c.bytes), c.bytes) << c.name;
+    }
 }
 
 TEST_F(BubbleFrameWndTest, OneLineIsCentredAndSeveralAreLeftAligned) {

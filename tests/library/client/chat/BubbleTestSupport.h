@@ -25,6 +25,7 @@
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -53,9 +54,8 @@ protected:
         ui::SetStringLanguage(ui::kLanguageChinese);
         Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
         Helper::Hooks().cursor = [](uint32_t id) { return static_cast<win::HCURSOR>(id); };
-        char pattern[] = "/tmp/tavlin_bubble_XXXXXX";
-        mHome = ::mkdtemp(pattern);
-        mHome += "/";
+        mHomeFolder = std::make_unique<TempFolder>("tavlin_bubble");
+        mHome = mHomeFolder->Path();
         std::filesystem::create_directories(mHome + "common");
         std::filesystem::create_directories(mHome + "res/skin/domains/1");
         std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/res/skin/domains/1/tavlin.urf",
@@ -79,7 +79,7 @@ protected:
         Helper::SetStringResourceSource(nullptr);
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::filesystem::remove_all(mHome);
+        mHomeFolder.reset();
     }
     void WriteOptions(const std::string& debugOptions) {
         std::ofstream(mHome + "common/system.ini") << "[DebugOption]\n" << debugOptions;
@@ -105,8 +105,9 @@ protected:
     }
     BubbbleWndManager& Bubbles() { return *mApp.bubbles; }
 
+    std::unique_ptr<TempFolder> mHomeFolder;  // a fresh one at each SetUp
+    std::string mHome;                        // ends with '/'
     BubbleApplication mApp;
-    std::string mHome;
 };
 
 }  // namespace tavlin::test

@@ -46,6 +46,7 @@
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
+#include "tests/support/MessagePump.h"
 
 namespace tavlin::test {
 
@@ -196,14 +197,7 @@ protected:
         RemovePiercedTargetWindows();
     }
 
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            if (ui::WalkPreTranslateTree(&msg)) continue;
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
+    static void Pump() { PumpLikeTheLoop(); }
     void Tick(uint32_t milliseconds = 33) {
         app.Tick(milliseconds);
         Pump();

@@ -5,6 +5,7 @@
 #include <time.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "library/common/ConfigInstance.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/StringTable.h"
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -29,9 +31,8 @@ protected:
         Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
         ::setenv("TZ", "UTC", 1);
         ::tzset();
-        char pattern[] = "/tmp/tavlin_chat_XXXXXX";
-        mHome = ::mkdtemp(pattern);
-        mHome += "/";
+        mHomeFolder = std::make_unique<TempFolder>("tavlin_chat");
+        mHome = mHomeFolder->Path();
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
         ConfigInstance::DestroyInstance();
         mSavedUser = UserInfo::GetInstance();
@@ -42,7 +43,7 @@ protected:
         Helper::SetStringResourceSource(nullptr);
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::filesystem::remove_all(mHome);
+        mHomeFolder.reset();
     }
     static void SignIn(int32_t accountId) {
         UserInfo& user = UserInfo::GetInstance();
@@ -51,8 +52,9 @@ protected:
         if (accountId != 0) user.MakeUserDirectory();
     }
 
+    std::unique_ptr<TempFolder> mHomeFolder;  // a fresh one at each SetUp
+    std::string mHome;                        // ends with '/'
     TestApplication mApp;
-    std::string mHome;
     UserInfo mSavedUser;
 };
 

@@ -77,6 +77,7 @@
 #include "tools/testservice/ChatServer.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 namespace {
@@ -426,12 +427,6 @@ void ExpectFigureOnDesktop(const std::vector<uint32_t>& screen, const win::RECT&
     const FigureCensus census = Count(screen, window);
     EXPECT_GT(census.top, 300);  // the blue of the striped top
     EXPECT_GT(census.other, 500);
-}
-
-// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
-std::string PicturePath(const std::string& name) {
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
 }
 
 win::RECT WindowOf(SceneSprite* sprite) {

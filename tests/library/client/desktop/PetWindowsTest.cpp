@@ -343,6 +343,9 @@ TEST_F(PetWindowsTest, TheMessagePageLoadsThroughTheRedirectAndRepliesOnceAUse) 
 }
 
 TEST_F(PetWindowsTest, WithClientTestTheMessageWindowShowsALocalTestPageThatReachesTheWindow) {
+#ifndef TAVLIN_TEST_BUILD
+    GTEST_SKIP() << "the local test page is built only into test builds";
+#endif
     WriteOptions("ClientTest=1\n");
     pool = std::make_unique<PetWndManager>();
     PetMessageWnd* wnd = pool->AcquireMessageWnd();

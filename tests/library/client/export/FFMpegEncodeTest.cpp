@@ -59,7 +59,7 @@ protected:
     void SetUp() override { FileWriter::Create(); }
     void TearDown() override { FileWriter::Destroy(); }
 
-    std::string Name(const std::string& name) const { return mFolder.Path() + "/" + name; }
+    std::string Name(const std::string& name) const { return mFolder.File(name); }
 
     // Exports a movie of the given length through the pipeline; returns End's result.
     bool ExportMovie(int32_t formats, const std::string& name, int32_t frameRate, int32_t frames) {

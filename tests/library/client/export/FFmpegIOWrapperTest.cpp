@@ -25,7 +25,7 @@ protected:
 };
 
 TEST_F(FFmpegIOWrapperTest, WritesAndSeeksLikeAFile) {
-    FFmpegIOWrapper output(mFolder.Path() + "/out.bin");
+    FFmpegIOWrapper output(mFolder.Path() + "out.bin");
     EXPECT_EQ(output.Write(Bytes("abcdef"), 6), 6);
     EXPECT_EQ(output.Seek(2, SEEK_SET), 2);
     EXPECT_EQ(output.Write(Bytes("XY"), 2), 2);
@@ -37,7 +37,7 @@ TEST_F(FFmpegIOWrapperTest, WritesAndSeeksLikeAFile) {
 }
 
 TEST_F(FFmpegIOWrapperTest, RefusedSeeks) {
-    FFmpegIOWrapper output(mFolder.Path() + "/out.bin");
+    FFmpegIOWrapper output(mFolder.Path() + "out.bin");
     output.Write(Bytes("abcd"), 4);
     struct Case {
         int64_t offset;
@@ -52,7 +52,7 @@ TEST_F(FFmpegIOWrapperTest, RefusedSeeks) {
 }
 
 TEST_F(FFmpegIOWrapperTest, CloseWritesTheFileThroughTheContext) {
-    const std::string path = mFolder.Path() + "/out.bin";
+    const std::string path = mFolder.Path() + "out.bin";
     FFmpegIOWrapper output(path);
     ASSERT_NE(output.Open(), nullptr);
     EXPECT_EQ(output.Open(), output.Open());
@@ -62,16 +62,16 @@ TEST_F(FFmpegIOWrapperTest, CloseWritesTheFileThroughTheContext) {
 }
 
 TEST_F(FFmpegIOWrapperTest, FailedCloseLeavesNoFile) {
-    const std::string path = mFolder.Path() + "/missing/out.bin";
+    const std::string path = mFolder.Path() + "missing/out.bin";
     FFmpegIOWrapper output(path);
     ASSERT_NE(output.Open(), nullptr);
     output.Write(Bytes("lost"), 4);
     EXPECT_FALSE(output.Close());
     EXPECT_FALSE(FileExists(path));
 
-    FFmpegIOWrapper unopened(mFolder.Path() + "/unopened.bin");
+    FFmpegIOWrapper unopened(mFolder.Path() + "unopened.bin");
     EXPECT_FALSE(unopened.Close());
-    EXPECT_FALSE(FileExists(mFolder.Path() + "/unopened.bin"));
+    EXPECT_FALSE(FileExists(mFolder.Path() + "unopened.bin"));
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ namespace {
 TEST(FileWriterTest, WritesWholeFileAndLeavesNoTemporary) {
     test::TempFolder folder;
     FileWriter writer;
-    const std::string path = folder.Path() + "/a.gif";
+    const std::string path = folder.Path() + "a.gif";
     ASSERT_TRUE(writer.Write(path, "GIF89a", 6));
     EXPECT_EQ(test::ReadFile(path), "GIF89a");
     EXPECT_TRUE(writer.CheckLastWrite(path));
@@ -25,9 +25,9 @@ TEST(FileWriterTest, WritesWholeFileAndLeavesNoTemporary) {
 TEST(FileWriterTest, MissingFolderFailsAndIsRemembered) {
     test::TempFolder folder;
     FileWriter writer;
-    const std::string good = folder.Path() + "/a.gif";
+    const std::string good = folder.Path() + "a.gif";
     ASSERT_TRUE(writer.Write(good, "x", 1));
-    EXPECT_FALSE(writer.Write(folder.Path() + "/none/b.gif", "x", 1));
+    EXPECT_FALSE(writer.Write(folder.Path() + "none/b.gif", "x", 1));
     EXPECT_FALSE(writer.CheckLastWrite(good));
 }
 
@@ -35,7 +35,7 @@ TEST(FileWriterTest, MissingFolderFailsAndIsRemembered) {
 TEST(FileWriterTest, PiecesAppearWholeAtFinish) {
     test::TempFolder folder;
     FileWriter writer;
-    const std::string path = folder.Path() + "/pieces.gif";
+    const std::string path = folder.Path() + "pieces.gif";
     std::unique_ptr<sys::AtomicFile> file = writer.Open(path);
     ASSERT_NE(file, nullptr);
     ASSERT_TRUE(file->Write("GIF", 3));
@@ -44,14 +44,14 @@ TEST(FileWriterTest, PiecesAppearWholeAtFinish) {
     ASSERT_TRUE(writer.Finish(path, *file));
     EXPECT_EQ(test::ReadFile(path), "GIF89a");
     EXPECT_TRUE(writer.CheckLastWrite(path));
-    EXPECT_EQ(writer.Open(folder.Path() + "/none/b.gif"), nullptr);
+    EXPECT_EQ(writer.Open(folder.Path() + "none/b.gif"), nullptr);
     EXPECT_FALSE(writer.CheckLastWrite(path));
 }
 
 TEST(FileWriterTest, EmptyFileDoesNotCount) {
     test::TempFolder folder;
     FileWriter writer;
-    const std::string path = folder.Path() + "/empty.gif";
+    const std::string path = folder.Path() + "empty.gif";
     ASSERT_TRUE(writer.Write(path, "", 0));
     EXPECT_FALSE(writer.CheckLastWrite(path));
 }

@@ -32,7 +32,7 @@ protected:
     EncodecParam Param(int32_t width, int32_t height, const std::string& name = "movie") {
         EncodecParam param;
         param.hasVideo = 1;
-        param.outputName = mFolder.Path() + "/" + name;
+        param.outputName = mFolder.File(name);
         param.formatName = "gif";
         param.inVideo = {width, height, 28, 6};
         return param;
@@ -129,7 +129,7 @@ TEST_P(EachEncoder, UnwritableFileIsReportedByEndOrInit) {
     std::unique_ptr<EncodecBase> encoder = MakeEncoder(GetParam(), mSettings);
     std::vector<std::vector<uint32_t>> frames = MakeFrames(8, 8, 3);
     EncodecParam param = Param(8, 8);
-    param.outputName = mFolder.Path() + "/missing/movie";
+    param.outputName = mFolder.Path() + "missing/movie";
     EXPECT_FALSE(Encode(*encoder, param, frames));
     EXPECT_FALSE(test::FileExists(param.outputName + ".gif"));
 }
@@ -213,7 +213,7 @@ TEST_F(GifEncoderTest, QuantisingStepsAreProfiled) {
     ASSERT_TRUE(Encode(series, Param(4, 4, "series"), frames));
     frames.assign(2, std::vector<uint32_t>(16, 0xFF112233));
     ASSERT_TRUE(Encode(octree, Param(4, 4, "octree"), frames));
-    const std::string reports = mFolder.Path() + "/report";
+    const std::string reports = mFolder.Path() + "report";
     PerformanceMonitor::WriteReport(reports);
     std::string text;
     for (const auto& entry : std::filesystem::directory_iterator(reports))

@@ -13,10 +13,10 @@ namespace {
 
 GifSettings Read(const std::string& systemText, const std::string& encoderText) {
     test::TempFolder folder;
-    std::ofstream(folder.Path() + "/system.ini") << systemText;
-    std::ofstream(folder.Path() + "/active.ini") << encoderText;
-    IniConfig system(folder.Path() + "/system.ini");
-    IniConfig encoder(folder.Path() + "/active.ini");
+    std::ofstream(folder.Path() + "system.ini") << systemText;
+    std::ofstream(folder.Path() + "active.ini") << encoderText;
+    IniConfig system(folder.Path() + "system.ini");
+    IniConfig encoder(folder.Path() + "active.ini");
     ClientOptions options(system);
     return ReadGifSettings(options, system, encoderText.empty() ? nullptr : &encoder);
 }

@@ -93,16 +93,6 @@ std::string ReadFile(const std::string& path) {
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavlin-export-XXXXXX").string();
-    mPath = ::mkdtemp(pattern.data());
-}
-
-TempFolder::~TempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(mPath, error);
-}
-
 std::vector<std::vector<uint32_t>> MakeFrames(int32_t width, int32_t height, int32_t count) {
     std::vector<std::vector<uint32_t>> frames;
     for (int32_t k = 0; k < count; ++k) {

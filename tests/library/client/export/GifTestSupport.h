@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/TempFolder.h"
+
 namespace tavlin::test {
 
 // What a standard decoder (ffprobe) reports of a GIF file.
@@ -34,17 +36,6 @@ GifBlocks ReadGifBlocks(const std::string& bytes);
 
 std::string ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
-
-// A fresh folder under the temporary folder, removed with the object.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    const std::string& Path() const { return mPath; }
-
-private:
-    std::string mPath;
-};
 
 // Frames of width x height pixels: a background of alpha 0 with a moving opaque square.
 std::vector<std::vector<uint32_t>> MakeFrames(int32_t width, int32_t height, int32_t count);

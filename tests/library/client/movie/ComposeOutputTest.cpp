@@ -35,6 +35,7 @@
 #include "tests/platform/win/Xvfb.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 namespace {
@@ -48,12 +49,6 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
     }
     return true;
-}
-
-// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
-std::string PicturePath(const std::string& name) {
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
 }
 
 // What part of a picture shows: the figure's top, other non-background pixels, and their box.

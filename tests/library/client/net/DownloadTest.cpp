@@ -111,13 +111,13 @@ TEST_F(DownloadTest, HostilePathsAreRefusedBeforeAnythingIsWritten) {
         SCOPED_TRACE(path);
         EXPECT_EQ(Run("a.bin", path), DownloadCommand::NotFoundInLocal);
     }
-    EXPECT_TRUE(ListFiles(mRoot + "/local").empty());
-    EXPECT_FALSE(std::filesystem::exists(mRoot + "/a.bin"));
+    EXPECT_TRUE(ListFiles(mRoot.File("local")).empty());
+    EXPECT_FALSE(std::filesystem::exists(mRoot.File("a.bin")));
 }
 
 TEST_F(DownloadTest, APathThroughALinkIsRefused) {
     WriteFile(Www() + "/a.bin", "payload");
-    const std::string outside = mRoot + "/outside";
+    const std::string outside = mRoot.File("outside");
     std::filesystem::create_directories(outside);
     std::filesystem::create_directories(Local() + "/res");
     std::filesystem::create_directory_symlink(outside, Local() + "/res/linked");

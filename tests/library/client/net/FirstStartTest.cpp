@@ -21,7 +21,7 @@ protected:
         if (const char* previous = std::getenv("XDG_CONFIG_HOME")) {
             mPreviousConfig = previous;
         }
-        ::setenv("XDG_CONFIG_HOME", (mRoot + "/config").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (mRoot.File("config")).c_str(), 1);
     }
 
     void TearDown() override {
@@ -54,13 +54,13 @@ protected:
 
 TEST_F(FirstStartTest, ReportsTheKeptInstallIdUntilASignInIsMarked) {
     TvThreadManager manager(Settings());
-    FirstOpen firstOpen(manager, mRoot + "/user");
+    FirstOpen firstOpen(manager, mRoot.File("user"));
     EXPECT_TRUE(firstOpen.IsFirstOpen());
     firstOpen.Report();
     firstOpen.Report();
     const auto uploads = WaitForUploads(manager, 2);
     ASSERT_EQ(uploads.size(), 2u);
-    const std::string id = ReadFile(mRoot + "/user/install_id");
+    const std::string id = ReadFile(mRoot.File("user/install_id"));
     EXPECT_EQ(id.size(), 32u);
     for (const auto& upload : uploads) {
         EXPECT_EQ(upload.path, "/client/user/first_open");
@@ -68,7 +68,7 @@ TEST_F(FirstStartTest, ReportsTheKeptInstallIdUntilASignInIsMarked) {
         EXPECT_EQ(upload.parts[0].name, "id");
         EXPECT_EQ(upload.parts[0].content, id);
     }
-    EXPECT_EQ(FirstOpen(manager, mRoot + "/user").GetInstallId(), id);
+    EXPECT_EQ(FirstOpen(manager, mRoot.File("user")).GetInstallId(), id);
 
     firstOpen.Mark();
     EXPECT_FALSE(firstOpen.IsFirstOpen());
@@ -78,19 +78,19 @@ TEST_F(FirstStartTest, ReportsTheKeptInstallIdUntilASignInIsMarked) {
 TEST_F(FirstStartTest, MarkedUserMakesNoRequest) {
     ASSERT_TRUE(sys::Registry::SetDword("Software\\Tavlin\\Client", "FirstOpen", 1));
     TvThreadManager manager(Settings());
-    FirstOpen firstOpen(manager, mRoot + "/user");
+    FirstOpen firstOpen(manager, mRoot.File("user"));
     firstOpen.Report();
     EXPECT_EQ(manager.GetPool().GetFreeCount(), 5u);  // no worker was started
-    EXPECT_FALSE(std::filesystem::exists(mRoot + "/user/install_id"));
+    EXPECT_FALSE(std::filesystem::exists(mRoot.File("user/install_id")));
 }
 
 TEST_F(FirstStartTest, AMalformedKeptIdIsReplaced) {
     TvThreadManager manager(Settings());
-    WriteFile(mRoot + "/user/install_id", "../../not an id");
-    const std::string id = FirstOpen(manager, mRoot + "/user").GetInstallId();
+    WriteFile(mRoot.File("user/install_id"), "../../not an id");
+    const std::string id = FirstOpen(manager, mRoot.File("user")).GetInstallId();
     EXPECT_EQ(id.size(), 32u);
     EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
-    EXPECT_EQ(ReadFile(mRoot + "/user/install_id"), id);
+    EXPECT_EQ(ReadFile(mRoot.File("user/install_id")), id);
 }
 
 // An application whose first-start report is the test's.
@@ -107,7 +107,7 @@ TEST_F(FirstStartTest, EntryPointsReachTheApplicationsReportAndAGivenIdIgnoresTh
     FirstOpen::ReportFirstOpen();  // no application: nothing
     FirstOpen::MarkOpened();
     TvThreadManager manager(Settings());
-    FirstOpen firstOpen(manager, mRoot + "/user");
+    FirstOpen firstOpen(manager, mRoot.File("user"));
     {
         FirstOpenApplication application(firstOpen);
         FirstOpen::ReportFirstOpen();

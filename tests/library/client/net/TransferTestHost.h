@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -16,22 +17,17 @@ namespace tavlin::test {
 class TransferTestHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlin-transfer-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mRoot = pattern;
+        ASSERT_FALSE(mRoot.Path().empty());
         std::filesystem::create_directories(Www());
         std::filesystem::create_directories(Local());
         mHost = std::make_unique<testservice::WebHost>(Www());
         ASSERT_TRUE(mHost->Start());
     }
 
-    void TearDown() override {
-        mHost.reset();
-        std::filesystem::remove_all(mRoot);
-    }
+    void TearDown() override { mHost.reset(); }
 
-    std::string Www() const { return mRoot + "/www"; }
-    std::string Local() const { return mRoot + "/local"; }
+    std::string Www() const { return mRoot.File("www"); }
+    std::string Local() const { return mRoot.File("local"); }
 
     static void WriteFile(const std::string& path, const std::string& content) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -55,7 +51,7 @@ protected:
         return files;
     }
 
-    std::string mRoot;
+    TempFolder mRoot{"tavlin-transfer"};
     std::unique_ptr<testservice::WebHost> mHost;
 };
 

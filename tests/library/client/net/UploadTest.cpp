@@ -74,9 +74,9 @@ protected:
 };
 
 TEST_F(UploadTest, SnapshotBodyHoldsTwoFilePartsUnderTheirBaseNames) {
-    WriteFile(mRoot + "/shots/big.png", std::string(10, 'B'));
-    WriteFile(mRoot + "/shots/small.png", std::string(20, 's'));
-    auto command = Snapshot(mRoot + "/shots/big.png", mRoot + "/shots/small.png");
+    WriteFile(mRoot.File("shots/big.png"), std::string(10, 'B'));
+    WriteFile(mRoot.File("shots/small.png"), std::string(20, 's'));
+    auto command = Snapshot(mRoot.File("shots/big.png"), mRoot.File("shots/small.png"));
     EXPECT_EQ(Body(command),
               "--Varnue\r\n"
               "Content-Disposition: form-data; name=\"snapshot\"; filename=\"big.png\"\r\n"
@@ -100,7 +100,7 @@ TEST_F(UploadTest, FaceBodyWithoutTextureHoldsOnlyTheFourFields) {
 }
 
 TEST_F(UploadTest, MovieBodyFollowsTheFormAndSendsAnEmptyThumbnailWhenItIsMissing) {
-    const std::string base = mRoot + "/movie/m";
+    const std::string base = mRoot.File("movie/m");
     WriteFile(base + ".flv", "FLV");
     WriteFile(base + ".3gp", "3GP");
     WriteFile(base + ".tvs", "TVS");
@@ -130,22 +130,22 @@ TEST_F(UploadTest, FirstOpenBodyHoldsTheId) {
 }
 
 TEST_F(UploadTest, RefusesUnsafeNamesBoundaryInsidePartsAndMissingFiles) {
-    WriteFile(mRoot + "/ok.png", "ok");
-    WriteFile(mRoot + "/a\"b.png", "x");
-    WriteFile(mRoot + "/a\rb.png", "x");
-    WriteFile(mRoot + "/bound.png", "before\r\n--Varnue\r\nafter");
+    WriteFile(mRoot.File("ok.png"), "ok");
+    WriteFile(mRoot.File("a\"b.png"), "x");
+    WriteFile(mRoot.File("a\rb.png"), "x");
+    WriteFile(mRoot.File("bound.png"), "before\r\n--Varnue\r\nafter");
     struct Case {
         std::string big;
         std::string expected;
     } cases[] = {
-        {mRoot + "/a\"b.png", "form name refused"},
-        {mRoot + "/a\rb.png", "form name refused"},
-        {mRoot + "/bound.png", "a form part contains the boundary"},
-        {mRoot + "/absent.png", mRoot + "/absent.png file no exist"},
+        {mRoot.File("a\"b.png"), "form name refused"},
+        {mRoot.File("a\rb.png"), "form name refused"},
+        {mRoot.File("bound.png"), "a form part contains the boundary"},
+        {mRoot.File("absent.png"), mRoot.File("absent.png file no exist")},
     };
     for (const Case& item : cases) {
         SCOPED_TRACE(item.big);
-        auto command = Snapshot(item.big, mRoot + "/ok.png");
+        auto command = Snapshot(item.big, mRoot.File("ok.png"));
         EXPECT_TRUE(Refusal(command).starts_with(item.expected));
     }
     UploadFirstOpen boundary(mHost->GetHostOption(), "x--Varnue", mCallback, nullptr, nullptr);
@@ -153,15 +153,15 @@ TEST_F(UploadTest, RefusesUnsafeNamesBoundaryInsidePartsAndMissingFiles) {
 }
 
 TEST_F(UploadTest, RefusedFormIsReportedAndNotSent) {
-    auto command = Snapshot(mRoot + "/absent.png", mRoot + "/absent.png");
+    auto command = Snapshot(mRoot.File("absent.png"), mRoot.File("absent.png"));
     Run(command);
-    EXPECT_EQ(mListener.events, std::vector<std::string>{"failed " + mRoot + "/absent.png file no exist"});
+    EXPECT_EQ(mListener.events, std::vector<std::string>{"failed " + mRoot.File("absent.png file no exist")});
     EXPECT_TRUE(mHost->GetUploads().empty());
 }
 
 TEST_F(UploadTest, PictureGoesAsOneBmpPartUnderItsBaseName) {
-    WriteFile(mRoot + "/pictures/frame.bmp", "BM1234");
-    UploadPictureCmd command("127.0.0.1", mHost->GetPort(), mRoot + "/pictures/frame.bmp", mCallback,
+    WriteFile(mRoot.File("pictures/frame.bmp"), "BM1234");
+    UploadPictureCmd command("127.0.0.1", mHost->GetPort(), mRoot.File("pictures/frame.bmp"), mCallback,
                              mListener.AddRequest(), nullptr);
     const std::string body = Body(command);
     EXPECT_EQ(body,
@@ -183,10 +183,10 @@ TEST_F(UploadTest, PictureGoesAsOneBmpPartUnderItsBaseName) {
 }
 
 TEST_F(UploadTest, MissingPictureIsReportedAndNotSent) {
-    UploadPictureCmd command("127.0.0.1", mHost->GetPort(), mRoot + "/absent.bmp", mCallback,
+    UploadPictureCmd command("127.0.0.1", mHost->GetPort(), mRoot.File("absent.bmp"), mCallback,
                              mListener.AddRequest(), nullptr);
     Run(command);
-    EXPECT_EQ(mListener.events, std::vector<std::string>{"failed " + mRoot + "/absent.bmp file no exist"});
+    EXPECT_EQ(mListener.events, std::vector<std::string>{"failed " + mRoot.File("absent.bmp file no exist")});
     EXPECT_TRUE(mHost->GetUploads().empty());
 }
 
@@ -206,9 +206,9 @@ TEST_F(UploadTest, HostOptionGivesHostAndPort) {
 }
 
 TEST_F(UploadTest, SnapshotReachesTheHostWithProgressAndReply) {
-    WriteFile(mRoot + "/big.png", std::string(1000, 'B'));
-    WriteFile(mRoot + "/small.png", std::string(100, 's'));
-    auto command = Snapshot(mRoot + "/big.png", mRoot + "/small.png");
+    WriteFile(mRoot.File("big.png"), std::string(1000, 'B'));
+    WriteFile(mRoot.File("small.png"), std::string(100, 's'));
+    auto command = Snapshot(mRoot.File("big.png"), mRoot.File("small.png"));
     const std::string body = Body(command);
     mHost->SetReply(std::string(3000, 'r'));
     Run(command);
@@ -256,10 +256,10 @@ TEST_F(UploadTest, BodyOf120000BytesIsSentWholeInChunksOf51200) {
 }
 
 TEST_F(UploadTest, InterruptBeforeTheFirstChunkSendsNothing) {
-    WriteFile(mRoot + "/big.png", "B");
+    WriteFile(mRoot.File("big.png"), "B");
     ThreadProducer producer;
     producer.Interrupt();
-    auto command = Snapshot(mRoot + "/big.png", mRoot + "/big.png", &producer);
+    auto command = Snapshot(mRoot.File("big.png"), mRoot.File("big.png"), &producer);
     const size_t total = Body(command).size();
     Run(command);
     EXPECT_EQ(mListener.events, (std::vector<std::string>{"before " + std::to_string(total), "interrupt"}));
@@ -297,7 +297,7 @@ TEST_F(UploadTest, TwoRequestersOfOneKindEachGetTheirOwnResult) {
 
 // An interrupted movie worker goes on with the next upload once resumed.
 TEST_F(UploadTest, AResumedMovieWorkerSendsTheUploadQueuedWhileInterrupted) {
-    const std::string base = mRoot + "/movie/m";
+    const std::string base = mRoot.File("movie/m");
     WriteFile(base + ".flv", "FLV");
     WriteFile(base + ".3gp", "3GP");
     WriteFile(base + ".tvs", "TVS");
@@ -330,7 +330,7 @@ TEST_F(UploadTest, AResumedMovieWorkerSendsTheUploadQueuedWhileInterrupted) {
 // success.
 TEST_F(UploadTest, TheDemoSiteAnswersEachMovieWithANewMediaId) {
     testservice::SetUpDemoWeb(*mHost);
-    const std::string base = mRoot + "/movie/m";
+    const std::string base = mRoot.File("movie/m");
     for (const char* extension : {".flv", ".3gp", ".tvs", ".jpg"}) WriteFile(base + extension, "M");
     const UploadMovieData data{"海边", "", "", 1, "1865", "", true, testservice::kDemoSession, testservice::kDemoAccount, base};
     for (int round = 0; round < 2; ++round) {

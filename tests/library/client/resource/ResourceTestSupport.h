@@ -18,6 +18,7 @@
 #include "library/common/ClientScheduler.h"
 #include "library/common/Md5.h"
 #include "tests/library/common/FakeClock.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -103,32 +104,6 @@ public:
 
 private:
     ResourceManager* mManager;
-};
-
-// A private program folder under the temporary directory, removed afterwards.
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlin-resource-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) mPath = pattern + "/";
-    }
-    ~TempFolder() {
-        if (!mPath.empty()) std::filesystem::remove_all(mPath);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    // Ends in "/".
-    const std::string& Path() const { return mPath; }
-
-    void Write(const std::string& relativePath, const std::string& content) const {
-        const std::filesystem::path path = mPath + relativePath;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-    }
-
-private:
-    std::string mPath;
 };
 
 // The MD5 digest of a text as 32 lower-case hexadecimal digits.

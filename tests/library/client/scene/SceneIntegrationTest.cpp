@@ -24,6 +24,7 @@
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/resource/SampleFigure.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
+#include "tests/support/Pictures.h"
 #include "tools/samplegen/SampleSet.h"
 
 namespace tavlin::test {
@@ -143,8 +144,7 @@ protected:
         for (int y = 0; y < kHeight; ++y) {
             std::memcpy(picture.GetPixelAddress(0, y), Frame(scene) + static_cast<size_t>(y) * kWidth * 4, kWidth * 4);
         }
-        const char* out = std::getenv("TAVLIN_PICTURE_DIR");
-        picture.Save(std::string(out ? out : program.Path().c_str()) + "/" + name);
+        picture.Save(test::PicturePath(name, program.Path()));
     }
 
     ScriptGuard script;

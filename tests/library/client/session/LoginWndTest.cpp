@@ -25,11 +25,14 @@
 
 // Xlib's macros clash with GoogleTest's names: included last.
 #include "tests/platform/web/webkit/ScreenCapture.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin {
 namespace {
 
 using com::Variant;
+using test::PicturePath;
 
 constexpr int32_t kAccountId = 1000;
 constexpr const char* kSession = "page-session";
@@ -107,14 +110,7 @@ protected:
         LoopbackTest::TearDown();
     }
     virtual bool UseDisplay() { return win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768)); }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            if (ui::WalkPreTranslateTree(&msg)) continue;
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
+    static void Pump() { test::PumpLikeTheLoop(); }
     static web::HeadlessEngine& EngineOf(HtmlView& view) {
         return dynamic_cast<web::HeadlessEngine&>(*view.GetEngine());
     }
@@ -339,12 +335,6 @@ std::string WhyNoEngine() {
     if (::access("/usr/bin/xdotool", X_OK) != 0) return "xdotool is not installed";
     const std::string why = web::webkit::SandboxBlocker(LoginDisplay());
     return why.empty() ? why : "the engine's sandbox cannot start: " + why;
-}
-
-// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
-std::string PicturePath(const std::string& name) {
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
 }
 
 // The rows of a rectangle of the screen that hold a run of at least `length` pixels near white:

@@ -15,6 +15,7 @@
 #include "library/client/ui/SkinManager.h"
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
+#include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
 #include "library/common/IEventHandler.h"
 #include "library/common/UserInfo.h"
@@ -26,6 +27,7 @@
 #include "platform/win/Window.h"
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -95,6 +97,9 @@ class SessionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UsePrivateRuntimeFolder();
+        // A program folder of the test's own: what the windows write there stays out of the build tree.
+        ::setenv("TAVLIN_HOME", mProgramFolder.Path().c_str(), 1);
+        ConfigInstance::DestroyInstance();
         win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
         ui::UseTrayBackend(ui::CreateHeadlessTray());
         resources::RegisterProgramResources();
@@ -125,6 +130,8 @@ protected:
         Helper::SetStringResourceSource(nullptr);
         UserInfo::GetInstance() = mSavedUser;
         ui::UseTrayBackend(nullptr);
+        ::unsetenv("TAVLIN_HOME");
+        ConfigInstance::DestroyInstance();
     }
     // Sends a channel-2/1/5 event with the payloads as Helper::SendEvent stores them.
     void Send(int32_t channel, int32_t code, const UserData& p1 = {}, const UserData& p2 = {},
@@ -138,6 +145,7 @@ protected:
         mApp.dispatcher.Send(event);
     }
 
+    TempFolder mProgramFolder{"tavlin-session-home"};
     App mApp;
     std::vector<std::string> opened;
     int boxes = 0;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "tests/library/client/ui/SkinArchiveWriter.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -16,13 +17,10 @@ using tavlin::test::ZipEntry;
 class SkinArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tavlin-skinarchive-XXXXXX";
-        mRoot = ::mkdtemp(pattern);
         // The folder already holds a skin that a refused archive must leave alone.
-        fs::create_directories(mRoot + "/skin");
-        std::ofstream(mRoot + "/skin/1.png") << "old";
+        fs::create_directories(mRoot.File("skin"));
+        std::ofstream(mRoot.File("skin/1.png")) << "old";
     }
-    void TearDown() override { fs::remove_all(mRoot); }
 
     std::string ReadFile(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -31,17 +29,17 @@ protected:
         return text.str();
     }
 
-    std::string mRoot;
+    tavlin::test::TempFolder mRoot{"tavlin-skinarchive"};
 };
 
 TEST_F(SkinArchiveTest, UnpacksPicturesIntoTheFolderWhole) {
-    tavlin::test::WriteZip(mRoot + "/skin.urf", {{"111.png", "a"}, {"29.BMP", "bb"}});
+    tavlin::test::WriteZip(mRoot.File("skin.urf"), {{"111.png", "a"}, {"29.BMP", "bb"}});
     std::string error;
-    ASSERT_TRUE(tavlin::UnpackSkinArchive(mRoot + "/skin.urf", mRoot + "/skin", error)) << error;
-    EXPECT_EQ(ReadFile(mRoot + "/skin/111.png"), "a");
-    EXPECT_EQ(ReadFile(mRoot + "/skin/29.BMP"), "bb");
-    EXPECT_FALSE(fs::exists(mRoot + "/skin/1.png"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(mRoot), fs::directory_iterator()), 2);
+    ASSERT_TRUE(tavlin::UnpackSkinArchive(mRoot.File("skin.urf"), mRoot.File("skin"), error)) << error;
+    EXPECT_EQ(ReadFile(mRoot.File("skin/111.png")), "a");
+    EXPECT_EQ(ReadFile(mRoot.File("skin/29.BMP")), "bb");
+    EXPECT_FALSE(fs::exists(mRoot.File("skin/1.png")));
+    EXPECT_EQ(std::distance(fs::directory_iterator(mRoot.Path()), fs::directory_iterator()), 2);
 }
 
 TEST_F(SkinArchiveTest, RefusesHostileArchivesAndKeepsTheFolder) {
@@ -55,24 +53,24 @@ TEST_F(SkinArchiveTest, RefusesHostileArchivesAndKeepsTheFolder) {
         {{"sub/", "", AE_IFDIR}},
     };
     for (size_t i = 0; i < cases.size(); ++i) {
-        tavlin::test::WriteZip(mRoot + "/skin.urf", cases[i]);
+        tavlin::test::WriteZip(mRoot.File("skin.urf"), cases[i]);
         std::string error;
-        EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot + "/skin.urf", mRoot + "/skin", error)) << i;
+        EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot.File("skin.urf"), mRoot.File("skin"), error)) << i;
         EXPECT_FALSE(error.empty()) << i;
-        EXPECT_EQ(ReadFile(mRoot + "/skin/1.png"), "old") << i;
-        EXPECT_EQ(std::distance(fs::directory_iterator(mRoot), fs::directory_iterator()), 2) << i;
+        EXPECT_EQ(ReadFile(mRoot.File("skin/1.png")), "old") << i;
+        EXPECT_EQ(std::distance(fs::directory_iterator(mRoot.Path()), fs::directory_iterator()), 2) << i;
     }
 }
 
 TEST_F(SkinArchiveTest, RefusesArchivesOverTheLimits) {
-    tavlin::test::WriteZip(mRoot + "/skin.urf", {{"1.png", "a"}, {"2.png", "b"}, {"3.png", "c"}});
+    tavlin::test::WriteZip(mRoot.File("skin.urf"), {{"1.png", "a"}, {"2.png", "b"}, {"3.png", "c"}});
     std::string error;
-    EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot + "/skin.urf", mRoot + "/skin", error, {8u << 20, 64u << 20, 2}));
-    EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot + "/skin.urf", mRoot + "/skin", error, {8u << 20, 100, 4096}));
-    EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot + "/missing.urf", mRoot + "/skin", error));
-    std::ofstream(mRoot + "/junk.urf") << "not a zip";
-    EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot + "/junk.urf", mRoot + "/skin", error));
-    EXPECT_EQ(ReadFile(mRoot + "/skin/1.png"), "old");
+    EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot.File("skin.urf"), mRoot.File("skin"), error, {8u << 20, 64u << 20, 2}));
+    EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot.File("skin.urf"), mRoot.File("skin"), error, {8u << 20, 100, 4096}));
+    EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot.File("missing.urf"), mRoot.File("skin"), error));
+    std::ofstream(mRoot.File("junk.urf")) << "not a zip";
+    EXPECT_FALSE(tavlin::UnpackSkinArchive(mRoot.File("junk.urf"), mRoot.File("skin"), error));
+    EXPECT_EQ(ReadFile(mRoot.File("skin/1.png")), "old");
 }
 
 TEST(SkinPictureName, AcceptsOnlyElementPictures) {

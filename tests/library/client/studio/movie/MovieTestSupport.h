@@ -8,6 +8,7 @@
 #include "library/common/HelperHooks.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/studio/window/PanelTestSupport.h"
+#include "tests/support/MessagePump.h"
 
 namespace tavlin::test {
 
@@ -31,14 +32,7 @@ protected:
         PanelFixture::TearDown();
     }
     // Handles queued messages as the program's loop does, dialogs' keys first.
-    static void PumpFrame() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            if (ui::WalkPreTranslateTree(&msg)) continue;
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
+    static void PumpFrame() { PumpLikeTheLoop(); }
     // A key press and release through the loop, as a person types it.
     static void Press(win::UINT key, char32_t character = 0) {
         win::InjectKey(key, true, character);

@@ -58,6 +58,7 @@
 #include "tools/testservice/DemoCatalogue.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 namespace {
@@ -76,12 +77,6 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
         if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > tolerance) return false;
     }
     return true;
-}
-
-// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
-std::string PicturePath(const std::string& name) {
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
 }
 
 // A rectangle of the composed screen.

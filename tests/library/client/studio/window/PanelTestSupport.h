@@ -21,6 +21,7 @@
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "tests/library/client/ui/PageTestSupport.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 
@@ -97,10 +98,7 @@ protected:
     EventProbe mUiProbe{mApp.dispatcher, EventType::UserInterface, [this](Event* e) { if (mOnEvent) mOnEvent(e); }};
     EventProbe mLogicProbe{mApp.dispatcher, EventType::Logic, [this](Event* e) { if (mOnEvent) mOnEvent(e); }};
     // A file name in the folder TAVLIN_PICTURE_DIR names, else in the program folder.
-    std::string PicturePath(const std::string& name) const {
-        const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-        return (pictures ? std::string(pictures) + "/" : mHome) + name;
-    }
+    std::string PicturePath(const std::string& name) const { return test::PicturePath(name, mHome); }
 
     // The sample skin in force, for pictures a member would look at.
     void UseSampleSkin() {

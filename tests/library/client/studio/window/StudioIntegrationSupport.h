@@ -15,16 +15,11 @@
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/studio/window/StudioWindowTestSupport.h"
 #include "tools/testservice/PresenceServer.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 
 inline constexpr uint32_t kWaitMs = 5000;
-
-// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
-inline std::string PicturePath(const std::string& name) {
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
-}
 
 inline testservice::PresenceScript MemberScript() {
     testservice::PresenceScript script;

@@ -13,6 +13,7 @@
 
 // Xlib's macros clash with GoogleTest's names: included last.
 #include "tests/platform/web/webkit/ScreenCapture.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 namespace {
@@ -71,12 +72,6 @@ protected:
     std::string mSkinFolder;
     bool mOnDisplay = false;
 };
-
-// In the folder TAVLIN_PICTURE_DIR names, else in the test's temporary folder.
-std::string PicturePath(const std::string& name) {
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    return (pictures ? std::string(pictures) : ::testing::TempDir()) + "/" + name;
-}
 
 TEST_F(StudioOnXvfbTest, TheNewsPageShowsInsideTheStudio) {
     TavlinWnd* studio = OpenStudio(UsingType::Information);

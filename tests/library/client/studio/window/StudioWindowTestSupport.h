@@ -60,9 +60,9 @@ inline StudioHosts& TheStudioHosts() {
     return hosts;
 }
 
-// Pumps the messages and the queued events until done, with a generous bound of 10 s.
+// Pumps the messages and the queued events until done, with a generous bound of 60 s.
 inline bool PumpUntil(EventDispatcher& dispatcher, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);  // generous: CI machines are loaded
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         PumpMessages();

@@ -228,15 +228,18 @@ TEST_F(TavlinWndTest, ModalStepsAreCountedByKindAndTheStudioIsEnabledWhenNoneIsO
 TEST_F(TavlinWndTest, TheReconnectPromptIsReplacedAndTheNewsPageRebuiltWithTheNewSession) {
     TavlinWnd* studio = OpenStudio(UsingType::Information);
     ASSERT_NE(studio, nullptr);
-    // By handle: handles are never given out twice, while a rebuilt page may take the old one's memory.
+    // Window handles are never reused: they tell a new window from one freed before it.
+    ASSERT_NE(studio->GetActivePanel(), nullptr);
     const win::HWND firstPage = studio->GetActivePanel()->GetSafeHwnd();
     Send(EventType::Logic, LEC::LoginStatusChange, LoginStatus::LinkLost);
     PromptBox* first = studio->GetPromptBox();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->GetText(), "网络故障,正在重连中");
     EXPECT_FALSE(first->mCloseOnClick);
+    const win::HWND firstPrompt = first->GetSafeHwnd();
     Send(EventType::Logic, LEC::LoginStatusChange, LoginStatus::LinkLost);
-    EXPECT_NE(studio->GetPromptBox(), first);
+    ASSERT_NE(studio->GetPromptBox(), nullptr);
+    EXPECT_NE(studio->GetPromptBox()->GetSafeHwnd(), firstPrompt);
     EXPECT_TRUE(PumpUntil(mApp.dispatcher, [] { return Prompts().size() == 1; }));
     EXPECT_FALSE(Enabled());
 
@@ -245,6 +248,7 @@ TEST_F(TavlinWndTest, TheReconnectPromptIsReplacedAndTheNewsPageRebuiltWithTheNe
     Send(EventType::Logic, LEC::LoginStatusChange, LoginStatus::Login);
     EXPECT_TRUE(Enabled());
     EXPECT_EQ(studio->GetPromptBox(), nullptr);
+    ASSERT_NE(studio->GetActivePanel(), nullptr);
     EXPECT_NE(studio->GetActivePanel()->GetSafeHwnd(), firstPage);
     EXPECT_FALSE(win::IsWindow(firstPage));
     EXPECT_EQ(studio->GetActivePanel()->GetRuntimeClassName(), "InformationHtml");
@@ -274,7 +278,9 @@ TEST_F(TavlinWndTest, TheScriptLoadingPromptFadesOnSuccessAndClosesOnFailure) {
     Send(EventType::Logic, LEC::StartLoadingScript);
     PumpMessages();
     EXPECT_EQ(Prompts().size(), 1u);
-    EXPECT_NE(studio->GetPromptBox(), nullptr);
+    ASSERT_NE(studio->GetPromptBox(), nullptr);
+    // Window handles are never reused: they tell a new window from one freed before it.
+    const win::HWND second = studio->GetPromptBox()->GetSafeHwnd();
     bool ok = false;
     Send(EventType::Logic, LEC::EndLoadingScript, &ok);
     PumpMessages();
@@ -285,6 +291,8 @@ TEST_F(TavlinWndTest, TheScriptLoadingPromptFadesOnSuccessAndClosesOnFailure) {
     ASSERT_NE(studio->GetPromptBox(), nullptr);
     EXPECT_EQ(Prompts().size(), 1u);
     EXPECT_FALSE(Prompts()[0]->IsFading());
+    EXPECT_FALSE(win::IsWindow(second));
+    EXPECT_NE(studio->GetPromptBox()->GetSafeHwnd(), second);
     ok = true;
     Send(EventType::Logic, LEC::EndLoadingScript, &ok);
     Send(EventType::Logic, LEC::EndLoadingScript, &ok);

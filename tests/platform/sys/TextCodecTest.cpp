@@ -1,0 +1,51 @@
+#include "platform/sys/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/sys/Utf8Cases.h"
+
+namespace {
+
+TEST(TextCodecTest, EachMalformedByteStandsAloneAndOnlyWellFormedTextIsValid) {
+    for (const test::Utf8Case& c : test::Utf8Cases()) {
+        std::vector<std::string> characters;
+        std::u32string codes;
+        bool valid = true;
+        for (std::string_view rest = c.bytes; !rest.empty();) {
+            const sys::Utf8Char one = sys::DecodeUtf8Char(rest);
+            characters.emplace_back(rest.substr(0, one.length));
+            codes.push_back(one.code);
+            valid = valid && one.valid;
+            EXPECT_EQ(one.valid, one.code != U'\uFFFD') << c.name;
+            rest.remove_prefix(one.length);
+        }
+        EXPECT_EQ(characters, c.characters) << c.name;
+        EXPECT_EQ(codes, c.codes) << c.name;
+        EXPECT_EQ(sys::IsValidUtf8(c.bytes), valid) << c.name;
+    }
+}
+
+TEST(TextCodecTest, GbkRoundTripsAndAnUnconvertibleCharacterFailsOrIsReplacedOrLeftOut) {
+    std::string utf8;
+    ASSERT_TRUE(sys::GbkToUtf8("a\xD6\xD0\xCE\xC4", utf8));
+    EXPECT_EQ(utf8, "a\xE4\xB8\xAD\xE6\x96\x87");  // "a中文"
+    std::string gbk;
+    ASSERT_TRUE(sys::Utf8ToGbk(utf8, gbk));
+    EXPECT_EQ(gbk, "a\xD6\xD0\xCE\xC4");
+
+    const std::string emoji = "a\xF0\x9F\x98\x80" "b";  // no GBK counterpart
+    std::string out = "kept";
+    EXPECT_FALSE(sys::Utf8ToGbk(emoji, out));
+    EXPECT_EQ(out, "kept");
+    ASSERT_TRUE(sys::Utf8ToGbk(emoji, out, sys::Unconvertible::Replace));
+    EXPECT_EQ(out, "a?b");
+    ASSERT_TRUE(sys::Utf8ToGbk(emoji, out, sys::Unconvertible::Skip));
+    EXPECT_EQ(out, "ab");
+    // A malformed byte is one character: "a", two stray bytes, "b".
+    ASSERT_TRUE(sys::Utf8ToGbk("a\xE4\xB8" "b", out, sys::Unconvertible::Replace));
+    EXPECT_EQ(out, "a??b");
+    ASSERT_TRUE(sys::GbkToUtf8("a\xFF" "b", out, sys::Unconvertible::Replace));
+    EXPECT_EQ(out, "a?b");
+}
+
+}  // namespace
