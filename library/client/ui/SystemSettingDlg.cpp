@@ -24,8 +24,8 @@ constexpr int32_t kDialogWidth = 360, kDialogHeight = 229;
 constexpr int32_t kPageWidth = 356, kPageHeight = 193;
 constexpr gdi::ColorRef kWindowColor = 0x00FFFFFF;
 
-constexpr win::DWORD kCheckBox = ui::BS_AUTOCHECKBOX | win::WS_TABSTOP;
-constexpr win::DWORD kPushButton = ui::BS_PUSHBUTTON | win::WS_TABSTOP;
+constexpr win::DWORD kCheckBox = ui::BS_AUTOCHECKBOX | win::WS_TABSTOP | win::WS_VISIBLE;
+constexpr win::DWORD kPushButton = ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE;
 
 const ui::DialogItem kPageItems[] = {
     {"Button", SystemSettingPanel::kAutoStartId, "启动windows时自动启动塔维林", kCheckBox, 0, 20, 20, 130, 10},

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "library/client/ui/AutoStart.h"
+#include "library/client/ui/SkinManager.h"
 #include "library/client/ui/UserSetting.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/EventType.h"
@@ -12,7 +15,9 @@
 #include "library/common/UEC.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
@@ -128,6 +133,32 @@ TEST(SystemSettingDlgFailure, AnUnwritableMemberFolderIsLoggedAndKeepsApplyEnabl
     EXPECT_TRUE(win::IsWindowEnabled(panel.GetDlgItem(SystemSettingPanel::kApplyId)));
     EXPECT_TRUE(dialog.IsWindowVisible());
     dialog.DestroyWindow();
+}
+
+// The application with the program's skin manager, as the client runs it.
+class SkinnedApplication : public tavlin::test::TestApplication {
+public:
+    tavlin::SkinManager* GetSkinManager() override { return &skins; }
+    tavlin::SkinManager skins;
+};
+
+TEST(SystemSettingDlgPicture, TheSampleSkinShowsTheCheckBoxesAndButtonsOnTheCard) {
+    tavlin::test::ProgramHome home;
+    const std::string skin = "res/skin/domains/1/tavlin.urf";
+    std::filesystem::create_directories(home.Path() + "res/skin/domains/1");
+    std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, home.Path() + skin);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(800, 600));
+    SkinnedApplication app;
+    ASSERT_TRUE(app.skins.LoadLocalSkinFile(skin));
+    SystemSettingDlg dialog(nullptr);
+    ASSERT_TRUE(dialog.Create());
+    dialog.Show();
+    tavlin::test::PumpMessages();
+    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
+    const std::string png = (pictures ? std::string(pictures) : ::testing::TempDir()) + "/system_setting.png";
+    EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
+    dialog.DestroyWindow();
+    app.skins.Release();
 }
 
 }  // namespace
