@@ -153,7 +153,7 @@ void SystemSettingPanel::DrawBackground(gdi::Dc& dc) {
 }
 
 bool SystemSettingPanel::OnEraseBkgnd(win::WPARAM dc) {
-    if (dc) DrawBackground(*reinterpret_cast<gdi::Dc*>(dc));
+    if (gdi::Dc* drawn = gdi::DcFromWParam(dc)) DrawBackground(*drawn);
     return true;
 }
 
@@ -196,7 +196,9 @@ void SystemSettingDlg::Show() {
     ShowWindow(win::SW_SHOW);
 }
 
-bool SystemSettingDlg::OnEraseBkgnd(win::WPARAM) {
+bool SystemSettingDlg::OnEraseBkgnd(win::WPARAM wParam) {
+    // The client area the page does not cover.
+    if (gdi::Dc* dc = gdi::DcFromWParam(wParam)) dc->FillSolidRect(GetClientRect(), kWindowColor);
     if (mPanel && mPanel->GetSafeHwnd()) {
         win::RedrawWindow(mPanel->GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
     }
