@@ -12,8 +12,8 @@ namespace tavlin {
 namespace {
 
 const ui::DialogItem kItems[] = {
-    {"Static", MessageDlg::kTextId, "", ui::SS_CENTER, 0, 7, 14, 172, 10},
-    {"Button", ui::IDOK, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP, 0, 68, 36, 50, 14},
+    {"Static", MessageDlg::kTextId, "", ui::SS_CENTER | win::WS_VISIBLE, 0, 7, 14, 172, 10},
+    {"Button", ui::IDOK, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 68, 36, 50, 14},
 };
 
 void AddTemplate() {

@@ -17,8 +17,8 @@ constexpr int32_t kTextSkinId = 29, kLinkSkinId = 87;
 constexpr gdi::ColorRef kWindowColor = 0x00FFFFFF;
 
 const ui::DialogItem kItems[] = {
-    {"Button", ui::IDOK, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP, 0, 178, 70, 50, 14},
-    {"Button", ui::IDCANCEL, "Cancel", ui::BS_PUSHBUTTON | win::WS_TABSTOP, 0, 232, 70, 50, 14},
+    {"Button", ui::IDOK, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 178, 70, 50, 14},
+    {"Button", ui::IDCANCEL, "Cancel", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 232, 70, 50, 14},
 };
 
 void AddTemplate() {

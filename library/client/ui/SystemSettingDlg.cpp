@@ -24,8 +24,8 @@ constexpr int32_t kDialogWidth = 360, kDialogHeight = 229;
 constexpr int32_t kPageWidth = 356, kPageHeight = 193;
 constexpr gdi::ColorRef kWindowColor = 0x00FFFFFF;
 
-constexpr win::DWORD kCheckBox = ui::BS_AUTOCHECKBOX | win::WS_TABSTOP;
-constexpr win::DWORD kPushButton = ui::BS_PUSHBUTTON | win::WS_TABSTOP;
+constexpr win::DWORD kCheckBox = ui::BS_AUTOCHECKBOX | win::WS_TABSTOP | win::WS_VISIBLE;
+constexpr win::DWORD kPushButton = ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE;
 
 const ui::DialogItem kPageItems[] = {
     {"Button", SystemSettingPanel::kAutoStartId, "启动windows时自动启动塔维林", kCheckBox, 0, 20, 20, 130, 10},
@@ -153,7 +153,7 @@ void SystemSettingPanel::DrawBackground(gdi::Dc& dc) {
 }
 
 bool SystemSettingPanel::OnEraseBkgnd(win::WPARAM dc) {
-    if (dc) DrawBackground(*reinterpret_cast<gdi::Dc*>(dc));
+    if (gdi::Dc* drawn = gdi::DcFromWParam(dc)) DrawBackground(*drawn);
     return true;
 }
 
@@ -196,7 +196,9 @@ void SystemSettingDlg::Show() {
     ShowWindow(win::SW_SHOW);
 }
 
-bool SystemSettingDlg::OnEraseBkgnd(win::WPARAM) {
+bool SystemSettingDlg::OnEraseBkgnd(win::WPARAM wParam) {
+    // The client area the page does not cover.
+    if (gdi::Dc* dc = gdi::DcFromWParam(wParam)) dc->FillSolidRect(GetClientRect(), kWindowColor);
     if (mPanel && mPanel->GetSafeHwnd()) {
         win::RedrawWindow(mPanel->GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
     }

@@ -124,7 +124,12 @@ private:
         const win::RECT client = Client();
         if (Type() == BS_GROUPBOX) return;
         if (Type() == BS_OWNERDRAW && !skin::HasControlSkin(Hwnd(), skin::kButtonCut)) return;
-        if ((IsCheck() || IsRadio()) && !skin::HasControlSkin(Hwnd(), skin::kCheckCut)) {
+        if (IsCheck() || IsRadio()) {
+            // A skinned face carries its caption in the picture: the cue goes round the face, not through it.
+            if (skin::HasControlSkin(Hwnd(), skin::kCheckCut)) {
+                DrawFocusCue(dc, client);
+                return;
+            }
             const gdi::Size extent = dc.GetTextExtent(win::GetWindowText(Hwnd()));
             const int32_t top = std::max(0, (client.Height() - extent.cy) / 2 - 1);
             DrawFocusCue(dc, win::RECT{kBoxSize + 2, top, std::min(client.right, kBoxSize + 6 + extent.cx),

@@ -65,4 +65,21 @@ TEST_F(FocusCueTest, AFocusedControlLooksDifferentInsideItsRectangle) {
     }
 }
 
+TEST_F(FocusCueTest, TheCueOfASkinnedCheckBoxGoesRoundItsPictureNotThroughIt) {
+    const win::HWND box = Make("Button", "", ui::BS_AUTOCHECKBOX | win::WS_TABSTOP, {20, 20, 140, 33}, 30);
+    skin::SkinLibrary::Instance().SetWindowSkin(box, skin::kCheckCut.type, 500, 0);
+    win::SetFocus(parent);
+    const std::vector<uint32_t> unfocused = Pixels(box);
+    win::SetFocus(box);
+    const std::vector<uint32_t> focused = Pixels(box);
+    EXPECT_NE(focused, unfocused);
+    constexpr int32_t kWidth = 120, kHeight = 13;
+    ASSERT_EQ(focused.size(), static_cast<size_t>(kWidth * kHeight));
+    int changedInside = 0;
+    for (int32_t y = 1; y < kHeight - 1; ++y)
+        for (int32_t x = 1; x < kWidth - 1; ++x) changedInside += focused[y * kWidth + x] != unfocused[y * kWidth + x];
+    EXPECT_EQ(changedInside, 0);
+    win::DestroyWindow(box);
+}
+
 }  // namespace

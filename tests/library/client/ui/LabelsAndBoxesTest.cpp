@@ -18,6 +18,7 @@
 #include "library/common/LEC.h"
 #include "library/common/TrackUiData.h"
 #include "platform/gdi/FontFace.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/StringTable.h"
@@ -74,18 +75,25 @@ TEST_F(LabelsAndBoxesTest, TheLoadingLabelWaitsOneIntervalThenCyclesItsDots) {
 
 TEST_F(LabelsAndBoxesTest, TheMessageBoxIsTitledWithTheProgramNameAndShowsItsText) {
     static std::string title, text;
+    static bool shown = false;
     ui::SetHeadlessModalLoops(true);
     // Reads the box once its loop runs, then answers it.
     win::SetTimer(nullptr, 0, 0, [](win::HWND, win::UINT, uintptr_t id, win::DWORD) {
         win::KillTimer(nullptr, id);
         const win::HWND box = win::GetActiveWindow();
         title = win::GetWindowText(box);
-        text = win::GetWindowText(ui::Wnd::FromHandlePermanent(box)->GetDlgItem(tavlin::MessageDlg::kTextId));
+        ui::Wnd* dialog = ui::Wnd::FromHandlePermanent(box);
+        text = win::GetWindowText(dialog->GetDlgItem(tavlin::MessageDlg::kTextId));
+        shown = win::IsWindowVisible(dialog->GetDlgItem(tavlin::MessageDlg::kTextId)) &&
+                win::IsWindowVisible(dialog->GetDlgItem(ui::IDOK));
+        win::UpdateWindow(box);
+        gdi::WriteScreenPng(::testing::TempDir() + "message_box.png");
         win::PostMessage(box, win::WM_COMMAND, ui::IDOK, 0);
     });
     tavlin::MessageDlg::ShowModal("密码错误");
     EXPECT_EQ(title, "塔维林");
     EXPECT_EQ(text, "密码错误");
+    EXPECT_TRUE(shown);
 
     ui::SetHeadlessModalLoops(false);
     int asked = 0;
@@ -165,6 +173,7 @@ TEST_F(LabelsAndBoxesTest, ThePointsBoxLinkOpensTheArticleOnTheWebHost) {
     EXPECT_EQ(box.GetWindowRect().Width(), 400);
     EXPECT_EQ(win::GetWindowText(box.GetLink().GetSafeHwnd()), "上传动画可以获得积分!");
     EXPECT_FALSE(win::IsWindowVisible(box.GetDlgItem(ui::IDCANCEL)));
+    EXPECT_TRUE(win::GetWindowLongPtr(box.GetDlgItem(ui::IDOK), win::GWL_STYLE) & win::WS_VISIBLE);
     box.GetLink().SendMessage(win::WM_LBUTTONDOWN, 0, 0);
 
     for (int i = 0; i < 500 && !std::filesystem::exists(record); ++i) {

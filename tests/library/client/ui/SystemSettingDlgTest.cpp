@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "library/client/ui/AutoStart.h"
+#include "library/client/ui/SkinManager.h"
 #include "library/client/ui/UserSetting.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/EventType.h"
@@ -12,7 +15,10 @@
 #include "library/common/UEC.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/gdi/WindowDc.h"
 #include "platform/win/Window.h"
+#include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
@@ -130,4 +136,63 @@ TEST(SystemSettingDlgFailure, AnUnwritableMemberFolderIsLoggedAndKeepsApplyEnabl
     dialog.DestroyWindow();
 }
 
+// The application with the program's skin manager, as the client runs it.
+class SkinnedApplication : public tavlin::test::TestApplication {
+public:
+    tavlin::SkinManager* GetSkinManager() override { return &skins; }
+    tavlin::SkinManager skins;
+};
+
+// In a window's rectangle of the screen: the rows that are near black from edge to edge (the desktop
+// through a part left unpainted) and the pixels darker than the page's light colours (text and marks).
+struct Shades {
+    int blackRows = 0;
+    int dark = 0;
+};
+Shades CountShades(const std::vector<uint32_t>& screen, int32_t width, const win::RECT& rect) {
+    Shades shades;
+    for (int32_t y = rect.top; y < rect.bottom; ++y) {
+        bool black = true;
+        for (int32_t x = rect.left; x < rect.right; ++x) {
+            const uint32_t pixel = screen[static_cast<size_t>(y * width + x)];
+            const int red = (pixel >> 16) & 0xFF, green = (pixel >> 8) & 0xFF, blue = pixel & 0xFF;
+            black = black && red < 16 && green < 16 && blue < 16;
+            if (red + green + blue < 3 * 160) ++shades.dark;
+        }
+        if (black) ++shades.blackRows;
+    }
+    return shades;
+}
+
+TEST(SystemSettingDlgPicture, TheSampleSkinShowsEveryControlOnAWholeCard) {
+    tavlin::test::ProgramHome home;
+    const std::string skin = "res/skin/domains/1/tavlin.urf";
+    std::filesystem::create_directories(home.Path() + "res/skin/domains/1");
+    std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, home.Path() + skin);
+    constexpr int32_t kWidth = 800, kHeight = 600;
+    win::UseDisplayBackend(win::CreateHeadlessBackend(kWidth, kHeight));
+    gdi::InstallWindowDcHooks();
+    SkinnedApplication app;
+    ASSERT_TRUE(app.skins.LoadLocalSkinFile(skin));
+    SystemSettingDlg dialog(nullptr);
+    ASSERT_TRUE(dialog.Create());
+    dialog.Show();
+    tavlin::test::PumpMessages();
+    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
+    const std::string png = (pictures ? std::string(pictures) : ::testing::TempDir()) + "/system_setting.png";
+    EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
+
+    const std::vector<uint32_t> screen = win::ComposeScreen({kWidth, kHeight});
+    EXPECT_EQ(CountShades(screen, kWidth, dialog.GetWindowRect()).blackRows, 0) << png;
+    SystemSettingPanel& panel = *dialog.GetPanel();
+    for (int id : {SystemSettingPanel::kAutoStartId, SystemSettingPanel::kAutoLoginId, SystemSettingPanel::kUseSoundId,
+                   SystemSettingPanel::kShowSelfId, ui::IDOK, ui::IDCANCEL, SystemSettingPanel::kApplyId}) {
+        const win::HWND control = panel.GetDlgItem(id);
+        EXPECT_TRUE(win::IsWindowVisible(control)) << id;
+        EXPECT_GT(CountShades(screen, kWidth, tavlin::WndMethod::GetWindowRect(control)).dark, 20) << id << " " << png;
+    }
+    dialog.DestroyWindow();
+    app.skins.Release();
+    win::SetDcHooks({});
+}
 }  // namespace
