@@ -164,12 +164,12 @@ std::string BubbleFrameWnd::WrapText(int32_t columns, const std::string& source)
     int32_t column = 0;
     std::string_view rest = source;
     while (!rest.empty()) {
+        const TextChar c = FirstTextChar(rest);  // as the size row counts
         // A closing mark stays at the end of its line rather than start a line of its own.
-        if (column >= columns && !(column <= columns + 1 && IsClosingMark(rest.substr(0, CharLength(rest))))) {
+        if (column >= columns && !(column <= columns + 1 && IsClosingMark(rest.substr(0, c.length)))) {
             out += '\n';
             column = 0;
         }
-        const TextChar c = FirstTextChar(rest);  // as the size row counts
         out.append(rest.substr(0, c.length));
         column += static_cast<int32_t>(c.width);
         rest.remove_prefix(c.length);

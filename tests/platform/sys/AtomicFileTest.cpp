@@ -46,7 +46,7 @@ TEST_F(AtomicFileTest, StaleTemporariesOfGoneWritersAreRemoved) {
         ::_exit(0);
     }
     ASSERT_GT(alive, 0);
-    fs::create_directories(mFolder + "/sub/deeper");
+    fs::create_directories(mFolder.File("sub/deeper"));
     const std::string dead = std::to_string(gone);
     const std::vector<std::string> stale = {"a.mpg.tmp" + dead + "-0", "sub/b.ini.tmp" + dead + "-12",
                                             "sub/deeper/c.tmp" + dead + "-3"};
@@ -57,11 +57,11 @@ TEST_F(AtomicFileTest, StaleTemporariesOfGoneWritersAreRemoved) {
                                            "h.tmp" + dead + "-",
                                            "i.tmp" + dead + "-1x",
                                            "movie.mpg"};
-    for (const std::string& name : stale) std::ofstream(mFolder + "/" + name) << "x";
-    for (const std::string& name : kept) std::ofstream(mFolder + "/" + name) << "x";
-    EXPECT_EQ(sys::RemoveStaleTemporaries(mFolder), stale.size());
-    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(mFolder + "/" + name)) << name;
-    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(mFolder + "/" + name)) << name;
+    for (const std::string& name : stale) std::ofstream(mFolder.File(name)) << "x";
+    for (const std::string& name : kept) std::ofstream(mFolder.File(name)) << "x";
+    EXPECT_EQ(sys::RemoveStaleTemporaries(mFolder.Path()), stale.size());
+    for (const std::string& name : stale) EXPECT_FALSE(fs::exists(mFolder.File(name))) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(fs::exists(mFolder.File(name))) << name;
     ::kill(alive, SIGKILL);
     ::waitpid(alive, nullptr, 0);
 }
@@ -84,7 +84,7 @@ TEST_F(AtomicFileTest, AWritePastTheSizeLimitFailsAndKeepsTheOldFile) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     std::ifstream in(mPath);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "OLD");
-    EXPECT_EQ(std::distance(fs::directory_iterator(mFolder), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(mFolder.Path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(AtomicFileTest, ALinkAtThePathIsReplacedAndItsTargetLeftAlone) {
