@@ -198,14 +198,16 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
     })) << "the tip shows " << tipColours << " colours";
     WritePart(screen, win::RECT{0, 0, std::max(tipPlace.right, 300), tipPlace.bottom + 20}, "x11_tray_tip.png");
 
-    // A right click opens the menu; the tip goes.
+    // A right click opens the menu; the tip goes. The menu is told by its layout width: the figure's
+    // own windows may come up beside it at any time after signing in.
+    constexpr int kMenuWidth = 119;
     const std::set<::Window> before = mDesk.Shown();
     ASSERT_TRUE(mDesk.Xdotool({"click", "3"}));
     ::Window menu = 0;
     ASSERT_TRUE(WaitUntil(60, [&] {
         for (const ::Window window : mDesk.Shown()) {
             const win::RECT at = mDesk.Place(window);
-            if (!before.count(window) && at.Width() >= 60 && at.Height() >= 60) menu = window;
+            if (!before.count(window) && at.Width() == kMenuWidth && at.Height() >= 60) menu = window;
         }
         return menu != 0;
     })) << "no menu\n" << Log();
