@@ -179,7 +179,8 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
 
     // The first figure loaded brings up the master window, which takes the focus: the menu is opened
     // after it, so that only the steps below move the focus.
-    ASSERT_TRUE(WaitUntil(120, [&] { return OfWidth(282) != 0; })) << "no master window\n" << Log();
+    constexpr int kMasterWidth = 282;  // its layout width
+    ASSERT_TRUE(WaitUntil(120, [&] { return OfWidth(kMasterWidth) != 0; })) << "no master window\n" << Log();
 
     // The pointer resting on the icon shows the tip in a window of its own, painted.
     XRaiseWindow(mDesk.Display(), mDesk.Panel());
