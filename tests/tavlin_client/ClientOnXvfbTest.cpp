@@ -177,6 +177,11 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
         return mDesk.Title(icon) == tip;
     })) << "tip \"" << mDesk.Title(icon) << "\"\n" << Log();
 
+    // The first figure loaded brings up the master window, which takes the focus: the menu is opened
+    // after it, so that only the steps below move the focus.
+    constexpr int kMasterWidth = 282;  // its layout width
+    ASSERT_TRUE(WaitUntil(120, [&] { return OfWidth(kMasterWidth) != 0; })) << "no master window\n" << Log();
+
     // The pointer resting on the icon shows the tip in a window of its own, painted.
     XRaiseWindow(mDesk.Display(), mDesk.Panel());
     const win::RECT place = mDesk.Place(icon);
@@ -198,14 +203,16 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
     })) << "the tip shows " << tipColours << " colours";
     WritePart(screen, win::RECT{0, 0, std::max(tipPlace.right, 300), tipPlace.bottom + 20}, "x11_tray_tip.png");
 
-    // A right click opens the menu; the tip goes.
+    // A right click opens the menu; the tip goes. The menu is told by its layout width: the figure's
+    // own windows may come up beside it at any time after signing in.
+    constexpr int kMenuWidth = 119;
     const std::set<::Window> before = mDesk.Shown();
     ASSERT_TRUE(mDesk.Xdotool({"click", "3"}));
     ::Window menu = 0;
     ASSERT_TRUE(WaitUntil(60, [&] {
         for (const ::Window window : mDesk.Shown()) {
             const win::RECT at = mDesk.Place(window);
-            if (!before.count(window) && at.Width() >= 60 && at.Height() >= 60) menu = window;
+            if (!before.count(window) && at.Width() == kMenuWidth && at.Height() >= 60) menu = window;
         }
         return menu != 0;
     })) << "no menu\n" << Log();
@@ -219,6 +226,19 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
     EXPECT_TRUE(menuPlace.Intersect(place).IsEmpty()) << "the menu covers the icon";
     WritePart(screen, win::RECT{0, 0, std::max(menuPlace.right + 20, 300), std::min(menuPlace.bottom + 20, 768)},
               "x11_tray_menu.png");
+
+    // Escape closes the menu once it holds the keyboard; a right click opens it again.
+    const auto focus = [&] {
+        ::Window window = 0;
+        int revert = 0;
+        XGetInputFocus(mDesk.Display(), &window, &revert);
+        return window;
+    };
+    ASSERT_TRUE(WaitUntil(60, [&] { return focus() == menu; })) << "the menu has no keyboard\n" << Log();
+    ASSERT_TRUE(mDesk.Xdotool({"key", "Escape"}));
+    EXPECT_TRUE(WaitUntil(60, [&] { return !mDesk.Shown().count(menu); })) << "Escape leaves the menu\n" << Log();
+    ASSERT_TRUE(mDesk.Xdotool({"click", "3"}));
+    ASSERT_TRUE(WaitUntil(60, [&] { return mDesk.Shown().count(menu) && focus() == menu; })) << "no menu\n" << Log();
 
     // Another program's window takes the focus: the menu goes, the other window stays.
     const ::Window other = mDesk.MakeWindow(win::RECT{700, 40, 900, 140}, 0x4080C0);

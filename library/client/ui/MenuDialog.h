@@ -33,6 +33,8 @@ public:
     static void InitCommandSkins();
 
     bool OnInitDialog() override;
+    // Escape closes the menu (hidden, kept for the next show).
+    void OnCancel() override { Hide(); }
 
     // The controls shown, top to bottom (buttons and separators).
     const std::vector<ui::Wnd*>& GetItems() const { return mItems; }

@@ -17,6 +17,7 @@
 #include "library/common/UEC.h"
 #include "platform/gdi/Image.h"
 #include "platform/skin/SkinLibrary.h"
+#include "platform/ui/Wnd.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
@@ -208,6 +209,34 @@ TEST_F(MenuDialogTest, FocusElsewhereHidesTheMenuInTheNextFrame) {
     mApp.Tick(33);
     EXPECT_FALSE(menu.IsWindowVisible());
     EXPECT_EQ(menu.GetWatchTaskId(), 0);
+}
+
+TEST_F(MenuDialogTest, EscapeHidesTheMenuWhereverItsFocusIs) {
+    // Keys as the client's loop takes them: through the windows' own key handling first.
+    const auto pressEscape = [] {
+        win::InjectKey(win::VK_ESCAPE, true, 0x1B);
+        win::InjectKey(win::VK_ESCAPE, false);
+        win::MSG msg;
+        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
+            if (ui::WalkPreTranslateTree(&msg)) continue;
+            win::TranslateMessage(&msg);
+            win::DispatchMessage(&msg);
+        }
+    };
+    MenuDialog& menu = Show(kItemSeparatorItem);
+    tavlin::test::PumpMessages();
+    ASSERT_TRUE(menu.IsWindowVisible());
+    pressEscape();
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_TRUE(win::IsWindow(menu.GetSafeHwnd()));
+    EXPECT_EQ(menu.GetWatchTaskId(), 0);
+    EXPECT_TRUE(mCommands.ids.empty());
+
+    Show(kItemSeparatorItem);
+    win::SetFocus(menu.GetItems()[2]->GetSafeHwnd());
+    pressEscape();
+    EXPECT_FALSE(menu.IsWindowVisible());
+    EXPECT_TRUE(mCommands.ids.empty());
 }
 
 TEST_F(MenuDialogTest, TheCloseBoxOnlyHides) {
