@@ -119,6 +119,22 @@ protected:
         return 0;
     }
 
+    // Waits (at most a minute) for the tray menu, a window not in `before`, and gives it (0 when none
+    // came). The menu is told by its layout width: the figure's own windows may come up beside it at any
+    // time after signing in.
+    ::Window NewMenu(const std::set<::Window>& before) {
+        constexpr int kMenuWidth = 119;
+        ::Window menu = 0;
+        WaitUntil(60, [&] {
+            for (const ::Window window : mDesk.Shown()) {
+                const win::RECT at = mDesk.Place(window);
+                if (!before.count(window) && at.Width() == kMenuWidth && at.Height() >= 60) menu = window;
+            }
+            return menu != 0;
+        });
+        return menu;
+    }
+
     // Waits (at most `seconds`) until the window is painted: enough strongly coloured pixels (buttons,
     // pictures), settled, nothing black.
     bool Painted(web::Screen& screen, ::Window window, int seconds, int colouredAtLeast) {
@@ -203,19 +219,11 @@ TEST_F(ClientOnXvfbTest, TrayIconTellsThePointsOnHoverAndItsMenuGoesWhenAnotherP
     })) << "the tip shows " << tipColours << " colours";
     WritePart(screen, win::RECT{0, 0, std::max(tipPlace.right, 300), tipPlace.bottom + 20}, "x11_tray_tip.png");
 
-    // A right click opens the menu; the tip goes. The menu is told by its layout width: the figure's
-    // own windows may come up beside it at any time after signing in.
-    constexpr int kMenuWidth = 119;
+    // A right click opens the menu; the tip goes.
     const std::set<::Window> before = mDesk.Shown();
     ASSERT_TRUE(mDesk.Xdotool({"click", "3"}));
-    ::Window menu = 0;
-    ASSERT_TRUE(WaitUntil(60, [&] {
-        for (const ::Window window : mDesk.Shown()) {
-            const win::RECT at = mDesk.Place(window);
-            if (!before.count(window) && at.Width() == kMenuWidth && at.Height() >= 60) menu = window;
-        }
-        return menu != 0;
-    })) << "no menu\n" << Log();
+    const ::Window menu = NewMenu(before);
+    ASSERT_NE(menu, 0u) << "no menu\n" << Log();
     const win::RECT menuPlace = mDesk.Place(menu);
     size_t menuColours = 0;
     EXPECT_TRUE(WaitUntil(30, [&] {
@@ -271,14 +279,7 @@ TEST_F(ClientOnXvfbTest, WithAStatusNotifierWatcherTheTrayIconIsAnItemWhoseMenuO
     // The host asks for the menu (on X the menu opens at the pointer, where the host's click was).
     const std::set<::Window> before = mDesk.Shown();
     ASSERT_TRUE(watcher.Call(item, "ContextMenu", 500, 300));
-    ::Window menu = 0;
-    ASSERT_TRUE(WaitUntil(60, [&] {
-        for (const ::Window window : mDesk.Shown()) {
-            const win::RECT at = mDesk.Place(window);
-            if (!before.count(window) && at.Width() >= 60 && at.Height() >= 60) menu = window;
-        }
-        return menu != 0;
-    })) << "no menu\n" << Log();
+    ASSERT_NE(NewMenu(before), 0u) << "no menu\n" << Log();
     EXPECT_EQ(::kill(mClient, 0), 0) << "the client ended";
 }
 
