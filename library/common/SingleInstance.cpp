@@ -55,7 +55,7 @@ bool SingleInstance::Check(CommandLine& commandLine, int argc, const char* const
         // Unguarded, two clients would write the same files.
         const std::string line =
             "no private folder for the lock of the running client (XDG_RUNTIME_DIR/tavlin and the cache "
-            "folder's tavlin must be folders of this user with mode 0700): the client does not start";
+            "folder's tavlin/lock must be folders of this user with mode 0700): the client does not start";
         TV_LOG_ERROR(line);
         std::fprintf(stderr, "tavlin: %s\n", line.c_str());
         gNoLock = true;

@@ -27,8 +27,15 @@ bool IsLockFolder(const std::string& path) {
            (info.st_mode & 0777) == 0700;
 }
 
-// The runtime folder's "tavlin", else "tavlin" in the member's cache folder; empty when neither is
-// fit for locks.
+// A real folder of this user (not a link), made with mode 0700 when missing.
+bool IsOwnFolder(const std::string& path) {
+    if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid();
+}
+
+// The runtime folder's "tavlin", else "tavlin/lock" in the member's cache folder (its "tavlin" also
+// holds downloads, so it need not be private itself); empty when neither is fit for locks.
 std::string LockFolder() {
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
         std::string dir = std::string(runtime) + "/tavlin";
@@ -42,7 +49,8 @@ std::string LockFolder() {
     }
     if (cache.empty()) return {};
     if (::mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) return {};
-    std::string dir = cache + "/tavlin";
+    if (!IsOwnFolder(cache + "/tavlin")) return {};
+    std::string dir = cache + "/tavlin/lock";
     return IsLockFolder(dir) ? dir : std::string();
 }
 

@@ -101,13 +101,37 @@ TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
         EXPECT_EQ(sys::NamedMutex::Create("single.tavlin").error, sys::kErrorAlreadyExists);
         const bool inRuntime = std::filesystem::exists(dir + "/single.tavlin.lock");
         EXPECT_EQ(inRuntime, std::string(c.name) == "ours");
-        EXPECT_EQ(std::filesystem::exists(cache + "/tavlin/single.tavlin.lock"), !inRuntime);
+        EXPECT_EQ(std::filesystem::exists(cache + "/tavlin/lock/single.tavlin.lock"), !inRuntime);
         first.handle.reset();
         if (oldCache)
             ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
         else
             ::unsetenv("XDG_CACHE_HOME");
     }
+}
+
+// The cache's "tavlin" holds the downloads and may be open to read (0755): the lock still has a
+// private folder of its own inside it.
+TEST(NamedMutex, TheCacheFolderOfTheDownloadsStillHoldsAPrivateLockFolder) {
+    PrivateEnv env;
+    const char* oldCache = std::getenv("XDG_CACHE_HOME");
+    const std::string savedCache = oldCache ? oldCache : "";
+    const std::string cache = env.Root() + "/cache";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((cache + "/tavlin").c_str(), 0755), 0);
+    ASSERT_TRUE(std::ofstream(env.Root() + "/run/tavlin").good());
+    auto first = sys::NamedMutex::Create("single.tavlin");
+    EXPECT_TRUE(first.handle);
+    EXPECT_EQ(sys::NamedMutex::Create("single.tavlin").error, sys::kErrorAlreadyExists);
+    struct stat info {};
+    ASSERT_EQ(::lstat((cache + "/tavlin/lock").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    first.handle.reset();
+    if (oldCache)
+        ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(NamedMutex, NoFitFolderGivesNoLock) {
@@ -118,6 +142,7 @@ TEST(NamedMutex, NoFitFolderGivesNoLock) {
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((cache + "/tavlin").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((cache + "/tavlin/lock").c_str(), 0755), 0);
     ASSERT_TRUE(std::ofstream(env.Root() + "/run/tavlin").good());
     EXPECT_FALSE(sys::NamedMutex::Create("single.tavlin").handle);
     if (oldCache)
