@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,19 +46,29 @@ size_t Colours(const web::Screen& screen, const win::RECT& part, size_t enough =
 }
 
 // A private session bus for the clients of this test program, its address (empty when none can start);
-// this process's own environment keeps no trace of it.
+// this process's own environment keeps no trace of it. Starting the bus sets its address and clears
+// DISPLAY and XDG_RUNTIME_DIR among others: every later test of the program would lose its runtime
+// folder (and so its lock folder), so all of them are put back.
 std::string PrivateBusAddress() {
     static const std::string address = [] {
-        const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        const std::string saved = old ? old : "";
+        static constexpr const char* kCleared[] = {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
+                                                   "DBUS_STARTER_ADDRESS",     "DBUS_STARTER_BUS_TYPE",
+                                                   "DISPLAY",                  "XDG_RUNTIME_DIR"};
+        std::vector<std::optional<std::string>> saved;
+        for (const char* name : kCleared) {
+            const char* value = std::getenv(name);
+            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+        }
         GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
         g_test_dbus_up(bus);
         const char* made = g_test_dbus_get_bus_address(bus);
         std::string result = made ? made : "";
-        if (old)
-            ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
-        else
-            ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        for (size_t i = 0; i < std::size(kCleared); ++i) {
+            if (saved[i])
+                ::setenv(kCleared[i], saved[i]->c_str(), 1);
+            else
+                ::unsetenv(kCleared[i]);
+        }
         return result;
     }();
     return address;
