@@ -94,8 +94,8 @@ TEST(SingleInstance, NoLockAtAllRefusesToStart) {
     char pattern[] = "/tmp/tavlin-single-XXXXXX";
     const std::string dir = ::mkdtemp(pattern);
     { std::ofstream(dir + "/run") << "a file"; }
-    std::filesystem::create_directories(dir + "/cache/tavlin");
-    std::filesystem::permissions(dir + "/cache/tavlin", std::filesystem::perms(0755));
+    std::filesystem::create_directories(dir + "/cache/tavlin/lock");
+    std::filesystem::permissions(dir + "/cache/tavlin/lock", std::filesystem::perms(0755));
     const char* names[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
     std::string saved[2];
     bool had[2];
