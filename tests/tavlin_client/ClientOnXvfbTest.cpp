@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -46,32 +48,29 @@ size_t Colours(const web::Screen& screen, const win::RECT& part, size_t enough =
 }
 
 // A private session bus for the clients of this test program, its address (empty when none can start);
-// this process's own environment keeps no trace of it. Starting the bus sets its address and clears
-// DISPLAY and XDG_RUNTIME_DIR among others: every later test of the program would lose its runtime
-// folder (and so its lock folder), so all of them are put back.
+// this process's own environment keeps no trace of it. The bus is its own program started through a
+// shell: a bus helper forked from this process would end through the sanitizer's exit check, which can
+// wait for ever on a lock another thread of this process held at the fork (and keep the test's output
+// open).
 std::string PrivateBusAddress() {
-    static const std::string address = [] {
-        static constexpr const char* kCleared[] = {"DBUS_SESSION_BUS_ADDRESS", "DBUS_SYSTEM_BUS_ADDRESS",
-                                                   "DBUS_STARTER_ADDRESS",     "DBUS_STARTER_BUS_TYPE",
-                                                   "DISPLAY",                  "XDG_RUNTIME_DIR"};
-        std::vector<std::optional<std::string>> saved;
-        for (const char* name : kCleared) {
-            const char* value = std::getenv(name);
-            saved.push_back(value ? std::optional<std::string>(value) : std::nullopt);
+    struct Bus {
+        std::string address;
+        pid_t pid = 0;
+        Bus() {
+            FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+            if (!out) return;
+            char line[512];
+            if (std::fgets(line, sizeof line, out)) address = std::string(line, std::strcspn(line, "\n"));
+            if (std::fgets(line, sizeof line, out)) pid = static_cast<pid_t>(std::atoi(line));
+            ::pclose(out);
+            if (pid <= 0) address.clear();
         }
-        GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(bus);
-        const char* made = g_test_dbus_get_bus_address(bus);
-        std::string result = made ? made : "";
-        for (size_t i = 0; i < std::size(kCleared); ++i) {
-            if (saved[i])
-                ::setenv(kCleared[i], saved[i]->c_str(), 1);
-            else
-                ::unsetenv(kCleared[i]);
+        ~Bus() {
+            if (pid > 0) ::kill(pid, SIGTERM);
         }
-        return result;
-    }();
-    return address;
+    };
+    static const Bus bus;
+    return bus.address;
 }
 
 // The client program as a process on an X desktop with a tray, against the stand-in service with
