@@ -1,7 +1,10 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -54,13 +57,28 @@ protected:
         UiTest::TearDown();
     }
 
-    static GTestDBus* Bus() {
-        static GTestDBus* bus = [] {
-            GTestDBus* made = g_test_dbus_new(G_TEST_DBUS_NONE);
-            g_test_dbus_up(made);  // sets DBUS_SESSION_BUS_ADDRESS
-            return g_test_dbus_get_bus_address(made) ? made : nullptr;
-        }();
-        return bus;
+    // A private session bus, a dbus-daemon of its own (not a helper forked from this sanitized program,
+    // which could hang at its exit), named in DBUS_SESSION_BUS_ADDRESS; null when none can start.
+    static const char* Bus() {
+        struct Daemon {
+            std::string address;
+            pid_t pid = 0;
+            Daemon() {
+                FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
+                if (!out) return;
+                char line[512];
+                if (std::fgets(line, sizeof line, out)) address = std::string(line, std::strcspn(line, "\n"));
+                if (std::fgets(line, sizeof line, out)) pid = static_cast<pid_t>(std::atoi(line));
+                ::pclose(out);
+                if (pid <= 0) address.clear();
+                if (!address.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+            }
+            ~Daemon() {
+                if (pid > 0) ::kill(pid, SIGTERM);
+            }
+        };
+        static const Daemon daemon;
+        return daemon.address.empty() ? nullptr : daemon.address.c_str();
     }
 
     template <class Condition>
@@ -92,7 +110,7 @@ TEST_F(SniTrayTest, WithoutAWatcherThereIsNoItemTray) {
 }
 
 TEST_F(SniTrayTest, TheItemCarriesTheIconAndTipAndItsClicksReachTheOwner) {
-    TestWatcher watcher(g_test_dbus_get_bus_address(Bus()));
+    TestWatcher watcher(Bus());
     std::unique_ptr<ui::TrayBackend> tray = ui::CreateSniTray();
     ASSERT_NE(tray, nullptr);
     EXPECT_EQ(tray->Name(), "sni");
