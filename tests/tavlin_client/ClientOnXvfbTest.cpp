@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +22,7 @@
 #include "tests/platform/ui/TestWatcher.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
+#include "tests/support/PrivateBus.h"
 #include "tests/tavlin_client/XDesktop.h"
 #include "tests/platform/web/webkit/ScreenCapture.h"
 
@@ -45,32 +44,6 @@ size_t Colours(const web::Screen& screen, const win::RECT& part, size_t enough =
     for (int y = part.top; y < part.bottom && seen.size() < enough; ++y)
         for (int x = part.left; x < part.right && seen.size() < enough; ++x) seen.insert(screen.At(x, y));
     return seen.size();
-}
-
-// A private session bus for the clients of this test program, its address (empty when none can start);
-// this process's own environment keeps no trace of it. The bus is its own program started through a
-// shell: a bus helper forked from this process would end through the sanitizer's exit check, which can
-// wait for ever on a lock another thread of this process held at the fork (and keep the test's output
-// open).
-std::string PrivateBusAddress() {
-    struct Bus {
-        std::string address;
-        pid_t pid = 0;
-        Bus() {
-            FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-            if (!out) return;
-            char line[512];
-            if (std::fgets(line, sizeof line, out)) address = std::string(line, std::strcspn(line, "\n"));
-            if (std::fgets(line, sizeof line, out)) pid = static_cast<pid_t>(std::atoi(line));
-            ::pclose(out);
-            if (pid <= 0) address.clear();
-        }
-        ~Bus() {
-            if (pid > 0) ::kill(pid, SIGTERM);
-        }
-    };
-    static const Bus bus;
-    return bus.address;
 }
 
 // The client program as a process on an X desktop with a tray, against the stand-in service with

@@ -1,10 +1,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -13,6 +10,7 @@
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
 #include "tests/platform/ui/TestWatcher.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
 namespace {
@@ -57,28 +55,12 @@ protected:
         UiTest::TearDown();
     }
 
-    // A private session bus, a dbus-daemon of its own (not a helper forked from this sanitized program,
-    // which could hang at its exit), named in DBUS_SESSION_BUS_ADDRESS; null when none can start.
+    // A private session bus named in DBUS_SESSION_BUS_ADDRESS; null when none can start.
     static const char* Bus() {
-        struct Daemon {
-            std::string address;
-            pid_t pid = 0;
-            Daemon() {
-                FILE* out = ::popen("dbus-daemon --session --fork --print-address=1 --print-pid=1 2>/dev/null", "r");
-                if (!out) return;
-                char line[512];
-                if (std::fgets(line, sizeof line, out)) address = std::string(line, std::strcspn(line, "\n"));
-                if (std::fgets(line, sizeof line, out)) pid = static_cast<pid_t>(std::atoi(line));
-                ::pclose(out);
-                if (pid <= 0) address.clear();
-                if (!address.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-            }
-            ~Daemon() {
-                if (pid > 0) ::kill(pid, SIGTERM);
-            }
-        };
-        static const Daemon daemon;
-        return daemon.address.empty() ? nullptr : daemon.address.c_str();
+        const std::string& address = tavlin::test::PrivateBusAddress();
+        if (address.empty()) return nullptr;
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+        return address.c_str();
     }
 
     template <class Condition>
