@@ -15,6 +15,7 @@
 #include "platform/sys/Process.h"
 #include "platform/win/Remote.h"
 #include "platform/win/Window.h"
+#include "tests/ScopedEnv.h"
 
 namespace {
 
@@ -96,16 +97,8 @@ TEST(SingleInstance, NoLockAtAllRefusesToStart) {
     { std::ofstream(dir + "/run") << "a file"; }
     std::filesystem::create_directories(dir + "/cache/tavlin/lock");
     std::filesystem::permissions(dir + "/cache/tavlin/lock", std::filesystem::perms(0755));
-    const char* names[] = {"XDG_RUNTIME_DIR", "XDG_CACHE_HOME"};
-    std::string saved[2];
-    bool had[2];
-    for (int i = 0; i < 2; ++i) {
-        const char* old = std::getenv(names[i]);
-        had[i] = old != nullptr;
-        saved[i] = old ? old : "";
-    }
-    ::setenv("XDG_RUNTIME_DIR", (dir + "/run").c_str(), 1);
-    ::setenv("XDG_CACHE_HOME", (dir + "/cache").c_str(), 1);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", dir + "/run");
+    ScopedEnv cacheHome("XDG_CACHE_HOME", dir + "/cache");
     tavlin::SingleInstance::ResetForTests();
     tavlin::CommandLine commandLine;
     const char* args[] = {"tavlin"};
@@ -113,12 +106,6 @@ TEST(SingleInstance, NoLockAtAllRefusesToStart) {
     EXPECT_FALSE(tavlin::SingleInstance::Check(commandLine, 1, args, nullptr, kTitle));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("does not start"), std::string::npos);
     tavlin::SingleInstance::ResetForTests();
-    for (int i = 0; i < 2; ++i) {
-        if (had[i])
-            ::setenv(names[i], saved[i].c_str(), 1);
-        else
-            ::unsetenv(names[i]);
-    }
     std::filesystem::remove_all(dir);
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "tests/ScopedEnv.h"
 #include "tests/platform/sys/PrivateEnv.h"
 
 namespace {
@@ -84,17 +85,9 @@ TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
         SCOPED_TRACE(c.name);
         PrivateEnv env;
         const std::string cache = env.Root() + "/cache";
-        const char* oldCache = std::getenv("XDG_CACHE_HOME");
-        const std::string savedCache = oldCache ? oldCache : "";
-        ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+        ScopedEnv cacheHome("XDG_CACHE_HOME", cache);
         const std::string dir = env.Root() + "/run/tavlin";
-        if (!c.make(dir)) {
-            if (oldCache)
-                ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
-            else
-                ::unsetenv("XDG_CACHE_HOME");
-            continue;  // another owner needs root
-        }
+        if (!c.make(dir)) continue;  // another owner needs root
         auto first = sys::NamedMutex::Create("single.tavlin");
         ASSERT_TRUE(first.handle);
         EXPECT_EQ(first.error, 0);
@@ -103,10 +96,6 @@ TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
         EXPECT_EQ(inRuntime, std::string(c.name) == "ours");
         EXPECT_EQ(std::filesystem::exists(cache + "/tavlin/lock/single.tavlin.lock"), !inRuntime);
         first.handle.reset();
-        if (oldCache)
-            ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
-        else
-            ::unsetenv("XDG_CACHE_HOME");
     }
 }
 
@@ -114,10 +103,8 @@ TEST(NamedMutex, AnUnfitRuntimeFolderFallsBackToTheCacheFolder) {
 // private folder of its own inside it.
 TEST(NamedMutex, TheCacheFolderOfTheDownloadsStillHoldsAPrivateLockFolder) {
     PrivateEnv env;
-    const char* oldCache = std::getenv("XDG_CACHE_HOME");
-    const std::string savedCache = oldCache ? oldCache : "";
     const std::string cache = env.Root() + "/cache";
-    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    ScopedEnv cacheHome("XDG_CACHE_HOME", cache);
     ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((cache + "/tavlin").c_str(), 0755), 0);
     ASSERT_TRUE(std::ofstream(env.Root() + "/run/tavlin").good());
@@ -128,27 +115,17 @@ TEST(NamedMutex, TheCacheFolderOfTheDownloadsStillHoldsAPrivateLockFolder) {
     ASSERT_EQ(::lstat((cache + "/tavlin/lock").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     first.handle.reset();
-    if (oldCache)
-        ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
-    else
-        ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(NamedMutex, NoFitFolderGivesNoLock) {
     PrivateEnv env;
-    const char* oldCache = std::getenv("XDG_CACHE_HOME");
-    const std::string savedCache = oldCache ? oldCache : "";
     const std::string cache = env.Root() + "/cache";
-    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    ScopedEnv cacheHome("XDG_CACHE_HOME", cache);
     ASSERT_EQ(::mkdir(cache.c_str(), 0700), 0);
     ASSERT_EQ(::mkdir((cache + "/tavlin").c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((cache + "/tavlin/lock").c_str(), 0755), 0);
     ASSERT_TRUE(std::ofstream(env.Root() + "/run/tavlin").good());
     EXPECT_FALSE(sys::NamedMutex::Create("single.tavlin").handle);
-    if (oldCache)
-        ::setenv("XDG_CACHE_HOME", savedCache.c_str(), 1);
-    else
-        ::unsetenv("XDG_CACHE_HOME");
 }
 
 TEST(NamedMutex, RefusesNamesThatLeaveTheFolder) {
