@@ -36,7 +36,7 @@ void TellFailedOpens() {
     const std::vector<std::string> failed = sys::TakeFailedOpens();
     if (failed.empty()) return;
     TV_LOG_NOTICE("the desktop could not open " << failed.size() << " address(es) or file(s)");
-    Helper::ShowPromptBox(Helper::LoadResourceString(kOpenFailedStringId) + "\n" + ShownTarget(failed.back()),
+    Helper::ShowPromptBox(Helper::LoadResourceString(kOpenFailedStringId) + " " + ShownTarget(failed.back()),
                           nullptr, false, kPromptMilliseconds);
 }
 
