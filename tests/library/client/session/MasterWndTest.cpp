@@ -172,7 +172,7 @@ TEST_F(MasterWndTest, AnAddressTheDesktopCannotOpenIsToldWithoutItsSession) {
     ASSERT_EQ(prompts.size(), 1u);
     const std::string told = Helper::LoadResourceString(788);
     ASSERT_FALSE(told.empty());
-    EXPECT_EQ(prompts[0].rfind(told + "\nhttp://", 0), 0u) << prompts[0];
+    EXPECT_EQ(prompts[0].rfind(told + " http://", 0), 0u) << prompts[0];
     EXPECT_EQ(prompts[0].find("secret-session"), std::string::npos) << prompts[0];
     EXPECT_EQ(prompts[0].find("redirect"), std::string::npos) << prompts[0];
     TellFailedOpens();
