@@ -6,6 +6,7 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <mutex>
 #include <spawn.h>
 #include <thread>
 #include <sys/wait.h>
@@ -24,6 +25,15 @@ std::vector<char*> ToPointers(std::vector<std::string>& texts) {
     for (std::string& text : texts) pointers.push_back(text.data());
     pointers.push_back(nullptr);
     return pointers;
+}
+
+std::mutex gFailedOpensMutex;
+std::vector<std::string> gFailedOpens;
+
+void KeepFailedOpen(const std::string& target) {
+    std::lock_guard<std::mutex> lock(gFailedOpensMutex);
+    if (gFailedOpens.size() >= kMaxFailedOpens) gFailedOpens.erase(gFailedOpens.begin());
+    gFailedOpens.push_back(target);
 }
 
 }  // namespace
@@ -97,9 +107,22 @@ int WaitProcess(pid_t pid, int timeoutMs) {
 bool ShellOpen(const std::string& target) {
     if (target.empty() || target[0] == '-') return false;
     const pid_t pid = StartProcess({"xdg-open", target});
-    if (pid <= 0) return false;
-    StartThread([pid] { WaitProcess(pid); }).detach();  // reaped: no zombie stays behind per call
+    if (pid <= 0) {
+        KeepFailedOpen(target);
+        return false;
+    }
+    // Reaped: no zombie stays behind per call. xdg-open may run the browser itself and end with it.
+    StartThread([pid, target] {
+        if (WaitProcess(pid) != 0) KeepFailedOpen(target);
+    }).detach();
     return true;
+}
+
+std::vector<std::string> TakeFailedOpens() {
+    std::lock_guard<std::mutex> lock(gFailedOpensMutex);
+    std::vector<std::string> taken;
+    taken.swap(gFailedOpens);
+    return taken;
 }
 
 std::string GetProgramPath() {

@@ -24,8 +24,15 @@ int WaitProcess(pid_t pid);
 int WaitProcess(pid_t pid, int timeoutMs);
 
 // ShellExecute("open") stand-in: hands a URL or file to xdg-open. False when the target is empty,
-// starts with '-' (it would read as an option) or xdg-open cannot be started.
+// starts with '-' (it would read as an option) or xdg-open cannot be started. A target that xdg-open
+// could not start or that it ended on with an error (no browser, no program for the file) is kept
+// for TakeFailedOpens.
 bool ShellOpen(const std::string& target);
+
+// The targets that ShellOpen could not open since the last call, oldest first; at most
+// kMaxFailedOpens are kept. Any thread.
+constexpr size_t kMaxFailedOpens = 8;
+std::vector<std::string> TakeFailedOpens();
 
 // The absolute path of the running executable.
 std::string GetProgramPath();

@@ -58,6 +58,7 @@
 #include "library/common/Assert.h"
 #include "library/common/ClientClock.h"
 #include "library/common/ClientOptions.h"
+#include "library/common/OpenFailureNotice.h"
 #include "library/common/ClientScheduler.h"
 #include "library/common/CommandLine.h"
 #include "library/common/ConfigInstance.h"
@@ -388,6 +389,7 @@ void Application::Tick() {
     TV_PROFILE_NAMED(scopeName);
     mNow = mClock->WaitForNextTick();
     mScheduler->ExecuteTick();
+    if (!mInModalTick) TellFailedOpens();
     ++mTickCount;
     if (mNow - mCountStart >= 1000) {
         mCountStart = mNow;

@@ -14,6 +14,7 @@ const ui::StringEntry kChinese[] = {
     {785, "未保存的动画保存失败，磁盘可能已满。动画先留在程序里，稍后会再保存。"},
     {786, "登录信息保存失败，磁盘可能已满。稍后会再保存。"},
     {787, "设置保存失败，磁盘可能已满。稍后会再保存。"},
+    {788, "无法打开，系统里没有可用的浏览器或打开它的程序："},
     {981, "无法建立主窗口，可能已有一个客户端正在运行"},
 };
 
@@ -26,6 +27,7 @@ const ui::StringEntry kEnglish[] = {
     {785, "The unsaved movie could not be kept; the disk may be full. It is kept and saved again later."},
     {786, "The sign-in details could not be saved; the disk may be full. They are saved again later."},
     {787, "The settings could not be saved; the disk may be full. They are saved again later."},
+    {788, "This could not be opened: the system has no browser or program set up to open it:"},
     {981, "The main window could not be set up; another client may be running."},
 };
 

@@ -12,6 +12,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include "tests/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -85,22 +89,90 @@ int ChildrenNamed(const std::string& name) {
     return count;
 }
 
-TEST(Process, ShellOpenLeavesNoZombie) {
-    char pattern[] = "/tmp/tavlin-open-test-XXXXXX";
-    const std::string folder = ::mkdtemp(pattern);
-    const std::string opener = folder + "/xdg-open";
-    std::ofstream(opener) << "#!/bin/sh\nexit 0\n";
-    std::filesystem::permissions(opener, std::filesystem::perms::owner_all);
-    const std::string oldPath = std::getenv("PATH");
-    ::setenv("PATH", (folder + ":" + oldPath).c_str(), 1);
-    const bool opened = sys::ShellOpen("http://example.invalid/");
-    ::setenv("PATH", oldPath.c_str(), 1);
-    EXPECT_TRUE(opened);
+// Puts an xdg-open of the given script first on PATH for the life of the object.
+class FakeOpener {
+public:
+    explicit FakeOpener(const std::string& script)
+        : mOpener(mFolder.Write("xdg-open", "#!/bin/sh\n" + script + "\n")),
+          mPath("PATH", mFolder.Path() + ":" + std::getenv("PATH")) {
+        std::filesystem::permissions(mOpener, std::filesystem::perms::owner_all);
+    }
+
+private:
+    tavlin::test::TempFolder mFolder{"tavlin-open-test"};
+    std::string mOpener;
+    ScopedEnv mPath;
+};
+
+// Waits until no xdg-open child is left (20 s at most).
+void WaitForOpeners() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (ChildrenNamed("xdg-open") > 0 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// What ShellOpen kept; when an entry is due, waits (20 s at most) for the reaper to keep it.
+std::vector<std::string> KeptOpens(bool due) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::vector<std::string> kept = sys::TakeFailedOpens();
+    while (due && kept.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        kept = sys::TakeFailedOpens();
+    }
+    return kept;
+}
+
+TEST(Process, ShellOpenLeavesNoZombie) {
+    bool opened = false;
+    {
+        FakeOpener opener("exit 0");
+        opened = sys::ShellOpen("http://example.invalid/");
+    }
+    EXPECT_TRUE(opened);
+    WaitForOpeners();
     EXPECT_EQ(ChildrenNamed("xdg-open"), 0);
-    std::filesystem::remove_all(folder);
+}
+
+TEST(Process, WhatTheDesktopCouldNotOpenIsKeptToBeTold) {
+    sys::TakeFailedOpens();
+    const struct {
+        const char* script;  // null: no xdg-open on PATH
+        bool started;
+        bool kept;
+    } cases[] = {
+        {"exit 0", true, false},
+        {"exit 3", true, true},  // xdg-open found no browser
+        {"kill -9 $$", true, true},
+        {nullptr, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script ? c.script : "no opener");
+        const std::string target = std::string("file:///tmp/") + (c.script ? c.script : "none");
+        bool started = false;
+        if (c.script) {
+            FakeOpener opener(c.script);
+            started = sys::ShellOpen(target);
+        } else {
+            tavlin::test::TempFolder empty;
+            ScopedEnv path("PATH", empty.Path());
+            started = sys::ShellOpen(target);
+        }
+        EXPECT_EQ(started, c.started);
+        WaitForOpeners();
+        EXPECT_EQ(KeptOpens(c.kept), c.kept ? std::vector<std::string>{target} : std::vector<std::string>{});
+    }
+}
+
+TEST(Process, OnlyTheNewestFailedOpensAreKept) {
+    sys::TakeFailedOpens();
+    tavlin::test::TempFolder empty;
+    ScopedEnv path("PATH", empty.Path());
+    for (size_t i = 0; i < sys::kMaxFailedOpens + 3; ++i) sys::ShellOpen("file:///" + std::to_string(i));
+    const std::vector<std::string> failed = sys::TakeFailedOpens();
+    ASSERT_EQ(failed.size(), sys::kMaxFailedOpens);
+    EXPECT_EQ(failed.front(), "file:///3");
+    EXPECT_EQ(failed.back(), "file:///" + std::to_string(sys::kMaxFailedOpens + 2));
+    EXPECT_TRUE(sys::TakeFailedOpens().empty());
 }
 
 TEST(Process, ProgramPathIsThisExecutable) {

@@ -4,10 +4,14 @@
 #include "library/client/session/UserInfoPanel.h"
 #include "library/client/ui/PromptBox.h"
 #include "library/common/LEC.h"
+#include "library/common/OpenFailureNotice.h"
 #include "library/common/UEC.h"
 #include "library/common/UsingType.h"
 #include "platform/ui/ControlConstants.h"
+#include "platform/sys/Process.h"
 #include "platform/win/Constants.h"
+#include "tests/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 
 namespace tavlin {
@@ -144,6 +148,35 @@ TEST_F(MasterWndTest, ARedirectCarriesTheSessionOfTheClick) {
     mMaster->GetActivePanel().SendMessage(win::WM_COMMAND, static_cast<win::WPARAM>(items[8]->GetCtrlId()), 0);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_NE(opened[0].find("/client/user/redirect/1000/fresh/?url=%2Fmy_tavlin"), std::string::npos);
+}
+
+// On a desktop without a browser the click is not lost in silence: the next tick tells the member,
+// and the prompt names the host only, never the session in the address.
+TEST_F(MasterWndTest, AnAddressTheDesktopCannotOpenIsToldWithoutItsSession) {
+    UserInfo::GetInstance().mSessionId = "secret-session";
+    GetSessionHooks().openUrl = &sys::ShellOpen;
+    sys::TakeFailedOpens();
+    std::vector<std::string> prompts;
+    auto oldHook = Helper::Hooks().promptBox;
+    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+        prompts.push_back(text);
+    };
+    {
+        test::TempFolder noOpener;
+        ScopedEnv path("PATH", noOpener.Path());
+        const auto& items = mMaster->GetActivePanel().GetItems();
+        mMaster->GetActivePanel().SendMessage(win::WM_COMMAND, static_cast<win::WPARAM>(items[8]->GetCtrlId()), 0);
+    }
+    TellFailedOpens();
+    Helper::Hooks().promptBox = oldHook;
+    ASSERT_EQ(prompts.size(), 1u);
+    const std::string told = Helper::LoadResourceString(788);
+    ASSERT_FALSE(told.empty());
+    EXPECT_EQ(prompts[0].rfind(told + " http://", 0), 0u) << prompts[0];
+    EXPECT_EQ(prompts[0].find("secret-session"), std::string::npos) << prompts[0];
+    EXPECT_EQ(prompts[0].find("redirect"), std::string::npos) << prompts[0];
+    TellFailedOpens();
+    EXPECT_EQ(prompts.size(), 1u) << "told once";
 }
 
 TEST_F(MasterWndTest, TheFigureTogglesFollowChatAndFigure) {
