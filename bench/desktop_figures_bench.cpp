@@ -28,6 +28,7 @@
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/render/BitmapWrapper.h"
+#include "library/client/render/FrameCache.h"
 #include "library/client/render/PiercedWrapper.h"
 #include "library/client/resource/AnimationPlayItem.h"
 #include "library/client/resource/Model2dLoader.h"
@@ -77,10 +78,12 @@ public:
         engine->SetViewerFactory(&CreateSceneViewer);
         engine->CreateDevice();
         SetPiercedWndCreator([this](SIZE size) { return std::make_unique<test::LayeredWindow>(size, mainWindow); });
+        FrameCache::Create();  // as the client's start makes it
         clock.Start();
     }
     ~DesktopApp() override {
         manager->DeleteAllSprites();
+        FrameCache::Destroy();
         manager.reset();
         resources->Exit();
         SetPiercedWndCreator(nullptr);

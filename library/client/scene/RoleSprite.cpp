@@ -116,6 +116,22 @@ bool RoleSprite::AppendLook(std::string& look) {
     return true;
 }
 
+// The models by what they were made of, each with its pose.
+bool RoleSprite::AppendSharedLook(std::string& look) {
+    if (IsLoading()) return false;
+    AppendLookBytes(look, mRotation);
+    AppendLookBytes(look, mPosition);
+    const RoleModelSet& models = mModel->GetModelSet();
+    for (const auto* list : {&models.GetBones(), &models.GetMeshes(), &models.GetPropBones()}) {
+        AppendLookBytes(look, list->size());
+        for (const Model3d* model : *list) {
+            if (!model->AppendSharedLook(look)) return false;
+            if (const XP::Bone* root = model->GetRootBone()) AppendBoneLook(look, *root);
+        }
+    }
+    return true;
+}
+
 RenderStrategy* RoleSprite::GetRenderStrategy() {
     return mSpriteManager ? &mSpriteManager->mRender3dStrategy : nullptr;
 }
