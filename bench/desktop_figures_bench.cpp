@@ -66,7 +66,8 @@ constexpr uint32_t kFrameMs = 33;
 constexpr int kBitmapWidth = 48, kBitmapHeight = 160;
 constexpr SIZE kSmallScreen{400, 300}, kDesktopScreen{1024, 768};
 
-// The engine, the sprite manager and a resource manager over a program folder holding the sample set.
+// The engine, the sprite manager, the frame cache and a resource manager over a program folder holding the
+// sample set.
 class DesktopApp : public test::RenderApplication {
 public:
     DesktopApp(const std::string& folder, SIZE screen) : RenderApplication(screen), services(folder) {
