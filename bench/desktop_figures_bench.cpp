@@ -28,6 +28,7 @@
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/render/BitmapWrapper.h"
+#include "library/client/render/FrameCache.h"
 #include "library/client/render/PiercedWrapper.h"
 #include "library/client/resource/AnimationPlayItem.h"
 #include "library/client/resource/Model2dLoader.h"
@@ -65,7 +66,8 @@ constexpr uint32_t kFrameMs = 33;
 constexpr int kBitmapWidth = 48, kBitmapHeight = 160;
 constexpr SIZE kSmallScreen{400, 300}, kDesktopScreen{1024, 768};
 
-// The engine, the sprite manager and a resource manager over a program folder holding the sample set.
+// The engine, the sprite manager, the frame cache and a resource manager over a program folder holding the
+// sample set.
 class DesktopApp : public test::RenderApplication {
 public:
     DesktopApp(const std::string& folder, SIZE screen) : RenderApplication(screen), services(folder) {
@@ -77,10 +79,12 @@ public:
         engine->SetViewerFactory(&CreateSceneViewer);
         engine->CreateDevice();
         SetPiercedWndCreator([this](SIZE size) { return std::make_unique<test::LayeredWindow>(size, mainWindow); });
+        FrameCache::Create();  // as the client's start makes it
         clock.Start();
     }
     ~DesktopApp() override {
         manager->DeleteAllSprites();
+        FrameCache::Destroy();
         manager.reset();
         resources->Exit();
         SetPiercedWndCreator(nullptr);

@@ -94,6 +94,10 @@ bool BoundingMesh::VisitVertices(CheckBoundPred& visitor) {
     return true;
 }
 
+bool BoundingMesh::AppendSharedLook(std::string&) const {
+    return !DrawBounding();
+}
+
 void BoundingMesh::Render(SkinMeshStrategy* strategy) {
     if (!DrawBounding() || !strategy) return;
     const d3d::ComPtr<d3d::IDirect3DDevice9> device = strategy->GetDevice();

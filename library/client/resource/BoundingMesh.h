@@ -18,6 +18,8 @@ public:
     std::unique_ptr<MeshNode> Clone() const override;
     void Render(SkinMeshStrategy* strategy) override;
     bool VisitVertices(CheckBoundPred& visitor) override;
+    // Nothing while it is not drawn.
+    bool AppendSharedLook(std::string&) const override;
 
     // DRAW_BOUNDING of section "DebugOption" is read at the first draw of any bounding mesh and kept;
     // this makes the next draw read it again (after the system store changed).

@@ -72,6 +72,12 @@ void MeshContainer::Render(SkinMeshStrategy* strategy) {
     for (const auto& child : mChildren) child->Render(strategy);
 }
 
+bool MeshContainer::AppendSharedLook(std::string& look) const {
+    AppendLookBytes(look, mChildren.size());
+    return std::all_of(mChildren.begin(), mChildren.end(),
+                       [&](const std::unique_ptr<MeshNode>& child) { return child->AppendSharedLook(look); });
+}
+
 bool MeshContainer::VisitVertices(CheckBoundPred& visitor) {
     bool any = false;
     for (const auto& child : mChildren) any = child->VisitVertices(visitor) || any;

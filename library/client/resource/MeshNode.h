@@ -65,6 +65,9 @@ public:
     virtual void Render(SkinMeshStrategy* strategy) = 0;
     // Hands the node's bound points to the visitor; true when some were handed.
     virtual bool VisitVertices(CheckBoundPred&) { return false; }
+    // Appends what the node's picture depends on beside the pose, the same for every clone drawn
+    // alike; false when it cannot tell.
+    virtual bool AppendSharedLook(std::string&) const { return false; }
 
     // ---- what the skinning strategies read of a leaf ----
     // Drops the reference to the data held before and holds the given one (whose count includes the node).
@@ -125,6 +128,7 @@ public:
     void Refresh() override;
     void Render(SkinMeshStrategy* strategy) override;
     bool VisitVertices(CheckBoundPred& visitor) override;
+    bool AppendSharedLook(std::string& look) const override;
 
 private:
     std::vector<std::unique_ptr<MeshNode>> mChildren;

@@ -98,6 +98,23 @@ dx::D3DXMATERIAL* Meshex::GetMaterial(unsigned material) const {
     return material < mRecord->mMaterials.size() ? &mRecord->mMaterials[material] : nullptr;
 }
 
+// The mesh itself is named by its model's file.
+bool Meshex::AppendSharedLook(std::string& look) const {
+    if (!GetSkinningData()) return false;
+    for (const auto& [flag, value] : mRenderFlags) {
+        AppendLookBytes(look, flag);
+        AppendLookBytes(look, value);
+    }
+    AppendLookBytes(look, mSlotIndex.size());
+    for (const auto& [slot, position] : mSlotIndex) {
+        AppendLookBytes(look, slot);
+        AppendLookBytes(look, mSlotTextures[position] ? mSlotTextures[position]->serial : uint64_t{0});
+        AppendLookBytes(look, mSlotMatrices[position]);
+    }
+    for (const dx::D3DXMATERIAL& material : mRecord->mMaterials) AppendLookBytes(look, material.MatD3D);
+    return true;
+}
+
 void Meshex::Render(SkinMeshStrategy* strategy) {
     if (!strategy) return;
     const d3d::ComPtr<d3d::IDirect3DDevice9> device = strategy->GetDevice();

@@ -29,6 +29,7 @@ public:
     void SetRenderFlag(int flag, int value) override { mRenderFlags[flag] = value; }
     int GetRenderFlag(int flag) const override;
     void Render(SkinMeshStrategy* strategy) override;
+    bool AppendSharedLook(std::string& look) const override;
 
     TextureRef GetMaterialTexture(unsigned material) const override;
     dx::D3DXMATRIX* GetMaterialTextureMatrix(unsigned material) override;

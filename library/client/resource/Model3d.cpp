@@ -5,6 +5,7 @@
 #include "library/client/resource/BoundingMesh.h"
 #include "library/client/resource/MeshNode.h"
 #include "library/client/resource/Meshex.h"
+#include "library/common/LookBytes.h"
 #include "library/common/PerformanceMonitor.h"
 #include "library/xparser/AnimationSet.h"
 #include "library/xparser/Bone.h"
@@ -177,6 +178,13 @@ void Model3d::GenContainer(const std::string& name) {
 
 void Model3d::GenBoundingContainer(const std::string& name) {
     GenLeaves<BoundingMesh>(name);
+}
+
+bool Model3d::AppendSharedLook(std::string& look) const {
+    AppendLookBytes(look, mName.size());
+    look += mName;
+    AppendLookBytes(look, mSourceStamp);
+    return !mMesh || mMesh->AppendSharedLook(look);
 }
 
 void Model3d::SetTexture(int slot, std::shared_ptr<TextureNode> texture) {

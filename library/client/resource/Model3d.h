@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library/client/resource/TextureNode.h"
@@ -66,6 +67,11 @@ public:
     std::shared_ptr<TextureNode> GetTexture(int slot) const;
     void SetTransparent(bool transparent);
     void SetTwoSided(bool twoSided);
+    // The size and write time of the file the model was read from; part of its look.
+    void SetSourceStamp(uint64_t size, int64_t writeTime) { mSourceStamp = {size, writeTime}; }
+    // What its mesh tree's picture depends on beside the pose (its file and the tree's textures and
+    // flags); false when it cannot tell.
+    bool AppendSharedLook(std::string& look) const;
 
     // ---- animations (a set is named by its name) ----
     void SetAnimationTime(uint32_t time, const std::string& setName, float weight);
@@ -94,6 +100,7 @@ private:
     const SkinMeshStrategy* mSkinnedBy = nullptr;
     std::vector<Attachment> mAttached;  // models carried
     Model3d* mCarrier = nullptr;         // the model carrying this one
+    std::pair<uint64_t, int64_t> mSourceStamp{0, 0};
 };
 
 }  // namespace tavlin

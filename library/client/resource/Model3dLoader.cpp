@@ -1,5 +1,6 @@
 #include "library/client/resource/Model3dLoader.h"
 
+#include <filesystem>
 #include <fstream>
 #include <utility>
 
@@ -28,10 +29,14 @@ struct PreparedXFile : ResourceLoader::Prepared {
 Model3d* Model3dLoader::LoadModel3dNotCache::Get(Model3dLoader& loader, const std::string& name) {
     const std::string path = loader.GetFullPath(loader.GetLocalPath(name));
     if (!std::ifstream(path, std::ios::binary).is_open()) return nullptr;
+    std::error_code error;
+    const uint64_t size = std::filesystem::file_size(path, error);
+    const int64_t written = std::filesystem::last_write_time(path, error).time_since_epoch().count();
     XP::XParser parser(XFileLimits(ClientOptions::Get()));
     const XP::XParser::Document document = loader.ParsedFile(name, path, parser);
     auto* model = new Model3d;
     model->SetName(name);
+    model->SetSourceStamp(size, written);
     const auto device = Helper::GetDevice();
     if (!parser.Decode(document, &model->GetContent(), device.Get())) {
         TV_LOG_ERROR("parse file " << FormatNameValue("filename", name) << "failed !!!");

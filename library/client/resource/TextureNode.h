@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "library/common/LookBytes.h"
 #include "platform/d3d/Resources.h"
 #include "platform/dx/Matrix.h"
 
@@ -21,6 +22,7 @@ public:
     std::string name;
     TextureRef texture;
     dx::D3DXMATRIX matrix;
+    const uint64_t serial = NextLookSerial();  // names the texture in a frame's look
 };
 
 // A picture read from a resource file, shared by the cache and every node of its name.

@@ -27,6 +27,7 @@ public:
     void DoUpdate(uint32_t elapsed) override;
     // Still while no started system has live particles.
     bool AppendLook(std::string& look) override;
+    bool AppendSharedLook(std::string& look) override { return AppendLook(look); }
     // The manager's particle strategy: the passes draw nothing for the systems.
     RenderStrategy* GetRenderStrategy() override;
     void DoRender();

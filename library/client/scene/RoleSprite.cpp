@@ -36,6 +36,20 @@ void AppendBoneLook(std::string& look, const XP::Bone& bone) {
     for (const XP::Bone* child : bone.mChildren) AppendBoneLook(look, *child);
 }
 
+// Each model list's size, then each model as appendModel tells it and its pose; false when one cannot
+// tell.
+template <class AppendModel>
+bool AppendModelsLook(std::string& look, const RoleModelSet& models, AppendModel appendModel) {
+    for (const auto* list : {&models.GetBones(), &models.GetMeshes(), &models.GetPropBones()}) {
+        AppendLookBytes(look, list->size());
+        for (const Model3d* model : *list) {
+            if (!appendModel(*model)) return false;
+            if (const XP::Bone* root = model->GetRootBone()) AppendBoneLook(look, *root);
+        }
+    }
+    return true;
+}
+
 std::unique_ptr<FigureResources> ProcessResources() {
     ResourceManager* manager = Helper::GetResourceManager();
     return std::make_unique<ManagerFigureResources>(manager ? manager->shared_from_this() : nullptr);
@@ -105,15 +119,19 @@ bool RoleSprite::AppendLook(std::string& look) {
     AppendLookBytes(look, mLook);
     AppendLookBytes(look, mRotation);
     AppendLookBytes(look, mPosition);
-    const RoleModelSet& models = mModel->GetModelSet();
-    for (const auto* list : {&models.GetBones(), &models.GetMeshes(), &models.GetPropBones()}) {
-        AppendLookBytes(look, list->size());
-        for (const Model3d* model : *list) {
-            AppendLookBytes(look, model);
-            if (const XP::Bone* root = model->GetRootBone()) AppendBoneLook(look, *root);
-        }
-    }
-    return true;
+    return AppendModelsLook(look, mModel->GetModelSet(), [&](const Model3d& model) {
+        AppendLookBytes(look, &model);
+        return true;
+    });
+}
+
+// The models by what they were made of, each with its pose.
+bool RoleSprite::AppendSharedLook(std::string& look) {
+    if (IsLoading()) return false;
+    AppendLookBytes(look, mRotation);
+    AppendLookBytes(look, mPosition);
+    return AppendModelsLook(look, mModel->GetModelSet(),
+                            [&](const Model3d& model) { return model.AppendSharedLook(look); });
 }
 
 RenderStrategy* RoleSprite::GetRenderStrategy() {

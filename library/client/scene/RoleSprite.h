@@ -43,6 +43,7 @@ public:
     RenderStrategy* GetRenderStrategy() override;
     // The models, the posed bones, place and turn; none while loading.
     bool AppendLook(std::string& look) override;
+    bool AppendSharedLook(std::string& look) override;
 
     // RoleModelOwner
     int32_t GetBodyType() const override;

@@ -200,14 +200,25 @@ bool SceneSprite::LooksAsDrawn() {
     std::string& look = mLook;  // its buffer is kept from frame to frame
     look.clear();
     mFrameLook.clear();
-    AppendLookBytes(look, mSerial);
     if (mViewer) {
         AppendLookBytes(look, mViewer->mViewMat);
         AppendLookBytes(look, mViewer->mProjection);
     }
-    if (!mRenderWrapper || !mRenderWrapper->AppendPictureLook(look) || !AppendTreeLook(look)) {
+    if (!mRenderWrapper || !mRenderWrapper->AppendPictureLook(look)) {
         mDrawnLook.clear();
         return false;
+    }
+    // A tree told by content shares its frames with every scene of that look; else they are its own.
+    const size_t picture = look.size();
+    look += 'S';
+    if (!AppendSharedTreeLook(look)) {
+        look.resize(picture);
+        look += 'O';
+        AppendLookBytes(look, mSerial);
+        if (!AppendTreeLook(look)) {
+            mDrawnLook.clear();
+            return false;
+        }
     }
     mFrameLook.assign(look);
     if (!mRenderWrapper->AppendLook(look)) {

@@ -61,13 +61,15 @@ public:
     // One frame of the tree. A frame that would look as the last one drawn into a target that keeps
     // its picture is not drawn; it is drawn again after kStillFrames such frames all the same. In a
     // target whose frames can be kept, a drawn frame goes into the frame cache under its whole look,
-    // and a frame whose look is found there is shown from it instead of drawn.
+    // and a frame whose look is found there is shown from it instead of drawn. A tree whose sprites
+    // tell their looks by content shares its frames with the scenes that look alike.
     void Render();
     // The frames the scene has drawn, and those it showed from the frame cache.
     uint32_t GetDrawnFrames() const { return mDrawnFrames; }
     uint32_t GetCachedFrames() const { return mCachedFrames; }
     // Nothing in the scene's own look; the tree's looks come from its sprites.
     bool AppendLook(std::string& look) override;
+    bool AppendSharedLook(std::string& look) override { return AppendLook(look); }
     void SetPosition(float x, float y);
     float GetPositionX() const { return mPosition.x; }
     float GetPositionY() const { return mPosition.y; }

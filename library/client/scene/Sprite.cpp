@@ -165,6 +165,19 @@ bool Sprite::AppendTreeLook(std::string& look) {
     return true;
 }
 
+bool Sprite::AppendSharedTreeLook(std::string& look) {
+    if (!mAttached) return true;
+    look += '(';
+    AppendLookBytes(look, mHidden);
+    AppendLookBytes(look, mZorder);
+    if (!AppendSharedLook(look)) return false;
+    for (Sprite* child : mChildren) {
+        if (!child->AppendSharedTreeLook(look)) return false;
+    }
+    look += ')';
+    return true;
+}
+
 void Sprite::AttachListener(ISpriteListener* listener) {
     if (!listener || Contains(mListeners, listener) || Contains(mPendingListeners, listener)) return;
     (mNotifyDepth < 1 ? mListeners : mPendingListeners).push_back(listener);

@@ -7,13 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace tavlin {
+#include "library/common/LookBytes.h"
 
-// Appends the bytes of a plain value to a look.
-template <class T>
-void AppendLookBytes(std::string& look, const T& value) {
-    look.append(reinterpret_cast<const char*>(&value), sizeof value);
-}
+namespace tavlin {
 
 class ISpriteListener;
 class RenderItem;
@@ -48,6 +44,9 @@ public:
     // Appends what the sprite's own picture depends on; false when it cannot tell, so that its
     // scene is drawn every frame.
     virtual bool AppendLook(std::string&) { return false; }
+    // As AppendLook, but naming only what another sprite drawn alike would name too (no addresses of
+    // its own), so that sprites of one look share their frames; false when it cannot tell.
+    virtual bool AppendSharedLook(std::string&) { return false; }
 
     // Tree edits behind Attach and Detach; only the sprite manager calls them.
     void AddChild(Sprite* child) { mChildren.push_back(child); }
@@ -66,6 +65,8 @@ public:
     // The looks of the attached tree from this sprite down (a detached one draws nothing); false
     // when one of them cannot tell.
     bool AppendTreeLook(std::string& look);
+    // The same with the shared looks.
+    bool AppendSharedTreeLook(std::string& look);
 
     void AttachListener(ISpriteListener* listener);
     void DetachListener(ISpriteListener* listener);

@@ -27,6 +27,13 @@ bool Sprite2d::AppendLook(std::string& look) {
     return true;
 }
 
+// A picture of its own is not shared.
+bool Sprite2d::AppendSharedLook(std::string& look) {
+    if (mModel) return false;
+    AppendLookBytes(look, mRect);
+    return true;
+}
+
 RenderStrategy* Sprite2d::GetRenderStrategy() { return mSpriteManager ? &mSpriteManager->mRender2dStrategy : nullptr; }
 
 bool Sprite2d::BeforeReset() {

@@ -23,6 +23,7 @@ public:
     RenderStrategy* GetRenderStrategy() override;
     // The picture and its rectangle.
     bool AppendLook(std::string& look) override;
+    bool AppendSharedLook(std::string& look) override;
     bool AfterReset() override { return true; }
     bool BeforeReset() override;
 

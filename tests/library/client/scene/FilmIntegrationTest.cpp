@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <sstream>
@@ -109,17 +110,9 @@ protected:
         DesktopFigureLookup::Set([this](int32_t userId) { return userId == kUser ? logic.get() : nullptr; });
         app->dispatcher.Register(EventType::Logic, &films);
 
-        Role role(kUser);
-        role.mName = "ann";
-        role.mBodyType = 1;
         std::stringstream ids(ini.GetString("outfit1", "items", ""));
-        for (std::string id; std::getline(ids, id, ',');) role.Wear(sample.at(std::stoi(id)));
-        logic = std::make_unique<SceneLogic>();
-        logic->BuildScene(role, 7);
-        logic->GetSprite()->SetRenderWrapper(new PiercedWrapper(128, 128));
-        logic->GetSprite()->SetViewer(new PiercedViewer());
-        for (int tick = 0; tick < 60 && Figure()->IsLoading(); ++tick) Tick(true);
-        EXPECT_FALSE(Figure()->IsLoading());
+        for (std::string id; std::getline(ids, id, ',');) outfit.push_back(sample.at(std::stoi(id)));
+        logic = BuildFigure(kUser, outfit, 7);
         player = std::make_unique<PlayerAnimationLogic>();
         player->mUserId = kUser;
     }
@@ -135,6 +128,22 @@ protected:
         ConfigInstance::DestroyInstance();
     }
 
+    // A figure of the outfit in a desktop scene of its own, loaded.
+    std::unique_ptr<SceneLogic> BuildFigure(int32_t userId, const std::vector<ItemInfo>& clothes,
+                                            int32_t sceneId) {
+        Role role(userId);
+        role.mName = "ann";
+        role.mBodyType = 1;
+        for (const ItemInfo& item : clothes) role.Wear(item);
+        auto figure = std::make_unique<SceneLogic>();
+        figure->BuildScene(role, sceneId);
+        figure->GetSprite()->SetRenderWrapper(new PiercedWrapper(128, 128));
+        figure->GetSprite()->SetViewer(new PiercedViewer());
+        RoleSprite* sprite = figure->GetSprite()->GetFirstRoleSprite();
+        for (int tick = 0; tick < 60 && sprite->IsLoading(); ++tick) Tick(true);
+        EXPECT_FALSE(sprite->IsLoading());
+        return figure;
+    }
     RoleSprite* Figure() { return logic->GetSprite()->GetFirstRoleSprite(); }
     // One tick of the loop: scheduled tasks, loads, sprites (drawn when asked), queued events.
     void Tick(bool draw = false) {
@@ -156,6 +165,7 @@ protected:
     TempFolder program;
     std::unique_ptr<FilmSceneApp> app;
     ItemInfoMap items;
+    std::vector<ItemInfo> outfit;
     std::unique_ptr<SceneLogic> logic;
     std::unique_ptr<PlayerAnimationLogic> player;
     FilmLog films;
@@ -279,6 +289,56 @@ TEST_F(FilmIntegrationTest, AFrameFromTheFrameCacheIsTheFrameDrawnAtTheSameTime)
     // Every moving frame comes from the cache; the still ones are not drawn at all.
     EXPECT_EQ(scene->GetDrawnFrames(), drawnFrames);
     EXPECT_GT(shown, drawn.size() / 2);
+}
+
+// The pixels of a scene's window as they appear, its size first.
+std::vector<uint32_t> WindowPixels(SceneSprite& scene) {
+    win::WindowImage image;
+    EXPECT_TRUE(win::GetWindowImage(scene.GetHwnd(), &image));
+    std::vector<uint32_t> pixels{static_cast<uint32_t>(image.screenRect.Width()),
+                                 static_cast<uint32_t>(image.screenRect.Height())};
+    pixels.insert(pixels.end(), image.pixels.begin(), image.pixels.end());
+    return pixels;
+}
+
+TEST_F(FilmIntegrationTest, AFigureDressedAsAnotherShowsTheOthersKeptFrameAndOneDressedOtherwiseDrawsItsOwn) {
+    FrameCache::Create();
+    struct CacheGone {
+        ~CacheGone() { FrameCache::Destroy(); }
+    } cacheGone;
+    SceneSprite* scene = logic->GetSprite();
+    scene->SetPosition(scene->GetPositionX() > 100 ? 20.0f : 120.0f, 20.0f);  // drawn again, and kept
+    const uint32_t drawn = scene->GetDrawnFrames();
+    Tick(true);
+    ASSERT_EQ(drawn + 1, scene->GetDrawnFrames());
+
+    std::unique_ptr<SceneLogic> twin = BuildFigure(kUser + 1, outfit, 8);
+    SceneSprite* twinScene = twin->GetSprite();
+    const uint32_t twinDrawn = twinScene->GetDrawnFrames();
+    Tick(true);
+    EXPECT_EQ(twinScene->GetDrawnFrames(), twinDrawn);
+    EXPECT_EQ(twinScene->GetCachedFrames(), 1u);
+    const std::vector<uint32_t> shown = WindowPixels(*twinScene);
+    EXPECT_GT(std::count_if(shown.begin() + 2, shown.end(), [](uint32_t pixel) { return pixel != 0; }), 1000);
+    EXPECT_EQ(shown, WindowPixels(*scene));
+
+    std::vector<ItemInfo> fewer;  // without the glasses
+    for (const ItemInfo& item : outfit) {
+        if (item.resName.find("glasses") == std::string::npos) fewer.push_back(item);
+    }
+    ASSERT_LT(fewer.size(), outfit.size());
+    std::unique_ptr<SceneLogic> other = BuildFigure(kUser + 2, fewer, 9);
+    Tick(true);
+    EXPECT_GT(other->GetSprite()->GetDrawnFrames(), 0u);
+    EXPECT_EQ(other->GetSprite()->GetCachedFrames(), 0u);
+    EXPECT_NE(WindowPixels(*other->GetSprite()), shown);
+
+    // Without the cache the twin draws the picture it was shown.
+    FrameCache::Destroy();
+    twinScene->SetPosition(20.0f, 140.0f);
+    Tick(true);
+    EXPECT_EQ(twinScene->GetDrawnFrames(), twinDrawn + 1);
+    EXPECT_EQ(WindowPixels(*twinScene), shown);
 }
 
 }  // namespace
