@@ -61,8 +61,9 @@ std::string_view Trimmed(std::string_view text) {
 }  // namespace
 
 KeyValueParams::PlainText KeyValueParams::ReadPlain(std::string_view text, char separator, char delimiter,
-                                                   char escape, const PairFunction& add) {
-    if (separator == delimiter || separator == escape || delimiter == escape || separator == '"' || delimiter == '"')
+                                                    char escape, const PairFunction& add) {
+    if (separator == delimiter || separator == escape || delimiter == escape || separator == '"' ||
+        delimiter == '"')
         return PlainText::Other;
     text = text.substr(0, text.find('\0'));
     if (text.find(escape) != std::string_view::npos || text.find('"') != std::string_view::npos)
@@ -99,9 +100,10 @@ KeyValueParams::PlainText KeyValueParams::ReadPlain(std::string_view text, char 
 
 bool KeyValueParams::ParsePlain(std::string_view text) {
     // Written texts hold their keys in order: the end is the place to look first.
-    const PlainText read = ReadPlain(text, mSeparator, mDelimiter, mEscape, [this](std::string_view key, std::string_view value) {
+    const auto add = [this](std::string_view key, std::string_view value) {
         mParams.insert_or_assign(mParams.end(), std::string(key), std::string(value));
-    });
+    };
+    const PlainText read = ReadPlain(text, mSeparator, mDelimiter, mEscape, add);
     mPlainWellFormed = read == PlainText::WellFormed;
     return read != PlainText::Other;
 }

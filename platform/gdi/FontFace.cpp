@@ -158,15 +158,19 @@ std::shared_ptr<FontFace> FontFace::ForLogFont(const LogFont& lf) {
     std::lock_guard<std::mutex> cacheLock(cacheMutex);
     const auto keep = [](const std::shared_ptr<FontFace>& face) {
         auto it = std::find(recent.begin(), recent.end(), face);
-        if (it != recent.end()) recent.splice(recent.begin(), recent, it);
-        else recent.push_front(face);
+        if (it != recent.end()) {
+            recent.splice(recent.begin(), recent, it);
+        } else {
+            recent.push_front(face);
+        }
         if (recent.size() > kRecentFaces) recent.pop_back();
     };
     if (auto existing = cache[key].lock()) {
         keep(existing);
         return existing;
     }
-    if (cache.size() > 4 * kRecentFaces) std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
+    if (cache.size() > 4 * kRecentFaces)
+        std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
 
     auto impl = std::make_unique<Impl>();
     impl->candidates = SortedCandidates(lf);

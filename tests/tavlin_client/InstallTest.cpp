@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/sys/Process.h"
+#include "tests/support/TempFolder.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/PresenceServer.h"
 
@@ -144,14 +145,10 @@ TEST(Install, TheInstalledClientSignsInTakesALinkAndWritesOnlyIntoTheMembersFold
     fs::remove_all(home);
 }
 
-// A folder of its own under the system's temporary folder that every user may enter; empty when
-// it cannot be made.
-std::string SharedScratchFolder(const std::string& name) {
-    std::string pattern = (fs::temp_directory_path() / name).string() + "-XXXXXX";
-    if (!::mkdtemp(pattern.data())) return {};
-    fs::permissions(pattern, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    return pattern + "/";
+// Lets every user enter the folder.
+void OpenToAll(const std::string& folder) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
 }
 
 // An installed tree that only root may change, run by another member: the log and settings live in
@@ -165,8 +162,10 @@ TEST(Install, AnotherMemberRunsTheClientFromARootOwnedPrefixAndKeepsItsLog) {
     const uid_t uid = nobody->pw_uid;
     const gid_t gid = nobody->pw_gid;
 
-    const std::string prefix = SharedScratchFolder("tavlin-root-prefix");
+    const test::TempFolder prefixFolder("tavlin-root-prefix");
+    const std::string& prefix = prefixFolder.Path();
     ASSERT_FALSE(prefix.empty());
+    OpenToAll(prefix);
     ASSERT_EQ(RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome()), 0)
         << test::ReadFile(test::TestHome() + "output.txt");
     const std::set<std::string> installed = ListTree(prefix);
@@ -176,13 +175,14 @@ TEST(Install, AnotherMemberRunsTheClientFromARootOwnedPrefixAndKeepsItsLog) {
     ASSERT_EQ(tree.st_mode & (S_IWGRP | S_IWOTH), 0u);
 
     // The member's home, theirs alone.
-    const std::string home = SharedScratchFolder("tavlin-member-home");
+    const test::TempFolder homeFolder("tavlin-member-home");
+    const std::string& home = homeFolder.Path();
     ASSERT_FALSE(home.empty());
     fs::create_directories(home + "run");
     ASSERT_TRUE(WriteMemberOptions(prefix, home));
-    for (const auto& entry : fs::recursive_directory_iterator(home)) ASSERT_EQ(::chown(entry.path().c_str(), uid, gid), 0);
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        ASSERT_EQ(::chown(entry.path().c_str(), uid, gid), 0);
     ASSERT_EQ(::chown(home.c_str(), uid, gid), 0);
-    fs::permissions(home, fs::perms::owner_all);
     fs::permissions(home + "run", fs::perms::owner_all);
 
     testservice::PresenceServer server(test::SampleMember(prefix + "share/tavlin/"));
@@ -201,8 +201,6 @@ TEST(Install, AnotherMemberRunsTheClientFromARootOwnedPrefixAndKeepsItsLog) {
     ASSERT_EQ(::stat(log.c_str(), &logStatus), 0);
     EXPECT_EQ(logStatus.st_uid, uid);
     EXPECT_EQ(ListTree(prefix), installed);
-    fs::remove_all(prefix);
-    fs::remove_all(home);
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ bool BubbleFrameWnd::CopyFrame() {
     // Top-down rows go to the window without a copy at each push.
     if (!composed->Create(mFrameImage->GetWidth(), -mFrameImage->GetHeight(), 32)) return false;
     const gdi::Bitmap& frame = *mFrameImage->GetBitmap();
-    for (int32_t y = 0; y < frame.Height(); ++y) std::copy_n(frame.Row(y), frame.Width(), composed->GetBitmap()->Row(y));
+    for (int32_t y = 0; y < frame.Height(); ++y)
+        std::copy_n(frame.Row(y), frame.Width(), composed->GetBitmap()->Row(y));
     mComposedImage = std::move(composed);
     return true;
 }

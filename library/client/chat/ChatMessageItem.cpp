@@ -100,7 +100,8 @@ private:
 // The pairs of a plain text in its order: a key met again takes the new value.
 class PairFields : public RecordFields {
 public:
-    explicit PairFields(const std::vector<std::pair<std::string_view, std::string_view>>& pairs) : mPairs(pairs) {}
+    explicit PairFields(const std::vector<std::pair<std::string_view, std::string_view>>& pairs)
+        : mPairs(pairs) {}
     std::string_view Get(std::string_view key) const override {
         for (auto it = mPairs.rbegin(); it != mPairs.rend(); ++it)
             if (it->first == key) return it->second;
@@ -421,7 +422,8 @@ bool ChatLogReader::ReadRecord(const ChatMessageFactory& factory, std::string_vi
     // Every block at once (the cipher is whole blocks): the length byte, the text, then zeros.
     mPlain.resize(cipher.size());
     auto* plain = reinterpret_cast<uint8_t*>(mPlain.data());
-    mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()), plain, cipher.size() / Aes::kBlockSize);
+    mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()), plain,
+                       cipher.size() / Aes::kBlockSize);
     const size_t low = cipher.size() - Aes::kBlockSize;
     const size_t length = std::min(low + (plain[0] + 256 - low % 256) % 256, cipher.size() - 1);
     // The writer fills the last block after the text with zeros: a cipher cut out of the wrong
@@ -432,15 +434,16 @@ bool ChatLogReader::ReadRecord(const ChatMessageFactory& factory, std::string_vi
     // "Type" is the last key the writer writes: bytes after the record's end would follow it.
     const std::string_view text = std::string_view(mPlain).substr(1, length);
     mPairs.clear();
-    const auto read = KeyValueParams::ReadPlain(text, '=', ';', '\\', [this](std::string_view key, std::string_view value) {
-        mPairs.emplace_back(key, value);
-    });
+    const auto read = KeyValueParams::ReadPlain(
+        text, '=', ';', '\\',
+        [this](std::string_view key, std::string_view value) { mPairs.emplace_back(key, value); });
     if (read == KeyValueParams::PlainText::Malformed) return false;
     KeyValueParams params;
     if (read == KeyValueParams::PlainText::Other && !params.Parse(text, '=', ';', '\\')) return false;
     const PairFields pairs(mPairs);
     const ParamsFields parsed(params);
-    const RecordFields& fields = read == KeyValueParams::PlainText::WellFormed ? static_cast<const RecordFields&>(pairs) : parsed;
+    const RecordFields& fields =
+        read == KeyValueParams::PlainText::WellFormed ? static_cast<const RecordFields&>(pairs) : parsed;
     const std::string_view type = fields.Get("Type");
     if (type.empty() || !std::all_of(type.begin(), type.end(), IsDigit)) return false;
     record = factory.CreateFromFields(ReadInt32(fields, "Type"), fields);
