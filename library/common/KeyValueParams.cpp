@@ -60,43 +60,52 @@ std::string_view Trimmed(std::string_view text) {
 
 }  // namespace
 
-bool KeyValueParams::ParsePlain(std::string_view text) {
-    if (mSeparator == mDelimiter || mSeparator == mEscape || mDelimiter == mEscape || mSeparator == '"' ||
-        mDelimiter == '"')
-        return false;
+KeyValueParams::PlainText KeyValueParams::ReadPlain(std::string_view text, char separator, char delimiter,
+                                                    char escape, const PairFunction& add) {
+    if (separator == delimiter || separator == escape || delimiter == escape || separator == '"' ||
+        delimiter == '"')
+        return PlainText::Other;
     text = text.substr(0, text.find('\0'));
-    if (text.find(mEscape) != std::string_view::npos || text.find('"') != std::string_view::npos) return false;
+    if (text.find(escape) != std::string_view::npos || text.find('"') != std::string_view::npos)
+        return PlainText::Other;
     // Without quotes and escapes the text is pieces between delimiters, each "key", "key=" or
     // "key=value"; the last piece, with no delimiter after it, keeps a bare key but drops "key=".
-    mPlainWellFormed = false;
     while (!text.empty()) {
-        const size_t end = text.find(mDelimiter);
+        const size_t end = text.find(delimiter);
         const bool last = end == std::string_view::npos;
         const std::string_view piece = text.substr(0, end);
         text = last ? std::string_view() : text.substr(end + 1);
         if (piece.empty()) {
             if (last) break;
-            return true;
+            return PlainText::Malformed;
         }
-        const size_t separator = piece.find(mSeparator);
-        const std::string_view key = Trimmed(piece.substr(0, separator));
-        if (separator == std::string_view::npos) {
+        const size_t at = piece.find(separator);
+        const std::string_view key = Trimmed(piece.substr(0, at));
+        if (at == std::string_view::npos) {
             if (key.empty()) {
                 if (last) break;
-                return true;
+                return PlainText::Malformed;
             }
-            mParams.insert_or_assign(mParams.end(), std::string(key), std::string());
+            add(key, {});
             continue;
         }
-        if (key.empty()) return true;
-        const std::string_view value = piece.substr(separator + 1);
-        if (value.find(mSeparator) != std::string_view::npos) return true;
+        if (key.empty()) return PlainText::Malformed;
+        const std::string_view value = piece.substr(at + 1);
+        if (value.find(separator) != std::string_view::npos) return PlainText::Malformed;
         if (value.empty() && last) break;
-        // Written texts hold their keys in order: the end is the place to look first.
-        mParams.insert_or_assign(mParams.end(), std::string(key), std::string(Trimmed(value)));
+        add(key, Trimmed(value));
     }
-    mPlainWellFormed = true;
-    return true;
+    return PlainText::WellFormed;
+}
+
+bool KeyValueParams::ParsePlain(std::string_view text) {
+    // Written texts hold their keys in order: the end is the place to look first.
+    const auto add = [this](std::string_view key, std::string_view value) {
+        mParams.insert_or_assign(mParams.end(), std::string(key), std::string(value));
+    };
+    const PlainText read = ReadPlain(text, mSeparator, mDelimiter, mEscape, add);
+    mPlainWellFormed = read == PlainText::WellFormed;
+    return read != PlainText::Other;
 }
 
 void KeyValueParams::ChangeState(State state) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,6 +28,17 @@ public:
     // Adds the pairs of text (read up to its end or a zero byte); a key met again takes the new
     // value. False for a malformed text; the pairs read before the fault stay.
     bool Parse(std::string_view text, char separator, char delimiter, char escape);
+
+    enum class PlainText { Other, Malformed, WellFormed };
+    using PairFunction = std::function<void(std::string_view key, std::string_view value)>;
+    // Reads a text without quotes and escapes as Parse does, giving each pair, trimmed, to add in the
+    // text's order (a key met again comes again); Other, giving nothing, for any other text.
+    // Malformed: the pairs before the fault were given.
+    static PlainText ReadPlain(std::string_view text, char separator, char delimiter, char escape,
+                               const PairFunction& add);
+
+    // Forgets every pair.
+    void Clear() { mParams.clear(); }
 
     // The value, or a shared empty text when the key is absent.
     const std::string& GetString(std::string_view key) const;

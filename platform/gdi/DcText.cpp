@@ -92,8 +92,8 @@ std::vector<Line> Layout(FontFace& face, std::string_view text, uint32_t format,
 int32_t SpareRowsAbove(FontFace& face, const std::u32string& text, int32_t top, int32_t bottom) {
     int32_t above = 0;
     for (char32_t c : text) {
-        const Glyph& g = face.GetGlyph(c);
-        if (g.rows > 0) above = std::max(above, g.top);
+        const auto g = face.GetGlyph(c);
+        if (g->rows > 0) above = std::max(above, g->top);
     }
     const int64_t overflow = int64_t(top) + face.Height() - bottom;
     return overflow > 0 ? int32_t(std::clamp<int64_t>(face.Ascent() - above, 0, overflow)) : 0;
@@ -116,7 +116,8 @@ public:
         const int64_t right = mUseClip ? mClip.right : mDc.mBitmap->Width();
         int32_t x = devX;
         for (size_t i = 0; i < line.text.size() && int64_t(x) < right; ++i) {
-            const Glyph& g = mFace.GetGlyph(line.text[i]);
+            const auto glyph = mFace.GetGlyph(line.text[i]);
+            const Glyph& g = *glyph;
             DrawGlyph(g, x + g.left, baseline - g.top, colour);
             if (mFace.Underline() || int32_t(i) == line.underlined)
                 Fill({x, baseline + 1, x + g.advance, baseline + 2}, colour);

@@ -5,7 +5,9 @@
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 
+#include <algorithm>
 #include <atomic>
+#include <list>
 #include <mutex>
 #include <cmath>
 #include <map>
@@ -116,7 +118,6 @@ std::vector<Candidate> SortedCandidates(const LogFont& lf) {
 
 struct FontFace::Impl {
     std::vector<Candidate> candidates;
-    std::unordered_map<char32_t, size_t> candidateOf;
     int32_t emPixels = kDefaultEmPixels;
     int32_t widthPixels = 0;
     bool mono = false;
@@ -133,18 +134,10 @@ struct FontFace::Impl {
         FinishFontconfigWhenUnused();
     }
 
-    size_t CandidateFor(char32_t ch) {
-        auto it = candidateOf.find(ch);
-        if (it != candidateOf.end()) return it->second;
-        size_t pick = 0;
-        for (size_t i = 0; i < candidates.size(); ++i) {
-            if (candidates[i].charset && FcCharSetHasChar(candidates[i].charset, ch)) {
-                pick = i;
-                break;
-            }
-        }
-        candidateOf.emplace(ch, pick);
-        return pick;
+    size_t CandidateFor(char32_t ch) const {
+        for (size_t i = 0; i < candidates.size(); ++i)
+            if (candidates[i].charset && FcCharSetHasChar(candidates[i].charset, ch)) return i;
+        return 0;
     }
 
     // Opens the candidate's face at this font's pixel size. Caller holds the library mutex.
@@ -159,10 +152,25 @@ std::shared_ptr<FontFace> FontFace::ForLogFont(const LogFont& lf) {
     using Key = std::tuple<int32_t, int32_t, int32_t, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t, std::string>;
     static std::mutex cacheMutex;
     static std::map<Key, std::weak_ptr<FontFace>> cache;
+    static std::list<std::shared_ptr<FontFace>> recent;  // most recently asked for first
     const Key key{lf.lfHeight, lf.lfWidth, lf.lfWeight, lf.lfItalic, lf.lfUnderline, lf.lfStrikeOut,
                   lf.lfCharSet, lf.lfQuality, lf.lfFaceName};
     std::lock_guard<std::mutex> cacheLock(cacheMutex);
-    if (auto existing = cache[key].lock()) return existing;
+    const auto keep = [](const std::shared_ptr<FontFace>& face) {
+        auto it = std::find(recent.begin(), recent.end(), face);
+        if (it != recent.end()) {
+            recent.splice(recent.begin(), recent, it);
+        } else {
+            recent.push_front(face);
+        }
+        if (recent.size() > kRecentFaces) recent.pop_back();
+    };
+    if (auto existing = cache[key].lock()) {
+        keep(existing);
+        return existing;
+    }
+    if (cache.size() > 4 * kRecentFaces)
+        std::erase_if(cache, [](const auto& entry) { return entry.second.expired(); });
 
     auto impl = std::make_unique<Impl>();
     impl->candidates = SortedCandidates(lf);
@@ -193,18 +201,35 @@ std::shared_ptr<FontFace> FontFace::ForLogFont(const LogFont& lf) {
     face->mUnderline = lf.lfUnderline != 0;
     face->mStrikeOut = lf.lfStrikeOut != 0;
     cache[key] = face;
+    keep(face);
     return face;
 }
 
 FontFace::FontFace(std::unique_ptr<Impl> impl) : mImpl(std::move(impl)) {}
 FontFace::~FontFace() = default;
 
-const Glyph& FontFace::GetGlyph(char32_t ch) {
+std::shared_ptr<const Glyph> FontFace::GetGlyph(char32_t ch) {
     std::lock_guard<std::mutex> lock(mMutex);
     auto it = mGlyphs.find(ch);
-    if (it != mGlyphs.end()) return *it->second;
-    auto glyph = std::make_unique<Glyph>(Render(ch));
-    return *mGlyphs.emplace(ch, std::move(glyph)).first->second;
+    if (it != mGlyphs.end()) {
+        mRecent.splice(mRecent.begin(), mRecent, it->second);
+        return it->second->second;
+    }
+    auto glyph = std::make_shared<const Glyph>(Render(ch));
+    mRecent.emplace_front(ch, glyph);
+    mGlyphs.emplace(ch, mRecent.begin());
+    mGlyphBytes += glyph->coverage.size();
+    while (mRecent.size() > 1 && (mRecent.size() > kMostGlyphs || mGlyphBytes > kMostGlyphBytes)) {
+        mGlyphBytes -= mRecent.back().second->coverage.size();
+        mGlyphs.erase(mRecent.back().first);
+        mRecent.pop_back();
+    }
+    return glyph;
+}
+
+size_t FontFace::CachedGlyphs() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mRecent.size();
 }
 
 Glyph FontFace::Render(char32_t ch) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/Font.h"
@@ -26,9 +29,15 @@ void ShareFontconfig();
 
 // A logical font resolved to installed faces through fontconfig and rasterised by FreeType.
 // Characters missing from the best face come from the next face of fontconfig's sorted list that has them.
-// Glyphs are cached per character. Safe to use from several threads.
+// The most recently used glyphs are cached per character, within a count and a byte budget.
+// Safe to use from several threads.
 class FontFace {
 public:
+    static constexpr size_t kMostGlyphs = 4096;
+    static constexpr size_t kMostGlyphBytes = size_t(2) << 20;
+    // Faces kept resolved after their last font is gone, so that fonts made again and again stay cheap.
+    static constexpr size_t kRecentFaces = 16;
+
     // Shared face for a logical font (one per distinct record); null when no face is installed.
     static std::shared_ptr<FontFace> ForLogFont(const LogFont& logFont);
     ~FontFace();
@@ -39,9 +48,10 @@ public:
     bool Underline() const { return mUnderline; }
     bool StrikeOut() const { return mStrikeOut; }
 
-    // Returns a copy-free reference valid for the face's life.
-    const Glyph& GetGlyph(char32_t ch);
-    int32_t Advance(char32_t ch) { return GetGlyph(ch).advance; }
+    // The glyph stays valid while held, even once the cache has let it go.
+    std::shared_ptr<const Glyph> GetGlyph(char32_t ch);
+    int32_t Advance(char32_t ch) { return GetGlyph(ch)->advance; }
+    size_t CachedGlyphs();
 
     struct Impl;
 
@@ -50,8 +60,12 @@ private:
     Glyph Render(char32_t ch);
 
     std::unique_ptr<Impl> mImpl;
+    using Recent = std::list<std::pair<char32_t, std::shared_ptr<const Glyph>>>;
+
     std::mutex mMutex;
-    std::unordered_map<char32_t, std::unique_ptr<Glyph>> mGlyphs;
+    Recent mRecent;  // most recently used first
+    std::unordered_map<char32_t, Recent::iterator> mGlyphs;
+    size_t mGlyphBytes = 0;
     int32_t mAscent = 0;
     int32_t mDescent = 0;
     bool mUnderline = false;

@@ -27,6 +27,10 @@ Utf8Char DecodeUtf8Char(std::string_view text) {
 
 bool IsValidUtf8(std::string_view text) {
     while (!text.empty()) {
+        // Runs of ASCII at once.
+        const auto ascii = std::find_if(text.begin(), text.end(), [](char b) { return (b & 0x80) != 0; });
+        text.remove_prefix(static_cast<size_t>(ascii - text.begin()));
+        if (text.empty()) break;
         const Utf8Char c = DecodeUtf8Char(text);
         if (!c.valid) return false;
         text.remove_prefix(c.length);

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "platform/sys/Process.h"
+#include "tests/support/TempFolder.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/PresenceServer.h"
 
@@ -75,6 +79,31 @@ TEST(Install, TheTreeHoldsTheProgramsTheLibraryTheDataTheDesktopFileAndTheIcons)
     fs::remove_all(prefix);
 }
 
+// The member's settings in the home's XDG config folder: the installed ones with the log at the level
+// that notes the sign-in; false when the installed settings have no log level.
+bool WriteMemberOptions(const std::string& prefix, const std::string& home) {
+    std::string options = test::ReadFile(prefix + "share/tavlin/common/system.ini");
+    const size_t level = options.find("LOG_PRIORITY=");
+    if (level == std::string::npos) return false;
+    options.replace(level, options.find('\n', level) - level, "LOG_PRIORITY=10");
+    fs::create_directories(home + ".config/tavlin");
+    std::ofstream(home + ".config/tavlin/system.ini") << options;
+    return true;
+}
+
+// A member's environment: the home's XDG folders (by their defaults), headless, no sound device.
+std::vector<std::string> MemberEnvironment(const std::string& home) {
+    return {"TAVLIN_HOME=", "HOME=" + home, "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
+            "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + home + "run", "TAVLIN_DISPLAY=headless",
+            "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+}
+
+// The installed client's command line signing in to the stand-in server as the sample member.
+std::vector<std::string> SignInCommand(const std::string& prefix, const testservice::PresenceServer& server) {
+    return {prefix + "bin/tavlin", "--host", "127.0.0.1", "--port", std::to_string(server.Port()),
+            "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"};
+}
+
 TEST(Install, TheInstalledClientSignsInTakesALinkAndWritesOnlyIntoTheMembersFolders) {
     const std::string prefix = InstallInto("installed-run");
     ASSERT_FALSE(prefix.empty());
@@ -82,24 +111,12 @@ TEST(Install, TheInstalledClientSignsInTakesALinkAndWritesOnlyIntoTheMembersFold
     fs::remove_all(home);
     fs::create_directories(home + "run");
     const std::set<std::string> installed = ListTree(prefix);
-    // The member's settings: the installed ones with the log at the level that notes the sign-in.
-    std::string options = test::ReadFile(prefix + "share/tavlin/common/system.ini");
-    const size_t level = options.find("LOG_PRIORITY=");
-    ASSERT_NE(level, std::string::npos);
-    options.replace(level, options.find('\n', level) - level, "LOG_PRIORITY=10");
-    fs::create_directories(home + ".config/tavlin");
-    std::ofstream(home + ".config/tavlin/system.ini") << options;
+    ASSERT_TRUE(WriteMemberOptions(prefix, home));
 
     testservice::PresenceServer server(test::SampleMember(prefix + "share/tavlin/"));
     ASSERT_TRUE(server.Start());
-    const std::vector<std::string> env = {
-        "TAVLIN_HOME=", "HOME=" + home, "XDG_CONFIG_HOME=", "XDG_CACHE_HOME=", "XDG_DATA_HOME=",
-        "XDG_STATE_HOME=", "XDG_RUNTIME_DIR=" + home + "run", "TAVLIN_DISPLAY=headless",
-        "TAVLIN_RUN_SECONDS=120", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
-    const pid_t client = sys::StartProcess(
-        {prefix + "bin/tavlin", "--host", "127.0.0.1", "--port", std::to_string(server.Port()),
-         "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
-        env);
+    const std::vector<std::string> env = MemberEnvironment(home);
+    const pid_t client = sys::StartProcess(SignInCommand(prefix, server), env);
     ASSERT_GT(client, 0);
     const std::string log = home + ".local/state/tavlin/client.log";
     EXPECT_TRUE(test::WaitForText(log, "LEC::FirstUserLoadedBegin", 60000));
@@ -126,6 +143,64 @@ TEST(Install, TheInstalledClientSignsInTakesALinkAndWritesOnlyIntoTheMembersFold
     }
     fs::remove_all(prefix);
     fs::remove_all(home);
+}
+
+// Lets every user enter the folder.
+void OpenToAll(const std::string& folder) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+}
+
+// An installed tree that only root may change, run by another member: the log and settings live in
+// the member's XDG folders and the tree stays as installed.
+TEST(Install, AnotherMemberRunsTheClientFromARootOwnedPrefixAndKeepsItsLog) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to own the prefix and to run the client as another user";
+    if (RunQuietly({"sh", "-c", "command -v setpriv"}, test::TestHome()) != 0)
+        GTEST_SKIP() << "setpriv is not installed (util-linux)";
+    const struct passwd* nobody = ::getpwnam("nobody");
+    if (!nobody) GTEST_SKIP() << "there is no user nobody";
+    const uid_t uid = nobody->pw_uid;
+    const gid_t gid = nobody->pw_gid;
+
+    const test::TempFolder prefixFolder("tavlin-root-prefix");
+    const std::string& prefix = prefixFolder.Path();
+    ASSERT_FALSE(prefix.empty());
+    OpenToAll(prefix);
+    ASSERT_EQ(RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome()), 0)
+        << test::ReadFile(test::TestHome() + "output.txt");
+    const std::set<std::string> installed = ListTree(prefix);
+    struct stat tree {};
+    ASSERT_EQ(::stat(prefix.c_str(), &tree), 0);
+    ASSERT_EQ(tree.st_uid, 0u);
+    ASSERT_EQ(tree.st_mode & (S_IWGRP | S_IWOTH), 0u);
+
+    // The member's home, theirs alone.
+    const test::TempFolder homeFolder("tavlin-member-home");
+    const std::string& home = homeFolder.Path();
+    ASSERT_FALSE(home.empty());
+    fs::create_directories(home + "run");
+    ASSERT_TRUE(WriteMemberOptions(prefix, home));
+    for (const auto& entry : fs::recursive_directory_iterator(home))
+        ASSERT_EQ(::chown(entry.path().c_str(), uid, gid), 0);
+    ASSERT_EQ(::chown(home.c_str(), uid, gid), 0);
+    fs::permissions(home + "run", fs::perms::owner_all);
+
+    testservice::PresenceServer server(test::SampleMember(prefix + "share/tavlin/"));
+    ASSERT_TRUE(server.Start());
+    std::vector<std::string> command = {"setpriv", "--reuid=" + std::to_string(uid), "--regid=" + std::to_string(gid),
+                                        "--clear-groups", "--"};
+    for (const std::string& word : SignInCommand(prefix, server)) command.push_back(word);
+    const pid_t client = sys::StartProcess(command, MemberEnvironment(home));
+    ASSERT_GT(client, 0);
+    const std::string log = home + ".local/state/tavlin/client.log";
+    EXPECT_TRUE(test::WaitForText(log, "LEC::FirstUserLoadedBegin", 60000)) << test::ReadFile(log);
+    kill(client, SIGTERM);
+    EXPECT_EQ(sys::WaitProcess(client, 60000), 0);
+    EXPECT_NE(test::ReadFile(log).find("Application::OnExit"), std::string::npos);
+    struct stat logStatus {};
+    ASSERT_EQ(::stat(log.c_str(), &logStatus), 0);
+    EXPECT_EQ(logStatus.st_uid, uid);
+    EXPECT_EQ(ListTree(prefix), installed);
 }
 
 }  // namespace

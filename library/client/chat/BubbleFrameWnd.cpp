@@ -140,11 +140,11 @@ void BubbleFrameWnd::Redraw(uint8_t alpha) {
 bool BubbleFrameWnd::CopyFrame() {
     if (!mFrameImage || mFrameImage->IsNull()) return false;
     auto composed = std::make_unique<gdi::Image>();
-    if (!composed->Create(mFrameImage->GetWidth(), mFrameImage->GetHeight(), 32)) return false;
-    for (int32_t y = 0; y < mFrameImage->GetHeight(); ++y) {
-        for (int32_t x = 0; x < mFrameImage->GetWidth(); ++x)
-            composed->GetBitmap()->SetPixel(x, y, mFrameImage->GetBitmap()->Pixel(x, y));
-    }
+    // Top-down rows go to the window without a copy at each push.
+    if (!composed->Create(mFrameImage->GetWidth(), -mFrameImage->GetHeight(), 32)) return false;
+    const gdi::Bitmap& frame = *mFrameImage->GetBitmap();
+    for (int32_t y = 0; y < frame.Height(); ++y)
+        std::copy_n(frame.Row(y), frame.Width(), composed->GetBitmap()->Row(y));
     mComposedImage = std::move(composed);
     return true;
 }

@@ -54,31 +54,63 @@ std::string FormatTime(int64_t time, const char* format) {
     return std::string(buffer, length);
 }
 
-int64_t ReadInt64(const KeyValueParams& params, const char* key) {
-    const std::string& text = params.GetString(key);
+bool IsSpace(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 ? byte == ' ' || (byte >= '\t' && byte <= '\r') : std::isspace(byte) != 0;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int64_t ReadInt64(const RecordFields& fields, std::string_view key) {
+    const std::string_view text = fields.Get(key);
     size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && IsSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     uint64_t value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    for (; i < text.size() && IsDigit(text[i]); ++i) {
         if (value > (uint64_t(INT64_MAX) - 9) / 10) return 0;
         value = value * 10 + uint64_t(text[i] - '0');
     }
     return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
-int32_t ReadInt32(const KeyValueParams& params, const char* key) {
-    const int64_t value = ReadInt64(params, key);
+int32_t ReadInt32(const RecordFields& fields, std::string_view key) {
+    const int64_t value = ReadInt64(fields, key);
     return value < INT32_MIN || value > INT32_MAX ? 0 : static_cast<int32_t>(value);
 }
 
 // Stored texts are UTF-8; older files may hold GBK. Text that is neither keeps what it can.
-std::string ReadText(const KeyValueParams& params, const char* key) {
-    std::string text = params.GetString(key);
+std::string ReadText(const RecordFields& fields, std::string_view key) {
+    std::string text(fields.Get(key));
     if (!ToUtf8FromForeign(text)) text = ReplaceMalformedUtf8(text);
     return text;
 }
+
+// The pairs of a parsed text.
+class ParamsFields : public RecordFields {
+public:
+    explicit ParamsFields(const KeyValueParams& params) : mParams(params) {}
+    std::string_view Get(std::string_view key) const override { return mParams.GetString(key); }
+
+private:
+    const KeyValueParams& mParams;
+};
+
+// The pairs of a plain text in its order: a key met again takes the new value.
+class PairFields : public RecordFields {
+public:
+    explicit PairFields(const std::vector<std::pair<std::string_view, std::string_view>>& pairs)
+        : mPairs(pairs) {}
+    std::string_view Get(std::string_view key) const override {
+        for (auto it = mPairs.rbegin(); it != mPairs.rend(); ++it)
+            if (it->first == key) return it->second;
+        return {};
+    }
+
+private:
+    const std::vector<std::pair<std::string_view, std::string_view>>& mPairs;
+};
 
 std::string Text(int32_t id) { return Helper::LoadResourceString(id); }
 
@@ -128,8 +160,8 @@ void DecipherRecordText(const std::string& cipher, const std::string& key, std::
 
 // ---- ChatMessageItem ----
 
-ChatMessageItem::ChatMessageItem(const KeyValueParams& params)
-    : Type(ReadInt32(params, "Type")), Time(ReadInt64(params, "Time")) {}
+ChatMessageItem::ChatMessageItem(const RecordFields& fields)
+    : Type(ReadInt32(fields, "Type")), Time(ReadInt64(fields, "Time")) {}
 
 std::string ChatMessageItem::ClockText() const { return FormatTime(Time, "%H:%M:%S"); }
 std::string ChatMessageItem::DateTimeText() const { return FormatTime(Time, "%Y-%m-%d %H:%M:%S"); }
@@ -150,17 +182,17 @@ UserChatMsg::UserChatMsg(const ServerChatInf& chat, const std::string& fromUserN
       AnimationName(chat.animationName),
       ChatType(chat.chatType) {}
 
-UserChatMsg::UserChatMsg(const KeyValueParams& params)
-    : ChatMessageItem(params),
-      SendTime(ReadInt64(params, "SendTime")),
-      Message(ReadText(params, "Message")),
-      FromUserId(ReadInt32(params, "FromUserId")),
-      FromUserName(ReadText(params, "FromUserName")),
-      ToUserId(ReadInt32(params, "ToUserId")),
-      ToUserName(ReadText(params, "ToUserName")),
-      AnimationId(ReadInt32(params, "AnimationId")),
-      AnimationName(ReadText(params, "AnimationName")),
-      ChatType(ReadInt32(params, "ChatType")) {}
+UserChatMsg::UserChatMsg(const RecordFields& fields)
+    : ChatMessageItem(fields),
+      SendTime(ReadInt64(fields, "SendTime")),
+      Message(ReadText(fields, "Message")),
+      FromUserId(ReadInt32(fields, "FromUserId")),
+      FromUserName(ReadText(fields, "FromUserName")),
+      ToUserId(ReadInt32(fields, "ToUserId")),
+      ToUserName(ReadText(fields, "ToUserName")),
+      AnimationId(ReadInt32(fields, "AnimationId")),
+      AnimationName(ReadText(fields, "AnimationName")),
+      ChatType(ReadInt32(fields, "ChatType")) {}
 
 std::string UserChatMsg::GetDisplayText() const {
     std::string text;
@@ -210,8 +242,8 @@ void UserChatMsg::WriteParams(KeyValueParams& params) const {
 UserPresenceNotice::UserPresenceNotice(int32_t type, int32_t userId, const std::string& userName, int64_t now)
     : ChatMessageItem(type, now), UserId(userId), UserName(userName) {}
 
-UserPresenceNotice::UserPresenceNotice(const KeyValueParams& params)
-    : ChatMessageItem(params), UserId(ReadInt32(params, "UserId")), UserName(ReadText(params, "UserName")) {}
+UserPresenceNotice::UserPresenceNotice(const RecordFields& fields)
+    : ChatMessageItem(fields), UserId(ReadInt32(fields, "UserId")), UserName(ReadText(fields, "UserName")) {}
 
 int32_t UserPresenceNotice::NoticeStringId() const {
     return Type == KindUserLeave ? kUserLeaveString : kUserEnterString;
@@ -292,13 +324,18 @@ int64_t ChatMessageFactory::Now() const { return mClock ? mClock() : static_cast
 
 std::unique_ptr<ChatMessageItem> ChatMessageFactory::CreateFromParams(int32_t kind,
                                                                       const KeyValueParams& params) const {
+    return CreateFromFields(kind, ParamsFields(params));
+}
+
+std::unique_ptr<ChatMessageItem> ChatMessageFactory::CreateFromFields(int32_t kind,
+                                                                      const RecordFields& fields) const {
     switch (kind) {
-    case ChatMessageItem::KindUserChatMsg: return std::make_unique<UserChatMsg>(params);
-    case ChatMessageItem::KindUserEnter: return std::make_unique<UserEnter>(params);
-    case ChatMessageItem::KindUserLeave: return std::make_unique<UserLeave>(params);
-    case ChatMessageItem::KindRoomCreate: return std::make_unique<RoomCreate>(params);
-    case ChatMessageItem::KindRoomClear: return std::make_unique<RoomClear>(params);
-    case ChatMessageItem::KindDailyAlarm: return std::make_unique<DailyAlarm>(params);
+    case ChatMessageItem::KindUserChatMsg: return std::make_unique<UserChatMsg>(fields);
+    case ChatMessageItem::KindUserEnter: return std::make_unique<UserEnter>(fields);
+    case ChatMessageItem::KindUserLeave: return std::make_unique<UserLeave>(fields);
+    case ChatMessageItem::KindRoomCreate: return std::make_unique<RoomCreate>(fields);
+    case ChatMessageItem::KindRoomClear: return std::make_unique<RoomClear>(fields);
+    case ChatMessageItem::KindDailyAlarm: return std::make_unique<DailyAlarm>(fields);
     default: return nullptr;
     }
 }
@@ -382,23 +419,34 @@ bool ChatLogReader::RecordAt(size_t at, std::string_view& cipher, size_t& end) c
 
 bool ChatLogReader::ReadRecord(const ChatMessageFactory& factory, std::string_view cipher,
                                std::unique_ptr<ChatMessageItem>& record) {
-    DecipherRecordText(cipher, mAes, mPlain);
+    // Every block at once (the cipher is whole blocks): the length byte, the text, then zeros.
+    mPlain.resize(cipher.size());
+    auto* plain = reinterpret_cast<uint8_t*>(mPlain.data());
+    mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()), plain,
+                       cipher.size() / Aes::kBlockSize);
+    const size_t low = cipher.size() - Aes::kBlockSize;
+    const size_t length = std::min(low + (plain[0] + 256 - low % 256) % 256, cipher.size() - 1);
     // The writer fills the last block after the text with zeros: a cipher cut out of the wrong
     // bytes shows other bytes there.
-    uint8_t last[Aes::kBlockSize];
-    const size_t lastStart = cipher.size() - Aes::kBlockSize;
-    mAes.DecryptBlock(reinterpret_cast<const uint8_t*>(cipher.data() + lastStart), last);
-    for (size_t i = std::max(mPlain.size() + 1, lastStart); i < cipher.size(); ++i) {
-        if (last[i - lastStart] != 0) return false;
+    for (size_t i = std::max(length + 1, low); i < cipher.size(); ++i) {
+        if (plain[i] != 0) return false;
     }
-    KeyValueParams params;
     // "Type" is the last key the writer writes: bytes after the record's end would follow it.
-    if (!params.Parse(mPlain, '=', ';', '\\')) return false;
-    const std::string& type = params.GetString("Type");
-    if (type.empty() || !std::all_of(type.begin(), type.end(),
-                                     [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
-        return false;
-    record = factory.CreateFromParams(ReadInt32(params, "Type"), params);
+    const std::string_view text = std::string_view(mPlain).substr(1, length);
+    mPairs.clear();
+    const auto read = KeyValueParams::ReadPlain(
+        text, '=', ';', '\\',
+        [this](std::string_view key, std::string_view value) { mPairs.emplace_back(key, value); });
+    if (read == KeyValueParams::PlainText::Malformed) return false;
+    KeyValueParams params;
+    if (read == KeyValueParams::PlainText::Other && !params.Parse(text, '=', ';', '\\')) return false;
+    const PairFields pairs(mPairs);
+    const ParamsFields parsed(params);
+    const RecordFields& fields =
+        read == KeyValueParams::PlainText::WellFormed ? static_cast<const RecordFields&>(pairs) : parsed;
+    const std::string_view type = fields.Get("Type");
+    if (type.empty() || !std::all_of(type.begin(), type.end(), IsDigit)) return false;
+    record = factory.CreateFromFields(ReadInt32(fields, "Type"), fields);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "library/common/Aes.h"
@@ -25,6 +26,14 @@ struct ChatTextSegment {
     bool rule = false;  // a separator line: shown cut to the control's width
 };
 
+// The values of a stored record's keys.
+class RecordFields {
+public:
+    virtual ~RecordFields() = default;
+    // Empty when the key is absent.
+    virtual std::string_view Get(std::string_view key) const = 0;
+};
+
 // One record of the chat log: shown in the message control, in history pages and in the exported
 // text, and stored as key=value pairs. Immutable once made; main thread only.
 class ChatMessageItem {
@@ -41,7 +50,7 @@ public:
 
     ChatMessageItem(int32_t type, int64_t time) : Type(type), Time(time) {}
     // "Type" and "Time" of a parsed record.
-    explicit ChatMessageItem(const KeyValueParams& params);
+    explicit ChatMessageItem(const RecordFields& fields);
     virtual ~ChatMessageItem() = default;
 
     virtual void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const = 0;
@@ -69,7 +78,7 @@ class UserChatMsg : public ChatMessageItem {
 public:
     UserChatMsg(const ServerChatInf& chat, const std::string& fromUserName, const std::string& toUserName,
                 int64_t now);
-    explicit UserChatMsg(const KeyValueParams& params);
+    explicit UserChatMsg(const RecordFields& fields);
 
     void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
     int32_t GetLineCount() const override { return 2; }
@@ -98,7 +107,7 @@ public:
 class UserPresenceNotice : public ChatMessageItem {
 public:
     UserPresenceNotice(int32_t type, int32_t userId, const std::string& userName, int64_t now);
-    explicit UserPresenceNotice(const KeyValueParams& params);
+    explicit UserPresenceNotice(const RecordFields& fields);
 
     void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
     int32_t GetLineCount() const override { return 1; }
@@ -185,6 +194,7 @@ public:
 
     // None for a kind other than 1 to 6.
     std::unique_ptr<ChatMessageItem> CreateFromParams(int32_t kind, const KeyValueParams& params) const;
+    std::unique_ptr<ChatMessageItem> CreateFromFields(int32_t kind, const RecordFields& fields) const;
     std::unique_ptr<ChatMessageItem> CreateUserChatMsg(const ServerChatInf& chat, const std::string& fromUserName,
                                                        const std::string& toUserName) const;
     std::unique_ptr<ChatMessageItem> CreateUserEnter(int32_t userId, const std::string& userName) const;
@@ -229,7 +239,8 @@ private:
     std::string_view mAll;
     std::string_view mRest;
     Aes mAes;
-    std::string mPlain;
+    std::string mPlain;  // the record's blocks deciphered
+    std::vector<std::pair<std::string_view, std::string_view>> mPairs;  // of a plain record text, into mPlain
     size_t mEnd = 0;
     bool mCountLineEnded = false;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/FontFace.h"
+#include "platform/gdi/Utf8.h"
 
 namespace gdi {
 namespace {
@@ -199,6 +201,44 @@ TEST(TextLayoutTest, AHugeWordMeasuresAndDrawsWithoutOverflow) {
     EXPECT_FALSE(ink.IsEmpty());
     EXPECT_GE(ink.left, 10);
     EXPECT_LE(ink.right, 190);
+}
+
+// Thousands of distinct characters, small and huge: the face keeps its newest glyphs within its
+// count and byte budgets, and a glyph in hand outlives its place in the cache.
+TEST(TextGlyphTest, TheGlyphCacheStaysWithinItsBudget) {
+    std::u32string many;
+    for (char32_t c = 0x4E00; c < 0x4E00 + FontFace::kMostGlyphs + 500; ++c) many.push_back(c);
+    const std::string text = EncodeUtf8(many);
+    Dc dc(Bitmap::Create(400, 40, true));
+    dc.SelectFont(SimSun(-12));
+    const auto& face = dc.GetFont().Face();
+    const auto first = face->GetGlyph(many[0]);
+    const std::vector<uint8_t> firstCoverage = first->coverage;
+    EXPECT_GT(dc.GetTextExtent(text).cx, 0);
+    EXPECT_EQ(face->CachedGlyphs(), FontFace::kMostGlyphs);
+    EXPECT_EQ(first->coverage, firstCoverage);
+    EXPECT_EQ(face->GetGlyph(many[0])->coverage, firstCoverage);
+
+    Dc huge(Bitmap::Create(40, 40, true));
+    huge.SelectFont(SimSun(-400));
+    EXPECT_GT(huge.GetTextExtent(EncodeUtf8(many.substr(0, 200))).cx, 0);
+    const size_t glyphBytes = huge.GetFont().Face()->GetGlyph(many[0])->coverage.size();
+    ASSERT_GT(glyphBytes, 0u);
+    EXPECT_LE(huge.GetFont().Face()->CachedGlyphs(), FontFace::kMostGlyphBytes / glyphBytes + 2);
+}
+
+// A font made again for each drawing, as a bubble does, finds its face and glyphs already there.
+TEST(TextGlyphTest, AFontMadeAgainKeepsItsFace) {
+    std::weak_ptr<FontFace> before;
+    {
+        Font font = SimSun(-13);
+        before = font.Face();
+        font.Face()->GetGlyph(U'积');
+    }
+    ASSERT_FALSE(before.expired());
+    Font again = SimSun(-13);
+    EXPECT_EQ(again.Face(), before.lock());
+    EXPECT_GE(again.Face()->CachedGlyphs(), 1u);
 }
 
 }  // namespace

@@ -14,11 +14,13 @@
 #include <thread>
 
 #include "platform/sys/Process.h"
+#include "tests/ScopedEnv.h"
+#include "tests/support/PrivateBus.h"
 
 namespace {
 
-// A private session bus with the desktop's keyring daemon on it, its keyrings in a scratch home; one for
-// the whole test program (the process keeps its first bus connection).
+// The test program's private session bus with the desktop's keyring daemon on it, its keyrings in a
+// scratch home; one for the whole test program (the process keeps its first bus connection).
 class KeyringBus {
 public:
     static KeyringBus& Get() {
@@ -34,13 +36,12 @@ private:
         mRoot = ::mkdtemp(pattern);
         std::filesystem::create_directories(mRoot + "/run");
         std::filesystem::permissions(mRoot + "/run", std::filesystem::perms::owner_all);
-        mBus = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(mBus);  // sets DBUS_SESSION_BUS_ADDRESS for this process
-        const char* address = g_test_dbus_get_bus_address(mBus);
-        if (!address) {
+        const std::string& address = tavlin::test::PrivateBusAddress();
+        if (address.empty()) {
             mWhy = "dbus-daemon is not available";
             return;
         }
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
         // The password of the login keyring that the daemon makes and unlocks.
         std::ofstream(mRoot + "/password") << "test";
         mDaemon = sys::StartProcess(
@@ -48,7 +49,7 @@ private:
              "exec gnome-keyring-daemon --foreground --unlock --components=secrets <\"$HOME/password\" "
              ">/dev/null 2>&1"},
             {"HOME=" + mRoot, "XDG_DATA_HOME=" + mRoot + "/data", "XDG_RUNTIME_DIR=" + mRoot + "/run",
-             std::string("DBUS_SESSION_BUS_ADDRESS=") + address});
+             "DBUS_SESSION_BUS_ADDRESS=" + address});
         GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         for (int i = 0; connection && i < 3000 && !mReady; ++i) {
             GVariant* reply = g_dbus_connection_call_sync(
@@ -76,7 +77,6 @@ private:
     }
 
     std::string mRoot;
-    GTestDBus* mBus = nullptr;
     pid_t mDaemon = -1;
     bool mReady = false;
     std::string mWhy;
@@ -100,18 +100,9 @@ TEST(SecretStore, TheSecretServiceKeepsAPasswordByAccount) {
 }
 
 TEST(SecretStore, WithoutASessionBusThereIsNoStore) {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    const std::string saved = address ? address : "";
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    const std::string savedRuntime = runtime ? runtime : "";
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    ::setenv("XDG_RUNTIME_DIR", "/nonexistent", 1);
+    ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", nullptr);
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent");
     EXPECT_EQ(sys::CreateSecretServiceStore(), nullptr);
-    if (address) ::setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
-    if (runtime)
-        ::setenv("XDG_RUNTIME_DIR", savedRuntime.c_str(), 1);
-    else
-        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

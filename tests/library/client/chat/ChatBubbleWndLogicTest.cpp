@@ -207,7 +207,7 @@ TEST_F(ChatBubbleWndLogicTest, AFloodKeepsTheBubblesUnderTheCapAndThePoolShrinks
     for (const int32_t speakers : {1, 500}) {
         SCOPED_TRACE(speakers);
         size_t mostUsed = 0;
-        for (int32_t line = 0; line < 3000; ++line) {
+        for (int32_t line = 0; line < 10000; ++line) {
             mLogic->ShowBubbleFrame(100 + line % speakers, {500, 400}, "line " + std::to_string(line), false, true);
             mostUsed = std::max(mostUsed, mApp.bubbles->GetUsedCount());
             if (line % 100 == 0) mApp.Tick(33);

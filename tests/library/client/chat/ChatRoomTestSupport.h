@@ -4,12 +4,14 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/client/chat/BubbbleWndManager.h"
@@ -213,9 +215,21 @@ protected:
         resources.AnswerAll();
         app.dispatcher.DispatchAll();
     }
+    // The room entered and its identity window shown by its thread. Shown after the input window, it
+    // takes the activation: the input window and its edit get it back, as when it comes first.
     void Enter() {
         room = std::make_unique<ChatLogic>();
         room->EnterRoom();
+        win::HWND identity = nullptr;
+        for (int i = 0; i < 6000 && !(identity = room->GetIdentityWindow()); ++i) {
+            Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ChatInputWnd* input = room->GetInputWnd();
+        if (identity && win::GetActiveWindow() == identity && input && input->GetSafeHwnd()) {
+            win::SetActiveWindow(input->GetSafeHwnd());
+            input->FocusEdit();
+        }
         Pump();
     }
     void Leave() {
