@@ -176,6 +176,14 @@ protected:
         logic->Update(33, true);
         return logic->GetGifTarget()->GetImage();
     }
+    // The pixels of a 98 x 142 GIF frame saying "Hi!" with the text logo, written as the picture;
+    // none when the frame failed.
+    std::vector<uint32_t> LogoFramePixels(const std::string& picture) {
+        gdi::Image* frame = ExpressionFrame("Hi!", true);
+        if (!frame || frame->GetWidth() != 98 || frame->GetHeight() != 142) return {};
+        EXPECT_TRUE(frame->Save(PicturePath(picture)));
+        return ImagePixels(*frame);
+    }
 
     std::unique_ptr<Xvfb> xvfb;  // outlives every window
     HeadlessAtEnd headlessAtEnd;
@@ -345,12 +353,8 @@ TEST_F(ComposeOutputTest, ThePreviewAndAGifFrameShowTheDressedFigureWithItsSubti
     const Census strip = Count(screen, 400, {kWindowAt.x + 10, kWindowAt.y + 150, kWindowAt.x + 230, kWindowAt.y + 176});
     EXPECT_GT(strip.other, 500);
 
-    gdi::Image* frame = ExpressionFrame("Hi!", true);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(frame->GetWidth(), 98);
-    ASSERT_EQ(frame->GetHeight(), 142);
-    EXPECT_TRUE(frame->Save(PicturePath("compose_gif_frame.png")));
-    const std::vector<uint32_t> pixels = ImagePixels(*frame);
+    const std::vector<uint32_t> pixels = LogoFramePixels("compose_gif_frame.png");
+    ASSERT_EQ(pixels.size(), 98u * 142u);
     const Census figure = Count(pixels, 98, {0, 0, 98, 122});
     EXPECT_GT(figure.top, 40);
     EXPECT_EQ(pixels[0] >> 24, 0u);  // transparent around the figure
@@ -363,12 +367,8 @@ TEST_F(ComposeOutputTest, AGifFrameShowsTheWholeFigureBetweenTheLogoAndTheStrip)
     constexpr uint32_t kHatRed = 0xFFD03A3A;
     constexpr uint32_t kShoeBrown = 0xFF6B3A1E;
     const win::RECT logo{98 - 48, 2, 98, 14};
-    gdi::Image* frame = ExpressionFrame("Hi!", true);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(frame->GetWidth(), 98);
-    ASSERT_EQ(frame->GetHeight(), 142);
-    EXPECT_TRUE(frame->Save(PicturePath("compose_gif_whole_figure.png")));
-    const std::vector<uint32_t> pixels = ImagePixels(*frame);
+    const std::vector<uint32_t> pixels = LogoFramePixels("compose_gif_whole_figure.png");
+    ASSERT_EQ(pixels.size(), 98u * 142u);
     win::RECT figure{98, 142, -1, -1};
     int hat = 0, shoes = 0;
     for (int32_t y = 0; y < 122; ++y) {
