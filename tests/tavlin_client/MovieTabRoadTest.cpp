@@ -30,11 +30,13 @@
 #include "library/client/studio/movie/TrackPanel.h"
 #include "library/client/studio/movie/TrackWnds.h"
 #include "library/client/studio/tabs/MovieLogic.h"
+#include "library/client/studio/window/CastPanel.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/ItemEditCtrl.h"
 #include "library/client/studio/window/ItemEditParts.h"
 #include "library/client/studio/window/ItemEditWnd.h"
 #include "library/client/studio/window/MaterialPanel.h"
+#include "library/client/studio/window/PageButtonPanel.h"
 #include "library/client/studio/window/TavlinWnd.h"
 #include "library/client/studio/window/UploadMediaPanel.h"
 #include "library/client/studio/window/ThumbnailWnd.h"
@@ -605,6 +607,72 @@ protected:
 
 TEST_F(MovieTabOnXvfbTest, TheSameRoadUpToTheTwoMarksInX11Windows) {
     MakeAMovie("movie_tab_x11.png");
+    {
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
+        app.Start(1, kArgv);
+    }
+    EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+}
+
+// The member opens the outfits tab, then the movie tab: the movie tab's first picture on the X
+// server shows nothing of the outfits tab's page bar where that bar stood.
+TEST_F(MovieTabOnXvfbTest, TheMovieTabsFirstPictureKeepsNothingOfTheTabBefore) {
+    win::RECT bar{};
+    std::vector<uint32_t> before;
+    int frames = 0, shown = 0;
+    mRoad.Add(
+        "the master window and the own figure",
+        [] {
+            RoleSprite* figure = DesktopLogic::Instance() ? DesktopLogic::Instance()->GetDefaultRoleSprite() : nullptr;
+            return Master() && Master()->IsWindowVisible() && figure && !figure->IsLoading();
+        },
+        [] { ClickComponent(6); });
+    mRoad.Add(
+        "the outfits tab drawn",
+        [&] {
+            TavlinWnd* studio = Helper::GetTavlinWnd();
+            auto* cast = studio ? dynamic_cast<CastPanel*>(studio->GetActivePanel()) : nullptr;
+            return cast && cast->GetMaterialPanel().GetPageButtonPanel().IsWindowVisible() && ++frames > 60;
+        },
+        [&] {
+            auto* cast = dynamic_cast<CastPanel*>(Helper::GetTavlinWnd()->GetActivePanel());
+            bar = cast->GetMaterialPanel().GetPageButtonPanel().GetWindowRect();
+            before = Grab();
+            WritePicture("outfits_tab_x11.png");
+            // The master window over the studio, as the member brings it forward.
+            win::SetWindowPos(Master()->GetSafeHwnd(), win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
+            ClickComponent(3);
+        });
+    mRoad.Add(
+        "the movie tab's first picture",
+        [&] {
+            // The frame after the one that made the tab: its paints are through.
+            if (!MovieTab()) return false;
+            return ++shown == 2;
+        },
+        [&] {
+            WritePicture("movie_tab_first_x11.png");
+            const std::vector<uint32_t> after = Grab();
+            std::map<uint32_t, int> colours;
+            for (int32_t y = bar.top; y < bar.bottom; ++y)
+                for (int32_t x = bar.left; x < bar.right; ++x) ++colours[before[static_cast<size_t>(y * kScreen.cx + x)]];
+            const uint32_t ground = std::max_element(colours.begin(), colours.end(), [](const auto& a, const auto& b) {
+                                        return a.second < b.second;
+                                    })->first;
+            int ink = 0, kept = 0;
+            const win::HWND studio = Helper::GetTavlinWndHandle();
+            for (int32_t y = bar.top; y < bar.bottom; ++y) {
+                for (int32_t x = bar.left; x < bar.right; ++x) {
+                    const size_t at = static_cast<size_t>(y * kScreen.cx + x);
+                    // Desktop figures standing over the studio show in both pictures.
+                    if (before[at] == ground || win::GetAncestorRoot(win::WindowFromPoint({x, y})) != studio) continue;
+                    ++ink;
+                    kept += after[at] == before[at];
+                }
+            }
+            EXPECT_GT(ink, 100) << "the page bar's buttons and text";
+            EXPECT_LT(kept, ink / 10) << kept << " of " << ink << " pixels of the page bar still show";
+        });
     {
         RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
         app.Start(1, kArgv);

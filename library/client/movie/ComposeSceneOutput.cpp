@@ -9,6 +9,7 @@
 #include "library/client/render/WindowWrapper.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/Sprite2d.h"
+#include "library/client/scene/StaticViewer.h"
 #include "library/client/scene/TextSprite.h"
 #include "library/client/scene/ViewerBase.h"
 #include "library/client/scene/Viewers.h"
@@ -31,6 +32,7 @@ namespace {
 constexpr int32_t kPreviewSkin = 97;
 constexpr int32_t kExpressionSkin = 143;
 constexpr const char* kSceneName = "ComposeSence";
+constexpr int32_t kMiniLogoBottom = 14;  // the GIF's text logo stands above this line
 
 // A skin colour (red in the low byte) as ARGB with the given alpha.
 D3DCOLOR SkinColor(int32_t element, uint32_t alpha = 0xFF) {
@@ -158,6 +160,8 @@ void ComposeSceneLogic::SetOutputStatus(int32_t status) {
     if (target && viewer) {
         const RECT view = target->GetRenderRect();
         viewer->mViewSize = {static_cast<float>(view.right - view.left), static_cast<float>(view.bottom - view.top)};
+        // An expression's figure stands below the text logo and above the subtitle strip.
+        if (auto* gif = dynamic_cast<GifViewer*>(viewer)) gif->mFigureArea = {0, kMiniLogoBottom, mOutputSize.cx, mOutputSize.cy};
         viewer->Reset();
         viewer->BuildProjection(viewer->mViewSize, viewer->mDistance, viewer->mViewRaito, viewer->mProjection);
     }
@@ -259,7 +263,7 @@ void ComposeSceneLogic::ShowLogo(bool show, bool small) {
         logo->mFontWidth = 0;
         logo->mTextAreaSize = {mGifOutputSize.cx, mGifOutputSize.cy};
         const int32_t width = gClientConst.EXPRESSION_PREVIEW_WND_WIDTH;
-        logo->mTextRect = {width - 48, 2, width, 14};
+        logo->mTextRect = {width - 48, 2, width, kMiniLogoBottom};
         logo->mColor = 0xFF000000;
         logo->SetText(Helper::SplitWebHost(gClientConst.WebHost).host);
         logo->mNormalSample = true;

@@ -1,5 +1,8 @@
 #include "library/client/scene/StaticViewer.h"
 
+#include <algorithm>
+
+#include "library/client/scene/BoundFinders.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/ViewerMethod.h"
@@ -61,6 +64,61 @@ bool AnimationViewer::UpdateCamera(SceneSprite* scene) {
     dx::D3DXVec3Normalize(&up, &towardUp);
     dx::D3DXMatrixLookAtLH(&mViewMat, &eye, &at, &up);
     return true;
+}
+
+void GifViewer::Reset() {
+    StaticViewer::Reset();
+    mFramedRole = nullptr;
+}
+
+void GifViewer::CheckSprite(SceneSprite* scene) {
+    RoleSprite* role = scene->GetFirstRoleSprite();
+    if (!role || role->IsLoading()) {
+        mFramedRole = nullptr;
+        return;
+    }
+    if (role == mFramedRole) return;
+    mFramedRole = role;
+    Frame(scene, role);
+}
+
+void GifViewer::Frame(SceneSprite* scene, RoleSprite* role) {
+    const bool unknown = mViewSize.x == 0.0f && mViewSize.y == 0.0f;
+    const dx::D3DXVECTOR2 size = ViewerMethod::UsableSize(unknown ? ViewerMethod::GetTargetSize(scene) : mViewSize);
+    d3d::RECT area = mFigureArea;
+    if (area.right <= area.left || area.bottom <= area.top) {
+        area = {0, 0, static_cast<int32_t>(size.x), static_cast<int32_t>(size.y)};
+    }
+    // The base camera, and the figure's bound as it shows there.
+    const dx::D3DXVECTOR3 toEye = mEye - mAt;
+    mAt = gClientConst.BASE_AT;
+    mEye = mAt + toEye;
+    mViewRaito = gClientConst.VIEW_RATIO > 0.0f ? gClientConst.VIEW_RATIO : 1.0f;
+    StaticViewer::Reset();
+    dx::D3DXMATRIX projection;
+    dx::D3DXMATRIX view;
+    dx::D3DXMATRIX world;
+    BuildProjection(size, mDistance, mViewRaito, projection);
+    dx::D3DXMatrixLookAtLH(&view, &mEye, &mAt, &mUp);
+    dx::D3DXMatrixIdentity(&world);
+    FindMinMaxProjectionPoint bound;
+    bound.Setup(ViewerMethod::RectToViewport({0, 0, static_cast<int32_t>(size.x), static_cast<int32_t>(size.y)}),
+                projection, view, world);
+    ViewerMethod::VisitRoleBound(role, bound);
+    if (bound.min.x > bound.max.x || bound.min.y > bound.max.y) return;  // no bounding mesh
+    const dx::D3DXVECTOR3 low = bound.GetMin();
+    const dx::D3DXVECTOR3 high = bound.GetMax();
+    if (low.x >= area.left && low.y >= area.top && high.x <= area.right && high.y <= area.bottom) return;
+    // Step back until the bound fits, then move the bound's centre onto the area's.
+    const float scale = std::max({1.0f, (high.x - low.x) / static_cast<float>(area.right - area.left),
+                                  (high.y - low.y) / static_cast<float>(area.bottom - area.top)});
+    mViewRaito *= scale;
+    const float shownX = size.x * 0.5f + ((low.x + high.x) * 0.5f - size.x * 0.5f) / scale;
+    const float shownY = size.y * 0.5f + ((low.y + high.y) * 0.5f - size.y * 0.5f) / scale;
+    const dx::D3DXVECTOR3 shift{(shownX - (area.left + area.right) * 0.5f) * mViewRaito,
+                                ((area.top + area.bottom) * 0.5f - shownY) * mViewRaito, 0.0f};
+    mAt += shift;
+    mEye += shift;
 }
 
 HeadSnapShotViewer::HeadSnapShotViewer()

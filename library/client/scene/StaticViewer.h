@@ -1,8 +1,11 @@
 #pragma once
 
 #include "library/client/scene/ViewerBase.h"
+#include "platform/d3d/Types.h"
 
 namespace tavlin {
+
+class RoleSprite;
 
 // A fixed camera at the base look-at point, raised for the default body cards.
 class StaticViewer : public ViewerBase {
@@ -32,10 +35,20 @@ protected:
     void OnBeforeRender(SceneSprite* scene) override;
 };
 
-// The animation camera without the body-card check.
+// The animation camera without the body-card check. A figure that the base camera would cut is
+// framed whole inside the figure area: the camera steps back and centres on the figure's bound.
 class GifViewer : public AnimationViewer {
 public:
-    void CheckSprite(SceneSprite*) override {}
+    void Reset() override;
+    void CheckSprite(SceneSprite* scene) override;
+
+    // Where the figure may stand, in view pixels; empty for the whole view.
+    d3d::RECT mFigureArea{0, 0, 0, 0};
+
+private:
+    void Frame(SceneSprite* scene, RoleSprite* role);
+
+    const RoleSprite* mFramedRole = nullptr;  // compared only, never followed
 };
 
 // A fixed direction aimed at the first role's head.

@@ -306,8 +306,9 @@ void FaceAdjustLogic::OnUIResetAllFace() {
     ImageAdjustWnd* window = GetImageAdjustWnd();
     if (window) {
         if (mLoadedPhoto) {
+            // A large photo opens whole, not at one photo pixel to a window pixel.
             window->mOx = window->mOy = 0.0f;
-            window->mSx = window->mSy = 1.0f;
+            window->mSx = window->mSy = window->GetFitScale();
         } else {
             window->mOx = gLayout.SYSTEM_TEXTURE_OFFSET.x;
             window->mOy = gLayout.SYSTEM_TEXTURE_OFFSET.y;

@@ -185,12 +185,18 @@ void FaceAdjustPanel::OnVScroll(win::UINT code, int32_t position) {
     const auto rangeMin = static_cast<int32_t>(mScaleBar.SendMessage(ui::TBM_GETRANGEMIN));
     const auto rangeMax = static_cast<int32_t>(mScaleBar.SendMessage(ui::TBM_GETRANGEMAX));
     const int32_t current = mScaleBar.GetPos();
+    // Above a scale of 2 a line counts once per whole scale, so that a step on a large photo shows.
+    const int64_t step = int64_t{mLineStep} * std::max(1, static_cast<int32_t>(std::min(ScaleOf(current), 1e6f)));
     switch (code) {
         case ui::SB_LINEUP:
-            if (current - mLineStep >= rangeMin) mScaleBar.SetPos(current - mLineStep);
+            if (current - mLineStep >= rangeMin) {
+                mScaleBar.SetPos(static_cast<int32_t>(std::max<int64_t>(rangeMin, current - step)));
+            }
             break;
         case ui::SB_LINEDOWN:
-            if (current + mLineStep <= rangeMax) mScaleBar.SetPos(current + mLineStep);
+            if (current + mLineStep <= rangeMax) {
+                mScaleBar.SetPos(static_cast<int32_t>(std::min<int64_t>(rangeMax, current + step)));
+            }
             break;
         case ui::TB_THUMBTRACK: mScaleBar.SetPos(position); break;
         default: break;

@@ -194,17 +194,22 @@ void ImageAdjustWnd::FailLoad(const std::string& name) {
                           kPromptMilliseconds);
 }
 
-void ImageAdjustWnd::AdjustScaleBound() {
+float ImageAdjustWnd::GetFitScale() const {
     const gdi::Image* photo = GetPhoto();
-    if (!photo) {
-        mMaxScale = mMinScale = 1.0f;
-        return;
-    }
+    if (!photo) return 1.0f;
     const win::RECT client = GetClientRect();
     const float cw = static_cast<float>(std::max(client.Width(), 1));
     const float ch = static_cast<float>(std::max(client.Height(), 1));
     const float r = std::max(static_cast<float>(photo->GetHeight()) / ch, static_cast<float>(photo->GetWidth()) / cw);
-    mMaxScale = 2.0f * std::max(r, 1.0f);
+    return std::max(r, 1.0f);
+}
+
+void ImageAdjustWnd::AdjustScaleBound() {
+    if (!GetPhoto()) {
+        mMaxScale = mMinScale = 1.0f;
+        return;
+    }
+    mMaxScale = 2.0f * GetFitScale();
     const float minimum = gLayout.MIN_SCALE;
     mMinScale = minimum > 0.0f && minimum <= mMaxScale ? minimum : kDefaultMinScale;
 }

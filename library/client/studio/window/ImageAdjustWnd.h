@@ -65,6 +65,8 @@ public:
     // The scale less (dx, dy), taken only when both stay within the bounds.
     void ZoomImage(float dx, float dy);
     void AdjustScaleBound();
+    // The scale at which the whole photo shows in the window, a smaller photo at its own size.
+    float GetFitScale() const;
 
     // The photo under the face area, of the face texture's size; null without a photo.
     std::unique_ptr<gdi::Image> GetFaceImage() const;

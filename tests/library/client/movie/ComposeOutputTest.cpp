@@ -176,6 +176,14 @@ protected:
         logic->Update(33, true);
         return logic->GetGifTarget()->GetImage();
     }
+    // The pixels of a 98 x 142 GIF frame saying "Hi!" with the text logo, written as the picture;
+    // none when the frame failed.
+    std::vector<uint32_t> LogoFramePixels(const std::string& picture) {
+        gdi::Image* frame = ExpressionFrame("Hi!", true);
+        if (!frame || frame->GetWidth() != 98 || frame->GetHeight() != 142) return {};
+        EXPECT_TRUE(frame->Save(PicturePath(picture)));
+        return ImagePixels(*frame);
+    }
 
     std::unique_ptr<Xvfb> xvfb;  // outlives every window
     HeadlessAtEnd headlessAtEnd;
@@ -345,16 +353,41 @@ TEST_F(ComposeOutputTest, ThePreviewAndAGifFrameShowTheDressedFigureWithItsSubti
     const Census strip = Count(screen, 400, {kWindowAt.x + 10, kWindowAt.y + 150, kWindowAt.x + 230, kWindowAt.y + 176});
     EXPECT_GT(strip.other, 500);
 
-    gdi::Image* frame = ExpressionFrame("Hi!", true);
-    ASSERT_NE(frame, nullptr);
-    ASSERT_EQ(frame->GetWidth(), 98);
-    ASSERT_EQ(frame->GetHeight(), 142);
-    EXPECT_TRUE(frame->Save(PicturePath("compose_gif_frame.png")));
-    const std::vector<uint32_t> pixels = ImagePixels(*frame);
+    const std::vector<uint32_t> pixels = LogoFramePixels("compose_gif_frame.png");
+    ASSERT_EQ(pixels.size(), 98u * 142u);
     const Census figure = Count(pixels, 98, {0, 0, 98, 122});
     EXPECT_GT(figure.top, 40);
     EXPECT_EQ(pixels[0] >> 24, 0u);  // transparent around the figure
     EXPECT_GT(Count(pixels, 98, {0, 122, 98, 142}).other, 300);  // the subtitle strip
+}
+
+// An expression's GIF frame shows the whole figure: the hat whole below the text logo, the shoes
+// above the subtitle strip, clear of every edge.
+TEST_F(ComposeOutputTest, AGifFrameShowsTheWholeFigureBetweenTheLogoAndTheStrip) {
+    constexpr uint32_t kHatRed = 0xFFD03A3A;
+    constexpr uint32_t kShoeBrown = 0xFF6B3A1E;
+    const win::RECT logo{98 - 48, 2, 98, 14};
+    const std::vector<uint32_t> pixels = LogoFramePixels("compose_gif_whole_figure.png");
+    ASSERT_EQ(pixels.size(), 98u * 142u);
+    win::RECT figure{98, 142, -1, -1};
+    int hat = 0, shoes = 0;
+    for (int32_t y = 0; y < 122; ++y) {
+        for (int32_t x = 0; x < 98; ++x) {
+            const uint32_t pixel = pixels[static_cast<size_t>(y) * 98 + x];
+            const bool onLogo = x >= logo.left && x < logo.right && y >= logo.top && y < logo.bottom;
+            if ((pixel >> 24) == 0 || onLogo) continue;
+            figure = {std::min(figure.left, x), std::min(figure.top, y), std::max(figure.right, x + 1),
+                      std::max(figure.bottom, y + 1)};
+            hat += Near(pixel, kHatRed, 50) ? 1 : 0;
+            shoes += Near(pixel, kShoeBrown, 30) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(hat, 40);
+    EXPECT_GT(shoes, 4);
+    EXPECT_GE(figure.top, logo.bottom);
+    EXPECT_LT(figure.bottom, 122);
+    EXPECT_GT(figure.left, 0);
+    EXPECT_LT(figure.right, 98);
 }
 
 // Relative luminance of an ARGB pixel, as contrast ratios are taken.

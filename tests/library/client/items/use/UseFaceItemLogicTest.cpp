@@ -14,9 +14,12 @@
 #include "library/client/ui/ResourceFormat.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/LayoutKeys.h"
+#include "platform/gdi/Dc.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/ImageCodec.h"
+#include "platform/gdi/ScreenShot.h"
 #include "tests/library/client/items/use/ItemUseTestSupport.h"
+#include "tests/support/Pictures.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -192,6 +195,75 @@ TEST_F(UseFaceItemLogicTest, TheMembersPhotoIsWornFromACopyUnderTheProgramFolder
     std::string second = Photo(32);
     Ui(UEC::SelectUserPhoto, &second);
     EXPECT_FALSE(std::filesystem::exists(home + name));  // the copy goes with the next photo
+}
+
+// A member's photo of a face: skin, two dark eyes level across the middle, as a JPEG file.
+constexpr uint32_t kPhotoSkin = 0xFFE8B898u, kPhotoEye = 0xFF202020u;
+std::string FacePhoto(const std::string& path, int32_t width, int32_t height) {
+    gdi::Image photo;
+    EXPECT_TRUE(photo.Create(width, -height, 32));
+    photo.GetBitmap()->Fill(kPhotoSkin);
+    const int32_t radius = width / 20;
+    for (const int32_t eyeX : {width * 38 / 100, width * 62 / 100}) {
+        for (int32_t y = height / 2 - radius; y < height / 2 + radius; ++y) {
+            for (int32_t x = eyeX - radius; x < eyeX + radius; ++x) photo.GetBitmap()->SetPixel(x, y, kPhotoEye);
+        }
+    }
+    EXPECT_TRUE(photo.Save(path, gdi::ImageFormat::Jpeg));
+    return path;
+}
+
+// Dark pixels of a picture's left and right halves.
+std::pair<int, int> EyePixels(gdi::Image& picture) {
+    std::pair<int, int> eyes{0, 0};
+    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+        for (int32_t x = 0; x < picture.GetWidth(); ++x) {
+            const uint32_t pixel = picture.GetBitmap()->Pixel(x, y);
+            if ((pixel & 0xFF) < 0x60 && (pixel >> 8 & 0xFF) < 0x60 && (pixel >> 16 & 0xFF) < 0x60) {
+                ++(x < picture.GetWidth() / 2 ? eyes.first : eyes.second);
+            }
+        }
+    }
+    return eyes;
+}
+
+// A large photo opens whole inside the window and a small one at its own size; the saved face
+// holds both eyes, and "+" and "-" zoom by the same share of the scale at either size.
+TEST_F(UseFaceItemLogicTest, APhotoOpensWholeAndItsSavedFaceHasTheEyes) {
+    const struct {
+        int32_t width, height;
+        float scale;
+    } cases[] = {{3000, 4000, 20.0f}, {120, 160, 1.0f}};
+    const LayoutKeys& keys = LayoutKeys::Get();
+    const float press = FaceAdjustPanel::ScaleBarDelta(keys) / static_cast<float>(FaceAdjustPanel::ZoomDelta(keys));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        std::string photo = FacePhoto(folder.string() + "/face.jpg", c.width, c.height);
+        Ui(UEC::SelectUserPhoto, &photo);
+        Settle();
+        ASSERT_NE(Window().GetPhoto(), nullptr);
+        EXPECT_FLOAT_EQ(Window().mSx, c.scale);
+        EXPECT_FLOAT_EQ(Window().mSy, c.scale);
+        EXPECT_LE(static_cast<float>(c.height) / Window().mSy, 200.0f);  // the whole photo in the window
+        EXPECT_EQ(Window().mOx, 0.0f);
+        gdi::BitmapPtr shown = gdi::Bitmap::Create(200, 200, true);
+        gdi::Dc dc(shown);
+        Window().DrawImages(dc);
+        std::vector<uint32_t> pixels(shown->Row(0), shown->Row(0) + 200 * 200);
+        EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("photo_face_" + std::to_string(c.width) + ".png"), pixels, {200, 200}));
+        const std::string saved = folder.string() + "/saved.jpg";
+        ASSERT_TRUE(Adjust().SaveFaceImage(saved));
+        gdi::Image face;
+        ASSERT_TRUE(face.Load(saved));
+        const auto [left, right] = EyePixels(face);
+        EXPECT_GT(left, 100);
+        EXPECT_GT(right, 100);
+
+        panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomInId, 0);
+        EXPECT_NEAR(Window().mSx, c.scale * (1.0f - press), c.scale * 1e-3f);
+        panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomOutId, 0);
+        EXPECT_NEAR(Window().mSx, c.scale, c.scale * press);
+    }
 }
 
 TEST_F(UseFaceItemLogicTest, AFileThatIsNoPictureIsNotWorn) {

@@ -275,6 +275,42 @@ int32_t InkIn(const std::vector<uint32_t>& pixels, int32_t width, const win::REC
 
 // Both tabs in the sample skin, written as PNGs (TAVLIN_PICTURE_DIR): every button of the previews
 // shows its words or icon.
+// The studio swaps its main panel in place: the movie tab's first paint covers what the tab before
+// left in the studio's pixels (its page bars) everywhere in its area.
+TEST_F(MoviePanelsTest, TheMovieTabsFirstPaintCoversThePreviousTab) {
+    constexpr uint32_t kPrevious = 0xFF00FF;
+    UseSampleSkin();
+    Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
+    test::PumpMessages();
+    win::SurfaceView surface;
+    ASSERT_TRUE(win::GetWindowSurface(mHost.GetSafeHwnd(), &surface));
+    for (int32_t y = 0; y < surface.height; ++y) std::fill_n(surface.pixels + y * surface.stride, surface.width, kPrevious);
+    // As the studio shows a tab's panel: made hidden, then shown.
+    std::unique_ptr<ui::Wnd> object = ui::CreateObject("MovieMakerPanel");
+    mMovie.reset(dynamic_cast<MovieMakerPanel*>(object.release()));
+    ASSERT_NE(mMovie, nullptr);
+    ASSERT_TRUE(mMovie->Create(gLayout.TAVLIN_MAIN_PANEL_RECT, &mHost, 0xFFFF, 0, win::WS_CHILD));
+    mMovie->ShowWindow(win::SW_SHOW);
+    test::PumpMessages();
+    WriteHostPng("movie_tab_first_paint.png");
+    win::WindowImage image;
+    ASSERT_TRUE(win::GetWindowImage(mHost.GetSafeHwnd(), &image));
+    const win::RECT area = mMovie->GetWindowRect();
+    const win::RECT scene = Preview().GetPreviewWnd()->GetWindowRect();  // the renderer's, not a paint's
+    int left = 0;
+    win::RECT box{1 << 20, 1 << 20, -1, -1};
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        for (int32_t x = area.left; x < area.right; ++x) {
+            const int32_t at = (y - image.screenRect.top) * image.screenRect.Width() + (x - image.screenRect.left);
+            const bool rendered = x >= scene.left && x < scene.right && y >= scene.top && y < scene.bottom;
+            if (rendered || (image.pixels[static_cast<size_t>(at)] & 0xFFFFFF) != kPrevious) continue;
+            ++left;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+        }
+    }
+    EXPECT_EQ(left, 0) << "from " << box.left << "," << box.top << " to " << box.right << "," << box.bottom;
+}
+
 TEST_F(MoviePanelsTest, TheTabsInTheSampleSkinShowEveryButton) {
     UseSampleSkin();
     Helper::Hooks().skinBackgroundColor = &WndMethod::GetSkinBackgroundColor;
