@@ -23,6 +23,16 @@ WebHostParts SplitWebHost(const std::string& option) {
     return {kPlainScheme, option};
 }
 
+std::string WebDomain(const std::string& option) {
+    const std::string host = SplitWebHost(option).host;
+    const size_t end = host.rfind(']');
+    const size_t colon = host.rfind(':');
+    if (colon == std::string::npos || (end != std::string::npos && colon < end)) return host;
+    const bool port = colon + 1 < host.size() &&
+                      host.find_first_not_of("0123456789", colon + 1) == std::string::npos;
+    return port ? host.substr(0, colon) : host;
+}
+
 std::string FormatWebAddress(const std::string& hostOption, int32_t stringId, const std::vector<std::string>& values) {
     const std::string pattern = LoadResourceString(stringId);
     const WebHostParts web = SplitWebHost(hostOption);

@@ -22,6 +22,8 @@ struct WebHostParts {
     std::string host;
 };
 WebHostParts SplitWebHost(const std::string& option);
+// The web host option's domain: its host without the scheme and the port ("[::1]" keeps its brackets).
+std::string WebDomain(const std::string& option);
 
 // A string resource of the form "http://%s..." filled with the web host option and the values in
 // order; the address takes the scheme the option names. Empty, with an error line, when the

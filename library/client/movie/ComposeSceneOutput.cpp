@@ -265,7 +265,7 @@ void ComposeSceneLogic::ShowLogo(bool show, bool small) {
         const int32_t width = gClientConst.EXPRESSION_PREVIEW_WND_WIDTH;
         logo->mTextRect = {width - 48, 2, width, kMiniLogoBottom};
         logo->mColor = 0xFF000000;
-        logo->SetText(Helper::SplitWebHost(gClientConst.WebHost).host);
+        logo->SetText(Helper::WebDomain(gClientConst.WebHost));
         logo->mNormalSample = true;
         logo->AttachListener(&mLogoWatch);
         mMiniLogo = logo;

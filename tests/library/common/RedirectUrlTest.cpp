@@ -61,6 +61,23 @@ TEST_F(RedirectUrlTest, AnHttpsHostKeepsItsScheme) {
               "http://web.example/client/user/redirect/1/s/?url=t");
 }
 
+TEST(WebDomain, IsTheHostWithoutSchemeAndPort) {
+    const struct {
+        const char* option;
+        const char* domain;
+    } cases[] = {
+        {"127.0.0.1:58747", "127.0.0.1"},
+        {"http://www.tavlin.example:8080", "www.tavlin.example"},
+        {"https://www.tavlin.example", "www.tavlin.example"},
+        {"[::1]:8080", "[::1]"},
+        {"[::1]", "[::1]"},
+        {"host:", "host:"},
+        {"host:80a", "host:80a"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Helper::WebDomain(c.option), c.domain) << c.option;
+}
+
 TEST(PercentEncode, KeepsOnlyUnreservedBytes) {
     EXPECT_EQ(Helper::PercentEncode("aZ09-_.~"), "aZ09-_.~");
     EXPECT_EQ(Helper::PercentEncode("/?&=#+ "), "%2F%3F%26%3D%23%2B%20");
