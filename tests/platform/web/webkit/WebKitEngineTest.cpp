@@ -20,6 +20,7 @@
 #include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
 #include "tests/platform/web/WebTestSupport.h"
+#include "tests/platform/web/webkit/KeptContexts.h"
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
 
 namespace web {
@@ -71,6 +72,7 @@ protected:
         WebTest::SetUp();
         if (SharedDisplay().empty()) GTEST_SKIP() << "Xvfb is not available";
         ::setenv("DISPLAY", SharedDisplay().c_str(), 1);
+        KeepEngineContexts();
         std::string why;
         mEngine = CreateWebKitEngine(EngineSettings{}, &why);
         if (!mEngine) GTEST_SKIP() << "the engine cannot start: " << why;
@@ -81,21 +83,14 @@ protected:
 
     void TearDown() override {
         ui::SetLogSink({});
-        // The engine's processes end before the host stops (their idle connections would hold it).
+        // The engine's pages end before the host stops.
         mEngine.reset();
-        EXPECT_TRUE(PumpEngineUntil([] { return EngineProcessCount() == 0; }));
+        EXPECT_TRUE(EndTestPages());
         WebTest::TearDown();
     }
+    static void TearDownTestSuite() { EXPECT_TRUE(EndKeptContexts()); }
 
     static bool PumpUntil(const std::function<bool()>& done) { return PumpEngineUntil(done); }
-
-    // Stops a host of the test: the engine's processes end first, or their idle connections would
-    // hold the host until they time out.
-    void StopHost(tavlin::testservice::WebHost& host) {
-        mEngine.reset();
-        EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
-        host.Stop();
-    }
 
     // Replaces the engine with one of these settings (the web host, when asked, is the stand-in's).
     void UseEngine(EngineSettings settings, bool webHost) {
@@ -166,7 +161,6 @@ TEST_F(WebKitEngineTest, MarkupInMemoryRunsNoScriptAndLoadsNothingFromOtherHosts
     bool own = false;
     for (const auto& request : mHost->GetRequests()) own = own || request.path == "/own.png";
     EXPECT_TRUE(own);
-    StopHost(other);
 }
 
 // The namespace of a kind ("pid", "net") a process lives in.
@@ -369,7 +363,7 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
 // time-out error instead of waiting for good.
 TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
     EngineSettings settings;
-    settings.timeouts = {1000, 8};  // the next page, on a loaded machine, commits within the wait too
+    settings.timeouts = {1000, 1};
     UseEngine(settings, false);
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(holder, 0);
@@ -383,12 +377,19 @@ TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
     const std::string page = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/held.html";
     mEngine->Navigate(page);
     const std::string error = "error " + page + " " + std::to_string(INET_E_CONNECTION_TIMEOUT);
-    EXPECT_TRUE(PumpEngineUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == error; }, 60))
+    EXPECT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == error; }))
         << (mEvents.lines.empty() ? "" : mEvents.lines.back());
-    // The view still loads the next page.
+    // The view still loads the next page. On a loaded machine that page may not commit within the
+    // short wait either: it is asked again.
     WritePage("next.html", "<p>next</p>");
-    mEngine->Navigate(PageUrl("next.html"));
-    EXPECT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + PageUrl("next.html"); }));
+    const std::string next = PageUrl("next.html");
+    const std::string late = "error " + next + " " + std::to_string(INET_E_CONNECTION_TIMEOUT);
+    for (int attempt = 0; attempt < 10 && mEvents.lines.back() != "document " + next; ++attempt) {
+        mEngine->Navigate(next);
+        ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + next || mEvents.lines.back() == late; }))
+            << mEvents.lines.back();
+    }
+    EXPECT_EQ(mEvents.lines.back(), "document " + next);
     ::close(holder);
 }
 
@@ -410,6 +411,7 @@ TEST_F(WebKitEngineTest, TextThatIsNotUtf8IsRefusedBeforeThePageIsCalled) {
 // eight rounds at each delay: the engine's work after it runs without a crash and its processes end.
 TEST_F(WebKitEngineTest, AViewClosedSoonAfterItsPageGotTheCookieLeavesTheEngineSound) {
     mEngine.reset();
+    ASSERT_TRUE(EndKeptContexts());
     WritePage("s.html", "<p>session</p>");
     const std::string page = PageUrl("s.html");
     for (int round = 0; round < 8; ++round) {
@@ -456,7 +458,6 @@ TEST_F(WebKitEngineTest, TheSessionCookieReachesOnlyTheWebHostsPort) {
     ASSERT_EQ(CookieSentTo(*mHost, "/second.html"), "_TavlinWeb_session=secret");
     ASSERT_TRUE(PumpUntil([&] { return !CookieSentTo(other, "/beacon.png").empty(); }));
     EXPECT_EQ(CookieSentTo(other, "/beacon.png"), "none");
-    StopHost(other);
 }
 
 // A frame of a web-host page redirected to another port of the host's name would read the host's
@@ -474,14 +475,13 @@ TEST_F(WebKitEngineTest, AFrameRedirectedToAnotherPortOfTheHostsNameIsNotLoaded)
     ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + top; }));
     ASSERT_NE(CookieSentTo(*mHost, "/moved.html"), "");
     EXPECT_EQ(CookieSentTo(other, "/frame.html"), "");
-    StopHost(other);
 }
 
 // A web-host page that registers a worker to answer its next navigation: the next page is the host's
 // own, and a session of pages leaves nothing of them in the program's data or cache folder.
 TEST_F(WebKitEngineTest, AWebHostPageKeepsNoWorkerAndNothingOnDisk) {
     mEngine.reset();
-    ASSERT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+    ASSERT_TRUE(EndKeptContexts());
     ASSERT_FALSE(gPrivateFolders.root.empty());
     // The engine's folders of a program are named after it.
     const std::string name = g_get_prgname() ? g_get_prgname() : "tests_platform_web";

@@ -72,6 +72,16 @@ inline int EngineProcessCount() {
     return count;
 }
 
+// The processes of pages and those of their sandbox: the engine's processes but its contexts'
+// network processes.
+inline int PageProcessCount() {
+    int count = 0;
+    for (const auto& [pid, name] : Descendants()) {
+        if (name.rfind("WebKitWebProc", 0) == 0 || name == "bwrap" || name == "xdg-dbus-proxy") ++count;
+    }
+    return count;
+}
+
 // Runs the engine's work (waiting in its loop while a view is open) until `done` or the time passes;
 // the limit is generous, for a machine loaded by other test programs.
 inline bool PumpEngineUntil(const std::function<bool()>& done, int seconds = 60) {
