@@ -10,10 +10,12 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -150,9 +152,9 @@ TEST_F(WebKitEngineTest, MarkupInMemoryRunsNoScriptAndLoadsNothingFromOtherHosts
                           "/moved'; window.open('" + away + "/opened');</script>"
                       "<iframe src='" + away + "/frame'></iframe>",
                       PageUrl("notice"));
+    // The document completes after its pictures and frames, and after the page's calls and
+    // navigations, which the engine would have reported first.
     ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
     EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"navigate " + PageUrl("notice"), "document " + PageUrl("notice")}));
     EXPECT_TRUE(mEvents.calls.empty());
     EXPECT_TRUE(other.GetRequests().empty());
@@ -407,32 +409,52 @@ TEST_F(WebKitEngineTest, TextThatIsNotUtf8IsRefusedBeforeThePageIsCalled) {
     EXPECT_EQ(CallPage("Echo", {"café"}), com::Variant("café"));
 }
 
-// A view closed soon after its web-host page got the session cookie, the last view of the engine,
-// eight rounds at each delay: the engine's work after it runs without a crash and its processes end.
+// Views closed soon after their pages got the session cookie, eight rounds of three views open
+// together, closed at each delay after their own page completed; the last closes the engine's last
+// view: the engine's work after them runs without a crash and its processes end.
 TEST_F(WebKitEngineTest, AViewClosedSoonAfterItsPageGotTheCookieLeavesTheEngineSound) {
     mEngine.reset();
     ASSERT_TRUE(EndKeptContexts());
     WritePage("s.html", "<p>session</p>");
     const std::string page = PageUrl("s.html");
+    struct View {
+        int delayMs = 0;
+        std::unique_ptr<Engine> engine;
+        RecordingEvents events;
+        std::optional<std::chrono::steady_clock::time_point> closing;
+    };
     for (int round = 0; round < 8; ++round) {
-        for (const int delayMs : {0, 50, 200}) {
-            SCOPED_TRACE(std::to_string(round) + " at " + std::to_string(delayMs) + " ms");
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::array<View, 3> views;
+        for (size_t i = 0; i < views.size(); ++i) {
+            View& view = views[i];
+            view.delayMs = std::array{0, 50, 200}[i];
             std::string why;
-            std::unique_ptr<Engine> engine = CreateWebKitEngine(EngineSettings{}, &why);
-            ASSERT_TRUE(engine) << why;
-            RecordingEvents events;
-            engine->SetEvents(&events);
-            engine->AttachWindow(nullptr);
-            engine->Navigate(page);
-            ASSERT_TRUE(PumpUntil([&] { return !events.lines.empty() && events.lines.back() == "document " + page; }));
-            engine->GetDocument()->SetCookie("_TavlinWeb_session=s" + std::to_string(round) + ";");
-            const auto closing = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-            PumpUntil([&] { return std::chrono::steady_clock::now() >= closing; });
-            engine.reset();
+            view.engine = CreateWebKitEngine(EngineSettings{}, &why);
+            ASSERT_TRUE(view.engine) << why;
+            view.engine->SetEvents(&view.events);
+            view.engine->AttachWindow(nullptr);
+            view.engine->Navigate(page);
         }
+        // Each view gets the cookie when its page completed and closes after its delay, at once for 0 ms.
+        ASSERT_TRUE(PumpUntil([&] {
+            bool open = false;
+            for (View& view : views) {
+                if (!view.engine) continue;
+                if (!view.closing && !view.events.lines.empty() && view.events.lines.back() == "document " + page) {
+                    view.engine->GetDocument()->SetCookie("_TavlinWeb_session=s" + std::to_string(round) + ";");
+                    view.closing = std::chrono::steady_clock::now() + std::chrono::milliseconds(view.delayMs);
+                }
+                if (view.closing && std::chrono::steady_clock::now() >= *view.closing) {
+                    view.engine.reset();
+                } else {
+                    open = true;
+                }
+            }
+            return !open;
+        }));
     }
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+    // The engine ends once every operation it had under way answered.
     EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
 }
 
