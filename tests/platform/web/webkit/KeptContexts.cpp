@@ -62,9 +62,9 @@ bool ForgetPageData() {
     return PumpEngineUntil([&] { return *left == 0; });
 }
 
-bool EndTestPages() {
+bool EndTestPages(int pagesLeft) {
     if (!EngineContextsKept()) return PumpEngineUntil([] { return EngineProcessCount() == 0; });
-    return PumpEngineUntil([] { return PageProcessCount() == 0; }) && ForgetPageData();
+    return PumpEngineUntil([&] { return PageProcessCount() == pagesLeft; }) && ForgetPageData();
 }
 
 }  // namespace web

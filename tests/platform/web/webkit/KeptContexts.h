@@ -15,8 +15,9 @@ bool EndKeptContexts();
 // Clears what pages left (cookies, storage) in the contexts of the open views, waiting for the
 // engine's answer; false when it did not come.
 bool ForgetPageData();
-// After a test closed its views: runs the engine until their pages' processes ended and the kept
-// contexts forgot them or, when the test let the contexts go, until the engine ended.
-bool EndTestPages();
+// After a test closed its views: runs the engine until their pages' processes ended (all but the
+// `pagesLeft` of views that stay open) and the kept contexts forgot them or, when the test let the
+// contexts go, until the engine ended.
+bool EndTestPages(int pagesLeft = 0);
 
 }  // namespace web

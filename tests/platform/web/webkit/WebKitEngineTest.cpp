@@ -75,28 +75,52 @@ protected:
         if (SharedDisplay().empty()) GTEST_SKIP() << "Xvfb is not available";
         ::setenv("DISPLAY", SharedDisplay().c_str(), 1);
         KeepEngineContexts();
-        std::string why;
-        mEngine = CreateWebKitEngine(EngineSettings{}, &why);
-        if (!mEngine) GTEST_SKIP() << "the engine cannot start: " << why;
+        // The engine of the default settings goes from test to test; a test that needs its own
+        // replaces it.
+        if (!sDefaultEngine) {
+            std::string why;
+            sDefaultEngine = CreateWebKitEngine(EngineSettings{}, &why);
+            if (!sDefaultEngine) GTEST_SKIP() << "the engine cannot start: " << why;
+            sDefaultEngine->AttachWindow(nullptr);
+        }
+        mEngine = std::move(sDefaultEngine);
+        mDefaultEngine = mEngine.get();
         mEngine->SetEvents(&mEvents);
-        mEngine->AttachWindow(nullptr);
         ui::SetLogSink([this](ui::LogLevel, const std::string& text) { mLog.push_back(text); });
     }
 
     void TearDown() override {
         ui::SetLogSink({});
-        // The engine's pages end before the host stops.
+        // The default engine leaves the test's page for the next test; the test's other pages end
+        // before the host stops.
+        if (mEngine && mEngine.get() == mDefaultEngine) sDefaultEngine = std::move(mEngine);
         mEngine.reset();
-        EXPECT_TRUE(EndTestPages());
+        if (sDefaultEngine) {
+            RecordingEvents blank;
+            sDefaultEngine->SetEvents(&blank);
+            sDefaultEngine->Navigate("about:blank");
+            const bool left = PumpUntil([&] { return !blank.lines.empty() && blank.lines.back() == "document about:blank"; });
+            sDefaultEngine->SetEvents(nullptr);
+            if (!left) sDefaultEngine.reset();
+        }
+        EXPECT_TRUE(EndTestPages(sDefaultEngine ? 1 : 0));
         WebTest::TearDown();
     }
-    static void TearDownTestSuite() { EXPECT_TRUE(EndKeptContexts()); }
+    static void TearDownTestSuite() {
+        sDefaultEngine.reset();
+        EXPECT_TRUE(EndKeptContexts());
+    }
 
     static bool PumpUntil(const std::function<bool()>& done) { return PumpEngineUntil(done); }
 
-    // Replaces the engine with one of these settings (the web host, when asked, is the stand-in's).
+    // Replaces the engine with one of these settings (the web host, when asked, is the stand-in's);
+    // the default engine waits for the next test.
     void UseEngine(EngineSettings settings, bool webHost) {
         if (webHost) settings.webHost = mHost->GetHostOption();
+        if (mEngine && mEngine.get() == mDefaultEngine) {
+            mEngine->SetEvents(nullptr);
+            sDefaultEngine = std::move(mEngine);
+        }
         std::string why;
         mEngine = CreateWebKitEngine(settings, &why);
         ASSERT_TRUE(mEngine) << why;
@@ -116,6 +140,8 @@ protected:
     ExternalEvents mEvents;
     std::vector<std::string> mLog;
     std::unique_ptr<Engine> mEngine;
+    const Engine* mDefaultEngine = nullptr;
+    static inline std::unique_ptr<Engine> sDefaultEngine;
 };
 
 TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {

@@ -72,13 +72,10 @@ inline int EngineProcessCount() {
     return count;
 }
 
-// The processes of pages and those of their sandbox: the engine's processes but its contexts'
-// network processes.
+// The engine's processes of pages, one a view that showed a page.
 inline int PageProcessCount() {
     int count = 0;
-    for (const auto& [pid, name] : Descendants()) {
-        if (name.rfind("WebKitWebProc", 0) == 0 || name == "bwrap" || name == "xdg-dbus-proxy") ++count;
-    }
+    for (const auto& [pid, name] : Descendants()) count += name.rfind("WebKitWebProc", 0) == 0 ? 1 : 0;
     return count;
 }
 
