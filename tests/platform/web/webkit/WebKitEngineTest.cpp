@@ -435,51 +435,51 @@ TEST_F(WebKitEngineTest, TextThatIsNotUtf8IsRefusedBeforeThePageIsCalled) {
     EXPECT_EQ(CallPage("Echo", {"café"}), com::Variant("café"));
 }
 
-// Views closed soon after their pages got the session cookie, eight rounds of three views open
-// together, closed at each delay after their own page completed; the last closes the engine's last
+// Views closed soon after their pages got the session cookie, eight at each delay, three open at a
+// time, each closed its delay after its own page completed; the last closes the engine's last
 // view: the engine's work after them runs without a crash and its processes end.
 TEST_F(WebKitEngineTest, AViewClosedSoonAfterItsPageGotTheCookieLeavesTheEngineSound) {
     mEngine.reset();
     ASSERT_TRUE(EndKeptContexts());
     WritePage("s.html", "<p>session</p>");
     const std::string page = PageUrl("s.html");
+    constexpr int kDelaysMs[] = {0, 50, 200};
+    constexpr size_t kViews = 24;
+    constexpr size_t kOpenAtOnce = 3;
     struct View {
-        int delayMs = 0;
         std::unique_ptr<Engine> engine;
         RecordingEvents events;
         std::optional<std::chrono::steady_clock::time_point> closing;
     };
-    for (int round = 0; round < 8; ++round) {
-        SCOPED_TRACE("round " + std::to_string(round));
-        std::array<View, 3> views;
-        for (size_t i = 0; i < views.size(); ++i) {
-            View& view = views[i];
-            view.delayMs = std::array{0, 50, 200}[i];
-            std::string why;
+    std::array<View, kViews> views;
+    size_t opened = 0;
+    size_t closed = 0;
+    std::string why;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (; opened < kViews && opened - closed < kOpenAtOnce; ++opened) {
+            View& view = views[opened];
             view.engine = CreateWebKitEngine(EngineSettings{}, &why);
-            ASSERT_TRUE(view.engine) << why;
+            if (!view.engine) return true;
             view.engine->SetEvents(&view.events);
             view.engine->AttachWindow(nullptr);
             view.engine->Navigate(page);
         }
-        // Each view gets the cookie when its page completed and closes after its delay, at once for 0 ms.
-        ASSERT_TRUE(PumpUntil([&] {
-            bool open = false;
-            for (View& view : views) {
-                if (!view.engine) continue;
-                if (!view.closing && !view.events.lines.empty() && view.events.lines.back() == "document " + page) {
-                    view.engine->GetDocument()->SetCookie("_TavlinWeb_session=s" + std::to_string(round) + ";");
-                    view.closing = std::chrono::steady_clock::now() + std::chrono::milliseconds(view.delayMs);
-                }
-                if (view.closing && std::chrono::steady_clock::now() >= *view.closing) {
-                    view.engine.reset();
-                } else {
-                    open = true;
-                }
+        // A view gets the cookie when its page completed and closes after its delay, at once for 0 ms.
+        for (size_t i = 0; i < opened; ++i) {
+            View& view = views[i];
+            if (!view.engine) continue;
+            if (!view.closing && !view.events.lines.empty() && view.events.lines.back() == "document " + page) {
+                view.engine->GetDocument()->SetCookie("_TavlinWeb_session=s" + std::to_string(i) + ";");
+                view.closing = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDelaysMs[i % 3]);
             }
-            return !open;
-        }));
-    }
+            if (view.closing && std::chrono::steady_clock::now() >= *view.closing) {
+                view.engine.reset();
+                ++closed;
+            }
+        }
+        return closed == kViews;
+    })) << closed << " of " << kViews << " views closed";
+    ASSERT_TRUE(why.empty()) << why;
     // The engine ends once every operation it had under way answered.
     EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
 }
