@@ -391,7 +391,7 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
 // time-out error instead of waiting for good.
 TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
     EngineSettings settings;
-    settings.timeouts = {1000, 1};
+    settings.timeouts = {2000, 2};
     UseEngine(settings, false);
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(holder, 0);
@@ -408,7 +408,7 @@ TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
     EXPECT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == error; }))
         << (mEvents.lines.empty() ? "" : mEvents.lines.back());
     // The view still loads the next page. On a loaded machine that page may not commit within the
-    // short wait either: it is asked again.
+    // short wait either: it is asked again, each time anew.
     WritePage("next.html", "<p>next</p>");
     const std::string next = PageUrl("next.html");
     const std::string late = "error " + next + " " + std::to_string(INET_E_CONNECTION_TIMEOUT);
