@@ -20,7 +20,7 @@ std::unique_ptr<Engine> gKept[2];
 }  // namespace
 
 void KeepEngineContexts() {
-    if (EngineContextsKept()) return;
+    if (EngineContextsKept() || !SeveralTestsRun()) return;
     EngineSettings host;
     host.webHost = "127.0.0.1:1";  // a view of the web host's context
     std::string why;

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 // The engine's contexts kept over the tests of a suite: two views that load nothing, one of the
 // web host's context and one of the other, hold them, so that a test starts only its pages'
 // processes and never waits for the engine's end. Defined in KeptContexts.cpp, which a test
 // program that uses them builds.
 namespace web {
 
-// Opens the two views unless they are open.
+// Whether more than one test runs in this process: only then is anything kept from test to test.
+inline bool SeveralTestsRun() { return ::testing::UnitTest::GetInstance()->test_to_run_count() > 1; }
+
+// Opens the two views unless they are open or only one test runs.
 void KeepEngineContexts();
 bool EngineContextsKept();
 // Closes the two views and runs the engine until every one of its processes ended; false when

@@ -93,7 +93,7 @@ protected:
         ui::SetLogSink({});
         // The default engine leaves the test's page for the next test; the test's other pages end
         // before the host stops.
-        if (mEngine && mEngine.get() == mDefaultEngine) sDefaultEngine = std::move(mEngine);
+        if (mEngine && mEngine.get() == mDefaultEngine && SeveralTestsRun()) sDefaultEngine = std::move(mEngine);
         mEngine.reset();
         if (sDefaultEngine) {
             RecordingEvents blank;
@@ -117,7 +117,7 @@ protected:
     // the default engine waits for the next test.
     void UseEngine(EngineSettings settings, bool webHost) {
         if (webHost) settings.webHost = mHost->GetHostOption();
-        if (mEngine && mEngine.get() == mDefaultEngine) {
+        if (mEngine && mEngine.get() == mDefaultEngine && SeveralTestsRun()) {
             mEngine->SetEvents(nullptr);
             sDefaultEngine = std::move(mEngine);
         }
