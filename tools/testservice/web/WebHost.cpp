@@ -1,6 +1,9 @@
 #include "tools/testservice/web/WebHost.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -58,6 +61,21 @@ void ServeFailure(const Failure& failure, httplib::Response& response) {
     }
 }
 
+// Ends the connections this process took on a port: a client that keeps one open and idle would
+// hold the server's threads until they gave up on it. The server closes the sockets itself.
+void EndConnectionsOnPort(int32_t port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        struct stat status {};
+        sockaddr_in local{};
+        socklen_t length = sizeof(local);
+        if (::fstat(fd, &status) != 0 || !S_ISSOCK(status.st_mode)) continue;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 || local.sin_family != AF_INET) continue;
+        if (ntohs(local.sin_port) == port) ::shutdown(fd, SHUT_RDWR);
+    }
+}
+
 }  // namespace
 
 WebHost::WebHost(std::string staticFolder)
@@ -90,6 +108,7 @@ bool WebHost::Start(int32_t port) {
 void WebHost::Stop() {
     if (mThread.joinable()) {
         mServer->stop();
+        EndConnectionsOnPort(mPort);
         mThread.join();
     }
 }

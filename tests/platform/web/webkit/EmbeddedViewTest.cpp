@@ -12,6 +12,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/platform/web/WebTestSupport.h"
+#include "tests/platform/web/webkit/KeptContexts.h"
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
@@ -34,6 +35,7 @@ protected:
         ::setenv("DISPLAY", SharedDisplay().c_str(), 1);
         ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(SharedDisplay())));
         UseWebKitEngine();
+        KeepEngineContexts();
         win::WNDCLASS plain;
         plain.lpszClassName = "page";
         plain.lpfnWndProc = &win::DefWindowProc;
@@ -44,10 +46,11 @@ protected:
         SetSandboxCheck({});
         SetScriptEngineMaker(nullptr);
         mEngine.reset();
-        EXPECT_TRUE(PumpEngineUntil([] { return EngineProcessCount() == 0; }));
+        EXPECT_TRUE(EndTestPages());
         WebTest::TearDown();
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));  // the X server may end first
     }
+    static void TearDownTestSuite() { EXPECT_TRUE(EndKeptContexts()); }
 
     // Calls the warm-up, running the loop between calls, until it is done; the calls it took, 0 when
     // it did not end.
@@ -201,6 +204,7 @@ TEST_F(EmbeddedViewTest, KeysOfItsWindowReachTheFocusedPageOutsideThePointer) {
 }
 
 TEST_F(EmbeddedViewTest, WithoutItsSandboxAPageViewGetsTheHeadlessEngine) {
+    ASSERT_TRUE(EndKeptContexts());
     std::vector<std::string> log;
     ui::SetLogSink([&](ui::LogLevel, const std::string& text) { log.push_back(text); });
     static int run = 0;  // a reason of its own each run: each reason is told once a process
@@ -291,6 +295,7 @@ std::string Answer(Engine& engine) {
 // Started ahead, the engine shows the first view's page of the web host, which calls the client;
 // closing the view ends every process of the engine.
 TEST_F(EmbeddedViewTest, AfterAWarmUpTheFirstViewShowsItsPageAndClosingEndsTheEngine) {
+    ASSERT_TRUE(EndKeptContexts());
     EngineSettings settings;
     settings.webHost = mHost->GetHostOption();
     EXPECT_GT(WarmUp(settings), 3) << "the warm-up goes a step a call and ends";

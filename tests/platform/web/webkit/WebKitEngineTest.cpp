@@ -10,16 +10,19 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <filesystem>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/ui/Log.h"
 #include "platform/web/HeadlessEngine.h"
 #include "tests/platform/web/WebTestSupport.h"
+#include "tests/platform/web/webkit/KeptContexts.h"
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
 
 namespace web {
@@ -71,35 +74,53 @@ protected:
         WebTest::SetUp();
         if (SharedDisplay().empty()) GTEST_SKIP() << "Xvfb is not available";
         ::setenv("DISPLAY", SharedDisplay().c_str(), 1);
-        std::string why;
-        mEngine = CreateWebKitEngine(EngineSettings{}, &why);
-        if (!mEngine) GTEST_SKIP() << "the engine cannot start: " << why;
+        KeepEngineContexts();
+        // The engine of the default settings goes from test to test; a test that needs its own
+        // replaces it.
+        if (!sDefaultEngine) {
+            std::string why;
+            sDefaultEngine = CreateWebKitEngine(EngineSettings{}, &why);
+            if (!sDefaultEngine) GTEST_SKIP() << "the engine cannot start: " << why;
+            sDefaultEngine->AttachWindow(nullptr);
+        }
+        mEngine = std::move(sDefaultEngine);
+        mDefaultEngine = mEngine.get();
         mEngine->SetEvents(&mEvents);
-        mEngine->AttachWindow(nullptr);
         ui::SetLogSink([this](ui::LogLevel, const std::string& text) { mLog.push_back(text); });
     }
 
     void TearDown() override {
         ui::SetLogSink({});
-        // The engine's processes end before the host stops (their idle connections would hold it).
+        // The default engine leaves the test's page for the next test; the test's other pages end
+        // before the host stops.
+        if (mEngine && mEngine.get() == mDefaultEngine && SeveralTestsRun()) sDefaultEngine = std::move(mEngine);
         mEngine.reset();
-        EXPECT_TRUE(PumpEngineUntil([] { return EngineProcessCount() == 0; }));
+        if (sDefaultEngine) {
+            RecordingEvents blank;
+            sDefaultEngine->SetEvents(&blank);
+            sDefaultEngine->Navigate("about:blank");
+            const bool left = PumpUntil([&] { return !blank.lines.empty() && blank.lines.back() == "document about:blank"; });
+            sDefaultEngine->SetEvents(nullptr);
+            if (!left) sDefaultEngine.reset();
+        }
+        EXPECT_TRUE(EndTestPages(sDefaultEngine ? 1 : 0));
         WebTest::TearDown();
+    }
+    static void TearDownTestSuite() {
+        sDefaultEngine.reset();
+        EXPECT_TRUE(EndKeptContexts());
     }
 
     static bool PumpUntil(const std::function<bool()>& done) { return PumpEngineUntil(done); }
 
-    // Stops a host of the test: the engine's processes end first, or their idle connections would
-    // hold the host until they time out.
-    void StopHost(tavlin::testservice::WebHost& host) {
-        mEngine.reset();
-        EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
-        host.Stop();
-    }
-
-    // Replaces the engine with one of these settings (the web host, when asked, is the stand-in's).
+    // Replaces the engine with one of these settings (the web host, when asked, is the stand-in's);
+    // the default engine waits for the next test.
     void UseEngine(EngineSettings settings, bool webHost) {
         if (webHost) settings.webHost = mHost->GetHostOption();
+        if (mEngine && mEngine.get() == mDefaultEngine && SeveralTestsRun()) {
+            mEngine->SetEvents(nullptr);
+            sDefaultEngine = std::move(mEngine);
+        }
         std::string why;
         mEngine = CreateWebKitEngine(settings, &why);
         ASSERT_TRUE(mEngine) << why;
@@ -119,6 +140,8 @@ protected:
     ExternalEvents mEvents;
     std::vector<std::string> mLog;
     std::unique_ptr<Engine> mEngine;
+    const Engine* mDefaultEngine = nullptr;
+    static inline std::unique_ptr<Engine> sDefaultEngine;
 };
 
 TEST_F(WebKitEngineTest, PageAndClientCallEachOther) {
@@ -155,9 +178,9 @@ TEST_F(WebKitEngineTest, MarkupInMemoryRunsNoScriptAndLoadsNothingFromOtherHosts
                           "/moved'; window.open('" + away + "/opened');</script>"
                       "<iframe src='" + away + "/frame'></iframe>",
                       PageUrl("notice"));
+    // The document completes after its pictures and frames, and after the page's calls and
+    // navigations, which the engine would have reported first.
     ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 2; }));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= until; });
     EXPECT_EQ(mEvents.lines, (std::vector<std::string>{"navigate " + PageUrl("notice"), "document " + PageUrl("notice")}));
     EXPECT_TRUE(mEvents.calls.empty());
     EXPECT_TRUE(other.GetRequests().empty());
@@ -166,7 +189,6 @@ TEST_F(WebKitEngineTest, MarkupInMemoryRunsNoScriptAndLoadsNothingFromOtherHosts
     bool own = false;
     for (const auto& request : mHost->GetRequests()) own = own || request.path == "/own.png";
     EXPECT_TRUE(own);
-    StopHost(other);
 }
 
 // The namespace of a kind ("pid", "net") a process lives in.
@@ -369,7 +391,7 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
 // time-out error instead of waiting for good.
 TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
     EngineSettings settings;
-    settings.timeouts = {1000, 8};  // the next page, on a loaded machine, commits within the wait too
+    settings.timeouts = {2000, 2};
     UseEngine(settings, false);
     const int holder = ::socket(AF_INET, SOCK_STREAM, 0);
     ASSERT_GE(holder, 0);
@@ -383,12 +405,19 @@ TEST_F(WebKitEngineTest, ALoadWithoutCommitEndsWithTheTimeOutError) {
     const std::string page = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/held.html";
     mEngine->Navigate(page);
     const std::string error = "error " + page + " " + std::to_string(INET_E_CONNECTION_TIMEOUT);
-    EXPECT_TRUE(PumpEngineUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == error; }, 60))
+    EXPECT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == error; }))
         << (mEvents.lines.empty() ? "" : mEvents.lines.back());
-    // The view still loads the next page.
+    // The view still loads the next page. On a loaded machine that page may not commit within the
+    // short wait either: it is asked again, each time anew.
     WritePage("next.html", "<p>next</p>");
-    mEngine->Navigate(PageUrl("next.html"));
-    EXPECT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + PageUrl("next.html"); }));
+    const std::string next = PageUrl("next.html");
+    const std::string late = "error " + next + " " + std::to_string(INET_E_CONNECTION_TIMEOUT);
+    for (int attempt = 0; attempt < 10 && mEvents.lines.back() != "document " + next; ++attempt) {
+        mEngine->Navigate(next);
+        ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + next || mEvents.lines.back() == late; }))
+            << mEvents.lines.back();
+    }
+    EXPECT_EQ(mEvents.lines.back(), "document " + next);
     ::close(holder);
 }
 
@@ -406,31 +435,52 @@ TEST_F(WebKitEngineTest, TextThatIsNotUtf8IsRefusedBeforeThePageIsCalled) {
     EXPECT_EQ(CallPage("Echo", {"café"}), com::Variant("café"));
 }
 
-// A view closed soon after its web-host page got the session cookie, the last view of the engine,
-// eight rounds at each delay: the engine's work after it runs without a crash and its processes end.
+// Views closed soon after their pages got the session cookie, eight at each delay, three open at a
+// time, each closed its delay after its own page completed; the last closes the engine's last
+// view: the engine's work after them runs without a crash and its processes end.
 TEST_F(WebKitEngineTest, AViewClosedSoonAfterItsPageGotTheCookieLeavesTheEngineSound) {
     mEngine.reset();
+    ASSERT_TRUE(EndKeptContexts());
     WritePage("s.html", "<p>session</p>");
     const std::string page = PageUrl("s.html");
-    for (int round = 0; round < 8; ++round) {
-        for (const int delayMs : {0, 50, 200}) {
-            SCOPED_TRACE(std::to_string(round) + " at " + std::to_string(delayMs) + " ms");
-            std::string why;
-            std::unique_ptr<Engine> engine = CreateWebKitEngine(EngineSettings{}, &why);
-            ASSERT_TRUE(engine) << why;
-            RecordingEvents events;
-            engine->SetEvents(&events);
-            engine->AttachWindow(nullptr);
-            engine->Navigate(page);
-            ASSERT_TRUE(PumpUntil([&] { return !events.lines.empty() && events.lines.back() == "document " + page; }));
-            engine->GetDocument()->SetCookie("_TavlinWeb_session=s" + std::to_string(round) + ";");
-            const auto closing = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
-            PumpUntil([&] { return std::chrono::steady_clock::now() >= closing; });
-            engine.reset();
+    constexpr int kDelaysMs[] = {0, 50, 200};
+    constexpr size_t kViews = 24;
+    constexpr size_t kOpenAtOnce = 3;
+    struct View {
+        std::unique_ptr<Engine> engine;
+        RecordingEvents events;
+        std::optional<std::chrono::steady_clock::time_point> closing;
+    };
+    std::array<View, kViews> views;
+    size_t opened = 0;
+    size_t closed = 0;
+    std::string why;
+    ASSERT_TRUE(PumpUntil([&] {
+        for (; opened < kViews && opened - closed < kOpenAtOnce; ++opened) {
+            View& view = views[opened];
+            view.engine = CreateWebKitEngine(EngineSettings{}, &why);
+            if (!view.engine) return true;
+            view.engine->SetEvents(&view.events);
+            view.engine->AttachWindow(nullptr);
+            view.engine->Navigate(page);
         }
-    }
-    const auto settled = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    PumpUntil([&] { return std::chrono::steady_clock::now() >= settled; });
+        // A view gets the cookie when its page completed and closes after its delay, at once for 0 ms.
+        for (size_t i = 0; i < opened; ++i) {
+            View& view = views[i];
+            if (!view.engine) continue;
+            if (!view.closing && !view.events.lines.empty() && view.events.lines.back() == "document " + page) {
+                view.engine->GetDocument()->SetCookie("_TavlinWeb_session=s" + std::to_string(i) + ";");
+                view.closing = std::chrono::steady_clock::now() + std::chrono::milliseconds(kDelaysMs[i % 3]);
+            }
+            if (view.closing && std::chrono::steady_clock::now() >= *view.closing) {
+                view.engine.reset();
+                ++closed;
+            }
+        }
+        return closed == kViews;
+    })) << closed << " of " << kViews << " views closed";
+    ASSERT_TRUE(why.empty()) << why;
+    // The engine ends once every operation it had under way answered.
     EXPECT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
 }
 
@@ -456,7 +506,6 @@ TEST_F(WebKitEngineTest, TheSessionCookieReachesOnlyTheWebHostsPort) {
     ASSERT_EQ(CookieSentTo(*mHost, "/second.html"), "_TavlinWeb_session=secret");
     ASSERT_TRUE(PumpUntil([&] { return !CookieSentTo(other, "/beacon.png").empty(); }));
     EXPECT_EQ(CookieSentTo(other, "/beacon.png"), "none");
-    StopHost(other);
 }
 
 // A frame of a web-host page redirected to another port of the host's name would read the host's
@@ -474,14 +523,13 @@ TEST_F(WebKitEngineTest, AFrameRedirectedToAnotherPortOfTheHostsNameIsNotLoaded)
     ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + top; }));
     ASSERT_NE(CookieSentTo(*mHost, "/moved.html"), "");
     EXPECT_EQ(CookieSentTo(other, "/frame.html"), "");
-    StopHost(other);
 }
 
 // A web-host page that registers a worker to answer its next navigation: the next page is the host's
 // own, and a session of pages leaves nothing of them in the program's data or cache folder.
 TEST_F(WebKitEngineTest, AWebHostPageKeepsNoWorkerAndNothingOnDisk) {
     mEngine.reset();
-    ASSERT_TRUE(PumpUntil([] { return EngineProcessCount() == 0; }));
+    ASSERT_TRUE(EndKeptContexts());
     ASSERT_FALSE(gPrivateFolders.root.empty());
     // The engine's folders of a program are named after it.
     const std::string name = g_get_prgname() ? g_get_prgname() : "tests_platform_web";

@@ -72,6 +72,13 @@ inline int EngineProcessCount() {
     return count;
 }
 
+// The engine's processes of pages, one a view that showed a page.
+inline int PageProcessCount() {
+    int count = 0;
+    for (const auto& [pid, name] : Descendants()) count += name.rfind("WebKitWebProc", 0) == 0 ? 1 : 0;
+    return count;
+}
+
 // Runs the engine's work (waiting in its loop while a view is open) until `done` or the time passes;
 // the limit is generous, for a machine loaded by other test programs.
 inline bool PumpEngineUntil(const std::function<bool()>& done, int seconds = 60) {
