@@ -46,6 +46,7 @@
 #include "library/common/LEC.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/ScreenShot.h"
+#include "platform/sys/Process.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/StringTable.h"
@@ -609,6 +610,46 @@ TEST_F(MovieTabOnXvfbTest, TheSameRoadUpToTheTwoMarksInX11Windows) {
         RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
         app.Start(1, kArgv);
     }
+    EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+}
+
+// A typing tool types a Chinese subtitle into the first slot, as a person's keyboard or an input
+// method would, and presses Enter: the movie has the subtitle and the slot shows it.
+TEST_F(MovieTabOnXvfbTest, ChineseTypedByATypingToolBecomesTheSubtitle) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string subtitle = "你好，世界";
+    std::vector<pid_t> typists;
+    const auto xdotool = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{"/usr/bin/env", "DISPLAY=" + mXvfb->Name(), "LC_ALL=C.UTF-8", "/usr/bin/xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        typists.push_back(sys::StartProcess(argv));
+        EXPECT_GT(typists.back(), 0);
+    };
+    OpenTheMovieTab();
+    AddMotion("挥挥手", 1);
+    mRoad.Add(
+        "the first slot's subtitle edit", [] { return Slot(0) && Slot(0)->GetSubtitleEdit(); },
+        [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); });
+    mRoad.Add(
+        "the subtitle edit's focus",
+        [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
+        [&] { xdotool({"type", "--delay", "200", subtitle}); });
+    mRoad.Add(
+        "the subtitle in the edit",
+        [&] { return Slot(0)->GetSubtitleEdit()->Window().GetWindowText() == subtitle; },
+        [&] { xdotool({"key", "Return"}); });
+    mRoad.Add(
+        "the subtitle in the movie",
+        [&] {
+            const std::vector<std::string> subtitles = Scene()->GetSubtitles();
+            return !subtitles.empty() && subtitles[0] == subtitle;
+        },
+        [this] { WritePicture("movie_tab_typed_subtitle_x11.png"); });
+    {
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
+        app.Start(1, kArgv);
+    }
+    for (const pid_t typist : typists) sys::WaitProcess(typist, 60000);
     EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
 }
 
