@@ -101,9 +101,11 @@ const ui::DialogItem kMainItems[] = {
     {"Button", 2, "Cancel", ui::BS_PUSHBUTTON | win::WS_TABSTOP, 0, 323, 353, 50, 14},
 };
 
+constexpr win::DWORD kLoginStyle = ui::DS_SETFONT | win::WS_POPUP | win::WS_VISIBLE | win::WS_CAPTION | win::WS_SYSMENU;
+const ui::DialogTemplate kLoginChinese[] = {{132, kLoginStyle, 0, "用户登录", "MS Sans Serif", 9, 0, 0, 221, 176, {}}};
+const ui::DialogTemplate kLoginEnglish[] = {{132, kLoginStyle, 0, "User login", "MS Sans Serif", 9, 0, 0, 221, 176, {}}};
+
 const ui::DialogTemplate kTemplates[] = {
-    {132, ui::DS_SETFONT | win::WS_POPUP | win::WS_VISIBLE | win::WS_CAPTION | win::WS_SYSMENU, 0, "用户登录", "MS Sans Serif", 9, 0, 0,
-     221, 176, {}},
     {137, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 0, "tavlin client", "MS Sans Serif",
      9, 0, 0, 434, 374, kMainItems},
     {385, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 0, "TAVLIN", "MS Shell Dlg", 8, 0, 0,
@@ -131,6 +133,8 @@ StringTables SessionStrings() { return {kChinese, kEnglish}; }
 
 void RegisterSessionWindows() {
     ui::AddDialogTemplates(kTemplates);
+    ui::AddDialogTemplates(kLoginChinese, ui::kLanguageChinese);
+    ui::AddDialogTemplates(kLoginEnglish, ui::kLanguageEnglish);
     ui::AddMenuTemplates(kMenus);
 }
 
