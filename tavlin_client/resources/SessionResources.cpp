@@ -124,8 +124,21 @@ const ui::MenuItemTemplate kMainPopupChinese[] = {
     {0, "", ui::MF_SEPARATOR, 0, {}},
     {32776, "退出[&E]", 0, 0, {}},
 };
+const ui::MenuItemTemplate kMainPopupEnglish[] = {
+    {32860, "Leave chat", 0, 0, {}},
+    {0, "", ui::MF_SEPARATOR, 0, {}},
+    {32878, "Main window", 0, 0, {}},
+    {32872, "Pets", 0, 0, {}},
+    {32862, "Friends", 0, 0, {}},
+    {32881, "Show figure", 0, 0, {}},
+    {32882, "Hide figure", 0, 0, {}},
+    {0, "", ui::MF_SEPARATOR, 0, {}},
+    {32776, "E&xit", 0, 0, {}},
+};
 const ui::MenuItemTemplate kMainMenuChinese[] = {{0, "main", ui::MF_POPUP, 0, kMainPopupChinese}};
-const ui::MenuTemplate kMenus[] = {{310, kMainMenuChinese}};
+const ui::MenuItemTemplate kMainMenuEnglish[] = {{0, "main", ui::MF_POPUP, 0, kMainPopupEnglish}};
+const ui::MenuTemplate kMenusChinese[] = {{310, kMainMenuChinese}};
+const ui::MenuTemplate kMenusEnglish[] = {{310, kMainMenuEnglish}};
 
 }  // namespace
 
@@ -135,7 +148,8 @@ void RegisterSessionWindows() {
     ui::AddDialogTemplates(kTemplates);
     ui::AddDialogTemplates(kLoginChinese, ui::kLanguageChinese);
     ui::AddDialogTemplates(kLoginEnglish, ui::kLanguageEnglish);
-    ui::AddMenuTemplates(kMenus);
+    ui::AddMenuTemplates(kMenusChinese, ui::kLanguageChinese);
+    ui::AddMenuTemplates(kMenusEnglish, ui::kLanguageEnglish);
 }
 
 }  // namespace tavlin::resources

@@ -13,6 +13,7 @@
 #include "library/common/Helper.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "platform/win/Display.h"
@@ -134,6 +135,20 @@ TEST(ProgramResources, DialogTemplatesFollowTheProgramsLanguage) {
         }
     }
     EXPECT_GT(looked, 20u);
+    // The main menu likewise.
+    for (const uint16_t shown : {ui::kLanguageChinese, ui::kLanguageEnglish}) {
+        ui::SetStringLanguage(shown);
+        ui::Menu menu;
+        ASSERT_TRUE(menu.LoadMenu(310));
+        ui::Menu* popup = menu.GetSubMenu(0);
+        ASSERT_NE(popup, nullptr);
+        for (int i = 0; i < popup->GetMenuItemCount(); ++i) {
+            char text[128] = {};
+            popup->GetMenuString(static_cast<win::UINT>(i), text, sizeof(text), ui::MF_BYPOSITION);
+            if (shown == ui::kLanguageEnglish) EXPECT_FALSE(HasChinese(text)) << "menu: " << text;
+            else EXPECT_FALSE(HasEnglishWord(text)) << "menu: " << text;
+        }
+    }
     ui::SetStringLanguage(language);
 }
 
