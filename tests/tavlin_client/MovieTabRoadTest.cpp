@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -54,6 +56,7 @@
 #include "platform/win/Window.h"
 #include "tavlin_client/app/Application.h"
 #include "tavlin_client/resources/ProgramResources.h"
+#include "tests/ScopedEnv.h"
 #include "tests/library/client/export/MediaProbe.h"
 #include "tests/platform/win/Xvfb.h"
 #include "tests/tavlin_client/Road.h"
@@ -652,6 +655,107 @@ TEST_F(MovieTabOnXvfbTest, ChineseTypedByATypingToolBecomesTheSubtitle) {
     for (const pid_t typist : typists) sys::WaitProcess(typist, 60000);
     EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
 }
+
+// The desktop's own chooser that install-deps installs (zenity), on an X server with a window manager,
+// the program run in a locale: the member types the music's path into it, then where the movie goes.
+class DesktopChooserTest : public MovieTabRoadTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    DesktopChooserTest() : MovieTabRoadTest(true) {}
+
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/zenity", "/usr/bin/xdotool", "/usr/bin/openbox"})
+            if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+        mLocaleBefore = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, GetParam())) GTEST_SKIP() << GetParam() << " is not installed (scripts/install-deps)";
+        mLocale.emplace("LC_ALL", GetParam());
+        MovieTabRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ui::SetFileDialogAnswerer(nullptr);
+        ui::SetStringLanguage(ui::LanguageFromLocale());
+        // Started from the program's folder: the save chooser opens in the working folder.
+        mFolderBefore = std::filesystem::current_path();
+        std::filesystem::current_path(mHome);
+        mManager = sys::StartProcess({"/usr/bin/openbox"}, {"DISPLAY=" + mXvfb->Name(), "GSETTINGS_BACKEND=memory"});
+        ASSERT_GT(mManager, 0);
+    }
+    void TearDown() override {
+        for (const pid_t typist : mTypists) sys::WaitProcess(typist, 60000);
+        if (mManager > 0) {
+            ::kill(mManager, SIGTERM);
+            sys::WaitProcess(mManager, 60000);
+        }
+        if (!mFolderBefore.empty()) std::filesystem::current_path(mFolderBefore);
+        MovieTabRoadTest::TearDown();
+        mLocale.reset();
+        if (!mLocaleBefore.empty()) std::setlocale(LC_ALL, mLocaleBefore.c_str());
+    }
+
+    // A person at the chooser once it shows: the keys, then the text typed into it, then Enter (the
+    // typing tool takes the rest of its line as the text).
+    void AtTheChooser(const std::string& keys, const std::string& text) {
+        const std::string xdotool = "DISPLAY=" + mXvfb->Name() + " LC_ALL=C.UTF-8 /usr/bin/xdotool";
+        const std::string script = xdotool + " search --sync --onlyvisible --class zenity windowactivate --sync sleep 1 " +
+                                   keys + " type --delay 50 \"$0\" && sleep 0.5 && " + xdotool + " key Return";
+        mTypists.push_back(sys::StartProcess({"/bin/sh", "-c", script, text}));
+        EXPECT_GT(mTypists.back(), 0);
+    }
+
+    std::string mLocaleBefore;
+    std::filesystem::path mFolderBefore;
+    std::optional<ScopedEnv> mLocale;
+    ScopedEnv mQuietSettings{"GSETTINGS_BACKEND", "memory"};
+    ScopedEnv mNoLanguageList{"LANGUAGE", nullptr};
+    ScopedEnv mNoDisplay{"DISPLAY", nullptr};  // the chooser opens on the program's display
+    pid_t mManager = -1;
+    std::vector<pid_t> mTypists;
+};
+
+TEST_P(DesktopChooserTest, TheMemberChoosesMusicAndWhereTheMovieGoes) {
+    // A music file of its own in the program's voice folder.
+    const std::string music = mHome + "res/voice/sea.wav";
+    std::filesystem::copy_file(mHome + "res/voice/sine.wav", music);
+    // The save chooser opens in the working folder, where the member names the movie.
+    const std::string movie = mHome + "电影";
+    OpenTheMovieTab();
+    AddMotion("挥挥手", 1);
+    mRoad.Add(
+        "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
+        [&] {
+            AtTheChooser("key ctrl+l sleep 0.5", music);
+            Click(Centre(*Preview().GetButton(MoviePreviewPanel::kMusicId)));
+        });
+    mRoad.Add("the music track", [] {
+        return TabLogic()->GetController()->mMusicChannel && TabLogic()->GetController()->mMusicChannel->GetLength() > 0;
+    });
+    mRoad.Add(
+        "the export button", [] { return PreviewButtonReady(MoviePreviewPanel::kExportId); },
+        [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kExportId))); });
+    mRoad.Add(
+        "the export window", [] { return Find<ExportAnimationWnd>() != nullptr; },
+        [&] {
+            AtTheChooser("", "电影");
+            ExportAnimationWnd* window = Find<ExportAnimationWnd>();
+            Click(Centre(*ui::Wnd::FromHandlePermanent(window->GetDlgItem(ExportAnimationWnd::kSaveButtonId))));
+        });
+    mRoad.Add("the result box", [] {
+        ExportBox* box = Find<ExportBox>();
+        return box && box->IsWindowVisible();
+    });
+    {
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
+        app.Start(1, kArgv);
+    }
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    // The movie went where the member said, with the extension of its kind.
+    EXPECT_GT(std::filesystem::file_size(movie + ".mpg"), 0u);
+    for (const pid_t typist : mTypists) EXPECT_EQ(sys::WaitProcess(typist, 60000), 0);
+    mTypists.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DesktopChooserTest, ::testing::Values("zh_CN.UTF-8", "C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).starts_with("zh") ? "Chinese" : "Plain";
+                         });
 
 }  // namespace
 }  // namespace tavlin::test
