@@ -166,7 +166,7 @@ const ui::DialogItem kWaitingItemsChinese[] = {
     {"Button", 1159, "取消", ui::BS_PUSHBUTTON | win::WS_VISIBLE, 0, 73, 20, 23, 11},
 };
 const ui::DialogItem kWaitingItemsEnglish[] = {
-    {"Static", 1022, "One moment, calling", win::WS_VISIBLE, 0, 40, 10, 80, 10},
+    {"Static", 1022, "Calling", win::WS_VISIBLE, 0, 40, 10, 80, 10},
     {"Static", 1026, "", win::WS_VISIBLE, 0, 120, 10, 40, 10},
     {"Static", 1156, "", win::WS_VISIBLE, 0, 40, 18, 33, 12},
     {"Static", 1160, "...", win::WS_VISIBLE, 0, 160, 10, 12, 10},

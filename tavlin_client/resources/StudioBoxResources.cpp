@@ -156,7 +156,7 @@ const ui::DialogItem kUploadItemsEnglish[] = {
     {"Button", 2, "Cancel", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 158, 175, 40, 15},
     {"Static", 1133, "Title", win::WS_VISIBLE, 0, 31, 43, 17, 8},
     {"Edit", 1021, "", ui::ES_AUTOHSCROLL | win::WS_BORDER | win::WS_TABSTOP | win::WS_VISIBLE, 0, 53, 41, 205, 14},
-    {"Static", 1134, "Category", win::WS_VISIBLE, 0, 31, 65, 17, 8},
+    {"Static", 1134, "Type", win::WS_VISIBLE, 0, 31, 65, 17, 8},
     {"ComboBox", 1057, "", ui::CBS_DROPDOWNLIST | ui::WS_VSCROLL | win::WS_TABSTOP | win::WS_VISIBLE, 0, 53, 62, 205, 73},
     {"Static", 1136, "Tags", win::WS_VISIBLE, 0, 31, 86, 17, 8},
     {"Edit", 1126, "", ui::ES_AUTOHSCROLL | win::WS_BORDER | win::WS_TABSTOP | win::WS_VISIBLE, 0, 53, 83, 40, 14},

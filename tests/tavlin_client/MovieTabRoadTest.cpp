@@ -373,6 +373,21 @@ protected:
         mRoad.Add("the movie tab with its figure", [] { return MovieTab() && SceneReady(); });
     }
 
+    // The first slot's subtitle edit clicked, the subtitle typed and sent; the movie has it.
+    void AddSubtitle(const std::string& subtitle, std::function<void()> typeAndEnter) {
+        mRoad.Add(
+            "the first slot's subtitle edit", [] { return Slot(0) && Slot(0)->GetSubtitleEdit(); },
+            [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); });
+        mRoad.Add(
+            "the subtitle edit's focus",
+            [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
+            std::move(typeAndEnter));
+        mRoad.Add("the subtitle in the movie", [subtitle] {
+            const std::vector<std::string> subtitles = Scene()->GetSubtitles();
+            return !subtitles.empty() && subtitles[0] == subtitle;
+        });
+    }
+
     // Sign-in, the movie tab from the master window, two motions, a subtitle, music and a play to
     // the end; the picture.
     void MakeAMovie(const std::string& picture) {
@@ -380,19 +395,9 @@ protected:
         AddMotion("挥挥手", 1);
         AddMotion("跳个舞", 2);
         // A subtitle on the first motion: typed into its slot's edit, sent with Enter.
-        mRoad.Add(
-            "the first slot's subtitle edit", [] { return Slot(0) && Slot(0)->GetSubtitleEdit(); },
-            [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); });
-        mRoad.Add(
-            "the subtitle edit's focus",
-            [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
-            [] {
-                Type(U"你好");
-                PressEnter();
-            });
-        mRoad.Add("the subtitle in the movie", [] {
-            const std::vector<std::string> subtitles = Scene()->GetSubtitles();
-            return !subtitles.empty() && subtitles[0] == "你好";
+        AddSubtitle("你好", [] {
+            Type(U"你好");
+            PressEnter();
         });
         // Music from the program's voice folder.
         mRoad.Add(
@@ -621,38 +626,24 @@ TEST_F(MovieTabOnXvfbTest, TheSameRoadUpToTheTwoMarksInX11Windows) {
 TEST_F(MovieTabOnXvfbTest, ChineseTypedByATypingToolBecomesTheSubtitle) {
     if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
     const std::string subtitle = "你好，世界";
-    std::vector<pid_t> typists;
-    const auto xdotool = [&](const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{"/usr/bin/env", "DISPLAY=" + mXvfb->Name(), "LC_ALL=C.UTF-8", "/usr/bin/xdotool"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        typists.push_back(sys::StartProcess(argv));
-        EXPECT_GT(typists.back(), 0);
-    };
+    pid_t typist = -1;
     OpenTheMovieTab();
     AddMotion("挥挥手", 1);
+    // Enter once the tool has typed the whole text.
+    AddSubtitle(subtitle, [&] {
+        const std::string xdotool = "DISPLAY=" + mXvfb->Name() + " LC_ALL=C.UTF-8 /usr/bin/xdotool";
+        typist = sys::StartProcess(
+            {"/bin/sh", "-c", xdotool + " type --delay 200 \"$0\" && " + xdotool + " key Return", subtitle});
+        EXPECT_GT(typist, 0);
+    });
     mRoad.Add(
-        "the first slot's subtitle edit", [] { return Slot(0) && Slot(0)->GetSubtitleEdit(); },
-        [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); });
-    mRoad.Add(
-        "the subtitle edit's focus",
-        [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
-        [&] { xdotool({"type", "--delay", "200", subtitle}); });
-    mRoad.Add(
-        "the subtitle in the edit",
-        [&] { return Slot(0)->GetSubtitleEdit()->Window().GetWindowText() == subtitle; },
-        [&] { xdotool({"key", "Return"}); });
-    mRoad.Add(
-        "the subtitle in the movie",
-        [&] {
-            const std::vector<std::string> subtitles = Scene()->GetSubtitles();
-            return !subtitles.empty() && subtitles[0] == subtitle;
-        },
+        "the subtitle in its slot", [&] { return Slot(0)->GetSubtitleEdit()->Window().GetWindowText() == subtitle; },
         [this] { WritePicture("movie_tab_typed_subtitle_x11.png"); });
     {
         RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
         app.Start(1, kArgv);
     }
-    for (const pid_t typist : typists) sys::WaitProcess(typist, 60000);
+    if (typist > 0) EXPECT_EQ(sys::WaitProcess(typist, 60000), 0);
     EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
 }
 
