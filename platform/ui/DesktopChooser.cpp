@@ -12,6 +12,7 @@
 #include "platform/ui/Dialog.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/Wnd.h"
+#include "platform/win/Display.h"
 
 extern char** environ;
 
@@ -60,17 +61,21 @@ std::optional<std::string> FindDesktopChooser() {
 namespace {
 
 // The environment with a UTF-8 character type: the chooser reads its Chinese arguments as UTF-8
-// whatever locale the program runs in (an uninstalled one falls back to plain ASCII).
-std::vector<std::string> Utf8Environment() {
+// whatever locale the program runs in (an uninstalled one falls back to plain ASCII). It opens on the
+// program's display.
+std::vector<std::string> ChooserEnvironment() {
     const char* codeset = nl_langinfo(CODESET);
     const bool utf8 = codeset && (std::string(codeset) == "UTF-8" || std::string(codeset) == "utf8");
+    const std::string display = win::GetDisplayBackend().Address();
     std::vector<std::string> entries;
     for (char** entry = environ; *entry; ++entry) {
         const std::string text = *entry;
         if (!utf8 && (text.starts_with("LC_ALL=") || text.starts_with("LC_CTYPE="))) continue;
+        if (!display.empty() && text.starts_with("DISPLAY=")) continue;
         entries.push_back(text);
     }
     if (!utf8) entries.push_back("LC_ALL=C.UTF-8");
+    if (!display.empty()) entries.push_back("DISPLAY=" + display);
     return entries;
 }
 
@@ -86,7 +91,7 @@ std::optional<std::string> RunDesktopChooser(const std::vector<std::string>& arg
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
-    std::vector<std::string> environment = Utf8Environment();
+    std::vector<std::string> environment = ChooserEnvironment();
     std::vector<char*> envp;
     for (std::string& entry : environment) envp.push_back(entry.data());
     envp.push_back(nullptr);

@@ -4,13 +4,15 @@
 #include <mutex>
 
 #include "platform/gdi/Dc.h"
+#include "platform/ui/StringTable.h"
 
 namespace ui {
 namespace {
 
 std::mutex gMutex;
-std::map<uint32_t, DialogTemplate>& Templates() {
-    static std::map<uint32_t, DialogTemplate> templates;
+// By id, then by language (0: any language).
+std::map<uint32_t, std::map<uint16_t, DialogTemplate>>& Templates() {
+    static std::map<uint32_t, std::map<uint16_t, DialogTemplate>> templates;
     return templates;
 }
 
@@ -27,15 +29,20 @@ BaseUnits MeasureFont(const gdi::Font& font) {
 
 }  // namespace
 
-void AddDialogTemplates(std::span<const DialogTemplate> templates) {
+void AddDialogTemplates(std::span<const DialogTemplate> templates, uint16_t language) {
     std::lock_guard<std::mutex> lock(gMutex);
-    for (const DialogTemplate& dialog : templates) Templates()[dialog.id] = dialog;
+    for (const DialogTemplate& dialog : templates) Templates()[dialog.id][language] = dialog;
 }
 
 const DialogTemplate* FindDialogTemplate(uint32_t id) {
+    const uint16_t language = GetStringLanguage();
     std::lock_guard<std::mutex> lock(gMutex);
     auto found = Templates().find(id);
-    return found == Templates().end() ? nullptr : &found->second;
+    if (found == Templates().end() || found->second.empty()) return nullptr;
+    for (const uint16_t wanted : {language, uint16_t{0}, kLanguageChinese}) {
+        if (auto copy = found->second.find(wanted); copy != found->second.end()) return &copy->second;
+    }
+    return &found->second.begin()->second;
 }
 
 BaseUnits BaseUnitsOf(const std::string& fontFace, uint16_t pointSize) {

@@ -32,8 +32,11 @@ struct DialogTemplate {
     std::span<const DialogItem> items;
 };
 
-// Makes templates findable by id; a later table with a known id replaces it.
-void AddDialogTemplates(std::span<const DialogTemplate> templates);
+// Makes templates findable by id, for one string-table language (0: any); a later table with a known
+// id and language replaces it.
+void AddDialogTemplates(std::span<const DialogTemplate> templates, uint16_t language = 0);
+// The id's template in the current string language, else its template for any language, else the
+// Chinese one.
 const DialogTemplate* FindDialogTemplate(uint32_t id);
 
 // Pixels of one dialog unit times 4 across and 8 down.

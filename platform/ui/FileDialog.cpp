@@ -5,6 +5,7 @@
 
 #include "platform/ui/Log.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 #include "platform/win/Window.h"
 #include "platform/ui/detail/DesktopChooser.h"
 #include "platform/win/Display.h"
@@ -15,8 +16,12 @@ namespace {
 std::mutex gMutex;
 FileDialogAnswerer gAnswerer;
 
-constexpr const char* kNoChooserText = "无法打开选择文件的窗口。请安装 zenity 后再试。";
-constexpr const char* kNoChooserCaption = "选择文件";
+// The message when no chooser opens, in the program's language.
+std::string NoChooserText() {
+    return GetStringLanguage() == kLanguageChinese ? "无法打开选择文件的窗口。请安装 zenity 后再试。"
+                                                   : "The file chooser cannot open. Please install zenity and try again.";
+}
+std::string NoChooserCaption() { return GetStringLanguage() == kLanguageChinese ? "选择文件" : "Choose a file"; }
 
 std::vector<std::string> Split(std::string_view text, char separator) {
     std::vector<std::string> parts;
@@ -101,7 +106,7 @@ std::optional<std::string> FileDialog::Ask() {
     }
     Log(LogLevel::Error, kind + " dialog: no file chooser could open (" +
                              (chooser ? *chooser + " failed" : std::string("install zenity or kdialog")) + ")");
-    MessageBox(mParent, kNoChooserText, kNoChooserCaption, MB_OK | MB_ICONERROR);
+    MessageBox(mParent, NoChooserText(), NoChooserCaption(), MB_OK | MB_ICONERROR);
     return std::nullopt;
 }
 

@@ -4,14 +4,16 @@
 #include <map>
 #include <mutex>
 
+#include "platform/ui/StringTable.h"
 #include "platform/win/Window.h"
 
 namespace ui {
 namespace {
 
 std::mutex gMutex;
-std::map<uint32_t, MenuTemplate>& Menus() {
-    static std::map<uint32_t, MenuTemplate> menus;
+// By id, then by language (0: any language).
+std::map<uint32_t, std::map<uint16_t, MenuTemplate>>& Menus() {
+    static std::map<uint32_t, std::map<uint16_t, MenuTemplate>> menus;
     return menus;
 }
 
@@ -49,9 +51,9 @@ std::string_view CutAtCharacter(std::string_view text, size_t maxBytes) {
     return text.substr(0, end);
 }
 
-void AddMenuTemplates(std::span<const MenuTemplate> menus) {
+void AddMenuTemplates(std::span<const MenuTemplate> menus, uint16_t language) {
     std::lock_guard<std::mutex> lock(gMutex);
-    for (const MenuTemplate& menu : menus) Menus()[menu.id] = menu;
+    for (const MenuTemplate& menu : menus) Menus()[menu.id][language] = menu;
 }
 
 Menu::Menu(std::span<const MenuItemTemplate> items) {
@@ -68,11 +70,15 @@ Menu::Menu(std::span<const MenuItemTemplate> items) {
 
 bool Menu::LoadMenu(uint32_t id) {
     MenuTemplate menu;
+    const uint16_t language = GetStringLanguage();
     {
         std::lock_guard<std::mutex> lock(gMutex);
         auto found = Menus().find(id);
-        if (found == Menus().end()) return false;
-        menu = found->second;
+        if (found == Menus().end() || found->second.empty()) return false;
+        menu = found->second.begin()->second;
+        for (const uint16_t wanted : {kLanguageChinese, uint16_t{0}, language}) {
+            if (auto copy = found->second.find(wanted); copy != found->second.end()) menu = copy->second;
+        }
     }
     *this = Menu(menu.items);
     return true;

@@ -37,7 +37,9 @@ struct MenuTemplate {
     std::span<const MenuItemTemplate> items;
 };
 
-void AddMenuTemplates(std::span<const MenuTemplate> menus);
+// Makes menus loadable by id, for one string-table language (0: any); LoadMenu takes the current
+// language's, else the one for any language, else the Chinese one.
+void AddMenuTemplates(std::span<const MenuTemplate> menus, uint16_t language = 0);
 
 class Menu;
 

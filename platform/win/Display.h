@@ -17,6 +17,8 @@ class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
     virtual std::string Name() const = 0;
+    // The display server's address that other programs open (an X display name), empty when none.
+    virtual std::string Address() const { return {}; }
     virtual SIZE ScreenSize() const = 0;
     // The part of the screen the desktop's panels leave to windows; the whole screen unless the
     // backend knows better.

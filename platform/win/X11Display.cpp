@@ -408,6 +408,7 @@ public:
     }
 
     std::string Name() const override { return "x11"; }
+    std::string Address() const override { return DisplayString(mDisplay); }
 
     SIZE ScreenSize() const override {
         std::lock_guard<std::mutex> lock(mMutex);

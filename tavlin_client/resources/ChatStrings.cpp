@@ -133,39 +133,68 @@ const ui::StringEntry kEnglish[] = {
 
 constexpr win::DWORD kMinimizeBox = 0x00020000;  // WS_MINIMIZEBOX
 
-const ui::DialogItem kInvitationItems[] = {
+// The windows with texts, in each language.
+const ui::DialogItem kInvitationItemsChinese[] = {
     {"Static", 1026, "", win::WS_VISIBLE, 0, 47, 19, 173, 12},
     {"Static", 1022, "", win::WS_VISIBLE, 0, 47, 32, 160, 12},
     {"Static", 1156, "", win::WS_VISIBLE, 0, 213, 32, 33, 12},
     {"Button", 1, "好啊", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 96, 70, 53, 13},
     {"Button", 2, "不要啦", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 178, 70, 53, 13},
 };
-const ui::DialogItem kMissedItems[] = {
+const ui::DialogItem kInvitationItemsEnglish[] = {
+    {"Static", 1026, "", win::WS_VISIBLE, 0, 47, 19, 173, 12},
+    {"Static", 1022, "", win::WS_VISIBLE, 0, 47, 32, 160, 12},
+    {"Static", 1156, "", win::WS_VISIBLE, 0, 213, 32, 33, 12},
+    {"Button", 1, "Sure", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 96, 70, 53, 13},
+    {"Button", 2, "No, thanks", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 178, 70, 53, 13},
+};
+const ui::DialogItem kMissedItemsChinese[] = {
     {"Static", 1158, "你有未接聊天请求:", win::WS_VISIBLE, 0, 40, 16, 100, 10},
     {"Static", 1026, "", ui::SS_NOTIFY | win::WS_VISIBLE, 0, 40, 30, 100, 10},
     {"Static", 1157, "", win::WS_VISIBLE, 0, 146, 30, 20, 10},
 };
-const ui::DialogItem kWaitingItems[] = {
+const ui::DialogItem kMissedItemsEnglish[] = {
+    {"Static", 1158, "Missed chat requests:", win::WS_VISIBLE, 0, 40, 16, 100, 10},
+    {"Static", 1026, "", ui::SS_NOTIFY | win::WS_VISIBLE, 0, 40, 30, 100, 10},
+    {"Static", 1157, "", win::WS_VISIBLE, 0, 146, 30, 20, 10},
+};
+const ui::DialogItem kWaitingItemsChinese[] = {
     {"Static", 1022, "等一下, 正在接通", win::WS_VISIBLE, 0, 40, 10, 80, 10},
     {"Static", 1026, "", win::WS_VISIBLE, 0, 120, 10, 40, 10},
     {"Static", 1156, "", win::WS_VISIBLE, 0, 40, 18, 33, 12},
     {"Static", 1160, "...", win::WS_VISIBLE, 0, 160, 10, 12, 10},
     {"Button", 1159, "取消", ui::BS_PUSHBUTTON | win::WS_VISIBLE, 0, 73, 20, 23, 11},
 };
+const ui::DialogItem kWaitingItemsEnglish[] = {
+    {"Static", 1022, "Calling", win::WS_VISIBLE, 0, 40, 10, 80, 10},
+    {"Static", 1026, "", win::WS_VISIBLE, 0, 120, 10, 40, 10},
+    {"Static", 1156, "", win::WS_VISIBLE, 0, 40, 18, 33, 12},
+    {"Static", 1160, "...", win::WS_VISIBLE, 0, 160, 10, 12, 10},
+    {"Button", 1159, "Cancel", ui::BS_PUSHBUTTON | win::WS_VISIBLE, 0, 73, 20, 23, 11},
+};
 
 // The input window (326) and the message window (334) are sized by their layout keys when they start.
+// The invitation boxes are laid out and sized in pixels when they start.
+constexpr win::DWORD kHistoryStyle = ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME;
+constexpr win::DWORD kInvitationStyle = ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU;
+constexpr win::DWORD kBoxStyle = ui::DS_SETFONT | win::WS_POPUP;
 const ui::DialogTemplate kTemplates[] = {
-    {326, ui::DS_SETFONT | win::WS_POPUP, 0, "", "MS Shell Dlg", 9, 0, 0, 215, 65, {}},
-    {334, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | win::WS_THICKFRAME, 0, "聊天记录",
-     "MS Shell Dlg", 9, 0, 0, 215, 188, {}},
-    // The invitation boxes are laid out and sized in pixels when they start.
-    {310, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 0, "", "MS Shell Dlg", 9, 0, 0, 267, 117,
-     kInvitationItems},
-    {333, ui::DS_SETFONT | win::WS_POPUP, 0, "", "MS Shell Dlg", 9, 0, 0, 173, 53, kMissedItems},
-    {335, ui::DS_SETFONT | win::WS_POPUP, 0, "", "MS Shell Dlg", 9, 0, 0, 267, 39, kWaitingItems},
+    {326, kBoxStyle, 0, "", "MS Shell Dlg", 9, 0, 0, 215, 65, {}},
     // The identity window: only its taskbar button is seen.
     {400, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | kMinimizeBox, 0, "Dialog",
      "MS Shell Dlg", 9, 0, 0, 34, 9, {}},
+};
+const ui::DialogTemplate kTemplatesChinese[] = {
+    {334, kHistoryStyle, 0, "聊天记录", "MS Shell Dlg", 9, 0, 0, 215, 188, {}},
+    {310, kInvitationStyle, 0, "", "MS Shell Dlg", 9, 0, 0, 267, 117, kInvitationItemsChinese},
+    {333, kBoxStyle, 0, "", "MS Shell Dlg", 9, 0, 0, 173, 53, kMissedItemsChinese},
+    {335, kBoxStyle, 0, "", "MS Shell Dlg", 9, 0, 0, 267, 39, kWaitingItemsChinese},
+};
+const ui::DialogTemplate kTemplatesEnglish[] = {
+    {334, kHistoryStyle, 0, "Chat log", "MS Shell Dlg", 9, 0, 0, 215, 188, {}},
+    {310, kInvitationStyle, 0, "", "MS Shell Dlg", 9, 0, 0, 267, 117, kInvitationItemsEnglish},
+    {333, kBoxStyle, 0, "", "MS Shell Dlg", 9, 0, 0, 173, 53, kMissedItemsEnglish},
+    {335, kBoxStyle, 0, "", "MS Shell Dlg", 9, 0, 0, 267, 39, kWaitingItemsEnglish},
 };
 
 constexpr uint8_t kAlt = ui::FVIRTKEY | ui::FALT, kCtrl = ui::FVIRTKEY | ui::FCONTROL;
@@ -180,6 +209,8 @@ StringTables ChatStrings() { return {kChinese, kEnglish}; }
 
 void RegisterChatWindows() {
     ui::AddDialogTemplates(kTemplates);
+    ui::AddDialogTemplates(kTemplatesChinese, ui::kLanguageChinese);
+    ui::AddDialogTemplates(kTemplatesEnglish, ui::kLanguageEnglish);
     ui::AddAcceleratorTables(kAccelerators);
 }
 

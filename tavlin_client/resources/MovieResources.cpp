@@ -91,22 +91,34 @@ const ui::StringEntry kEnglish[] = {
 };
 
 // The information box of one animation of the movie (its texts are set when it shows).
-const ui::DialogItem kAnimationInfoItems[] = {
+const ui::DialogItem kAnimationInfoItemsChinese[] = {
+    {"Static", 1122, "名称", win::WS_VISIBLE, 0, 11, 14, 42, 6},
+    {"Static", 1123, "分类", win::WS_VISIBLE, 0, 11, 26, 42, 6},
+    {"Static", 1124, "时长", win::WS_VISIBLE, 0, 11, 37, 42, 6},
+    {"Button", 1125, "", ui::BS_PUSHBUTTON | win::WS_VISIBLE, 0, 45, 1, 8, 8},
+};
+const ui::DialogItem kAnimationInfoItemsEnglish[] = {
     {"Static", 1122, "Name", win::WS_VISIBLE, 0, 11, 14, 42, 6},
     {"Static", 1123, "Category", win::WS_VISIBLE, 0, 11, 26, 42, 6},
     {"Static", 1124, "Length", win::WS_VISIBLE, 0, 11, 37, 42, 6},
     {"Button", 1125, "", ui::BS_PUSHBUTTON | win::WS_VISIBLE, 0, 45, 1, 8, 8},
 };
 
-const ui::DialogTemplate kTemplates[] = {
-    {220, win::WS_POPUP | win::WS_SYSMENU | ui::DS_SETFONT | ui::DS_FIXEDSYS, 0, "", "MS Shell Dlg", 8, 0, 0, 66, 65,
-     kAnimationInfoItems},
+constexpr win::DWORD kInfoStyle = win::WS_POPUP | win::WS_SYSMENU | ui::DS_SETFONT | ui::DS_FIXEDSYS;
+const ui::DialogTemplate kTemplatesChinese[] = {
+    {220, kInfoStyle, 0, "", "MS Shell Dlg", 8, 0, 0, 66, 65, kAnimationInfoItemsChinese},
+};
+const ui::DialogTemplate kTemplatesEnglish[] = {
+    {220, kInfoStyle, 0, "", "MS Shell Dlg", 8, 0, 0, 66, 65, kAnimationInfoItemsEnglish},
 };
 
 }  // namespace
 
 StringTables MovieStrings() { return {kChinese, kEnglish}; }
 
-void RegisterMovieWindows() { ui::AddDialogTemplates(kTemplates); }
+void RegisterMovieWindows() {
+    ui::AddDialogTemplates(kTemplatesChinese, ui::kLanguageChinese);
+    ui::AddDialogTemplates(kTemplatesEnglish, ui::kLanguageEnglish);
+}
 
 }  // namespace tavlin::resources

@@ -101,9 +101,11 @@ const ui::DialogItem kMainItems[] = {
     {"Button", 2, "Cancel", ui::BS_PUSHBUTTON | win::WS_TABSTOP, 0, 323, 353, 50, 14},
 };
 
+constexpr win::DWORD kLoginStyle = ui::DS_SETFONT | win::WS_POPUP | win::WS_VISIBLE | win::WS_CAPTION | win::WS_SYSMENU;
+const ui::DialogTemplate kLoginChinese[] = {{132, kLoginStyle, 0, "用户登录", "MS Sans Serif", 9, 0, 0, 221, 176, {}}};
+const ui::DialogTemplate kLoginEnglish[] = {{132, kLoginStyle, 0, "User login", "MS Sans Serif", 9, 0, 0, 221, 176, {}}};
+
 const ui::DialogTemplate kTemplates[] = {
-    {132, ui::DS_SETFONT | win::WS_POPUP | win::WS_VISIBLE | win::WS_CAPTION | win::WS_SYSMENU, 0, "用户登录", "MS Sans Serif", 9, 0, 0,
-     221, 176, {}},
     {137, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 0, "tavlin client", "MS Sans Serif",
      9, 0, 0, 434, 374, kMainItems},
     {385, ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU, 0, "TAVLIN", "MS Shell Dlg", 8, 0, 0,
@@ -122,8 +124,21 @@ const ui::MenuItemTemplate kMainPopupChinese[] = {
     {0, "", ui::MF_SEPARATOR, 0, {}},
     {32776, "退出[&E]", 0, 0, {}},
 };
+const ui::MenuItemTemplate kMainPopupEnglish[] = {
+    {32860, "Leave chat", 0, 0, {}},
+    {0, "", ui::MF_SEPARATOR, 0, {}},
+    {32878, "Main window", 0, 0, {}},
+    {32872, "Pets", 0, 0, {}},
+    {32862, "Friends", 0, 0, {}},
+    {32881, "Show figure", 0, 0, {}},
+    {32882, "Hide figure", 0, 0, {}},
+    {0, "", ui::MF_SEPARATOR, 0, {}},
+    {32776, "E&xit", 0, 0, {}},
+};
 const ui::MenuItemTemplate kMainMenuChinese[] = {{0, "main", ui::MF_POPUP, 0, kMainPopupChinese}};
-const ui::MenuTemplate kMenus[] = {{310, kMainMenuChinese}};
+const ui::MenuItemTemplate kMainMenuEnglish[] = {{0, "main", ui::MF_POPUP, 0, kMainPopupEnglish}};
+const ui::MenuTemplate kMenusChinese[] = {{310, kMainMenuChinese}};
+const ui::MenuTemplate kMenusEnglish[] = {{310, kMainMenuEnglish}};
 
 }  // namespace
 
@@ -131,7 +146,10 @@ StringTables SessionStrings() { return {kChinese, kEnglish}; }
 
 void RegisterSessionWindows() {
     ui::AddDialogTemplates(kTemplates);
-    ui::AddMenuTemplates(kMenus);
+    ui::AddDialogTemplates(kLoginChinese, ui::kLanguageChinese);
+    ui::AddDialogTemplates(kLoginEnglish, ui::kLanguageEnglish);
+    ui::AddMenuTemplates(kMenusChinese, ui::kLanguageChinese);
+    ui::AddMenuTemplates(kMenusEnglish, ui::kLanguageEnglish);
 }
 
 }  // namespace tavlin::resources

@@ -115,7 +115,12 @@ const ui::StringEntry kEnglish[] = {
 
 constexpr win::DWORD kBox = ui::DS_SETFONT | win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU;
 
-const ui::DialogItem kConfirmItems[] = {
+// The boxes with texts, in each language.
+const ui::DialogItem kConfirmItemsChinese[] = {
+    {"Button", 1, "确定", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 96, 70, 50, 14},
+    {"Button", 2, "取消", ui::BS_OWNERDRAW | win::WS_TABSTOP | win::WS_VISIBLE, 0, 156, 70, 50, 14},
+};
+const ui::DialogItem kConfirmItemsEnglish[] = {
     {"Button", 1, "OK", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 96, 70, 50, 14},
     {"Button", 2, "Cancel", ui::BS_OWNERDRAW | win::WS_TABSTOP | win::WS_VISIBLE, 0, 156, 70, 50, 14},
 };
@@ -124,7 +129,7 @@ const ui::DialogItem kProgressItems[] = {
     {"msctls_progress32", 1067, "", win::WS_VISIBLE, 0, 7, 40, 176, 8},
 };
 
-const ui::DialogItem kUploadItems[] = {
+const ui::DialogItem kUploadItemsChinese[] = {
     {"Button", 1, "确定", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 112, 175, 40, 15},
     {"Button", 2, "取消", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 158, 175, 40, 15},
     {"Static", 1133, "动画名称", win::WS_VISIBLE, 0, 31, 43, 17, 8},
@@ -146,18 +151,51 @@ const ui::DialogItem kUploadItems[] = {
     {"Button", 1135, "私人", ui::BS_AUTORADIOBUTTON | win::WS_VISIBLE, 0, 101, 157, 27, 8},
     {"Static", 1138, "游客必须在正式注册后才能上传动画，正在跳转至注册界面...", 0, 0, 31, 70, 227, 8},
 };
+const ui::DialogItem kUploadItemsEnglish[] = {
+    {"Button", 1, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 112, 175, 40, 15},
+    {"Button", 2, "Cancel", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 158, 175, 40, 15},
+    {"Static", 1133, "Title", win::WS_VISIBLE, 0, 31, 43, 17, 8},
+    {"Edit", 1021, "", ui::ES_AUTOHSCROLL | win::WS_BORDER | win::WS_TABSTOP | win::WS_VISIBLE, 0, 53, 41, 205, 14},
+    {"Static", 1134, "Type", win::WS_VISIBLE, 0, 31, 65, 17, 8},
+    {"ComboBox", 1057, "", ui::CBS_DROPDOWNLIST | ui::WS_VSCROLL | win::WS_TABSTOP | win::WS_VISIBLE, 0, 53, 62, 205, 73},
+    {"Static", 1136, "Tags", win::WS_VISIBLE, 0, 31, 86, 17, 8},
+    {"Edit", 1126, "", ui::ES_AUTOHSCROLL | win::WS_BORDER | win::WS_TABSTOP | win::WS_VISIBLE, 0, 53, 83, 40, 14},
+    {"Edit", 1127, "", ui::ES_AUTOHSCROLL | win::WS_BORDER | win::WS_TABSTOP | win::WS_VISIBLE, 0, 94, 83, 40, 14},
+    {"Edit", 1128, "", ui::ES_AUTOHSCROLL | win::WS_BORDER | win::WS_TABSTOP | win::WS_VISIBLE, 0, 135, 83, 40, 14},
+    {"Edit", 1129, "", ui::ES_AUTOHSCROLL | win::WS_BORDER | win::WS_TABSTOP | win::WS_VISIBLE, 0, 176, 83, 40, 14},
+    {"Edit", 1130, "", ui::ES_AUTOHSCROLL | win::WS_BORDER | win::WS_TABSTOP | win::WS_VISIBLE, 0, 217, 83, 40, 14},
+    {"Static", 1137, "About", win::WS_VISIBLE, 0, 31, 107, 17, 8},
+    {"Edit", 1131, "",
+     ui::ES_MULTILINE | ui::ES_AUTOVSCROLL | ui::ES_WANTRETURN | win::WS_BORDER | ui::WS_VSCROLL | win::WS_TABSTOP |
+         win::WS_VISIBLE,
+     0, 53, 105, 205, 42},
+    {"Button", 1132, "Public", ui::BS_AUTORADIOBUTTON | ui::WS_GROUP | win::WS_TABSTOP | win::WS_VISIBLE, 0, 53, 157, 27, 8},
+    {"Button", 1135, "Private", ui::BS_AUTORADIOBUTTON | win::WS_VISIBLE, 0, 101, 157, 27, 8},
+    {"Static", 1138, "Guests upload movies once they have signed up; opening the sign-up page...", 0, 0, 31, 70, 227, 8},
+};
 
+constexpr win::DWORD kUploadStyle = ui::DS_SETFONT | ui::DS_CONTROL | win::WS_CHILD;
 const ui::DialogTemplate kTemplates[] = {
     {185, kBox | ui::DS_MODALFRAME | ui::DS_FIXEDSYS, 0, "", "MS Shell Dlg", 8, 0, 0, 190, 70, kProgressItems},
-    {223, kBox, 0, "", "MS Shell Dlg", 8, 0, 0, 266, 100, kConfirmItems},
-    {224, ui::DS_SETFONT | ui::DS_CONTROL | win::WS_CHILD, 0, "", "MS Shell Dlg", 8, 0, 0, 290, 200, kUploadItems},
     {307, kBox, 0, "TAVLIN", "MS Shell Dlg", 8, 0, 0, 266, 100, {}},
+};
+const ui::DialogTemplate kTemplatesChinese[] = {
+    {223, kBox, 0, "", "MS Shell Dlg", 8, 0, 0, 266, 100, kConfirmItemsChinese},
+    {224, kUploadStyle, 0, "", "MS Shell Dlg", 8, 0, 0, 290, 200, kUploadItemsChinese},
+};
+const ui::DialogTemplate kTemplatesEnglish[] = {
+    {223, kBox, 0, "", "MS Shell Dlg", 8, 0, 0, 266, 100, kConfirmItemsEnglish},
+    {224, kUploadStyle, 0, "", "MS Shell Dlg", 8, 0, 0, 290, 200, kUploadItemsEnglish},
 };
 
 }  // namespace
 
 StringTables StudioBoxStrings() { return {kChinese, kEnglish}; }
 
-void RegisterStudioBoxWindows() { ui::AddDialogTemplates(kTemplates); }
+void RegisterStudioBoxWindows() {
+    ui::AddDialogTemplates(kTemplates);
+    ui::AddDialogTemplates(kTemplatesChinese, ui::kLanguageChinese);
+    ui::AddDialogTemplates(kTemplatesEnglish, ui::kLanguageEnglish);
+}
 
 }  // namespace tavlin::resources

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <clocale>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -48,6 +50,7 @@
 #include "library/common/LEC.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/ScreenShot.h"
+#include "platform/sys/Process.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/StringTable.h"
@@ -55,6 +58,7 @@
 #include "platform/win/Window.h"
 #include "tavlin_client/app/Application.h"
 #include "tavlin_client/resources/ProgramResources.h"
+#include "tests/ScopedEnv.h"
 #include "tests/library/client/export/MediaProbe.h"
 #include "tests/platform/win/Xvfb.h"
 #include "tests/tavlin_client/Road.h"
@@ -371,6 +375,21 @@ protected:
         mRoad.Add("the movie tab with its figure", [] { return MovieTab() && SceneReady(); });
     }
 
+    // The first slot's subtitle edit clicked, the subtitle typed and sent; the movie has it.
+    void AddSubtitle(const std::string& subtitle, std::function<void()> typeAndEnter) {
+        mRoad.Add(
+            "the first slot's subtitle edit", [] { return Slot(0) && Slot(0)->GetSubtitleEdit(); },
+            [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); });
+        mRoad.Add(
+            "the subtitle edit's focus",
+            [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
+            std::move(typeAndEnter));
+        mRoad.Add("the subtitle in the movie", [subtitle] {
+            const std::vector<std::string> subtitles = Scene()->GetSubtitles();
+            return !subtitles.empty() && subtitles[0] == subtitle;
+        });
+    }
+
     // Sign-in, the movie tab from the master window, two motions, a subtitle, music and a play to
     // the end; the picture.
     void MakeAMovie(const std::string& picture) {
@@ -378,19 +397,9 @@ protected:
         AddMotion("挥挥手", 1);
         AddMotion("跳个舞", 2);
         // A subtitle on the first motion: typed into its slot's edit, sent with Enter.
-        mRoad.Add(
-            "the first slot's subtitle edit", [] { return Slot(0) && Slot(0)->GetSubtitleEdit(); },
-            [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); });
-        mRoad.Add(
-            "the subtitle edit's focus",
-            [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
-            [] {
-                Type(U"你好");
-                PressEnter();
-            });
-        mRoad.Add("the subtitle in the movie", [] {
-            const std::vector<std::string> subtitles = Scene()->GetSubtitles();
-            return !subtitles.empty() && subtitles[0] == "你好";
+        AddSubtitle("你好", [] {
+            Type(U"你好");
+            PressEnter();
         });
         // Music from the program's voice folder.
         mRoad.Add(
@@ -679,6 +688,136 @@ TEST_F(MovieTabOnXvfbTest, TheMovieTabsFirstPictureKeepsNothingOfTheTabBefore) {
     }
     EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
 }
+
+// A typing tool types a Chinese subtitle into the first slot, as a person's keyboard or an input
+// method would, and presses Enter: the movie has the subtitle and the slot shows it.
+TEST_F(MovieTabOnXvfbTest, ChineseTypedByATypingToolBecomesTheSubtitle) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    const std::string subtitle = "你好，世界";
+    pid_t typist = -1;
+    OpenTheMovieTab();
+    AddMotion("挥挥手", 1);
+    // Enter once the tool has typed the whole text.
+    AddSubtitle(subtitle, [&] {
+        const std::string xdotool = "DISPLAY=" + mXvfb->Name() + " LC_ALL=C.UTF-8 /usr/bin/xdotool";
+        typist = sys::StartProcess(
+            {"/bin/sh", "-c", xdotool + " type --delay 200 \"$0\" && " + xdotool + " key Return", subtitle});
+        EXPECT_GT(typist, 0);
+    });
+    mRoad.Add(
+        "the subtitle in its slot", [&] { return Slot(0)->GetSubtitleEdit()->Window().GetWindowText() == subtitle; },
+        [this] { WritePicture("movie_tab_typed_subtitle_x11.png"); });
+    {
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
+        app.Start(1, kArgv);
+    }
+    EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+}
+
+    if (typist > 0) EXPECT_EQ(sys::WaitProcess(typist, 60000), 0);
+    EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+}
+
+// The desktop's own chooser that install-deps installs (zenity), on an X server with a window manager,
+// the program run in a locale: the member types the music's path into it, then where the movie goes.
+class DesktopChooserTest : public MovieTabRoadTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    DesktopChooserTest() : MovieTabRoadTest(true) {}
+
+    void SetUp() override {
+        for (const char* tool : {"/usr/bin/zenity", "/usr/bin/xdotool", "/usr/bin/openbox"})
+            if (::access(tool, X_OK) != 0) GTEST_SKIP() << tool << " is not installed";
+        mLocaleBefore = std::setlocale(LC_ALL, nullptr);
+        if (!std::setlocale(LC_ALL, GetParam())) GTEST_SKIP() << GetParam() << " is not installed (scripts/install-deps)";
+        mLocale.emplace("LC_ALL", GetParam());
+        MovieTabRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ui::SetFileDialogAnswerer(nullptr);
+        ui::SetStringLanguage(ui::LanguageFromLocale());
+        // Started from the program's folder: the save chooser opens in the working folder.
+        mFolderBefore = std::filesystem::current_path();
+        std::filesystem::current_path(mHome);
+        mManager = sys::StartProcess({"/usr/bin/openbox"}, {"DISPLAY=" + mXvfb->Name(), "GSETTINGS_BACKEND=memory"});
+        ASSERT_GT(mManager, 0);
+    }
+    void TearDown() override {
+        for (const pid_t typist : mTypists) sys::WaitProcess(typist, 60000);
+        if (mManager > 0) {
+            ::kill(mManager, SIGTERM);
+            sys::WaitProcess(mManager, 60000);
+        }
+        if (!mFolderBefore.empty()) std::filesystem::current_path(mFolderBefore);
+        MovieTabRoadTest::TearDown();
+        mLocale.reset();
+        if (!mLocaleBefore.empty()) std::setlocale(LC_ALL, mLocaleBefore.c_str());
+    }
+
+    // A person at the chooser once it shows: the keys, then the text typed into it, then Enter (the
+    // typing tool takes the rest of its line as the text).
+    void AtTheChooser(const std::string& keys, const std::string& text) {
+        const std::string xdotool = "DISPLAY=" + mXvfb->Name() + " LC_ALL=C.UTF-8 /usr/bin/xdotool";
+        const std::string script = xdotool + " search --sync --onlyvisible --class zenity windowactivate --sync sleep 1 " +
+                                   keys + " type --delay 50 \"$0\" && sleep 0.5 && " + xdotool + " key Return";
+        mTypists.push_back(sys::StartProcess({"/bin/sh", "-c", script, text}));
+        EXPECT_GT(mTypists.back(), 0);
+    }
+
+    std::string mLocaleBefore;
+    std::filesystem::path mFolderBefore;
+    std::optional<ScopedEnv> mLocale;
+    ScopedEnv mQuietSettings{"GSETTINGS_BACKEND", "memory"};
+    ScopedEnv mNoLanguageList{"LANGUAGE", nullptr};
+    ScopedEnv mNoDisplay{"DISPLAY", nullptr};  // the chooser opens on the program's display
+    pid_t mManager = -1;
+    std::vector<pid_t> mTypists;
+};
+
+TEST_P(DesktopChooserTest, TheMemberChoosesMusicAndWhereTheMovieGoes) {
+    // A music file of its own in the program's voice folder.
+    const std::string music = mHome + "res/voice/sea.wav";
+    std::filesystem::copy_file(mHome + "res/voice/sine.wav", music);
+    // The save chooser opens in the working folder, where the member names the movie.
+    const std::string movie = mHome + "电影";
+    OpenTheMovieTab();
+    AddMotion("挥挥手", 1);
+    mRoad.Add(
+        "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
+        [&] {
+            AtTheChooser("key ctrl+l sleep 0.5", music);
+            Click(Centre(*Preview().GetButton(MoviePreviewPanel::kMusicId)));
+        });
+    mRoad.Add("the music track", [] {
+        return TabLogic()->GetController()->mMusicChannel && TabLogic()->GetController()->mMusicChannel->GetLength() > 0;
+    });
+    mRoad.Add(
+        "the export button", [] { return PreviewButtonReady(MoviePreviewPanel::kExportId); },
+        [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kExportId))); });
+    mRoad.Add(
+        "the export window", [] { return Find<ExportAnimationWnd>() != nullptr; },
+        [&] {
+            AtTheChooser("", "电影");
+            ExportAnimationWnd* window = Find<ExportAnimationWnd>();
+            Click(Centre(*ui::Wnd::FromHandlePermanent(window->GetDlgItem(ExportAnimationWnd::kSaveButtonId))));
+        });
+    mRoad.Add("the result box", [] {
+        ExportBox* box = Find<ExportBox>();
+        return box && box->IsWindowVisible();
+    });
+    {
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
+        app.Start(1, kArgv);
+    }
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    // The movie went where the member said, with the extension of its kind.
+    EXPECT_GT(std::filesystem::file_size(movie + ".mpg"), 0u);
+    for (const pid_t typist : mTypists) EXPECT_EQ(sys::WaitProcess(typist, 60000), 0);
+    mTypists.clear();
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, DesktopChooserTest, ::testing::Values("zh_CN.UTF-8", "C.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).starts_with("zh") ? "Chinese" : "Plain";
+                         });
 
 }  // namespace
 }  // namespace tavlin::test

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,8 @@
 
 #include "library/common/Helper.h"
 #include "platform/ui/Dialog.h"
+#include "platform/ui/DialogTemplate.h"
+#include "platform/ui/Menu.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
 #include "platform/win/Display.h"
@@ -94,6 +97,56 @@ TEST(ProgramResources, EveryPromptTheProgramShowsHasATextInBothLanguages) {
         EXPECT_TRUE(chinese.count(id)) << "no Chinese text of " << id << " (" << where << ")";
         EXPECT_TRUE(english.count(id)) << "no English text of " << id << " (" << where << ")";
     }
+}
+
+// Whether the text has a character of the CJK blocks, or a word of two or more Latin letters.
+bool HasChinese(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xE0) == 0xE0; });
+}
+bool HasEnglishWord(std::string_view text) {
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if (std::isalpha(static_cast<unsigned char>(text[i])) && std::isalpha(static_cast<unsigned char>(text[i + 1])))
+            return true;
+    return false;
+}
+
+// Under either language a window's caption and items come from that language's template: none mixes
+// the two (the program's name "TAVLIN" stands in both).
+TEST(ProgramResources, DialogTemplatesFollowTheProgramsLanguage) {
+    tavlin::resources::RegisterProgramResources();
+    const uint16_t language = ui::GetStringLanguage();
+    // The login window, the confirm box, the upload form, the invitation, missed-request, chat log and
+    // waiting boxes, the animation information.
+    const uint32_t shownToAMember[] = {132, 223, 224, 310, 333, 334, 335, 220};
+    for (const uint16_t shown : {ui::kLanguageChinese, ui::kLanguageEnglish}) {
+        ui::SetStringLanguage(shown);
+        for (const uint32_t id : shownToAMember) {
+            const ui::DialogTemplate* dialog = ui::FindDialogTemplate(id);
+            ASSERT_NE(dialog, nullptr) << id;
+            std::vector<std::string_view> texts{dialog->caption};
+            for (const ui::DialogItem& item : dialog->items) texts.push_back(item.text);
+            for (std::string_view text : texts) {
+                if (text == "TAVLIN") continue;
+                if (shown == ui::kLanguageEnglish) EXPECT_FALSE(HasChinese(text)) << "template " << id << ": " << text;
+                else EXPECT_FALSE(HasEnglishWord(text)) << "template " << id << ": " << text;
+            }
+        }
+    }
+    // The main menu likewise.
+    for (const uint16_t shown : {ui::kLanguageChinese, ui::kLanguageEnglish}) {
+        ui::SetStringLanguage(shown);
+        ui::Menu menu;
+        ASSERT_TRUE(menu.LoadMenu(310));
+        ui::Menu* popup = menu.GetSubMenu(0);
+        ASSERT_NE(popup, nullptr);
+        for (int i = 0; i < popup->GetMenuItemCount(); ++i) {
+            char text[128] = {};
+            popup->GetMenuString(static_cast<win::UINT>(i), text, sizeof(text), ui::MF_BYPOSITION);
+            if (shown == ui::kLanguageEnglish) EXPECT_FALSE(HasChinese(text)) << "menu: " << text;
+            else EXPECT_FALSE(HasEnglishWord(text)) << "menu: " << text;
+        }
+    }
+    ui::SetStringLanguage(language);
 }
 
 TEST(ProgramResources, HelperMessageBoxesShowAsMessageBoxes) {

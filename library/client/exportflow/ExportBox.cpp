@@ -11,6 +11,7 @@
 #include "platform/sys/Process.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/StringTable.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
 
@@ -32,9 +33,18 @@ constexpr struct {
     const char* page;
 } kUploadedLinks[] = {{183, "/media/show/%d"}, {343, "/card/make/%d/0"}, {208, "/media/send_to/%d"}};
 
-const ui::DialogItem kItems[] = {
+// The box in each language.
+const ui::DialogItem kItemsChinese[] = {
     {"Button", ui::IDOK, "确定", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 66, 70, 50, 14},
     {"Button", ui::IDCANCEL, "关闭", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 126, 70, 50, 14},
+    {"Static", ExportBox::kMessageId, "", 0, 0, 35, 18, 140, 10},
+    {"Static", ExportBox::kLink1Id, "", ui::SS_NOTIFY, 0, 35, 30, 50, 10},
+    {"Static", ExportBox::kLink2Id, "", ui::SS_NOTIFY, 0, 35, 42, 50, 10},
+    {"Static", ExportBox::kLink3Id, "", ui::SS_NOTIFY, 0, 100, 42, 50, 10},
+};
+const ui::DialogItem kItemsEnglish[] = {
+    {"Button", ui::IDOK, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 66, 70, 50, 14},
+    {"Button", ui::IDCANCEL, "Close", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 126, 70, 50, 14},
     {"Static", ExportBox::kMessageId, "", 0, 0, 35, 18, 140, 10},
     {"Static", ExportBox::kLink1Id, "", ui::SS_NOTIFY, 0, 35, 30, 50, 10},
     {"Static", ExportBox::kLink2Id, "", ui::SS_NOTIFY, 0, 35, 42, 50, 10},
@@ -44,11 +54,13 @@ const ui::DialogItem kItems[] = {
 void AddTemplate() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static const ui::DialogTemplate kTemplates[] = {
-            {ExportBox::kTemplateId, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT, 0, "TAVLIN",
-             "MS Shell Dlg", 8, 0, 0, 186, 92, kItems},
-        };
-        ui::AddDialogTemplates(kTemplates);
+        constexpr win::DWORD kStyle = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT;
+        static const ui::DialogTemplate kChinese[] = {
+            {ExportBox::kTemplateId, kStyle, 0, "TAVLIN", "MS Shell Dlg", 8, 0, 0, 186, 92, kItemsChinese}};
+        static const ui::DialogTemplate kEnglish[] = {
+            {ExportBox::kTemplateId, kStyle, 0, "TAVLIN", "MS Shell Dlg", 8, 0, 0, 186, 92, kItemsEnglish}};
+        ui::AddDialogTemplates(kChinese, ui::kLanguageChinese);
+        ui::AddDialogTemplates(kEnglish, ui::kLanguageEnglish);
     });
 }
 

@@ -112,6 +112,37 @@ TEST_F(RoadTest, AMemberSaysALineAndSeesItsBubble) {
     EXPECT_EQ(lines[1].text, "bye");
 }
 
+class RoadOnXvfbTest : public RoadTest {
+protected:
+    RoadOnXvfbTest() : RoadTest(true) {}
+};
+
+// On an X server a typing tool types a Chinese line into the room's edit, as a person's keyboard or
+// an input method would, and presses Enter: the chat server gets the line whole.
+TEST_F(RoadOnXvfbTest, ChineseTypedByATypingToolReachesTheChatServer) {
+    SignInFromTheLauncher(kChatAction);
+    AcceptAnInvitation();
+    mRoad.Add(
+        "the line's edit", [] { return ChatEdit() != nullptr; },
+        [this] {
+            const win::POINT centre = Centre(RectOf(ChatEdit()));
+            Xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
+        });
+    mRoad.Add(
+        "the edit's focus", [] { return win::GetFocus() == ChatEdit(); },
+        [this] { Xdotool({"type", "--delay", "200", "你好，世界"}); });
+    mRoad.Add(
+        "the line in the edit", [] { return ChatEditText() == "你好，世界"; },
+        [this] { Xdotool({"key", "Return"}); });
+    mRoad.Add("the line at the chat server",
+              [this] { return mChat->Received<ClientChatInf>(ChatProtocol::C_INF_CHAT).size() == 1; });
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    const auto lines = mChat->Received<ClientChatInf>(ChatProtocol::C_INF_CHAT);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].text, "你好，世界");
+}
+
 // ana's pet sends the member a message: a notice over the own figure, which the member clicks; the
 // message window shows its page in the screen's bottom-right corner.
 TEST_F(RoadTest, APetMessageArrivesAndIsRead) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "library/client/chat/ChatInputWnd.h"
@@ -23,6 +24,7 @@
 #include "library/common/SingleInstance.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
+#include "platform/ui/CommonControls.h"
 #include "platform/ui/StringTable.h"
 #include "platform/ui/Wnd.h"
 #include "platform/ui/Tray.h"
@@ -33,6 +35,7 @@
 #include "tests/tavlin_client/Road.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tests/tavlin_client/road/ReferencePictures.h"
+#include "tests/platform/win/Xvfb.h"
 #include "tools/testservice/ChatServer.h"
 #include "tools/testservice/DemoChat.h"
 #include "tools/testservice/DemoPresence.h"
@@ -257,6 +260,11 @@ inline win::HWND ChatInputChild(int id, const std::string& className) {
     return nullptr;
 }
 inline win::HWND ChatEdit() { return ChatInputChild(ChatInputWnd::kEditId, "RichEdit20A"); }
+// The line in the chat input's edit (the rich edit keeps its text itself).
+inline std::string ChatEditText() {
+    const auto* edit = dynamic_cast<const ui::RichEditCtrl*>(ui::Wnd::FromHandlePermanent(ChatEdit()));
+    return edit ? edit->GetText() : std::string();
+}
 inline win::HWND ChatSendButton() { return ChatInputChild(ChatInputWnd::kSendId, "Button"); }
 
 // The desktop figures' windows.
@@ -281,15 +289,25 @@ inline std::optional<Shown> OwnFigure() {
 
 // The demo's member on the stand-in service with the sample assets, as a member meets the client:
 // started by the launcher with a session, then only the mouse and keys on the virtual screen. Each
-// step looks at the screen against a reference picture and at what the service received.
+// step looks at the screen against a reference picture and at what the service received. On the
+// virtual screen, or on an X server where a typing tool's keys reach the client.
 class RoadTest : public ::testing::Test {
 protected:
+    explicit RoadTest(bool onX = false) : mOnX(onX) {}
+
     void SetUp() override {
         mRoad.describe = [this] {
             gdi::WriteScreenPng(PicturePath("road_failed.png"));
             return mLastPicture + "\n" + DescribeScreen();
         };
-        ASSERT_TRUE(win::UseDisplayBackend(win::CreateHeadlessBackend(kScreen.cx, kScreen.cy)));
+        if (mOnX) {
+            mXvfb = std::make_unique<Xvfb>("1024x768x24");
+            if (mXvfb->Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+            if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+            ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(mXvfb->Name())));
+        } else {
+            ASSERT_TRUE(win::UseDisplayBackend(win::CreateHeadlessBackend(kScreen.cx, kScreen.cy)));
+        }
         mHome = MakeProgramFolder("road", "");
         ASSERT_FALSE(mHome.empty());
         CopySampleAssets(mHome);
@@ -313,6 +331,7 @@ protected:
         mLauncher = std::make_unique<Launcher>(mHome + "launcher/");
     }
     void TearDown() override {
+        for (const pid_t typist : mTypists) sys::WaitProcess(typist, 60000);
         if (mLanguage) ui::SetStringLanguage(mLanguage);
         if (mChat) mChat->Stop();
         if (mPresence) mPresence->Stop();
@@ -321,6 +340,17 @@ protected:
         SingleInstance::ResetForTests();
         ::setenv("TAVLIN_HOME", TestHome().c_str(), 1);
         ConfigInstance::DestroyInstance();
+        if (mOnX) win::UseDisplayBackend(win::CreateHeadlessBackend());
+    }
+
+    // Starts the typing tool on the X server with the arguments, as a person's keyboard; it reads its
+    // text as UTF-8 only in a UTF-8 locale.
+    void Xdotool(const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{"/usr/bin/env", "DISPLAY=" + mXvfb->Name(), "LC_ALL=C.UTF-8", "/usr/bin/xdotool"};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        const pid_t typist = sys::StartProcess(argv);
+        ASSERT_GT(typist, 0);
+        mTypists.push_back(typist);
     }
 
     // The client as the program's entry runs it, with the command line it was started with.
@@ -342,6 +372,7 @@ protected:
     // Waits until the part matches its reference (when the references are being made: ten looks), then
     // keeps the picture. Looks every tenth frame.
     void AddPicture(const std::string& name, std::function<std::optional<win::RECT>()> part, double allowedShare) {
+        if (mOnX) return;  // the references are the virtual screen's
         auto frames = std::make_shared<int>(0);
         auto looks = std::make_shared<int>(0);
         mRoad.Add(
@@ -437,6 +468,9 @@ protected:
         mRoad.Add("in the room", [this] { return mChat->IsLoggedIn() && ChatInput() && FigureWindows().size() >= 3; });
     }
 
+    bool mOnX;
+    std::unique_ptr<Xvfb> mXvfb;
+    std::vector<pid_t> mTypists;
     std::string mHome;
     uint16_t mLanguage = 0;
     std::unique_ptr<testservice::WebHost> mWeb;
