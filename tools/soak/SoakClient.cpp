@@ -17,8 +17,8 @@
 
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/chat/QueryChatDlg.h"
-#include "library/client/exportflow/ExportAnimationWnd.h"
-#include "library/client/exportflow/ExportBox.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportBox.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/session/ComponentPanel.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "library/client/export/MovieControlInfo.h"
-#include "library/client/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
 #include "library/client/studio/logic/ItemDragManager.h"
 #include "library/client/studio/movie/TrackPanel.h"
 #include "library/client/studio/window/ItemEditWnd.h"

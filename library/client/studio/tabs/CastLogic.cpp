@@ -1,9 +1,9 @@
 #include "library/client/studio/tabs/CastLogic.h"
 
 #include "library/client/desktop/DesktopLogic.h"
-#include "library/client/items/use/UseAspectItemLogic.h"
-#include "library/client/items/use/UseCastingItemLogic.h"
-#include "library/client/items/use/UseFaceItemLogic.h"
+#include "library/client/studio/itemuse/UseAspectItemLogic.h"
+#include "library/client/studio/itemuse/UseCastingItemLogic.h"
+#include "library/client/studio/itemuse/UseFaceItemLogic.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/NetworkEvent.h"

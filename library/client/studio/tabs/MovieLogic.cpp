@@ -1,6 +1,6 @@
 #include "library/client/studio/tabs/MovieLogic.h"
 
-#include "library/client/exportflow/ExportLogic.h"
+#include "library/client/studio/exportflow/ExportLogic.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/movie/MovieControllerLogic.h"
 #include "library/client/movie/UnsavedScriptKeeper.h"

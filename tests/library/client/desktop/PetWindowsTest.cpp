@@ -459,6 +459,8 @@ TEST_F(PetWindowsTest, ADeletionIsConfirmedOnlyToTheAskingPageWithAPlainFunction
     EXPECT_TRUE(PetUserHtml::IsPlainIdentifier("delPet_2"));
     for (const char* name : {"", "2del", "alert(1)", "a.b", "del pet"}) EXPECT_FALSE(PetUserHtml::IsPlainIdentifier(name)) << name;
 
+    const SessionHooks savedHooks = GetSessionHooks();
+    ConfirmBox::InstallHooks();
     LogCapture log;
     PetUserHtml* asking = OpenPetPage();
     PetUserHtml* other = OpenPetPage();
@@ -498,6 +500,7 @@ TEST_F(PetWindowsTest, ADeletionIsConfirmedOnlyToTheAskingPageWithAPlainFunction
     EXPECT_FALSE(ConfirmBox::IsShown());
     EXPECT_TRUE(log.Has(LogLevel::Error, "refused confirmation callback"));
     ConfirmBox::DestroyInstance();
+    GetSessionHooks() = savedHooks;
 }
 
 TEST_F(PetWindowsTest, TheItemWindowIsTitledByThePagesAnswer) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "library/client/desktop/DesktopLogic.h"
-#include "library/client/items/core/BuyItemProcessor.h"
-#include "library/client/items/use/UseFaceItemLogic.h"
+#include "library/client/items/BuyItemProcessor.h"
+#include "library/client/studio/itemuse/UseFaceItemLogic.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/PresenceLinkman.h"

@@ -1,4 +1,4 @@
-#include "library/client/items/use/UseFaceItemLogic.h"
+#include "library/client/studio/itemuse/UseFaceItemLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "library/common/LayoutKeys.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/ImageCodec.h"
-#include "tests/library/client/items/use/ItemUseTestSupport.h"
+#include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {

@@ -1,7 +1,7 @@
-#include "library/client/items/use/UseCastingItemLogic.h"
+#include "library/client/studio/itemuse/UseCastingItemLogic.h"
 
-#include "library/client/items/use/ItemUseStrings.h"
-#include "library/client/items/use/SelfFigure.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfos.h"
 #include "library/client/net/NetworkEvent.h"

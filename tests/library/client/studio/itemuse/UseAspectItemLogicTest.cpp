@@ -1,11 +1,11 @@
-#include "library/client/items/use/UseAspectItemLogic.h"
+#include "library/client/studio/itemuse/UseAspectItemLogic.h"
 
 #include <gtest/gtest.h>
 
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/PresenceResponses.h"
 #include "library/common/LoginStatus.h"
-#include "tests/library/client/items/use/ItemUseTestSupport.h"
+#include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
 
 namespace tavlin::test {
 namespace {

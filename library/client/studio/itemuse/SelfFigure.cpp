@@ -1,4 +1,4 @@
-#include "library/client/items/use/SelfFigure.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
 
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/scene/Scene.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "library/client/items/use/UseItemLogic.h"
+#include "library/client/studio/itemuse/UseItemLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/PresenceRequests.h"
 

@@ -1,11 +1,11 @@
-#include "library/client/items/use/UseFaceItemLogic.h"
+#include "library/client/studio/itemuse/UseFaceItemLogic.h"
 
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
-#include "library/client/items/use/ItemUseStrings.h"
-#include "library/client/items/use/SelfFigure.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/ItemInfos.h"

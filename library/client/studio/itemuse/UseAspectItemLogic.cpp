@@ -1,10 +1,10 @@
-#include "library/client/items/use/UseAspectItemLogic.h"
+#include "library/client/studio/itemuse/UseAspectItemLogic.h"
 
 #include <algorithm>
 #include <set>
 
-#include "library/client/items/use/ItemUseStrings.h"
-#include "library/client/items/use/SelfFigure.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/ItemInfos.h"

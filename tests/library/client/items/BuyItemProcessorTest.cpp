@@ -1,4 +1,4 @@
-#include "library/client/items/core/BuyItemProcessor.h"
+#include "library/client/items/BuyItemProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "library/client/exportflow/ExportBox.h"
+#include "library/client/studio/exportflow/ExportBox.h"
 
 #include <mutex>
 

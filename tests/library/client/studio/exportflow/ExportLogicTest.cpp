@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "library/client/exportflow/ExportBox.h"
-#include "library/client/exportflow/ExportLogic.h"
+#include "library/client/studio/exportflow/ExportBox.h"
+#include "library/client/studio/exportflow/ExportLogic.h"
 #include "library/client/net/NetworkEvent.h"
 #include "tools/testservice/web/WebHost.h"
 #include "library/client/net/TvThreadManager.h"

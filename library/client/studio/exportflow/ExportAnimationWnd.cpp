@@ -1,4 +1,4 @@
-#include "library/client/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
 
 #include <mutex>
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "library/client/exportflow/ExportAnimationWnd.h"
-#include "library/client/exportflow/ExportLogic.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportLogic.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/common/Assert.h"
 #include "library/common/ClientOptions.h"

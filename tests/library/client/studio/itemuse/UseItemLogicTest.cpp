@@ -1,4 +1,4 @@
-#include "library/client/items/use/UseItemLogic.h"
+#include "library/client/studio/itemuse/UseItemLogic.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "platform/gdi/Image.h"
 #include "platform/sys/TempFile.h"
-#include "tests/library/client/items/use/ItemUseTestSupport.h"
+#include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/platform/sys/PrivateEnv.h"
 #include "tools/testservice/web/WebHost.h"

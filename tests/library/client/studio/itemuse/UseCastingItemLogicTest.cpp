@@ -1,9 +1,9 @@
-#include "library/client/items/use/UseCastingItemLogic.h"
+#include "library/client/studio/itemuse/UseCastingItemLogic.h"
 
 #include <gtest/gtest.h>
 
 #include "library/client/net/PresenceResponses.h"
-#include "tests/library/client/items/use/ItemUseTestSupport.h"
+#include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
 
 namespace tavlin::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "library/client/items/use/FaceAdjustLogic.h"
+#include "library/client/studio/itemuse/FaceAdjustLogic.h"
 
 #include <filesystem>
 #include <memory>

@@ -1,9 +1,9 @@
-#include "library/client/items/use/UseItemLogic.h"
+#include "library/client/studio/itemuse/UseItemLogic.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "library/client/items/use/ItemUseStrings.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/scene/Role.h"

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "library/client/items/use/SelfFigure.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/ItemInfos.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "library/client/items/use/FaceAdjustLogic.h"
-#include "library/client/items/use/UseItemLogic.h"
+#include "library/client/studio/itemuse/FaceAdjustLogic.h"
+#include "library/client/studio/itemuse/UseItemLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/UploadCallback.h"
 

@@ -1,4 +1,4 @@
-#include "library/client/items/core/WearLogic.h"
+#include "library/client/items/WearLogic.h"
 
 #include <gtest/gtest.h>
 

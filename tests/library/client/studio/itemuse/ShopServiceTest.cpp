@@ -2,12 +2,12 @@
 
 #include <functional>
 
-#include "library/client/items/use/UseAspectItemLogic.h"
-#include "library/client/items/use/UseCastingItemLogic.h"
+#include "library/client/studio/itemuse/UseAspectItemLogic.h"
+#include "library/client/studio/itemuse/UseCastingItemLogic.h"
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/ProactorTask.h"
 #include "library/client/ui/ResourceFormat.h"
-#include "tests/library/client/items/use/ItemUseTestSupport.h"
+#include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
 #include "tests/library/client/net/PresenceTestSupport.h"
 #include "tools/testservice/PresenceServer.h"
 

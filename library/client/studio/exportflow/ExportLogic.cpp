@@ -1,4 +1,4 @@
-#include "library/client/exportflow/ExportLogic.h"
+#include "library/client/studio/exportflow/ExportLogic.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "library/client/exportflow/ExportAnimationWnd.h"
-#include "library/client/exportflow/ExportBox.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportBox.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/studio/window/ProgressWnd.h"
