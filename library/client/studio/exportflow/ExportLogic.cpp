@@ -8,10 +8,10 @@
 #include <system_error>
 #include <vector>
 
-#include "library/client/studio/exportflow/ExportAnimationWnd.h"
-#include "library/client/studio/exportflow/ExportBox.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportBox.h"
 #include "library/client/studio/window/ProgressWnd.h"
 #include "library/client/ui/ResourceFormat.h"
 #include "library/common/EventDispatcher.h"
@@ -19,11 +19,11 @@
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
-#include "library/common/LoginStatus.h"
 #include "library/common/Logger.h"
+#include "library/common/LoginStatus.h"
 #include "library/common/UEC.h"
-#include "library/common/UsingType.h"
 #include "library/common/UserInfo.h"
+#include "library/common/UsingType.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/Wnd.h"

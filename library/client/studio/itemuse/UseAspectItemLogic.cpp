@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <set>
 
-#include "library/client/studio/itemuse/ItemUseStrings.h"
-#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/ItemInfos.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/scene/Role.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/ui/ResourceFormat.h"
 #include "library/common/Event.h"

@@ -4,9 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "library/client/studio/itemuse/UseItemLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/PresenceRequests.h"
+#include "library/client/studio/itemuse/UseItemLogic.h"
 
 namespace tavlin {
 

@@ -4,8 +4,6 @@
 #include <system_error>
 #include <vector>
 
-#include "library/client/studio/itemuse/ItemUseStrings.h"
-#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/ItemInfos.h"
@@ -15,6 +13,8 @@
 #include "library/client/net/TvThreadManager.h"
 #include "library/client/net/UploadFaceoff.h"
 #include "library/client/scene/Role.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/studio/logic/CategoryKinds.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/TavlinWnd.h"

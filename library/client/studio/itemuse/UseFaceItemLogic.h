@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "library/client/studio/itemuse/FaceAdjustLogic.h"
-#include "library/client/studio/itemuse/UseItemLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/UploadCallback.h"
+#include "library/client/studio/itemuse/FaceAdjustLogic.h"
+#include "library/client/studio/itemuse/UseItemLogic.h"
 
 namespace tavlin {
 

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
-#include "library/client/studio/itemuse/ItemUseStrings.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/Event.h"

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/desktop/DesktopLogic.h"
 #include "library/client/desktop/NotPlayPetMsgDlg.h"
 #include "library/client/desktop/PetMessageDesktop.h"
 #include "library/client/desktop/PetMessageWnd.h"
@@ -14,7 +15,6 @@
 #include "library/client/desktop/PetPageWnd.h"
 #include "library/client/desktop/PetUserHtml.h"
 #include "library/client/desktop/PetWndManager.h"
-#include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/client/studio/window/ConfirmBox.h"

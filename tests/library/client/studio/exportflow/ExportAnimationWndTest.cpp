@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "library/client/net/NetworkEvent.h"
 #include "library/client/studio/exportflow/ExportAnimationWnd.h"
 #include "library/client/studio/exportflow/ExportLogic.h"
-#include "library/client/net/NetworkEvent.h"
 #include "library/common/Assert.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/EventType.h"

@@ -11,11 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/net/TvThreadManager.h"
 #include "library/client/studio/exportflow/ExportBox.h"
 #include "library/client/studio/exportflow/ExportLogic.h"
-#include "library/client/net/NetworkEvent.h"
-#include "tools/testservice/web/WebHost.h"
-#include "library/client/net/TvThreadManager.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
@@ -32,6 +31,7 @@
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/platform/sys/PrivateEnv.h"
+#include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
 namespace {

@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/ItemInfos.h"
@@ -25,6 +24,7 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/ui/DialogManager.h"
 #include "library/common/ClientOptions.h"

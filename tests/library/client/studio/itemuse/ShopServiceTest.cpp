@@ -2,13 +2,13 @@
 
 #include <functional>
 
-#include "library/client/studio/itemuse/UseAspectItemLogic.h"
-#include "library/client/studio/itemuse/UseCastingItemLogic.h"
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/ProactorTask.h"
+#include "library/client/studio/itemuse/UseAspectItemLogic.h"
+#include "library/client/studio/itemuse/UseCastingItemLogic.h"
 #include "library/client/ui/ResourceFormat.h"
-#include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
 #include "tests/library/client/net/PresenceTestSupport.h"
+#include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
 #include "tools/testservice/PresenceServer.h"
 
 namespace tavlin::test {
