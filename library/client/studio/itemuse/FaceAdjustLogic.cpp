@@ -15,7 +15,6 @@
 #include "library/client/studio/window/ImageAdjustWnd.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Event.h"
-#include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/KeyValueParams.h"
@@ -35,6 +34,21 @@ constexpr uintmax_t kMaxPhotoBytes = 16u * 1024u * 1024u;
 constexpr const char* kPhotoFolder = "res/local/photo/";
 
 }  // namespace
+
+FaceAdjustLogic::FaceAdjustLogic() {
+    On(EventType::UserInterface, UEC::AddFaceItem, [this](Event* event) { OnUIAddFaceItem(event); });
+    On(EventType::UserInterface, UEC::OffsetFace, [this](Event* event) { OnUIOffsetFace(event); });
+    On(EventType::UserInterface, UEC::SetScaleFace, [this](Event* event) { OnUISetScaleFace(event); });
+    On(EventType::UserInterface, UEC::ResetOffsetFace, [this](Event*) { OnUIResetOffsetFace(); });
+    On(EventType::UserInterface, UEC::ResetAllFace, [this](Event*) { OnUIResetAllFace(); });
+    On(EventType::UserInterface, UEC::LoadedFaceImage, [this](Event* event) { OnUILoadedFaceImage(event); });
+    On(EventType::UserInterface, UEC::SelectUserPhoto, [this](Event* event) { OnUISelectUserPhoto(event); });
+    On(EventType::Logic, LEC::SpriteLoaded, [this](Event* event) {
+        const int32_t* seqId = event->GetUserData().Get<int32_t>();
+        if (seqId && *seqId != 0 && *seqId == mLoadSeqId) RefreshFaceImage();
+    });
+    On(EventType::Network, NEC::ItemInfoList, [this](Event* event) { OnNetItemInfoList(event); });
+}
 
 FaceAdjustLogic::~FaceAdjustLogic() { RemovePhotoCopy(); }
 
@@ -82,54 +96,14 @@ void FaceAdjustLogic::RemovePhotoCopy() {
 }
 
 void FaceAdjustLogic::Attach() {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) {
-        dispatcher->Register(EventType::UserInterface, this);
-        dispatcher->Register(EventType::Logic, this);
-        dispatcher->Register(EventType::Network, this);
-    }
+    Listen({EventType::UserInterface, EventType::Logic, EventType::Network});
     mLoadedPhoto = false;
 }
 
 void FaceAdjustLogic::Detach() {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
+    StopListening();
     mImageAdjustWnd = nullptr;
     ClearSeqIds();
-}
-
-void FaceAdjustLogic::Handle(Event* event) {
-    const int32_t code = event->GetCode();
-    switch (event->GetType()) {
-        case EventType::UserInterface:
-            switch (code) {
-                TV_CASE(UEC::AddFaceItem, OnUIAddFaceItem(event));
-                TV_CASE(UEC::OffsetFace, OnUIOffsetFace(event));
-                TV_CASE(UEC::SetScaleFace, OnUISetScaleFace(event));
-                TV_CASE(UEC::ResetOffsetFace, OnUIResetOffsetFace());
-                TV_CASE(UEC::ResetAllFace, OnUIResetAllFace());
-                TV_CASE(UEC::LoadedFaceImage, OnUILoadedFaceImage(event));
-                TV_CASE(UEC::SelectUserPhoto, OnUISelectUserPhoto(event));
-                default: break;
-            }
-            break;
-        case EventType::Logic:
-            if (code == LEC::SpriteLoaded) {
-                const int32_t* seqId = event->GetUserData().Get<int32_t>();
-                if (seqId && *seqId != 0 && *seqId == mLoadSeqId) {
-                    TV_LOG_EVENT_BEGIN(LEC::SpriteLoaded);
-                    RefreshFaceImage();
-                    TV_LOG_EVENT_END(LEC::SpriteLoaded);
-                }
-            }
-            break;
-        case EventType::Network:
-            if (code == NEC::ItemInfoList) {
-                TV_LOG_EVENT_BEGIN(NEC::ItemInfoList);
-                OnNetItemInfoList(event);
-                TV_LOG_EVENT_END(NEC::ItemInfoList);
-            }
-            break;
-        default: break;
-    }
 }
 
 ImageAdjustWnd* FaceAdjustLogic::GetImageAdjustWnd() {
@@ -198,8 +172,7 @@ void FaceAdjustLogic::OnUIAddFaceItem(Event* event) {
 }
 
 void FaceAdjustLogic::OnNetItemInfoList(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
+    if (!TakeReply(event)) return;
     const ItemInfoListRsp* rsp = PointerParam<ItemInfoListRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");

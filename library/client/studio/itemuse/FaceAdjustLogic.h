@@ -4,8 +4,7 @@
 #include <string>
 
 #include "library/client/net/ItemInfo.h"
-#include "library/common/IEventHandler.h"
-#include "library/common/SeqIdCounter.h"
+#include "library/client/studio/itemuse/ItemLogicBase.h"
 
 namespace tavlin {
 
@@ -21,11 +20,11 @@ class Role;
 // compose scene. The chosen photo is copied under "res/local/photo/" of the program folder and worn
 // from there, so the loaders keep taking resource names only; the copy goes with the next photo and
 // with the logic. Main thread only.
-class FaceAdjustLogic : public IEventHandler, public SeqIdCounter {
+class FaceAdjustLogic : public ItemLogicBase {
 public:
+    FaceAdjustLogic();
     ~FaceAdjustLogic() override;
 
-    void Handle(Event* event) override;
     // Channels 5, 2 and 1; the photo is forgotten.
     virtual void Attach();
     virtual void Detach();

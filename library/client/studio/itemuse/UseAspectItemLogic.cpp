@@ -32,45 +32,20 @@ bool IsSuit(const ItemInfo& item) {
 
 }  // namespace
 
-void UseAspectItemLogic::Handle(Event* event) {
-    UseItemLogic::Handle(event);
-    const int32_t code = event->GetCode();
-    switch (event->GetType()) {
-        case EventType::UserInterface:
-            switch (code) {
-                case UEC::AddAspectItem:
-                case UEC::AddPackItem:
-                    TV_LOG_DEBUG("UEC::" << UEC::Name(code) << "Begin");
-                    OnUIAddAspectItem(event);
-                    TV_LOG_DEBUG("UEC::" << UEC::Name(code) << "End");
-                    break;
-                TV_CASE(UEC::BuyAspectItem, OnUIBuyAspectItem(event));
-                TV_CASE(UEC::ConfirmUseAspect, OnUIConfirmUseAspect(event));
-                TV_CASE(UEC::SaveCast, OnUISaveCast());
-                TV_CASE(UEC::RestoreCast, OnUIRestoreCast());
-                TV_CASE(UEC::ConfirmRestorCast, OnUIConfirmRestorCast());
-                default: break;
-            }
-            break;
-        case EventType::Logic:
-            if (code == LEC::SpriteLoaded) {
-                TV_LOG_EVENT_BEGIN(LEC::SpriteLoaded);
-                OnSpriteLoaded(event);
-                TV_LOG_EVENT_END(LEC::SpriteLoaded);
-            }
-            break;
-        case EventType::Network:
-            switch (code) {
-                TV_CASE(NEC::GetPurchaseCar, OnNetGetPurchaseCar(event));
-                TV_CASE(NEC::BuyItemRsp, OnNetBuyItemRsp(event));
-                TV_CASE(NEC::UserItems, OnNetUserItems(event));
-                TV_CASE(NEC::UseAspect, OnNetUseAspect(event));
-                TV_CASE(NEC::ItemInfoList, OnNetItemInfoList(event));
-                default: break;
-            }
-            break;
-        default: break;
-    }
+UseAspectItemLogic::UseAspectItemLogic() {
+    On(EventType::UserInterface, UEC::AddAspectItem, [this](Event* event) { OnUIAddAspectItem(event); });
+    On(EventType::UserInterface, UEC::AddPackItem, [this](Event* event) { OnUIAddAspectItem(event); });
+    On(EventType::UserInterface, UEC::BuyAspectItem, [this](Event* event) { OnUIBuyAspectItem(event); });
+    On(EventType::UserInterface, UEC::ConfirmUseAspect, [this](Event* event) { OnUIConfirmUseAspect(event); });
+    On(EventType::UserInterface, UEC::SaveCast, [this](Event*) { OnUISaveCast(); });
+    On(EventType::UserInterface, UEC::RestoreCast, [this](Event*) { OnUIRestoreCast(); });
+    On(EventType::UserInterface, UEC::ConfirmRestorCast, [this](Event*) { OnUIConfirmRestorCast(); });
+    On(EventType::Logic, LEC::SpriteLoaded, [this](Event* event) { OnSpriteLoaded(event); });
+    On(EventType::Network, NEC::GetPurchaseCar, [this](Event* event) { OnNetGetPurchaseCar(event); });
+    On(EventType::Network, NEC::BuyItemRsp, [this](Event* event) { OnNetBuyItemRsp(event); });
+    On(EventType::Network, NEC::UserItems, [this](Event* event) { OnNetUserItems(event); });
+    On(EventType::Network, NEC::UseAspect, [this](Event* event) { OnNetUseAspect(event); });
+    On(EventType::Network, NEC::ItemInfoList, [this](Event* event) { OnNetItemInfoList(event); });
 }
 
 void UseAspectItemLogic::OnGiveUp() {
@@ -114,8 +89,7 @@ void UseAspectItemLogic::TrySuit(const ItemInfo& suit) {
 }
 
 void UseAspectItemLogic::OnNetUserItems(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
+    if (!TakeReply(event)) return;
     const UserItemsRsp* rsp = PointerParam<UserItemsRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
@@ -127,8 +101,7 @@ void UseAspectItemLogic::OnNetUserItems(Event* event) {
 }
 
 void UseAspectItemLogic::OnNetItemInfoList(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
+    if (!TakeReply(event)) return;
     const ItemInfoListRsp* rsp = PointerParam<ItemInfoListRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
@@ -164,13 +137,9 @@ void UseAspectItemLogic::SetPayItems(std::vector<std::unique_ptr<ItemInfo>> item
     for (const auto& item : mPayItems) mPayView.push_back(item.get());
 }
 
-Event* UseAspectItemLogic::PrepareHeld(int32_t channel, int32_t code, bool withPayItems) {
-    Event* event = Event::Acquire();
-    event->SetType(channel);
-    event->SetCode(code);
-    if (withPayItems) event->SetUserData(&mPayView);
-    mHeldSeqId = NewSeqId();
-    event->SetPayload2(&mHeldSeqId);
+Event* UseAspectItemLogic::PrepareHeldPurchase(int32_t channel, int32_t code) {
+    Event* event = PrepareHeld(channel, code);
+    event->SetUserData(&mPayView);
     return event;
 }
 
@@ -182,20 +151,13 @@ void UseAspectItemLogic::BuyItems(const std::vector<const ItemInfo*>& items) {
         copies.push_back(std::make_unique<ItemInfo>(*item));
     }
     SetPayItems(std::move(copies));
-    Event* event = PrepareHeld(EventType::Logic, LEC::BuyItemReq, true);
+    Event* event = PrepareHeldPurchase(EventType::Logic, LEC::BuyItemReq);
     ConfirmBox::ShowBuyAspect(mPayView, event);
     mBuyAndSave = false;
 }
 
 void UseAspectItemLogic::OnUISaveCast() {
-    if (RefuseWhileWaiting()) return;
-    bool changed = false;
-    Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
-    if (!changed) {
-        ShowStudioPrompt(ItemUseStrings::kNoChange, true);
-        return;
-    }
-    if (IsLoading()) return;
+    if (!BeginSave()) return;
     if (mBuying) {
         GetPurchaseCar();
     } else {
@@ -222,15 +184,12 @@ void UseAspectItemLogic::GetPurchaseCar() {
 }
 
 void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
-    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
-    const GetPurchaseCarRsp* rsp = PointerParam<GetPurchaseCarRsp>(event->GetUserData());
-    if (!result || *result != 0) {
-        TV_LOG_ERROR("result fail");
-        ShowStudioPrompt(ItemUseStrings::kBuyFailed, true);
+    bool pending = false;
+    if (!CheckReply(event, pending)) {
+        if (pending) ShowStudioPrompt(ItemUseStrings::kBuyFailed, true);
         return;
     }
+    const GetPurchaseCarRsp* rsp = PointerParam<GetPurchaseCarRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
         return;
@@ -266,8 +225,8 @@ void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
         UseAspect();
         return;
     }
-    Event* held = mPayItems.empty() ? PrepareHeld(EventType::UserInterface, UEC::ConfirmUseAspect, false)
-                                    : PrepareHeld(EventType::Logic, LEC::BuyItemReq, true);
+    Event* held = mPayItems.empty() ? PrepareHeld(EventType::UserInterface, UEC::ConfirmUseAspect)
+                                    : PrepareHeldPurchase(EventType::Logic, LEC::BuyItemReq);
     std::vector<ItemInfo*> owned;
     for (const auto& item : mOwnedItems) owned.push_back(item.get());
     HideSuitPieceNames(mPayView);
@@ -288,13 +247,11 @@ void UseAspectItemLogic::HideSuitPieceNames(const std::vector<ItemInfo*>& items)
 }
 
 void UseAspectItemLogic::OnUIConfirmUseAspect(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (seqId && CheckSeqId(*seqId)) UseAspect();
+    if (TakeReply(event)) UseAspect();
 }
 
 void UseAspectItemLogic::OnNetBuyItemRsp(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
+    if (!TakeReply(event)) return;
     const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
     if (!result || *result != 0) {
         ShowStudioPrompt(result && *result == kNotEnoughMoney ? ItemUseStrings::kNotEnoughPoints
@@ -373,7 +330,7 @@ void UseAspectItemLogic::UseAspect() {
         RequestSent();
         return;
     }
-    Event* event = PrepareHeld(EventType::Logic, LEC::UseAspectReq, false);
+    Event* event = PrepareHeld(EventType::Logic, LEC::UseAspectReq);
     mUseAspectReq.seqId = mHeldSeqId;
     event->SetUserData(&mUseAspectReq);
     SetPayItems(std::move(worn));
@@ -382,12 +339,9 @@ void UseAspectItemLogic::UseAspect() {
 }
 
 void UseAspectItemLogic::OnNetUseAspect(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
-    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
-    if (!result || *result != 0) {
-        TV_LOG_ERROR("result fail");
-        ShowStudioPrompt(ItemUseStrings::kSaveAspectFailed, true);
+    bool pending = false;
+    if (!CheckReply(event, pending)) {
+        if (pending) ShowStudioPrompt(ItemUseStrings::kSaveAspectFailed, true);
         return;
     }
     if (!PointerParam<UseAspectRsp>(event->GetUserData())) {

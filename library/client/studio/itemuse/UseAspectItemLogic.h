@@ -19,7 +19,7 @@ class Role;
 // or the item store; names hidden for a confirmation are hidden in those copies only.
 class UseAspectItemLogic : public UseItemLogic {
 public:
-    void Handle(Event* event) override;
+    UseAspectItemLogic();
     virtual void OnNetUseAspect(Event* event);
 
     // The items of the purchase in progress, as the link reads them.
@@ -53,8 +53,8 @@ private:
     void UseAspect();
     void SaveToDesktop();
     void SetPayItems(std::vector<std::unique_ptr<ItemInfo>> items);
-    // A pooled event of the code with the purchase list and a new pending id.
-    Event* PrepareHeld(int32_t channel, int32_t code, bool withPayItems);
+    // A held event of the code with the purchase list.
+    Event* PrepareHeldPurchase(int32_t channel, int32_t code);
 
     int32_t mTakeoffAllId = 0;
     ItemInfo mSuitItem;
@@ -62,7 +62,6 @@ private:
     std::vector<ItemInfo*> mPayView;
     // Copies of the owned items a cart confirmation names.
     std::vector<std::unique_ptr<ItemInfo>> mOwnedItems;
-    int32_t mHeldSeqId = 0;
     bool mBuyAndSave = false;
     bool mBuySuit = false;
     UseAspectReq mUseAspectReq;

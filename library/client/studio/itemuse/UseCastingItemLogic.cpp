@@ -24,53 +24,20 @@ constexpr int32_t kNotEnoughMoney = 4;
 
 }  // namespace
 
+UseCastingItemLogic::UseCastingItemLogic() {
+    On(EventType::UserInterface, UEC::AddBodycardItem, [this](Event* event) { OnUIAddBodycardItem(event, false); });
+    On(EventType::UserInterface, UEC::AddPackItem, [this](Event* event) { OnUIAddBodycardItem(event, true); });
+    On(EventType::UserInterface, UEC::BuyBodyCardItem, [this](Event* event) { OnUIBuyCastItem(event); });
+    On(EventType::UserInterface, UEC::SaveCast, [this](Event*) { OnUISaveCast(); });
+    On(EventType::UserInterface, UEC::RestoreCast, [this](Event*) { OnUIRestoreCast(); });
+    On(EventType::Network, NEC::BodycardContent, [this](Event* event) { OnNetBodycardContent(event); });
+    On(EventType::Network, NEC::BuyItemRsp, [this](Event* event) { OnBuyItemRsp(event); });
+    On(EventType::Network, NEC::UseBodyCard, [this](Event* event) { OnNetUseBodyCard(event); });
+    On(EventType::Network, NEC::RestoreBodyCard, [this](Event* event) { OnNetRestoreBodyCard(event); });
+    On(EventType::Logic, LEC::SpriteLoaded, [this](Event* event) { OnSpriteLoaded(event); });
+}
+
 UseCastingItemLogic::~UseCastingItemLogic() = default;
-
-void UseCastingItemLogic::Handle(Event* event) {
-    UseItemLogic::Handle(event);
-    const int32_t code = event->GetCode();
-    switch (event->GetType()) {
-        case EventType::UserInterface:
-            switch (code) {
-                TV_CASE(UEC::AddBodycardItem, OnUIAddBodycardItem(event, false));
-                TV_CASE(UEC::AddPackItem, OnUIAddBodycardItem(event, true));
-                TV_CASE(UEC::BuyBodyCardItem, OnUIBuyCastItem(event));
-                TV_CASE(UEC::SaveCast, OnUISaveCast());
-                TV_CASE(UEC::RestoreCast, OnUIRestoreCast());
-                default: break;
-            }
-            break;
-        case EventType::Network:
-            switch (code) {
-                TV_CASE(NEC::BodycardContent, OnNetBodycardContent(event));
-                TV_CASE(NEC::BuyItemRsp, OnBuyItemRsp(event));
-                TV_CASE(NEC::UseBodyCard, OnNetUseBodyCard(event));
-                TV_CASE(NEC::RestoreBodyCard, OnNetRestoreBodyCard(event));
-                default: break;
-            }
-            break;
-        case EventType::Logic:
-            if (code == LEC::SpriteLoaded) {
-                TV_LOG_EVENT_BEGIN(LEC::SpriteLoaded);
-                OnSpriteLoaded(event);
-                TV_LOG_EVENT_END(LEC::SpriteLoaded);
-            }
-            break;
-        default: break;
-    }
-}
-
-bool UseCastingItemLogic::CheckReply(Event* event, bool& pending) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    pending = seqId && CheckSeqId(*seqId);
-    if (!pending) return false;
-    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
-    if (!result || *result != 0) {
-        TV_LOG_ERROR("result fail");
-        return false;
-    }
-    return true;
-}
 
 void UseCastingItemLogic::OnUIAddBodycardItem(Event* event, bool owned) {
     if (!IsEmpty()) return;
@@ -117,15 +84,6 @@ void UseCastingItemLogic::SetPayItem(const ItemInfo& card) {
     mPayView.assign(1, mPayItem.get());
 }
 
-Event* UseCastingItemLogic::PrepareHeld(int32_t code) {
-    Event* event = Event::Acquire();
-    event->SetType(EventType::Logic);
-    event->SetCode(code);
-    mHeldSeqId = NewSeqId();
-    event->SetPayload2(&mHeldSeqId);
-    return event;
-}
-
 void UseCastingItemLogic::OnUIBuyCastItem(Event* event) {
     if (RefuseWhileWaiting()) return;
     const ItemInfo* itemInfo = PointerParam<ItemInfo>(event->GetUserData());
@@ -134,21 +92,14 @@ void UseCastingItemLogic::OnUIBuyCastItem(Event* event) {
         return;
     }
     SetPayItem(*itemInfo);
-    Event* held = PrepareHeld(LEC::BuyItemReq);
+    Event* held = PrepareHeld(EventType::Logic, LEC::BuyItemReq);
     held->SetUserData(&mPayView);
     ConfirmBox::ShowBuyCast(mPayView, held);
     mBuyToUse = false;
 }
 
 void UseCastingItemLogic::OnUISaveCast() {
-    if (RefuseWhileWaiting()) return;
-    bool changed = false;
-    Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
-    if (!changed) {
-        ShowStudioPrompt(ItemUseStrings::kNoChange, true);
-        return;
-    }
-    if (IsLoading()) return;
+    if (!BeginSave()) return;
     if (!mTryedBodyCardItem) {
         TV_LOG_DEBUG("no change");
         return;
@@ -169,7 +120,7 @@ void UseCastingItemLogic::BuyTringItemReq() {
     }
     if (role->mBodycardId != mTryedBodyCardItem->GetTemplateId()) return;
     SetPayItem(*mTryedBodyCardItem);
-    Event* held = PrepareHeld(LEC::BuyItemReq);
+    Event* held = PrepareHeld(EventType::Logic, LEC::BuyItemReq);
     held->SetUserData(&mPayView);
     Role* self = SelfFigure::Get().GetRole();
     ItemInfo* oldCard = self ? self->GetBodycardItem() : nullptr;
@@ -178,8 +129,7 @@ void UseCastingItemLogic::BuyTringItemReq() {
 }
 
 void UseCastingItemLogic::OnBuyItemRsp(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
+    if (!TakeReply(event)) return;
     const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
     if (!result || *result != 0) {
         if (result && *result == kNotEnoughMoney) {
@@ -230,7 +180,7 @@ void UseCastingItemLogic::UseBodyCard() {
         TV_LOG_ERROR("mTryedBodyCardItem is null ");
         return;
     }
-    Event* held = PrepareHeld(LEC::UseBodyCardReq);
+    Event* held = PrepareHeld(EventType::Logic, LEC::UseBodyCardReq);
     mUseReq.seqId = mHeldSeqId;
     held->SetUserData(&mUseReq);
     ConfirmBox::ShowSaveCast({mTryedBodyCardItem.get()}, held);
@@ -257,7 +207,7 @@ void UseCastingItemLogic::OnNetUseBodyCard(Event* event) {
 }
 
 void UseCastingItemLogic::OnUIRestoreCast() {
-    Event* held = PrepareHeld(LEC::RestoreBodyCardReq);
+    Event* held = PrepareHeld(EventType::Logic, LEC::RestoreBodyCardReq);
     ConfirmBox::ShowRestoreCast(held);
 }
 

@@ -16,8 +16,8 @@ namespace tavlin {
 // desktop figure and queues LEC::PlayerChangeAppearance. The purchase list is a copy kept here.
 class UseCastingItemLogic : public UseItemLogic {
 public:
+    UseCastingItemLogic();
     ~UseCastingItemLogic() override;
-    void Handle(Event* event) override;
 
     const std::vector<ItemInfo*>& GetPayItems() const { return mPayView; }
     const ItemInfo* GetTriedCard() const { return mTryedBodyCardItem.get(); }
@@ -38,9 +38,6 @@ private:
     void OnNetRestoreBodyCard(Event* event);
     void OnSpriteLoaded(Event* event);
     void SetPayItem(const ItemInfo& card);
-    Event* PrepareHeld(int32_t code);
-    // The reply's id was pending here, and its result; false (a log) for a refusal.
-    bool CheckReply(Event* event, bool& pending);
 
     int32_t mReplaceSeqId = 0;
     int32_t mUseItemId = 0;
@@ -48,7 +45,6 @@ private:
     std::unique_ptr<ItemInfo> mPayItem;
     std::vector<ItemInfo*> mPayView;
     bool mBuyToUse = false;
-    int32_t mHeldSeqId = 0;
     UseBodycardReq mUseReq;
 };
 

@@ -68,7 +68,15 @@ bool ReadNumber(const KeyValueParams& params, std::string_view key, int32_t& out
 
 }  // namespace
 
-UseFaceItemLogic::UseFaceItemLogic() : mFaceAdjustLogic(std::make_unique<FaceAdjustLogic>()) {}
+UseFaceItemLogic::UseFaceItemLogic() : mFaceAdjustLogic(std::make_unique<FaceAdjustLogic>()) {
+    On(EventType::UserInterface, UEC::SaveCast, [this](Event*) { OnUISaveCast(); });
+    On(EventType::UserInterface, UEC::RestoreCast, [this](Event*) { OnUIRestoreCast(); });
+    On(EventType::Logic, LEC::SpriteLoaded, [this](Event* event) { OnSpriteLoaded(event); });
+    On(EventType::Logic, LEC::BuyFaceReq, [this](Event*) { OnBuyFaceReq(); });
+    On(EventType::Logic, LEC::AddDefaultHeadItem, [this](Event*) { AddDefaultHeadItem(); });
+    On(EventType::Network, NEC::DefaultBodyRsp, [this](Event* event) { OnNetDefaultBody(event); });
+    On(EventType::Network, NEC::RestoreFace, [this](Event* event) { OnNetRestoreFace(event); });
+}
 
 UseFaceItemLogic::~UseFaceItemLogic() {
     if (!mFacePicture.empty()) EndUpload();
@@ -88,56 +96,6 @@ void UseFaceItemLogic::Detach() {
 void UseFaceItemLogic::SetSceneLogic(ComposeSceneLogic* scene) {
     UseItemLogic::SetSceneLogic(scene);
     mFaceAdjustLogic->SetSceneLogic(scene);
-}
-
-void UseFaceItemLogic::Handle(Event* event) {
-    const int32_t code = event->GetCode();
-    switch (event->GetType()) {
-        case EventType::UserInterface:
-            if (code == UEC::SaveCast) {
-                TV_LOG_EVENT_BEGIN(UEC::SaveCast);
-                OnUISaveCast();
-                TV_LOG_EVENT_END(UEC::SaveCast);
-            } else if (code == UEC::RestoreCast) {
-                TV_LOG_EVENT_BEGIN(UEC::RestoreCast);
-                OnUIRestoreCast();
-                TV_LOG_EVENT_END(UEC::RestoreCast);
-            }
-            break;
-        case EventType::Logic:
-            switch (code) {
-                case LEC::SpriteLoaded:
-                    TV_LOG_EVENT_BEGIN(LEC::SpriteLoaded);
-                    OnSpriteLoaded(event);
-                    TV_LOG_EVENT_END(LEC::SpriteLoaded);
-                    break;
-                case LEC::BuyFaceReq:
-                    TV_LOG_EVENT_BEGIN(LEC::BuyFaceReq);
-                    OnBuyFaceReq();
-                    TV_LOG_EVENT_END(LEC::BuyFaceReq);
-                    break;
-                case LEC::AddDefaultHeadItem:
-                    TV_LOG_EVENT_BEGIN(LEC::AddDefaultHeadItem);
-                    AddDefaultHeadItem();
-                    TV_LOG_EVENT_END(LEC::AddDefaultHeadItem);
-                    break;
-                default: break;
-            }
-            break;
-        case EventType::Network:
-            if (code == NEC::DefaultBodyRsp) {
-                TV_LOG_EVENT_BEGIN(NEC::DefaultBodyRsp);
-                OnNetDefaultBody(event);
-                TV_LOG_EVENT_END(NEC::DefaultBodyRsp);
-            } else if (code == NEC::RestoreFace) {
-                TV_LOG_EVENT_BEGIN(NEC::RestoreFace);
-                OnNetRestoreFace(event);
-                TV_LOG_EVENT_END(NEC::RestoreFace);
-            }
-            break;
-        default: break;
-    }
-    UseItemLogic::Handle(event);
 }
 
 void UseFaceItemLogic::CheckRoleCanFace(bool changed) {
@@ -171,13 +129,7 @@ void UseFaceItemLogic::CheckRoleCanFace(bool changed) {
 }
 
 void UseFaceItemLogic::OnNetDefaultBody(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
-    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
-    if (!result || *result != 0) {
-        TV_LOG_ERROR("result fail");
-        return;
-    }
+    if (!CheckReply(event)) return;
     const DefaultBodyRsp* rsp = PointerParam<DefaultBodyRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
@@ -238,22 +190,11 @@ void UseFaceItemLogic::EnableStudio(bool enable) {
 }
 
 void UseFaceItemLogic::OnUIRestoreCast() {
-    Event* event = Event::Acquire();
-    event->SetType(EventType::Logic);
-    event->SetCode(LEC::RestoreFaceReq);
-    mHeldSeqId = NewSeqId();
-    event->SetPayload2(&mHeldSeqId);
-    ConfirmBox::ShowRestoreFace(event);
+    ConfirmBox::ShowRestoreFace(PrepareHeld(EventType::Logic, LEC::RestoreFaceReq));
 }
 
 void UseFaceItemLogic::OnNetRestoreFace(Event* event) {
-    const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
-    if (!seqId || !CheckSeqId(*seqId)) return;
-    const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
-    if (!result || *result != 0) {
-        TV_LOG_ERROR("result fail");
-        return;
-    }
+    if (!CheckReply(event)) return;
     const RestoreFaceRsp* rsp = PointerParam<RestoreFaceRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
@@ -281,16 +222,12 @@ bool UseFaceItemLogic::IsSameBodyCardAsDesktop() {
     return a && b && a->GetTemplateId() == b->GetTemplateId();
 }
 
-void UseFaceItemLogic::OnUISaveCast() {
-    if (RefuseWhileWaiting()) return;
+void UseFaceItemLogic::MarkChanged() {
     if (!IsSameBodyCardAsDesktop()) Helper::SendEvent(EventType::Logic, LEC::UserAction);
-    bool changed = false;
-    Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
-    if (!changed) {
-        ShowStudioPrompt(ItemUseStrings::kNoChange, true);
-        return;
-    }
-    if (IsLoading()) return;
+}
+
+void UseFaceItemLogic::OnUISaveCast() {
+    if (!BeginSave()) return;
     Role* role = GetRole();
     ItemInfo* face = role ? FaceItemOf(*role) : nullptr;
     if (!face) {

@@ -23,7 +23,6 @@ public:
     UseFaceItemLogic();
     ~UseFaceItemLogic() override;
 
-    void Handle(Event* event) override;
     void Attach() override;
     void Detach() override;
     void SetSceneLogic(ComposeSceneLogic* scene) override;
@@ -53,6 +52,10 @@ public:
     // The face picture of the upload under way; empty without one.
     const std::string& GetFacePicture() const { return mFacePicture; }
 
+protected:
+    // A body card other than the desktop figure's is a change of its own.
+    void MarkChanged() override;
+
 private:
     void OnUISaveCast();
     void OnBuyFaceReq();
@@ -68,7 +71,6 @@ private:
     std::unique_ptr<ItemInfo> mDefaultBodycard;
     int32_t mBuildSeqId = 0;
     int32_t mUploadSeqId = 0;
-    int32_t mHeldSeqId = 0;
     bool mStudioDisabled = false;
     std::string mFacePicture;
     // The face record a confirmation shows.

@@ -13,7 +13,6 @@
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/Event.h"
-#include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
@@ -49,42 +48,29 @@ void ShowStudioPromptText(const std::string& text, bool modal, uint32_t millisec
 UseItemLogic::~UseItemLogic() {
     StopTimeout();
     // A detached logic may still listen for the reply of its purchase.
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
+    StopListening();
 }
 
-void UseItemLogic::Attach() {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) {
-        dispatcher->Register(EventType::UserInterface, this);
-        dispatcher->Register(EventType::Network, this);
-        dispatcher->Register(EventType::Logic, this);
-    }
+UseItemLogic::UseItemLogic() {
+    On(EventType::Logic, LEC::PlayerChangeAppearance, [this](Event*) { UploadSnapShot(); });
+    On(EventType::UserInterface, UEC::CancelConfirmBox, [this](Event* event) { OnUICancelConfirmBox(event); });
 }
+
+void UseItemLogic::Attach() { Listen({EventType::UserInterface, EventType::Network, EventType::Logic}); }
 
 void UseItemLogic::Detach() {
-    EventDispatcher* dispatcher = Helper::GetEventDispatcher();
-    if (dispatcher) dispatcher->UnregisterAll(this);
+    StopListening();
     if (IsPurchaseOut()) {
         // The purchase's reply must still be seen, or the member could pay twice.
-        if (dispatcher && !mPurchaseOnWeb) dispatcher->Register(EventType::Network, this);
+        if (!mPurchaseOnWeb) Listen({EventType::Network});
         return;
     }
     if (!IsEmpty()) GiveUp(false);
 }
 
 void UseItemLogic::Handle(Event* event) {
-    const int32_t code = event->GetCode();
-    if (event->GetType() == EventType::Logic) {
-        OnLogicEvent(event);
-        if (code == LEC::PlayerChangeAppearance) {
-            TV_LOG_EVENT_BEGIN(LEC::PlayerChangeAppearance);
-            UploadSnapShot();
-            TV_LOG_EVENT_END(LEC::PlayerChangeAppearance);
-        }
-    } else if (event->GetType() == EventType::UserInterface && code == UEC::CancelConfirmBox) {
-        TV_LOG_EVENT_BEGIN(UEC::CancelConfirmBox);
-        OnUICancelConfirmBox(event);
-        TV_LOG_EVENT_END(UEC::CancelConfirmBox);
-    }
+    if (event->GetType() == EventType::Logic) OnLogicEvent(event);
+    ItemLogicBase::Handle(event);
 }
 
 void UseItemLogic::OnLogicEvent(Event* event) {
@@ -176,6 +162,18 @@ bool UseItemLogic::IsLoading() {
         return true;
     }
     return false;
+}
+
+bool UseItemLogic::BeginSave() {
+    if (RefuseWhileWaiting()) return false;
+    MarkChanged();
+    bool changed = false;
+    Helper::SendEvent(EventType::UserInterface, UEC::IsUserAction, &changed);
+    if (!changed) {
+        ShowStudioPrompt(ItemUseStrings::kNoChange, true);
+        return false;
+    }
+    return !IsLoading();
 }
 
 void UseItemLogic::OnUICancelConfirmBox(Event* event) {

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "library/common/IEventHandler.h"
-#include "library/common/SeqIdCounter.h"
+#include "library/client/studio/itemuse/ItemLogicBase.h"
 #include "library/common/Task.h"
 
 namespace gdi {
@@ -28,13 +27,12 @@ class Role;
 // points may have been taken, so it stays pending until its reply or its failure (a lost link for a
 // purchase on the link); the time-out only tells the member, and a detached logic keeps listening on
 // channel 1 for its reply. Main thread only.
-class UseItemLogic : public IEventHandler, public SeqIdCounter {
+class UseItemLogic : public ItemLogicBase {
 public:
     // Unregisters what a detached logic kept for an outstanding purchase.
     ~UseItemLogic() override;
-    UseItemLogic(const UseItemLogic&) = delete;
-    UseItemLogic& operator=(const UseItemLogic&) = delete;
 
+    // Every request of the logic passing on channel 2 first, then the table.
     void Handle(Event* event) override;
     // Channels 5, 1 and 2, in this order.
     virtual void Attach();
@@ -55,13 +53,18 @@ public:
     bool mBuying = false;
 
 protected:
-    UseItemLogic() = default;
+    UseItemLogic();
 
     // Saves the edited figure's snapshot pair into the private temporary folder and hands it to the
     // snapshot uploader; the files go once their upload has ended. Failures are logged.
     void UploadSnapShot();
     // True (with prompt 172 while the role loads) when the figure cannot be saved now.
     bool IsLoading();
+    // The opening of every save: false (the member told why) while a request waits, when the member
+    // changed nothing (after MarkChanged) or while the figure loads.
+    bool BeginSave();
+    // Called by BeginSave before it asks whether the member changed the figure.
+    virtual void MarkChanged() {}
     void OnUICancelConfirmBox(Event* event);
 
     // The edited figure: the first role of the compose scene, or null.
