@@ -40,6 +40,7 @@
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -87,8 +88,7 @@ protected:
         resources::RegisterProgramResources();
         ui::SetStringLanguage(ui::kLanguageChinese);
         Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
-        char pattern[] = "/tmp/tavlin_pets_XXXXXX";
-        home = ::mkdtemp(pattern);
+        home = temp.MakeFolder("home");
         web = std::make_unique<testservice::WebHost>(home);
         ASSERT_TRUE(web->Start());
         web->SetMember(kMember, "s1");
@@ -108,7 +108,6 @@ protected:
         web->Stop();
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::filesystem::remove_all(home);
         Helper::SetStringResourceSource(nullptr);
     }
     void WriteOptions(const std::string& debug) {
@@ -156,6 +155,7 @@ protected:
     }
 
     PetApp app;
+    TempFolder temp{"tavlin_pets"};
     std::string home;
     std::unique_ptr<testservice::WebHost> web;
     UserInfo saved;
