@@ -72,20 +72,13 @@ void UseAspectItemLogic::TrySuit(const ItemInfo& suit) {
     mSuitItem = suit;
     std::vector<int32_t> pieces;
     suit.GetSuitItemIds(pieces);
-    Event* event = Event::Acquire();
-    event->SetType(EventType::Logic);
     if (suit.GetId() != 0) {
         UserItemsReq request{NewSeqId(), {}, pieces};
-        event->SetCode(LEC::GetUserItem);
-        event->SetUserData(&request);
-        Helper::DispatchEvent(event);
+        SendRequest(LEC::GetUserItem, &request);
     } else {
         ItemInfoListReq request{NewSeqId(), pieces};
-        event->SetCode(LEC::GetItemInfoList);
-        event->SetUserData(&request);
-        Helper::DispatchEvent(event);
+        SendRequest(LEC::GetItemInfoList, &request);
     }
-    RequestSent();
 }
 
 void UseAspectItemLogic::OnNetUserItems(Event* event) {
@@ -174,21 +167,11 @@ void UseAspectItemLogic::GetPurchaseCar() {
     GetPurchaseCarReq request;
     role->GetAspectIds(request.templateIds);
     request.seqId = NewSeqId();
-    Event* event = Event::Acquire();
-    event->SetType(EventType::Logic);
-    event->SetCode(LEC::GetPurchaseCar);
-    event->SetUserData(&request);
-    event->SetPayload2(&request.seqId);
-    Helper::DispatchEvent(event);
-    RequestSent();
+    SendRequest(LEC::GetPurchaseCar, &request, &request.seqId);
 }
 
 void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
-    bool pending = false;
-    if (!CheckReply(event, pending)) {
-        if (pending) ShowStudioPrompt(ItemUseStrings::kBuyFailed, true);
-        return;
-    }
+    if (!CheckReply(event, ItemUseStrings::kBuyFailed)) return;
     const GetPurchaseCarRsp* rsp = PointerParam<GetPurchaseCarRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
@@ -322,12 +305,7 @@ void UseAspectItemLogic::UseAspect() {
     RemoveCommonIds(mUseAspectReq.itemIds, mUseAspectReq.currentItemIds);
     if (mBuying) {
         mUseAspectReq.seqId = NewSeqId();
-        Event* event = Event::Acquire();
-        event->SetType(EventType::Logic);
-        event->SetCode(LEC::UseAspectReq);
-        event->SetUserData(&mUseAspectReq);
-        Helper::DispatchEvent(event);
-        RequestSent();
+        SendRequest(LEC::UseAspectReq, &mUseAspectReq);
         return;
     }
     Event* event = PrepareHeld(EventType::Logic, LEC::UseAspectReq);
@@ -339,11 +317,7 @@ void UseAspectItemLogic::UseAspect() {
 }
 
 void UseAspectItemLogic::OnNetUseAspect(Event* event) {
-    bool pending = false;
-    if (!CheckReply(event, pending)) {
-        if (pending) ShowStudioPrompt(ItemUseStrings::kSaveAspectFailed, true);
-        return;
-    }
+    if (!CheckReply(event, ItemUseStrings::kSaveAspectFailed)) return;
     if (!PointerParam<UseAspectRsp>(event->GetUserData())) {
         TV_LOG_ERROR("rsp is null ");
         return;

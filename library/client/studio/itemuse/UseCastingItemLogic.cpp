@@ -49,20 +49,11 @@ void UseCastingItemLogic::OnUIAddBodycardItem(Event* event, bool owned) {
     if (owned && itemInfo->GetId() <= 0) TV_LOG_ERROR("itemInfo->GetId() > 0 is false ");
     mTryedBodyCardItem = std::make_unique<ItemInfo>(*itemInfo);
     GetBodycardContentReq request{NewSeqId(), itemInfo->GetTemplateId()};
-    Event* sent = Event::Acquire();
-    sent->SetType(EventType::Logic);
-    sent->SetCode(LEC::GetBodycardContent);
-    sent->SetUserData(&request);
-    Helper::DispatchEvent(sent);
-    RequestSent();
+    SendRequest(LEC::GetBodycardContent, &request);
 }
 
 void UseCastingItemLogic::OnNetBodycardContent(Event* event) {
-    bool pending = false;
-    if (!CheckReply(event, pending)) {
-        if (pending) ShowStudioPrompt(ItemUseStrings::kCardContentFailed, true);
-        return;
-    }
+    if (!CheckReply(event, ItemUseStrings::kCardContentFailed)) return;
     const GetBodycardContentRsp* rsp = PointerParam<GetBodycardContentRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
@@ -167,13 +158,7 @@ void UseCastingItemLogic::UseBodyCard() {
     if (mBuying) {
         mHeldSeqId = NewSeqId();
         mUseReq.seqId = mHeldSeqId;
-        Event* event = Event::Acquire();
-        event->SetType(EventType::Logic);
-        event->SetCode(LEC::UseBodyCardReq);
-        event->SetUserData(&mUseReq);
-        event->SetPayload2(&mHeldSeqId);
-        Helper::DispatchEvent(event);
-        RequestSent();
+        SendRequest(LEC::UseBodyCardReq, &mUseReq, &mHeldSeqId);
         return;
     }
     if (!mTryedBodyCardItem) {
@@ -188,11 +173,7 @@ void UseCastingItemLogic::UseBodyCard() {
 
 void UseCastingItemLogic::OnNetUseBodyCard(Event* event) {
     TV_LOG_FUNC();
-    bool pending = false;
-    if (!CheckReply(event, pending)) {
-        if (pending) ShowStudioPrompt(ItemUseStrings::kUseCardFailed, true);
-        return;
-    }
+    if (!CheckReply(event, ItemUseStrings::kUseCardFailed)) return;
     const UseBodycardRsp* rsp = PointerParam<UseBodycardRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
@@ -212,11 +193,7 @@ void UseCastingItemLogic::OnUIRestoreCast() {
 }
 
 void UseCastingItemLogic::OnNetRestoreBodyCard(Event* event) {
-    bool pending = false;
-    if (!CheckReply(event, pending)) {
-        if (pending) ShowStudioPrompt(ItemUseStrings::kRestoreCardFailed, true);
-        return;
-    }
+    if (!CheckReply(event, ItemUseStrings::kRestoreCardFailed)) return;
     const RestoreBodycardRsp* rsp = PointerParam<RestoreBodycardRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");

@@ -104,12 +104,7 @@ void UseFaceItemLogic::CheckRoleCanFace(bool changed) {
     if (!bodyCard) return;
     if (!UserInfo::GetInstance().IsDefaultBodyCard(bodyCard->GetTemplateId())) {
         DefaultBodyReq request{NewSeqId()};
-        Event* event = Event::Acquire();
-        event->SetType(EventType::Logic);
-        event->SetCode(LEC::GetDefaultBody);
-        event->SetUserData(&request);
-        Helper::DispatchEvent(event);
-        RequestSent();
+        SendRequest(LEC::GetDefaultBody, &request);
         const std::string word = Helper::LoadResourceString(
             UserInfo::GetInstance().mGender == 0 ? ItemUseStrings::kMaleWord : ItemUseStrings::kFemaleWord);
         ShowStudioPromptText(FormatResourceValues(ItemUseStrings::kOnlyDefaultBody, {word, word}), true);

@@ -107,6 +107,23 @@ void UseItemLogic::ReportBought(const std::string& note) {
     Helper::SendEvent(EventType::Logic, LEC::RefreshToken);
 }
 
+void UseItemLogic::SendRequest(int32_t code, const UserData& request, const UserData& seqId) {
+    Event* event = Event::Acquire();
+    event->SetType(EventType::Logic);
+    event->SetCode(code);
+    event->SetUserData(request);
+    event->SetPayload2(seqId);
+    Helper::DispatchEvent(event);
+    RequestSent();
+}
+
+bool UseItemLogic::CheckReply(Event* event, int32_t refusedPrompt) {
+    bool pending = false;
+    if (CheckReply(event, pending)) return true;
+    if (pending) ShowStudioPrompt(refusedPrompt, true);
+    return false;
+}
+
 void UseItemLogic::RequestSent() {
     StopTimeout();
     mTimeoutId = Helper::ScheduleTimeTaskOnce(&mTimeout, 0, static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT));

@@ -5,6 +5,7 @@
 
 #include "library/client/studio/itemuse/ItemLogicBase.h"
 #include "library/common/Task.h"
+#include "library/common/UserData.h"
 
 namespace gdi {
 class Image;
@@ -74,6 +75,12 @@ protected:
 
     // Starts the reply time-out: call after a request went out at once.
     void RequestSent();
+    // Sends a request on channel 2 at once (p1 the request, read during the call; p2 its id when
+    // given) and starts the reply time-out.
+    void SendRequest(int32_t code, const UserData& request, const UserData& seqId = UserData());
+    // CheckReply; a refused reply of this logic also shows the prompt (modal).
+    bool CheckReply(Event* event, int32_t refusedPrompt);
+    using ItemLogicBase::CheckReply;
     // The request of the pending id charges points and went out (a held LEC::BuyItemReq is marked
     // when it passes); onWeb: it is not answered on the presence link.
     void PurchaseSent(int32_t seqId, bool onWeb);
