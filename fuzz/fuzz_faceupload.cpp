@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "library/client/items/use/FaceAdjustLogic.h"
-#include "library/client/items/use/UseFaceItemLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/scene/Role.h"
+#include "library/client/studio/itemuse/FaceAdjustLogic.h"
+#include "library/client/studio/itemuse/UseFaceItemLogic.h"
 #include "library/common/Event.h"
 #include "library/common/EventType.h"
 #include "library/common/KeyValueParams.h"

@@ -28,6 +28,13 @@ public:
     const std::string& Path() const { return mPath; }
     // The path of a name inside the folder.
     std::string File(const std::string& name) const { return mPath + name; }
+    // Makes a folder inside the folder (with its parents) and gives its path, without a closing '/'.
+    std::string MakeFolder(const std::string& name) const {
+        const std::string folder = File(name);
+        std::error_code ignored;
+        std::filesystem::create_directories(folder, ignored);
+        return folder;
+    }
     // Writes the bytes to a file of the folder (its subfolders made) and gives its path.
     std::string Write(const std::string& name, const std::string& bytes) const {
         const std::string file = File(name);

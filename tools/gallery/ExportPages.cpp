@@ -1,8 +1,8 @@
 #include <memory>
 #include <string>
 
-#include "library/client/exportflow/ExportAnimationWnd.h"
-#include "library/client/exportflow/ExportBox.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportBox.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"

@@ -15,14 +15,14 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "library/client/desktop/DesktopLogic.h"
 #include "library/client/chat/QueryChatDlg.h"
-#include "library/client/exportflow/ExportAnimationWnd.h"
-#include "library/client/exportflow/ExportBox.h"
+#include "library/client/desktop/DesktopLogic.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/session/ComponentPanel.h"
 #include "library/client/session/MasterWnd.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportBox.h"
 #include "library/client/studio/logic/TavlinWndLogic.h"
 #include "library/client/studio/movie/MoviePanels.h"
 #include "library/client/studio/tabs/MovieLogic.h"

@@ -33,7 +33,8 @@ struct ServerChatInf;
 // wear, the chat lines as bubbles over the figures, in the chat log and played as chat animations,
 // the input and message windows, the day markers of the log and the answers about the room. Made by
 // the chat session on a successful login, entered at once, left once before it is deleted. Main
-// thread only.
+// thread only. Sources: ChatLogic.cpp the room, its members, figures and windows;
+// ChatLogicMessages.cpp the chat lines and chat animations.
 class IdentityWndThread;
 
 class ChatLogic : public IChatRoom, public IEventHandler, public SeqIdCounter, public ISpriteListener, public ITask {

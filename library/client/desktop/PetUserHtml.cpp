@@ -8,7 +8,7 @@
 #include "library/client/desktop/PetMessageItem.h"
 #include "library/client/desktop/SceneLogicAdapter.h"
 #include "library/client/scene/SceneSprite.h"
-#include "library/client/studio/window/ConfirmBox.h"
+#include "library/client/session/SessionHooks.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
@@ -155,6 +155,11 @@ void PetUserHtml::OnShowDelConfirm(const std::string& caption, const std::string
         TV_LOG_ERROR("refused confirmation callback " << TV_NV(function.size()));
         return;
     }
+    const auto& showConfirm = GetSessionHooks().showConfirmMessage;
+    if (!showConfirm) {
+        ReportMissingHook("showConfirmMessage");
+        return;
+    }
     // The event carries its own copies and this page's serial: only the asking page is called back.
     Event* event = Event::Acquire();
     event->SetType(EventType::UserInterface);
@@ -162,7 +167,7 @@ void PetUserHtml::OnShowDelConfirm(const std::string& caption, const std::string
     event->SetUserData(argument);
     event->SetPayload2(mSerial);
     event->SetPayload3(function);
-    ConfirmBox::ShowMessage(event, caption, text);
+    showConfirm(event, caption, text);
 }
 
 void PetUserHtml::OnReplyPetItem(int32_t extraId, int32_t userId, const std::string& extraText, int32_t interPropId,

@@ -32,6 +32,10 @@ struct ScriptItemInfo;
 // the tracks the sample frames of the same span, so picture and sound last equally long.
 // LEC::StopOutputing carries the formats that were written whole; the flow compares them with
 // the ones it asked for.
+//
+// Sources: MovieControllerLogic.cpp the controller, its events, tick and states;
+// MovieControllerSteps.cpp the chained steps and timeline edits; MovieControllerSaving.cpp saving,
+// script loading and the export.
 class MovieControllerLogic : public IEventHandler, public ITask {
 public:
     using TimeSource = std::function<uint32_t()>;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "library/client/items/core/WearLogic.h"
+#include "library/client/items/WearLogic.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/render/RenderEngine.h"
 #include "library/client/resource/AnimationPlayItem.h"

@@ -33,6 +33,8 @@ struct SessionHooks {
     std::function<void(const std::string& argument)> setStudioTabParam;
     // The quit confirmation box: shows the question and dispatches the held event on OK.
     std::function<void(Event* held)> showQuit;
+    // The same box with a page's caption and text (the desktop's pet pages ask through it).
+    std::function<void(Event* held, const std::string& caption, const std::string& text)> showConfirmMessage;
     // The keeper of the movie being edited.
     std::function<void()> keepUnsavedMovie;
     std::function<bool()> hasUnsavedMovie;

@@ -10,6 +10,7 @@
 
 #include "library/common/Helper.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -18,11 +19,8 @@ namespace fs = std::filesystem;
 
 class HelperFilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder = fs::temp_directory_path() / ("helper-files-" + std::to_string(getpid()));
-        fs::create_directories(folder);
-    }
-    void TearDown() override { fs::remove_all(folder); }
+    test::TempFolder temp{"helper-files"};
+    fs::path folder = temp.Path();
 
     std::string Write(const std::string& name, const std::string& bytes) {
         const std::string path = (folder / name).string();
@@ -30,7 +28,6 @@ protected:
         return path;
     }
 
-    fs::path folder;
 };
 
 TEST_F(HelperFilesTest, ExistenceAndSizeOfFiles) {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "library/common/IniConfig.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -22,14 +22,8 @@ struct Vector3 {
 
 class IniConfigTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("tavlin_ini_" + std::to_string(::getpid()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(mFolder);
-        std::filesystem::create_directories(mFolder);
-    }
-    void TearDown() override { std::filesystem::remove_all(mFolder); }
+    test::TempFolder mTemp{"tavlin_ini"};
+    std::filesystem::path mFolder = mTemp.Path();
     std::string Write(const std::string& text) {
         const std::string path = (mFolder / "test.ini").string();
         std::ofstream(path, std::ios::binary) << text;
@@ -39,8 +33,6 @@ protected:
         std::ifstream file(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
-
-    std::filesystem::path mFolder;
 };
 
 TEST_F(IniConfigTest, RectanglesSplitIntoExactlyFourParts) {

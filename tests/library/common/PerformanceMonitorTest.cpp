@@ -10,6 +10,7 @@
 
 #include "library/common/PerformanceMonitor.h"
 #include "platform/sys/Time.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -56,8 +57,8 @@ protected:
         return text;
     }
 
-    std::filesystem::path mFolder =
-        std::filesystem::temp_directory_path() / ("tavlin_profiler_" + std::to_string(::getpid()));
+    test::TempFolder mTemp{"tavlin_profiler"};
+    std::filesystem::path mFolder = mTemp.File("report");
 };
 
 TEST_F(PerformanceMonitorTest, ReportOfAKnownTree) {

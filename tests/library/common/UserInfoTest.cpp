@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "library/common/ClientOptions.h"
 #include "library/common/UserInfo.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -31,11 +31,10 @@ TEST(MakeUserFolderTest, FoldersOfTheFirstFiveDigits) {
 class UserInfoTest : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directories(mHome / "common"); }
-    void TearDown() override { std::filesystem::remove_all(mHome); }
-    std::string Home() const { return mHome.string() + "/"; }
+    std::string Home() const { return mTemp.Path(); }
 
-    std::filesystem::path mHome =
-        std::filesystem::temp_directory_path() / ("tavlin_user_" + std::to_string(::getpid()));
+    test::TempFolder mTemp{"tavlin_user"};
+    std::filesystem::path mHome = mTemp.Path();
 };
 
 TEST_F(UserInfoTest, DomainComesFromTheDomainFile) {

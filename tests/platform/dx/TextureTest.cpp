@@ -10,6 +10,7 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/TgaCodec.h"
+#include "tests/support/TempFolder.h"
 
 namespace dx {
 namespace {
@@ -28,15 +29,10 @@ protected:
         ASSERT_EQ(mD3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_MIXED_VERTEXPROCESSING, &parameters,
                                      &mDevice),
                   S_OK);
-        mFolder = std::filesystem::temp_directory_path() /
-                  ("d3dx_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(mFolder);
     }
     void TearDown() override {
         EXPECT_EQ(mDevice->Release(), 0u);
         mD3d->Release();
-        std::filesystem::remove_all(mFolder);
     }
 
     // A 3 x 5 picture: opaque red except a translucent blue pixel at (1, 2) and a magenta one at (2, 4).
@@ -55,7 +51,8 @@ protected:
 
     IDirect3D9* mD3d = nullptr;
     IDirect3DDevice9* mDevice = nullptr;
-    std::filesystem::path mFolder;
+    tavlin::test::TempFolder mTemp{"d3dx_test"};
+    std::filesystem::path mFolder = mTemp.Path();
 };
 
 TEST_F(D3dxTest, CheckTextureRequirementsFillsDefaults) {

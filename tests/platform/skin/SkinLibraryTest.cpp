@@ -2,12 +2,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/gdi/Image.h"
 #include "platform/skin/SkinLibrary.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/TempFolder.h"
 
 namespace skin {
 namespace {
@@ -17,7 +17,6 @@ namespace fs = std::filesystem;
 class SkinLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        mDir = fs::temp_directory_path() / ("skin_test_" + std::to_string(::getpid()));
         fs::create_directories(mDir / "blue");
         // Element 111: a 2 x 1 picture, black then white.
         gdi::Image picture;
@@ -27,9 +26,9 @@ protected:
         ASSERT_TRUE(picture.Save((mDir / "blue" / "111.png").string()));
         std::ofstream((mDir / "blue.urf").string()) << "skin";
     }
-    void TearDown() override { fs::remove_all(mDir); }
 
-    fs::path mDir;
+    tavlin::test::TempFolder mTemp{"skin_test"};
+    fs::path mDir = mTemp.Path();
     SkinLibrary mLibrary;
 };
 

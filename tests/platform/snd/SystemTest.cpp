@@ -13,6 +13,7 @@
 #include "platform/snd/SdlDevice.h"
 #include "platform/snd/System.h"
 #include "tests/platform/snd/TestWav.h"
+#include "tests/support/TempFolder.h"
 
 namespace snd {
 namespace {
@@ -20,9 +21,8 @@ namespace {
 class SoundSystemTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "snd-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        mFolder = pattern;
+        ASSERT_FALSE(mTemp.Path().empty());
+        mFolder = mTemp.Path();
         auto device = std::make_unique<NullDevice>([this] { return mNow; },
                                                    [this](int16_t* in, uint32_t frames) { Speak(in, frames); });
         mDevice = device.get();
@@ -31,7 +31,6 @@ protected:
     }
     void TearDown() override {
         mSystem->release();
-        std::filesystem::remove_all(mFolder);
     }
 
     // The scripted microphone: sample values 0, 1, 2 ... in order.
@@ -52,6 +51,7 @@ protected:
         return position;
     }
 
+    tavlin::test::TempFolder mTemp{"snd-test"};
     std::filesystem::path mFolder;
     uint32_t mNow = 1000;
     uint16_t mSpoken = 0;

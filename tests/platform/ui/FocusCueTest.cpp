@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "platform/gdi/Image.h"
@@ -7,6 +5,7 @@
 #include "platform/skin/SkinnedControls.h"
 #include "platform/ui/CommonControlConstants.h"
 #include "tests/platform/ui/ControlTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -17,8 +16,6 @@ class FocusCueTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        folder = fs::temp_directory_path() / ("focus-cue-" + std::to_string(::getpid()));
-        fs::create_directories(folder);
         gdi::BitmapPtr strip = gdi::Bitmap::Create(40, 10, true);
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 40; ++x) strip->SetPixel(x, y, 0xFF503020u);
@@ -30,9 +27,9 @@ protected:
     void TearDown() override {
         skin::SkinLibrary::Instance().ExitSkin();
         ControlTest::TearDown();
-        fs::remove_all(folder);
     }
-    fs::path folder;
+    tavlin::test::TempFolder temp{"focus-cue"};
+    fs::path folder = temp.Path();
 };
 
 TEST_F(FocusCueTest, AFocusedControlLooksDifferentInsideItsRectangle) {

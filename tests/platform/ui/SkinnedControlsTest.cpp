@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "platform/gdi/Image.h"
@@ -8,6 +6,7 @@
 #include "platform/ui/CommonControlConstants.h"
 #include "platform/ui/detail/Control.h"
 #include "tests/platform/ui/ControlTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -21,9 +20,6 @@ class SkinnedControlsTest : public ControlTest {
 protected:
     void SetUp() override {
         ControlTest::SetUp();
-        folder = fs::temp_directory_path() / ("skin27-" + std::to_string(::getpid()) + "-" +
-                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder);
         gdi::BitmapPtr strip = gdi::Bitmap::Create(40, 10, true);
         for (int y = 0; y < 10; ++y)
             for (int x = 0; x < 40; ++x) strip->SetPixel(x, y, gdi::PixelOf(kParts[x / 10]) | 0xFF000000u);
@@ -35,9 +31,9 @@ protected:
     void TearDown() override {
         skin::SkinLibrary::Instance().ExitSkin();
         ControlTest::TearDown();
-        fs::remove_all(folder);
     }
-    fs::path folder;
+    tavlin::test::TempFolder temp{"skin27"};
+    fs::path folder = temp.Path();
 };
 
 TEST_F(SkinnedControlsTest, AButtonOfType208ShowsItsHoverAndPressedPictures) {

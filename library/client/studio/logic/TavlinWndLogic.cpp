@@ -1,6 +1,6 @@
 #include "library/client/studio/logic/TavlinWndLogic.h"
 
-#include "library/client/items/core/BuyItemProcessor.h"
+#include "library/client/items/BuyItemProcessor.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/studio/logic/TabLogicFactory.h"

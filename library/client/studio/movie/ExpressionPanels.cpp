@@ -4,7 +4,6 @@
 #include "library/client/ui/WndMethod.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/Event.h"
-#include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
@@ -12,7 +11,6 @@
 #include "library/common/Logger.h"
 #include "library/common/TextHelpers.h"
 #include "library/common/UEC.h"
-#include "library/common/UsingType.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/RuntimeClass.h"
 #include "platform/win/Constants.h"
@@ -136,14 +134,7 @@ bool ExpressionPreviewPanel::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void ExpressionPreviewPanel::Save() {
-    uint32_t refusal = 0;
-    bool allowed = false;
-    Helper::SendEvent(EventType::UserInterface, UEC::CanSaveExpression, &refusal, &allowed);
-    if (!allowed) {
-        Helper::ShowPromptBox(Helper::LoadResourceString(static_cast<int32_t>(refusal)), Helper::GetTavlinWndHandle(),
-                              true, kRefusalShowTime);
-        return;
-    }
+    if (!IsSaveAllowed(UEC::CanSaveExpression, Helper::GetTavlinWndHandle(), kRefusalShowTime)) return;
     Helper::SendEvent(EventType::UserInterface, UEC::SaveExpression);
 }
 
@@ -171,19 +162,10 @@ void ExpressionPreviewPanel::Handle(Event* event) {
 
 // ---- main panel ----
 
-ExpressionPanel::ExpressionPanel()
-    : mBarPanel(std::make_unique<ControllerBarPanel>()),
-      mMaterialPanel(std::make_unique<MaterialPanel>()),
-      mPreviewPanel(std::make_unique<ExpressionPreviewPanel>()) {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Logic, this);
-}
+ExpressionPanel::ExpressionPanel() : CategoryTabPanel(std::make_unique<ExpressionPreviewPanel>()) {}
 
 ExpressionPanel::~ExpressionPanel() {
     if (GetSafeHwnd()) DestroyWindow();
-    mBarPanel.reset();
-    mMaterialPanel.reset();
-    mPreviewPanel.reset();
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
 }
 
 void ExpressionPanel::RegisterRuntimeClass() {
@@ -198,21 +180,6 @@ void ExpressionPanel::CreateChildren() {
         mMaterialPanel->SetItemsGrid(4, 3);
     }
     mPreviewPanel->Create(gLayout.CAST_PREVIEW_PANEL_RECT, this, kPreviewId, kPreviewSkinId, kShown);
-}
-
-void ExpressionPanel::DestroyChildren() {
-    for (ui::Wnd* panel : {static_cast<ui::Wnd*>(mBarPanel.get()), static_cast<ui::Wnd*>(mMaterialPanel.get()),
-                           static_cast<ui::Wnd*>(mPreviewPanel.get())}) {
-        if (panel->GetSafeHwnd()) panel->DestroyWindow();
-    }
-}
-
-void ExpressionPanel::Handle(Event* event) {
-    if (event->GetType() != EventType::Logic || event->GetCode() != LEC::DefaultSelectCategoryType) return;
-    TV_LOG_EVENT_BEGIN(LEC::DefaultSelectCategoryType);
-    CategoryType::Enum kind{};
-    if (event->GetUserData().Get(kind)) mBarPanel->SelectCategoryType(kind);
-    TV_LOG_EVENT_END(LEC::DefaultSelectCategoryType);
 }
 
 }  // namespace tavlin

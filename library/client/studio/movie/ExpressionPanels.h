@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "library/client/studio/window/ControllerBarPanel.h"
-#include "library/client/studio/window/MaterialPanel.h"
+#include "library/client/studio/movie/CategoryTabPanel.h"
 #include "library/client/studio/window/PreviewPanel.h"
 #include "library/client/ui/CursorButton.h"
 #include "library/client/ui/PanelWnd.h"
@@ -89,9 +88,8 @@ private:
 
 // The expression tab's main panel: the expressions' category bar, the material browser (4 rows of
 // 3) and the preview.
-class ExpressionPanel : public PanelWnd, public IEventHandler {
+class ExpressionPanel : public CategoryTabPanel {
 public:
-    static constexpr win::UINT kBarId = 1, kMaterialId = 2, kPreviewId = 3;
     static constexpr int32_t kPreviewSkinId = 147;
 
     ExpressionPanel();
@@ -99,20 +97,10 @@ public:
     std::string_view GetRuntimeClassName() const override { return "ExpressionPanel"; }
     static void RegisterRuntimeClass();
 
-    void Handle(Event* event) override;
-
-    ControllerBarPanel& GetBarPanel() { return *mBarPanel; }
-    MaterialPanel& GetMaterialPanel() { return *mMaterialPanel; }
-    ExpressionPreviewPanel& GetPreviewPanel() { return *mPreviewPanel; }
+    ExpressionPreviewPanel& GetPreviewPanel() { return static_cast<ExpressionPreviewPanel&>(*mPreviewPanel); }
 
 protected:
     void CreateChildren() override;
-    void DestroyChildren() override;
-
-private:
-    std::unique_ptr<ControllerBarPanel> mBarPanel;
-    std::unique_ptr<MaterialPanel> mMaterialPanel;
-    std::unique_ptr<ExpressionPreviewPanel> mPreviewPanel;
 };
 
 }  // namespace tavlin

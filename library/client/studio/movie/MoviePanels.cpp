@@ -3,11 +3,12 @@
 #include <string>
 
 #include "library/client/export/MovieControlInfo.h"
-#include "library/client/exportflow/ExportAnimationWnd.h"
+#include "library/client/studio/exportflow/ExportAnimationWnd.h"
 #include "library/client/studio/logic/ItemDragManager.h"
 #include "library/client/studio/movie/TrackPanel.h"
 #include "library/client/studio/window/ItemEditWnd.h"
 #include "library/client/studio/window/TavlinWnd.h"
+#include "library/client/ui/WndMethod.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
@@ -18,7 +19,6 @@
 #include "library/common/Logger.h"
 #include "library/common/UEC.h"
 #include "library/common/UsingType.h"
-#include "library/client/ui/WndMethod.h"
 #include "platform/ui/Constants.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/RuntimeClass.h"
@@ -128,14 +128,7 @@ int32_t MoviePreviewPanel::Execute(int32_t, uint32_t, uint32_t, int32_t) {
 
 void MoviePreviewPanel::Export() {
     Helper::SendEvent(EventType::UserInterface, UEC::StopAnimation);
-    uint32_t refusal = 0;
-    bool allowed = false;
-    Helper::SendEvent(EventType::UserInterface, UEC::CanSaveAnimation, &refusal, &allowed);
-    if (!allowed) {
-        Helper::ShowPromptBox(Helper::LoadResourceString(static_cast<int32_t>(refusal)), GetSafeHwnd(), true,
-                              kRefusalShowTime);
-        return;
-    }
+    if (!IsSaveAllowed(UEC::CanSaveAnimation, GetSafeHwnd(), kRefusalShowTime)) return;
     TavlinWnd* studio = Helper::GetTavlinWnd();
     auto* window = new ExportAnimationWnd(studio);  // frees itself with its window
     if (!window->Create(studio)) {
@@ -207,20 +200,11 @@ void MovieComposePanel::Handle(Event* event) {
 // ---- main panel ----
 
 MovieMakerPanel::MovieMakerPanel()
-    : mBarPanel(std::make_unique<ControllerBarPanel>()),
-      mMaterialPanel(std::make_unique<MaterialPanel>()),
-      mPreviewPanel(std::make_unique<MoviePreviewPanel>()),
-      mComposePanel(std::make_unique<MovieComposePanel>()) {
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Logic, this);
-}
+    : CategoryTabPanel(std::make_unique<MoviePreviewPanel>()), mComposePanel(std::make_unique<MovieComposePanel>()) {}
 
 MovieMakerPanel::~MovieMakerPanel() {
     if (GetSafeHwnd()) DestroyWindow();
-    mBarPanel.reset();
-    mMaterialPanel.reset();
-    mPreviewPanel.reset();
     mComposePanel.reset();
-    if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->UnregisterAll(this);
 }
 
 void MovieMakerPanel::RegisterRuntimeClass() {
@@ -235,18 +219,8 @@ void MovieMakerPanel::CreateChildren() {
 }
 
 void MovieMakerPanel::DestroyChildren() {
-    for (ui::Wnd* panel : {static_cast<ui::Wnd*>(mBarPanel.get()), static_cast<ui::Wnd*>(mMaterialPanel.get()),
-                           static_cast<ui::Wnd*>(mPreviewPanel.get()), static_cast<ui::Wnd*>(mComposePanel.get())}) {
-        if (panel->GetSafeHwnd()) panel->DestroyWindow();
-    }
-}
-
-void MovieMakerPanel::Handle(Event* event) {
-    if (event->GetType() != EventType::Logic || event->GetCode() != LEC::DefaultSelectCategoryType) return;
-    TV_LOG_EVENT_BEGIN(LEC::DefaultSelectCategoryType);
-    CategoryType::Enum kind{};
-    if (event->GetUserData().Get(kind)) mBarPanel->SelectCategoryType(kind);
-    TV_LOG_EVENT_END(LEC::DefaultSelectCategoryType);
+    CategoryTabPanel::DestroyChildren();
+    if (mComposePanel->GetSafeHwnd()) mComposePanel->DestroyWindow();
 }
 
 }  // namespace tavlin

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "library/client/studio/window/ControllerBarPanel.h"
-#include "library/client/studio/window/MaterialPanel.h"
+#include "library/client/studio/movie/CategoryTabPanel.h"
 #include "library/client/studio/window/PreviewPanel.h"
 #include "library/client/ui/CursorButton.h"
 #include "library/client/ui/MovieInfoWnd.h"
@@ -86,9 +85,9 @@ private:
 
 // The movie tab's main panel: the category bar (motions, backgrounds, scripts), the material
 // browser, the preview and the compose panel.
-class MovieMakerPanel : public PanelWnd, public IEventHandler {
+class MovieMakerPanel : public CategoryTabPanel {
 public:
-    static constexpr win::UINT kBarId = 1, kMaterialId = 2, kPreviewId = 3, kComposeId = 4;
+    static constexpr win::UINT kComposeId = 4;
     static constexpr int32_t kPreviewSkinId = 5;
 
     MovieMakerPanel();
@@ -96,11 +95,7 @@ public:
     std::string_view GetRuntimeClassName() const override { return "MovieMakerPanel"; }
     static void RegisterRuntimeClass();
 
-    void Handle(Event* event) override;
-
-    ControllerBarPanel& GetBarPanel() { return *mBarPanel; }
-    MaterialPanel& GetMaterialPanel() { return *mMaterialPanel; }
-    MoviePreviewPanel& GetPreviewPanel() { return *mPreviewPanel; }
+    MoviePreviewPanel& GetPreviewPanel() { return static_cast<MoviePreviewPanel&>(*mPreviewPanel); }
     MovieComposePanel& GetComposePanel() { return *mComposePanel; }
 
 protected:
@@ -108,9 +103,6 @@ protected:
     void DestroyChildren() override;
 
 private:
-    std::unique_ptr<ControllerBarPanel> mBarPanel;
-    std::unique_ptr<MaterialPanel> mMaterialPanel;
-    std::unique_ptr<MoviePreviewPanel> mPreviewPanel;
     std::unique_ptr<MovieComposePanel> mComposePanel;
 };
 

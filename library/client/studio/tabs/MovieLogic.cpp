@@ -1,6 +1,5 @@
 #include "library/client/studio/tabs/MovieLogic.h"
 
-#include "library/client/exportflow/ExportLogic.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/movie/MovieControllerLogic.h"
 #include "library/client/movie/UnsavedScriptKeeper.h"
@@ -10,6 +9,7 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/TextSprite.h"
 #include "library/client/session/MainWnd.h"
+#include "library/client/studio/exportflow/ExportLogic.h"
 #include "library/client/studio/logic/CategoryLogic.h"
 #include "library/client/studio/logic/DownloadScript.h"
 #include "library/client/studio/logic/ThumbnailLogic.h"

@@ -1,6 +1,6 @@
 #include "library/client/studio/window/CastPanel.h"
 
-#include "library/client/items/core/BuyItemProcessor.h"
+#include "library/client/items/BuyItemProcessor.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/Assert.h"
 #include "library/common/Event.h"

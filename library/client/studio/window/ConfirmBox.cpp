@@ -106,6 +106,9 @@ void ConfirmBox::DestroyInstance() {
 
 void ConfirmBox::InstallHooks() {
     GetSessionHooks().showQuit = [](Event* held) { ShowQuit(held); };
+    GetSessionHooks().showConfirmMessage = [](Event* held, const std::string& caption, const std::string& text) {
+        ShowMessage(held, caption, text);
+    };
     GetCategoryTreeHooks().confirmChange = [](const std::string& caption, Event* held) {
         ShowChangeUsingTab(caption, held);
     };

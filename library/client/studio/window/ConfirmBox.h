@@ -66,7 +66,7 @@ public:
     // Destroys the box (its held event, unsent, goes back to the pool). The studio window calls it
     // before its tab logic goes, so held payloads never outlive what they point into.
     static void DestroyInstance();
-    // Fills the quit hook of the session windows and the category tree's confirmation hook.
+    // Fills the quit and page-confirmation hooks of the session and the category tree's confirmation hook.
     static void InstallHooks();
 
     std::string_view GetRuntimeClassName() const override { return "ConfirmBox"; }

@@ -2,7 +2,7 @@
 
 #include <boost/format.hpp>
 
-#include "library/client/items/core/BuyItemProcessor.h"
+#include "library/client/items/BuyItemProcessor.h"
 #include "library/client/net/ItemInfo.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceResponses.h"

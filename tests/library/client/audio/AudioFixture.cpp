@@ -1,6 +1,5 @@
 #include "tests/library/client/audio/AudioFixture.h"
 
-#include <stdlib.h>
 
 #include "library/common/TrackUiData.h"
 #include "platform/snd/PlaySound.h"
@@ -21,9 +20,7 @@ void LogicEventRecorder::Handle(Event* event) {
 }
 
 AudioTest::AudioTest() : mLog(LogLevel::Debug) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "audio-test-XXXXXX").string();
-    EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-    mFolder = pattern;
+    EXPECT_FALSE(mTemp.Path().empty());
     snd::SetDefaultDeviceFactory([this] {
         return std::make_unique<snd::NullDevice>([this] { return mApp.clock.systemTime; },
                                                  [this](int16_t* in, uint32_t frames) {
@@ -40,7 +37,6 @@ AudioTest::~AudioTest() {
     mApp.dispatcher.UnregisterAll(&mEvents);
     snd::ClosePlaySound();
     snd::SetDefaultDeviceFactory({});
-    std::filesystem::remove_all(mFolder);
 }
 
 void AudioTest::Tick(uint32_t ms) { mApp.Tick(ms); }

@@ -14,6 +14,7 @@
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/platform/snd/TestWav.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -51,7 +52,8 @@ protected:
     std::string WriteTone(const std::string& name, int32_t channels, int32_t rate, uint32_t frames);
 
     LogCapture mLog;
-    std::filesystem::path mFolder;
+    TempFolder mTemp{"audio-test"};
+    std::filesystem::path mFolder = mTemp.Path();
     // The null device's microphone; silence while unset.
     snd::NullDevice::Microphone mMicrophone;
     SoundEngine mEngine;

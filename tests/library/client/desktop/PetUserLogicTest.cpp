@@ -33,6 +33,7 @@
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -72,8 +73,7 @@ protected:
         resources::RegisterProgramResources();
         ui::SetStringLanguage(ui::kLanguageChinese);
         Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
-        char pattern[] = "/tmp/tavlin_pets_XXXXXX";
-        home = ::mkdtemp(pattern);
+        home = temp.MakeFolder("home");
         web = std::make_unique<testservice::WebHost>(home);
         ASSERT_TRUE(web->Start());
         web->SetMember(kMember, "s1");
@@ -100,7 +100,6 @@ protected:
         web->Stop();
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::filesystem::remove_all(home);
         Helper::SetStringResourceSource(nullptr);
     }
     void WriteOptions(const std::string& debug) {
@@ -144,6 +143,7 @@ protected:
     }
 
     PetApp app;
+    TempFolder temp{"tavlin_pets"};
     std::string home;
     std::unique_ptr<testservice::WebHost> web;
     UserInfo saved;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/desktop/DesktopLogic.h"
 #include "library/client/desktop/NotPlayPetMsgDlg.h"
 #include "library/client/desktop/PetMessageDesktop.h"
 #include "library/client/desktop/PetMessageWnd.h"
@@ -14,7 +15,6 @@
 #include "library/client/desktop/PetPageWnd.h"
 #include "library/client/desktop/PetUserHtml.h"
 #include "library/client/desktop/PetWndManager.h"
-#include "library/client/desktop/DesktopLogic.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/client/studio/window/ConfirmBox.h"
@@ -40,6 +40,7 @@
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -87,8 +88,7 @@ protected:
         resources::RegisterProgramResources();
         ui::SetStringLanguage(ui::kLanguageChinese);
         Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
-        char pattern[] = "/tmp/tavlin_pets_XXXXXX";
-        home = ::mkdtemp(pattern);
+        home = temp.MakeFolder("home");
         web = std::make_unique<testservice::WebHost>(home);
         ASSERT_TRUE(web->Start());
         web->SetMember(kMember, "s1");
@@ -108,7 +108,6 @@ protected:
         web->Stop();
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::filesystem::remove_all(home);
         Helper::SetStringResourceSource(nullptr);
     }
     void WriteOptions(const std::string& debug) {
@@ -156,6 +155,7 @@ protected:
     }
 
     PetApp app;
+    TempFolder temp{"tavlin_pets"};
     std::string home;
     std::unique_ptr<testservice::WebHost> web;
     UserInfo saved;
@@ -459,6 +459,8 @@ TEST_F(PetWindowsTest, ADeletionIsConfirmedOnlyToTheAskingPageWithAPlainFunction
     EXPECT_TRUE(PetUserHtml::IsPlainIdentifier("delPet_2"));
     for (const char* name : {"", "2del", "alert(1)", "a.b", "del pet"}) EXPECT_FALSE(PetUserHtml::IsPlainIdentifier(name)) << name;
 
+    const SessionHooks savedHooks = GetSessionHooks();
+    ConfirmBox::InstallHooks();
     LogCapture log;
     PetUserHtml* asking = OpenPetPage();
     PetUserHtml* other = OpenPetPage();
@@ -498,6 +500,7 @@ TEST_F(PetWindowsTest, ADeletionIsConfirmedOnlyToTheAskingPageWithAPlainFunction
     EXPECT_FALSE(ConfirmBox::IsShown());
     EXPECT_TRUE(log.Has(LogLevel::Error, "refused confirmation callback"));
     ConfirmBox::DestroyInstance();
+    GetSessionHooks() = savedHooks;
 }
 
 TEST_F(PetWindowsTest, TheItemWindowIsTitledByThePagesAnswer) {

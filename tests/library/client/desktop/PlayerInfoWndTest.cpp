@@ -26,6 +26,7 @@
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -74,8 +75,7 @@ protected:
         resources::RegisterProgramResources();
         ui::SetStringLanguage(ui::kLanguageChinese);
         Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
-        char pattern[] = "/tmp/tavlin_card_XXXXXX";
-        home = ::mkdtemp(pattern);
+        home = temp.MakeFolder("home");
         web = std::make_unique<testservice::WebHost>(home);
         ASSERT_TRUE(web->Start());
         web->SetMember(kMember, "s1");
@@ -100,7 +100,6 @@ protected:
         web->Stop();
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::filesystem::remove_all(home);
         Helper::SetStringResourceSource(nullptr);
     }
     void WriteOptions(const std::string& debug) {
@@ -124,6 +123,7 @@ protected:
     }
 
     TestApplication app;
+    TempFolder temp{"tavlin_card"};
     std::string home;
     std::unique_ptr<testservice::WebHost> web;
     UserInfo saved;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +16,7 @@
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -24,7 +24,7 @@ namespace tavlin::test {
 class SystemIni {
 public:
     explicit SystemIni(const std::string& text = "") {
-        mHome = std::filesystem::temp_directory_path() / ("tavlin_render_" + std::to_string(::getpid()));
+        mHome = mTemp.File("home");
         std::filesystem::create_directories(mHome / "common");
         std::ofstream(mHome / "common" / "system.ini") << text;
         ConfigInstance::DestroyInstance();
@@ -33,10 +33,10 @@ public:
     ~SystemIni() {
         ConfigInstance::DestroyInstance();
         ::unsetenv("TAVLIN_HOME");
-        std::filesystem::remove_all(mHome);
     }
 
 private:
+    TempFolder mTemp{"tavlin_render"};
     std::filesystem::path mHome;
 };
 

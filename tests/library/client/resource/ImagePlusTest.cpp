@@ -2,11 +2,11 @@
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "library/client/resource/ImagePlus.h"
 #include "library/client/resource/Premultiply.h"
 #include "platform/gdi/TgaCodec.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -30,11 +30,6 @@ void Put(std::vector<uint8_t>& d, uint32_t bgra) {
 
 class ImagePlusTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        mDir = fs::temp_directory_path() / ("imageplus_" + std::to_string(::getpid()));
-        fs::create_directories(mDir);
-    }
-    void TearDown() override { fs::remove_all(mDir); }
     std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = (mDir / name).string();
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
@@ -45,7 +40,8 @@ protected:
         EXPECT_TRUE(gdi::ReadWholeFile(path, bytes));
         return bytes;
     }
-    fs::path mDir;
+    tavlin::test::TempFolder mTemp{"imageplus"};
+    fs::path mDir = mTemp.Path();
 };
 
 // Pixels whose premultiplied form unpremultiplies back exactly.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +23,7 @@
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
 #include "tests/platform/snd/TestWav.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -76,7 +76,7 @@ protected:
     static constexpr int32_t kUser = 7;
 
     FilmFixture()
-        : home(std::filesystem::temp_directory_path() / ("tavlin_film_" + std::to_string(::getpid()))),
+        : home(temp.File("home")),
           resources((std::filesystem::create_directories(home / "cfg"), (home / "cfg").string() + "/")) {
         ConfigInstance::DestroyInstance();
         ::setenv("TAVLIN_HOME", home.c_str(), 1);
@@ -96,7 +96,6 @@ protected:
         Helper::Hooks().itemInfoMap = nullptr;
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::filesystem::remove_all(home);
     }
 
     void AddItem(const ItemInfo& item) { items[item.GetTemplateId()] = item; }
@@ -121,6 +120,7 @@ protected:
     }
 
     FilmApplication app;
+    TempFolder temp{"tavlin_film"};
     std::filesystem::path home;
     ScriptedFigureResources resources;
     ItemInfoMap items;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 
@@ -16,6 +15,7 @@
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/ItemRecord.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 namespace {
@@ -23,8 +23,7 @@ namespace {
 class RoleSpriteTest : public ::testing::Test {
 protected:
     RoleSpriteTest()
-        : folder(std::filesystem::temp_directory_path() / ("tavlin_role_" + std::to_string(::getpid()))),
-          resources((std::filesystem::create_directories(folder), folder.string() + "/")) {
+        : resources(folder.Path()) {
         role.mBodyType = 1;
         scene = new SceneSprite(nullptr);
         scene->SetRenderWrapper(new FixedTarget());
@@ -32,7 +31,6 @@ protected:
     }
     ~RoleSpriteTest() override {
         app.manager->DeleteAllSprites();
-        std::filesystem::remove_all(folder);
     }
     RoleSprite* MakeSprite() {
         auto* sprite = new RoleSprite(&role, scene, &resources);
@@ -42,7 +40,7 @@ protected:
     }
 
     SceneApplication app;
-    std::filesystem::path folder;
+    TempFolder folder{"tavlin_role"};
     ScriptedFigureResources resources;
     Role role{7};
     SceneSprite* scene;

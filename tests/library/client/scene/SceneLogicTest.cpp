@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -24,6 +23,7 @@
 #include "library/common/LEC.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 namespace {
@@ -57,8 +57,7 @@ constexpr int32_t kFailed = LEC::SceneLoadFailed;
 class SceneLogicTest : public ::testing::Test {
 protected:
     SceneLogicTest()
-        : folder(std::filesystem::temp_directory_path() / ("tavlin_logic_" + std::to_string(::getpid()))),
-          resources((std::filesystem::create_directories(folder), folder.string() + "/")) {
+        : resources(folder.Path()) {
         app.dispatcher.Register(EventType::Logic, &events);
         resources.configs["001_shirt"] = "[Mesh]\nshirt.x=\n";
         resources.configs["001_dance"] = "[Animation]\ndance.x=\n[ParticleSystem]\nHandDance=\n";
@@ -73,13 +72,12 @@ protected:
     }
     ~SceneLogicTest() override {
         app.dispatcher.UnregisterAll(&events);
-        std::filesystem::remove_all(folder);
     }
     RoleSprite* Figure() { return logic.GetSprite()->GetFirstRoleSprite(); }
 
     SceneApplication app;
     LogicEvents events;
-    std::filesystem::path folder;
+    TempFolder folder{"tavlin_logic"};
     ScriptedFigureResources resources;
     ItemInfo shirt = MakeItem(5, 1, 3, "shirt");
     SceneLogic logic;

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -22,6 +21,7 @@
 #include "platform/dx/Math.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 namespace {
@@ -110,8 +110,7 @@ TEST(ViewerProjectionTest, EyeSitsInFrontOfTheLookAtPointAndTheFactoryKnowsFiveK
 class ViewerSceneTest : public ::testing::Test {
 protected:
     ViewerSceneTest()
-        : folder(std::filesystem::temp_directory_path() / ("tavlin_viewer_" + std::to_string(::getpid()))),
-          resources((std::filesystem::create_directories(folder), folder.string() + "/")) {
+        : resources(folder.Path()) {
         resources.skeletons["body.x"] = {"Bip01", "Bip01_Head", "Head_Center"};
         resources.configs["001_body"] = "[Bone]\nbody.x=\n";
         resources.skeletons["cam.x"] = {"Bone_Camera_01", "Bone_Camera_01_Eye", "Bone_Camera_01_At",
@@ -133,12 +132,11 @@ protected:
     }
     ~ViewerSceneTest() override {
         app.manager->DeleteAllSprites();
-        std::filesystem::remove_all(folder);
     }
     RoleSprite* Figure() { return sprite->GetFirstRoleSprite(); }
 
     SceneApplication app;
-    std::filesystem::path folder;
+    TempFolder folder{"tavlin_viewer"};
     ScriptedFigureResources resources;
     Scene scene{0};
     Role* role;

@@ -21,6 +21,7 @@
 #include "platform/ui/StringTable.h"
 #include "tests/library/client/ui/SkinArchiveWriter.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace {
@@ -60,8 +61,7 @@ void RecordAssert(const std::string& text) { gAsserts.push_back(text); }
 class SkinManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/tavlin-skinmanager-XXXXXX";
-        mHome = ::mkdtemp(pattern);
+        mHome = mTemp.MakeFolder("home");
         fs::create_directories(mHome + "/common");
         fs::create_directories(mHome + "/res/skin/b");
         WriteOptions("");
@@ -79,7 +79,6 @@ protected:
         tavlin::Assertion::SetPromptHook(nullptr);
         ::unsetenv("TAVLIN_HOME");
         tavlin::ConfigInstance::DestroyInstance();
-        fs::remove_all(mHome);
     }
     void WriteOptions(const std::string& debugOptions) {
         std::ofstream(mHome + "/common/system.ini") << "[DebugOption]\n" << debugOptions;
@@ -94,6 +93,7 @@ protected:
         return key.ToString();
     }
 
+    tavlin::test::TempFolder mTemp{"tavlin-skinmanager"};
     std::string mHome;
     RecordingProxy* mProxy = nullptr;
     std::unique_ptr<tavlin::SkinManager> mManager;

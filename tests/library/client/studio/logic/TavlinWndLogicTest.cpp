@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/client/items/core/BuyItemProcessor.h"
+#include "library/client/items/BuyItemProcessor.h"
 #include "library/client/studio/logic/TabLogicFactory.h"
 #include "library/common/Assert.h"
 #include "library/common/LoginStatus.h"

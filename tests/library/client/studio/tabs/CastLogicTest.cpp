@@ -5,10 +5,10 @@
 #include <memory>
 #include <vector>
 
-#include "library/client/items/use/UseAspectItemLogic.h"
-#include "library/client/items/use/UseCastingItemLogic.h"
-#include "library/client/items/use/UseFaceItemLogic.h"
 #include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/studio/itemuse/UseAspectItemLogic.h"
+#include "library/client/studio/itemuse/UseCastingItemLogic.h"
+#include "library/client/studio/itemuse/UseFaceItemLogic.h"
 #include "library/client/studio/logic/CategoryLogic.h"
 #include "library/client/studio/logic/TabLogicFactory.h"
 #include "library/client/studio/tabs/StudioTabs.h"

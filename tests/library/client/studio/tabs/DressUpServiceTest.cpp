@@ -9,8 +9,7 @@
 #include <vector>
 
 #include "library/client/desktop/DesktopLogic.h"
-#include "library/client/items/core/BuyItemProcessor.h"
-#include "library/client/items/use/UseFaceItemLogic.h"
+#include "library/client/items/BuyItemProcessor.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/PresenceLinkman.h"
@@ -25,6 +24,7 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/Viewers.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/studio/itemuse/UseFaceItemLogic.h"
 #include "library/client/studio/logic/CategoryKinds.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/client/studio/tabs/CastLogic.h"
@@ -53,12 +53,12 @@
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tests/library/client/ui/ProgramHome.h"
+#include "tests/support/Pictures.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
 #include "tools/testservice/DemoCatalogue.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
-#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/client/items/core/BuyItemProcessor.h"
+#include "library/client/items/BuyItemProcessor.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
 #include "library/client/ui/DialogManager.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "library/client/items/core/BuyItemProcessor.h"
+#include "library/client/items/BuyItemProcessor.h"
 #include "library/client/studio/window/MaterialSource.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/NEC.h"

@@ -1,0 +1,224 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "library/client/net/PresenceLinkman.h"
+#include "library/client/net/ProactorTask.h"
+#include "library/client/studio/itemuse/UseAspectItemLogic.h"
+#include "library/client/studio/itemuse/UseCastingItemLogic.h"
+#include "library/client/ui/ResourceFormat.h"
+#include "tests/library/client/net/PresenceTestSupport.h"
+#include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
+#include "tools/testservice/PresenceServer.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr uint32_t kWaitMs = 5000;
+constexpr int32_t kHat = 40, kCoat = 41, kPirate = 2001;
+
+// The item logics against the stand-in presence server through the presence link: the member owns
+// the coat (item 702) and wears the shoes (item 501) on the desktop, and has 100 points.
+class ShopServiceTest : public ItemUseTest {
+protected:
+    void SetUp() override {
+        ItemUseTest::SetUp();
+        ASSERT_EQ(ProactorTask::Instance()->Start(1), 0);
+        ProactorTask::Instance()->ReleaseThreads();
+        script.accountId = 1000;
+        script.sessionId = "ab";
+        script.items = {Item(kHat, 2, 30, "礼帽", 0, 30), Item(kCoat, 2, 32, "衣", 0, 20),
+                        Item(kPirate, 6, 0, "海盗", 0, 40)};
+        script.shop.owned = {Item(kCoat, 2, 32, "衣", 702), Item(43, 2, 35, "鞋", 501)};
+        script.shop.outfit = {Item(kDefaultBody, 6, 0, "body", 1), Item(43, 2, 35, "鞋", 501)};
+        script.shop.cardContents[kPirate] = {Item(11, 1, 1, "头"), Item(13, 2, 30, "帽")};
+        script.shop.points = 100;
+        server = std::make_unique<testservice::PresenceServer>(script);
+        ASSERT_TRUE(server->Start());
+        ASSERT_NO_FATAL_FAILURE(ConnectSignedIn(mApp.dispatcher, link, *server, script, kWaitMs));
+        self.role.Wear(Item(43, 2, 35, "鞋", 501));
+    }
+    void TearDown() override {
+        ConfirmBox::DestroyInstance();
+        link.Fini();
+        server->Stop();
+        ProactorTask::Instance()->Stop();
+        ProactorTask::Instance()->Wait(kWaitMs);
+        ProactorTask::DeleteInstance();
+        ItemUseTest::TearDown();
+    }
+    // Delivers the link's messages until the condition holds (bounded); a reply may come within the
+    // delivery of the one before.
+    bool DeliverUntil(const std::function<bool()>& done) {
+        for (uint32_t waited = 0; waited < kWaitMs && !done(); waited += 20) TickWhenDelivered(link, 20);
+        return done();
+    }
+
+    testservice::PresenceScript script;
+    std::unique_ptr<testservice::PresenceServer> server;
+    PresenceLinkman link{mApp.dispatcher};
+};
+
+TEST_F(ShopServiceTest, ASaveInTheShopBuysWhatIsNotOwnedAndWearsTheOutfit) {
+    UseAspectItemLogic logic;
+    logic.SetSceneLogic(&scene);
+    logic.mBuying = true;
+    logic.Attach();
+    Edited()->Wear(Item(kHat, 2, 30, "礼帽", 0, 30));
+    Edited()->Wear(Item(kCoat, 2, 32, "衣", 0, 20));
+    Ui(UEC::SaveCast);
+    ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));
+    EXPECT_NE(Box()->GetText().find("礼帽，"), std::string::npos);
+    EXPECT_NE(Box()->GetText().find("衣（背包），"), std::string::npos);
+    PressOk();
+    ASSERT_TRUE(DeliverUntil([&] { return !self.rebuilds.empty(); }));
+    EXPECT_EQ(Count(LEC::UseAspectReq), 1);
+    ASSERT_EQ(self.rebuilds.size(), 1u);
+    const testservice::ShopScript shop = server->Shop().Get();
+    EXPECT_EQ(shop.points, 70);
+    // The member is told what was bought, and the shown points are asked for again.
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, "礼帽")}));
+    EXPECT_EQ(Count(LEC::RefreshToken), 1);
+    std::vector<int32_t> worn;
+    for (const ItemInfo& item : shop.outfit) worn.push_back(item.templateId);
+    EXPECT_EQ(worn, (std::vector<int32_t>{kDefaultBody, kHat, kCoat}));
+    logic.Detach();
+}
+
+TEST_F(ShopServiceTest, APurchaseBeyondThePointsIsRefusedWith303) {
+    server->Shop().With([](testservice::ShopScript& shop) { shop.points = 10; });
+    UseAspectItemLogic logic;
+    logic.Attach();
+    ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
+    Ui(UEC::BuyAspectItem, &hat);
+    PressOk();
+    ASSERT_TRUE(DeliverUntil([&] { return !prompts.empty(); }));
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(303)}));
+    EXPECT_EQ(server->Shop().Get().points, 10);
+    logic.Detach();
+}
+
+TEST_F(ShopServiceTest, ACardBoughtAndUsedInTheShopDressesTheDesktopFigure) {
+    UseCastingItemLogic logic;
+    logic.SetSceneLogic(&scene);
+    logic.mBuying = true;
+    logic.Attach();
+    ItemInfo pirate = Item(kPirate, 6, 0, "海盗", 0, 40);
+    Ui(UEC::AddBodycardItem, &pirate);
+    ASSERT_TRUE(DeliverUntil([&] { return !tried.empty(); }));
+    Settle();
+    Ui(UEC::SaveCast);
+    ASSERT_TRUE(BoxShown());
+    PressOk();
+    ASSERT_TRUE(DeliverUntil([&] { return !self.rebuilds.empty(); }));
+    ASSERT_EQ(self.rebuilds.size(), 1u);
+    EXPECT_TRUE(self.rebuilds[0].Contains(kPirate));
+    EXPECT_EQ(server->Shop().Get().points, 60);
+    logic.Detach();
+}
+
+TEST_F(ShopServiceTest, ASilentServerFreesTheLogicAfterTheTimeOut) {
+    server->HoldReplies(PresenceProtocol::C_REQ_GET_BODYCARD_CONTENT);
+    UseCastingItemLogic logic;
+    logic.Attach();
+    ItemInfo pirate = Item(kPirate, 6, 0, "海盗", 0, 40);
+    Ui(UEC::AddBodycardItem, &pirate);
+    ASSERT_TRUE(logic.IsWaiting());
+    mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+    EXPECT_FALSE(logic.IsWaiting());
+    logic.Detach();
+}
+
+// A purchase whose reply the stand-in holds past the time-out: the member is told the result is not
+// known, a second buy is refused with a prompt and sends nothing, and the late reply is applied and
+// told once; the points drop once.
+TEST_F(ShopServiceTest, APurchaseRepliedAfterTheTimeOutChargesOnceAndIsToldOnce) {
+    struct Case {
+        const char* name;
+        std::function<void(UseItemLogic&)> start;  // up to the confirmation box
+        std::function<void()> again;               // the member buys again
+        int32_t points;
+        std::string note;
+    };
+    ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
+    ItemInfo pirate = Item(kPirate, 6, 0, "海盗", 0, 40);
+    const Case cases[] = {
+        {"hat", [&](UseItemLogic&) { Ui(UEC::BuyAspectItem, &hat); }, [&] { Ui(UEC::BuyAspectItem, &hat); },
+         70, FormatResourceString(239, "礼帽")},
+        {"card",
+         [&](UseItemLogic&) {
+             Ui(UEC::AddBodycardItem, &pirate);
+             ASSERT_TRUE(DeliverUntil([&] { return !tried.empty(); }));
+             Settle();
+             Ui(UEC::SaveCast);
+         },
+         [&] { Ui(UEC::SaveCast); }, 60, FormatResourceString(783, "海盗")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->Shop().With([](testservice::ShopScript& shop) { shop.points = 100; });
+        prompts.clear();
+        sent.clear();
+        tried.clear();
+        std::unique_ptr<UseItemLogic> logic;
+        if (std::string(c.name) == "hat") {
+            logic = std::make_unique<UseAspectItemLogic>();
+        } else {
+            logic = std::make_unique<UseCastingItemLogic>();
+        }
+        logic->SetSceneLogic(&scene);
+        logic->mBuying = true;
+        logic->Attach();
+        server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM);
+        c.start(*logic);
+        ASSERT_TRUE(BoxShown());
+        PressOk();
+        ASSERT_TRUE(DeliverUntil([&] { return server->HeldCount() == 1; }));
+        mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782)}));
+        EXPECT_TRUE(logic->IsPurchaseOut());
+        c.again();
+        EXPECT_FALSE(BoxShown());
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(782), Text(781)}));
+        EXPECT_EQ(Count(LEC::BuyItemReq), 1);
+        server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM, false);
+        ASSERT_TRUE(server->ReleaseHeld());
+        ASSERT_TRUE(DeliverUntil([&] { return prompts.size() == 3; }));
+        EXPECT_EQ(prompts.back().text, c.note);
+        EXPECT_FALSE(logic->IsPurchaseOut());
+        EXPECT_EQ(server->Shop().Get().points, c.points);
+        // The shown balance is asked for anew.
+        EXPECT_GE(Count(LEC::RefreshToken), 1);
+        ASSERT_TRUE(DeliverUntil([&] { return !logic->IsWaiting(); }));
+        mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+        EXPECT_EQ(prompts.size(), 3u);
+        logic->Detach();
+        ConfirmBox::DestroyInstance();
+    }
+}
+
+// A purchase that went out keeps its reply when the member changes the category meanwhile.
+TEST_F(ShopServiceTest, ADetachedLogicStillTakesTheReplyOfItsPurchase) {
+    UseAspectItemLogic logic;
+    logic.SetSceneLogic(&scene);
+    logic.Attach();
+    server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM);
+    ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
+    Ui(UEC::BuyAspectItem, &hat);
+    PressOk();
+    ASSERT_TRUE(DeliverUntil([&] { return server->HeldCount() == 1; }));
+    logic.Detach();
+    EXPECT_TRUE(logic.IsPurchaseOut());
+    logic.Attach();
+    Ui(UEC::BuyAspectItem, &hat);
+    EXPECT_FALSE(BoxShown());
+    logic.Detach();
+    server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM, false);
+    ASSERT_TRUE(server->ReleaseHeld());
+    ASSERT_TRUE(DeliverUntil([&] { return !logic.IsWaiting(); }));
+    EXPECT_EQ(prompts.back().text, FormatResourceString(239, "礼帽"));
+    EXPECT_EQ(server->Shop().Get().points, 70);
+}
+
+}  // namespace
+}  // namespace tavlin::test
