@@ -123,10 +123,7 @@ protected:
         ASSERT_TRUE(testservice::SetWebHostOption(mHome, mWeb->GetHostOption()));
     }
     void TearDown() override {
-        if (mClient > 0) {
-            ::kill(mClient, SIGTERM);
-            if (sys::WaitProcess(mClient, 60000) == -1) ::kill(mClient, SIGKILL);
-        }
+        if (mClient > 0) EndProgram(mClient);
         if (mWeb) mWeb->Stop();
         if (mPresence) mPresence->Stop();
     }
@@ -213,14 +210,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         settingsButton{m.left + 169, m.top + 430};
     // Closes a window as a window manager does.
     const auto close = [&](::Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = XInternAtom(mDesk.Display(), "WM_PROTOCOLS", 0);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(mDesk.Display(), "WM_DELETE_WINDOW", 0));
-        XSendEvent(mDesk.Display(), window, 0, NoEventMask, &event);
-        XFlush(mDesk.Display());
+        mDesk.CloseWindow(window);
         return WaitUntil(60, [&] { return !mDesk.Shown().count(window); });
     };
     // Waits for a window to show its page (text, no band of what failed), or the page of what failed.
