@@ -1,6 +1,8 @@
 #include "tavlin_client/app/ClientProgram.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -8,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <new>
+#include <optional>
 #include <string_view>
 #include <thread>
 
@@ -53,6 +56,16 @@ sigset_t StopSignals() {
 // The shutdown watch's thread while it waits, and a stop signal that came while none waited.
 std::atomic<pid_t> gWatchThread{0};
 std::atomic<int> gEarlyStop{0};
+// Main's first line: the run time counts from there, start-up included.
+std::optional<std::chrono::steady_clock::time_point> gProgramStart;
+
+// What is left of the run time, never below zero; the whole of it when main's start is not known.
+timespec RunTimeLeft(long runSeconds) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto end = gProgramStart.value_or(now) + std::chrono::seconds(runSeconds);
+    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(end - now, now - now));
+    return {static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+}
 
 // A stop signal taken by a thread that leaves it unblocked (one a library started before main) goes
 // on to the watch. Async-signal-safe: atomics and a system call.
@@ -85,9 +98,10 @@ private:
         gWatchThread = static_cast<pid_t>(syscall(SYS_gettid));
         // Set before the thread was known: the handler saw no watch to forward to.
         const bool early = gEarlyStop.exchange(0) != 0;
-        timespec timeout{runSeconds, 0};
         int signal = early ? SIGTERM : 0;
         while (!early) {
+            // Interrupted, the wait goes on for what is left of the run time.
+            const timespec timeout = RunTimeLeft(runSeconds);
             signal =
                 runSeconds > 0 ? sigtimedwait(&mSignals, nullptr, &timeout) : sigwaitinfo(&mSignals, nullptr);
             if (signal >= 0 || errno != EINTR) break;
@@ -151,6 +165,7 @@ bool RunApplication(int argc, char** argv, const std::string& reportFolder) {
 }  // namespace
 
 void BlockStopSignals() {
+    if (!gProgramStart) gProgramStart = std::chrono::steady_clock::now();
     const sigset_t signals = StopSignals();
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     // Replaces an inherited "ignore" (a background start), which would discard the signals before the

@@ -70,10 +70,7 @@ protected:
         ASSERT_TRUE(testservice::SetWebHostOption(mHome, mWeb->GetHostOption()));
     }
     void TearDown() override {
-        if (mClient > 0) {
-            ::kill(mClient, SIGTERM);
-            if (sys::WaitProcess(mClient, 60000) == -1) ::kill(mClient, SIGKILL);
-        }
+        if (mClient > 0) EndProgram(mClient);
         if (mWeb) mWeb->Stop();
         if (mPresence) mPresence->Stop();
     }

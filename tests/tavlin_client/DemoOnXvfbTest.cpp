@@ -115,14 +115,7 @@ TEST_F(DemoOnXvfbTest, ShowsTheFigureATrayIconAndTheMasterWindowAndSaysWhatToDo)
 
     // Closed as a window manager closes it, a left click on the tray icon opens it again.
     ASSERT_NE(master, 0u);
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = master;
-    close.xclient.message_type = XInternAtom(mDesk.Display(), "WM_PROTOCOLS", 0);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(mDesk.Display(), "WM_DELETE_WINDOW", 0));
-    XSendEvent(mDesk.Display(), master, 0, NoEventMask, &close);
-    XFlush(mDesk.Display());
+    mDesk.CloseWindow(master);
     const ::Window closed = master;
     ASSERT_TRUE(WaitUntil(60, [&] { return !mDesk.Shown().count(closed); })) << "the master window did not close";
     last.clear();

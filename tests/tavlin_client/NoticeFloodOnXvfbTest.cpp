@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,25 +47,28 @@ bool ProcessOf(pid_t pid, pid_t& parent, std::string& name) {
     return true;
 }
 
-// The page engine processes below the process `root`.
-int PageProcesses(pid_t root) {
-    int count = 0;
+// The processes below the process `root` whose command name starts with `prefix`.
+std::vector<pid_t> ProcessesBelow(pid_t root, const std::string& prefix) {
+    std::vector<pid_t> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
         pid_t parent = 0;
         std::string name;
-        if (pid <= 0 || !ProcessOf(pid, parent, name) || name.rfind("WebKitWebProces", 0) != 0) continue;
+        if (pid <= 0 || !ProcessOf(pid, parent, name) || name.rfind(prefix, 0) != 0) continue;
         for (int depth = 0; depth < 8 && parent > 1; ++depth) {
             if (parent == root) {
-                ++count;
+                found.push_back(pid);
                 break;
             }
             std::string ignored;
             if (!ProcessOf(parent, parent, ignored)) break;
         }
     }
-    return count;
+    return found;
 }
+
+// The page engine processes below the process `root`.
+int PageProcesses(pid_t root) { return static_cast<int>(ProcessesBelow(root, "WebKitWebProces").size()); }
 
 // The windows on the server's root: every client's, mapped or not.
 int TopLevelWindows(::Display* display) {
@@ -75,46 +79,67 @@ int TopLevelWindows(::Display* display) {
     return static_cast<int>(count);
 }
 
+// The client program signed in to a hostile presence server on its own X desktop, with the sample
+// options and the log at the level that notes the sign-in.
+class NoticeFloodOnXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (mServer.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+        if (const std::string why = web::webkit::SandboxBlocker(mServer.Name()); !why.empty())
+            GTEST_SKIP() << "the engine's sandbox cannot start: " << why;
+        const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
+        std::string options = ReadFile(assets + "common/system.ini");
+        const size_t level = options.find("LOG_PRIORITY=");
+        ASSERT_NE(level, std::string::npos);
+        options.replace(level, options.find('\n', level) - level, "LOG_PRIORITY=10");
+        mHome = MakeProgramFolder("notice-flood", options);
+        for (const char* folder : {"res", "sample"})
+            std::filesystem::copy(assets + folder, mHome + folder, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(assets + "common/domain.ini", mHome + "common/domain.ini");
+        std::filesystem::create_directories(mHome + "run");
+        mPresence = std::make_unique<testservice::PresenceServer>(SampleMember(mHome));
+        ASSERT_TRUE(mPresence->Start());
+    }
+    void TearDown() override {
+        if (mClient > 0 && ::kill(mClient, 0) == 0) ::kill(mClient, SIGKILL);
+        if (mClient > 0) sys::WaitProcess(mClient, 10000);
+    }
+
+    // Starts the client with its run time and waits until the member is signed in.
+    void StartSignedIn(int runSeconds) {
+        mStarted = std::chrono::steady_clock::now();
+        mClient = sys::StartProcess(
+            {TAVLIN_CLIENT_PROGRAM, "--host", "127.0.0.1", "--port", std::to_string(mPresence->Port()),
+             "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
+            {"TAVLIN_HOME=" + mHome, "XDG_RUNTIME_DIR=" + mHome + "run", "DISPLAY=" + mServer.Name(),
+             "TAVLIN_DISPLAY=x11", "TAVLIN_RUN_SECONDS=" + std::to_string(runSeconds), "SDL_AUDIODRIVER=dummy",
+             "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_GT(mClient, 0);
+        ASSERT_TRUE(WaitFor([&] { return Log().find("LEC::FirstUserLoadedEnd") != std::string::npos; })) << Log();
+    }
+    // Seconds since the client was started.
+    double Ran() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - mStarted).count(); }
+    std::string Log() const { return ReadFile(mHome + "client.log"); }
+
+    Xvfb mServer{"1024x768x24"};
+    std::string mHome;
+    std::unique_ptr<testservice::PresenceServer> mPresence;
+    pid_t mClient = -1;
+    std::chrono::steady_clock::time_point mStarted;
+};
+
 // A hostile presence server floods the signed-in member with large notices on an X desktop: the
 // client keeps three notice pages at most, its windows stay few, and it still ends at its run time.
-TEST(NoticeFloodOnXvfbTest, ThreeHundredLargeNoticesLeaveThreePagesAndTheClientEndsOnTime) {
-    Xvfb server("1024x768x24");
-    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    if (const std::string why = web::webkit::SandboxBlocker(server.Name()); !why.empty())
-        GTEST_SKIP() << "the engine's sandbox cannot start: " << why;
-    const std::unique_ptr<::Display, int (*)(::Display*)> opened(XOpenDisplay(server.Name().c_str()), &XCloseDisplay);
+TEST_F(NoticeFloodOnXvfbTest, ThreeHundredLargeNoticesLeaveThreePagesAndTheClientEndsOnTime) {
+    const std::unique_ptr<::Display, int (*)(::Display*)> opened(XOpenDisplay(mServer.Name().c_str()), &XCloseDisplay);
     ::Display* display = opened.get();
     ASSERT_NE(display, nullptr);
-
-    const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
-    // The sample options, with the log at the level that notes the sign-in.
-    std::string options = ReadFile(assets + "common/system.ini");
-    const size_t level = options.find("LOG_PRIORITY=");
-    ASSERT_NE(level, std::string::npos);
-    options.replace(level, options.find('\n', level) - level, "LOG_PRIORITY=10");
-    const std::string home = MakeProgramFolder("notice-flood", options);
-    for (const char* folder : {"res", "sample"})
-        std::filesystem::copy(assets + folder, home + folder, std::filesystem::copy_options::recursive);
-    std::filesystem::copy(assets + "common/domain.ini", home + "common/domain.ini");
-    std::filesystem::create_directories(home + "run");
-    testservice::PresenceServer presence(SampleMember(home));
-    ASSERT_TRUE(presence.Start());
     constexpr int kRunSeconds = 30;
-    const auto started = std::chrono::steady_clock::now();
-    const pid_t client = sys::StartProcess(
-        {TAVLIN_CLIENT_PROGRAM, "--host", "127.0.0.1", "--port", std::to_string(presence.Port()), "--account_id",
-         "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
-        {"TAVLIN_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "run", "DISPLAY=" + server.Name(), "TAVLIN_DISPLAY=x11",
-         "TAVLIN_RUN_SECONDS=" + std::to_string(kRunSeconds), "SDL_AUDIODRIVER=dummy",
-         "ASAN_OPTIONS=detect_leaks=0"});
-    ASSERT_GT(client, 0);
-    const std::shared_ptr<void> ender(nullptr, [client](void*) {
-        if (::kill(client, 0) == 0) ::kill(client, SIGKILL);
-        sys::WaitProcess(client, 10000);
-    });
-    const std::string log = home + "client.log";
-    ASSERT_TRUE(WaitFor([&] { return ReadFile(log).find("LEC::FirstUserLoadedEnd") != std::string::npos; }))
-        << ReadFile(log);
+    StartSignedIn(kRunSeconds);
+    const pid_t client = mClient;
+    const auto started = mStarted;
+    const std::string log = mHome + "client.log";
+    testservice::PresenceServer& presence = *mPresence;
 
     // 300 notices of 32,000 bytes, one every 20 ms.
     const std::string text(32000, 'x');
@@ -144,12 +169,58 @@ TEST(NoticeFloodOnXvfbTest, ThreeHundredLargeNoticesLeaveThreePagesAndTheClientE
 
     // It ends by itself once its run time is over (generously: the checked build on a loaded machine).
     const int status = sys::WaitProcess(client, 120000);
+    mClient = -1;
     const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (status == -1) ::kill(client, SIGKILL);
     EXPECT_EQ(status, 0) << "ran " << ran << " s";
     EXPECT_LT(ran, kRunSeconds + 120);
     std::printf("notice flood: at most %d page processes, %d X windows (%d before); ended after %.1f s of a %d s run\n",
                 most, mostWindows, before, ran, kRunSeconds);
+}
+
+
+// The flood goes on past the run time, and the engine's processes stop answering (stopped) a few
+// seconds before it ends: the quit waits for no page, the client ends by itself, and no notice is
+// acted on after the quit.
+TEST_F(NoticeFloodOnXvfbTest, AFloodPastTheRunTimeWithTheEngineStoppedStillEndsTheClient) {
+    constexpr int kRunSeconds = 20;
+    StartSignedIn(kRunSeconds);
+    std::vector<pid_t> stopped;
+    // The stopped processes go on once the client has ended, and go.
+    const std::shared_ptr<void> resume(nullptr, [&stopped](void*) {
+        for (const pid_t pid : stopped) {
+            pid_t parent = 0;
+            std::string name;
+            if (!ProcessOf(pid, parent, name) || name.rfind("WebKit", 0) != 0) continue;
+            ::kill(pid, SIGCONT);
+            ::kill(pid, SIGKILL);
+        }
+    });
+    const std::string text(32000, 'x');
+    int status = -1;
+    bool ended = false;
+    while (!ended && Ran() < kRunSeconds + 120) {
+        mPresence->PushNotifyUser(text);  // refused once the client has gone
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (stopped.empty() && Ran() > kRunSeconds - 4) {
+            stopped = ProcessesBelow(mClient, "WebKit");
+            for (const pid_t pid : stopped) ::kill(pid, SIGSTOP);
+        }
+        int raw = 0;
+        if (::waitpid(mClient, &raw, WNOHANG) == mClient) {
+            ended = true;
+            status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        }
+    }
+    const double ran = Ran();
+    if (ended) mClient = -1;
+    ASSERT_TRUE(ended) << "still running after " << ran << " s\n" << Log();
+    EXPECT_EQ(status, 0);
+    EXPECT_FALSE(stopped.empty());
+    const std::string log = Log();
+    const size_t quit = log.find("Application::Stop()");
+    ASSERT_NE(quit, std::string::npos);
+    EXPECT_EQ(log.find("NEC::NotifyUser", quit), std::string::npos) << log.substr(quit, 4000);
+    std::printf("notice flood past the run time: ended after %.1f s of a %d s run\n", ran, kRunSeconds);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/tavlin_client/TestHome.h"
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <thread>
 
 #include "library/common/IniConfig.h"
+#include "platform/sys/Process.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/testservice/DemoPresence.h"
 
@@ -66,6 +69,11 @@ void CopySampleAssets(const std::string& folder) {
         std::filesystem::copy(assets + part, folder + part,
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
+}
+
+void EndProgram(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    if (sys::WaitProcess(pid, 60000) == -1) ::kill(pid, SIGKILL);
 }
 
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMilliseconds) {

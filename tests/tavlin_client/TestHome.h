@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,8 @@ std::string MakeProgramFolder(const std::string& name, const std::string& system
 std::string ReadFile(const std::string& path);
 // Copies the sample set's "res", "sample" and "common" folders of the source tree into the folder.
 void CopySampleAssets(const std::string& folder);
+// Ends a started program with SIGTERM, and with SIGKILL when it has not ended within a minute.
+void EndProgram(pid_t pid);
 // Waits (polling) until the file holds the text; false after the time-out.
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMilliseconds = 30000);
 // The stand-in presence server's script of the sample set's member in its first outfit, from the

@@ -128,6 +128,17 @@ void XDesktop::KillServer() {
     mServer.Kill();
 }
 
+void XDesktop::CloseWindow(::Window window) {
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(mDisplay, "WM_PROTOCOLS", 0);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(mDisplay, "WM_DELETE_WINDOW", 0));
+    XSendEvent(mDisplay, window, 0, NoEventMask, &close);
+    XFlush(mDisplay);
+}
+
 bool XDesktop::Xdotool(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{"xdotool"};
     argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -94,6 +94,9 @@ public:
     // of no further use.
     void KillServer();
 
+    // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
+    void CloseWindow(::Window window);
+
     // Runs xdotool on this display with the arguments; true when it succeeded.
     bool Xdotool(const std::vector<std::string>& arguments);
 

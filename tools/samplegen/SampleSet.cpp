@@ -477,7 +477,7 @@ void AddFigureParts(SetBuilder& set) {
         skinMesh.Append(Neck(s));
         // The bound stands round the figure with its hat on and an arm raised.
         Lathe bound;
-        bound.rings = {{0, 0, 0}, {0, 48, 24}, {148, 48, 24}, {148, 0, 0}};
+        bound.rings = {{0, 0, 0}, {0, 60, 24}, {148, 60, 24}, {148, 0, 0}};
         bound.slices = 8;
         bound.rig = Rigid("Bip01");
         part(l + "skin", 11, 0,

@@ -366,10 +366,14 @@ com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>&
     g_variant_builder_add(&values, "{sv}", "n", g_variant_new_string(name.c_str()));
     for (size_t i = 0; i < args.size(); ++i) {
         std::string key = "a" + std::to_string(i);
-        body += (i ? ", " : "") + key;
         const com::Variant& arg = args[i];
-        GVariant* value = arg.Type() == com::VarType::Bool   ? g_variant_new_boolean(arg.Bool())
-                          : arg.Type() == com::VarType::Int  ? g_variant_new_int32(arg.Int())
+        // The engine refuses boolean values: a flag goes into the body as its literal.
+        if (arg.Type() == com::VarType::Bool) {
+            body += std::string(i ? ", " : "") + (arg.Bool() ? "true" : "false");
+            continue;
+        }
+        body += (i ? ", " : "") + key;
+        GVariant* value = arg.Type() == com::VarType::Int  ? g_variant_new_int32(arg.Int())
                           : arg.Type() == com::VarType::String ? g_variant_new_string(arg.String().c_str())
                                                                : g_variant_new_string("");
         g_variant_builder_add(&values, "{sv}", key.c_str(), value);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,11 +26,13 @@
 #include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
 #include "library/xparser/Bone.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/snd/NullDevice.h"
 #include "platform/snd/System.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
+#include "tests/support/Pictures.h"
 #include "tools/samplegen/SampleSet.h"
 
 namespace tavlin::test {
@@ -339,6 +342,55 @@ TEST_F(FilmIntegrationTest, AFigureDressedAsAnotherShowsTheOthersKeptFrameAndOne
     Tick(true);
     EXPECT_EQ(twinScene->GetDrawnFrames(), twinDrawn + 1);
     EXPECT_EQ(WindowPixels(*twinScene), shown);
+
+
+// The figure's window follows its bound through the wave: on the composed screen no frame loses a
+// figure pixel at the window's edge (the raised hand, the hat).
+TEST_F(FilmIntegrationTest, EveryFrameOfTheWaveIsShownWhole) {
+    SceneSprite* scene = logic->GetSprite();
+    player->mAnimationId = kWave;
+    player->mRequestId = 60;
+    player->StartController();
+    ASSERT_TRUE(TickUntilEnded(900));  // loads the wave
+    films.lines.clear();
+    player->mRequestId = 61;
+    player->StartController();
+    const SIZE screenSize{400, 300};
+    std::set<std::vector<uint32_t>> looks;
+    std::vector<uint32_t> widest;
+    int widestLeft = 0;
+    for (int tick = 0; tick < 900; ++tick) {
+        Tick(true);
+        win::WindowImage image;
+        ASSERT_TRUE(win::GetWindowImage(scene->GetHwnd(), &image));
+        const win::RECT place = image.screenRect;
+        const std::vector<uint32_t> screen = win::ComposeScreen(screenSize);
+        // The figure as the screen shows it: what differs from the black desktop inside the window.
+        int edge = 0, shown = 0, left = place.Width();
+        for (int32_t y = place.top; y < place.bottom; ++y) {
+            for (int32_t x = place.left; x < place.right; ++x) {
+                if (x < 0 || y < 0 || x >= screenSize.cx || y >= screenSize.cy) continue;
+                if ((screen[static_cast<size_t>(y) * screenSize.cx + x] & 0xFFFFFFu) == 0) continue;
+                ++shown;
+                left = std::min(left, x - place.left);
+                edge += x == place.left || y == place.top || x == place.right - 1 || y == place.bottom - 1;
+            }
+        }
+        ASSERT_GT(shown, 1000) << "tick " << tick;
+        EXPECT_EQ(edge, 0) << "tick " << tick << ": figure pixels at the edge of the window " << place.Width() << " x "
+                           << place.Height() << " at " << place.left << ", " << place.top;
+        // The window lies on the screen whole.
+        EXPECT_TRUE(place.left >= 0 && place.top >= 0 && place.right <= screenSize.cx && place.bottom <= screenSize.cy);
+        looks.insert(image.pixels);
+        if (widest.empty() || left < widestLeft) {
+            widestLeft = left;
+            widest = screen;
+        }
+        if (!films.lines.empty() && films.lines.back().rfind("ended", 0) == 0) break;
+    }
+    EXPECT_GT(looks.size(), 20u);  // the arm moved
+    for (uint32_t& pixel : widest) pixel |= 0xFF000000u;
+    gdi::WritePixelsPng(PicturePath("wave_widest.png"), widest, screenSize);
 }
 
 }  // namespace

@@ -672,6 +672,27 @@ TEST_F(HtmlViewOnDisplayTest, ARightClickReachesTheStrategyAndShowsNoMenuOfTheEn
     EXPECT_EQ(screen.ShownWindows(), before);
 }
 
+// The client calls a page's function with a flag, as the pet card asks its page for the pet's
+// status: the page gets a boolean, and its answer comes back.
+TEST_F(HtmlViewOnDisplayTest, AFlagReachesThePagesFunctionAsABoolean) {
+    std::ofstream(TheHosts().folder + "/flag.html")
+        << "<p>Flags</p><script>function Status(detail) { return typeof detail + ' ' + detail; }</script>";
+    RecordingStrategy strategy;
+    HtmlView* view = MakeView(&strategy);
+    view->Navigate2(WebUrl("flag.html"));
+    ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + WebUrl("flag.html"); }));
+    for (const bool flag : {true, false}) {
+        Variant result;
+        ASSERT_TRUE(view->CallJScript("Status", flag, &result));
+        ASSERT_EQ(result.Type(), com::VarType::String);
+        EXPECT_EQ(result.String(), flag ? "boolean true" : "boolean false");
+    }
+    // A text beside it still travels as a value.
+    Variant result;
+    ASSERT_TRUE(view->CallJScript("Status", std::string("x'); alert('y"), &result));
+    EXPECT_EQ(result.String(), "string x'); alert('y");
+}
+
 // A page that opens windows without end from a click: one browser open for a member's click the
 // display delivered, none for a click of a script the client called.
 TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
