@@ -342,7 +342,7 @@ TEST_F(FilmIntegrationTest, AFigureDressedAsAnotherShowsTheOthersKeptFrameAndOne
     Tick(true);
     EXPECT_EQ(twinScene->GetDrawnFrames(), twinDrawn + 1);
     EXPECT_EQ(WindowPixels(*twinScene), shown);
-
+}
 
 // The figure's window follows its bound through the wave: on the composed screen no frame loses a
 // figure pixel at the window's edge (the raised hand, the hat).
