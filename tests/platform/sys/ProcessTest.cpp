@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -123,12 +124,8 @@ std::vector<std::string> KeptOpens(bool due) {
 }
 
 TEST(Process, ShellOpenLeavesNoZombie) {
-    bool opened = false;
-    {
-        FakeOpener opener("exit 0");
-        opened = sys::ShellOpen("http://example.invalid/");
-    }
-    EXPECT_TRUE(opened);
+    FakeOpener opener("exit 0");
+    EXPECT_TRUE(sys::ShellOpen("http://example.invalid/"));
     WaitForOpeners();
     EXPECT_EQ(ChildrenNamed("xdg-open"), 0);
 }
@@ -148,9 +145,11 @@ TEST(Process, WhatTheDesktopCouldNotOpenIsKeptToBeTold) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script ? c.script : "no opener");
         const std::string target = std::string("file:///tmp/") + (c.script ? c.script : "none");
+        // The opener stays until its child has ended.
+        std::optional<FakeOpener> opener;
         bool started = false;
         if (c.script) {
-            FakeOpener opener(c.script);
+            opener.emplace(c.script);
             started = sys::ShellOpen(target);
         } else {
             tavlin::test::TempFolder empty;
