@@ -591,4 +591,15 @@ std::vector<HWND> GetTopLevelWindows() {
     return state.topLevels;
 }
 
+std::vector<detail::StackEntry> detail::StackOrder() {
+    State& state = GetState();
+    std::vector<StackEntry> order;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    order.reserve(state.topLevels.size());
+    for (HWND top : state.topLevels)
+        if (const Window* w = Find(state, top))
+            order.push_back(StackEntry{top, w->owner, (w->exStyle & WS_EX_TOPMOST) != 0});
+    return order;
+}
+
 }  // namespace win

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <map>
+#include <set>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "platform/win/Display.h"
+#include "platform/win/detail/State.h"
 #include "platform/win/detail/X11Embedder.h"
 #include "platform/win/detail/X11InputMethod.h"
 #include "platform/win/detail/X11KeyMapWatch.h"
@@ -376,10 +378,13 @@ public:
         mWmState = XInternAtom(display, "WM_STATE", False);
         mNetWmState = XInternAtom(display, "_NET_WM_STATE", False);
         mDemandsAttention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+        mStateAbove = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
         mNetWmName = XInternAtom(display, "_NET_WM_NAME", False);
         mUtf8String = XInternAtom(display, "UTF8_STRING", False);
         mNetWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
         mNetCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+        mNetActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);  // the manager's active window
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
@@ -422,8 +427,8 @@ public:
         const int screen = DefaultScreen(mDisplay);
         const RECT whole{0, 0, DisplayWidth(mDisplay, screen), DisplayHeight(mDisplay, screen)};
         const ::Window root = RootWindow(mDisplay, screen);
-        const std::vector<long> current = RootCardinals(root, mNetCurrentDesktop, 1);
-        const std::vector<long> areas = RootCardinals(root, mNetWorkArea, 4 * kMaxDesktops);
+        const std::vector<long> current = PropertyValues(root, mNetCurrentDesktop, 1);
+        const std::vector<long> areas = PropertyValues(root, mNetWorkArea, 4 * kMaxDesktops);
         size_t desktop = current.empty() || current[0] < 0 ? 0 : static_cast<size_t>(current[0]);
         if (areas.size() < 4 * (desktop + 1)) desktop = 0;
         if (areas.size() < 4) return whole;
@@ -509,9 +514,13 @@ public:
         const bool hasRegion = GetWindowRgn(hwnd, &region);
         const bool hidden = hasRegion && region.empty();
         const std::string title = GetWindowText(hwnd);
-        std::vector<HWND> order = GetTopLevelWindows();
-        const bool active = GetActiveWindow() == hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+        const std::vector<detail::StackEntry> order = detail::StackOrder();
+        const HWND activeWindow = GetActiveWindow();
+        const bool active = activeWindow == hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
         const bool layered = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        const bool topmost = std::any_of(order.begin(), order.end(), [hwnd](const detail::StackEntry& entry) {
+            return entry.hwnd == hwnd && entry.topmost;
+        });
         bool repaint = false;
         bool wait = false;
         {
@@ -548,6 +557,7 @@ public:
                 window.shaped = window.outlined = false;  // the picture's outline is set again when shown
                 window.shape = AlphaShape{};
             }
+            if (window.managed) KeepAbove(window, topmost);
             // A minimise or restore of the manager that the window's thread has not taken yet leaves
             // the server as the manager made it.
             if (window.pending && (window.pending == SC_MINIMIZE) == iconic) window.pending = 0;
@@ -564,20 +574,13 @@ public:
                     XSetInputFocus(mDisplay, window.id, RevertToParent, CurrentTime);
             } else if (window.mapped || window.iconic) {
                 XUnmapWindow(mDisplay, window.id);
+                window.above = false;  // the manager forgets a withdrawn window's state
             }
             if (!window.pending) {
                 window.iconic = visible && iconic;
                 window.mapped = visible && !iconic;
             }
-            // The manager stacks the framed windows; the popups are stacked here.
-            std::vector<::Window> stack;
-            for (HWND top : order)
-                if (auto w = mWindows.find(top); w != mWindows.end() && !w->second.managed) stack.push_back(w->second.id);
-            if (stack != mStack) {
-                if (!stack.empty()) XRestackWindows(mDisplay, stack.data(), static_cast<int>(stack.size()));
-                mStack = std::move(stack);
-                repaint = true;
-            }
+            if (StackLocked(order, activeWindow, false)) repaint = true;
             // A layered window that only moved (one request) goes there with its next picture, or with
             // the next look for input; other changes are done when this returns.
             const unsigned long sent = NextRequest(mDisplay) - before;
@@ -711,14 +714,18 @@ public:
 
     void Activated(HWND hwnd) override {
         const bool takesFocus = !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) && IsWindowVisible(hwnd);
-        std::lock_guard<std::mutex> lock(mMutex);
-        auto found = mWindows.find(hwnd);
-        if (!takesFocus || found == mWindows.end() || found->second.managed || !found->second.mapped) return;
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(mDisplay, &focus, &revert);
-        if (focus != found->second.id) XSetInputFocus(mDisplay, found->second.id, RevertToParent, CurrentTime);
-        XFlush(mDisplay);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mOutsideOwner = nullptr;
+            auto found = mWindows.find(hwnd);
+            if (takesFocus && found != mWindows.end() && !found->second.managed && found->second.mapped) {
+                ::Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(mDisplay, &focus, &revert);
+                if (focus != found->second.id) XSetInputFocus(mDisplay, found->second.id, RevertToParent, CurrentTime);
+            }
+        }
+        Restack(false);
     }
 
     // The urgency hint and the EWMH attention state; the manager's frame or taskbar shows them.
@@ -807,6 +814,7 @@ public:
 
     void Poll() override {
         std::vector<XEvent> events;
+        bool restack = false;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             while (XPending(mDisplay)) {
@@ -817,6 +825,23 @@ public:
                     continue;
                 }
                 if (XFilterEvent(&event, None) || mSelection->Handle(event) || mEmbedder->Handle(event)) continue;
+                if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(mDisplay)) {
+                    if (event.xproperty.atom == mNetActiveWindow) {
+                        ManagerActivated();
+                        restack = true;
+                    }
+                    continue;
+                }
+                if (event.type == ReparentNotify) {
+                    Reparented(event.xreparent);
+                    restack = true;
+                    continue;
+                }
+                if (mFrames.count(event.xany.window)) {  // a frame moved, was restacked or went
+                    if (event.type == DestroyNotify) mFrames.erase(event.xany.window);
+                    restack = restack || event.type == ConfigureNotify || event.type == MapNotify;
+                    continue;
+                }
                 events.push_back(event);
             }
         }
@@ -831,6 +856,7 @@ public:
         }
         for (const auto& [hwnd, area] : exposed) Present(hwnd, area);
         if (focusLeft) ForgetFocusWhenOutside();
+        if (restack) Restack(true);
     }
 
 private:
@@ -855,6 +881,8 @@ private:
         GC gc = nullptr;
         std::unique_ptr<SharedImage> shared;  // the picture as the server reads it
         unsigned long sharedSerial = 0;       // the last put from it
+        ::Window frame = 0;                   // the manager's frame round it
+        bool above = false;                   // asked the manager to keep it above other windows
     };
 
     // WM_NAME and the UTF-8 _NET_WM_NAME that desktops show. Under mMutex.
@@ -936,10 +964,201 @@ private:
 
     // The server's window and what the layer keeps for it. Under mMutex.
     void Destroy(XWindow& window) {
+        if (window.frame) {
+            XSelectInput(mDisplay, window.frame, NoEventMask);
+            mFrames.erase(window.frame);
+        }
         mInput->DestroyContext(window.ic);
         if (window.gc) XFreeGC(mDisplay, window.gc);
         window.shared.reset();
         XDestroyWindow(mDisplay, window.id);
+    }
+
+    // How the popups stand (the manager stacks the framed windows). Without a framed window of ours
+    // to keep clear, in the program's order on top of everything. Framed windows kept clear are the
+    // topmost ones (dialogs and boxes, which the manager keeps above other programs' windows) and,
+    // while one of ours is active (or another program's window made transient for one of ours, a
+    // chooser, has the focus), the highest owner of the active window that the manager shows. Then the
+    // popups of those windows stay on top, and the others (figures, bubbles, the chat box) stand
+    // directly below the lowest of their frames: they cover neither them nor what they own, and
+    // still cover other programs' windows below.
+    struct Stacking {
+        std::vector<::Window> above;
+        ::Window anchor = 0;
+        std::vector<::Window> below;
+        bool operator==(const Stacking&) const = default;
+    };
+
+    Stacking PlanLocked(const std::vector<detail::StackEntry>& order, HWND active, bool again) {
+        std::map<HWND, const detail::StackEntry*> entries;
+        for (const detail::StackEntry& entry : order) entries[entry.hwnd] = &entry;
+        const auto framed = [&](HWND hwnd) {
+            auto found = mWindows.find(hwnd);
+            return found != mWindows.end() && found->second.managed && found->second.mapped ? &found->second : nullptr;
+        };
+        const auto ownerOf = [&](HWND hwnd) {
+            auto entry = entries.find(hwnd);
+            return entry == entries.end() ? nullptr : entry->second->owner;
+        };
+        if (!active) active = mOutsideOwner;
+        std::set<HWND> family;         // popups owned by these stay on top
+        std::vector<::Window> clear;   // the frames kept clear
+        const auto keepClear = [&](const XWindow& window) { clear.push_back(window.frame ? window.frame : window.id); };
+        if (active && entries.count(active)) {
+            family.insert(active);
+            std::vector<HWND> chain;
+            const XWindow* highest = nullptr;
+            for (HWND w = active; w && chain.size() < entries.size(); w = ownerOf(w)) {
+                chain.push_back(w);
+                if (const XWindow* window = framed(w)) {
+                    highest = window;
+                    family.insert(chain.begin(), chain.end());
+                }
+            }
+            if (highest) keepClear(*highest);
+        }
+        for (const detail::StackEntry& entry : order) {
+            if (const XWindow* window = entry.topmost ? framed(entry.hwnd) : nullptr) {
+                family.insert(entry.hwnd);
+                keepClear(*window);
+            }
+        }
+        Stacking plan;
+        plan.anchor = LowestLocked(std::move(clear), again);
+        for (const detail::StackEntry& entry : order) {
+            auto found = mWindows.find(entry.hwnd);
+            if (found == mWindows.end() || found->second.managed) continue;
+            bool withFamily = !plan.anchor;
+            size_t steps = 0;
+            for (HWND w = entry.hwnd; w && !withFamily && steps++ < entries.size(); w = ownerOf(w))
+                withFamily = family.count(w) != 0;
+            (withFamily ? plan.above : plan.below).push_back(found->second.id);
+        }
+        return plan;
+    }
+
+    // The lowest on the screen of the frames; asked of the server only when the frames or (`again`)
+    // their order changed. 0 for none. Under mMutex.
+    ::Window LowestLocked(std::vector<::Window> frames, bool again) {
+        std::sort(frames.begin(), frames.end());
+        frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+        if (frames.size() <= 1) {
+            mClear = frames;
+            return mLowest = frames.empty() ? 0 : frames[0];
+        }
+        if (frames == mClear && !again) return mLowest;
+        mClear = frames;
+        mLowest = frames[0];
+        ::Window rootReturn = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &rootReturn, &parent, &children, &count) && children) {
+            for (unsigned int i = 0; i < count; ++i) {  // bottom first
+                if (std::binary_search(frames.begin(), frames.end(), children[i])) {
+                    mLowest = children[i];
+                    break;
+                }
+            }
+        }
+        if (children) XFree(children);
+        return mLowest;
+    }
+
+    // Stacks the popups as planned when the plan changed (or `again`: the manager restacked a frame);
+    // true when requests were sent. Under mMutex.
+    bool StackLocked(const std::vector<detail::StackEntry>& order, HWND active, bool again) {
+        Stacking plan = PlanLocked(order, active, again);
+        if (plan == mStacking && !(again && plan.anchor)) return false;
+        if (!plan.above.empty()) {
+            XRaiseWindow(mDisplay, plan.above.front());
+            if (plan.above.size() > 1) XRestackWindows(mDisplay, plan.above.data(), static_cast<int>(plan.above.size()));
+        }
+        if (plan.anchor && !plan.below.empty()) {
+            std::vector<::Window> under{plan.anchor};
+            under.insert(under.end(), plan.below.begin(), plan.below.end());
+            XRestackWindows(mDisplay, under.data(), static_cast<int>(under.size()));
+        }
+        mStacking = std::move(plan);
+        return true;
+    }
+
+    // The popups stacked anew after the active window, the focus or a frame changed.
+    void Restack(bool again) {
+        const std::vector<detail::StackEntry> order = detail::StackOrder();
+        const HWND active = GetActiveWindow();
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (StackLocked(order, active, again)) XFlush(mDisplay);
+    }
+
+    // The window of the manager's frame that holds `window` (a child of the root), or 0 when it
+    // stands on the root itself. Under mMutex.
+    ::Window FrameOf(::Window window) const {
+        const ::Window root = DefaultRootWindow(mDisplay);
+        ::Window frame = 0;
+        for (int depth = 0; depth < 16 && window && window != root; ++depth) {
+            ::Window rootReturn = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(mDisplay, window, &rootReturn, &parent, &children, &count)) return 0;
+            if (children) XFree(children);
+            if (parent == root) return frame ? window : 0;
+            frame = window = parent;
+        }
+        return 0;
+    }
+
+    // A topmost framed window stays above other programs' windows (_NET_WM_STATE_ABOVE): asked of
+    // the manager for a shown window, set beforehand for one still to be shown. Under mMutex.
+    void KeepAbove(XWindow& window, bool above) {
+        if (above == window.above) return;
+        window.above = above;
+        if (window.mapped || window.iconic) {
+            XEvent message{};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = window.id;
+            message.xclient.message_type = mNetWmState;
+            message.xclient.format = 32;
+            message.xclient.data.l[0] = above ? kNetWmStateAdd : kNetWmStateRemove;
+            message.xclient.data.l[1] = static_cast<long>(mStateAbove);
+            message.xclient.data.l[3] = 1;  // a normal program
+            XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                       &message);
+            return;
+        }
+        std::vector<long> states = PropertyValues(window.id, mNetWmState, 32, XA_ATOM);
+        std::erase(states, static_cast<long>(mStateAbove));
+        if (above) states.push_back(static_cast<long>(mStateAbove));
+        XChangeProperty(mDisplay, window.id, mNetWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+
+    // The window of ours that another program's window is transient for (a chooser), else null.
+    // Under mMutex.
+    HWND OwnerOfOutside(::Window window) const {
+        ::Window owner = 0;
+        if (window == None || window == PointerRoot || mHandles.count(window) ||
+            !XGetTransientForHint(mDisplay, window, &owner))
+            return nullptr;
+        auto handle = mHandles.find(owner);
+        return handle == mHandles.end() ? nullptr : handle->second;
+    }
+
+    // The manager made another window the active one. Under mMutex.
+    void ManagerActivated() {
+        const std::vector<long> active = PropertyValues(DefaultRootWindow(mDisplay), mNetActiveWindow, 1, XA_WINDOW);
+        mOutsideOwner = active.empty() ? nullptr : OwnerOfOutside(static_cast<::Window>(active[0]));
+    }
+
+    // The manager framed a window of ours or let it go: its frame's restacks are heard. Under mMutex.
+    void Reparented(const XReparentEvent& reparent) {
+        auto handle = mHandles.find(reparent.window);
+        if (handle == mHandles.end()) return;
+        XWindow& window = mWindows[handle->second];
+        if (window.frame) mFrames.erase(window.frame);
+        window.frame = reparent.parent == DefaultRootWindow(mDisplay) ? 0 : FrameOf(reparent.window);
+        if (!window.frame) return;
+        mFrames[window.frame] = handle->second;
+        XSelectInput(mDisplay, window.frame, StructureNotifyMask);
     }
 
     // The window's shared picture, at least of its size; null where the server takes pictures over the
@@ -1042,17 +1261,17 @@ private:
         SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    // Up to `most` CARDINALs of a root window property; empty when it is missing or of another kind.
-    // The caller holds the lock.
-    std::vector<long> RootCardinals(::Window root, Atom property, long most) const {
+    // Up to `most` values of a window's property of the kind (CARDINALs unless told); empty when it is
+    // missing or of another kind. The caller holds the lock.
+    std::vector<long> PropertyValues(::Window window, Atom property, long most, Atom kind = XA_CARDINAL) const {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<long> values;
-        if (XGetWindowProperty(mDisplay, root, property, 0, most, False, XA_CARDINAL, &type, &format, &count, &after,
+        if (XGetWindowProperty(mDisplay, window, property, 0, most, False, kind, &type, &format, &count, &after,
                                &data) == Success &&
-            data && type == XA_CARDINAL && format == 32) {
+            data && type == kind && format == 32) {
             const long* longs = reinterpret_cast<const long*>(data);
             values.assign(longs, longs + count);
         }
@@ -1099,9 +1318,11 @@ private:
             int revert = 0;
             XGetInputFocus(mDisplay, &focus, &revert);
             if (mHandles.count(focus)) return;
+            mOutsideOwner = OwnerOfOutside(focus);
         }
         if (GetActiveWindow()) SetActiveWindow(nullptr);
         if (GetFocus()) SetFocus(nullptr);
+        Restack(false);
     }
 
     // An exposed area joins its window's; an area that a picture put after it covers is already
@@ -1187,11 +1408,17 @@ private:
     Atom mWmState = 0;
     Atom mNetWmState = 0;
     Atom mDemandsAttention = 0;
+    Atom mStateAbove = 0;
     Atom mNetWmName = 0;
     Atom mUtf8String = 0;
     Atom mNetWorkArea = 0;
     Atom mNetCurrentDesktop = 0;
-    std::vector<::Window> mStack;  // the popups' order as last sent, top first
+    Atom mNetActiveWindow = 0;
+    Stacking mStacking;  // the popups' order as last sent
+    std::vector<::Window> mClear;  // the frames kept clear of the popups when last stacked, and the lowest
+    ::Window mLowest = 0;
+    HWND mOutsideOwner = nullptr;  // ours, that the focused window of another program is transient for
+    std::map<::Window, HWND> mFrames;  // the manager's frames round our windows
     Atom mCompositor = 0;  // owned while a compositing manager runs
     bool mComposited = false;
     std::chrono::steady_clock::time_point mCompositorAsked{};

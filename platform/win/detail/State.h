@@ -178,6 +178,14 @@ void NotifyPresent(HWND topLevel, const RECT& dirty);
 uint8_t AlphaAtLocked(const Window& window, POINT point);
 bool InRegionLocked(const Window& window, POINT point);
 
+// A top-level window's place in the z-order as the display backends stack it.
+struct StackEntry {
+    HWND hwnd = nullptr;
+    HWND owner = nullptr;
+    bool topmost = false;
+};
+std::vector<StackEntry> StackOrder();  // top of the z-order first (Window.cpp)
+
 // Removes the windows of an ended thread and their children, without messages (ThreadEnd.cpp).
 void ForgetThreadWindows(DWORD threadId);
 
