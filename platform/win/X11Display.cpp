@@ -148,6 +148,17 @@ std::atomic<bool> gConnectionLost{false};
 
 int ConnectionBroken(::Display* display) { EndOnBrokenConnection(display ? DisplayString(display) : "?"); }
 
+// The X server's time of the member's last press of a key or button in a window of the program (any
+// of its connections); 0 before the first.
+std::atomic<unsigned long> gUserTime{0};
+
+// A focus asked for at the member's last input: the server refuses it when another window took the
+// focus since (the member went on in another program).
+Time FocusTime() {
+    const unsigned long time = gUserTime;
+    return time ? time : 1;
+}
+
 std::atomic<bool> gSharingFailed{false};
 int NoteSharingError(::Display*, XErrorEvent*) {
     gSharingFailed = true;
@@ -379,6 +390,7 @@ public:
         mNetWmState = XInternAtom(display, "_NET_WM_STATE", False);
         mDemandsAttention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
         mStateAbove = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+        mNetWmUserTime = XInternAtom(display, "_NET_WM_USER_TIME", False);
         mNetWmName = XInternAtom(display, "_NET_WM_NAME", False);
         mUtf8String = XInternAtom(display, "UTF8_STRING", False);
         mNetWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
@@ -386,6 +398,7 @@ public:
         mNetActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);  // the manager's active window
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
+        mWmSelection = XInternAtom(display, ("WM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
         mSharing = XShmQueryExtension(display);
@@ -566,12 +579,20 @@ public:
             } else if (visible && iconic && window.managed) {
                 if (!window.iconic) XIconifyWindow(mDisplay, window.id, DefaultScreen(mDisplay));
             } else if (visible && !iconic) {
+                if (!window.mapped && window.managed) {
+                    // The manager focuses a framed window shown activated after the member's last input
+                    // in the program, not one shown without activation or before any input (EWMH's
+                    // user time, 0: never).
+                    const long time = active ? static_cast<long>(gUserTime) : 0;
+                    XChangeProperty(mDisplay, window.id, mNetWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&time), 1);
+                }
                 if (!window.mapped) XMapWindow(mDisplay, window.id);
                 repaint = repaint || !window.mapped;
                 // Activated while still hidden (shown and activated at once): it takes the focus
                 // now that it can, so a focus going to another client later reaches us.
                 if (active && !window.managed && !window.mapped)
-                    XSetInputFocus(mDisplay, window.id, RevertToParent, CurrentTime);
+                    XSetInputFocus(mDisplay, window.id, RevertToParent, FocusTime());
             } else if (window.mapped || window.iconic) {
                 XUnmapWindow(mDisplay, window.id);
                 window.above = false;  // the manager forgets a withdrawn window's state
@@ -718,11 +739,27 @@ public:
             std::lock_guard<std::mutex> lock(mMutex);
             mOutsideOwner = nullptr;
             auto found = mWindows.find(hwnd);
-            if (takesFocus && found != mWindows.end() && !found->second.managed && found->second.mapped) {
+            if (takesFocus && found != mWindows.end() && found->second.mapped) {
                 ::Window focus = 0;
                 int revert = 0;
                 XGetInputFocus(mDisplay, &focus, &revert);
-                if (focus != found->second.id) XSetInputFocus(mDisplay, found->second.id, RevertToParent, CurrentTime);
+                if (focus == found->second.id) {
+                    // has it
+                } else if (!found->second.managed) {
+                    XSetInputFocus(mDisplay, found->second.id, RevertToParent, FocusTime());
+                } else if (gUserTime) {
+                    // The manager activates a framed window when the member's last input in the
+                    // program came after the focused window's.
+                    XEvent message{};
+                    message.xclient.type = ClientMessage;
+                    message.xclient.window = found->second.id;
+                    message.xclient.message_type = mNetActiveWindow;
+                    message.xclient.format = 32;
+                    message.xclient.data.l[0] = 1;  // a normal program
+                    message.xclient.data.l[1] = static_cast<long>(gUserTime);
+                    XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False,
+                               SubstructureRedirectMask | SubstructureNotifyMask, &message);
+                }
             }
         }
         Restack(false);
@@ -1000,6 +1037,8 @@ private:
             auto entry = entries.find(hwnd);
             return entry == entries.end() ? nullptr : entry->second->owner;
         };
+        // With a manager, our active window counts while the focus is in the program.
+        if (!mFocusInside && ManagerRuns()) active = nullptr;
         if (!active) active = mOutsideOwner;
         std::set<HWND> family;         // popups owned by these stay on top
         std::vector<::Window> clear;   // the frames kept clear
@@ -1227,6 +1266,16 @@ private:
         return mComposited;
     }
 
+    // Whether a window manager runs; asked again at most once a second. Under mMutex.
+    bool ManagerRuns() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - mManagerAsked >= std::chrono::seconds(1)) {
+            mManaged = XGetSelectionOwner(mDisplay, mWmSelection) != None;
+            mManagerAsked = now;
+        }
+        return mManaged;
+    }
+
     // An ARGB cursor of a program picture; 0 when the server has none.
     Cursor ArgbCursor(const Picture& picture) {
         if (picture.size.cx <= 0 || picture.size.cy <= 0) return 0;
@@ -1319,6 +1368,7 @@ private:
             XGetInputFocus(mDisplay, &focus, &revert);
             if (mHandles.count(focus)) return;
             mOutsideOwner = OwnerOfOutside(focus);
+            mFocusInside = false;
         }
         if (GetActiveWindow()) SetActiveWindow(nullptr);
         if (GetFocus()) SetFocus(nullptr);
@@ -1357,6 +1407,7 @@ private:
             case ButtonPress:
             case ButtonRelease: {
                 bool down = event.type == ButtonPress;
+                if (down) NoteUserInput(event.xbutton.time);
                 InjectMouseMove(POINT{event.xbutton.x_root, event.xbutton.y_root});
                 unsigned int button = event.xbutton.button;
                 if (button == Button4 || button == Button5) {
@@ -1371,6 +1422,7 @@ private:
             }
             case KeyPress:
             case KeyRelease:
+                if (event.type == KeyPress) NoteUserInput(event.xkey.time);
                 Key(event.xkey);
                 break;
             case ClientMessage:
@@ -1385,7 +1437,11 @@ private:
                 FocusContext(event.xfocus.window, true);
                 if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer) {
                     HWND hwnd = HandleOf(event.xfocus.window);
-                    if (hwnd && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+                    if (hwnd) {
+                        const bool inside = mFocusInside.exchange(true);
+                        if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+                        else if (!inside) Restack(false);
+                    }
                 }
                 break;
             case FocusOut:
@@ -1409,6 +1465,7 @@ private:
     Atom mNetWmState = 0;
     Atom mDemandsAttention = 0;
     Atom mStateAbove = 0;
+    Atom mNetWmUserTime = 0;
     Atom mNetWmName = 0;
     Atom mUtf8String = 0;
     Atom mNetWorkArea = 0;
@@ -1418,6 +1475,10 @@ private:
     std::vector<::Window> mClear;  // the frames kept clear of the popups when last stacked, and the lowest
     ::Window mLowest = 0;
     HWND mOutsideOwner = nullptr;  // ours, that the focused window of another program is transient for
+    std::atomic<bool> mFocusInside{false};  // the focus is in one of our windows
+    Atom mWmSelection = 0;  // owned while a window manager runs
+    bool mManaged = false;
+    std::chrono::steady_clock::time_point mManagerAsked{};
     std::map<::Window, HWND> mFrames;  // the manager's frames round our windows
     Atom mCompositor = 0;  // owned while a compositing manager runs
     bool mComposited = false;
@@ -1443,6 +1504,14 @@ void SetDisplayLostNotice(DisplayLostNotice notice) {
 }
 
 void WatchX11Connections() { XSetIOErrorHandler(&ConnectionBroken); }
+
+void NoteUserInput(unsigned long serverTime) {
+    // Server times wrap after 49 days: a time counts as later when less than half the range ahead.
+    unsigned long last = gUserTime;
+    while ((last == 0 || static_cast<uint32_t>(serverTime - last) < 0x80000000u) &&
+           !gUserTime.compare_exchange_weak(last, serverTime)) {
+    }
+}
 
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName) {
     static const bool threadsReady = XInitThreads() != 0;
