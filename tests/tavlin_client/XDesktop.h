@@ -90,6 +90,15 @@ public:
     // A plain window of the test's own, another X client than the program, mapped at the rectangle.
     ::Window MakeWindow(const win::RECT& rect, unsigned long colour);
 
+    // Starts a window manager (openbox) on the desktop and waits for it; empty when it runs, else why not.
+    std::string RunWindowManager();
+    // The program's window inside a window manager's frame (the one with WM_STATE), else the window.
+    ::Window ClientIn(::Window window);
+    // The child of the root that holds the window (its frame when managed).
+    ::Window TopOf(::Window window);
+    // The children of the root, bottom first.
+    std::vector<::Window> Stack();
+
     // Kills the X server, as a crash would (the test's own connection closed first); the desktop is
     // of no further use.
     void KillServer();
@@ -99,6 +108,7 @@ public:
 
 private:
     Xvfb mServer;
+    pid_t mManager = -1;
     std::string mProblem;
     ::Display* mDisplay = nullptr;
     ::Window mPanel = 0;
