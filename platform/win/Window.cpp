@@ -390,7 +390,10 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
                 std::copy_n(window->surface.begin() + static_cast<std::ptrdiff_t>(row) * oldRect.Width(), w,
                             resized.begin() + static_cast<std::ptrdiff_t>(row) * newRect.Width());
             window->surface.swap(resized);
-            if (window->layered.pushed) window->layered = LayeredState{};
+            if (window->layered.pushed) {
+                window->layered = LayeredState{};
+                window->layered.resized = true;
+            }
         }
         if (!(flags & SWP_NOZORDER)) RestackLocked(state, *window, insertAfter);
         parent = window->parent;

@@ -4,12 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <map>
-#include <set>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -549,7 +551,9 @@ public:
             window.hasRegion = hasRegion;
             window.region = std::move(region);
             const unsigned long before = NextRequest(mDisplay);
-            const bool moved = !(window.rect == rect);
+            // A layered popup takes a new size with its picture of that size (and its outline), in one go.
+            const bool resized = rect.Width() != window.rect.Width() || rect.Height() != window.rect.Height();
+            const bool moved = !(window.rect == rect) && !(layered && !window.managed && resized);
             if (moved) {
                 XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
                                   std::max(rect.Height(), 1));
@@ -637,22 +641,30 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return false;
-        // The outline first: pixels put outside the old outline are lost. A new outline of bands takes
-        // only pixels whose alpha changed, so the changed area holds it; any other takes the whole picture.
-        if (!found->second.managed && Shape(found->second, image, layered) == Outline::Whole)
-            area = RECT{0, 0, width, height};
         XWindow& window = found->second;
+        // The server may still be reading the last picture put from the shared memory (its completion
+        // tells): what came is read first (unless events wait in the queue), and only then is the server
+        // waited for; before any request of this picture, so that its size, outline and pixels come at once.
+        SharedImage* shared = SharedFor(window, width, height);
+        if (shared && LastKnownRequestProcessed(mDisplay) < window.sharedSerial) {
+            XEventsQueued(mDisplay, QueuedAfterReading);
+            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
+        }
+        if (!window.managed && !(window.rect == image.screenRect)) {  // a layered popup's new size
+            const RECT& rect = image.screenRect;
+            XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(width, 1), std::max(height, 1));
+            window.rect = rect;
+            area = RECT{0, 0, width, height};
+        }
+        // The outline before the pixels: pixels put outside the old outline are lost. A new outline of
+        // bands takes only pixels whose alpha changed, so the changed area holds it; any other takes the
+        // whole picture.
+        if (!window.managed && Shape(window, image, layered) == Outline::Whole) area = RECT{0, 0, width, height};
         if (!window.gc) window.gc = XCreateGC(mDisplay, window.id, 0, nullptr);
         window.putArea = area;
         const auto areaWidth = static_cast<unsigned>(area.Width());
         const auto areaHeight = static_cast<unsigned>(area.Height());
-        if (SharedImage* shared = SharedFor(window, width, height)) {
-            // The server may still be reading the last picture put from it (its completion tells): what
-            // came is read first (unless events wait in the queue), and only then is the server waited for.
-            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) {
-                XEventsQueued(mDisplay, QueuedAfterReading);
-                if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
-            }
+        if (shared) {
             window.putSerial = window.sharedSerial = NextRequest(mDisplay);
             XImage* target = shared->Image();
             for (int32_t y = area.top; y < area.bottom; ++y)
@@ -1517,6 +1529,16 @@ std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName)
     static const bool threadsReady = XInitThreads() != 0;
     if (!threadsReady) return nullptr;
     WatchX11Connections();
+    // A launcher's startup notification carries the time of the member's launch: the program's
+    // first windows may take the focus unless the member went on in another program since.
+    if (const char* startup = std::getenv("DESKTOP_STARTUP_ID")) {
+        const std::string id = startup;
+        if (const size_t at = id.rfind("_TIME"); at != std::string::npos) {
+            unsigned long time = 0;
+            const char* digits = id.c_str() + at + 5;
+            if (std::from_chars(digits, id.c_str() + id.size(), time).ptr != digits) NoteUserInput(time);
+        }
+    }
     ::Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display) return nullptr;
     return std::make_unique<X11Backend>(display);

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sys/Process.h"
@@ -12,10 +14,12 @@
 #include "tests/tavlin_client/TestHome.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
 #include "tests/platform/web/webkit/ScreenCapture.h"
 #include "tests/tavlin_client/XDesktop.h"
-
-#include <X11/Xutil.h>
 
 namespace tavlin::test {
 namespace {
@@ -27,6 +31,15 @@ constexpr win::POINT kAcceptButton{183, 114};      // the invitation's "好啊"
 constexpr win::POINT kRevertButton{545, 218};      // the studio's revert button: it asks in a box
 constexpr win::POINT kStudioBlank{60, 400};        // a place of the studio that does nothing
 constexpr win::RECT kPageButtons{140, 500, 505, 526};  // the studio's page buttons
+constexpr win::POINT kHatItem{436, 83};            // the backpack's hat: a click takes it off or puts it on
+constexpr win::POINT kSaveOutfit{707, 218};        // "保存换装"
+
+// What one look at the screen found of the figures.
+struct FigureLook {
+    int figures = 0;
+    int emptyOutlines = 0;
+    double blackest = 0;  // the largest share of black pixels inside a figure's outline
+};
 
 // The demo on an X desktop with a window manager (openbox) and a tray, as a member has it: the
 // member's windows and the desktop figures, bubbles and chat box of the program.
@@ -128,6 +141,63 @@ protected:
         return static_cast<double>(covered) / (area.Width() * area.Height());
     }
 
+    // The figures' windows of the connection that made `ours` (shown popups of a figure's height) as
+    // the screen shows them, looked at while the server does nothing else: the share of black pixels
+    // inside each one's outline (its bounding shape), and the outlines that are empty.
+    FigureLook LookAtFigures(::Window ours) {
+        ::Display* display = mDesk.Display();
+        const ::Window root = DefaultRootWindow(display);
+        FigureLook look;
+        XGrabServer(display);
+        const std::vector<::Window> windows = DesktopWindows(ours);
+        XWindowAttributes screen{};
+        XGetWindowAttributes(display, root, &screen);
+        XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(screen.width),
+                                  static_cast<unsigned>(screen.height), AllPlanes, ZPixmap);
+        for (const ::Window window : windows) {
+            const win::RECT place = mDesk.Place(window);
+            if (place.Height() < 100 || place.right <= 0 || place.bottom <= 0) continue;
+            ++look.figures;
+            int count = 0, ordering = 0;
+            XRectangle* outline = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+            int inside = 0, black = 0;
+            for (int i = 0; i < count && image; ++i) {
+                for (int y = outline[i].y; y < outline[i].y + outline[i].height; ++y) {
+                    for (int x = outline[i].x; x < outline[i].x + outline[i].width; ++x) {
+                        const int sx = place.left + x, sy = place.top + y;
+                        if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
+                        ++inside;
+                        black += (XGetPixel(image, sx, sy) & 0xF8F8F8) == 0;
+                    }
+                }
+            }
+            if (outline) XFree(outline);
+            if (inside == 0) ++look.emptyOutlines;
+            else look.blackest = std::max(look.blackest, static_cast<double>(black) / inside);
+        }
+        XUngrabServer(display);
+        XSync(display, 0);
+        if (image) XDestroyImage(image);
+        return look;
+    }
+
+    // 100 looks 30 ms apart: no figure black in more than a fifth of its outline, no empty outline.
+    void WatchTheFigures(::Window ours, const std::string& when) {
+        int black = 0, empty = 0, figures = 0;
+        double blackest = 0;
+        for (int i = 0; i < 100; ++i) {
+            const FigureLook look = LookAtFigures(ours);
+            figures = std::max(figures, look.figures);
+            black += look.blackest > 0.2;
+            empty += look.emptyOutlines > 0;
+            blackest = std::max(blackest, look.blackest);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        EXPECT_GE(figures, 1) << when;
+        EXPECT_EQ(black, 0) << when << ": looks with a black figure (at most " << blackest * 100 << " % black)";
+        EXPECT_EQ(empty, 0) << when << ": looks with an empty outline";
+    }
+
     std::vector<uint32_t> Pixels(web::Screen& screen, const win::RECT& area) {
         screen.Capture();
         std::vector<uint32_t> pixels;
@@ -168,13 +238,16 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     };
     web::Screen screen(mDesk.Name());
     ASSERT_TRUE(screen.Open());
+    bool bubble = false, chatBox = false;  // the chat box hides after a while unused
     const bool chatting = WaitUntil(120, [&] {
-        return count(40, 100, 400) >= 5 && count(50, 30, 99) >= 1 && count(300, 60, 200) >= 1;
+        bubble = bubble || count(50, 30, 99) >= 1;
+        chatBox = chatBox || count(300, 60, 200) >= 1;
+        return count(40, 100, 400) >= 5 && bubble && chatBox;
     });
     screen.Capture();
     screen.WritePng(PicturePath("x11_stacking_chat.png"));
-    ASSERT_TRUE(chatting) << "figures " << count(40, 100, 400) << ", bubbles " << count(50, 30, 99) << ", chat box "
-                          << count(300, 60, 200) << "\n" << Output();
+    ASSERT_TRUE(chatting) << "figures " << count(40, 100, 400) << ", bubble " << bubble << ", chat box " << chatBox
+                          << "\n" << Output();
 
     // The studio opened by the member, placed where no desktop window reaches its page buttons.
     ASSERT_TRUE(ClickAt(master, kBagButton));
@@ -285,6 +358,41 @@ TEST_F(StackingOnXvfbTest, TheMasterWindowTakesNoFocusFromAnotherProgramButTheSt
     const ::Window studio = WaitFor(kStudioWidth);
     ASSERT_NE(studio, 0u) << Output();
     EXPECT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio opened by a click has no focus";
+}
+
+}  // namespace
+}  // namespace tavlin::test
+
+namespace tavlin::test {
+namespace {
+
+// The figures never show black or empty: while they idle, and while the own figure is dressed anew
+// after an outfit save.
+TEST_F(StackingOnXvfbTest, FiguresShowNeitherBlackNorEmptyWhileIdleAndAfterAnOutfitSave) {
+    const ::Window other = mDesk.MakeWindow(win::RECT{0, 740, 20, 760}, 0x4080C0);
+    StartDemo();
+    ASSERT_NE(mDesk.Dock(), 0u) << Output();
+    const ::Window master = WaitFor(kMasterWidth);
+    ASSERT_NE(master, 0u) << Output();
+    ASSERT_TRUE(WaitUntil(120, [&] { return LookAtFigures(master).figures >= 3; })) << Output();
+    WatchTheFigures(master, "idle");
+
+    ASSERT_TRUE(ClickAt(master, kBagButton));
+    const ::Window studio = WaitFor(kStudioWidth);
+    ASSERT_NE(studio, 0u) << Output();
+    std::vector<uint32_t> last;
+    ASSERT_TRUE(WaitUntil(60, [&] {  // the backpack is shown
+        web::Screen screen(mDesk.Name());
+        if (!screen.Open()) return false;
+        const std::vector<uint32_t> now = Pixels(screen, mDesk.Place(studio));
+        const bool same = Settled(now, last);
+        last = now;
+        return same;
+    }));
+    ASSERT_TRUE(ClickAt(studio, kHatItem));
+    ASSERT_TRUE(ClickAt(studio, kSaveOutfit));
+    ASSERT_TRUE(mDesk.Xdotool({"windowactivate", std::to_string(other)}));  // the figures in front again
+    WatchTheFigures(master, "after the outfit save");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace win::detail {
 
 struct LayeredState {
     bool pushed = false;               // UpdateLayeredWindow gave pixels
+    bool resized = false;              // a resize dropped the pushed pixels; the next push brings the new size's
     std::vector<uint32_t> pixels;      // premultiplied BGRA of the window's size
     uint8_t constantAlpha = 255;
     bool perPixelAlpha = true;
