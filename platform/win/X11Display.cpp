@@ -154,13 +154,6 @@ int ConnectionBroken(::Display* display) { EndOnBrokenConnection(display ? Displ
 // of its connections); 0 before the first.
 std::atomic<unsigned long> gUserTime{0};
 
-// A focus asked for at the member's last input: the server refuses it when another window took the
-// focus since (the member went on in another program).
-Time FocusTime() {
-    const unsigned long time = gUserTime;
-    return time ? time : 1;
-}
-
 std::atomic<bool> gSharingFailed{false};
 int NoteSharingError(::Display*, XErrorEvent*) {
     gSharingFailed = true;
@@ -595,8 +588,7 @@ public:
                 repaint = repaint || !window.mapped;
                 // Activated while still hidden (shown and activated at once): it takes the focus
                 // now that it can, so a focus going to another client later reaches us.
-                if (active && !window.managed && !window.mapped)
-                    XSetInputFocus(mDisplay, window.id, RevertToParent, FocusTime());
+                if (active && !window.managed && !window.mapped) TakeFocus(window.id);
             } else if (window.mapped || window.iconic) {
                 XUnmapWindow(mDisplay, window.id);
                 window.above = false;  // the manager forgets a withdrawn window's state
@@ -758,7 +750,7 @@ public:
                 if (focus == found->second.id) {
                     // has it
                 } else if (!found->second.managed) {
-                    XSetInputFocus(mDisplay, found->second.id, RevertToParent, FocusTime());
+                    TakeFocus(found->second.id);
                 } else if (gUserTime) {
                     // The manager activates a framed window when the member's last input in the
                     // program came after the focused window's.
@@ -1156,6 +1148,21 @@ private:
             frame = window = parent;
         }
         return 0;
+    }
+
+    // A popup takes the focus as of the member's last input in the program: the server refuses it when
+    // another window took the focus since (the member went on in another program). Before any input
+    // it takes the focus only from no other program. Under mMutex.
+    void TakeFocus(::Window window) {
+        if (const unsigned long time = gUserTime) {
+            XSetInputFocus(mDisplay, window, RevertToParent, time);
+            return;
+        }
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(mDisplay, &focus, &revert);
+        if (focus == None || focus == PointerRoot || mHandles.count(focus))
+            XSetInputFocus(mDisplay, window, RevertToParent, CurrentTime);
     }
 
     // A topmost framed window stays above other programs' windows (_NET_WM_STATE_ABOVE): asked of
