@@ -1536,6 +1536,7 @@ std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName)
     static const bool threadsReady = XInitThreads() != 0;
     if (!threadsReady) return nullptr;
     WatchX11Connections();
+    gUserTime = 0;  // times of another server mean nothing to this one
     // A launcher's startup notification carries the time of the member's launch: the program's
     // first windows may take the focus unless the member went on in another program since.
     if (const char* startup = std::getenv("DESKTOP_STARTUP_ID")) {
