@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -721,18 +722,7 @@ public:
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end() || !found->second.managed) return false;
         XUngrabPointer(mDisplay, CurrentTime);
-        XEvent move{};
-        move.xclient.type = ClientMessage;
-        move.xclient.window = found->second.id;
-        move.xclient.message_type = mMoveResize;
-        move.xclient.format = 32;
-        move.xclient.data.l[0] = screen.x;
-        move.xclient.data.l[1] = screen.y;
-        move.xclient.data.l[2] = kMoveResizeMove;
-        move.xclient.data.l[3] = Button1;
-        move.xclient.data.l[4] = 1;  // a normal program
-        XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &move);
+        AskManager(found->second.id, mMoveResize, {screen.x, screen.y, kMoveResizeMove, Button1, 1});  // 1: a program
         XFlush(mDisplay);
         return true;
     }
@@ -754,15 +744,7 @@ public:
                 } else if (gUserTime) {
                     // The manager activates a framed window when the member's last input in the
                     // program came after the focused window's.
-                    XEvent message{};
-                    message.xclient.type = ClientMessage;
-                    message.xclient.window = found->second.id;
-                    message.xclient.message_type = mNetActiveWindow;
-                    message.xclient.format = 32;
-                    message.xclient.data.l[0] = 1;  // a normal program
-                    message.xclient.data.l[1] = static_cast<long>(gUserTime);
-                    XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False,
-                               SubstructureRedirectMask | SubstructureNotifyMask, &message);
+                    AskManager(found->second.id, mNetActiveWindow, {1, static_cast<long>(gUserTime)});  // 1: a program
                 }
             }
         }
@@ -781,23 +763,7 @@ public:
         hints->flags = on ? (hints->flags | XUrgencyHint) : (hints->flags & ~XUrgencyHint);
         XSetWMHints(mDisplay, window.id, hints);
         XFree(hints);
-        if (window.managed && (window.mapped || window.iconic)) {
-            XEvent message{};
-            message.xclient.type = ClientMessage;
-            message.xclient.window = window.id;
-            message.xclient.message_type = mNetWmState;
-            message.xclient.format = 32;
-            message.xclient.data.l[0] = on ? kNetWmStateAdd : kNetWmStateRemove;
-            message.xclient.data.l[1] = static_cast<long>(mDemandsAttention);
-            message.xclient.data.l[3] = 1;  // a normal program
-            XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                       &message);
-        } else if (on) {
-            XChangeProperty(mDisplay, window.id, mNetWmState, XA_ATOM, 32, PropModeAppend,
-                            reinterpret_cast<const unsigned char*>(&mDemandsAttention), 1);
-        } else {
-            XDeleteProperty(mDisplay, window.id, mNetWmState);
-        }
+        SetState(window, mDemandsAttention, on);
         XFlush(mDisplay);
     }
 
@@ -1170,24 +1136,33 @@ private:
     void KeepAbove(XWindow& window, bool above) {
         if (above == window.above) return;
         window.above = above;
-        if (window.mapped || window.iconic) {
-            XEvent message{};
-            message.xclient.type = ClientMessage;
-            message.xclient.window = window.id;
-            message.xclient.message_type = mNetWmState;
-            message.xclient.format = 32;
-            message.xclient.data.l[0] = above ? kNetWmStateAdd : kNetWmStateRemove;
-            message.xclient.data.l[1] = static_cast<long>(mStateAbove);
-            message.xclient.data.l[3] = 1;  // a normal program
-            XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                       &message);
+        SetState(window, mStateAbove, above);
+    }
+
+    // Adds or removes an EWMH state of a window: asked of the manager while it manages the window,
+    // else in the property it reads when the window is shown. Under mMutex.
+    void SetState(const XWindow& window, Atom state, bool on) {
+        if (window.managed && (window.mapped || window.iconic)) {
+            AskManager(window.id, mNetWmState, {on ? kNetWmStateAdd : kNetWmStateRemove, static_cast<long>(state), 0, 1});
             return;
         }
         std::vector<long> states = PropertyValues(window.id, mNetWmState, 32, XA_ATOM);
-        std::erase(states, static_cast<long>(mStateAbove));
-        if (above) states.push_back(static_cast<long>(mStateAbove));
+        std::erase(states, static_cast<long>(state));
+        if (on) states.push_back(static_cast<long>(state));
         XChangeProperty(mDisplay, window.id, mNetWmState, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+
+    // A client message about a window to the window manager (EWMH: sent to the root). Under mMutex.
+    void AskManager(::Window window, Atom type, std::initializer_list<long> data) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window;
+        message.xclient.message_type = type;
+        message.xclient.format = 32;
+        std::copy(data.begin(), data.begin() + std::min<size_t>(data.size(), 5), message.xclient.data.l);
+        XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &message);
     }
 
     // The window of ours that another program's window is transient for (a chooser), else null.

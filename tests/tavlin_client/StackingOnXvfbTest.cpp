@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -58,15 +57,10 @@ protected:
     }
 
     void StartDemo() {
-        const std::filesystem::path client(TAVLIN_CLIENT_PROGRAM);
-        const std::string build = client.parent_path().parent_path().string();
-        const std::string script = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/scripts/demo";
         const std::string home = MakeProgramFolder("stacking-x11", "");
         mOutput = home + "/demo.out";
         mLog = home + "/client.log";
-        mDemo = sys::StartProcess({"setsid", "bash", "-c", "exec bash \"$0\" \"$1\" >\"$2\" 2>&1", script, build, mOutput},
-                                  {"DISPLAY=" + mDesk.Name(), "TAVLIN_DISPLAY=x11", "TAVLIN_HOME=" + home,
-                                   "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+        mDemo = mDesk.StartDemo(home, mOutput, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
         ASSERT_GT(mDemo, 0);
     }
 

@@ -3,6 +3,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -189,6 +192,15 @@ void XDesktop::KillServer() {
     if (mDisplay) XCloseDisplay(mDisplay);
     mDisplay = nullptr;
     mServer.Kill();
+}
+
+pid_t XDesktop::StartDemo(const std::string& home, const std::string& output, const std::vector<std::string>& moreEnv) {
+    const std::filesystem::path client(TAVLIN_CLIENT_PROGRAM);
+    const std::string build = client.parent_path().parent_path().string();
+    const std::string script = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/scripts/demo";
+    std::vector<std::string> env{"DISPLAY=" + Name(), "TAVLIN_DISPLAY=x11", "TAVLIN_HOME=" + home};
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    return sys::StartProcess({"setsid", "bash", "-c", "exec bash \"$0\" \"$1\" >\"$2\" 2>&1", script, build, output}, env);
 }
 
 bool XDesktop::Xdotool(const std::vector<std::string>& arguments) {

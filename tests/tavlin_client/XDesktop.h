@@ -103,6 +103,10 @@ public:
     // of no further use.
     void KillServer();
 
+    // Starts `./run demo`'s script on the client program's build in a session of its own on this
+    // display, with the program folder `home`, its output to `output`; the script's process or -1.
+    pid_t StartDemo(const std::string& home, const std::string& output, const std::vector<std::string>& moreEnv = {});
+
     // Runs xdotool on this display with the arguments; true when it succeeded.
     bool Xdotool(const std::vector<std::string>& arguments);
 
