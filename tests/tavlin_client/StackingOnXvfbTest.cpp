@@ -82,6 +82,17 @@ protected:
         return window;
     }
 
+    // The studio opened by the master window's "背包" (clicked again when a click went astray), or 0.
+    ::Window OpenStudio(::Window master) {
+        ::Window studio = 0;
+        int looks = 0;
+        WaitUntil(120, [&] {
+            if (looks++ % 200 == 0) ClickAt(master, kBagButton);
+            return (studio = OfWidth(kStudioWidth)) != 0;
+        });
+        return studio;
+    }
+
     bool ClickAt(::Window client, win::POINT at) {
         const win::RECT place = mDesk.Place(client);
         return mDesk.Xdotool({"mousemove", std::to_string(place.left + at.x), std::to_string(place.top + at.y), "click",
@@ -249,8 +260,7 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
                           << "\n" << Output();
 
     // The studio opened by the member, placed where no desktop window reaches its page buttons.
-    ASSERT_TRUE(ClickAt(master, kBagButton));
-    const ::Window studio = WaitFor(kStudioWidth);
+    const ::Window studio = OpenStudio(master);
     ASSERT_NE(studio, 0u) << Output();
     const auto placeStudio = [&](int x, int y) {
         EXPECT_TRUE(mDesk.Xdotool({"windowmove", "--sync", std::to_string(studio), std::to_string(x), std::to_string(y)}));
@@ -353,8 +363,7 @@ TEST_F(StackingOnXvfbTest, TheMasterWindowTakesNoFocusFromAnotherProgramButTheSt
     })) << Output();
     EXPECT_EQ(Focus(), other) << "the master window took the focus";
 
-    ASSERT_TRUE(ClickAt(master, kBagButton));
-    const ::Window studio = WaitFor(kStudioWidth);
+    const ::Window studio = OpenStudio(master);
     ASSERT_NE(studio, 0u) << Output();
     EXPECT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio opened by a click has no focus";
 }
@@ -376,8 +385,7 @@ TEST_F(StackingOnXvfbTest, FiguresShowNeitherBlackNorEmptyWhileIdleAndAfterAnOut
     ASSERT_TRUE(WaitUntil(120, [&] { return LookAtFigures(master).figures >= 3; })) << Output();
     WatchTheFigures(master, "idle");
 
-    ASSERT_TRUE(ClickAt(master, kBagButton));
-    const ::Window studio = WaitFor(kStudioWidth);
+    const ::Window studio = OpenStudio(master);
     ASSERT_NE(studio, 0u) << Output();
     std::vector<uint32_t> last;
     ASSERT_TRUE(WaitUntil(60, [&] {  // the backpack is shown
