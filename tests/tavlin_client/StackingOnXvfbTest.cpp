@@ -275,9 +275,10 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     win::RECT buttons = Shifted(kPageButtons, mDesk.Place(studio));
     ASSERT_LT(Covered(master, buttons), 0.01);
     std::vector<uint32_t> clear;
-    ASSERT_TRUE(WaitUntil(60, [&] {
+    ASSERT_TRUE(WaitUntil(60, [&] {  // painted there: the same twice, and not the black of a window still to paint
+        buttons = Shifted(kPageButtons, mDesk.Place(studio));
         std::vector<uint32_t> now = Pixels(screen, buttons);
-        const bool same = now == clear;
+        const bool same = now == clear && screen.Share(buttons, 0x000000, 8) < 0.1;
         clear = std::move(now);
         return same;
     }));
@@ -292,6 +293,7 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
         << above.size() << " desktop windows over the studio";
     size_t differ = 0;
     EXPECT_TRUE(WaitUntil(60, [&] {
+        buttons = Shifted(kPageButtons, mDesk.Place(studio));
         const std::vector<uint32_t> now = Pixels(screen, buttons);
         differ = 0;
         for (size_t i = 0; i < now.size(); ++i) differ += !Near(now[i], clear[i], 8);
