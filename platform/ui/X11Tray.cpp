@@ -264,6 +264,7 @@ private:
                     if (event.type == EnterNotify) ShowTip(found->second, event.xcrossing.x_root, event.xcrossing.y_root);
                     if (event.type == LeaveNotify) HideTip();
                     if (event.type != ButtonPress && event.type != ButtonRelease) continue;
+                    if (event.type == ButtonPress) win::NoteUserInput(event.xbutton.time);
                     HideTip();
                     if (UINT message = MouseMessage(found->second, event.xbutton)) {
                         clicks.emplace_back(found->second.state, message);

@@ -80,6 +80,9 @@ std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName)
 using DisplayLostNotice = std::function<void(const std::string& why)>;
 void SetDisplayLostNotice(DisplayLostNotice notice);
 void WatchX11Connections();
+// The member pressed a key or button at the X server's time in a window of another X connection of
+// the program (the tray's): windows the program shows activated after it may take the focus.
+void NoteUserInput(unsigned long serverTime);
 
 // The pictures of program icons and cursors (premultiplied BGRA, rows top-down) for backends that
 // show them; the window frame registers the source.

@@ -354,6 +354,7 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, 
             }
             dirty = sameLook ? changed : RECT{0, 0, newSize.cx, newSize.cy};
             layered.pushed = true;
+            layered.resized = false;
         } else if (!layered.pushed) {
             return false;
         } else if (sameLook) {
@@ -420,7 +421,7 @@ bool GetWindowImage(HWND hwnd, WindowImage* image) {
     int32_t height = window->rect.Height();
     const size_t count = static_cast<size_t>(width) * height;
     const LayeredState& layered = window->layered;
-    image->awaited = layered.pushed && layered.pixels.size() != count;
+    image->awaited = (layered.pushed && layered.pixels.size() != count) || layered.resized;
     if (!image->awaited && (window->exStyle & WS_EX_LAYERED) && layered.pushed && !window->hasRegion) {
         // The pushed pixels row by row, as AppearanceAt gives each.
         const bool plain = !layered.colorKeyOn && layered.perPixelAlpha && layered.constantAlpha == 255;

@@ -390,7 +390,10 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
                 std::copy_n(window->surface.begin() + static_cast<std::ptrdiff_t>(row) * oldRect.Width(), w,
                             resized.begin() + static_cast<std::ptrdiff_t>(row) * newRect.Width());
             window->surface.swap(resized);
-            if (window->layered.pushed) window->layered = LayeredState{};
+            if (window->layered.pushed) {
+                window->layered = LayeredState{};
+                window->layered.resized = true;
+            }
         }
         if (!(flags & SWP_NOZORDER)) RestackLocked(state, *window, insertAfter);
         parent = window->parent;
@@ -589,6 +592,17 @@ std::vector<HWND> GetTopLevelWindows() {
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     return state.topLevels;
+}
+
+std::vector<detail::StackEntry> detail::StackOrder() {
+    State& state = GetState();
+    std::vector<StackEntry> order;
+    std::lock_guard<std::mutex> lock(state.mutex);
+    order.reserve(state.topLevels.size());
+    for (HWND top : state.topLevels)
+        if (const Window* w = Find(state, top))
+            order.push_back(StackEntry{top, w->owner, (w->exStyle & WS_EX_TOPMOST) != 0});
+    return order;
 }
 
 }  // namespace win

@@ -4,16 +4,21 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/win/Display.h"
+#include "platform/win/detail/State.h"
 #include "platform/win/detail/X11Embedder.h"
 #include "platform/win/detail/X11InputMethod.h"
 #include "platform/win/detail/X11KeyMapWatch.h"
@@ -145,6 +150,10 @@ std::atomic<bool> gConnectionLost{false};
 }
 
 int ConnectionBroken(::Display* display) { EndOnBrokenConnection(display ? DisplayString(display) : "?"); }
+
+// The X server's time of the member's last press of a key or button in a window of the program (any
+// of its connections); 0 before the first.
+std::atomic<unsigned long> gUserTime{0};
 
 std::atomic<bool> gSharingFailed{false};
 int NoteSharingError(::Display*, XErrorEvent*) {
@@ -376,11 +385,16 @@ public:
         mWmState = XInternAtom(display, "WM_STATE", False);
         mNetWmState = XInternAtom(display, "_NET_WM_STATE", False);
         mDemandsAttention = XInternAtom(display, "_NET_WM_STATE_DEMANDS_ATTENTION", False);
+        mStateAbove = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
+        mNetWmUserTime = XInternAtom(display, "_NET_WM_USER_TIME", False);
         mNetWmName = XInternAtom(display, "_NET_WM_NAME", False);
         mUtf8String = XInternAtom(display, "UTF8_STRING", False);
         mNetWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
         mNetCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
+        mNetActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);  // the manager's active window
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
+        mWmSelection = XInternAtom(display, ("WM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
         mSharing = XShmQueryExtension(display);
@@ -423,8 +437,8 @@ public:
         const int screen = DefaultScreen(mDisplay);
         const RECT whole{0, 0, DisplayWidth(mDisplay, screen), DisplayHeight(mDisplay, screen)};
         const ::Window root = RootWindow(mDisplay, screen);
-        const std::vector<long> current = RootCardinals(root, mNetCurrentDesktop, 1);
-        const std::vector<long> areas = RootCardinals(root, mNetWorkArea, 4 * kMaxDesktops);
+        const std::vector<long> current = PropertyValues(root, mNetCurrentDesktop, 1);
+        const std::vector<long> areas = PropertyValues(root, mNetWorkArea, 4 * kMaxDesktops);
         size_t desktop = current.empty() || current[0] < 0 ? 0 : static_cast<size_t>(current[0]);
         if (areas.size() < 4 * (desktop + 1)) desktop = 0;
         if (areas.size() < 4) return whole;
@@ -510,9 +524,13 @@ public:
         const bool hasRegion = GetWindowRgn(hwnd, &region);
         const bool hidden = hasRegion && region.empty();
         const std::string title = GetWindowText(hwnd);
-        std::vector<HWND> order = GetTopLevelWindows();
-        const bool active = GetActiveWindow() == hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+        const std::vector<detail::StackEntry> order = detail::StackOrder();
+        const HWND activeWindow = GetActiveWindow();
+        const bool active = activeWindow == hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
         const bool layered = (GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED) != 0;
+        const bool topmost = std::any_of(order.begin(), order.end(), [hwnd](const detail::StackEntry& entry) {
+            return entry.hwnd == hwnd && entry.topmost;
+        });
         bool repaint = false;
         bool wait = false;
         {
@@ -528,7 +546,9 @@ public:
             window.hasRegion = hasRegion;
             window.region = std::move(region);
             const unsigned long before = NextRequest(mDisplay);
-            const bool moved = !(window.rect == rect);
+            // A layered popup takes a new size with its picture of that size (and its outline), in one go.
+            const bool resized = rect.Width() != window.rect.Width() || rect.Height() != window.rect.Height();
+            const bool moved = !(window.rect == rect) && !(layered && !window.managed && resized);
             if (moved) {
                 XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
                                   std::max(rect.Height(), 1));
@@ -549,6 +569,7 @@ public:
                 window.shaped = window.outlined = false;  // the picture's outline is set again when shown
                 window.shape = AlphaShape{};
             }
+            if (window.managed) KeepAbove(window, topmost);
             // A minimise or restore of the manager that the window's thread has not taken yet leaves
             // the server as the manager made it.
             if (window.pending && (window.pending == SC_MINIMIZE) == iconic) window.pending = 0;
@@ -557,28 +578,28 @@ public:
             } else if (visible && iconic && window.managed) {
                 if (!window.iconic) XIconifyWindow(mDisplay, window.id, DefaultScreen(mDisplay));
             } else if (visible && !iconic) {
+                if (!window.mapped && window.managed) {
+                    // The manager focuses a framed window shown activated after the member's last input
+                    // in the program, not one shown without activation or before any input (EWMH's
+                    // user time, 0: never).
+                    const long time = active ? static_cast<long>(gUserTime) : 0;
+                    XChangeProperty(mDisplay, window.id, mNetWmUserTime, XA_CARDINAL, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(&time), 1);
+                }
                 if (!window.mapped) XMapWindow(mDisplay, window.id);
                 repaint = repaint || !window.mapped;
                 // Activated while still hidden (shown and activated at once): it takes the focus
                 // now that it can, so a focus going to another client later reaches us.
-                if (active && !window.managed && !window.mapped)
-                    XSetInputFocus(mDisplay, window.id, RevertToParent, CurrentTime);
+                if (active && !window.managed && !window.mapped) TakeFocus(window.id);
             } else if (window.mapped || window.iconic) {
                 XUnmapWindow(mDisplay, window.id);
+                window.above = false;  // the manager forgets a withdrawn window's state
             }
             if (!window.pending) {
                 window.iconic = visible && iconic;
                 window.mapped = visible && !iconic;
             }
-            // The manager stacks the framed windows; the popups are stacked here.
-            std::vector<::Window> stack;
-            for (HWND top : order)
-                if (auto w = mWindows.find(top); w != mWindows.end() && !w->second.managed) stack.push_back(w->second.id);
-            if (stack != mStack) {
-                if (!stack.empty()) XRestackWindows(mDisplay, stack.data(), static_cast<int>(stack.size()));
-                mStack = std::move(stack);
-                repaint = true;
-            }
+            if (StackLocked(order, activeWindow, false)) repaint = true;
             // A layered window that only moved (one request) goes there with its next picture, or with
             // the next look for input; other changes are done when this returns.
             const unsigned long sent = NextRequest(mDisplay) - before;
@@ -614,22 +635,30 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return false;
-        // The outline first: pixels put outside the old outline are lost. A new outline of bands takes
-        // only pixels whose alpha changed, so the changed area holds it; any other takes the whole picture.
-        if (!found->second.managed && Shape(found->second, image, layered) == Outline::Whole)
-            area = RECT{0, 0, width, height};
         XWindow& window = found->second;
+        // The server may still be reading the last picture put from the shared memory (its completion
+        // tells): what came is read first (unless events wait in the queue), and only then is the server
+        // waited for; before any request of this picture, so that its size, outline and pixels come at once.
+        SharedImage* shared = SharedFor(window, width, height);
+        if (shared && LastKnownRequestProcessed(mDisplay) < window.sharedSerial) {
+            XEventsQueued(mDisplay, QueuedAfterReading);
+            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
+        }
+        if (!window.managed && !(window.rect == image.screenRect)) {  // a layered popup's new size
+            const RECT& rect = image.screenRect;
+            XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(width, 1), std::max(height, 1));
+            window.rect = rect;
+            area = RECT{0, 0, width, height};
+        }
+        // The outline before the pixels: pixels put outside the old outline are lost. A new outline of
+        // bands takes only pixels whose alpha changed, so the changed area holds it; any other takes the
+        // whole picture.
+        if (!window.managed && Shape(window, image, layered) == Outline::Whole) area = RECT{0, 0, width, height};
         if (!window.gc) window.gc = XCreateGC(mDisplay, window.id, 0, nullptr);
         window.putArea = area;
         const auto areaWidth = static_cast<unsigned>(area.Width());
         const auto areaHeight = static_cast<unsigned>(area.Height());
-        if (SharedImage* shared = SharedFor(window, width, height)) {
-            // The server may still be reading the last picture put from it (its completion tells): what
-            // came is read first (unless events wait in the queue), and only then is the server waited for.
-            if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) {
-                XEventsQueued(mDisplay, QueuedAfterReading);
-                if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
-            }
+        if (shared) {
             window.putSerial = window.sharedSerial = NextRequest(mDisplay);
             XImage* target = shared->Image();
             for (int32_t y = area.top; y < area.bottom; ++y)
@@ -694,32 +723,33 @@ public:
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end() || !found->second.managed) return false;
         XUngrabPointer(mDisplay, CurrentTime);
-        XEvent move{};
-        move.xclient.type = ClientMessage;
-        move.xclient.window = found->second.id;
-        move.xclient.message_type = mMoveResize;
-        move.xclient.format = 32;
-        move.xclient.data.l[0] = screen.x;
-        move.xclient.data.l[1] = screen.y;
-        move.xclient.data.l[2] = kMoveResizeMove;
-        move.xclient.data.l[3] = Button1;
-        move.xclient.data.l[4] = 1;  // a normal program
-        XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &move);
+        AskManager(found->second.id, mMoveResize, {screen.x, screen.y, kMoveResizeMove, Button1, 1});  // 1: a program
         XFlush(mDisplay);
         return true;
     }
 
     void Activated(HWND hwnd) override {
         const bool takesFocus = !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) && IsWindowVisible(hwnd);
-        std::lock_guard<std::mutex> lock(mMutex);
-        auto found = mWindows.find(hwnd);
-        if (!takesFocus || found == mWindows.end() || found->second.managed || !found->second.mapped) return;
-        ::Window focus = 0;
-        int revert = 0;
-        XGetInputFocus(mDisplay, &focus, &revert);
-        if (focus != found->second.id) XSetInputFocus(mDisplay, found->second.id, RevertToParent, CurrentTime);
-        XFlush(mDisplay);
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mOutsideOwner = nullptr;
+            auto found = mWindows.find(hwnd);
+            if (takesFocus && found != mWindows.end() && found->second.mapped) {
+                ::Window focus = 0;
+                int revert = 0;
+                XGetInputFocus(mDisplay, &focus, &revert);
+                if (focus == found->second.id) {
+                    // has it
+                } else if (!found->second.managed) {
+                    TakeFocus(found->second.id);
+                } else if (gUserTime) {
+                    // The manager activates a framed window when the member's last input in the
+                    // program came after the focused window's.
+                    AskManager(found->second.id, mNetActiveWindow, {1, static_cast<long>(gUserTime)});  // 1: a program
+                }
+            }
+        }
+        Restack(false);
     }
 
     // The urgency hint and the EWMH attention state; the manager's frame or taskbar shows them.
@@ -734,23 +764,7 @@ public:
         hints->flags = on ? (hints->flags | XUrgencyHint) : (hints->flags & ~XUrgencyHint);
         XSetWMHints(mDisplay, window.id, hints);
         XFree(hints);
-        if (window.managed && (window.mapped || window.iconic)) {
-            XEvent message{};
-            message.xclient.type = ClientMessage;
-            message.xclient.window = window.id;
-            message.xclient.message_type = mNetWmState;
-            message.xclient.format = 32;
-            message.xclient.data.l[0] = on ? kNetWmStateAdd : kNetWmStateRemove;
-            message.xclient.data.l[1] = static_cast<long>(mDemandsAttention);
-            message.xclient.data.l[3] = 1;  // a normal program
-            XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                       &message);
-        } else if (on) {
-            XChangeProperty(mDisplay, window.id, mNetWmState, XA_ATOM, 32, PropModeAppend,
-                            reinterpret_cast<const unsigned char*>(&mDemandsAttention), 1);
-        } else {
-            XDeleteProperty(mDisplay, window.id, mNetWmState);
-        }
+        SetState(window, mDemandsAttention, on);
         XFlush(mDisplay);
     }
 
@@ -808,6 +822,7 @@ public:
 
     void Poll() override {
         std::vector<XEvent> events;
+        bool restack = false;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             while (XPending(mDisplay)) {
@@ -818,6 +833,23 @@ public:
                     continue;
                 }
                 if (XFilterEvent(&event, None) || mSelection->Handle(event) || mEmbedder->Handle(event)) continue;
+                if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(mDisplay)) {
+                    if (event.xproperty.atom == mNetActiveWindow) {
+                        ManagerActivated();
+                        restack = true;
+                    }
+                    continue;
+                }
+                if (event.type == ReparentNotify) {
+                    Reparented(event.xreparent);
+                    restack = true;
+                    continue;
+                }
+                if (mFrames.count(event.xany.window)) {  // a frame moved, was restacked or went
+                    if (event.type == DestroyNotify) mFrames.erase(event.xany.window);
+                    restack = restack || event.type == ConfigureNotify || event.type == MapNotify;
+                    continue;
+                }
                 events.push_back(event);
             }
         }
@@ -832,6 +864,7 @@ public:
         }
         for (const auto& [hwnd, area] : exposed) Present(hwnd, area);
         if (focusLeft) ForgetFocusWhenOutside();
+        if (restack) Restack(true);
     }
 
 private:
@@ -856,6 +889,8 @@ private:
         GC gc = nullptr;
         std::unique_ptr<SharedImage> shared;  // the picture as the server reads it
         unsigned long sharedSerial = 0;       // the last put from it
+        ::Window frame = 0;                   // the manager's frame round it
+        bool above = false;                   // asked the manager to keep it above other windows
     };
 
     // WM_NAME and the UTF-8 _NET_WM_NAME that desktops show. Under mMutex.
@@ -937,10 +972,227 @@ private:
 
     // The server's window and what the layer keeps for it. Under mMutex.
     void Destroy(XWindow& window) {
+        if (window.frame) {
+            XSelectInput(mDisplay, window.frame, NoEventMask);
+            mFrames.erase(window.frame);
+        }
         mInput->DestroyContext(window.ic);
         if (window.gc) XFreeGC(mDisplay, window.gc);
         window.shared.reset();
         XDestroyWindow(mDisplay, window.id);
+    }
+
+    // How the popups stand (the manager stacks the framed windows). Without a framed window of ours
+    // to keep clear, in the program's order on top of everything. Framed windows kept clear are the
+    // topmost ones (dialogs and boxes, which the manager keeps above other programs' windows) and,
+    // while one of ours is active (or another program's window made transient for one of ours, a
+    // chooser, has the focus), the highest owner of the active window that the manager shows. Then the
+    // popups of those windows stay on top, and the others (figures, bubbles, the chat box) stand
+    // directly below the lowest of their frames: they cover neither them nor what they own, and
+    // still cover other programs' windows below.
+    struct Stacking {
+        std::vector<::Window> above;
+        ::Window anchor = 0;
+        std::vector<::Window> below;
+        bool operator==(const Stacking&) const = default;
+    };
+
+    Stacking PlanLocked(const std::vector<detail::StackEntry>& order, HWND active, bool again) {
+        std::map<HWND, const detail::StackEntry*> entries;
+        for (const detail::StackEntry& entry : order) entries[entry.hwnd] = &entry;
+        const auto framed = [&](HWND hwnd) {
+            auto found = mWindows.find(hwnd);
+            return found != mWindows.end() && found->second.managed && found->second.mapped ? &found->second : nullptr;
+        };
+        const auto ownerOf = [&](HWND hwnd) {
+            auto entry = entries.find(hwnd);
+            return entry == entries.end() ? nullptr : entry->second->owner;
+        };
+        // With a manager, our active window counts while the focus is in the program.
+        if (!mFocusInside && ManagerRuns()) active = nullptr;
+        if (!active) active = mOutsideOwner;
+        std::set<HWND> family;         // popups owned by these stay on top
+        std::vector<::Window> clear;   // the frames kept clear
+        const auto keepClear = [&](const XWindow& window) { clear.push_back(window.frame ? window.frame : window.id); };
+        if (active && entries.count(active)) {
+            family.insert(active);
+            std::vector<HWND> chain;
+            const XWindow* highest = nullptr;
+            for (HWND w = active; w && chain.size() < entries.size(); w = ownerOf(w)) {
+                chain.push_back(w);
+                if (const XWindow* window = framed(w)) {
+                    highest = window;
+                    family.insert(chain.begin(), chain.end());
+                }
+            }
+            if (highest) keepClear(*highest);
+        }
+        for (const detail::StackEntry& entry : order) {
+            if (const XWindow* window = entry.topmost ? framed(entry.hwnd) : nullptr) {
+                family.insert(entry.hwnd);
+                keepClear(*window);
+            }
+        }
+        Stacking plan;
+        plan.anchor = LowestLocked(std::move(clear), again);
+        for (const detail::StackEntry& entry : order) {
+            auto found = mWindows.find(entry.hwnd);
+            if (found == mWindows.end() || found->second.managed) continue;
+            bool withFamily = !plan.anchor;
+            size_t steps = 0;
+            for (HWND w = entry.hwnd; w && !withFamily && steps++ < entries.size(); w = ownerOf(w))
+                withFamily = family.count(w) != 0;
+            (withFamily ? plan.above : plan.below).push_back(found->second.id);
+        }
+        return plan;
+    }
+
+    // The lowest on the screen of the frames; asked of the server only when the frames or (`again`)
+    // their order changed. 0 for none. Under mMutex.
+    ::Window LowestLocked(std::vector<::Window> frames, bool again) {
+        std::sort(frames.begin(), frames.end());
+        frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+        if (frames.size() <= 1) {
+            mClear = frames;
+            return mLowest = frames.empty() ? 0 : frames[0];
+        }
+        if (frames == mClear && !again) return mLowest;
+        mClear = frames;
+        mLowest = frames[0];
+        ::Window rootReturn = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &rootReturn, &parent, &children, &count) && children) {
+            for (unsigned int i = 0; i < count; ++i) {  // bottom first
+                if (std::binary_search(frames.begin(), frames.end(), children[i])) {
+                    mLowest = children[i];
+                    break;
+                }
+            }
+        }
+        if (children) XFree(children);
+        return mLowest;
+    }
+
+    // Stacks the popups as planned when the plan changed (or `again`: the manager restacked a frame);
+    // true when requests were sent. Under mMutex.
+    bool StackLocked(const std::vector<detail::StackEntry>& order, HWND active, bool again) {
+        Stacking plan = PlanLocked(order, active, again);
+        if (plan == mStacking && !(again && plan.anchor)) return false;
+        if (!plan.above.empty()) {
+            XRaiseWindow(mDisplay, plan.above.front());
+            if (plan.above.size() > 1) XRestackWindows(mDisplay, plan.above.data(), static_cast<int>(plan.above.size()));
+        }
+        if (plan.anchor && !plan.below.empty()) {
+            std::vector<::Window> under{plan.anchor};
+            under.insert(under.end(), plan.below.begin(), plan.below.end());
+            XRestackWindows(mDisplay, under.data(), static_cast<int>(under.size()));
+        }
+        mStacking = std::move(plan);
+        return true;
+    }
+
+    // The popups stacked anew after the active window, the focus or a frame changed.
+    void Restack(bool again) {
+        const std::vector<detail::StackEntry> order = detail::StackOrder();
+        const HWND active = GetActiveWindow();
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (StackLocked(order, active, again)) XFlush(mDisplay);
+    }
+
+    // The window of the manager's frame that holds `window` (a child of the root), or 0 when it
+    // stands on the root itself. Under mMutex.
+    ::Window FrameOf(::Window window) const {
+        const ::Window root = DefaultRootWindow(mDisplay);
+        ::Window frame = 0;
+        for (int depth = 0; depth < 16 && window && window != root; ++depth) {
+            ::Window rootReturn = 0, parent = 0;
+            ::Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(mDisplay, window, &rootReturn, &parent, &children, &count)) return 0;
+            if (children) XFree(children);
+            if (parent == root) return frame ? window : 0;
+            frame = window = parent;
+        }
+        return 0;
+    }
+
+    // A popup takes the focus as of the member's last input in the program: the server refuses it when
+    // another window took the focus since (the member went on in another program). Before any input
+    // it takes the focus only from no other program. Under mMutex.
+    void TakeFocus(::Window window) {
+        if (const unsigned long time = gUserTime) {
+            XSetInputFocus(mDisplay, window, RevertToParent, time);
+            return;
+        }
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(mDisplay, &focus, &revert);
+        if (focus == None || focus == PointerRoot || mHandles.count(focus))
+            XSetInputFocus(mDisplay, window, RevertToParent, CurrentTime);
+    }
+
+    // A topmost framed window stays above other programs' windows (_NET_WM_STATE_ABOVE): asked of
+    // the manager for a shown window, set beforehand for one still to be shown. Under mMutex.
+    void KeepAbove(XWindow& window, bool above) {
+        if (above == window.above) return;
+        window.above = above;
+        SetState(window, mStateAbove, above);
+    }
+
+    // Adds or removes an EWMH state of a window: asked of the manager while it manages the window,
+    // else in the property it reads when the window is shown. Under mMutex.
+    void SetState(const XWindow& window, Atom state, bool on) {
+        if (window.managed && (window.mapped || window.iconic)) {
+            AskManager(window.id, mNetWmState, {on ? kNetWmStateAdd : kNetWmStateRemove, static_cast<long>(state), 0, 1});
+            return;
+        }
+        std::vector<long> states = PropertyValues(window.id, mNetWmState, 32, XA_ATOM);
+        std::erase(states, static_cast<long>(state));
+        if (on) states.push_back(static_cast<long>(state));
+        XChangeProperty(mDisplay, window.id, mNetWmState, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(states.data()), static_cast<int>(states.size()));
+    }
+
+    // A client message about a window to the window manager (EWMH: sent to the root). Under mMutex.
+    void AskManager(::Window window, Atom type, std::initializer_list<long> data) {
+        XEvent message{};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = window;
+        message.xclient.message_type = type;
+        message.xclient.format = 32;
+        std::copy(data.begin(), data.begin() + std::min<size_t>(data.size(), 5), message.xclient.data.l);
+        XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                   &message);
+    }
+
+    // The window of ours that another program's window is transient for (a chooser), else null.
+    // Under mMutex.
+    HWND OwnerOfOutside(::Window window) const {
+        ::Window owner = 0;
+        if (window == None || window == PointerRoot || mHandles.count(window) ||
+            !XGetTransientForHint(mDisplay, window, &owner))
+            return nullptr;
+        auto handle = mHandles.find(owner);
+        return handle == mHandles.end() ? nullptr : handle->second;
+    }
+
+    // The manager made another window the active one. Under mMutex.
+    void ManagerActivated() {
+        const std::vector<long> active = PropertyValues(DefaultRootWindow(mDisplay), mNetActiveWindow, 1, XA_WINDOW);
+        mOutsideOwner = active.empty() ? nullptr : OwnerOfOutside(static_cast<::Window>(active[0]));
+    }
+
+    // The manager framed a window of ours or let it go: its frame's restacks are heard. Under mMutex.
+    void Reparented(const XReparentEvent& reparent) {
+        auto handle = mHandles.find(reparent.window);
+        if (handle == mHandles.end()) return;
+        XWindow& window = mWindows[handle->second];
+        if (window.frame) mFrames.erase(window.frame);
+        window.frame = reparent.parent == DefaultRootWindow(mDisplay) ? 0 : FrameOf(reparent.window);
+        if (!window.frame) return;
+        mFrames[window.frame] = handle->second;
+        XSelectInput(mDisplay, window.frame, StructureNotifyMask);
     }
 
     // The window's shared picture, at least of its size; null where the server takes pictures over the
@@ -1009,6 +1261,16 @@ private:
         return mComposited;
     }
 
+    // Whether a window manager runs; asked again at most once a second. Under mMutex.
+    bool ManagerRuns() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - mManagerAsked >= std::chrono::seconds(1)) {
+            mManaged = XGetSelectionOwner(mDisplay, mWmSelection) != None;
+            mManagerAsked = now;
+        }
+        return mManaged;
+    }
+
     // An ARGB cursor of a program picture; 0 when the server has none.
     Cursor ArgbCursor(const Picture& picture) {
         if (picture.size.cx <= 0 || picture.size.cy <= 0) return 0;
@@ -1043,17 +1305,17 @@ private:
         SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
-    // Up to `most` CARDINALs of a root window property; empty when it is missing or of another kind.
-    // The caller holds the lock.
-    std::vector<long> RootCardinals(::Window root, Atom property, long most) const {
+    // Up to `most` values of a window's property of the kind (CARDINALs unless told); empty when it is
+    // missing or of another kind. The caller holds the lock.
+    std::vector<long> PropertyValues(::Window window, Atom property, long most, Atom kind = XA_CARDINAL) const {
         Atom type = None;
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char* data = nullptr;
         std::vector<long> values;
-        if (XGetWindowProperty(mDisplay, root, property, 0, most, False, XA_CARDINAL, &type, &format, &count, &after,
+        if (XGetWindowProperty(mDisplay, window, property, 0, most, False, kind, &type, &format, &count, &after,
                                &data) == Success &&
-            data && type == XA_CARDINAL && format == 32) {
+            data && type == kind && format == 32) {
             const long* longs = reinterpret_cast<const long*>(data);
             values.assign(longs, longs + count);
         }
@@ -1100,9 +1362,12 @@ private:
             int revert = 0;
             XGetInputFocus(mDisplay, &focus, &revert);
             if (mHandles.count(focus)) return;
+            mOutsideOwner = OwnerOfOutside(focus);
+            mFocusInside = false;
         }
         if (GetActiveWindow()) SetActiveWindow(nullptr);
         if (GetFocus()) SetFocus(nullptr);
+        Restack(false);
     }
 
     // An exposed area joins its window's; an area that a picture put after it covers is already
@@ -1137,6 +1402,7 @@ private:
             case ButtonPress:
             case ButtonRelease: {
                 bool down = event.type == ButtonPress;
+                if (down) NoteUserInput(event.xbutton.time);
                 InjectMouseMove(POINT{event.xbutton.x_root, event.xbutton.y_root});
                 unsigned int button = event.xbutton.button;
                 if (button == Button4 || button == Button5) {
@@ -1151,6 +1417,7 @@ private:
             }
             case KeyPress:
             case KeyRelease:
+                if (event.type == KeyPress) NoteUserInput(event.xkey.time);
                 Key(event.xkey);
                 break;
             case ClientMessage:
@@ -1165,7 +1432,11 @@ private:
                 FocusContext(event.xfocus.window, true);
                 if (event.xfocus.detail != NotifyInferior && event.xfocus.detail != NotifyPointer) {
                     HWND hwnd = HandleOf(event.xfocus.window);
-                    if (hwnd && GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+                    if (hwnd) {
+                        const bool inside = mFocusInside.exchange(true);
+                        if (GetActiveWindow() != hwnd) SetActiveWindow(hwnd);
+                        else if (!inside) Restack(false);
+                    }
                 }
                 break;
             case FocusOut:
@@ -1188,11 +1459,22 @@ private:
     Atom mWmState = 0;
     Atom mNetWmState = 0;
     Atom mDemandsAttention = 0;
+    Atom mStateAbove = 0;
+    Atom mNetWmUserTime = 0;
     Atom mNetWmName = 0;
     Atom mUtf8String = 0;
     Atom mNetWorkArea = 0;
     Atom mNetCurrentDesktop = 0;
-    std::vector<::Window> mStack;  // the popups' order as last sent, top first
+    Atom mNetActiveWindow = 0;
+    Stacking mStacking;  // the popups' order as last sent
+    std::vector<::Window> mClear;  // the frames kept clear of the popups when last stacked, and the lowest
+    ::Window mLowest = 0;
+    HWND mOutsideOwner = nullptr;  // ours, that the focused window of another program is transient for
+    std::atomic<bool> mFocusInside{false};  // the focus is in one of our windows
+    Atom mWmSelection = 0;  // owned while a window manager runs
+    bool mManaged = false;
+    std::chrono::steady_clock::time_point mManagerAsked{};
+    std::map<::Window, HWND> mFrames;  // the manager's frames round our windows
     Atom mCompositor = 0;  // owned while a compositing manager runs
     bool mComposited = false;
     std::chrono::steady_clock::time_point mCompositorAsked{};
@@ -1218,10 +1500,29 @@ void SetDisplayLostNotice(DisplayLostNotice notice) {
 
 void WatchX11Connections() { XSetIOErrorHandler(&ConnectionBroken); }
 
+void NoteUserInput(unsigned long serverTime) {
+    // Server times wrap after 49 days: a time counts as later when less than half the range ahead.
+    unsigned long last = gUserTime;
+    while ((last == 0 || static_cast<uint32_t>(serverTime - last) < 0x80000000u) &&
+           !gUserTime.compare_exchange_weak(last, serverTime)) {
+    }
+}
+
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName) {
     static const bool threadsReady = XInitThreads() != 0;
     if (!threadsReady) return nullptr;
     WatchX11Connections();
+    gUserTime = 0;  // times of another server mean nothing to this one
+    // A launcher's startup notification carries the time of the member's launch: the program's
+    // first windows may take the focus unless the member went on in another program since.
+    if (const char* startup = std::getenv("DESKTOP_STARTUP_ID")) {
+        const std::string id = startup;
+        if (const size_t at = id.rfind("_TIME"); at != std::string::npos) {
+            unsigned long time = 0;
+            const char* digits = id.c_str() + at + 5;
+            if (std::from_chars(digits, id.c_str() + id.size(), time).ptr != digits) NoteUserInput(time);
+        }
+    }
     ::Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display) return nullptr;
     return std::make_unique<X11Backend>(display);

@@ -354,7 +354,9 @@ TEST_F(ClientOnXvfbTest, SignedInTheMemberSeesTheFigureAndTheMasterWindowAndOpen
     ASSERT_TRUE(mDesk.Xdotool({"mousemove", std::to_string(bag.x), std::to_string(bag.y), "click", "1"}));
     ::Window studio = 0;
     ASSERT_TRUE(WaitUntil(120, [&] { return (studio = OfWidth(kStudioWidth)) != 0; })) << Log();
-    EXPECT_TRUE(Painted(screen, studio, 120, 8000)) << Log();
+    // Its own strongly coloured pixels: the active studio stands above the member's figure.
+    constexpr int kStudioColoured = 6000;
+    EXPECT_TRUE(Painted(screen, studio, 120, kStudioColoured)) << Log();
     const win::RECT studioPlace = mDesk.Place(studio);
     // The backpack's fourth item has its picture (the list is whole).
     const win::RECT fourth{studioPlace.left + 154, studioPlace.top + 147, studioPlace.left + 254, studioPlace.top + 222};
@@ -362,7 +364,7 @@ TEST_F(ClientOnXvfbTest, SignedInTheMemberSeesTheFigureAndTheMasterWindowAndOpen
         screen.Capture();
         return screen.Share(fourth, 0xFFFFFF, 8) < 0.5;
     })) << "the backpack shows three items";
-    EXPECT_TRUE(Painted(screen, studio, 30, 8000));
+    EXPECT_TRUE(Painted(screen, studio, 30, kStudioColoured));
     WritePart(screen, studioPlace, "x11_studio.png");
 }
 

@@ -39,14 +39,10 @@ protected:
 
     // Starts the demo script on the build folder of the client program; its output goes to mOutput.
     void StartDemo() {
-        const std::filesystem::path client(TAVLIN_CLIENT_PROGRAM);
-        const std::string build = client.parent_path().parent_path().string();
-        const std::string script = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/scripts/demo";
         const std::string home = MakeProgramFolder("demo-x11", "");
         mOutput = home + "/demo.out";
         mLog = home + "/client.log";
-        mDemo = sys::StartProcess({"setsid", "bash", "-c", "exec bash \"$0\" \"$1\" >\"$2\" 2>&1", script, build, mOutput},
-                                  {"DISPLAY=" + mDesk.Name(), "TAVLIN_DISPLAY=x11", "TAVLIN_HOME=" + home});
+        mDemo = mDesk.StartDemo(home, mOutput);
         ASSERT_GT(mDemo, 0);
     }
 

@@ -1,5 +1,11 @@
 #include "tests/tavlin_client/XDesktop.h"
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
@@ -34,6 +40,10 @@ XDesktop::XDesktop(const std::string& screen) : mServer(screen) {
 }
 
 XDesktop::~XDesktop() {
+    if (mManager > 0) {
+        ::kill(mManager, SIGTERM);
+        sys::WaitProcess(mManager, 20000);
+    }
     if (mDisplay) XCloseDisplay(mDisplay);
     if (mPreviousHandler) XSetErrorHandler(mPreviousHandler);
 }
@@ -122,6 +132,62 @@ std::string XDesktop::Title(::Window window) {
     return window;
 }
 
+std::string XDesktop::RunWindowManager() {
+    if (::access("/usr/bin/openbox", X_OK) != 0) return "openbox is not installed";
+    mManager = sys::StartProcess({"/usr/bin/openbox"}, {"DISPLAY=" + Name()});
+    if (mManager <= 0) return "openbox does not start";
+    const Atom manager = XInternAtom(mDisplay, "WM_S0", 0);
+    if (!WaitUntil(60, [&] { return XGetSelectionOwner(mDisplay, manager) != 0; })) return "openbox does not come up";
+    return {};
+}
+
+::Window XDesktop::ClientIn(::Window window) {
+    const Atom state = XInternAtom(mDisplay, "WM_STATE", 0);
+    std::vector<::Window> level{window};
+    for (int depth = 0; depth < 4 && !level.empty(); ++depth) {
+        std::vector<::Window> next;
+        for (const ::Window w : level) {
+            Atom type = 0;
+            int format = 0;
+            unsigned long count = 0, after = 0;
+            unsigned char* data = nullptr;
+            const bool client = XGetWindowProperty(mDisplay, w, state, 0, 1, 0, AnyPropertyType, &type, &format, &count,
+                                                   &after, &data) == Success && type != None;
+            if (data) XFree(data);
+            if (client) return w;
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int n = 0;
+            if (XQueryTree(mDisplay, w, &root, &parent, &children, &n) && children) next.insert(next.end(), children, children + n);
+            if (children) XFree(children);
+        }
+        level = std::move(next);
+    }
+    return window;
+}
+
+::Window XDesktop::TopOf(::Window window) {
+    for (int depth = 0; depth < 16; ++depth) {
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root || !parent) return window;
+        window = parent;
+    }
+    return 0;
+}
+
+std::vector<::Window> XDesktop::Stack() {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    XSync(mDisplay, 0);
+    std::vector<::Window> stack;
+    if (XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count) && children)
+        stack.assign(children, children + count);
+    if (children) XFree(children);
+    return stack;
+}
+
 void XDesktop::KillServer() {
     if (mDisplay) XCloseDisplay(mDisplay);
     mDisplay = nullptr;
@@ -137,6 +203,15 @@ void XDesktop::CloseWindow(::Window window) {
     close.xclient.data.l[0] = static_cast<long>(XInternAtom(mDisplay, "WM_DELETE_WINDOW", 0));
     XSendEvent(mDisplay, window, 0, NoEventMask, &close);
     XFlush(mDisplay);
+}
+
+pid_t XDesktop::StartDemo(const std::string& home, const std::string& output, const std::vector<std::string>& moreEnv) {
+    const std::filesystem::path client(TAVLIN_CLIENT_PROGRAM);
+    const std::string build = client.parent_path().parent_path().string();
+    const std::string script = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/scripts/demo";
+    std::vector<std::string> env{"DISPLAY=" + Name(), "TAVLIN_DISPLAY=x11", "TAVLIN_HOME=" + home};
+    env.insert(env.end(), moreEnv.begin(), moreEnv.end());
+    return sys::StartProcess({"setsid", "bash", "-c", "exec bash \"$0\" \"$1\" >\"$2\" 2>&1", script, build, output}, env);
 }
 
 bool XDesktop::Xdotool(const std::vector<std::string>& arguments) {

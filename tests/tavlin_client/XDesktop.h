@@ -90,6 +90,15 @@ public:
     // A plain window of the test's own, another X client than the program, mapped at the rectangle.
     ::Window MakeWindow(const win::RECT& rect, unsigned long colour);
 
+    // Starts a window manager (openbox) on the desktop and waits for it; empty when it runs, else why not.
+    std::string RunWindowManager();
+    // The program's window inside a window manager's frame (the one with WM_STATE), else the window.
+    ::Window ClientIn(::Window window);
+    // The child of the root that holds the window (its frame when managed).
+    ::Window TopOf(::Window window);
+    // The children of the root, bottom first.
+    std::vector<::Window> Stack();
+
     // Kills the X server, as a crash would (the test's own connection closed first); the desktop is
     // of no further use.
     void KillServer();
@@ -97,11 +106,16 @@ public:
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
     void CloseWindow(::Window window);
 
+    // Starts `./run demo`'s script on the client program's build in a session of its own on this
+    // display, with the program folder `home`, its output to `output`; the script's process or -1.
+    pid_t StartDemo(const std::string& home, const std::string& output, const std::vector<std::string>& moreEnv = {});
+
     // Runs xdotool on this display with the arguments; true when it succeeded.
     bool Xdotool(const std::vector<std::string>& arguments);
 
 private:
     Xvfb mServer;
+    pid_t mManager = -1;
     std::string mProblem;
     ::Display* mDisplay = nullptr;
     ::Window mPanel = 0;

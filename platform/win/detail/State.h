@@ -18,6 +18,7 @@ namespace win::detail {
 
 struct LayeredState {
     bool pushed = false;               // UpdateLayeredWindow gave pixels
+    bool resized = false;              // a resize dropped the pushed pixels; the next push brings the new size's
     std::vector<uint32_t> pixels;      // premultiplied BGRA of the window's size
     uint8_t constantAlpha = 255;
     bool perPixelAlpha = true;
@@ -177,6 +178,14 @@ void NotifyPresent(HWND topLevel, const RECT& dirty);
 // Layered-window alpha at a point of the window (window coordinates); 255 for plain windows.
 uint8_t AlphaAtLocked(const Window& window, POINT point);
 bool InRegionLocked(const Window& window, POINT point);
+
+// A top-level window's place in the z-order as the display backends stack it.
+struct StackEntry {
+    HWND hwnd = nullptr;
+    HWND owner = nullptr;
+    bool topmost = false;
+};
+std::vector<StackEntry> StackOrder();  // top of the z-order first (Window.cpp)
 
 // Removes the windows of an ended thread and their children, without messages (ThreadEnd.cpp).
 void ForgetThreadWindows(DWORD threadId);

@@ -1,0 +1,408 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/sys/Process.h"
+#include "tests/tavlin_client/Road.h"
+#include "tests/tavlin_client/TestHome.h"
+
+// Xlib's macros clash with GoogleTest's names: included last.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+
+#include "tests/platform/web/webkit/ScreenCapture.h"
+#include "tests/tavlin_client/XDesktop.h"
+
+namespace tavlin::test {
+namespace {
+
+// Layout widths and places of the program's windows (client areas).
+constexpr int kMasterWidth = 282, kStudioWidth = 767, kInvitationWidth = 400;
+constexpr win::POINT kBagButton{229, 191};         // the master window's "背包"
+constexpr win::POINT kAcceptButton{183, 114};      // the invitation's "好啊"
+constexpr win::POINT kRevertButton{545, 218};      // the studio's revert button: it asks in a box
+constexpr win::POINT kStudioBlank{60, 400};        // a place of the studio that does nothing
+constexpr win::RECT kPageButtons{140, 500, 505, 526};  // the studio's page buttons
+constexpr win::POINT kHatItem{436, 83};            // the backpack's hat: a click takes it off or puts it on
+constexpr win::POINT kSaveOutfit{707, 218};        // "保存换装"
+
+// What one look at the screen found of the figures.
+struct FigureLook {
+    int figures = 0;
+    int emptyOutlines = 0;
+    double blackest = 0;  // the largest share of black pixels inside a figure's outline
+};
+
+// The demo on an X desktop with a window manager (openbox) and a tray, as a member has it: the
+// member's windows and the desktop figures, bubbles and chat box of the program.
+class StackingOnXvfbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!mDesk.Problem().empty()) GTEST_SKIP() << mDesk.Problem();
+        if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+        if (const std::string why = mDesk.RunWindowManager(); !why.empty()) GTEST_SKIP() << why;
+    }
+    void TearDown() override {
+        if (mDemo > 0) {
+            ::kill(-mDemo, SIGTERM);
+            if (sys::WaitProcess(mDemo, 60000) == -1) ::kill(-mDemo, SIGKILL);
+        }
+    }
+
+    void StartDemo() {
+        const std::string home = MakeProgramFolder("stacking-x11", "");
+        mOutput = home + "/demo.out";
+        mLog = home + "/client.log";
+        mDemo = mDesk.StartDemo(home, mOutput, {"SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
+        ASSERT_GT(mDemo, 0);
+    }
+
+    std::string Output() { return ReadFile(mOutput) + "\n" + ReadFile(mLog); }
+
+    // The program's shown window of the client width (inside its frame), or 0.
+    ::Window OfWidth(int width, int height = 0) {
+        for (const ::Window window : mDesk.Shown()) {
+            const ::Window client = mDesk.ClientIn(window);
+            const win::RECT place = mDesk.Place(client);
+            if (place.Width() == width && (!height || place.Height() == height)) return client;
+        }
+        return 0;
+    }
+
+    ::Window WaitFor(int width, int height = 0) {
+        ::Window window = 0;
+        WaitUntil(120, [&] { return (window = OfWidth(width, height)) != 0; });
+        return window;
+    }
+
+    // The studio opened by the master window's "背包" (clicked again when a click went astray), or 0.
+    ::Window OpenStudio(::Window master) {
+        ::Window studio = 0;
+        int looks = 0;
+        WaitUntil(120, [&] {
+            if (looks++ % 200 == 0) ClickAt(master, kBagButton);
+            return (studio = OfWidth(kStudioWidth)) != 0;
+        });
+        return studio;
+    }
+
+    bool ClickAt(::Window client, win::POINT at) {
+        const win::RECT place = mDesk.Place(client);
+        return mDesk.Xdotool({"mousemove", std::to_string(place.left + at.x), std::to_string(place.top + at.y), "click",
+                              "1"});
+    }
+
+    ::Window Focus() {
+        ::Window window = 0;
+        int revert = 0;
+        XGetInputFocus(mDesk.Display(), &window, &revert);
+        return window;
+    }
+
+    // The program's desktop windows: shown popups on the root of the connection that made `ours`
+    // (figures, their names, bubbles, the chat box).
+    std::vector<::Window> DesktopWindows(::Window ours) {
+        std::vector<::Window> windows;
+        for (const ::Window window : mDesk.Stack()) {
+            XWindowAttributes attributes{};
+            if ((window >> 21) == (ours >> 21) && XGetWindowAttributes(mDesk.Display(), window, &attributes) &&
+                attributes.map_state == IsViewable && attributes.override_redirect)
+                windows.push_back(window);
+        }
+        return windows;
+    }
+
+    // The desktop windows that stand above any of the frames of the windows; empty when none does.
+    std::vector<::Window> AboveAny(::Window ours, const std::vector<::Window>& windows) {
+        const std::vector<::Window> stack = mDesk.Stack();  // bottom first
+        size_t lowest = stack.size();
+        for (const ::Window window : windows) {
+            const auto at = std::find(stack.begin(), stack.end(), mDesk.TopOf(window));
+            lowest = std::min(lowest, static_cast<size_t>(at - stack.begin()));
+        }
+        std::vector<::Window> above;
+        for (const ::Window desktop : DesktopWindows(ours)) {
+            const auto at = std::find(stack.begin(), stack.end(), desktop);
+            if (static_cast<size_t>(at - stack.begin()) > lowest) above.push_back(desktop);
+        }
+        return above;
+    }
+
+    // The desktop windows' rectangles' share of the area.
+    double Covered(::Window ours, const win::RECT& area) {
+        int covered = 0;
+        std::vector<win::RECT> rects;
+        for (const ::Window window : DesktopWindows(ours)) rects.push_back(mDesk.Place(window));
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x)
+                covered += std::any_of(rects.begin(), rects.end(), [&](const win::RECT& r) { return r.Contains({x, y}); });
+        return static_cast<double>(covered) / (area.Width() * area.Height());
+    }
+
+    // The figures' windows of the connection that made `ours` (shown popups of a figure's height) as
+    // the screen shows them, looked at while the server does nothing else: the share of black pixels
+    // inside each one's outline (its bounding shape), and the outlines that are empty.
+    FigureLook LookAtFigures(::Window ours) {
+        ::Display* display = mDesk.Display();
+        const ::Window root = DefaultRootWindow(display);
+        FigureLook look;
+        XGrabServer(display);
+        const std::vector<::Window> windows = DesktopWindows(ours);
+        XWindowAttributes screen{};
+        XGetWindowAttributes(display, root, &screen);
+        XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(screen.width),
+                                  static_cast<unsigned>(screen.height), AllPlanes, ZPixmap);
+        for (const ::Window window : windows) {
+            const win::RECT place = mDesk.Place(window);
+            if (place.Height() < 100 || place.right <= 0 || place.bottom <= 0) continue;
+            ++look.figures;
+            int count = 0, ordering = 0;
+            XRectangle* outline = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+            int inside = 0, black = 0;
+            for (int i = 0; i < count && image; ++i) {
+                for (int y = outline[i].y; y < outline[i].y + outline[i].height; ++y) {
+                    for (int x = outline[i].x; x < outline[i].x + outline[i].width; ++x) {
+                        const int sx = place.left + x, sy = place.top + y;
+                        if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
+                        ++inside;
+                        black += (XGetPixel(image, sx, sy) & 0xF8F8F8) == 0;
+                    }
+                }
+            }
+            if (outline) XFree(outline);
+            if (inside == 0) ++look.emptyOutlines;
+            else look.blackest = std::max(look.blackest, static_cast<double>(black) / inside);
+        }
+        XUngrabServer(display);
+        XSync(display, 0);
+        if (image) XDestroyImage(image);
+        return look;
+    }
+
+    // 100 looks 30 ms apart: no figure black in more than a fifth of its outline, no empty outline.
+    void WatchTheFigures(::Window ours, const std::string& when) {
+        int black = 0, empty = 0, figures = 0;
+        double blackest = 0;
+        for (int i = 0; i < 100; ++i) {
+            const FigureLook look = LookAtFigures(ours);
+            figures = std::max(figures, look.figures);
+            black += look.blackest > 0.2;
+            empty += look.emptyOutlines > 0;
+            blackest = std::max(blackest, look.blackest);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
+        EXPECT_GE(figures, 1) << when;
+        EXPECT_EQ(black, 0) << when << ": looks with a black figure (at most " << blackest * 100 << " % black)";
+        EXPECT_EQ(empty, 0) << when << ": looks with an empty outline";
+    }
+
+    std::vector<uint32_t> Pixels(web::Screen& screen, const win::RECT& area) {
+        screen.Capture();
+        std::vector<uint32_t> pixels;
+        for (int y = area.top; y < area.bottom; ++y)
+            for (int x = area.left; x < area.right; ++x) pixels.push_back(screen.At(x, y) & 0xFFFFFF);
+        return pixels;
+    }
+
+    XDesktop mDesk;
+    pid_t mDemo = -1;
+    std::string mOutput;
+    std::string mLog;
+};
+
+win::RECT Shifted(const win::RECT& rect, const win::RECT& by) {
+    return win::RECT{rect.left + by.left, rect.top + by.top, rect.right + by.left, rect.bottom + by.top};
+}
+
+TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBubblesAndChatBox) {
+    StartDemo();
+    ASSERT_NE(mDesk.Dock(), 0u) << Output();
+    const ::Window master = WaitFor(kMasterWidth);
+    ASSERT_NE(master, 0u) << Output();
+
+    // ana's invitation, taken: ana and bo come onto the desktop and talk in bubbles; the chat box opens.
+    const ::Window invitation = WaitFor(kInvitationWidth, 180);
+    ASSERT_NE(invitation, 0u) << Output();
+    ASSERT_TRUE(WaitUntil(60, [&] { return AboveAny(invitation, {invitation}).empty(); }))
+        << "the figures stand over the invitation";
+    const auto viewable = [&](::Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(mDesk.Display(), window, &attributes) && attributes.map_state == IsViewable;
+    };
+    const auto count = [&](int minWidth, int minHeight, int maxHeight) {
+        int n = 0;
+        for (const ::Window window : DesktopWindows(master)) {
+            const win::RECT place = mDesk.Place(window);
+            n += place.Width() >= minWidth && place.Height() >= minHeight && place.Height() <= maxHeight;
+        }
+        return n;
+    };
+    web::Screen screen(mDesk.Name());
+    ASSERT_TRUE(screen.Open());
+    bool bubble = false, chatBox = false;  // the chat box hides after a while unused
+    int looks = 0;
+    const bool chatting = WaitUntil(120, [&] {
+        if (looks++ % 100 == 0 && viewable(invitation)) ClickAt(invitation, kAcceptButton);  // again if it missed
+        bubble = bubble || count(50, 30, 99) >= 1;
+        chatBox = chatBox || count(300, 60, 200) >= 1;
+        return count(40, 100, 400) >= 4 && bubble && chatBox;
+    });
+    screen.Capture();
+    screen.WritePng(PicturePath("x11_stacking_chat.png"));
+    ASSERT_TRUE(chatting) << "figures " << count(40, 100, 400) << ", bubble " << bubble << ", chat box " << chatBox
+                          << "\n" << Output();
+
+    // The studio opened by the member, placed where no desktop window reaches its page buttons.
+    const ::Window studio = OpenStudio(master);
+    ASSERT_NE(studio, 0u) << Output();
+    const auto placeStudio = [&](int x, int y) {
+        EXPECT_TRUE(mDesk.Xdotool({"windowmove", "--sync", std::to_string(studio), std::to_string(x), std::to_string(y)}));
+        return WaitUntil(60, [&] {
+            const win::RECT place = mDesk.Place(studio);
+            return std::abs(place.left - x) <= 2 && std::abs(place.top - y) <= 30;
+        });
+    };
+    ASSERT_TRUE(placeStudio(190, 140));
+    ASSERT_TRUE(ClickAt(studio, kStudioBlank));
+    ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio has no focus";
+    win::RECT buttons = Shifted(kPageButtons, mDesk.Place(studio));
+    ASSERT_LT(Covered(master, buttons), 0.01);
+    std::vector<uint32_t> clear;
+    ASSERT_TRUE(WaitUntil(60, [&] {  // painted there: the same twice, and not the black of a window still to paint
+        buttons = Shifted(kPageButtons, mDesk.Place(studio));
+        std::vector<uint32_t> now = Pixels(screen, buttons);
+        const bool same = now == clear && screen.Share(buttons, 0x000000, 8) < 0.1;
+        clear = std::move(now);
+        return same;
+    }));
+
+    // Moved over the figures, the active studio stands above every desktop window, and its page
+    // buttons look as they did where nothing covered them.
+    ASSERT_TRUE(placeStudio(190, 50));
+    buttons = Shifted(kPageButtons, mDesk.Place(studio));
+    EXPECT_GT(Covered(master, buttons), 0.2) << "no desktop window reaches the page buttons";
+    std::vector<::Window> above;
+    EXPECT_TRUE(WaitUntil(60, [&] { return (above = AboveAny(studio, {studio})).empty(); }))
+        << above.size() << " desktop windows over the studio";
+    size_t differ = 0;
+    EXPECT_TRUE(WaitUntil(60, [&] {
+        buttons = Shifted(kPageButtons, mDesk.Place(studio));
+        const std::vector<uint32_t> now = Pixels(screen, buttons);
+        differ = 0;
+        for (size_t i = 0; i < now.size(); ++i) differ += !Near(now[i], clear[i], 8);
+        return differ * 100 < now.size();
+    })) << differ << " pixels of the page buttons differ";
+    screen.WritePng(PicturePath("x11_stacking_studio.png"));
+
+    // The studio's box stands above them too.
+    ASSERT_TRUE(ClickAt(studio, kRevertButton));
+    ::Window box = 0;
+    ASSERT_TRUE(WaitUntil(60, [&] {
+        const ::Window focus = Focus();
+        box = focus != studio && mDesk.Place(focus).Width() > 100 && (focus >> 21) == (studio >> 21) ? focus : 0;
+        return box != 0;
+    })) << "no box\n" << Output();
+    EXPECT_TRUE(WaitUntil(60, [&] { return (above = AboveAny(studio, {studio, box})).empty(); }))
+        << above.size() << " desktop windows over the studio or its box";
+    screen.Capture();
+    screen.WritePng(PicturePath("x11_stacking_box.png"));
+    ASSERT_TRUE(mDesk.Xdotool({"key", "Escape"}));
+    ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the box stays";
+
+    // Another program's window made transient for the studio (as a chooser is) takes the focus: it and
+    // the studio stay above them.
+    ::Display* display = mDesk.Display();
+    const ::Window chooser = XCreateSimpleWindow(display, DefaultRootWindow(display), 300, 200, 300, 200, 0, 0, 0x40C080);
+    XSetTransientForHint(display, chooser, studio);
+    XMapWindow(display, chooser);
+    XSync(display, 0);
+    ASSERT_TRUE(WaitUntil(60, [&] { return mDesk.TopOf(chooser) != chooser; })) << "the manager frames no chooser";
+    ASSERT_TRUE(mDesk.Xdotool({"windowactivate", "--sync", std::to_string(chooser)}));
+    EXPECT_TRUE(WaitUntil(60, [&] { return (above = AboveAny(studio, {studio, chooser})).empty(); }))
+        << above.size() << " desktop windows over the studio or the chooser";
+    XDestroyWindow(display, chooser);
+    XSync(display, 0);
+
+    // Another program's own window active: the figures stand above it again.
+    const ::Window other = mDesk.MakeWindow(win::RECT{300, 300, 900, 700}, 0x4080C0);
+    ASSERT_TRUE(mDesk.Xdotool({"windowactivate", "--sync", std::to_string(other)}));
+    EXPECT_TRUE(WaitUntil(60, [&] {
+        const std::vector<::Window> stack = mDesk.Stack();
+        const auto frame = std::find(stack.begin(), stack.end(), mDesk.TopOf(other));
+        const std::vector<::Window> desktop = DesktopWindows(studio);
+        return !desktop.empty() && std::all_of(desktop.begin(), desktop.end(), [&](::Window window) {
+            return std::find(stack.begin(), stack.end(), window) > frame;
+        });
+    })) << "the figures stand below another program's window";
+    EXPECT_EQ(::kill(mDemo, 0), 0) << "the demo ended\n" << Output();
+}
+
+// A window the program opens by itself leaves the focus where the member has it; one the member
+// opens with a click takes it.
+TEST_F(StackingOnXvfbTest, TheMasterWindowTakesNoFocusFromAnotherProgramButTheStudioOpenedByAClickDoes) {
+    const ::Window other = mDesk.MakeWindow(win::RECT{20, 300, 300, 500}, 0x4080C0);
+    ASSERT_TRUE(mDesk.Xdotool({"windowactivate", "--sync", std::to_string(other)}));
+    ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == other; }));
+    StartDemo();
+    ASSERT_NE(mDesk.Dock(), 0u) << Output();
+    const ::Window master = WaitFor(kMasterWidth);
+    ASSERT_NE(master, 0u) << Output();
+    web::Screen screen(mDesk.Name());
+    ASSERT_TRUE(screen.Open());
+    std::vector<uint32_t> last;
+    ASSERT_TRUE(WaitUntil(60, [&] {  // the master window is painted: its opening is over
+        const std::vector<uint32_t> now = Pixels(screen, mDesk.Place(master));
+        const bool same = Settled(now, last) && screen.Share(mDesk.Place(master), 0x000000, 8) < 0.02;
+        last = now;
+        return same;
+    })) << Output();
+    EXPECT_EQ(Focus(), other) << "the master window took the focus";
+
+    const ::Window studio = OpenStudio(master);
+    ASSERT_NE(studio, 0u) << Output();
+    EXPECT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio opened by a click has no focus";
+}
+
+}  // namespace
+}  // namespace tavlin::test
+
+namespace tavlin::test {
+namespace {
+
+// The figures never show black or empty: while they idle, and while the own figure is dressed anew
+// after an outfit save.
+TEST_F(StackingOnXvfbTest, FiguresShowNeitherBlackNorEmptyWhileIdleAndAfterAnOutfitSave) {
+    const ::Window other = mDesk.MakeWindow(win::RECT{0, 740, 20, 760}, 0x4080C0);
+    StartDemo();
+    ASSERT_NE(mDesk.Dock(), 0u) << Output();
+    const ::Window master = WaitFor(kMasterWidth);
+    ASSERT_NE(master, 0u) << Output();
+    ASSERT_TRUE(WaitUntil(120, [&] { return LookAtFigures(master).figures >= 3; })) << Output();
+    WatchTheFigures(master, "idle");
+
+    const ::Window studio = OpenStudio(master);
+    ASSERT_NE(studio, 0u) << Output();
+    std::vector<uint32_t> last;
+    ASSERT_TRUE(WaitUntil(60, [&] {  // the backpack is shown
+        web::Screen screen(mDesk.Name());
+        if (!screen.Open()) return false;
+        const std::vector<uint32_t> now = Pixels(screen, mDesk.Place(studio));
+        const bool same = Settled(now, last);
+        last = now;
+        return same;
+    }));
+    ASSERT_TRUE(ClickAt(studio, kHatItem));
+    ASSERT_TRUE(ClickAt(studio, kSaveOutfit));
+    ASSERT_TRUE(mDesk.Xdotool({"windowactivate", std::to_string(other)}));  // the figures in front again
+    WatchTheFigures(master, "after the outfit save");
+}
+
+}  // namespace
+}  // namespace tavlin::test
