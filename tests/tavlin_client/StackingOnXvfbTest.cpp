@@ -2,8 +2,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -275,10 +277,19 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     win::RECT buttons = Shifted(kPageButtons, mDesk.Place(studio));
     ASSERT_LT(Covered(master, buttons), 0.01);
     std::vector<uint32_t> clear;
-    ASSERT_TRUE(WaitUntil(60, [&] {  // painted there: the same twice, and not the black of a window still to paint
+    // Painted there: the same twice, not the black of a window still to paint, and with the page bar's
+    // buttons and text drawn (the bar is empty until the list's reply).
+    const auto inked = [](const std::vector<uint32_t>& pixels) {
+        std::map<uint32_t, size_t> colours;
+        for (const uint32_t pixel : pixels) ++colours[pixel];
+        size_t ground = 0;
+        for (const auto& [colour, n] : colours) ground = std::max(ground, n);
+        return pixels.size() - ground > 300;
+    };
+    ASSERT_TRUE(WaitUntil(60, [&] {
         buttons = Shifted(kPageButtons, mDesk.Place(studio));
         std::vector<uint32_t> now = Pixels(screen, buttons);
-        const bool same = now == clear && screen.Share(buttons, 0x000000, 8) < 0.1;
+        const bool same = now == clear && screen.Share(buttons, 0x000000, 8) < 0.1 && inked(now);
         clear = std::move(now);
         return same;
     }));
