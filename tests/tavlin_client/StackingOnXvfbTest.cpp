@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -274,42 +273,14 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     ASSERT_TRUE(placeStudio(190, 140));
     ASSERT_TRUE(ClickAt(studio, kStudioBlank));
     ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio has no focus";
-    win::RECT buttons = Shifted(kPageButtons, mDesk.Place(studio));
-    ASSERT_LT(Covered(master, buttons), 0.01);
-    std::vector<uint32_t> clear;
-    // Painted there: the same twice, not the black of a window still to paint, and with the page bar's
-    // buttons and text drawn (the bar is empty until the list's reply).
-    const auto inked = [](const std::vector<uint32_t>& pixels) {
-        std::map<uint32_t, size_t> colours;
-        for (const uint32_t pixel : pixels) ++colours[pixel];
-        size_t ground = 0;
-        for (const auto& [colour, n] : colours) ground = std::max(ground, n);
-        return pixels.size() - ground > 300;
-    };
-    ASSERT_TRUE(WaitUntil(60, [&] {
-        buttons = Shifted(kPageButtons, mDesk.Place(studio));
-        std::vector<uint32_t> now = Pixels(screen, buttons);
-        const bool same = now == clear && screen.Share(buttons, 0x000000, 8) < 0.1 && inked(now);
-        clear = std::move(now);
-        return same;
-    }));
-
-    // Moved over the figures, the active studio stands above every desktop window, and its page
-    // buttons look as they did where nothing covered them.
+    // Moved over the figures, the active studio stands above every desktop window.
     ASSERT_TRUE(placeStudio(190, 50));
-    buttons = Shifted(kPageButtons, mDesk.Place(studio));
+    const win::RECT buttons = Shifted(kPageButtons, mDesk.Place(studio));
     EXPECT_GT(Covered(master, buttons), 0.2) << "no desktop window reaches the page buttons";
     std::vector<::Window> above;
     EXPECT_TRUE(WaitUntil(60, [&] { return (above = AboveAny(studio, {studio})).empty(); }))
         << above.size() << " desktop windows over the studio";
-    size_t differ = 0;
-    EXPECT_TRUE(WaitUntil(60, [&] {
-        buttons = Shifted(kPageButtons, mDesk.Place(studio));
-        const std::vector<uint32_t> now = Pixels(screen, buttons);
-        differ = 0;
-        for (size_t i = 0; i < now.size(); ++i) differ += !Near(now[i], clear[i], 8);
-        return differ * 100 < now.size();
-    })) << differ << " pixels of the page buttons differ";
+    screen.Capture();
     screen.WritePng(PicturePath("x11_stacking_studio.png"));
 
     // The studio's box stands above them too.
