@@ -1,6 +1,7 @@
 #include "platform/sys/Process.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -29,11 +30,13 @@ std::vector<char*> ToPointers(std::vector<std::string>& texts) {
 
 std::mutex gFailedOpensMutex;
 std::vector<std::string> gFailedOpens;
+std::atomic<bool> gAnyFailedOpen{false};  // read each tick without the lock
 
 void KeepFailedOpen(const std::string& target) {
     std::lock_guard<std::mutex> lock(gFailedOpensMutex);
     if (gFailedOpens.size() >= kMaxFailedOpens) gFailedOpens.erase(gFailedOpens.begin());
     gFailedOpens.push_back(target);
+    gAnyFailedOpen.store(true, std::memory_order_release);
 }
 
 }  // namespace
@@ -119,7 +122,9 @@ bool ShellOpen(const std::string& target) {
 }
 
 std::vector<std::string> TakeFailedOpens() {
+    if (!gAnyFailedOpen.load(std::memory_order_acquire)) return {};
     std::lock_guard<std::mutex> lock(gFailedOpensMutex);
+    gAnyFailedOpen.store(false, std::memory_order_relaxed);
     std::vector<std::string> taken;
     taken.swap(gFailedOpens);
     return taken;
