@@ -516,6 +516,13 @@ public:
     }
 
     void WindowChanged(HWND hwnd) override {
+        // The manager may place the window while its layer's rect is read: that rect is then stale.
+        unsigned configured = 0;
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            auto found = mWindows.find(hwnd);
+            if (found != mWindows.end()) configured = found->second.configured;
+        }
         RECT rect;
         if (!GetWindowRect(hwnd, &rect)) return;
         const bool visible = IsWindowVisible(hwnd);
@@ -548,7 +555,10 @@ public:
             const unsigned long before = NextRequest(mDisplay);
             // A layered popup takes a new size with its picture of that size (and its outline), in one go.
             const bool resized = rect.Width() != window.rect.Width() || rect.Height() != window.rect.Height();
-            const bool moved = !(window.rect == rect) && !(layered && !window.managed && resized);
+            // A rect read before the manager's last placement is not sent back: the layer takes that
+            // placement next (Configured) and comes here again with it.
+            const bool stale = window.configured != configured;
+            const bool moved = !stale && !(window.rect == rect) && !(layered && !window.managed && resized);
             if (moved) {
                 XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
                                   std::max(rect.Height(), 1));
@@ -872,6 +882,7 @@ private:
         ::Window id = 0;
         bool managed = false;
         RECT rect;               // as the X server has it
+        unsigned configured = 0;  // placements by the manager (or another client), counted
         bool mapped = false;
         bool iconic = false;
         UINT pending = 0;        // SC_MINIMIZE or SC_RESTORE of the manager, posted to the window
@@ -1300,6 +1311,7 @@ private:
             rect = RECT{x, y, x + configure.width, y + configure.height};
             if (window.rect == rect) return;
             window.rect = rect;
+            ++window.configured;
             hwnd = handle->second;
         }
         SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);

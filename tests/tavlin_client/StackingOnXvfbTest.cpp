@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -265,10 +266,13 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     ASSERT_NE(studio, 0u) << Output();
     const auto placeStudio = [&](int x, int y) {
         EXPECT_TRUE(mDesk.Xdotool({"windowmove", "--sync", std::to_string(studio), std::to_string(x), std::to_string(y)}));
-        return WaitUntil(60, [&] {
-            const win::RECT place = mDesk.Place(studio);
+        win::RECT place{};
+        const bool placed = WaitUntil(60, [&] {
+            place = mDesk.Place(studio);
             return std::abs(place.left - x) <= 2 && std::abs(place.top - y) <= 30;
         });
+        EXPECT_TRUE(placed) << "the studio stands at " << place.left << "," << place.top << ", not at " << x << "," << y;
+        return placed;
     };
     ASSERT_TRUE(placeStudio(190, 140));
     ASSERT_TRUE(ClickAt(studio, kStudioBlank));
@@ -283,14 +287,28 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     screen.Capture();
     screen.WritePng(PicturePath("x11_stacking_studio.png"));
 
-    // The studio's box stands above them too.
-    ASSERT_TRUE(ClickAt(studio, kRevertButton));
+    // The studio's box stands above them too. The revert button shows once the studio has chosen its
+    // first list, which takes a while on a loaded machine: clicked again while no new framed window shows.
+    const std::set<::Window> before = mDesk.Shown();
     ::Window box = 0;
-    ASSERT_TRUE(WaitUntil(60, [&] {
+    looks = 0;
+    bool opened = false;
+    const bool boxed = WaitUntil(120, [&] {
+        const std::set<::Window> shown = mDesk.Shown();
+        opened = std::any_of(shown.begin(), shown.end(), [&](::Window w) {
+            return !before.contains(w) && mDesk.ClientIn(w) != w;  // a new framed window
+        });
+        if (looks++ % 100 == 0 && !opened) ClickAt(studio, kRevertButton);
         const ::Window focus = Focus();
         box = focus != studio && mDesk.Place(focus).Width() > 100 && (focus >> 21) == (studio >> 21) ? focus : 0;
         return box != 0;
-    })) << "no box\n" << Output();
+    });
+    if (!boxed) {
+        screen.Capture();
+        screen.WritePng(PicturePath("x11_stacking_no_box.png"));
+    }
+    ASSERT_TRUE(boxed) << (opened ? "a box shows without the focus" : "no box shows") << ", the demo "
+                       << (::kill(mDemo, 0) == 0 ? "runs" : "ended") << "\n" << Output();
     EXPECT_TRUE(WaitUntil(60, [&] { return (above = AboveAny(studio, {studio, box})).empty(); }))
         << above.size() << " desktop windows over the studio or its box";
     screen.Capture();

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -106,6 +107,53 @@ TEST_F(WindowTest, X11PopupShownActiveTakesTheXFocus) {
     XCloseDisplay(viewer);
     win::DestroyWindow(quiet);
     win::DestroyWindow(menu);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
+// Another client (a window manager) moves a framed window while the program keeps changing it from
+// another thread: the window stays where it was moved, on the server and in the layer.
+TEST_F(WindowTest, X11WindowMovedByAnotherClientStaysWhileTheProgramChangesIt) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    ::Display* viewer = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(viewer, nullptr);
+    win::HWND framed = Create("plain", 0, {10, 10, 90, 70}, win::WS_OVERLAPPED | win::WS_CAPTION);
+    win::ShowWindow(framed, win::SW_SHOWNA);
+    const ::Window id = win::GetDisplayBackend().NativeWindow(framed);
+    ASSERT_NE(id, 0u);
+
+    const auto serverPlace = [&] {
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(viewer, id, &attributes);
+        return win::POINT{attributes.x, attributes.y};
+    };
+    for (int round = 0; round < 500; ++round) {
+        std::atomic<bool> changing{true};
+        std::thread program([&] {
+            while (changing) win::SetWindowPos(framed, win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE | win::SWP_NOACTIVATE);
+        });
+        const int x = 20 + round % 100, y = 20 + round % 50;
+        XMoveWindow(viewer, id, x, y);
+        XSync(viewer, False);
+        win::RECT rect{};
+        for (int i = 0; i < 2000 && !(win::GetWindowRect(framed, &rect) && rect.left == x && rect.top == y); ++i) {
+            Pump();  // the layer reads the server's events
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        changing = false;
+        program.join();
+        win::GetDisplayBackend().Sync();
+        ASSERT_EQ(rect.left, x) << "round " << round;
+        ASSERT_EQ(rect.top, y) << "round " << round;
+        const win::POINT place = serverPlace();
+        ASSERT_EQ(place.x, x) << "round " << round << ": the server has the window back at " << place.x << "," << place.y;
+        ASSERT_EQ(place.y, y) << "round " << round;
+        ASSERT_TRUE(win::GetWindowRect(framed, &rect));
+        ASSERT_EQ(rect.left, x) << "round " << round;
+    }
+    XCloseDisplay(viewer);
+    win::DestroyWindow(framed);
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
