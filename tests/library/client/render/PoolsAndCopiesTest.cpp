@@ -103,6 +103,40 @@ TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
     engine.ReleaseRenderTexture(again);
 }
 
+// A pool stays full while figures change size every frame: of thousands of frees, each pool logs its
+// first and then one line a thousand, with the count, even at the most talkative level.
+TEST(EnginePoolLimitTest, ManyFreesFromAFullPoolLogAFewLines) {
+    ScriptGuard script;
+    SystemIni ini("[ConstOption]\nRENDER_POOL_LIMIT=1\n");
+    LogCapture log;
+    RenderApplication app;
+    RenderEngine& engine = *app.engine;
+    ASSERT_TRUE(engine.CreateDevice());
+    constexpr int32_t kFrees = 2500;
+    for (int32_t i = 0; i <= kFrees; ++i) {
+        RenderTexture* texture = engine.CreateRenderTexture(SIZE{16, 16});
+        std::unique_ptr<CImage> image = engine.CreateImage(SIZE{16, 16});
+        ASSERT_TRUE(texture && image);
+        // A second of each, given back while the first is in the pool.
+        RenderTexture* other = engine.CreateRenderTexture(SIZE{16, 16});
+        std::unique_ptr<CImage> otherImage = engine.CreateImage(SIZE{16, 16});
+        ASSERT_TRUE(other && otherImage);
+        engine.ReleaseRenderTexture(texture);
+        engine.RecycleImage(image);
+        engine.ReleaseRenderTexture(other);
+        engine.RecycleImage(otherImage);
+    }
+    std::vector<std::string> lines;
+    for (const LogCapture::Line& line : log.Lines())
+        if (line.text.find("pool full, object freed") != std::string::npos) lines.push_back(line.text);
+    // Three pools, each at its 1st, 1001st and 2001st free.
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_NE(lines[0].find("freed=1 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines.back().find("freed=2001 "), std::string::npos) << lines.back();
+    EXPECT_EQ(engine.PooledTextureCount(), 1u);
+    EXPECT_EQ(engine.PooledImageCount(), 1u);
+}
+
 TEST_F(EngineFixture, OneSwapChainPerSize) {
     SwapChainRef first = mEngine.GetSwapChain(SIZE{64, 48});
     ASSERT_TRUE(first);
