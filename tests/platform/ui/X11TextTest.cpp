@@ -292,7 +292,7 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
         {"no display", "zenity", gtkNoDisplay, ui::IDCANCEL, "", true, "cannot open the display"},
         {"kdialog cancel", "kdialog", "exit 1", ui::IDCANCEL, "", false, nullptr},
         {"kdialog no display", "kdialog",
-         "echo 'qt.qpa.xcb: could not connect to display :99' >&2\nkill -ABRT $$", ui::IDCANCEL, "", true,
+         "echo 'qt.qpa.xcb: could not connect to display :99' >&2\nkill -TERM $$", ui::IDCANCEL, "", true,
          "cannot open the display"},
         {"chosen", "zenity", "echo '" + plain + "'", ui::IDOK, plain, false, nullptr},
         {"chosen in Chinese", "zenity", "printf '%s\\n' '" + chinese + "'", ui::IDOK, chinese, false, nullptr},
