@@ -24,18 +24,18 @@ std::string NoChooserText() {
 // The chooser runs but cannot open the display.
 std::string NoDisplayText(const std::string& chooser, const std::string& address) {
     return GetStringLanguage() == kLanguageChinese
-               ? "选择文件的窗口无法打开：" + chooser + " 连接不上显示 " + address + "。"
-               : "The file chooser cannot open: " + chooser + " cannot connect to the display " + address + ".";
+               ? "选择文件的窗口无法打开。\n" + chooser + " 连接不上显示器（" + address + "）。"
+               : "The file chooser cannot open.\n" + chooser + " cannot connect to the display (" + address + ").";
 }
 // The chooser ended wrongly or gave no file.
 std::string ChooserFailedText(const std::string& chooser) {
-    return GetStringLanguage() == kLanguageChinese ? "选择文件的窗口（" + chooser + "）出错了，没有选到文件。请再试一次。"
-                                                   : "The file chooser (" + chooser + ") failed; no file was chosen. Please try again.";
+    return GetStringLanguage() == kLanguageChinese ? "选择文件的窗口（" + chooser + "）出错了，没有选到文件。\n请再试一次。"
+                                                   : "The file chooser (" + chooser + ") failed; no file was chosen.\nPlease try again.";
 }
 // The chooser named no existing file.
 std::string NoFileText(const std::string& path) {
-    return GetStringLanguage() == kLanguageChinese ? "找不到文件：" + path + "。请再选一次。"
-                                                   : "The file cannot be found: " + path + ". Please choose again.";
+    return GetStringLanguage() == kLanguageChinese ? "找不到文件：\n" + path + "\n请再选一次。"
+                                                   : "The file cannot be found:\n" + path + "\nPlease choose again.";
 }
 std::string NoChooserCaption() { return GetStringLanguage() == kLanguageChinese ? "选择文件" : "Choose a file"; }
 

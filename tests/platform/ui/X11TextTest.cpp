@@ -9,10 +9,12 @@
 #include <string>
 #include <thread>
 
+#include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 #include "platform/ui/Controls.h"
 #include "platform/win/Clipboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -318,6 +320,49 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
     }
     std::filesystem::remove_all(folder);
     std::filesystem::remove_all(photos);
+}
+
+// A chooser that cannot open the display: the member reads why in a box over the window that asked.
+TEST_F(X11TextTest, TheBoxOfAChooserWithoutADisplaySaysWhy) {
+    const std::string folder = std::filesystem::temp_directory_path().string() + "/x11-chooser-box-" +
+                               std::to_string(::getpid());
+    const uint16_t language = ui::GetStringLanguage();
+    ui::SetStringLanguage(ui::kLanguageChinese);
+    static std::string shown;
+    static std::string picture;
+    shown.clear();
+    picture = std::filesystem::temp_directory_path().string() + "/x11_chooser_no_display_box.png";
+    // Once the box is up: its text and a picture of the screen, then OK.
+    win::SetTimer(mFrame, 7, 20, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+        const win::HWND box = win::GetActiveWindow();
+        win::HWND text = box && box != hwnd ? win::GetWindow(box, win::GW_CHILD) : nullptr;
+        while (text && win::GetWindowLongPtr(text, win::GWLP_ID) != 0xFFFF) text = win::GetWindow(text, win::GW_HWNDNEXT);
+        if (!text) return;
+        win::KillTimer(hwnd, 7);
+        shown = win::GetWindowText(text);
+        gdi::WriteScreenPng(picture);
+        win::PostMessage(box, win::WM_COMMAND, ui::IDOK, 0);
+    });
+    intptr_t result = 0;
+    {
+        const std::string body =
+            "echo '(zenity:4242): Gtk-WARNING **: 10:13:18.329: cannot open display: :99' >&2\nexit 1";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/zenity") << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(folder + "/zenity", std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        const std::string saved = path ? path : "";
+        ::setenv("PATH", folder.c_str(), 1);
+        ui::FileDialog dialog(true, "jpg", "", ui::OFN_HIDEREADONLY, "照片 (*.jpg)|*.jpg||", mFrame);
+        result = dialog.DoModal();
+        ::setenv("PATH", saved.c_str(), 1);
+    }
+    ui::SetStringLanguage(language);
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(shown, "选择文件的窗口无法打开。\nzenity 连接不上显示器（" + win::GetDisplayBackend().Address() + "）。");
+    EXPECT_TRUE(std::filesystem::exists(picture)) << picture;  // kept for a look
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
