@@ -720,15 +720,7 @@ TEST_F(MovieTabOnXvfbTest, ChineseTypedByATypingToolBecomesTheSubtitle) {
 TEST_F(MovieTabOnXvfbTest, AMusicFileWithAChineseNameFromTheChooserBecomesTheMusicTrack) {
     const std::string music = mHome + "res/voice/海边的歌 (一).wav";
     std::filesystem::copy_file(mHome + "res/voice/sine.wav", music);
-    const std::string tools = mHome + "chooser-bin";
-    std::filesystem::create_directories(tools);
-    {
-        std::ofstream script(tools + "/zenity");
-        script << "#!/bin/sh\nprintf '%s\\n' '" << music << "'\n";
-    }
-    std::filesystem::permissions(tools + "/zenity", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    ScopedEnv chooserFirst("PATH", tools + ":" + (path ? path : "/usr/bin:/bin"));
+    ScopedEnv chooserFirst("PATH", ChooserStandInPath(mHome, music));
     ui::SetFileDialogAnswerer(nullptr);
     OpenTheMovieTab();
     AddMotion("挥挥手", 1);

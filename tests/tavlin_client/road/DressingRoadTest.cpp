@@ -314,15 +314,7 @@ TEST_F(DressingOnXvfbTest, APhotoWithAChineseNameFromTheChooserOpensInThePhotoWi
     std::filesystem::copy_file(mHome + "sample/photo01.jpg", photo);
     gdi::Image expected;
     ASSERT_TRUE(expected.Load(mHome + "sample/photo01.jpg"));
-    const std::string tools = mHome + "chooser-bin";
-    std::filesystem::create_directories(tools);
-    {
-        std::ofstream script(tools + "/zenity");
-        script << "#!/bin/sh\nprintf '%s\\n' '" << photo << "'\n";
-    }
-    std::filesystem::permissions(tools + "/zenity", std::filesystem::perms::owner_all);
-    const char* path = std::getenv("PATH");
-    ScopedEnv chooserFirst("PATH", tools + ":" + (path ? path : "/usr/bin:/bin"));
+    ScopedEnv chooserFirst("PATH", ChooserStandInPath(mHome, photo));
     ui::SetFileDialogAnswerer(nullptr);
     SignInFromTheLauncher(kMovieAction);
     OpenFromTheMaster("换脸");

@@ -73,13 +73,20 @@ TEST_F(EngineFixture, ImagesKeepTheirOrientationAndPixels) {
     EXPECT_EQ(mEngine.PooledImageCount(), 1u);
 }
 
-// A pool keeps at most RENDER_POOL_LIMIT free objects; one more given back is freed, logged.
-TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
+// The running application's engine with the option's pool limit, its log captured.
+struct LimitedPools {
+    explicit LimitedPools(int32_t limit) : ini("[ConstOption]\nRENDER_POOL_LIMIT=" + std::to_string(limit) + "\n") {}
     ScriptGuard script;
-    SystemIni ini("[ConstOption]\nRENDER_POOL_LIMIT=2\n");
+    SystemIni ini;
     LogCapture log;
     RenderApplication app;
-    RenderEngine& engine = *app.engine;
+};
+
+// A pool keeps at most RENDER_POOL_LIMIT free objects; one more given back is freed, logged.
+TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
+    LimitedPools pools(2);
+    const LogCapture& log = pools.log;
+    RenderEngine& engine = *pools.app.engine;
     ASSERT_TRUE(engine.CreateDevice());
     std::vector<RenderTexture*> textures;
     std::vector<std::unique_ptr<CImage>> images;
@@ -106,11 +113,8 @@ TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
 // A pool stays full while figures change size every frame: of thousands of frees, each pool logs its
 // first and then one line a thousand, with the count, even at the most talkative level.
 TEST(EnginePoolLimitTest, ManyFreesFromAFullPoolLogAFewLines) {
-    ScriptGuard script;
-    SystemIni ini("[ConstOption]\nRENDER_POOL_LIMIT=1\n");
-    LogCapture log;
-    RenderApplication app;
-    RenderEngine& engine = *app.engine;
+    LimitedPools pools(1);
+    RenderEngine& engine = *pools.app.engine;
     ASSERT_TRUE(engine.CreateDevice());
     constexpr int32_t kFrees = 2500;
     for (int32_t i = 0; i <= kFrees; ++i) {
@@ -127,7 +131,7 @@ TEST(EnginePoolLimitTest, ManyFreesFromAFullPoolLogAFewLines) {
         engine.RecycleImage(otherImage);
     }
     std::vector<std::string> lines;
-    for (const LogCapture::Line& line : log.Lines())
+    for (const LogCapture::Line& line : pools.log.Lines())
         if (line.text.find("pool full, object freed") != std::string::npos) lines.push_back(line.text);
     // Three pools, each at its 1st, 1001st and 2001st free.
     ASSERT_EQ(lines.size(), 9u);
