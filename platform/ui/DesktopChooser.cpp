@@ -82,10 +82,6 @@ std::vector<std::string> ChooserEnvironment() {
     return entries;
 }
 
-}  // namespace
-
-namespace {
-
 // Says it could not open the display: GTK's "cannot open display", Qt's "could not connect to display".
 bool SaysNoDisplay(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -93,6 +89,19 @@ bool SaysNoDisplay(std::string text) {
                                "unable to open display", "failed to open display"})
         if (text.find(phrase) != std::string::npos) return true;
     return false;
+}
+
+// The last line of what the chooser said, cut short, for the log; empty when it is no text.
+std::string LastLine(std::string text) {
+    constexpr size_t kMaxShown = 200;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    const size_t newline = text.find_last_of('\n');
+    if (newline != std::string::npos) text.erase(0, newline + 1);
+    if (text.size() > kMaxShown) text.resize(kMaxShown);
+    while (!text.empty() && !sys::IsValidUtf8(text)) text.pop_back();  // a character cut in two
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return text;
 }
 
 // An absolute path of UTF-8 text without control characters.
@@ -197,7 +206,7 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
     }
     if (SaysNoDisplay(complaint)) {
         result.end = ChooserAnswer::End::NoDisplay;
-        Log(LogLevel::Error, "file chooser " + args[0] + " cannot open the display");
+        Log(LogLevel::Error, "file chooser " + args[0] + " cannot open the display: " + LastLine(complaint));
         return result;
     }
     if (exitCode == 1) {
@@ -205,7 +214,8 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
         return result;
     }
     Log(LogLevel::Error, "file chooser " + args[0] + " ended " +
-                             (exitCode >= 0 ? "with " + std::to_string(exitCode) : std::string("by a signal")));
+                             (exitCode >= 0 ? "with " + std::to_string(exitCode) : std::string("by a signal")) + ": " +
+                             LastLine(complaint));
     return result;
 }
 

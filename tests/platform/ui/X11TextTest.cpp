@@ -291,7 +291,8 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
         {"cancel", "zenity", "exit 1", ui::IDCANCEL, "", false, nullptr},
         {"cancel with warnings", "zenity", "echo 'Gtk-Message: GtkDialog mapped without a transient parent' >&2\nexit 1",
          ui::IDCANCEL, "", false, nullptr},
-        {"no display", "zenity", gtkNoDisplay, ui::IDCANCEL, "", true, "cannot open the display"},
+        {"no display", "zenity", gtkNoDisplay, ui::IDCANCEL, "", true,
+         "cannot open the display: (zenity:4242): Gtk-WARNING **: 10:13:18.329: cannot open display: :99"},
         {"kdialog cancel", "kdialog", "exit 1", ui::IDCANCEL, "", false, nullptr},
         {"kdialog no display", "kdialog",
          "echo 'qt.qpa.xcb: could not connect to display :99' >&2\nkill -TERM $$", ui::IDCANCEL, "", true,
@@ -304,7 +305,7 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
         {"no path at all", "zenity", "echo 'hello there'", ui::IDCANCEL, "", true, "no usable path"},
         {"nothing printed", "zenity", "exit 0", ui::IDCANCEL, "", true, "no usable path"},
         {"an error", "zenity", "echo 'This option is not available.' >&2\nexit 255", ui::IDCANCEL, "", true,
-         "ended with 255"},
+         "ended with 255: This option is not available."},
     };
     for (const auto& c : cases) {
         const ChooserRun run = ChoosePhotoWith(folder, c.chooser, c.body, mFrame);
