@@ -107,7 +107,8 @@ std::string LastLine(std::string text) {
 // An absolute path of UTF-8 text without control characters.
 bool IsUsablePath(const std::string& path) {
     if (!path.starts_with('/') || !sys::IsValidUtf8(path)) return false;
-    return std::none_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+    return std::none_of(path.begin(), path.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
 }
 
 }  // namespace
@@ -156,9 +157,13 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
     bool ended = false;
     while (!ended) {
         pollfd polled[2];
+        int which[2];  // the output each polled entry reads
         nfds_t count = 0;
-        for (int i = 0; i < 2; ++i)
-            if (fds[i] >= 0) polled[count++] = pollfd{fds[i], POLLIN, 0};
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] < 0) continue;
+            which[count] = i;
+            polled[count++] = pollfd{fds[i], POLLIN, 0};
+        }
         if (count == 0) {
             const pid_t done = ::waitpid(pid, &status, WNOHANG);
             ended = done == pid || (done < 0 && errno != EINTR);
@@ -172,7 +177,7 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
         if (ready < 0 && errno != EINTR) break;
         for (nfds_t k = 0; ready > 0 && k < count; ++k) {
             if (!polled[k].revents) continue;
-            const int i = polled[k].fd == fds[0] ? 0 : 1;
+            const int i = which[k];
             char buffer[512];
             const ssize_t got = ::read(fds[i], buffer, sizeof(buffer));
             if (got <= 0) {
@@ -213,9 +218,10 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
         result.end = ChooserAnswer::End::Cancelled;
         return result;
     }
-    Log(LogLevel::Error, "file chooser " + args[0] + " ended " +
-                             (exitCode >= 0 ? "with " + std::to_string(exitCode) : std::string("by a signal")) + ": " +
-                             LastLine(complaint));
+    Log(LogLevel::Error,
+        "file chooser " + args[0] + " ended " +
+            (exitCode >= 0 ? "with " + std::to_string(exitCode) : std::string("by a signal")) + ": " +
+            LastLine(complaint));
     return result;
 }
 

@@ -25,17 +25,20 @@ std::string NoChooserText() {
 std::string NoDisplayText(const std::string& chooser, const std::string& address) {
     return GetStringLanguage() == kLanguageChinese
                ? "选择文件的窗口无法打开。\n" + chooser + " 连接不上显示器（" + address + "）。"
-               : "The file chooser cannot open.\n" + chooser + " cannot connect to the display (" + address + ").";
+               : "The file chooser cannot open.\n" + chooser + " cannot connect to the display (" + address +
+                     ").";
 }
 // The chooser ended wrongly or gave no file.
 std::string ChooserFailedText(const std::string& chooser) {
-    return GetStringLanguage() == kLanguageChinese ? "选择文件的窗口（" + chooser + "）出错了，没有选到文件。\n请再试一次。"
-                                                   : "The file chooser (" + chooser + ") failed; no file was chosen.\nPlease try again.";
+    return GetStringLanguage() == kLanguageChinese
+               ? "选择文件的窗口（" + chooser + "）出错了，没有选到文件。\n请再试一次。"
+               : "The file chooser (" + chooser + ") failed; no file was chosen.\nPlease try again.";
 }
 // The chooser named no existing file.
 std::string NoFileText(const std::string& path) {
-    return GetStringLanguage() == kLanguageChinese ? "找不到文件：\n" + path + "\n请再选一次。"
-                                                   : "The file cannot be found:\n" + path + "\nPlease choose again.";
+    return GetStringLanguage() == kLanguageChinese
+               ? "找不到文件：\n" + path + "\n请再选一次。"
+               : "The file cannot be found:\n" + path + "\nPlease choose again.";
 }
 std::string NoChooserCaption() { return GetStringLanguage() == kLanguageChinese ? "选择文件" : "Choose a file"; }
 
@@ -116,7 +119,8 @@ std::optional<std::string> FileDialog::Ask() {
     std::vector<std::string> args = ChooserArguments(*chooser, mRequest);
     // Transient for the window that asks, so the desktop stacks it above that one.
     const HWND owner = mParent ? win::GetAncestorRoot(mParent) : win::GetActiveWindow();
-    if (const unsigned long native = owner ? display.NativeWindow(owner) : 0; native && *chooser == "zenity") {
+    if (const unsigned long native = owner ? display.NativeWindow(owner) : 0;
+        native && *chooser == "zenity") {
         args.push_back("--modal");
         args.push_back("--attach=" + std::to_string(native));
     }
@@ -132,9 +136,11 @@ std::optional<std::string> FileDialog::Ask() {
             return std::move(answer.path);
         case detail::ChooserAnswer::End::Cancelled: return std::nullopt;
         case detail::ChooserAnswer::End::NoDisplay:
-            MessageBox(mParent, NoDisplayText(*chooser, display.Address()), NoChooserCaption(), MB_OK | MB_ICONERROR);
+            MessageBox(mParent, NoDisplayText(*chooser, display.Address()), NoChooserCaption(),
+                       MB_OK | MB_ICONERROR);
             return std::nullopt;
-        case detail::ChooserAnswer::End::Failed: break;
+        case detail::ChooserAnswer::End::Failed:
+            break;
     }
     Log(LogLevel::Error, kind + " dialog: the file chooser " + *chooser + " failed");
     MessageBox(mParent, ChooserFailedText(*chooser), NoChooserCaption(), MB_OK | MB_ICONERROR);

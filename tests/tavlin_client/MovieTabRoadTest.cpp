@@ -728,7 +728,8 @@ TEST_F(MovieTabOnXvfbTest, AMusicFileWithAChineseNameFromTheChooserBecomesTheMus
         "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
         [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kMusicId))); });
     mRoad.Add("the music track", [] {
-        return TabLogic()->GetController()->mMusicChannel && TabLogic()->GetController()->mMusicChannel->GetLength() > 0;
+        return TabLogic()->GetController()->mMusicChannel &&
+               TabLogic()->GetController()->mMusicChannel->GetLength() > 0;
     });
     std::string loaded;
     mRoad.Add(

@@ -15,7 +15,8 @@ constexpr uint64_t kFreesPerLogLine = 1000;
 // picture changes size does so every frame, so only a pool's first and every kFreesPerLogLine-th
 // free is logged, with the count so far.
 template <class Pool, class Key, class Object>
-void KeepInPool(Pool& pool, size_t limit, const Key& key, Object object, const char* poolName, uint64_t& freed) {
+void KeepInPool(Pool& pool, size_t limit, const Key& key, Object object, const char* poolName,
+                uint64_t& freed) {
     if (pool.size() >= limit) {
         if (++freed % kFreesPerLogLine == 1)
             TV_LOG_DEBUG("pool full, object freed " << FormatNameValue(poolName, pool.size()) << TV_NV(limit)
@@ -87,8 +88,9 @@ void RenderEngine::RecycleTex(TextureRef texture) {
 void RenderEngine::RecycleDepthSurface(SurfaceRef surface) {
     d3d::D3DSURFACE_DESC desc;
     if (!surface || d3d::FAILED(surface->GetDesc(&desc))) return;
-    KeepInPool(mDepthSurfaces, mPoolLimit, SIZE{static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)},
-               std::move(surface), "mDepthSurfaces.size()", mDepthSurfaceFrees);
+    KeepInPool(mDepthSurfaces, mPoolLimit,
+               SIZE{static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)}, std::move(surface),
+               "mDepthSurfaces.size()", mDepthSurfaceFrees);
 }
 
 RenderTexture* RenderEngine::CreateRenderTexture(SIZE size) {

@@ -11,11 +11,11 @@
 
 #include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
+#include "platform/ui/Controls.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Log.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/StringTable.h"
-#include "platform/ui/Controls.h"
 #include "platform/win/Clipboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/platform/win/Xvfb.h"
@@ -232,8 +232,10 @@ ChooserRun ChoosePhotoWith(const std::string& folder, const std::string& name, c
 // A chooser that notes its environment's LC_ALL and its arguments, then ends with `status` (none
 // for a negative one); the message boxes asked.
 std::vector<uint32_t> ChoosePhoto(const std::string& folder, int status, win::HWND parent, intptr_t* result) {
-    const std::string body = status < 0 ? "" : "echo \"$LC_ALL\" > " + folder + "/seen\nprintf '%s\\n' \"$@\" >> " +
-                                                   folder + "/seen\nexit " + std::to_string(status);
+    const std::string body = status < 0
+                                 ? ""
+                                 : "echo \"$LC_ALL\" > " + folder + "/seen\nprintf '%s\\n' \"$@\" >> " +
+                                       folder + "/seen\nexit " + std::to_string(status);
     ChooserRun run = ChoosePhotoWith(folder, "zenity", body, parent);
     *result = run.result;
     return run.boxes;
@@ -270,8 +272,8 @@ TEST_F(X11TextTest, APhotoChooserRunsInAUtf8LocaleAboveItsWindowAndAMemberHearsW
 // use: a cancel is silent; a chooser that cannot open the display, fails, or prints no usable path
 // gives the member a box; a chosen path, Chinese too, comes back whole.
 TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/x11-choosers-" +
-                               std::to_string(::getpid());
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/x11-choosers-" + std::to_string(::getpid());
     const std::string photos = folder + "-photos/";
     std::filesystem::create_directories(photos + "我的照片");
     const std::string plain = photos + "photo.jpg";
@@ -289,8 +291,9 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
         const char* logged;  // a line the run logs, or nullptr
     } cases[] = {
         {"cancel", "zenity", "exit 1", ui::IDCANCEL, "", false, nullptr},
-        {"cancel with warnings", "zenity", "echo 'Gtk-Message: GtkDialog mapped without a transient parent' >&2\nexit 1",
-         ui::IDCANCEL, "", false, nullptr},
+        {"cancel with warnings", "zenity",
+         "echo 'Gtk-Message: GtkDialog mapped without a transient parent' >&2\nexit 1", ui::IDCANCEL, "",
+         false, nullptr},
         {"no display", "zenity", gtkNoDisplay, ui::IDCANCEL, "", true,
          "cannot open the display: (zenity:4242): Gtk-WARNING **: 10:13:18.329: cannot open display: :99"},
         {"kdialog cancel", "kdialog", "exit 1", ui::IDCANCEL, "", false, nullptr},
@@ -298,10 +301,12 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
          "echo 'qt.qpa.xcb: could not connect to display :99' >&2\nkill -TERM $$", ui::IDCANCEL, "", true,
          "cannot open the display"},
         {"chosen", "zenity", "echo '" + plain + "'", ui::IDOK, plain, false, nullptr},
-        {"chosen in Chinese", "zenity", "printf '%s\\n' '" + chinese + "'", ui::IDOK, chinese, false, nullptr},
+        {"chosen in Chinese", "zenity", "printf '%s\\n' '" + chinese + "'", ui::IDOK, chinese, false,
+         nullptr},
         {"kdialog chosen in Chinese", "kdialog", "echo '" + chinese + "'", ui::IDOK, chinese, false, nullptr},
         {"no such file", "zenity", "echo '" + photos + ".jpg'", ui::IDCANCEL, "", true, "no existing file"},
-        {"garbage bytes", "zenity", "printf '\\001\\377\\376 junk\\n'", ui::IDCANCEL, "", true, "no usable path"},
+        {"garbage bytes", "zenity", "printf '\\001\\377\\376 junk\\n'", ui::IDCANCEL, "", true,
+         "no usable path"},
         {"no path at all", "zenity", "echo 'hello there'", ui::IDCANCEL, "", true, "no usable path"},
         {"nothing printed", "zenity", "exit 0", ui::IDCANCEL, "", true, "no usable path"},
         {"an error", "zenity", "echo 'This option is not available.' >&2\nexit 255", ui::IDCANCEL, "", true,
@@ -311,12 +316,13 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
         const ChooserRun run = ChoosePhotoWith(folder, c.chooser, c.body, mFrame);
         EXPECT_EQ(run.result, c.result) << c.name;
         EXPECT_EQ(run.path, c.path) << c.name;
-        EXPECT_EQ(run.boxes, c.box ? std::vector<uint32_t>{ui::kMessageBoxTemplateId} : std::vector<uint32_t>{})
+        EXPECT_EQ(run.boxes,
+                  c.box ? std::vector<uint32_t>{ui::kMessageBoxTemplateId} : std::vector<uint32_t>{})
             << c.name;
         if (c.logged) {
-            EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
-                                    [&](const std::string& line) { return line.find(c.logged) != std::string::npos; }))
-                << c.name;
+            EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(), [&](const std::string& line) {
+                return line.find(c.logged) != std::string::npos;
+            })) << c.name;
         }
     }
     std::filesystem::remove_all(folder);
@@ -325,20 +331,28 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
 
 // A chooser that cannot open the display: the member reads why in a box over the window that asked.
 TEST_F(X11TextTest, TheBoxOfAChooserWithoutADisplaySaysWhy) {
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/x11-chooser-box-" +
-                               std::to_string(::getpid());
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/x11-chooser-box-" + std::to_string(::getpid());
     const uint16_t language = ui::GetStringLanguage();
     ui::SetStringLanguage(ui::kLanguageChinese);
     static std::string shown;
     static std::string picture;
     shown.clear();
     picture = std::filesystem::temp_directory_path().string() + "/x11_chooser_no_display_box.png";
-    // Once the box is up: its text and a picture of the screen, then OK.
+    // Once the box is up (a shown top-level window with the box's text): its text and a picture of
+    // the screen, then OK.
     win::SetTimer(mFrame, 7, 20, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
-        const win::HWND box = win::GetActiveWindow();
-        win::HWND text = box && box != hwnd ? win::GetWindow(box, win::GW_CHILD) : nullptr;
-        while (text && win::GetWindowLongPtr(text, win::GWLP_ID) != 0xFFFF) text = win::GetWindow(text, win::GW_HWNDNEXT);
-        if (!text) return;
+        win::HWND box = nullptr, text = nullptr;
+        for (const win::HWND window : win::GetTopLevelWindows()) {
+            if (window == hwnd || !win::IsWindowVisible(window)) continue;
+            for (text = win::GetWindow(window, win::GW_CHILD); text; text = win::GetWindow(text, win::GW_HWNDNEXT))
+                if (win::GetWindowLongPtr(text, win::GWLP_ID) == 0xFFFF) break;
+            if (text) {
+                box = window;
+                break;
+            }
+        }
+        if (!box) return;
         win::KillTimer(hwnd, 7);
         shown = win::GetWindowText(text);
         gdi::WriteScreenPng(picture);
@@ -361,7 +375,8 @@ TEST_F(X11TextTest, TheBoxOfAChooserWithoutADisplaySaysWhy) {
     }
     ui::SetStringLanguage(language);
     EXPECT_EQ(result, ui::IDCANCEL);
-    EXPECT_EQ(shown, "选择文件的窗口无法打开。\nzenity 连接不上显示器（" + win::GetDisplayBackend().Address() + "）。");
+    EXPECT_EQ(shown, "选择文件的窗口无法打开。\nzenity 连接不上显示器（" +
+                         win::GetDisplayBackend().Address() + "）。");
     EXPECT_TRUE(std::filesystem::exists(picture)) << picture;  // kept for a look
     std::filesystem::remove_all(folder);
 }

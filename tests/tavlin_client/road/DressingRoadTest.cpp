@@ -320,7 +320,8 @@ TEST_F(DressingOnXvfbTest, APhotoWithAChineseNameFromTheChooserOpensInThePhotoWi
     OpenFromTheMaster("换脸");
     ClickCell("照片换脸");
     mRoad.Add(
-        "the choose-photo button", [] { return Studio() && DescendantWithId(Studio()->hwnd, kSelectPhotoId); },
+        "the choose-photo button",
+        [] { return Studio() && DescendantWithId(Studio()->hwnd, kSelectPhotoId); },
         [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSelectPhotoId)))); });
     win::SIZE shown{};
     mRoad.Add(

@@ -75,7 +75,8 @@ TEST_F(EngineFixture, ImagesKeepTheirOrientationAndPixels) {
 
 // The running application's engine with the option's pool limit, its log captured.
 struct LimitedPools {
-    explicit LimitedPools(int32_t limit) : ini("[ConstOption]\nRENDER_POOL_LIMIT=" + std::to_string(limit) + "\n") {}
+    explicit LimitedPools(int32_t limit)
+        : ini("[ConstOption]\nRENDER_POOL_LIMIT=" + std::to_string(limit) + "\n") {}
     ScriptGuard script;
     SystemIni ini;
     LogCapture log;
