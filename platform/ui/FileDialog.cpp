@@ -21,6 +21,25 @@ std::string NoChooserText() {
     return GetStringLanguage() == kLanguageChinese ? "无法打开选择文件的窗口。请安装 zenity 后再试。"
                                                    : "The file chooser cannot open. Please install zenity and try again.";
 }
+// The chooser runs but cannot open the display.
+std::string NoDisplayText(const std::string& chooser, const std::string& address) {
+    return GetStringLanguage() == kLanguageChinese
+               ? "选择文件的窗口无法打开。\n" + chooser + " 连接不上显示器（" + address + "）。"
+               : "The file chooser cannot open.\n" + chooser + " cannot connect to the display (" + address +
+                     ").";
+}
+// The chooser ended wrongly or gave no file.
+std::string ChooserFailedText(const std::string& chooser) {
+    return GetStringLanguage() == kLanguageChinese
+               ? "选择文件的窗口（" + chooser + "）出错了，没有选到文件。\n请再试一次。"
+               : "The file chooser (" + chooser + ") failed; no file was chosen.\nPlease try again.";
+}
+// The chooser named no existing file.
+std::string NoFileText(const std::string& path) {
+    return GetStringLanguage() == kLanguageChinese
+               ? "找不到文件：\n" + path + "\n请再选一次。"
+               : "The file cannot be found:\n" + path + "\nPlease choose again.";
+}
 std::string NoChooserCaption() { return GetStringLanguage() == kLanguageChinese ? "选择文件" : "Choose a file"; }
 
 std::vector<std::string> Split(std::string_view text, char separator) {
@@ -92,21 +111,39 @@ std::optional<std::string> FileDialog::Ask() {
         return std::nullopt;
     }
     std::optional<std::string> chooser = detail::FindDesktopChooser();
-    bool failed = true;
-    if (chooser) {
-        std::vector<std::string> args = ChooserArguments(*chooser, mRequest);
-        // Transient for the window that asks, so the desktop stacks it above that one.
-        const HWND owner = mParent ? win::GetAncestorRoot(mParent) : win::GetActiveWindow();
-        if (const unsigned long native = owner ? display.NativeWindow(owner) : 0; native && *chooser == "zenity") {
-            args.push_back("--modal");
-            args.push_back("--attach=" + std::to_string(native));
-        }
-        std::optional<std::string> answer = detail::RunDesktopChooser(args, mParent, &failed);
-        if (!failed) return answer;
+    if (!chooser) {
+        Log(LogLevel::Error, kind + " dialog: no file chooser could open (install zenity or kdialog)");
+        MessageBox(mParent, NoChooserText(), NoChooserCaption(), MB_OK | MB_ICONERROR);
+        return std::nullopt;
     }
-    Log(LogLevel::Error, kind + " dialog: no file chooser could open (" +
-                             (chooser ? *chooser + " failed" : std::string("install zenity or kdialog")) + ")");
-    MessageBox(mParent, NoChooserText(), NoChooserCaption(), MB_OK | MB_ICONERROR);
+    std::vector<std::string> args = ChooserArguments(*chooser, mRequest);
+    // Transient for the window that asks, so the desktop stacks it above that one.
+    const HWND owner = mParent ? win::GetAncestorRoot(mParent) : win::GetActiveWindow();
+    if (const unsigned long native = owner ? display.NativeWindow(owner) : 0;
+        native && *chooser == "zenity") {
+        args.push_back("--modal");
+        args.push_back("--attach=" + std::to_string(native));
+    }
+    detail::ChooserAnswer answer = detail::RunDesktopChooser(args, mParent);
+    switch (answer.end) {
+        case detail::ChooserAnswer::End::Chosen:
+            // A name typed into the chooser may be of no file: the member is told which.
+            if (mRequest.open && !IsRegularFile(answer.path)) {
+                Log(LogLevel::Error, "open dialog answer is no existing file: " + answer.path);
+                MessageBox(mParent, NoFileText(answer.path), NoChooserCaption(), MB_OK | MB_ICONERROR);
+                return std::nullopt;
+            }
+            return std::move(answer.path);
+        case detail::ChooserAnswer::End::Cancelled: return std::nullopt;
+        case detail::ChooserAnswer::End::NoDisplay:
+            MessageBox(mParent, NoDisplayText(*chooser, display.Address()), NoChooserCaption(),
+                       MB_OK | MB_ICONERROR);
+            return std::nullopt;
+        case detail::ChooserAnswer::End::Failed:
+            break;
+    }
+    Log(LogLevel::Error, kind + " dialog: the file chooser " + *chooser + " failed");
+    MessageBox(mParent, ChooserFailedText(*chooser), NoChooserCaption(), MB_OK | MB_ICONERROR);
     return std::nullopt;
 }
 

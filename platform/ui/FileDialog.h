@@ -12,8 +12,10 @@
 
 // Open and save dialogs. Answers come from a script (tests, headless runs) or, under x11, from the
 // desktop's chooser (zenity or kdialog, started from an argument vector; zenity transient for the
-// window that asks). Headless without a script the dialog is cancelled with a log line; under x11
-// without a chooser that runs, a message box tells the member. An open dialog's answer must be an existing regular file.
+// window that asks). Headless without a script the dialog is cancelled with a log line; under x11 a
+// message box tells the member when no chooser is there, when it cannot open the display, when it fails
+// and when it names no existing file to open; a cancel in it is silent. An open dialog's answer must be
+// an existing regular file.
 // Missing: multiple selection, the read-only check box, hook procedures and templates.
 namespace ui {
 

@@ -715,6 +715,34 @@ TEST_F(MovieTabOnXvfbTest, ChineseTypedByATypingToolBecomesTheSubtitle) {
     EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
 }
 
+// The desktop chooser (a stand-in for zenity that prints the path as zenity does) gives a music file
+// with a Chinese name: the movie's music track is that file.
+TEST_F(MovieTabOnXvfbTest, AMusicFileWithAChineseNameFromTheChooserBecomesTheMusicTrack) {
+    const std::string music = mHome + "res/voice/海边的歌 (一).wav";
+    std::filesystem::copy_file(mHome + "res/voice/sine.wav", music);
+    ScopedEnv chooserFirst("PATH", ChooserStandInPath(mHome, music));
+    ui::SetFileDialogAnswerer(nullptr);
+    OpenTheMovieTab();
+    AddMotion("挥挥手", 1);
+    mRoad.Add(
+        "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
+        [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kMusicId))); });
+    mRoad.Add("the music track", [] {
+        return TabLogic()->GetController()->mMusicChannel &&
+               TabLogic()->GetController()->mMusicChannel->GetLength() > 0;
+    });
+    std::string loaded;
+    mRoad.Add(
+        "its file", [] { return true; },
+        [&] { loaded = TabLogic()->GetController()->mMusicChannel->GetPlayFilePath(); });
+    {
+        RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
+        app.Start(1, kArgv);
+    }
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    EXPECT_EQ(loaded, music);
+}
+
 // The desktop's own chooser that install-deps installs (zenity), on an X server with a window manager,
 // the program run in a locale: the member types the music's path into it, then where the movie goes.
 class DesktopChooserTest : public MovieTabRoadTest, public ::testing::WithParamInterface<const char*> {

@@ -63,6 +63,15 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+std::string ChooserStandInPath(const std::string& folder, const std::string& printed) {
+    const std::string tools = folder + "chooser-bin";
+    std::filesystem::create_directories(tools);
+    std::ofstream(tools + "/zenity") << "#!/bin/sh\nprintf '%s\\n' '" << printed << "'\n";
+    std::filesystem::permissions(tools + "/zenity", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    return tools + ":" + (path ? path : "/usr/bin:/bin");
+}
+
 void CopySampleAssets(const std::string& folder) {
     const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
     for (const char* part : {"res", "sample", "common"}) {

@@ -20,6 +20,9 @@ std::string MakeProgramFolder(const std::string& name, const std::string& system
 std::string ReadFile(const std::string& path);
 // Copies the sample set's "res", "sample" and "common" folders of the source tree into the folder.
 void CopySampleAssets(const std::string& folder);
+// A stand-in for the desktop chooser "zenity" that prints the path as zenity does, written into
+// folder + "chooser-bin"; the PATH with that folder first, for the program to find it.
+std::string ChooserStandInPath(const std::string& folder, const std::string& printed);
 // Ends a started program with SIGTERM, and with SIGKILL when it has not ended within a minute.
 void EndProgram(pid_t pid);
 // Waits (polling) until the file holds the text; false after the time-out.

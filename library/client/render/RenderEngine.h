@@ -245,6 +245,10 @@ private:
     // Free objects each pool keeps: "RENDER_POOL_LIMIT" of "ConstOption".
     static constexpr int32_t kDefaultPoolLimit = 64;
     size_t mPoolLimit = kDefaultPoolLimit;
+    // Objects each pool freed because it was full.
+    uint64_t mTexFrees = 0;
+    uint64_t mDepthSurfaceFrees = 0;
+    uint64_t mImageFrees = 0;
 };
 
 // The engine of the running Application, stored into the caller's file-local pointer.

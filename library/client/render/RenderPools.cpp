@@ -9,12 +9,18 @@ namespace tavlin {
 
 namespace {
 
-// A pool keeps at most limit free objects: one given back to a full pool is freed (a figure whose
-// picture changes size does so every frame: a debug line only).
+constexpr uint64_t kFreesPerLogLine = 1000;
+
+// A pool keeps at most limit free objects: one given back to a full pool is freed. A figure whose
+// picture changes size does so every frame, so only a pool's first and every kFreesPerLogLine-th
+// free is logged, with the count so far.
 template <class Pool, class Key, class Object>
-void KeepInPool(Pool& pool, size_t limit, const Key& key, Object object, const char* poolName) {
+void KeepInPool(Pool& pool, size_t limit, const Key& key, Object object, const char* poolName,
+                uint64_t& freed) {
     if (pool.size() >= limit) {
-        TV_LOG_DEBUG("pool full, object freed " << FormatNameValue(poolName, pool.size()) << TV_NV(limit));
+        if (++freed % kFreesPerLogLine == 1)
+            TV_LOG_DEBUG("pool full, object freed " << FormatNameValue(poolName, pool.size()) << TV_NV(limit)
+                                                    << TV_NV(freed));
         return;
     }
     pool.emplace(key, std::move(object));
@@ -76,14 +82,15 @@ void RenderEngine::RecycleTex(TextureRef texture) {
     if (!texture || d3d::FAILED(texture->GetLevelDesc(0, &desc))) return;
     const TexKey key{static_cast<int32_t>(desc.Format), desc.Usage, static_cast<int32_t>(desc.Pool), desc.Width,
                      desc.Height};
-    KeepInPool(mCacheTexs, mPoolLimit, key, std::move(texture), "mCacheTexs.size()");
+    KeepInPool(mCacheTexs, mPoolLimit, key, std::move(texture), "mCacheTexs.size()", mTexFrees);
 }
 
 void RenderEngine::RecycleDepthSurface(SurfaceRef surface) {
     d3d::D3DSURFACE_DESC desc;
     if (!surface || d3d::FAILED(surface->GetDesc(&desc))) return;
-    KeepInPool(mDepthSurfaces, mPoolLimit, SIZE{static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)},
-               std::move(surface), "mDepthSurfaces.size()");
+    KeepInPool(mDepthSurfaces, mPoolLimit,
+               SIZE{static_cast<int32_t>(desc.Width), static_cast<int32_t>(desc.Height)}, std::move(surface),
+               "mDepthSurfaces.size()", mDepthSurfaceFrees);
 }
 
 RenderTexture* RenderEngine::CreateRenderTexture(SIZE size) {
@@ -134,7 +141,7 @@ std::unique_ptr<CImage> RenderEngine::CreateTopDownImage(SIZE size) {
 void RenderEngine::RecycleImage(std::unique_ptr<CImage>& image) {
     if (!image) return;
     const SIZE key{image->GetWidth(), image->GetPitch() < 0 ? image->GetHeight() : -image->GetHeight()};
-    KeepInPool(mCImages, mPoolLimit, key, std::move(image), "mCImages.size()");
+    KeepInPool(mCImages, mPoolLimit, key, std::move(image), "mCImages.size()", mImageFrees);
 }
 
 gdi::BitmapPtr RenderEngine::GetBitmap(int width, int height, void** bits) {

@@ -9,10 +9,13 @@
 #include <string>
 #include <thread>
 
+#include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
-#include "platform/ui/FileDialog.h"
-#include "platform/ui/MessageBox.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/Log.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/ui/StringTable.h"
 #include "platform/win/Clipboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/platform/win/Xvfb.h"
@@ -187,31 +190,55 @@ TEST_F(X11TextTest, TabInAMessageBoxMovesOneButtonOnAndWraps) {
     EXPECT_EQ(AnswerBoxWithKeys(ui::MB_YESNOCANCEL, {"Tab", "Tab", "Tab", "Return"}), ui::IDYES);
 }
 
-// A chooser of the test's own on the PATH (a script that notes its environment's LC_ALL and its
-// arguments, then ends with `status`), or none; a dialog for a photo then; the message boxes asked.
-std::vector<uint32_t> ChoosePhoto(const std::string& folder, int status, win::HWND parent, intptr_t* result) {
+// What a photo dialog gave with a chooser of the test's own: the dialog's result and path, the
+// message boxes asked and the lines logged.
+struct ChooserRun {
+    intptr_t result = 0;
+    std::string path;
+    std::vector<uint32_t> boxes;
+    std::vector<std::string> lines;
+};
+
+// A chooser of the test's own on the PATH (`name`, a shell script of `body`), or none for an empty
+// body; a dialog for a photo then.
+ChooserRun ChoosePhotoWith(const std::string& folder, const std::string& name, const std::string& body,
+                           win::HWND parent) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
-    if (status >= 0) {
-        std::ofstream script(folder + "/zenity");
-        script << "#!/bin/sh\necho \"$LC_ALL\" > " << folder << "/seen\nprintf '%s\\n' \"$@\" >> " << folder
-               << "/seen\nexit " << status << "\n";
+    if (!body.empty()) {
+        std::ofstream script(folder + "/" + name);
+        script << "#!/bin/sh\n" << body << "\n";
         script.close();
-        std::filesystem::permissions(folder + "/zenity", std::filesystem::perms::owner_all);
+        std::filesystem::permissions(folder + "/" + name, std::filesystem::perms::owner_all);
     }
     const char* path = std::getenv("PATH");
     const std::string saved = path ? path : "";
     ::setenv("PATH", folder.c_str(), 1);
-    std::vector<uint32_t> boxes;
+    ChooserRun run;
     ui::SetModalAnswerer([&](uint32_t id) -> std::optional<intptr_t> {
-        boxes.push_back(id);
+        run.boxes.push_back(id);
         return ui::IDOK;
     });
+    ui::SetLogSink([&](ui::LogLevel, const std::string& text) { run.lines.push_back(text); });
     ui::FileDialog dialog(true, "jpg", "", ui::OFN_HIDEREADONLY, "照片 (*.jpg)|*.jpg||", parent);
-    *result = dialog.DoModal();
+    run.result = dialog.DoModal();
+    run.path = dialog.GetPathName();
+    ui::SetLogSink({});
     ui::SetModalAnswerer({});
     ::setenv("PATH", saved.c_str(), 1);
-    return boxes;
+    return run;
+}
+
+// A chooser that notes its environment's LC_ALL and its arguments, then ends with `status` (none
+// for a negative one); the message boxes asked.
+std::vector<uint32_t> ChoosePhoto(const std::string& folder, int status, win::HWND parent, intptr_t* result) {
+    const std::string body = status < 0
+                                 ? ""
+                                 : "echo \"$LC_ALL\" > " + folder + "/seen\nprintf '%s\\n' \"$@\" >> " +
+                                       folder + "/seen\nexit " + std::to_string(status);
+    ChooserRun run = ChoosePhotoWith(folder, "zenity", body, parent);
+    *result = run.result;
+    return run.boxes;
 }
 
 TEST_F(X11TextTest, APhotoChooserRunsInAUtf8LocaleAboveItsWindowAndAMemberHearsWhenNoneCan) {
@@ -238,6 +265,119 @@ TEST_F(X11TextTest, APhotoChooserRunsInAUtf8LocaleAboveItsWindowAndAMemberHearsW
     EXPECT_EQ(result, ui::IDCANCEL);
     EXPECT_EQ(ChoosePhoto(folder, -1, mFrame, &result), std::vector<uint32_t>{ui::kMessageBoxTemplateId});
     EXPECT_EQ(result, ui::IDCANCEL);
+    std::filesystem::remove_all(folder);
+}
+
+// Each way a desktop chooser can end, through the dialog the client's photo, music and save buttons
+// use: a cancel is silent; a chooser that cannot open the display, fails, or prints no usable path
+// gives the member a box; a chosen path, Chinese too, comes back whole.
+TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/x11-choosers-" + std::to_string(::getpid());
+    const std::string photos = folder + "-photos/";
+    std::filesystem::create_directories(photos + "我的照片");
+    const std::string plain = photos + "photo.jpg";
+    const std::string chinese = photos + "我的照片/海边 (一).jpg";
+    for (const std::string& file : {plain, chinese}) std::ofstream(file) << "jpeg";
+    const std::string gtkNoDisplay =
+        "echo '(zenity:4242): Gtk-WARNING **: 10:13:18.329: cannot open display: :99' >&2\nexit 1";
+    const struct {
+        const char* name;
+        std::string chooser;
+        std::string body;
+        intptr_t result;
+        std::string path;
+        bool box;
+        const char* logged;  // a line the run logs, or nullptr
+    } cases[] = {
+        {"cancel", "zenity", "exit 1", ui::IDCANCEL, "", false, nullptr},
+        {"cancel with warnings", "zenity",
+         "echo 'Gtk-Message: GtkDialog mapped without a transient parent' >&2\nexit 1", ui::IDCANCEL, "",
+         false, nullptr},
+        {"no display", "zenity", gtkNoDisplay, ui::IDCANCEL, "", true,
+         "cannot open the display: (zenity:4242): Gtk-WARNING **: 10:13:18.329: cannot open display: :99"},
+        {"kdialog cancel", "kdialog", "exit 1", ui::IDCANCEL, "", false, nullptr},
+        {"kdialog no display", "kdialog",
+         "echo 'qt.qpa.xcb: could not connect to display :99' >&2\nkill -TERM $$", ui::IDCANCEL, "", true,
+         "cannot open the display"},
+        {"chosen", "zenity", "echo '" + plain + "'", ui::IDOK, plain, false, nullptr},
+        {"chosen in Chinese", "zenity", "printf '%s\\n' '" + chinese + "'", ui::IDOK, chinese, false,
+         nullptr},
+        {"kdialog chosen in Chinese", "kdialog", "echo '" + chinese + "'", ui::IDOK, chinese, false, nullptr},
+        {"no such file", "zenity", "echo '" + photos + ".jpg'", ui::IDCANCEL, "", true, "no existing file"},
+        {"garbage bytes", "zenity", "printf '\\001\\377\\376 junk\\n'", ui::IDCANCEL, "", true,
+         "no usable path"},
+        {"no path at all", "zenity", "echo 'hello there'", ui::IDCANCEL, "", true, "no usable path"},
+        {"nothing printed", "zenity", "exit 0", ui::IDCANCEL, "", true, "no usable path"},
+        {"an error", "zenity", "echo 'This option is not available.' >&2\nexit 255", ui::IDCANCEL, "", true,
+         "ended with 255: This option is not available."},
+    };
+    for (const auto& c : cases) {
+        const ChooserRun run = ChoosePhotoWith(folder, c.chooser, c.body, mFrame);
+        EXPECT_EQ(run.result, c.result) << c.name;
+        EXPECT_EQ(run.path, c.path) << c.name;
+        EXPECT_EQ(run.boxes,
+                  c.box ? std::vector<uint32_t>{ui::kMessageBoxTemplateId} : std::vector<uint32_t>{})
+            << c.name;
+        if (c.logged) {
+            EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(), [&](const std::string& line) {
+                return line.find(c.logged) != std::string::npos;
+            })) << c.name;
+        }
+    }
+    std::filesystem::remove_all(folder);
+    std::filesystem::remove_all(photos);
+}
+
+// A chooser that cannot open the display: the member reads why in a box over the window that asked.
+TEST_F(X11TextTest, TheBoxOfAChooserWithoutADisplaySaysWhy) {
+    const std::string folder =
+        std::filesystem::temp_directory_path().string() + "/x11-chooser-box-" + std::to_string(::getpid());
+    const uint16_t language = ui::GetStringLanguage();
+    ui::SetStringLanguage(ui::kLanguageChinese);
+    static std::string shown;
+    static std::string picture;
+    shown.clear();
+    picture = std::filesystem::temp_directory_path().string() + "/x11_chooser_no_display_box.png";
+    // Once the box is up (a shown top-level window with the box's text): its text and a picture of
+    // the screen, then OK.
+    win::SetTimer(mFrame, 7, 20, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+        win::HWND box = nullptr, text = nullptr;
+        for (const win::HWND window : win::GetTopLevelWindows()) {
+            if (window == hwnd || !win::IsWindowVisible(window)) continue;
+            for (text = win::GetWindow(window, win::GW_CHILD); text; text = win::GetWindow(text, win::GW_HWNDNEXT))
+                if (win::GetWindowLongPtr(text, win::GWLP_ID) == 0xFFFF) break;
+            if (text) {
+                box = window;
+                break;
+            }
+        }
+        if (!box) return;
+        win::KillTimer(hwnd, 7);
+        shown = win::GetWindowText(text);
+        gdi::WriteScreenPng(picture);
+        win::PostMessage(box, win::WM_COMMAND, ui::IDOK, 0);
+    });
+    intptr_t result = 0;
+    {
+        const std::string body =
+            "echo '(zenity:4242): Gtk-WARNING **: 10:13:18.329: cannot open display: :99' >&2\nexit 1";
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/zenity") << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(folder + "/zenity", std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        const std::string saved = path ? path : "";
+        ::setenv("PATH", folder.c_str(), 1);
+        ui::FileDialog dialog(true, "jpg", "", ui::OFN_HIDEREADONLY, "照片 (*.jpg)|*.jpg||", mFrame);
+        result = dialog.DoModal();
+        ::setenv("PATH", saved.c_str(), 1);
+    }
+    ui::SetStringLanguage(language);
+    EXPECT_EQ(result, ui::IDCANCEL);
+    EXPECT_EQ(shown, "选择文件的窗口无法打开。\nzenity 连接不上显示器（" +
+                         win::GetDisplayBackend().Address() + "）。");
+    EXPECT_TRUE(std::filesystem::exists(picture)) << picture;  // kept for a look
     std::filesystem::remove_all(folder);
 }
 

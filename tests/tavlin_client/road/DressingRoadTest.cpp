@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "library/client/studio/window/ImageAdjustWnd.h"
+#include "platform/gdi/Image.h"
 #include "platform/ui/FileDialog.h"
+#include "tests/ScopedEnv.h"
 
 namespace tavlin::test {
 namespace {
@@ -288,6 +291,49 @@ TEST_F(DressingRoadTest, AMemberSwapsTheFaceFromAPhoto) {
     EXPECT_TRUE((*dialogs)[0].open);
     EXPECT_EQ(Uploads("/client/user/save_face_texture"), 1);
     EXPECT_TRUE(std::filesystem::exists(mHome + "res/face/1000-1.jpg"));  // kept where the figure loads it
+}
+
+class DressingOnXvfbTest : public DressingRoadTest {
+protected:
+    DressingOnXvfbTest() { mOnX = true; }
+};
+
+// The face page's photo window, or null.
+ImageAdjustWnd* PhotoWindow() {
+    const std::optional<Shown> studio = Studio();
+    const win::HWND photo = studio ? ChildWithText(studio->hwnd, "ImageAdjustWnd") : nullptr;
+    return photo ? dynamic_cast<ImageAdjustWnd*>(ui::Wnd::FromHandlePermanent(photo)) : nullptr;
+}
+
+// On an X server the member chooses "选择照片" and the desktop chooser (a stand-in that prints the
+// path as zenity does) gives a photo in a Chinese folder with a Chinese name: the photo window shows it.
+TEST_F(DressingOnXvfbTest, APhotoWithAChineseNameFromTheChooserOpensInThePhotoWindow) {
+    mWeb->SetFaceSale(testservice::DemoFaceSale(mHome, mPresence->SharedShop()));
+    const std::string photo = mHome + "我的照片/海边 (一).jpg";
+    std::filesystem::create_directories(mHome + "我的照片");
+    std::filesystem::copy_file(mHome + "sample/photo01.jpg", photo);
+    gdi::Image expected;
+    ASSERT_TRUE(expected.Load(mHome + "sample/photo01.jpg"));
+    ScopedEnv chooserFirst("PATH", ChooserStandInPath(mHome, photo));
+    ui::SetFileDialogAnswerer(nullptr);
+    SignInFromTheLauncher(kMovieAction);
+    OpenFromTheMaster("换脸");
+    ClickCell("照片换脸");
+    mRoad.Add(
+        "the choose-photo button",
+        [] { return Studio() && DescendantWithId(Studio()->hwnd, kSelectPhotoId); },
+        [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSelectPhotoId)))); });
+    win::SIZE shown{};
+    mRoad.Add(
+        "the photo in the photo window", [] { return PhotoWindow() && PhotoWindow()->GetPhoto(); },
+        [&] {
+            shown = {PhotoWindow()->GetPhoto()->GetWidth(), PhotoWindow()->GetPhoto()->GetHeight()};
+            gdi::WriteScreenPng(PicturePath("face_photo_chinese_name_x11.png"));
+        });
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    EXPECT_EQ(shown.cx, expected.GetWidth());
+    EXPECT_EQ(shown.cy, expected.GetHeight());
 }
 
 }  // namespace

@@ -46,6 +46,18 @@ TEST_F(MusicChannelTest, LoadMeasuresTheFileAndSendsTheTrack) {
     EXPECT_EQ(63, mEvents.events[2].data[99]);
 }
 
+// A file the member named in Chinese, as the chooser gives it (UTF-8).
+TEST_F(MusicChannelTest, LoadsAFileWithAChineseName) {
+    MusicChannel channel;
+    const std::string path = WriteTone("海边的歌 (二).wav", 2, 44100, 44100 * 2);
+    ASSERT_TRUE(channel.Load(path, true));
+    EXPECT_EQ(path, channel.GetPlayFilePath());
+    EXPECT_EQ(2000, channel.GetLength());
+    for (int i = 0; i < 10 && mEvents.events.size() < 3; ++i) Tick(33);
+    ASSERT_EQ(3u, mEvents.events.size());
+    EXPECT_EQ(LEC::MusicPreviewCreated, mEvents.events[1].code);
+}
+
 TEST_F(MusicChannelTest, UnreadableFileLeavesTheTrackAsItWas) {
     MusicChannel channel;
     const std::string good = WriteTone("music.wav", 2, 44100, 44100 * 2);

@@ -73,13 +73,21 @@ TEST_F(EngineFixture, ImagesKeepTheirOrientationAndPixels) {
     EXPECT_EQ(mEngine.PooledImageCount(), 1u);
 }
 
-// A pool keeps at most RENDER_POOL_LIMIT free objects; one more given back is freed, logged.
-TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
+// The running application's engine with the option's pool limit, its log captured.
+struct LimitedPools {
+    explicit LimitedPools(int32_t limit)
+        : ini("[ConstOption]\nRENDER_POOL_LIMIT=" + std::to_string(limit) + "\n") {}
     ScriptGuard script;
-    SystemIni ini("[ConstOption]\nRENDER_POOL_LIMIT=2\n");
+    SystemIni ini;
     LogCapture log;
     RenderApplication app;
-    RenderEngine& engine = *app.engine;
+};
+
+// A pool keeps at most RENDER_POOL_LIMIT free objects; one more given back is freed, logged.
+TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
+    LimitedPools pools(2);
+    const LogCapture& log = pools.log;
+    RenderEngine& engine = *pools.app.engine;
     ASSERT_TRUE(engine.CreateDevice());
     std::vector<RenderTexture*> textures;
     std::vector<std::unique_ptr<CImage>> images;
@@ -101,6 +109,37 @@ TEST(EnginePoolLimitTest, AFullPoolFreesWhatIsGivenBack) {
     RenderTexture* again = engine.CreateRenderTexture(SIZE{128, 128});
     ASSERT_TRUE(again);
     engine.ReleaseRenderTexture(again);
+}
+
+// A pool stays full while figures change size every frame: of thousands of frees, each pool logs its
+// first and then one line a thousand, with the count, even at the most talkative level.
+TEST(EnginePoolLimitTest, ManyFreesFromAFullPoolLogAFewLines) {
+    LimitedPools pools(1);
+    RenderEngine& engine = *pools.app.engine;
+    ASSERT_TRUE(engine.CreateDevice());
+    constexpr int32_t kFrees = 2500;
+    for (int32_t i = 0; i <= kFrees; ++i) {
+        RenderTexture* texture = engine.CreateRenderTexture(SIZE{16, 16});
+        std::unique_ptr<CImage> image = engine.CreateImage(SIZE{16, 16});
+        ASSERT_TRUE(texture && image);
+        // A second of each, given back while the first is in the pool.
+        RenderTexture* other = engine.CreateRenderTexture(SIZE{16, 16});
+        std::unique_ptr<CImage> otherImage = engine.CreateImage(SIZE{16, 16});
+        ASSERT_TRUE(other && otherImage);
+        engine.ReleaseRenderTexture(texture);
+        engine.RecycleImage(image);
+        engine.ReleaseRenderTexture(other);
+        engine.RecycleImage(otherImage);
+    }
+    std::vector<std::string> lines;
+    for (const LogCapture::Line& line : pools.log.Lines())
+        if (line.text.find("pool full, object freed") != std::string::npos) lines.push_back(line.text);
+    // Three pools, each at its 1st, 1001st and 2001st free.
+    ASSERT_EQ(lines.size(), 9u);
+    EXPECT_NE(lines[0].find("freed=1 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines.back().find("freed=2001 "), std::string::npos) << lines.back();
+    EXPECT_EQ(engine.PooledTextureCount(), 1u);
+    EXPECT_EQ(engine.PooledImageCount(), 1u);
 }
 
 TEST_F(EngineFixture, OneSwapChainPerSize) {
