@@ -701,7 +701,7 @@ TEST_F(MovieTabOnXvfbTest, ChineseTypedByATypingToolBecomesTheSubtitle) {
     AddSubtitle(subtitle, [&] {
         const std::string xdotool = "DISPLAY=" + mXvfb->Name() + " LC_ALL=C.UTF-8 /usr/bin/xdotool";
         typist = sys::StartProcess(
-            {"/bin/sh", "-c", xdotool + " type --delay 200 \"$0\" && " + xdotool + " key Return", subtitle});
+            {"/bin/sh", "-c", xdotool + " type --delay 1000 \"$0\" && " + xdotool + " key Return", subtitle});
         EXPECT_GT(typist, 0);
     });
     mRoad.Add(

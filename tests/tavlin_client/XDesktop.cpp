@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -138,6 +139,24 @@ std::string XDesktop::RunWindowManager() {
     if (mManager <= 0) return "openbox does not start";
     const Atom manager = XInternAtom(mDisplay, "WM_S0", 0);
     if (!WaitUntil(60, [&] { return XGetSelectionOwner(mDisplay, manager) != 0; })) return "openbox does not come up";
+    // The manager takes its selection before it lists what it supports; xdotool reads the list.
+    const Atom supported = XInternAtom(mDisplay, "_NET_SUPPORTED", 0);
+    const Atom activate = XInternAtom(mDisplay, "_NET_ACTIVE_WINDOW", 0);
+    const bool listed = WaitUntil(60, [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = false;
+        if (XGetWindowProperty(mDisplay, DefaultRootWindow(mDisplay), supported, 0, 4096, 0, XA_ATOM, &type, &format,
+                               &count, &after, &data) == Success && data && format == 32) {
+            const auto* atoms = reinterpret_cast<const Atom*>(data);
+            found = std::find(atoms, atoms + count, activate) != atoms + count;
+        }
+        if (data) XFree(data);
+        return found;
+    });
+    if (!listed) return "openbox lists no _NET_ACTIVE_WINDOW";
     return {};
 }
 

@@ -147,7 +147,7 @@ TEST_F(X11TextTest, ChineseTypedByATypingToolReachesTheEdit) {
     // reads the presses only once the tool is done, when the key is long unbound. (The layer's watch
     // notes each binding the moment it comes: the delay leaves it room on a loaded machine.)
     const pid_t typist = sys::StartProcess({"/usr/bin/env", "DISPLAY=" + mServer.Name(), "LC_ALL=C.UTF-8",
-                                            "/usr/bin/xdotool", "type", "--delay", "200", "你好，世界 ok"});
+                                            "/usr/bin/xdotool", "type", "--delay", "1000", "你好，世界 ok"});
     ASSERT_GT(typist, 0);
     ASSERT_EQ(sys::WaitProcess(typist, 60000), 0);
     PumpUntil([&] { return win::GetWindowText(mFirst).size() >= std::string("你好，世界 ok").size(); });

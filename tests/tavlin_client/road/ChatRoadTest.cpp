@@ -130,7 +130,7 @@ TEST_F(RoadOnXvfbTest, ChineseTypedByATypingToolReachesTheChatServer) {
         });
     mRoad.Add(
         "the edit's focus", [] { return win::GetFocus() == ChatEdit(); },
-        [this] { Xdotool({"type", "--delay", "200", "你好，世界"}); });
+        [this] { Xdotool({"type", "--delay", "1000", "你好，世界"}); });
     mRoad.Add(
         "the line in the edit", [] { return ChatEditText() == "你好，世界"; },
         [this] { Xdotool({"key", "Return"}); });

@@ -81,7 +81,7 @@ inline int PageProcessCount() {
 
 // Runs the engine's work (waiting in its loop while a view is open) until `done` or the time passes;
 // the limit is generous, for a machine loaded by other test programs.
-inline bool PumpEngineUntil(const std::function<bool()>& done, int seconds = 60) {
+inline bool PumpEngineUntil(const std::function<bool()>& done, int seconds = 180) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!done() && std::chrono::steady_clock::now() < deadline) {
         PumpWebKitEngine();
