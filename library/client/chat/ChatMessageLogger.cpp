@@ -29,7 +29,9 @@ namespace {
 
 ChatMessageLogger::WriteFunction gWrite = &::write;
 
-std::string ChatLogKey() { return Helper::GetMD5String(GetChatLogKeyWord()); }
+std::string ChatLogKey() {
+    return Helper::GetMD5String(GetChatLogKeyWord());
+}
 
 }  // namespace
 
@@ -40,7 +42,9 @@ ChatMessageLogger::~ChatMessageLogger() {
     if (mSaveTaskId != 0) Helper::TerminateTask(mSaveTaskId);
 }
 
-void ChatMessageLogger::SetWriteFunction(WriteFunction write) { gWrite = write ? write : &::write; }
+void ChatMessageLogger::SetWriteFunction(WriteFunction write) {
+    gWrite = write ? write : &::write;
+}
 
 void ChatMessageLogger::AddMessage(std::unique_ptr<ChatMessageItem> record) {
     if (!record) return;
@@ -49,7 +53,8 @@ void ChatMessageLogger::AddMessage(std::unique_ptr<ChatMessageItem> record) {
     mChatLogMessages.push_back(shared);
     mRecent.push_back(shared);
     mPagesDirty = true;
-    Helper::SendEvent(EventType::Logic, LEC::AddChatLogMessage, static_cast<int32_t>(mChatLogMessages.size() - 1));
+    Helper::SendEvent(EventType::Logic, LEC::AddChatLogMessage,
+                      static_cast<int32_t>(mChatLogMessages.size() - 1));
     if (mSaveTaskId == 0)
         mSaveTaskId =
             Helper::ScheduleTimeTask(&mSaveTask, 0, static_cast<uint32_t>(kSaveAfterSeconds * 1000 / 3));
@@ -70,15 +75,21 @@ void ChatMessageLogger::AddUserChatMsg(const ServerChatInf& chat, const std::str
                                        const std::string& toUserName) {
     AddMessage(mFactory->CreateUserChatMsg(chat, fromUserName, toUserName));
 }
-void ChatMessageLogger::AddRoomCreate() { AddMessage(mFactory->CreateRoomCreate()); }
-void ChatMessageLogger::AddRoomClear() { AddMessage(mFactory->CreateRoomClear()); }
+void ChatMessageLogger::AddRoomCreate() {
+    AddMessage(mFactory->CreateRoomCreate());
+}
+void ChatMessageLogger::AddRoomClear() {
+    AddMessage(mFactory->CreateRoomClear());
+}
 void ChatMessageLogger::AddUserEnter(int32_t userId, const std::string& userName) {
     AddMessage(mFactory->CreateUserEnter(userId, userName));
 }
 void ChatMessageLogger::AddUserLeave(int32_t userId, const std::string& userName) {
     AddMessage(mFactory->CreateUserLeave(userId, userName));
 }
-void ChatMessageLogger::AddDailyAlarm() { AddMessage(mFactory->CreateDailyAlarm()); }
+void ChatMessageLogger::AddDailyAlarm() {
+    AddMessage(mFactory->CreateDailyAlarm());
+}
 
 const ChatMessageItem* ChatMessageLogger::GetMessage(int32_t i) const {
     if (!(i >= 0 && i < (int)mChatLogMessages.size())) {
@@ -95,7 +106,8 @@ void ChatMessageLogger::GetLogFilePath(std::string& out) const {
     out = ConfigInstance::GetInstance()->GetAppDirectory() + relative;
 }
 
-void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::string& key, std::string& bytes) {
+void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::string& key,
+                                    std::string& bytes) {
     KeyValueParams params;
     params.SetString(ChatHistoryKey::Type, std::to_string(record.Type));
     params.SetString(ChatHistoryKey::Time, std::to_string(record.Time));
@@ -142,8 +154,8 @@ off_t ChatMessageLogger::WholeSize(int fd, off_t size) {
     if (got != bytes.size()) return size;
     ChatLogReader reader(bytes, ChatLogKey());
     if (!reader.ReadCount()) return 0;
-    std::unique_ptr<ChatMessageItem> record;
-    while (reader.Next(*mFactory, record)) {
+    ChatLogReader::Place place;
+    while (reader.Next(place)) {
     }
     // A count line without its line end holds no record: it is written again.
     if (!reader.CountLineEnded()) return 0;
@@ -226,15 +238,11 @@ void ChatMessageLogger::LoadHistory() {
     std::string bytes(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
     file.seekg(0);
     if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return;
-    ChatLogReader reader(bytes, ChatLogKey());
-    if (!reader.ReadCount()) return;
-    std::unique_ptr<ChatMessageItem> record;
-    while (reader.Next(*mFactory, record))
-        if (record) mHistory.push_back(Record(std::move(record)));
+    mHistory = std::make_shared<ChatLogRecords>(std::move(bytes), ChatLogKey());
 }
 
 void ChatMessageLogger::ClearAll() {
-    mHistory.clear();
+    mHistory.reset();
     mRecent.clear();
     mChatLogMessages.clear();
     mWritten = 0;
@@ -257,7 +265,14 @@ void ChatMessageLogger::AppendToPages(const std::vector<Record>& records) {
 
 void ChatMessageLogger::BuildPages() {
     if (!mPagesDirty) return;
-    if (mPages.empty()) AppendToPages(mHistory);
+    if (mPages.empty() && mHistory) {
+        for (size_t i = 0; i < mHistory->Size(); ++i) {
+            if (mPages.empty() || !mPages.back().TryAdd(mHistory, i)) {
+                mPages.emplace_back();
+                mPages.back().Add(mHistory, i);
+            }
+        }
+    }
     AppendToPages(mRecent);
     mRecent.clear();
     mPageCount = static_cast<int32_t>(mPages.size());
