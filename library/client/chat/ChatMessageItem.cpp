@@ -46,9 +46,7 @@ constexpr const char* kHtmlIndent = "&nbsp;&nbsp;";
 win::COLORREF SystemColor() {
     return gSysCfg->GetColor(gClientConst.CONST_SEC, "CHAT_SYSTEM_COLOR", 0xFF0000);
 }
-win::COLORREF CommonColor() {
-    return gSysCfg->GetColor(gClientConst.CONST_SEC, "CHAT_COMMON_COLOR", 0x000000);
-}
+win::COLORREF CommonColor() { return gSysCfg->GetColor(gClientConst.CONST_SEC, "CHAT_COMMON_COLOR", 0x000000); }
 
 std::string FormatTime(int64_t time, const char* format) {
     const std::time_t value = static_cast<std::time_t>(time);
@@ -64,9 +62,7 @@ bool IsSpace(char c) {
     return byte < 0x80 ? byte == ' ' || (byte >= '\t' && byte <= '\r') : std::isspace(byte) != 0;
 }
 
-bool IsDigit(char c) {
-    return c >= '0' && c <= '9';
-}
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int64_t ToInt64(std::string_view text) {
     size_t i = 0;
@@ -212,9 +208,7 @@ private:
     const std::vector<std::pair<std::string_view, std::string_view>>& mPairs;
 };
 
-std::string Text(int32_t id) {
-    return Helper::LoadResourceString(id);
-}
+std::string Text(int32_t id) { return Helper::LoadResourceString(id); }
 
 }  // namespace
 
@@ -294,8 +288,8 @@ int32_t ChatMessageItem::LineCountOf(int32_t kind) {
 
 // ---- UserChatMsg ----
 
-UserChatMsg::UserChatMsg(const ServerChatInf& chat, const std::string& fromUserName,
-                         const std::string& toUserName, int64_t now)
+UserChatMsg::UserChatMsg(const ServerChatInf& chat, const std::string& fromUserName, const std::string& toUserName,
+                         int64_t now)
     : ChatMessageItem(KindUserChatMsg, now),
       SendTime(now),
       Message(chat.text),
@@ -331,9 +325,7 @@ std::string UserChatMsg::GetDisplayText() const {
     return text;
 }
 
-std::string UserChatMsg::GetHeaderText() const {
-    return FromUserName + " " + ClockText();
-}
+std::string UserChatMsg::GetHeaderText() const { return FromUserName + " " + ClockText(); }
 
 void UserChatMsg::ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const {
     segments.push_back({SystemColor(), GetHeaderText() + "\n"});
@@ -349,8 +341,7 @@ void UserChatMsg::WriteXml(TiXmlElement* page) const {
 }
 
 void UserChatMsg::WriteText(std::ostream& out) const {
-    out << GetHeaderText() << "\n"
-        << "  " << GetDisplayText() << "\n";
+    out << GetHeaderText() << "\n" << "  " << GetDisplayText() << "\n";
 }
 
 void UserChatMsg::WriteParams(KeyValueParams& params) const {
@@ -393,9 +384,7 @@ void UserPresenceNotice::WriteXml(TiXmlElement* page) const {
     AddSection(kSectionSystem, ClockText(), line);
 }
 
-void UserPresenceNotice::WriteText(std::ostream& out) const {
-    out << NoticeText() << "\n";
-}
+void UserPresenceNotice::WriteText(std::ostream& out) const { out << NoticeText() << "\n"; }
 
 void UserPresenceNotice::WriteParams(KeyValueParams& params) const {
     params.SetInt("UserId", UserId);
@@ -427,9 +416,7 @@ void RoomClear::WriteXml(TiXmlElement* page) const {
     AddLine(page);
 }
 
-void RoomClear::WriteText(std::ostream& out) const {
-    out << Text(kSeparatorString) << "\n\n\n";
-}
+void RoomClear::WriteText(std::ostream& out) const { out << Text(kSeparatorString) << "\n\n\n"; }
 
 void DailyAlarm::ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const {
     segments.push_back({SystemColor(), Text(kDailyAlarmString)});
@@ -445,18 +432,14 @@ void DailyAlarm::WriteXml(TiXmlElement* page) const {
 }
 
 void DailyAlarm::WriteText(std::ostream& out) const {
-    out << "\n"
-        << Text(kDailyAlarmString) << DateText() << "\n"
-        << "\n";
+    out << "\n" << Text(kDailyAlarmString) << DateText() << "\n" << "\n";
 }
 
 // ---- ChatMessageFactory ----
 
 ChatMessageFactory::ChatMessageFactory(Clock clock) : mClock(clock) {}
 
-int64_t ChatMessageFactory::Now() const {
-    return mClock ? mClock() : static_cast<int64_t>(std::time(nullptr));
-}
+int64_t ChatMessageFactory::Now() const { return mClock ? mClock() : static_cast<int64_t>(std::time(nullptr)); }
 
 std::unique_ptr<ChatMessageItem> ChatMessageFactory::CreateFromParams(int32_t kind,
                                                                       const KeyValueParams& params) const {
@@ -466,20 +449,13 @@ std::unique_ptr<ChatMessageItem> ChatMessageFactory::CreateFromParams(int32_t ki
 std::unique_ptr<ChatMessageItem> ChatMessageFactory::CreateFromFields(int32_t kind,
                                                                       const RecordFields& fields) const {
     switch (kind) {
-        case ChatMessageItem::KindUserChatMsg:
-            return std::make_unique<UserChatMsg>(fields);
-        case ChatMessageItem::KindUserEnter:
-            return std::make_unique<UserEnter>(fields);
-        case ChatMessageItem::KindUserLeave:
-            return std::make_unique<UserLeave>(fields);
-        case ChatMessageItem::KindRoomCreate:
-            return std::make_unique<RoomCreate>(fields);
-        case ChatMessageItem::KindRoomClear:
-            return std::make_unique<RoomClear>(fields);
-        case ChatMessageItem::KindDailyAlarm:
-            return std::make_unique<DailyAlarm>(fields);
-        default:
-            return nullptr;
+    case ChatMessageItem::KindUserChatMsg: return std::make_unique<UserChatMsg>(fields);
+    case ChatMessageItem::KindUserEnter: return std::make_unique<UserEnter>(fields);
+    case ChatMessageItem::KindUserLeave: return std::make_unique<UserLeave>(fields);
+    case ChatMessageItem::KindRoomCreate: return std::make_unique<RoomCreate>(fields);
+    case ChatMessageItem::KindRoomClear: return std::make_unique<RoomClear>(fields);
+    case ChatMessageItem::KindDailyAlarm: return std::make_unique<DailyAlarm>(fields);
+    default: return nullptr;
     }
 }
 

@@ -201,8 +201,7 @@ public:
     // None for a kind other than 1 to 6.
     std::unique_ptr<ChatMessageItem> CreateFromParams(int32_t kind, const KeyValueParams& params) const;
     std::unique_ptr<ChatMessageItem> CreateFromFields(int32_t kind, const RecordFields& fields) const;
-    std::unique_ptr<ChatMessageItem> CreateUserChatMsg(const ServerChatInf& chat,
-                                                       const std::string& fromUserName,
+    std::unique_ptr<ChatMessageItem> CreateUserChatMsg(const ServerChatInf& chat, const std::string& fromUserName,
                                                        const std::string& toUserName) const;
     std::unique_ptr<ChatMessageItem> CreateUserEnter(int32_t userId, const std::string& userName) const;
     std::unique_ptr<ChatMessageItem> CreateUserLeave(int32_t userId, const std::string& userName) const;

@@ -29,9 +29,7 @@ namespace {
 
 ChatMessageLogger::WriteFunction gWrite = &::write;
 
-std::string ChatLogKey() {
-    return Helper::GetMD5String(GetChatLogKeyWord());
-}
+std::string ChatLogKey() { return Helper::GetMD5String(GetChatLogKeyWord()); }
 
 }  // namespace
 
@@ -42,9 +40,7 @@ ChatMessageLogger::~ChatMessageLogger() {
     if (mSaveTaskId != 0) Helper::TerminateTask(mSaveTaskId);
 }
 
-void ChatMessageLogger::SetWriteFunction(WriteFunction write) {
-    gWrite = write ? write : &::write;
-}
+void ChatMessageLogger::SetWriteFunction(WriteFunction write) { gWrite = write ? write : &::write; }
 
 void ChatMessageLogger::AddMessage(std::unique_ptr<ChatMessageItem> record) {
     if (!record) return;
@@ -53,8 +49,7 @@ void ChatMessageLogger::AddMessage(std::unique_ptr<ChatMessageItem> record) {
     mChatLogMessages.push_back(shared);
     mRecent.push_back(shared);
     mPagesDirty = true;
-    Helper::SendEvent(EventType::Logic, LEC::AddChatLogMessage,
-                      static_cast<int32_t>(mChatLogMessages.size() - 1));
+    Helper::SendEvent(EventType::Logic, LEC::AddChatLogMessage, static_cast<int32_t>(mChatLogMessages.size() - 1));
     if (mSaveTaskId == 0)
         mSaveTaskId =
             Helper::ScheduleTimeTask(&mSaveTask, 0, static_cast<uint32_t>(kSaveAfterSeconds * 1000 / 3));
@@ -75,21 +70,15 @@ void ChatMessageLogger::AddUserChatMsg(const ServerChatInf& chat, const std::str
                                        const std::string& toUserName) {
     AddMessage(mFactory->CreateUserChatMsg(chat, fromUserName, toUserName));
 }
-void ChatMessageLogger::AddRoomCreate() {
-    AddMessage(mFactory->CreateRoomCreate());
-}
-void ChatMessageLogger::AddRoomClear() {
-    AddMessage(mFactory->CreateRoomClear());
-}
+void ChatMessageLogger::AddRoomCreate() { AddMessage(mFactory->CreateRoomCreate()); }
+void ChatMessageLogger::AddRoomClear() { AddMessage(mFactory->CreateRoomClear()); }
 void ChatMessageLogger::AddUserEnter(int32_t userId, const std::string& userName) {
     AddMessage(mFactory->CreateUserEnter(userId, userName));
 }
 void ChatMessageLogger::AddUserLeave(int32_t userId, const std::string& userName) {
     AddMessage(mFactory->CreateUserLeave(userId, userName));
 }
-void ChatMessageLogger::AddDailyAlarm() {
-    AddMessage(mFactory->CreateDailyAlarm());
-}
+void ChatMessageLogger::AddDailyAlarm() { AddMessage(mFactory->CreateDailyAlarm()); }
 
 const ChatMessageItem* ChatMessageLogger::GetMessage(int32_t i) const {
     if (!(i >= 0 && i < (int)mChatLogMessages.size())) {
@@ -106,8 +95,7 @@ void ChatMessageLogger::GetLogFilePath(std::string& out) const {
     out = ConfigInstance::GetInstance()->GetAppDirectory() + relative;
 }
 
-void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::string& key,
-                                    std::string& bytes) {
+void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::string& key, std::string& bytes) {
     KeyValueParams params;
     params.SetString(ChatHistoryKey::Type, std::to_string(record.Type));
     params.SetString(ChatHistoryKey::Time, std::to_string(record.Time));

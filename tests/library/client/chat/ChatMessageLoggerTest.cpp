@@ -232,8 +232,8 @@ TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
     std::string good;
     AESEncryptor().Encrypt("Message=ok;Type=1", key, good);
     std::filesystem::create_directories(std::filesystem::path(Path()).parent_path());
-    for (const std::string text :
-         {"Message=a;Type=1", " Message=a;Type=1", "Message=a;Type=1;", "Message=a;;Type=1", ";Message=a;Type=1",
+    for (const std::string& text : std::vector<std::string>{
+             "Message=a;Type=1", " Message=a;Type=1", "Message=a;Type=1;", "Message=a;;Type=1", ";Message=a;Type=1",
           "Message==a;Type=1", "=a;Type=1", "Message=a; Type=1", "Message=a;Type= 1", "Message=a;Type=1 ",
           "Message=\"a\";Type=1", "Message=a\\;b;Type=1", "Message;Type=1", "Message=a;Type=",
           "Message=a;Type=2;Type=1", "Message=a;Type=1;Type", "Message=a;Type=99999999999", "Message=a;Type=0001",
