@@ -1,7 +1,8 @@
 // Chat log files: any bytes become records, pages and page XML without reading beyond the file or
-// allocating more than it holds.
+// allocating more than it holds; pages of records made when shown are the same.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -27,9 +28,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pages.back().Add(record);
         }
     }
+    auto file =
+        std::make_shared<tavlin::ChatLogRecords>(std::string(reinterpret_cast<const char*>(data), size), key);
+    std::vector<tavlin::ChatHistoryPage> shown(1);
+    for (size_t i = 0; i < file->Size(); ++i) {
+        if (!shown.back().TryAdd(file, i)) {
+            shown.emplace_back();
+            shown.back().Add(file, i);
+        }
+    }
+    if (shown.size() != pages.size()) __builtin_trap();
     for (size_t i = 0; i < pages.size(); ++i) {
         std::string xml;
         pages[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), xml);
+        std::string shownXml;
+        shown[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), shownXml);
+        if (xml != shownXml || shown[i].GetLines() != pages[i].GetLines()) __builtin_trap();
         std::ostringstream text;
         pages[i].WriteText(text);
         if (pages[i].GetLines() > tavlin::ChatHistoryPage::kMaxLines) __builtin_trap();

@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include "library/common/Assert.h"
+
 namespace tavlin {
 
 bool ChatHistoryPage::TryAdd(const std::shared_ptr<const ChatMessageItem>& record) {
@@ -15,13 +17,43 @@ void ChatHistoryPage::Add(const std::shared_ptr<const ChatMessageItem>& record) 
     mRecords.push_back(record);
 }
 
+bool ChatHistoryPage::TryAdd(const std::shared_ptr<ChatLogRecords>& file, size_t index) {
+    if (mLines + ChatMessageItem::LineCountOf(file->GetKind(index)) > kMaxLines) return false;
+    Add(file, index);
+    return true;
+}
+
+void ChatHistoryPage::Add(const std::shared_ptr<ChatLogRecords>& file, size_t index) {
+    TV_ASSERT(mRecords.empty() && (!mFile || (mFile == file && index == mFileFirst + mFileCount)));
+    if (!mFile) {
+        mFile = file;
+        mFileFirst = index;
+    }
+    ++mFileCount;
+    mLines += ChatMessageItem::LineCountOf(file->GetKind(index));
+}
+
+const std::vector<std::shared_ptr<const ChatMessageItem>>& ChatHistoryPage::GetRecords() const {
+    if (mFileCount > 0) {
+        std::vector<std::shared_ptr<const ChatMessageItem>> records;
+        records.reserve(mFileCount + mRecords.size());
+        for (size_t i = mFileFirst; i < mFileFirst + mFileCount; ++i)
+            if (auto record = mFile->Make(i)) records.push_back(std::move(record));
+        records.insert(records.end(), mRecords.begin(), mRecords.end());
+        mRecords = std::move(records);
+        mFileCount = 0;
+        mFile.reset();
+    }
+    return mRecords;
+}
+
 void ChatHistoryPage::WriteXml(int32_t pageNumber, int32_t pageCount, std::string& out) const {
     TiXmlDocument document;
     auto* recordset = new TiXmlElement("recordset");
     recordset->SetAttribute("page", pageNumber);
     recordset->SetAttribute("total", pageCount);
     recordset->SetAttribute("line", mLines);
-    for (const auto& record : mRecords) record->WriteXml(recordset);
+    for (const auto& record : GetRecords()) record->WriteXml(recordset);
     document.LinkEndChild(recordset);
     TiXmlPrinter printer;
     printer.SetIndent("    ");
@@ -31,7 +63,7 @@ void ChatHistoryPage::WriteXml(int32_t pageNumber, int32_t pageCount, std::strin
 }
 
 void ChatHistoryPage::WriteText(std::ostream& out) const {
-    for (const auto& record : mRecords) record->WriteText(out);
+    for (const auto& record : GetRecords()) record->WriteText(out);
 }
 
 }  // namespace tavlin

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <istream>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <ostream>
 
 #include "library/client/net/ChatRecords.h"
@@ -61,8 +64,7 @@ bool IsSpace(char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-int64_t ReadInt64(const RecordFields& fields, std::string_view key) {
-    const std::string_view text = fields.Get(key);
+int64_t ToInt64(std::string_view text) {
     size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) ++i;
     bool negative = false;
@@ -75,9 +77,103 @@ int64_t ReadInt64(const RecordFields& fields, std::string_view key) {
     return negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value);
 }
 
-int32_t ReadInt32(const RecordFields& fields, std::string_view key) {
-    const int64_t value = ReadInt64(fields, key);
+int32_t ToInt32(std::string_view text) {
+    const int64_t value = ToInt64(text);
     return value < INT32_MIN || value > INT32_MAX ? 0 : static_cast<int32_t>(value);
+}
+
+int64_t ReadInt64(const RecordFields& fields, std::string_view key) {
+    return ToInt64(fields.Get(key));
+}
+
+int32_t ReadInt32(const RecordFields& fields, std::string_view key) {
+    return ToInt32(fields.Get(key));
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+bool IsStop(char c) {
+    return c == ';' || c == '=' || c == '\\' || c == '"' || c == '\0';
+}
+
+// Calls pair(offset) for each ';' and '=' of text in order while it returns true; false at a '\\',
+// '"' or zero byte.
+template <typename Pair>
+bool ForEachStop(std::string_view text, Pair pair) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i semicolons = _mm_set1_epi8(';');
+    const __m128i equals = _mm_set1_epi8('=');
+    const __m128i escapes = _mm_set1_epi8('\\');
+    const __m128i quotes = _mm_set1_epi8('"');
+    const __m128i zeros = _mm_setzero_si128();
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const __m128i others =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, escapes), _mm_cmpeq_epi8(bytes, quotes)),
+                         _mm_cmpeq_epi8(bytes, zeros));
+        if (_mm_movemask_epi8(others) != 0) return false;
+        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, semicolons), _mm_cmpeq_epi8(bytes, equals));
+        for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0; bits &= bits - 1)
+            if (!pair(i + static_cast<size_t>(__builtin_ctz(bits)))) return false;
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ';' || c == '=') {
+            if (!pair(i)) return false;
+        } else if (IsStop(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The kind of a record text as the writer writes it: pieces "key" or "key=value" without quotes,
+// escapes, zero bytes, blanks before a key or an empty last piece, "Type=<digits>" the last "Type".
+// False for any other text, which is read the long way.
+bool WrittenTextKind(std::string_view text, int32_t& kind) {
+    constexpr size_t kNone = std::string_view::npos;
+    const char* const bytes = text.data();
+    size_t piece = 0;
+    size_t separator = kNone;
+    size_t typeFrom = kNone;  // of the last "Type" value
+    size_t typeEnd = 0;
+    // The piece from `piece` to end: a key, and a value after its separator.
+    const auto endPiece = [&](size_t end) {
+        if (end == piece || IsBlank(bytes[piece])) return false;
+        size_t keyEnd = separator == kNone ? end : separator;
+        if (keyEnd - piece < 4 || bytes[piece] != 'T' || bytes[piece + 1] != 'y' || bytes[piece + 2] != 'p' ||
+            bytes[piece + 3] != 'e')
+            return true;
+        while (IsBlank(bytes[keyEnd - 1])) --keyEnd;
+        if (keyEnd - piece != 4) return true;
+        // A bare "Type" has no value.
+        typeFrom = separator == kNone ? end : separator + 1;
+        typeEnd = end;
+        return true;
+    };
+    const bool read = ForEachStop(text, [&](size_t at) {
+        if (bytes[at] == '=') {
+            if (separator != kNone || at == piece || IsBlank(bytes[piece])) return false;
+            separator = at;
+            return true;
+        }
+        if (!endPiece(at)) return false;
+        piece = at + 1;
+        separator = kNone;
+        return true;
+    });
+    // The last piece keeps a value: a last "key=" would be dropped.
+    if (!read || !endPiece(text.size()) || (separator != kNone && separator + 1 == text.size()) ||
+        typeFrom >= typeEnd)
+        return false;
+    const std::string_view type = text.substr(typeFrom, typeEnd - typeFrom);
+    if (!std::all_of(type.begin(), type.end(), IsDigit)) return false;
+    kind = ToInt32(type);
+    return true;
 }
 
 // Stored texts are UTF-8; older files may hold GBK. Text that is neither keeps what it can.
@@ -163,9 +259,32 @@ void DecipherRecordText(const std::string& cipher, const std::string& key, std::
 ChatMessageItem::ChatMessageItem(const RecordFields& fields)
     : Type(ReadInt32(fields, "Type")), Time(ReadInt64(fields, "Time")) {}
 
-std::string ChatMessageItem::ClockText() const { return FormatTime(Time, "%H:%M:%S"); }
-std::string ChatMessageItem::DateTimeText() const { return FormatTime(Time, "%Y-%m-%d %H:%M:%S"); }
-std::string ChatMessageItem::DateText() const { return FormatTime(Time, "%Y-%m-%d 00:00:00"); }
+std::string ChatMessageItem::ClockText() const {
+    return FormatTime(Time, "%H:%M:%S");
+}
+std::string ChatMessageItem::DateTimeText() const {
+    return FormatTime(Time, "%Y-%m-%d %H:%M:%S");
+}
+std::string ChatMessageItem::DateText() const {
+    return FormatTime(Time, "%Y-%m-%d 00:00:00");
+}
+
+int32_t ChatMessageItem::LineCountOf(int32_t kind) {
+    switch (kind) {
+        case KindUserChatMsg:
+            return UserChatMsg::kLineCount;
+        case KindUserEnter:
+        case KindUserLeave:
+            return UserPresenceNotice::kLineCount;
+        case KindRoomCreate:
+        case KindRoomClear:
+            return RoomMarker::kLineCount;
+        case KindDailyAlarm:
+            return DailyAlarm::kLineCount;
+        default:
+            return 0;
+    }
+}
 
 // ---- UserChatMsg ----
 
@@ -372,6 +491,8 @@ ChatLogReader::ChatLogReader(std::string_view bytes, const std::string& key) : m
     mAes.SetKey(keyBytes, 128);
 }
 
+ChatLogReader::~ChatLogReader() = default;
+
 void ChatLogReader::SkipSpaces() {
     while (!mRest.empty() && std::isspace(static_cast<unsigned char>(mRest.front()))) mRest.remove_prefix(1);
 }
@@ -390,10 +511,10 @@ bool ChatLogReader::ReadCount() {
     return true;
 }
 
-bool ChatLogReader::RecordAt(size_t at, std::string_view& cipher, size_t& end) const {
+bool ChatLogReader::RecordAt(size_t at, std::string_view& cipher, size_t& end) {
     int64_t length = 0;
     size_t digits = at;
-    while (digits < mRest.size() && std::isdigit(static_cast<unsigned char>(mRest[digits]))) {
+    while (digits < mRest.size() && IsDigit(mRest[digits])) {
         if (digits - at == 10) return false;
         length = length * 10 + (mRest[digits++] - '0');
     }
@@ -404,26 +525,32 @@ bool ChatLogReader::RecordAt(size_t at, std::string_view& cipher, size_t& end) c
         return false;
     cipher = mRest.substr(digits + 1, static_cast<size_t>(length));
     end = digits + 1 + static_cast<size_t>(length);
-    // A record text starts with its first key: the first block holds printable characters only.
-    uint8_t block[Aes::kBlockSize];
-    mAes.DecryptBlock(reinterpret_cast<const uint8_t*>(cipher.data()), block);
+    // Where the reading stands the record is most likely whole: every block at once. Elsewhere the
+    // first block tells most bytes from a record.
+    mDeciphered = at == 0 ? cipher.size() : Aes::kBlockSize;
+    if (mPlain.size() < mDeciphered) mPlain.resize(mDeciphered);
+    const auto* block = reinterpret_cast<const uint8_t*>(mPlain.data());
+    mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()),
+                       reinterpret_cast<uint8_t*>(mPlain.data()), mDeciphered / Aes::kBlockSize);
     // The text and its length byte end in the last block.
     const size_t low = cipher.size() - Aes::kBlockSize;
     const size_t textLength = low + (block[0] + 256 - low % 256) % 256;
     if (textLength + 1 > cipher.size()) return false;
+    // A record text starts with its first key: the first block holds printable characters only.
     for (size_t i = 1; i < Aes::kBlockSize && i <= textLength; ++i) {
         if (block[i] < 0x20 || block[i] > 0x7E) return false;
     }
     return true;
 }
 
-bool ChatLogReader::ReadRecord(const ChatMessageFactory& factory, std::string_view cipher,
-                               std::unique_ptr<ChatMessageItem>& record) {
-    // Every block at once (the cipher is whole blocks): the length byte, the text, then zeros.
-    mPlain.resize(cipher.size());
+bool ChatLogReader::ReadRecord(std::string_view cipher, size_t deciphered, bool fields) {
+    // The blocks not yet deciphered (the cipher is whole blocks): the length byte, the text, then
+    // zeros.
+    if (mPlain.size() < cipher.size()) mPlain.resize(cipher.size());
     auto* plain = reinterpret_cast<uint8_t*>(mPlain.data());
-    mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()), plain,
-                       cipher.size() / Aes::kBlockSize);
+    if (deciphered < cipher.size())
+        mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()) + deciphered, plain + deciphered,
+                           (cipher.size() - deciphered) / Aes::kBlockSize);
     const size_t low = cipher.size() - Aes::kBlockSize;
     const size_t length = std::min(low + (plain[0] + 256 - low % 256) % 256, cipher.size() - 1);
     // The writer fills the last block after the text with zeros: a cipher cut out of the wrong
@@ -433,40 +560,83 @@ bool ChatLogReader::ReadRecord(const ChatMessageFactory& factory, std::string_vi
     }
     // "Type" is the last key the writer writes: bytes after the record's end would follow it.
     const std::string_view text = std::string_view(mPlain).substr(1, length);
+    if (!fields && WrittenTextKind(text, mKind)) return true;
     mPairs.clear();
     const auto read = KeyValueParams::ReadPlain(
         text, '=', ';', '\\',
         [this](std::string_view key, std::string_view value) { mPairs.emplace_back(key, value); });
     if (read == KeyValueParams::PlainText::Malformed) return false;
-    KeyValueParams params;
-    if (read == KeyValueParams::PlainText::Other && !params.Parse(text, '=', ';', '\\')) return false;
-    const PairFields pairs(mPairs);
-    const ParamsFields parsed(params);
-    const RecordFields& fields =
-        read == KeyValueParams::PlainText::WellFormed ? static_cast<const RecordFields&>(pairs) : parsed;
-    const std::string_view type = fields.Get("Type");
-    if (type.empty() || !std::all_of(type.begin(), type.end(), IsDigit)) return false;
-    record = factory.CreateFromFields(ReadInt32(fields, "Type"), fields);
-    return true;
+    mWellFormed = read == KeyValueParams::PlainText::WellFormed;
+    if (!mWellFormed) {
+        if (!mParams) mParams = std::make_unique<KeyValueParams>();
+        mParams->Clear();
+        if (!mParams->Parse(text, '=', ';', '\\')) return false;
+    }
+    const auto readKind = [this](const RecordFields& fields) {
+        const std::string_view type = fields.Get("Type");
+        if (type.empty() || !std::all_of(type.begin(), type.end(), IsDigit)) return false;
+        mKind = ReadInt32(fields, "Type");
+        return true;
+    };
+    return mWellFormed ? readKind(PairFields(mPairs)) : readKind(ParamsFields(*mParams));
 }
 
-bool ChatLogReader::Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record) {
-    record.reset();
+std::unique_ptr<ChatMessageItem> ChatLogReader::MakeRead(const ChatMessageFactory& factory) const {
+    if (mWellFormed) return factory.CreateFromFields(mKind, PairFields(mPairs));
+    return factory.CreateFromFields(mKind, ParamsFields(*mParams));
+}
+
+bool ChatLogReader::Next(Place& place) {
+    return Next(place, false);
+}
+
+bool ChatLogReader::Next(Place& place, bool fields) {
     SkipSpaces();
     // Torn or damaged bytes: the next place where a whole record starts.
     for (size_t at = 0; at < mRest.size(); ++at) {
-        if (at > 0 && std::isdigit(static_cast<unsigned char>(mRest[at - 1]))) continue;
+        if (at > 0 && IsDigit(mRest[at - 1])) continue;
         std::string_view cipher;
         size_t end = 0;
-        if (!RecordAt(at, cipher, end) || !ReadRecord(factory, cipher, record)) continue;
+        if (!RecordAt(at, cipher, end) || !ReadRecord(cipher, mDeciphered, fields)) continue;
         if (at > 0)
             TV_LOG_NOTICE("chat log bytes passed over " << FormatNameValue("offset", Offset()) << TV_NV(at));
+        place.offset = static_cast<size_t>(cipher.data() - mAll.data());
+        place.size = static_cast<uint32_t>(cipher.size());
+        place.kind = mKind;
         mRest.remove_prefix(end);
         mEnd = Offset();
         return true;
     }
     mRest = {};
     return false;
+}
+
+bool ChatLogReader::Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record) {
+    record.reset();
+    Place place;
+    if (!Next(place, true)) return false;
+    record = MakeRead(factory);
+    return true;
+}
+
+std::unique_ptr<ChatMessageItem> ChatLogReader::Make(const ChatMessageFactory& factory, const Place& place) {
+    if (place.offset > mAll.size() || place.size > mAll.size() - place.offset || place.size == 0 ||
+        place.size % Aes::kBlockSize != 0)
+        return nullptr;
+    if (!ReadRecord(mAll.substr(place.offset, place.size), 0, true)) return nullptr;
+    return MakeRead(factory);
+}
+
+ChatLogRecords::ChatLogRecords(std::string bytes, const std::string& key)
+    : mBytes(std::move(bytes)), mReader(mBytes, key) {
+    if (!mReader.ReadCount()) return;
+    ChatLogReader::Place place;
+    while (mReader.Next(place))
+        if (ChatMessageItem::LineCountOf(place.kind) > 0) mPlaces.push_back(place);
+}
+
+std::unique_ptr<ChatMessageItem> ChatLogRecords::Make(size_t index) {
+    return index < mPlaces.size() ? mReader.Make(mFactory, mPlaces[index]) : nullptr;
 }
 
 }  // namespace tavlin

@@ -56,6 +56,8 @@ public:
     virtual void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const = 0;
     // Lines of a history page the record counts for.
     virtual int32_t GetLineCount() const = 0;
+    // The same for a record of the kind; 0 for a kind of no record.
+    static int32_t LineCountOf(int32_t kind);
     // Appends the record's "line" elements to a page element.
     virtual void WriteXml(TiXmlElement* page) const = 0;
     // Plain text lines, each ending with "\n".
@@ -81,7 +83,8 @@ public:
     explicit UserChatMsg(const RecordFields& fields);
 
     void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
-    int32_t GetLineCount() const override { return 2; }
+    static constexpr int32_t kLineCount = 2;
+    int32_t GetLineCount() const override { return kLineCount; }
     void WriteXml(TiXmlElement* page) const override;
     void WriteText(std::ostream& out) const override;
     void WriteParams(KeyValueParams& params) const override;
@@ -110,7 +113,8 @@ public:
     explicit UserPresenceNotice(const RecordFields& fields);
 
     void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
-    int32_t GetLineCount() const override { return 1; }
+    static constexpr int32_t kLineCount = 1;
+    int32_t GetLineCount() const override { return kLineCount; }
     void WriteXml(TiXmlElement* page) const override;
     void WriteText(std::ostream& out) const override;
     void WriteParams(KeyValueParams& params) const override;
@@ -143,7 +147,8 @@ class RoomMarker : public ChatMessageItem {
 public:
     using ChatMessageItem::ChatMessageItem;
 
-    int32_t GetLineCount() const override { return 2; }
+    static constexpr int32_t kLineCount = 2;
+    int32_t GetLineCount() const override { return kLineCount; }
     void WriteParams(KeyValueParams&) const override {}
 };
 
@@ -174,7 +179,8 @@ public:
     using ChatMessageItem::ChatMessageItem;
 
     void ShowInMessageCtrl(std::vector<ChatTextSegment>& segments) const override;
-    int32_t GetLineCount() const override { return 4; }
+    static constexpr int32_t kLineCount = 4;
+    int32_t GetLineCount() const override { return kLineCount; }
     void WriteXml(TiXmlElement* page) const override;
     void WriteText(std::ostream& out) const override;
     void WriteParams(KeyValueParams&) const override {}
@@ -212,7 +218,15 @@ private:
 // The records of a chat log file's bytes, read in order under one key. The bytes must outlive it.
 class ChatLogReader {
 public:
+    // Where a whole record lies in the bytes.
+    struct Place {
+        size_t offset = 0;  // of the cipher
+        uint32_t size = 0;  // of the cipher
+        int32_t kind = 0;   // the record's "Type"
+    };
+
     ChatLogReader(std::string_view bytes, const std::string& key);
+    ~ChatLogReader();
 
     // The count line's number before the first record; false when the bytes do not start with one.
     bool ReadCount();
@@ -221,6 +235,11 @@ public:
     // kMaxRecordBytes and the rest of the bytes, a cipher that is no record text) are passed over to
     // the next whole record. False (the reading ends) when no whole record is left.
     bool Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record);
+    // The same without making the record: where it lies.
+    bool Next(Place& place);
+    // The record at a place Next found in these bytes; null for a kind of no record. The reading's
+    // place stays.
+    std::unique_ptr<ChatMessageItem> Make(const ChatMessageFactory& factory, const Place& place);
     // The offset just past the count line (with its line end) or the last whole record read.
     size_t GetEnd() const { return mEnd; }
     // True when the count line was read with the blank that ends it.
@@ -230,19 +249,49 @@ private:
     void SkipSpaces();
     size_t Offset() const { return static_cast<size_t>(mRest.data() - mAll.data()); }
     // The record whose header starts at the offset into mRest: its cipher and the offset past it;
-    // false when the header or the cipher's first block is not that of a record.
-    bool RecordAt(size_t at, std::string_view& cipher, size_t& end) const;
-    // The record of a cipher; false when its text is no record text.
-    bool ReadRecord(const ChatMessageFactory& factory, std::string_view cipher,
-                    std::unique_ptr<ChatMessageItem>& record);
+    // false when the header or the cipher's first block is not that of a record. Deciphers the first
+    // block or, at the reading's place, every block into mPlain.
+    bool RecordAt(size_t at, std::string_view& cipher, size_t& end);
+    // The next record as Next finds it, its fields read when asked for.
+    bool Next(Place& place, bool fields);
+    // Reads the kind and, when asked for, the fields of a cipher whose first `deciphered` bytes are
+    // in mPlain; false when its text is no record text.
+    bool ReadRecord(std::string_view cipher, size_t deciphered, bool fields);
+    // The record of the fields ReadRecord read.
+    std::unique_ptr<ChatMessageItem> MakeRead(const ChatMessageFactory& factory) const;
 
     std::string_view mAll;
     std::string_view mRest;
     Aes mAes;
-    std::string mPlain;  // the record's blocks deciphered
-    std::vector<std::pair<std::string_view, std::string_view>> mPairs;  // of a plain record text, into mPlain
+    std::string mPlain;      // the record's blocks deciphered
+    size_t mDeciphered = 0;  // bytes of the cipher RecordAt found that are in mPlain
+    // The fields of the record read: pairs into mPlain, or parsed for a text with quotes or escapes.
+    std::vector<std::pair<std::string_view, std::string_view>> mPairs;
+    std::unique_ptr<KeyValueParams> mParams;
+    bool mWellFormed = false;
+    int32_t mKind = 0;
     size_t mEnd = 0;
     bool mCountLineEnded = false;
+};
+
+// The whole records of a chat log file of known kinds, each made from its cipher when asked for.
+// Keeps the file's bytes. Main thread only.
+class ChatLogRecords {
+public:
+    // Reads the records of the bytes after their count line.
+    ChatLogRecords(std::string bytes, const std::string& key);
+    ChatLogRecords(const ChatLogRecords&) = delete;
+    ChatLogRecords& operator=(const ChatLogRecords&) = delete;
+
+    size_t Size() const { return mPlaces.size(); }
+    int32_t GetKind(size_t index) const { return mPlaces[index].kind; }
+    std::unique_ptr<ChatMessageItem> Make(size_t index);
+
+private:
+    const std::string mBytes;
+    ChatLogReader mReader;
+    ChatMessageFactory mFactory;
+    std::vector<ChatLogReader::Place> mPlaces;
 };
 
 // XML pieces of history pages.

@@ -142,8 +142,8 @@ off_t ChatMessageLogger::WholeSize(int fd, off_t size) {
     if (got != bytes.size()) return size;
     ChatLogReader reader(bytes, ChatLogKey());
     if (!reader.ReadCount()) return 0;
-    std::unique_ptr<ChatMessageItem> record;
-    while (reader.Next(*mFactory, record)) {
+    ChatLogReader::Place place;
+    while (reader.Next(place)) {
     }
     // A count line without its line end holds no record: it is written again.
     if (!reader.CountLineEnded()) return 0;
@@ -226,15 +226,11 @@ void ChatMessageLogger::LoadHistory() {
     std::string bytes(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
     file.seekg(0);
     if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return;
-    ChatLogReader reader(bytes, ChatLogKey());
-    if (!reader.ReadCount()) return;
-    std::unique_ptr<ChatMessageItem> record;
-    while (reader.Next(*mFactory, record))
-        if (record) mHistory.push_back(Record(std::move(record)));
+    mHistory = std::make_shared<ChatLogRecords>(std::move(bytes), ChatLogKey());
 }
 
 void ChatMessageLogger::ClearAll() {
-    mHistory.clear();
+    mHistory.reset();
     mRecent.clear();
     mChatLogMessages.clear();
     mWritten = 0;
@@ -257,7 +253,14 @@ void ChatMessageLogger::AppendToPages(const std::vector<Record>& records) {
 
 void ChatMessageLogger::BuildPages() {
     if (!mPagesDirty) return;
-    if (mPages.empty()) AppendToPages(mHistory);
+    if (mPages.empty() && mHistory) {
+        for (size_t i = 0; i < mHistory->Size(); ++i) {
+            if (mPages.empty() || !mPages.back().TryAdd(mHistory, i)) {
+                mPages.emplace_back();
+                mPages.back().Add(mHistory, i);
+            }
+        }
+    }
     AppendToPages(mRecent);
     mRecent.clear();
     mPageCount = static_cast<int32_t>(mPages.size());

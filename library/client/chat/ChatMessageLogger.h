@@ -108,7 +108,7 @@ private:
     int64_t mUnwrittenSince = 0;  // the factory's clock at the first unwritten record
     size_t mNextTryLines = kSaveAfterLines;
     off_t mKnownSize = -1;  // the file's size after this store's last append
-    std::vector<Record> mHistory;
+    std::shared_ptr<ChatLogRecords> mHistory;  // the file's records when read
     std::deque<ChatHistoryPage> mPages;  // references stay valid as pages are appended
     std::vector<Record> mRecent;
     bool mHistoryLoaded = false;

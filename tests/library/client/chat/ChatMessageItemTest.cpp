@@ -116,6 +116,7 @@ TEST_F(ChatMessageItemTest, TextsOfEachKind) {
         SCOPED_TRACE(c.record->Type);
         EXPECT_EQ(c.record->Time, kNoon);
         EXPECT_EQ(c.record->GetLineCount(), c.lines);
+        EXPECT_EQ(ChatMessageItem::LineCountOf(c.record->Type), c.lines);
         EXPECT_EQ(Pieces(*c.record), c.pieces);
         EXPECT_EQ(Text(*c.record), c.text);
         EXPECT_EQ(Xml(*c.record), c.xml);
@@ -172,6 +173,7 @@ TEST_F(ChatMessageItemTest, FactoryMakesRecordsOfKnownKindsOnly) {
     EXPECT_EQ(mFactory.CreateFromParams(params.GetInt("Type"), params), nullptr);
     EXPECT_EQ(mFactory.CreateFromParams(7, params), nullptr);
     EXPECT_EQ(mFactory.CreateFromParams(0, params), nullptr);
+    for (int32_t kind : {0, 7, -1}) EXPECT_EQ(ChatMessageItem::LineCountOf(kind), 0) << kind;
     params.SetString("Type", "3");
     auto record = mFactory.CreateFromParams(3, params);
     ASSERT_NE(record, nullptr);

@@ -163,6 +163,19 @@ TEST_F(ChatMessageLoggerTest, ARoomLeftThenTheHistoryShowsEachRecordOnce) {
     EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two", "three"}));
 }
 
+TEST_F(ChatMessageLoggerTest, RecordsAddedAfterTheFileIsReadFollowItsRecordsOnTheirPage) {
+    AddLine("one");
+    mLogger->AddUserEnter(8, "bo");
+    AddLine("two");
+    mLogger->Save();
+    Restart();
+    EXPECT_EQ(PageLines(), (std::vector<int32_t>{5}));
+    AddLine("three");
+    EXPECT_EQ(PageLines(), (std::vector<int32_t>{7}));
+    EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two", "three"}));
+    EXPECT_EQ(mLogger->GetPage(1)->GetRecords().size(), 4u);
+}
+
 TEST_F(ChatMessageLoggerTest, SpecialAndLongTextsReadBackUnchangedAfterARestart) {
     const std::vector<std::string> texts = {"a=b;c\\d\"e\"", std::string(300, 'x'), "你好=\"",
                                             std::string(100, 'y') + std::string(200, 'z')};
@@ -210,6 +223,52 @@ TEST_F(ChatMessageLoggerTest, HostileLengthsEndTheReading) {
         WriteFile(good + tail);
         Restart();
         EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one"}));
+    }
+}
+
+// The store pages texts near the writer's own as the reader makes them record by record.
+TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
+    const std::string key = Helper::GetMD5String(kDefaultChatLogKeyWord);
+    std::string good;
+    AESEncryptor().Encrypt("Message=ok;Type=1", key, good);
+    std::filesystem::create_directories(std::filesystem::path(Path()).parent_path());
+    for (const std::string& text : std::vector<std::string>{
+             "Message=a;Type=1", " Message=a;Type=1", "Message=a;Type=1;", "Message=a;;Type=1", ";Message=a;Type=1",
+          "Message==a;Type=1", "=a;Type=1", "Message=a; Type=1", "Message=a;Type= 1", "Message=a;Type=1 ",
+          "Message=\"a\";Type=1", "Message=a\\;b;Type=1", "Message;Type=1", "Message=a;Type=",
+          "Message=a;Type=2;Type=1", "Message=a;Type=1;Type", "Message=a;Type=99999999999", "Message=a;Type=0001",
+          "Message=a;Type=7", "Type=3;UserName=x", "Message=a\tb;Type=1", "Message=a=;Type=1", "Message=a;Type=1x",
+          std::string("Message=a\0b;Type=1", 19), "Type=1"}) {
+        SCOPED_TRACE(text);
+        std::string cipher;
+        AESEncryptor().Encrypt(text, key, cipher);
+        const std::string bytes = "0\n" + std::to_string(cipher.size()) + "-" + cipher +
+                                  std::to_string(good.size()) + "-" + good;
+        std::vector<std::string> expected;
+        ChatLogReader reader(bytes, key);
+        ASSERT_TRUE(reader.ReadCount());
+        std::vector<ChatHistoryPage> pages;
+        std::unique_ptr<ChatMessageItem> record;
+        while (reader.Next(ChatMessageFactory(), record)) {
+            if (!record) continue;
+            std::shared_ptr<const ChatMessageItem> shared(std::move(record));
+            if (pages.empty() || !pages.back().TryAdd(shared)) {
+                pages.emplace_back();
+                pages.back().Add(shared);
+            }
+        }
+        for (size_t page = 0; page < pages.size(); ++page) {
+            expected.emplace_back();
+            pages[page].WriteXml(int32_t(page + 1), int32_t(pages.size()), expected.back());
+        }
+        WriteFile(bytes);
+        Restart();
+        std::vector<std::string> shown;
+        for (int32_t page = 1; page <= mLogger->GetPageCount(); ++page) {
+            shown.emplace_back();
+            mLogger->GetPage(page)->WriteXml(page, mLogger->GetPageCount(), shown.back());
+        }
+        EXPECT_EQ(shown, expected);
     }
 }
 
