@@ -22,6 +22,9 @@ namespace tavlin {
 
 namespace {
 
+constexpr int32_t kBottomMiddle = 2;
+constexpr int32_t kNameTagHeight = 20;  // a name tag's badge
+
 int32_t ReadHoldingTime() {
     const IniConfig* store = gSysCfg;
     return store ? store->GetInt("ConstOption", "BehaveWndHoldingTime", 10000) : 10000;
@@ -157,9 +160,8 @@ void PlayerAnimationLogic::OnSceneSpriteMove(const dx::D3DXVECTOR2&, const dx::D
     dx::D3DXVECTOR2 pop;
     mObserved->GetPopPoint(pop);
     const win::POINT point{static_cast<int32_t>(std::lround(pop.x)), static_cast<int32_t>(std::lround(pop.y))};
-    auto* scene = dynamic_cast<SceneSprite*>(mObserved);
-    const int32_t width = scene ? scene->GetRenderSize().cx : 0;
-    bubbles->MoveAnchored(mBehaveWnd, point, 0, win::POINT{-(width / 2), 10});
+    // Over the figure's own head, clear of its name tag: beside the head it would cover the neighbour's tag.
+    bubbles->MoveAnchored(mBehaveWnd, point, kBottomMiddle, win::POINT{0, -kNameTagHeight});
 }
 
 void PlayerAnimationLogic::OnSceneSpriteShow(bool shown) {

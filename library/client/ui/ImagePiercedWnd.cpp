@@ -9,7 +9,6 @@ namespace tavlin {
 namespace {
 
 constexpr int32_t kBottomMiddle = 2;
-constexpr int32_t kIconSide = 20;
 constexpr int32_t kSmallIconSide = 12;
 constexpr gdi::Size kTextWindowSize{128, 20};
 
@@ -64,8 +63,15 @@ bool ImagePiercedWnd::DoDrawItems(gdi::Image& frame, std::vector<DrawnImage>& im
 
 bool SceneNameWnd::CreateIconText(const std::string& name) {
     if (!Create(win::SIZE{kIconSide, kIconSide})) return false;
-    AddIcon(kIconColorSkinId, kIconMaskSkinId, kIconSide);
-    AddText(name, kIconSide + 1);
+    auto icon = AddIcon(kIconColorSkinId, kIconMaskSkinId, kIconSide);
+    auto text = AddText(name, kIconSide + 1);
+    // Icon and name share one middle line.
+    const int32_t textHeight = text->CalcTextRect().Height() + 2 * TextDrawStrategy::kOutline;
+    if (textHeight < kIconSide) {
+        text->y = (kIconSide - textHeight) / 2;
+    } else {
+        icon->y = (textHeight - kIconSide) / 2;
+    }
     return true;
 }
 
@@ -81,17 +87,19 @@ bool SceneNameWnd::CreateText(const std::string& name) {
     return true;
 }
 
-void SceneNameWnd::AddIcon(int32_t colorSkinId, int32_t maskSkinId, int32_t side) {
+std::shared_ptr<ImageDrawStrategy> SceneNameWnd::AddIcon(int32_t colorSkinId, int32_t maskSkinId, int32_t side) {
     auto icon = std::make_shared<ImageDrawStrategy>();
     icon->SetSkin(colorSkinId, maskSkinId, gdi::Size{side, side});
-    AddDrawItem(std::move(icon));
+    AddDrawItem(icon);
+    return icon;
 }
 
-void SceneNameWnd::AddText(const std::string& name, int32_t left) {
+std::shared_ptr<TextDrawStrategy> SceneNameWnd::AddText(const std::string& name, int32_t left) {
     auto text = std::make_shared<TextDrawStrategy>();
     text->SetText(name);
     text->x = left;
-    AddDrawItem(std::move(text));
+    AddDrawItem(text);
+    return text;
 }
 
 int32_t SceneNameWnd::Round(float value) {

@@ -43,10 +43,11 @@ public:
     static constexpr int32_t kIconMaskSkinId = 212;
     static constexpr int32_t kSmallIconColorSkinId = 163;
     static constexpr int32_t kSmallIconMaskSkinId = 164;
+    static constexpr int32_t kIconSide = 20;
 
     std::string_view GetRuntimeClassName() const override { return "SceneNameWnd"; }
 
-    // An icon of 20 x 20 and the name right of it.
+    // An icon of 20 x 20 and the name right of it, their middles on one line.
     bool CreateIconText(const std::string& name);
     bool CreateIcon();
     bool CreateText(const std::string& name);
@@ -58,8 +59,8 @@ public:
     static int32_t Round(float value);
 
 private:
-    void AddIcon(int32_t colorSkinId, int32_t maskSkinId, int32_t side);
-    void AddText(const std::string& name, int32_t left);
+    std::shared_ptr<ImageDrawStrategy> AddIcon(int32_t colorSkinId, int32_t maskSkinId, int32_t side);
+    std::shared_ptr<TextDrawStrategy> AddText(const std::string& name, int32_t left);
 };
 
 }  // namespace tavlin

@@ -9,7 +9,7 @@ namespace tavlin {
 namespace {
 
 constexpr const char* kSection = "DebugOption";
-constexpr uint32_t kShadowAlpha = 0x7F000000;
+constexpr uint32_t kOutlineAlpha = 0xC0000000;
 constexpr uint32_t kTextAlpha = 0xFF000000;
 
 int32_t ReadInt(const char* key, int32_t defaultValue) {
@@ -89,19 +89,28 @@ gdi::Rect TextDrawStrategy::CalcTextRect() {
 }
 
 bool TextDrawStrategy::GetDrawImage(gdi::Image& image) {
-    const gdi::Rect rect = CalcTextRect();
+    const gdi::Rect measured = CalcTextRect();
+    // One pixel of outline on every side.
+    const gdi::Rect rect{kOutline, kOutline, kOutline + measured.Width(), kOutline + measured.Height()};
+    const int32_t width = rect.Width() + 2 * kOutline, height = rect.Height() + 2 * kOutline;
     image.Destroy();
-    if (!image.Create(rect.Width(), rect.Height(), 32, gdi::Image::createAlphaChannel)) {
-        TV_LOG_ERROR("create image failed " << TV_NV(rect.Width()) << TV_NV(rect.Height()));
+    if (!image.Create(width, height, 32, gdi::Image::createAlphaChannel)) {
+        TV_LOG_ERROR("create image failed " << TV_NV(width) << TV_NV(height));
         return false;
     }
     gdi::Dc* dc = image.GetDC();
     dc->SelectFont(mFont);
     dc->SetBkMode(gdi::TRANSPARENT);
     dc->SetTextColor(ShadowColor());
-    dc->DrawText(mText, gdi::Rect{rect.left + 1, rect.top, rect.right + 1, rect.bottom}, gdi::DT_SINGLELINE);
-    dc->DrawText(mText, gdi::Rect{rect.left + 1, rect.top + 1, rect.right + 1, rect.bottom + 1}, gdi::DT_SINGLELINE);
-    MarkDrawn(*image.GetBitmap(), kShadowAlpha);
+    for (int32_t dy = -kOutline; dy <= kOutline; ++dy) {
+        for (int32_t dx = -kOutline; dx <= kOutline; ++dx) {
+            if (dx || dy) {
+                dc->DrawText(mText, gdi::Rect{rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy},
+                             gdi::DT_SINGLELINE);
+            }
+        }
+    }
+    MarkDrawn(*image.GetBitmap(), kOutlineAlpha);
     dc->SetTextColor(kTextColor);
     dc->DrawText(mText, rect, gdi::DT_SINGLELINE);
     MarkDrawn(*image.GetBitmap(), kTextAlpha);

@@ -32,13 +32,15 @@ private:
     gdi::Size mSize;
 };
 
-// One line of white text with a half-transparent shadow one pixel right and one right-and-down.
-// The font and the shadow colour come from the "TextPiercedWnd..." keys of "DebugOption"; the font
-// is not antialiased, so every drawn pixel is whole and the alpha fix-ups make a premultiplied picture.
+// One line of white text in a dark outline one pixel wide all round, readable over any desktop; the
+// picture is the text's rectangle and the outline. The font and the outline colour come from the
+// "TextPiercedWnd..." keys of "DebugOption"; the font is not antialiased, so every drawn pixel is
+// whole and the alpha fix-ups make a premultiplied picture.
 class TextDrawStrategy : public WndDrawStrategy {
 public:
     static constexpr gdi::ColorRef kTextColor = 0x00FFFFFF;
     static constexpr gdi::ColorRef kDefaultShadowColor = 0x00010000;
+    static constexpr int32_t kOutline = 1;
 
     TextDrawStrategy();
 

@@ -6,8 +6,10 @@
 #include "library/common/IEventHandler.h"
 #include "library/common/TextHelpers.h"
 #include "library/common/UEC.h"
+#include "platform/gdi/ScreenShot.h"
 #include "tests/library/client/chat/BubbleTestSupport.h"
 #include "tests/platform/sys/Utf8Cases.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin {
 namespace {
@@ -137,6 +139,45 @@ TEST_F(BubbleFrameWndTest, TheTextColourOptionGivesOpaqueTextOfThatColour) {
     const win::RECT area = Bubbles().GetTextRect(BubbleWndIndex{2, 0, 0});
     EXPECT_GE(Span(rows, area.top, area.bottom).first, area.left);
     EXPECT_EQ(Span(TextPixels(0x0000FF), area.top, area.bottom).first, -1);
+}
+
+// The longest text of every size row, in wide and in narrow characters, leaves the frame's edge as
+// it was: text pixels fall only on the bubble's light body.
+TEST_F(BubbleFrameWndTest, EveryRowsLongestTextStaysOffTheBorder) {
+    std::vector<BubbleFrameWnd*> shown;
+    win::POINT at{8, 8};
+    for (uint8_t shape : {0, 1}) {
+        for (int32_t length : {6, 8, 10, 12, 14, 16, 18, 20, 40, 60, 80}) {
+            std::string wide;
+            for (int32_t i = 0; i < length / 2; ++i) wide += "好";
+            for (const std::string& text : {wide, std::string(static_cast<size_t>(length), 'W')}) {
+                const BubbleWndIndex index{static_cast<uint8_t>(Bubbles().GetIdFromTextLength(shape, length)), shape, 0};
+                BubbleFrameWnd* bubble = Bubbles().GetBubbleWnd(index);
+                ASSERT_NE(bubble, nullptr);
+                shown.push_back(bubble);
+                bubble->SetText(text);
+                bubble->Redraw(255);
+                const gdi::Bitmap& frame = *bubble->GetFrameImage()->GetBitmap();
+                const gdi::Bitmap& composed = *bubble->GetComposedImage()->GetBitmap();
+                int32_t onEdge = 0;
+                for (int32_t y = 0; y < frame.Height(); ++y) {
+                    for (int32_t x = 0; x < frame.Width(); ++x) {
+                        const uint32_t below = frame.Pixel(x, y);
+                        const uint32_t darkest = std::min({below & 0xFF, (below >> 8) & 0xFF, (below >> 16) & 0xFF});
+                        if (composed.Pixel(x, y) != below && darkest < 0xD0) ++onEdge;
+                    }
+                }
+                EXPECT_EQ(onEdge, 0) << int(shape) << " " << length << " " << text;
+                if (at.x + frame.Width() > 1016) at = win::POINT{8, at.y + 130};
+                bubble->MoveTo(at);
+                bubble->ShowWindow(win::SW_SHOWNOACTIVATE);
+                at.x += frame.Width() + 6;
+            }
+        }
+    }
+    Pump();
+    EXPECT_TRUE(gdi::WriteScreenPng(test::PicturePath("bubble_rows.png")));
+    for (BubbleFrameWnd* bubble : shown) Bubbles().RecycleBubbleWnd(bubble);
 }
 
 TEST_F(BubbleFrameWndTest, PrivateLengthsDrawOneGlyphPerTwoBytes) {

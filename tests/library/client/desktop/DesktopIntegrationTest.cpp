@@ -42,6 +42,7 @@
 #include "library/client/session/SessionHooks.h"
 #include "library/client/studio/window/StudioWindowHooks.h"
 #include "library/client/studio/window/TavlinWnd.h"
+#include "library/client/ui/ImagePiercedWnd.h"
 #include "library/client/ui/PiercedTargetWindow.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndMethod.h"
@@ -982,6 +983,22 @@ TEST_F(PetsIntegrationTest, PetsStandBesideTheFigureAndAMessageIsShownAndPerform
     ASSERT_NE(bubble, nullptr);
     EXPECT_TRUE(win::IsWindowVisible(bubble->GetSafeHwnd()));
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("pets.png")));
+    // The behaviour text stands clear of the pets' name tags (the windows whose bottom middle is a
+    // pet's head point).
+    const win::RECT text = WndMethod::GetWindowRect(bubble->GetSafeHwnd());
+    for (int32_t id : ShownPets()) {
+        Figure(id)->GetPopPoint(pop);
+        int tags = 0;
+        for (win::HWND hwnd : win::GetTopLevelWindows()) {
+            const win::RECT tag = WndMethod::GetWindowRect(hwnd);
+            if (!win::IsWindowVisible(hwnd) || tag.bottom != SceneNameWnd::Round(pop.y) ||
+                std::abs((tag.left + tag.right) / 2 - SceneNameWnd::Round(pop.x)) > 1)
+                continue;
+            ++tags;
+            EXPECT_TRUE(tag.Intersect(text).IsEmpty()) << id;
+        }
+        EXPECT_EQ(tags, 1) << id;
+    }
 }
 
 TEST_F(PetsIntegrationTest, AnItemUsedOnItsPagePlaysOnThatPetAtOnceAndNotThroughTheNetworkChannel) {

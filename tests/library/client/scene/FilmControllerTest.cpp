@@ -200,7 +200,7 @@ TEST_F(FilmControllerTest, TheBehaviourTextGoesIntoABubbleThatFollowsTheFigure) 
     EXPECT_EQ(bubbles.Take(), (std::vector<std::string>{"take 200", "text hello", "drift 0", "hold 10000", "redraw", "show"}));
     logic.GetSprite()->SetRenderWrapper(new FixedTarget());
     logic.GetSprite()->SetHeadPoint({10, 20});
-    EXPECT_EQ(bubbles.Take(), std::vector<std::string>{"move 0 -120,10"});  // half the 240-pixel target
+    EXPECT_EQ(bubbles.Take(), std::vector<std::string>{"move 2 0,-20"});  // above the head's name tag
     // The bubble's movement ends: it goes back to its pool.
     Helper::SendEvent(EventType::UserInterface, UEC::MovementStateFinish, RecordingBubbles::Bubble());
     EXPECT_EQ(bubbles.Take(), std::vector<std::string>{"recycle"});

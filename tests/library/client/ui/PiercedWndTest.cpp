@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 
 #include "library/client/ui/WndMethod.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/win/Constants.h"
 #include "tests/library/client/ui/LayeredFixture.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -71,8 +75,8 @@ TEST_F(PiercedWndTest, TextRectanglesAreWidenedToEvenSides) {
     }
 }
 
-TEST_F(PiercedWndTest, ShadowPixelsAreHalfTransparentAndTextPixelsOpaqueWhite) {
-    // Default shadow colour, then black (which leaves no shadow).
+TEST_F(PiercedWndTest, OutlinePixelsAreDarkAndTextPixelsOpaqueWhite) {
+    // Default outline colour, then black (which leaves no outline).
     for (const char* options : {"", "TextPiercedWndShadowTextColor=0,0,0\n"}) {
         WriteOptions(options);
         TextDrawStrategy text;
@@ -85,7 +89,7 @@ TEST_F(PiercedWndTest, ShadowPixelsAreHalfTransparentAndTextPixelsOpaqueWhite) {
             for (int32_t x = 0; x < image.GetWidth(); ++x) {
                 const uint32_t pixel = image.GetBitmap()->Pixel(x, y);
                 if (pixel == 0xFFFFFFFF) ++texts;
-                else if (pixel == 0x7F000001) ++shadows;
+                else if (pixel == 0xC0000001) ++shadows;
                 else if (pixel != 0) ++others;
             }
         }
@@ -120,20 +124,81 @@ TEST_F(PiercedWndTest, AnEmptyCompositionPushesNothingAndKeepsThePicture) {
 TEST_F(PiercedWndTest, AnIconTextTagIsTheUnionOfIconAndText) {
     LoadSkin({{SceneNameWnd::kIconColorSkinId, 0xFF00FF00}, {SceneNameWnd::kIconMaskSkinId, 0xFFFF0000}});
     SceneNameWnd tag;
-    ASSERT_TRUE(tag.CreateIconText("abcdefg"));  // 39 x 13, widened to 40 x 14
+    ASSERT_TRUE(tag.CreateIconText("abcdefg"));  // 39 x 13, widened to 40 x 14, outlined 42 x 16 at (21, 2)
     tag.UpdateFrame();
     const win::WindowImage look = Look(tag.GetSafeHwnd());
-    ASSERT_EQ(look.screenRect.Width(), 61);
+    ASSERT_EQ(look.screenRect.Width(), 63);
     ASSERT_EQ(look.screenRect.Height(), 20);
     EXPECT_EQ(PixelAt(look, 0, 0), 0xFF00FF00u);
     EXPECT_EQ(PixelAt(look, 19, 19), 0xFF00FF00u);
     EXPECT_EQ(PixelAt(look, 20, 0), 0u);
     bool text = false;
-    for (int32_t y = 0; y < 14; ++y)
-        for (int32_t x = 21; x < 61; ++x) text = text || PixelAt(look, x, y) == 0xFFFFFFFF;
+    for (int32_t y = 2; y < 18; ++y)
+        for (int32_t x = 21; x < 63; ++x) text = text || PixelAt(look, x, y) == 0xFFFFFFFF;
     EXPECT_TRUE(text);
-    for (int32_t y = 14; y < 20; ++y) EXPECT_EQ(PixelAt(look, 40, y), 0u);
+    for (int32_t y : {0, 1, 18, 19}) EXPECT_EQ(PixelAt(look, 40, y), 0u);
     tag.DestroyWindow();
+}
+
+// A figure's name tag in a chat room, with the program's own options and skin: the name is white in a
+// dark outline on every side, so that it reads over a light and a dark desktop, and its middle is the
+// badge's.
+TEST_F(PiercedWndTest, ANameTagIsOutlinedAndSharesItsBadgesMiddle) {
+    constexpr int32_t kBadgeSide = 20;
+    const std::string assets = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/";
+    std::filesystem::copy_file(assets + "common/system.ini", mHome + "/common/system.ini",
+                               std::filesystem::copy_options::overwrite_existing);
+    tavlin::ConfigInstance::DestroyInstance();
+    const std::string skin = "res/skin/domains/1/tavlin.urf";
+    std::filesystem::create_directories(mHome + "/res/skin/domains/1");
+    std::filesystem::copy_file(assets + skin, mHome + "/" + skin);
+    ASSERT_TRUE(mApp.skins->LoadLocalSkinFile(skin));
+    std::vector<std::unique_ptr<ui::Wnd>> panels;
+    std::vector<std::unique_ptr<SceneNameWnd>> tags;
+    for (const auto& [colour, left] : {std::pair{0x00FFF5ECu, 40}, std::pair{0x00303030u, 240}}) {
+        auto panel = std::make_unique<ui::Wnd>();
+        const std::string panelClass = ui::AfxRegisterWndClass(0, 0, true, colour);
+        ASSERT_TRUE(panel->CreateEx(0, panelClass, "", win::WS_POPUP | win::WS_VISIBLE, {left - 30, 20, left + 170, 120},
+                                    nullptr, 0));
+        panels.push_back(std::move(panel));
+        int32_t top = 40;
+        for (const char* name : {"ana", "塔维林 Tavlin"}) {
+            auto tag = std::make_unique<SceneNameWnd>();
+            ASSERT_TRUE(tag->CreateIconText(name));
+            tag->UpdateFrame();
+            tavlin::WndMethod::MoveTo(tag->GetSafeHwnd(), left, top);
+            tag->ShowWindow(win::SW_SHOWNOACTIVATE);
+            top += 40;
+            tags.push_back(std::move(tag));
+        }
+    }
+    for (const auto& tag : tags) {
+        const win::WindowImage look = Look(tag->GetSafeHwnd());
+        const int32_t width = look.screenRect.Width(), height = look.screenRect.Height();
+        ASSERT_EQ(height, kBadgeSide);
+        int32_t top = height, bottom = -1, bare = 0;
+        for (int32_t y = 0; y < height; ++y) {
+            for (int32_t x = kBadgeSide; x < width; ++x) {
+                if (PixelAt(look, x, y) == 0) continue;
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+                if (PixelAt(look, x, y) != 0xFFFFFFFF) continue;
+                for (int32_t dy = -1; dy <= 1; ++dy) {
+                    for (int32_t dx = -1; dx <= 1; ++dx) {
+                        const bool inside = x + dx >= 0 && x + dx < width && y + dy >= 0 && y + dy < height;
+                        bare += !inside || PixelAt(look, x + dx, y + dy) == 0;
+                    }
+                }
+            }
+        }
+        ASSERT_GE(bottom, 0);
+        EXPECT_EQ(bare, 0) << "text pixels beside the desktop";
+        EXPECT_LE(std::abs((top + bottom + 1) - kBadgeSide), 1) << top << " " << bottom;
+    }
+    Pump();
+    EXPECT_TRUE(gdi::WriteScreenPng(tavlin::test::PicturePath("name_tags.png")));
+    for (const auto& tag : tags) tag->DestroyWindow();
+    mApp.skins->Release();
 }
 
 TEST_F(PiercedWndTest, TheTagFloatsCentredAboveTheRoundedHeadPoint) {
