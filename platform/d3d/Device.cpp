@@ -37,7 +37,7 @@ std::string Call(const char* name, std::initializer_list<uint64_t> args) {
 
 // ---- the Direct3D object ----
 IDirect3D9* Direct3DCreate9(UINT sdkVersion) {
-    LogCall(Call("Direct3DCreate9", {sdkVersion}));
+    if (LoggingCalls()) LogCall(Call("Direct3DCreate9", {sdkVersion}));
     if (Script().failCreateDirect3D || sdkVersion != D3D_SDK_VERSION) return nullptr;
     return new IDirect3D9();
 }
@@ -70,7 +70,7 @@ HRESULT IDirect3D9::GetDeviceCaps(UINT adapter, D3DDEVTYPE type, D3DCAPS9* caps)
 
 HRESULT IDirect3D9::CreateDevice(UINT adapter, D3DDEVTYPE, HWND focusWindow, DWORD behaviorFlags,
                                  D3DPRESENT_PARAMETERS* parameters, IDirect3DDevice9** device) {
-    LogCall(Call("CreateDevice", {adapter, behaviorFlags}));
+    if (LoggingCalls()) LogCall(Call("CreateDevice", {adapter, behaviorFlags}));
     if (!parameters || !device || adapter >= GetAdapterCount()) return D3DERR_INVALIDCALL;
     if (FAILED(Script().createDeviceResult)) return Script().createDeviceResult;
     HWND window = parameters->hDeviceWindow ? parameters->hDeviceWindow : focusWindow;
@@ -192,12 +192,12 @@ HRESULT IDirect3DDevice9::TestCooperativeLevel() {
         result = levels.front();
         levels.pop_front();
     }
-    LogCall(Call("TestCooperativeLevel", {static_cast<uint32_t>(result)}));
+    if (LoggingCalls()) LogCall(Call("TestCooperativeLevel", {static_cast<uint32_t>(result)}));
     return result;
 }
 
 HRESULT IDirect3DDevice9::Reset(D3DPRESENT_PARAMETERS* parameters) {
-    LogCall(Call("Reset", {static_cast<uint64_t>(mResetBlockers)}));
+    if (LoggingCalls()) LogCall(Call("Reset", {static_cast<uint64_t>(mResetBlockers)}));
     if (!parameters || mResetBlockers > 0) return D3DERR_INVALIDCALL;
     D3DPRESENT_PARAMETERS next = *parameters;
     if (next.BackBufferWidth == 0 || next.BackBufferHeight == 0) {
@@ -231,7 +231,7 @@ HRESULT IDirect3DDevice9::GetDirect3D(IDirect3D9** d3d) {
 
 HRESULT IDirect3DDevice9::Present(const RECT* sourceRect, const RECT* destRect, HWND destWindow,
                                   const void* dirtyRegion) {
-    LogCall("Present");
+    if (LoggingCalls()) LogCall("Present");
     return mSwapChain->Present(sourceRect, destRect, destWindow, dirtyRegion, 0);
 }
 
@@ -244,7 +244,7 @@ HRESULT IDirect3DDevice9::GetSwapChain(UINT index, IDirect3DSwapChain9** swapCha
 
 HRESULT IDirect3DDevice9::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* parameters,
                                                     IDirect3DSwapChain9** swapChain) {
-    LogCall("CreateAdditionalSwapChain");
+    if (LoggingCalls()) LogCall("CreateAdditionalSwapChain");
     if (!parameters || !swapChain) return D3DERR_INVALIDCALL;
     D3DPRESENT_PARAMETERS next = *parameters;
     if (!next.hDeviceWindow) next.hDeviceWindow = mWindow;
@@ -265,7 +265,7 @@ HRESULT IDirect3DDevice9::GetBackBuffer(UINT swapChain, UINT index, D3DBACKBUFFE
 }
 
 HRESULT IDirect3DDevice9::SetSoftwareVertexProcessing(BOOL software) {
-    LogCall(Call("SetSoftwareVertexProcessing", {static_cast<uint64_t>(software)}));
+    if (LoggingCalls()) LogCall(Call("SetSoftwareVertexProcessing", {static_cast<uint64_t>(software)}));
     mSoftwareProcessing = software;
     return S_OK;
 }
@@ -273,7 +273,7 @@ HRESULT IDirect3DDevice9::SetSoftwareVertexProcessing(BOOL software) {
 // ---- resources ----
 HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                                         D3DPOOL pool, IDirect3DTexture9** texture, void*) {
-    LogCall(Call("CreateTexture", {width, height, levels, usage, format, pool}));
+    if (LoggingCalls()) LogCall(Call("CreateTexture", {width, height, levels, usage, format, pool}));
     if (!texture || width == 0 || height == 0 || BytesPerPixel(format) == 0) return D3DERR_INVALIDCALL;
     if ((usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) && pool != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
@@ -285,7 +285,7 @@ HRESULT IDirect3DDevice9::CreateTexture(UINT width, UINT height, UINT levels, DW
 
 HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
                                              IDirect3DVertexBuffer9** buffer, void*) {
-    LogCall(Call("CreateVertexBuffer", {length, usage, fvf, pool}));
+    if (LoggingCalls()) LogCall(Call("CreateVertexBuffer", {length, usage, fvf, pool}));
     if (!buffer || length == 0) return D3DERR_INVALIDCALL;
     *buffer = new IDirect3DVertexBuffer9(this, length, usage, fvf, pool);
     return S_OK;
@@ -293,7 +293,7 @@ HRESULT IDirect3DDevice9::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf
 
 HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                             IDirect3DIndexBuffer9** buffer, void*) {
-    LogCall(Call("CreateIndexBuffer", {length, usage, format, pool}));
+    if (LoggingCalls()) LogCall(Call("CreateIndexBuffer", {length, usage, format, pool}));
     if (!buffer || length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
     *buffer = new IDirect3DIndexBuffer9(this, length, usage, format, pool);
     return S_OK;
@@ -301,7 +301,7 @@ HRESULT IDirect3DDevice9::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT 
 
 HRESULT IDirect3DDevice9::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE,
                                              DWORD, BOOL, IDirect3DSurface9** surface, void*) {
-    LogCall(Call("CreateRenderTarget", {width, height, format}));
+    if (LoggingCalls()) LogCall(Call("CreateRenderTarget", {width, height, format}));
     if (!surface || width == 0 || height == 0 || BytesPerPixel(format) != 4) return D3DERR_INVALIDCALL;
     *surface = new IDirect3DSurface9(this, width, height, format, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, false);
     return S_OK;
@@ -309,7 +309,7 @@ HRESULT IDirect3DDevice9::CreateRenderTarget(UINT width, UINT height, D3DFORMAT 
 
 HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE,
                                                     DWORD, BOOL, IDirect3DSurface9** surface, void*) {
-    LogCall(Call("CreateDepthStencilSurface", {width, height, format}));
+    if (LoggingCalls()) LogCall(Call("CreateDepthStencilSurface", {width, height, format}));
     if (!surface || width == 0 || height == 0 || format != D3DFMT_D16) return D3DERR_INVALIDCALL;
     *surface = new IDirect3DSurface9(this, width, height, format, D3DUSAGE_DEPTHSTENCIL, D3DPOOL_DEFAULT, false);
     return S_OK;
@@ -317,7 +317,7 @@ HRESULT IDirect3DDevice9::CreateDepthStencilSurface(UINT width, UINT height, D3D
 
 HRESULT IDirect3DDevice9::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                                       IDirect3DSurface9** surface, void*) {
-    LogCall(Call("CreateOffscreenPlainSurface", {width, height, format, pool}));
+    if (LoggingCalls()) LogCall(Call("CreateOffscreenPlainSurface", {width, height, format, pool}));
     if (!surface || width == 0 || height == 0 || BytesPerPixel(format) != 4) return D3DERR_INVALIDCALL;
     *surface = new IDirect3DSurface9(this, width, height, format, 0, pool, false);
     return S_OK;
@@ -380,7 +380,7 @@ void FillRows(Row row, int32_t x1, int32_t x2, int32_t y1, int32_t y2, Pixel val
 }  // namespace
 
 HRESULT IDirect3DDevice9::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD) {
-    LogCall(Call("Clear", {count, flags, color}));
+    if (LoggingCalls()) LogCall(Call("Clear", {count, flags, color}));
     IDirect3DSurface9* target = mState.renderTarget;
     IDirect3DSurface9* depth = mState.depthStencil;
     if ((flags & D3DCLEAR_ZBUFFER) && (!depth || depth->Format() != D3DFMT_D16)) return D3DERR_INVALIDCALL;
@@ -426,7 +426,7 @@ D3DMATRIX* TransformSlot(DeviceState& state, D3DTRANSFORMSTATETYPE type) {
 }  // namespace
 
 HRESULT IDirect3DDevice9::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) {
-    LogCall(Call("SetTransform", {state}));
+    if (LoggingCalls()) LogCall(Call("SetTransform", {state}));
     D3DMATRIX* slot = TransformSlot(mState, state);
     if (!slot || !matrix) return D3DERR_INVALIDCALL;
     *slot = *matrix;
@@ -462,7 +462,7 @@ HRESULT IDirect3DDevice9::GetViewport(D3DVIEWPORT9* viewport) const {
 }
 
 HRESULT IDirect3DDevice9::SetMaterial(const D3DMATERIAL9* material) {
-    LogCall("SetMaterial");
+    if (LoggingCalls()) LogCall("SetMaterial");
     if (!material) return D3DERR_INVALIDCALL;
     mState.material = *material;
     return S_OK;
@@ -508,7 +508,7 @@ HRESULT IDirect3DDevice9::GetLightEnable(DWORD index, BOOL* enable) const {
 }
 
 HRESULT IDirect3DDevice9::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
-    LogCall(Call("SetRenderState", {state, value}));
+    if (LoggingCalls()) LogCall(Call("SetRenderState", {state, value}));
     if (state >= kRenderStateCount) return D3DERR_INVALIDCALL;
     mState.renderStates[state] = value;
     return S_OK;
@@ -521,7 +521,7 @@ HRESULT IDirect3DDevice9::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 }
 
 HRESULT IDirect3DDevice9::SetTexture(DWORD stage, IDirect3DTexture9* texture) {
-    LogCall(Call("SetTexture", {stage, texture != nullptr}));
+    if (LoggingCalls()) LogCall(Call("SetTexture", {stage, texture != nullptr}));
     if (stage >= kTextureStageCount) return D3DERR_INVALIDCALL;
     Bind(mState.textures[stage], texture);
     return S_OK;
@@ -535,7 +535,7 @@ HRESULT IDirect3DDevice9::GetTexture(DWORD stage, IDirect3DTexture9** texture) {
 }
 
 HRESULT IDirect3DDevice9::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
-    LogCall(Call("SetTextureStageState", {stage, type, value}));
+    if (LoggingCalls()) LogCall(Call("SetTextureStageState", {stage, type, value}));
     if (stage >= kTextureStageCount || type >= kTextureStageStateCount) return D3DERR_INVALIDCALL;
     mState.stageStates[stage][type] = value;
     return S_OK;
@@ -548,7 +548,7 @@ HRESULT IDirect3DDevice9::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATE
 }
 
 HRESULT IDirect3DDevice9::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) {
-    LogCall(Call("SetSamplerState", {sampler, type, value}));
+    if (LoggingCalls()) LogCall(Call("SetSamplerState", {sampler, type, value}));
     if (sampler >= kTextureStageCount || type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
     mState.samplerStates[sampler][type] = value;
     return S_OK;
@@ -561,7 +561,7 @@ HRESULT IDirect3DDevice9::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE typ
 }
 
 HRESULT IDirect3DDevice9::SetFVF(DWORD fvf) {
-    LogCall(Call("SetFVF", {fvf}));
+    if (LoggingCalls()) LogCall(Call("SetFVF", {fvf}));
     mState.fvf = fvf;
     return S_OK;
 }
@@ -573,7 +573,7 @@ HRESULT IDirect3DDevice9::GetFVF(DWORD* fvf) const {
 }
 
 HRESULT IDirect3DDevice9::SetStreamSource(UINT stream, IDirect3DVertexBuffer9* buffer, UINT offset, UINT stride) {
-    LogCall(Call("SetStreamSource", {stream, buffer != nullptr, offset, stride}));
+    if (LoggingCalls()) LogCall(Call("SetStreamSource", {stream, buffer != nullptr, offset, stride}));
     if (stream != 0) return D3DERR_INVALIDCALL;
     Bind(mState.stream.buffer, buffer);
     mState.stream.offset = offset;

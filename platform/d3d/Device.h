@@ -3,6 +3,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "platform/d3d/Errors.h"
 #include "platform/d3d/Resources.h"
@@ -12,6 +13,7 @@ namespace d3d {
 
 class IDirect3DDevice9;
 class Rasterizer;
+struct ClipVertex;
 
 // The Direct3D object: one adapter (the software rasteriser), caps from the device script.
 class IDirect3D9 : public IUnknown {
@@ -178,6 +180,10 @@ private:
     bool mInScene = false;
     int mResetBlockers = 0;
     std::unique_ptr<Rasterizer> mRasterizer;
+    // A draw call's processed vertices and its indices, kept between calls so that a frame's draws
+    // allocate nothing.
+    std::vector<ClipVertex> mProcessed;
+    std::vector<uint32_t> mIndices;
 };
 
 }  // namespace d3d

@@ -13,7 +13,7 @@ bool Inside(const RECT& r, const IDirect3DSurface9* surface) { return !r.IsEmpty
 }  // namespace
 
 HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) {
-    LogCall("GetRenderTargetData");
+    if (LoggingCalls()) LogCall("GetRenderTargetData");
     if (!renderTarget || !destSurface || renderTarget->Width() != destSurface->Width() ||
         renderTarget->Height() != destSurface->Height() || !renderTarget->IsColor() || !destSurface->IsColor() ||
         destSurface->GetPool() != D3DPOOL_SYSTEMMEM)
@@ -25,7 +25,7 @@ HRESULT IDirect3DDevice9::GetRenderTargetData(IDirect3DSurface9* renderTarget, I
 
 HRESULT IDirect3DDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                         const POINT* destPoint) {
-    LogCall("UpdateSurface");
+    if (LoggingCalls()) LogCall("UpdateSurface");
     if (!source || !dest || !source->IsColor() || !dest->IsColor()) return D3DERR_INVALIDCALL;
     const RECT from = sourceRect ? *sourceRect : source->Bounds();
     const POINT to = destPoint ? *destPoint : POINT{0, 0};
@@ -38,7 +38,7 @@ HRESULT IDirect3DDevice9::UpdateSurface(IDirect3DSurface9* source, const RECT* s
 
 HRESULT IDirect3DDevice9::StretchRect(IDirect3DSurface9* source, const RECT* sourceRect, IDirect3DSurface9* dest,
                                       const RECT* destRect, D3DTEXTUREFILTERTYPE filter) {
-    LogCall("StretchRect(" + std::to_string(filter) + ")");
+    if (LoggingCalls()) LogCall("StretchRect(" + std::to_string(filter) + ")");
     if (!source || !dest || source == dest || !source->IsColor() || !dest->IsColor()) return D3DERR_INVALIDCALL;
     const RECT from = sourceRect ? *sourceRect : source->Bounds();
     const RECT to = destRect ? *destRect : dest->Bounds();

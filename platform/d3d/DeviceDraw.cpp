@@ -30,7 +30,7 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
     if (layout.stride == 0 || stride < layout.stride) return D3DERR_INVALIDCALL;
     if (!mRasterizer->Begin(mState, layout.pretransformed)) return S_OK;
 
-    std::vector<ClipVertex> processed;
+    std::vector<ClipVertex>& processed = mProcessed;
     VertexProcessor(mState, layout).Process(vertices, vertexCount, stride, processed);
     mRasterizer->SetVertices(processed.data(), processed.size());
 
@@ -69,6 +69,15 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
             break;
         }
         case D3DPT_TRIANGLELIST:
+            if (fill != D3DFILL_WIREFRAME && fill != D3DFILL_POINT && indices) {
+                // Filled indexed lists, the figures' draws: each triangle straight to the rasteriser.
+                const size_t size = processed.size();
+                for (UINT i = 0; i + 2 < count; i += 3) {
+                    const UINT a = indices[i], b = indices[i + 1], c = indices[i + 2];
+                    if (a < size && b < size && c < size) mRasterizer->Triangle(a, b, c);
+                }
+                break;
+            }
             for (UINT i = 0; i + 2 < count; i += 3) triangle(i, i + 1, i + 2);
             break;
         case D3DPT_TRIANGLESTRIP:
@@ -87,8 +96,9 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
 }
 
 HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    LogCall("DrawPrimitive(" + std::to_string(type) + ", " + std::to_string(startVertex) + ", " +
-            std::to_string(primitiveCount) + ")");
+    if (LoggingCalls())
+        LogCall("DrawPrimitive(" + std::to_string(type) + ", " + std::to_string(startVertex) + ", " +
+                std::to_string(primitiveCount) + ")");
     const StreamSource& stream = mState.stream;
     const uint64_t vertexCount = VertexCount(type, primitiveCount);
     if (!stream.buffer || vertexCount == 0 || stream.stride == 0) return D3DERR_INVALIDCALL;
@@ -100,9 +110,10 @@ HRESULT IDirect3DDevice9::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex,
 
 HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t baseVertexIndex, UINT minVertexIndex,
                                                UINT numVertices, UINT startIndex, UINT primitiveCount) {
-    LogCall("DrawIndexedPrimitive(" + std::to_string(type) + ", " + std::to_string(baseVertexIndex) + ", " +
-            std::to_string(minVertexIndex) + ", " + std::to_string(numVertices) + ", " + std::to_string(startIndex) +
-            ", " + std::to_string(primitiveCount) + ")");
+    if (LoggingCalls())
+        LogCall("DrawIndexedPrimitive(" + std::to_string(type) + ", " + std::to_string(baseVertexIndex) +
+                ", " + std::to_string(minVertexIndex) + ", " + std::to_string(numVertices) + ", " +
+                std::to_string(startIndex) + ", " + std::to_string(primitiveCount) + ")");
     const StreamSource& stream = mState.stream;
     IDirect3DIndexBuffer9* indexBuffer = mState.indices;
     const uint64_t indexCount = VertexCount(type, primitiveCount);
@@ -114,7 +125,8 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t ba
     if (first < 0 || stream.offset + uint64_t(first + numVertices) * stream.stride > stream.buffer->Size())
         return D3DERR_INVALIDCALL;
     // Indices count from baseVertexIndex; the processed range starts at minVertexIndex.
-    std::vector<uint32_t> local(indexCount);
+    std::vector<uint32_t>& local = mIndices;
+    local.resize(indexCount);
     const uint8_t* raw = indexBuffer->Data() + size_t(startIndex) * indexSize;
     for (size_t i = 0; i < local.size(); ++i) {
         const uint32_t index = wide ? reinterpret_cast<const uint32_t*>(raw)[i] : reinterpret_cast<const uint16_t*>(raw)[i];
@@ -126,7 +138,8 @@ HRESULT IDirect3DDevice9::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, int32_t ba
 
 HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertices,
                                           UINT stride) {
-    LogCall("DrawPrimitiveUP(" + std::to_string(type) + ", " + std::to_string(primitiveCount) + ")");
+    if (LoggingCalls())
+        LogCall("DrawPrimitiveUP(" + std::to_string(type) + ", " + std::to_string(primitiveCount) + ")");
     const uint64_t vertexCount = VertexCount(type, primitiveCount);
     if (!vertices || vertexCount == 0 || vertexCount > UINT32_MAX) return D3DERR_INVALIDCALL;
     Bind<IDirect3DVertexBuffer9>(mState.stream.buffer, nullptr);  // as the original: the stream is unset after
@@ -136,12 +149,15 @@ HRESULT IDirect3DDevice9::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveC
 HRESULT IDirect3DDevice9::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                                  UINT primitiveCount, const void* indices, D3DFORMAT indexFormat,
                                                  const void* vertices, UINT stride) {
-    LogCall("DrawIndexedPrimitiveUP(" + std::to_string(type) + ", " + std::to_string(primitiveCount) + ")");
+    if (LoggingCalls())
+        LogCall("DrawIndexedPrimitiveUP(" + std::to_string(type) + ", " + std::to_string(primitiveCount) +
+                ")");
     const uint64_t indexCount = VertexCount(type, primitiveCount);
     if (!indices || !vertices || indexCount == 0 || indexCount > UINT32_MAX) return D3DERR_INVALIDCALL;
     Bind<IDirect3DVertexBuffer9>(mState.stream.buffer, nullptr);
     Bind<IDirect3DIndexBuffer9>(mState.indices, nullptr);
-    std::vector<uint32_t> local(indexCount);
+    std::vector<uint32_t>& local = mIndices;
+    local.resize(indexCount);
     for (size_t i = 0; i < local.size(); ++i) {
         const uint32_t index = indexFormat == D3DFMT_INDEX32 ? static_cast<const uint32_t*>(indices)[i]
                                                              : static_cast<const uint16_t*>(indices)[i];

@@ -25,6 +25,9 @@ constexpr float kMaxTexel = 1 << 30;
 // Lines step in 64-bit integers; their ends may lie far outside, but not this far.
 constexpr float kMaxLineEnd = 1e12f;
 constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
+// Triangles narrower than this many pixels go through the packed loop: their rows fill few lanes of a span's
+// eight.
+constexpr int kPackedWidth = 8;
 
 // Whole pixels below and above a sub-pixel coordinate (the shift rounds towards minus infinity).
 int64_t FloorPixel(int64_t a) { return a >> kSubPixelBits; }
@@ -134,6 +137,7 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     p.ChooseStageModes();
     mPath = p.ChooseFastPath();
     mSpanShader = mTextured ? ChooseSpanShader(p, mPath) : nullptr;
+    mPackedShader = mSpanShader ? ChoosePackedShader(p, mPath) : nullptr;
     return true;
 }
 
@@ -387,12 +391,41 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     int64_t largest = 0;
     for (int e = 0; e < 3; ++e) largest = std::max({largest, std::abs(edges[e][0]), std::abs(edges[e][1])});
     if (xMax - xMin < RowEndsInLanes::kLanes && largest <= RowEndsInLanes::kMaxCoefficient) {
+        if (kTextured && kPath != PixelPipe::FastPath::kNone && mPackedShader && xMax - xMin < kPackedWidth) {
+            ShadePacked(g, edges, yBegin, yEnd, xMin, xMax, linear);
+            return;
+        }
         ShadeRows<kTextured, kPerspective, kPath, RowEndsInLanes>(g, edges, yBegin, yEnd, xMin, xMax, linear);
         return;
     }
 #endif
     ShadeRows<kTextured, kPerspective, kPath, RowEnds>(g, edges, yBegin, yEnd, xMin, xMax, linear);
 }
+
+#if defined(__SSE2__)
+void Rasterizer::ShadePacked(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
+                             bool linear) {
+    RowEndsInLanes ends(edges, yBegin, xMin, xMax);
+    IDirect3DSurface9* const target = mTarget;
+    IDirect3DSurface9* const depthTarget = mDepth;  // there is one: the fast paths test depth
+    const Planes planes{g.base, g.dx, g.dy};
+    constexpr int kBatch = 32;
+    PackedRow rows[kBatch];
+    int batched = 0;
+    for (int y = yBegin; y < yEnd; ++y) {
+        int64_t left, right;
+        ends.Next(left, right);
+        if (left > right) continue;
+        rows[batched++] = {y, static_cast<int>(left), static_cast<int>(right - left + 1),
+                           target->Row32(static_cast<UINT>(y)) + left, depthTarget->Row16(static_cast<UINT>(y)) + left};
+        if (batched == kBatch) {
+            mPackedShader(mPipe, planes, rows, batched, linear);
+            batched = 0;
+        }
+    }
+    if (batched > 0) mPackedShader(mPipe, planes, rows, batched, linear);
+}
+#endif
 
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
 void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,

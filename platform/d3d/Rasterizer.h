@@ -55,6 +55,9 @@ private:
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
     // Shades rows yBegin to yEnd, their ends from Ends(edges, yBegin, xMin, xMax).Next(left, right).
+    // A narrow triangle's rows through the packed loop.
+    void ShadePacked(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
+                     bool linear);
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
     void ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                    bool linear);
@@ -72,6 +75,7 @@ private:
     bool mTextured = false;
     PixelPipe::FastPath mPath = PixelPipe::FastPath::kNone;  // of the draw call's set-up
     SpanShader mSpanShader = nullptr;                         // the vector loop of mPath, if any
+    PackedShader mPackedShader = nullptr;                     // its packed loop, if any
     const ClipVertex* mVertices = nullptr;
     std::vector<Projected> mProjected;
 };

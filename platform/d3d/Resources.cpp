@@ -131,7 +131,9 @@ BufferResource<Desc>::BufferResource(IDirect3DDevice9* device, UINT length, DWOR
 
 template <typename Desc>
 HRESULT BufferResource<Desc>::Lock(UINT offset, UINT size, void** data, DWORD flags) {
-    LogCall("Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " + std::to_string(flags) + ")");
+    if (LoggingCalls())
+        LogCall("Lock(" + std::to_string(offset) + ", " + std::to_string(size) + ", " +
+                std::to_string(flags) + ")");
     if (!data || mLocked || offset > mData.size()) return D3DERR_INVALIDCALL;
     if (size == 0) size = static_cast<UINT>(mData.size()) - offset;
     if (offset + size > mData.size()) return D3DERR_INVALIDCALL;

@@ -29,5 +29,7 @@ void ResetScript();
 
 // Appends a call to the log when logging is on.
 void LogCall(const std::string& call);
+// Whether calls are logged: callers ask first, so that no call's text is made for nothing.
+inline bool LoggingCalls() { return Script().logCalls; }
 
 }  // namespace d3d

@@ -15,6 +15,8 @@ namespace d3d {
 // In its own file, built for AVX2; for power-of-two wraps and clamps.
 template <PixelPipe::FastPath kPath>
 void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool linear);
+template <PixelPipe::FastPath kPath>
+void ShadePackedAvx2(const PixelPipe& pipe, const Planes& planes, const PackedRow* rows, int count, bool linear);
 #endif
 
 namespace {
@@ -273,6 +275,22 @@ SpanShader ChooseSpanShader(const PixelPipe& pipe, PixelPipe::FastPath path) {
 #if defined(__SSE2__)
     if (SimdLevel() >= Simd::kSse2)
         return path == Path::kOpaque ? &ShadeSpansSse2<Path::kOpaque> : &ShadeSpansSse2<Path::kBlended>;
+#endif
+    (void)pipe;
+    return nullptr;
+}
+
+PackedShader ChoosePackedShader(const PixelPipe& pipe, PixelPipe::FastPath path) {
+    using Path = PixelPipe::FastPath;
+    if (path == Path::kNone) return nullptr;
+#if defined(TAVLIN_D3D_AVX2)
+    // The same set-ups as the eight-pixel span loop's.
+    const PixelPipe::Texture& t = pipe.texture;
+    const bool addressing = (t.maskU >= 0 || !t.wrapU) && (t.maskV >= 0 || !t.wrapV);
+    if (SimdLevel() == Simd::kAvx2 && addressing && t.pitch < 32768 && t.height < 32768)
+        return path == Path::kOpaque    ? &ShadePackedAvx2<Path::kOpaque>
+               : path == Path::kBlended ? &ShadePackedAvx2<Path::kBlended>
+                                        : &ShadePackedAvx2<Path::kTested>;
 #endif
     (void)pipe;
     return nullptr;

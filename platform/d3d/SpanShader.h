@@ -34,4 +34,24 @@ using SpanShader = void (*)(const PixelPipe& pipe, const Span* spans, int count,
 // The vector span loop for this set-up and path at the present level; null where there is none.
 SpanShader ChooseSpanShader(const PixelPipe& pipe, PixelPipe::FastPath path);
 
+// A row of a small triangle: pixels left to left + count - 1 of row y, colour and depth at left.
+struct PackedRow {
+    int y, left, count;
+    uint32_t* color;
+    uint16_t* depth;
+};
+// A triangle's attribute planes: at pixel i of a row, (base + step * left + rise * y) + step * i, the value
+// the span loops give it.
+struct Planes {
+    const float* base;
+    const float* step;
+    const float* rise;
+};
+// Shades the pixels of rows of one triangle eight at a time whatever rows they lie in (a narrow triangle's
+// rows hold a pixel or two each), giving the pixels of the SpanShader of the same set-up and path.
+using PackedShader = void (*)(const PixelPipe& pipe, const Planes& planes, const PackedRow* rows, int count,
+                              bool linear);
+// The packed loop for this set-up and path at the present level; null where there is none.
+PackedShader ChoosePackedShader(const PixelPipe& pipe, PixelPipe::FastPath path);
+
 }  // namespace d3d

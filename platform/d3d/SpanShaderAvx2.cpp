@@ -248,21 +248,16 @@ template <PixelPipe::FastPath kPath, bool kLinear, bool kPaired>
     return true;
 }
 
-// The second half: texels, the stage, blending and the writes.
-template <PixelPipe::FastPath kPath, bool kLinear, bool kPaired>
-[[gnu::always_inline]] inline void Finish(const PixelPipe& pipe, Pending& p) {
-    const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
-    const Octet light = Widen(p.diffuse);
-    const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
-    const __m256i firstColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color));
-    const __m256i secondColor =
-        kPaired ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color2)) : firstColor;
-    const __m256i oldColor = kPaired ? _mm256_blendv_epi8(firstColor, secondColor, p.second) : firstColor;
+// The stage's colours over the old ones as the path has it; kTested takes the lanes failing the alpha test
+// out of pass.
+template <PixelPipe::FastPath kPath>
+[[gnu::always_inline]] inline __m256i Combine(const PixelPipe& pipe, const Octet& source, __m256i oldColor,
+                                              __m256i& pass) {
     __m256i out;
     if constexpr (kPath == PixelPipe::FastPath::kOpaque || kPath == PixelPipe::FastPath::kTested) {
         out = _mm256_packus_epi16(source.lo, source.hi);
         if (kPath == PixelPipe::FastPath::kTested)
-            p.pass = _mm256_and_si256(p.pass, AlphaPasses(out, pipe.alphaFunc, pipe.alphaRef));
+            pass = _mm256_and_si256(pass, AlphaPasses(out, pipe.alphaFunc, pipe.alphaRef));
     } else {
         const Octet old = Widen(oldColor);
         // The destination's alpha lanes weighed by the pipe's constant where it has one.
@@ -279,6 +274,20 @@ template <PixelPipe::FastPath kPath, bool kLinear, bool kPaired>
         };
         out = _mm256_packus_epi16(over(source.lo, old.lo), over(source.hi, old.hi));
     }
+    return out;
+}
+
+// The second half: texels, the stage, blending and the writes.
+template <PixelPipe::FastPath kPath, bool kLinear, bool kPaired>
+[[gnu::always_inline]] inline void Finish(const PixelPipe& pipe, Pending& p) {
+    const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
+    const Octet light = Widen(p.diffuse);
+    const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
+    const __m256i firstColor = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color));
+    const __m256i secondColor =
+        kPaired ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p.color2)) : firstColor;
+    const __m256i oldColor = kPaired ? _mm256_blendv_epi8(firstColor, secondColor, p.second) : firstColor;
+    const __m256i out = Combine<kPath>(pipe, source, oldColor, p.pass);
     if (kPaired) {
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.color2),
                             _mm256_blendv_epi8(secondColor, out, _mm256_and_si256(p.pass, p.second)));
@@ -365,6 +374,89 @@ void Shade(const PixelPipe& pipe, const Span* spans, int count) {
     FinishAll<kPath, kLinear>(pipe, pending, waiting);
 }
 
+// Eight pixels of a small triangle, each in its own row: lane j is pixel i[j] of the row y[j] that starts
+// at left[j], at color[j] and depth[j], which held oldColor[j] and oldDepth[j]. Lanes from count on are left
+// alone (they are shaded as lane 0).
+struct Lanes {
+    alignas(32) int y[8], left[8], i[8], oldColor[8], oldDepth[8];
+    uint32_t* color[8];
+    uint16_t* depth[8];
+    int count = 0;
+};
+
+// Shades the lanes as Prepare and Finish shade a span's octet, each lane from its own row's start.
+template <PixelPipe::FastPath kPath, bool kLinear>
+void ShadeLanes(const PixelPipe& pipe, const Lookup& lookup, const Planes& planes, Lanes& l) {
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(l.count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const auto load = [&](const int* lanes) {
+        return _mm256_blendv_epi8(_mm256_set1_epi32(lanes[0]),
+                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)), valid);
+    };
+    const __m256 fromLeft = _mm256_cvtepi32_ps(load(l.left)), fromTop = _mm256_cvtepi32_ps(load(l.y));
+    const __m256 offset = _mm256_cvtepi32_ps(load(l.i));
+    const auto attribute = [&](int k) {
+        const __m256 step = _mm256_set1_ps(planes.step[k]);
+        const __m256 along = _mm256_add_ps(_mm256_set1_ps(planes.base[k]), _mm256_mul_ps(step, fromLeft));
+        const __m256 start = _mm256_add_ps(along, _mm256_mul_ps(_mm256_set1_ps(planes.rise[k]), fromTop));
+        return _mm256_add_ps(start, _mm256_mul_ps(step, offset));
+    };
+    const int count = l.count;
+    l.count = 0;
+    Pending p;
+    p.z = _mm256_cvttps_epi32(
+        _mm256_add_ps(_mm256_mul_ps(Clamp(attribute(0), 0.0f, 1.0f), _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
+    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, load(l.oldDepth)), valid);
+    if (_mm256_movemask_ps(_mm256_castsi256_ps(p.pass)) == 0) return;
+
+    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), attribute(1));
+    const auto channel = [&](int k) {
+        return _mm256_cvttps_epi32(Clamp(_mm256_mul_ps(attribute(k), w), 0.0f, 255.0f));
+    };
+    const bool modulateAlpha =
+        kPath == PixelPipe::FastPath::kBlended && pipe.alphaMode == PixelPipe::StageMode::kModulate;
+    const __m256i alpha = modulateAlpha ? channel(5) : _mm256_set1_epi32(255);
+    p.diffuse = _mm256_or_si256(_mm256_or_si256(channel(4), _mm256_slli_epi32(channel(3), 8)),
+                                _mm256_or_si256(_mm256_slli_epi32(channel(2), 16), _mm256_slli_epi32(alpha, 24)));
+    Locate<kLinear>(lookup, _mm256_mul_ps(attribute(6), w), _mm256_mul_ps(attribute(7), w), p);
+
+    const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
+    const Octet light = Widen(p.diffuse);
+    const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
+    const __m256i out = Combine<kPath>(pipe, source, load(l.oldColor), p.pass);
+    alignas(32) uint32_t colors[8];
+    alignas(32) int depths[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(colors), out);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(depths), p.z);
+    const bool writeDepth = kPath != PixelPipe::FastPath::kBlended || pipe.zWrite;
+    for (unsigned pass = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(p.pass))) & ((1u << count) - 1); pass;
+         pass &= pass - 1) {
+        const int j = __builtin_ctz(pass);
+        *l.color[j] = colors[j];
+        if (writeDepth) *l.depth[j] = static_cast<uint16_t>(depths[j]);
+    }
+}
+
+template <PixelPipe::FastPath kPath, bool kLinear>
+void ShadePacked(const PixelPipe& pipe, const Planes& planes, const PackedRow* rows, int count) {
+    const Lookup lookup(pipe.texture, kLinear);
+    Lanes lanes;
+    // The old pixels are read as they are packed: the triangle's other pixels are written meanwhile, not these.
+    for (const PackedRow* row = rows; row != rows + count; ++row) {
+        for (int i = 0; i < row->count; ++i) {
+            const int j = lanes.count++;
+            lanes.y[j] = row->y;
+            lanes.left[j] = row->left;
+            lanes.i[j] = i;
+            lanes.color[j] = row->color + i;
+            lanes.depth[j] = row->depth + i;
+            lanes.oldColor[j] = static_cast<int>(row->color[i]);
+            lanes.oldDepth[j] = row->depth[i];
+            if (lanes.count == 8) ShadeLanes<kPath, kLinear>(pipe, lookup, planes, lanes);
+        }
+    }
+    if (lanes.count > 0) ShadeLanes<kPath, kLinear>(pipe, lookup, planes, lanes);
+}
+
 }  // namespace
 
 template <PixelPipe::FastPath kPath>
@@ -377,9 +469,24 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
     _mm256_zeroupper();
 }
 
+template <PixelPipe::FastPath kPath>
+void ShadePackedAvx2(const PixelPipe& pipe, const Planes& planes, const PackedRow* rows, int count, bool linear) {
+    if (linear)
+        ShadePacked<kPath, true>(pipe, planes, rows, count);
+    else
+        ShadePacked<kPath, false>(pipe, planes, rows, count);
+    _mm256_zeroupper();
+}
+
 template void ShadeSpansAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const Span*, int, bool);
 template void ShadeSpansAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, const Span*, int, bool);
 template void ShadeSpansAvx2<PixelPipe::FastPath::kTested>(const PixelPipe&, const Span*, int, bool);
+template void ShadePackedAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const Planes&, const PackedRow*, int,
+                                                            bool);
+template void ShadePackedAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, const Planes&, const PackedRow*, int,
+                                                             bool);
+template void ShadePackedAvx2<PixelPipe::FastPath::kTested>(const PixelPipe&, const Planes&, const PackedRow*, int,
+                                                            bool);
 
 }  // namespace d3d
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace d3d {
 namespace {
 
@@ -65,6 +69,7 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
     const size_t worldCount = mIndexed ? kWorldMatrixCount : static_cast<size_t>(mMatrices);
     mWorldView.reset(new D3DMATRIX[worldCount]);
     mWorldViewMade.assign(worldCount, false);
+    if (mMatrices == 1 && !mIndexed) WorldView(0);  // the only one: Transform takes it as made
     mProjection = state.projection;
 
     mLighting = rs(D3DRS_LIGHTING) != 0 && layout.normal >= 0;
@@ -89,6 +94,14 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
         mDiffuseSource = rs(D3DRS_DIFFUSEMATERIALSOURCE);
         mAmbientSource = rs(D3DRS_AMBIENTMATERIALSOURCE);
         mEmissiveSource = rs(D3DRS_EMISSIVEMATERIALSOURCE);
+    }
+    mFromMaterial = mDiffuseSource != D3DMCS_COLOR1 && mAmbientSource != D3DMCS_COLOR1 &&
+                    mEmissiveSource != D3DMCS_COLOR1;
+    if (mFromMaterial) {
+        const D3DMATERIAL9& material = state.material;
+        mMaterialBase = {material.Emissive.r + mAmbient.r * material.Ambient.r,
+                         material.Emissive.g + mAmbient.g * material.Ambient.g,
+                         material.Emissive.b + mAmbient.b * material.Ambient.b, 0.0f};
     }
     mTexTransform = state.stageStates[0][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
     mTexSet = static_cast<int>(state.stageStates[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
@@ -115,25 +128,45 @@ void VertexProcessor::Transform(const uint8_t* vertex, float position[3], float 
     if (mLayout.normal >= 0)
         for (int i = 0; i < 3; ++i) n[i] = ReadFloat(vertex + mLayout.normal + 4 * i);
 
-    float weights[4] = {1, 0, 0, 0};
-    if (mMatrices > 1) {
+    if (mMatrices == 1 && !mIndexed) {
+        // World matrix 0 of weight one: the sums below with the multiplications by one left out.
+        const D3DMATRIX& m = mWorldView[0];
+#if defined(__SSE2__)
+        // The three columns side by side, each lane with the scalar form's operations in its order.
+        const __m128 row0 = _mm_loadu_ps(m.m[0]), row1 = _mm_loadu_ps(m.m[1]), row2 = _mm_loadu_ps(m.m[2]);
+        const auto product = [&](const float v[3]) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_set1_ps(v[0]), row0), _mm_mul_ps(_mm_set1_ps(v[1]), row1)),
+                              _mm_mul_ps(_mm_set1_ps(v[2]), row2));
+        };
+        alignas(16) float p[4], q[4];
+        _mm_store_ps(p, _mm_add_ps(_mm_setzero_ps(), _mm_add_ps(product(in), _mm_loadu_ps(m.m[3]))));
+        _mm_store_ps(q, _mm_add_ps(_mm_setzero_ps(), product(n)));
+        for (int j = 0; j < 3; ++j) position[j] = p[j], normal[j] = q[j];
+#else
+        for (int j = 0; j < 3; ++j) {
+            position[j] = 0.0f + (in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + m.m[3][j]);
+            normal[j] = 0.0f + (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
+        }
+#endif
+    } else {
+        float weights[4] = {1, 0, 0, 0};
         float last = 1.0f;
         for (int i = 0; i < mMatrices - 1; ++i) {
             weights[i] = i < mLayout.blendWeights ? ReadFloat(vertex + 12 + 4 * i) : 0.0f;
             last -= weights[i];
         }
         weights[mMatrices - 1] = last;
-    }
-    const DWORD packed = mIndexed ? ReadDword(vertex + mLayout.blendIndices) : 0x03020100u;
+        const DWORD packed = mIndexed ? ReadDword(vertex + mLayout.blendIndices) : 0x03020100u;
 
-    for (int i = 0; i < 3; ++i) position[i] = normal[i] = 0.0f;
-    for (int k = 0; k < mMatrices; ++k) {
-        const float w = weights[k];
-        if (w == 0.0f && mMatrices > 1) continue;
-        const D3DMATRIX& m = WorldView((packed >> (8 * k)) & 0xFF);
-        for (int j = 0; j < 3; ++j) {
-            position[j] += w * (in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + m.m[3][j]);
-            normal[j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
+        for (int i = 0; i < 3; ++i) position[i] = normal[i] = 0.0f;
+        for (int k = 0; k < mMatrices; ++k) {
+            const float w = weights[k];
+            if (w == 0.0f && mMatrices > 1) continue;
+            const D3DMATRIX& m = WorldView((packed >> (8 * k)) & 0xFF);
+            for (int j = 0; j < 3; ++j) {
+                position[j] += w * (in[0] * m.m[0][j] + in[1] * m.m[1][j] + in[2] * m.m[2][j] + m.m[3][j]);
+                normal[j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
+            }
         }
     }
     if (mNormalize) {
@@ -144,25 +177,37 @@ void VertexProcessor::Transform(const uint8_t* vertex, float position[3], float 
 }
 
 void VertexProcessor::Light(const uint8_t* vertex, const float normal[3], ClipVertex& out) const {
-    const D3DCOLORVALUE vertexColor = mLayout.diffuse >= 0 ? ColorValue(ReadDword(vertex + mLayout.diffuse))
-                                                           : D3DCOLORVALUE{1, 1, 1, 1};
+    const bool colored = mLayout.diffuse >= 0;
     if (!mLighting) {
+        const D3DCOLORVALUE vertexColor = colored ? ColorValue(ReadDword(vertex + mLayout.diffuse))
+                                                  : D3DCOLORVALUE{1, 1, 1, 1};
         out.r = vertexColor.r * 255.0f;
         out.g = vertexColor.g * 255.0f;
         out.b = vertexColor.b * 255.0f;
         out.a = vertexColor.a * 255.0f;
         return;
     }
-    const D3DMATERIAL9& material = mState.material;
-    const auto pick = [&](DWORD source, const D3DCOLORVALUE& fromMaterial) {
-        return source == D3DMCS_COLOR1 ? vertexColor : fromMaterial;
-    };
-    const D3DCOLORVALUE diffuse = pick(mDiffuseSource, material.Diffuse);
-    const D3DCOLORVALUE ambient = pick(mAmbientSource, material.Ambient);
-    const D3DCOLORVALUE emissive = pick(mEmissiveSource, material.Emissive);
-    float r = emissive.r + mAmbient.r * ambient.r;
-    float g = emissive.g + mAmbient.g * ambient.g;
-    float b = emissive.b + mAmbient.b * ambient.b;
+    float r, g, b;
+    D3DCOLORVALUE diffuse;
+    if (mFromMaterial) {
+        r = mMaterialBase.r;
+        g = mMaterialBase.g;
+        b = mMaterialBase.b;
+        diffuse = mState.material.Diffuse;
+    } else {
+        const D3DCOLORVALUE vertexColor = colored ? ColorValue(ReadDword(vertex + mLayout.diffuse))
+                                                  : D3DCOLORVALUE{1, 1, 1, 1};
+        const D3DMATERIAL9& material = mState.material;
+        const auto pick = [&](DWORD source, const D3DCOLORVALUE& fromMaterial) {
+            return source == D3DMCS_COLOR1 ? vertexColor : fromMaterial;
+        };
+        diffuse = pick(mDiffuseSource, material.Diffuse);
+        const D3DCOLORVALUE ambient = pick(mAmbientSource, material.Ambient);
+        const D3DCOLORVALUE emissive = pick(mEmissiveSource, material.Emissive);
+        r = emissive.r + mAmbient.r * ambient.r;
+        g = emissive.g + mAmbient.g * ambient.g;
+        b = emissive.b + mAmbient.b * ambient.b;
+    }
     for (const DirectionalLight& light : mLights) {
         const float lambert = normal[0] * light.dir[0] + normal[1] * light.dir[1] + normal[2] * light.dir[2];
         if (lambert <= 0.0f) continue;
@@ -198,7 +243,7 @@ void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, std:
         const uint8_t* vertex = data + static_cast<size_t>(i) * stride;
         ClipVertex& v = out[i];
         float normal[3] = {0, 0, 0};
-        float eyeDistance = 0.0f;
+        float eye[3] = {0, 0, 0};
         if (mLayout.pretransformed) {
             v.x = ReadFloat(vertex);
             v.y = ReadFloat(vertex + 4);
@@ -213,12 +258,13 @@ void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, std:
             v.y = p[0] * m._12 + p[1] * m._22 + p[2] * m._32 + m._42;
             v.z = p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + m._43;
             v.w = p[0] * m._14 + p[1] * m._24 + p[2] * m._34 + m._44;
-            eyeDistance = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+            std::memcpy(eye, p, sizeof eye);
         }
         Light(vertex, normal, v);
         TexCoords(vertex, v);
         float size = mLayout.pointSize >= 0 ? ReadFloat(vertex + mLayout.pointSize) : mPointSize;
         if (mPointScale && !mLayout.pretransformed) {
+            const float eyeDistance = std::sqrt(eye[0] * eye[0] + eye[1] * eye[1] + eye[2] * eye[2]);
             const float d = mPointScaleA + mPointScaleB * eyeDistance + mPointScaleC * eyeDistance * eyeDistance;
             size = d > 0.0f ? static_cast<float>(mState.viewport.Height) * size * std::sqrt(1.0f / d) : mPointMax;
         }

@@ -49,6 +49,9 @@ private:
     DWORD mDiffuseSource = D3DMCS_MATERIAL;
     DWORD mAmbientSource = D3DMCS_MATERIAL;
     DWORD mEmissiveSource = D3DMCS_MATERIAL;
+    // No colour source is the vertex's: the emissive and ambient terms are the same for every vertex.
+    bool mFromMaterial = false;
+    D3DCOLORVALUE mMaterialBase;
     DWORD mTexTransform = D3DTTFF_DISABLE;
     int mTexSet = 0;
     float mPointSize = 1.0f;

@@ -256,6 +256,86 @@ TEST_F(DeviceTest, VectorSpanLoopsGiveThePixelByPixelPictures) {
     SetSimdLevel(BestSimd());
 }
 
+// Slivers a pixel to four wide and the height of the target, overlapping and in front of one another,
+// under each hard-wired path and filter: the loop that packs a narrow triangle's rows into its lanes
+// gives the pixel-by-pixel pictures at every vector level.
+TEST_F(DeviceTest, NarrowTrianglesGiveThePixelByPixelPictures) {
+    CreateDevice(37, 29);
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+        float u, v;
+    };
+    std::vector<ScreenVertex> slivers;
+    for (int k = 0; k < 24; ++k) {
+        const float left = 1.0f + 1.45f * float(k), width = 0.8f + 0.9f * float(k % 4);
+        const float top = 0.5f + float(k % 3), bottom = 27.5f - float(k % 5);
+        const float z = (k % 2 ? 0.3f : 0.6f) + 0.01f * float(k), rhw = 1.0f / (1.0f + 0.1f * float(k % 7));
+        const D3DCOLOR color =
+            uint32_t(90 + 7 * k) << 24 | uint32_t(255 - 9 * k) << 16 | uint32_t(40 + 8 * k) << 8 | 0x60u;
+        slivers.push_back({left, top, z, rhw, color, 0.1f * float(k), -0.3f});
+        slivers.push_back(
+            {left + width, bottom, z + 0.05f, rhw * 0.8f, color ^ 0x00FF00FFu, 0.1f * float(k) + 0.4f, 1.7f});
+        slivers.push_back(
+            {left - 0.4f, bottom - 2.0f, z - 0.05f, rhw, color ^ 0x7F000000u, 0.1f * float(k) - 0.2f, 1.2f});
+    }
+    IDirect3DTexture9* texture = MakeTexture(8, 8, [](UINT x, UINT y) {
+        return uint32_t(255 - 30 * x) << 24 | uint32_t(37 * x) << 16 | uint32_t(50 * y) << 8 |
+               (x * y * 13 & 0xFF);
+    });
+    mDevice->SetTexture(0, texture);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    mDevice->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_BLENDFACTOR);
+    mDevice->SetRenderState(D3DRS_BLENDFACTOR, 0xC0FFFFFF);
+    mDevice->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    struct SetUp {
+        const char* name;
+        BOOL blend, separateAlpha, alphaTest, depthWrite;
+        DWORD alphaOp;
+    };
+    const SetUp setUps[] = {
+        {"opaque", FALSE, FALSE, FALSE, TRUE, D3DTOP_SELECTARG1},
+        {"blended", TRUE, FALSE, FALSE, TRUE, D3DTOP_MODULATE},
+        {"blend factor alpha", TRUE, TRUE, FALSE, FALSE, D3DTOP_SELECTARG1},
+        {"alpha tested", FALSE, FALSE, TRUE, TRUE, D3DTOP_SELECTARG1},
+    };
+    for (const SetUp& setUp : setUps) {
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, setUp.blend);
+        mDevice->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, setUp.separateAlpha);
+        mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, setUp.alphaTest);
+        mDevice->SetRenderState(D3DRS_ZWRITEENABLE, setUp.depthWrite);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, setUp.alphaOp);
+        for (DWORD filter : {DWORD(D3DTEXF_POINT), DWORD(D3DTEXF_LINEAR)}) {
+            mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+            mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+            std::vector<std::vector<uint32_t>> pictures;
+            for (Simd level : SimdLevelsOffered()) {
+                SetSimdLevel(level);
+                mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
+                EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(slivers.size() / 3),
+                                                   slivers.data(), sizeof(ScreenVertex)),
+                          S_OK);
+                pictures.push_back(ReadBack());
+                EXPECT_EQ(pictures.back(), pictures.front())
+                    << SimdName(level) << " " << setUp.name << " filter " << filter;
+            }
+            const auto drawn = std::count_if(pictures.front().begin(), pictures.front().end(),
+                                             [](uint32_t p) { return p != 0x60102030u; });
+            EXPECT_GT(drawn, 300) << setUp.name;
+        }
+    }
+    SetSimdLevel(BestSimd());
+    mDevice->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    mDevice->SetRenderState(D3DRS_SEPARATEALPHABLENDENABLE, FALSE);
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 // Opaque triangles under each alpha test: the texture's alpha tested in the lanes at every vector
 // level gives the pixels of the general path (depth test ALWAYS, which passes wherever LESSEQUAL
 // does here: one strip over a cleared depth buffer).
