@@ -18,6 +18,8 @@ constexpr UINT BM_GETCHECK = 0x00F0, BM_SETCHECK = 0x00F1, BM_GETSTATE = 0x00F2,
                BM_CLICK = 0x00F5;
 constexpr WPARAM BST_UNCHECKED = 0, BST_CHECKED = 1, BST_INDETERMINATE = 2, BST_PUSHED = 4, BST_FOCUS = 8;
 constexpr UINT BN_DOUBLECLICKED = 5;
+// Where the caption of a check box or radio button starts, right of its box.
+constexpr int32_t kCheckCaptionLeft = 17;
 
 // Owner draw.
 constexpr UINT ODT_BUTTON = 4, ODT_STATIC = 5;

@@ -25,6 +25,7 @@ constexpr int32_t kSkinType = 101;
 constexpr int32_t kSkinId = 83;
 constexpr int32_t kStatusSkinStyle = 29;
 constexpr int32_t kRelinkSkinId = 96;
+constexpr int32_t kButtonGap = 8;
 
 }  // namespace
 
@@ -174,6 +175,10 @@ bool LoginWnd::OnInitDialog() {
                             win::WS_CHILD | win::WS_VISIBLE);
     WndMethod::CreateButton(mRelinkButton, keys.RELINK_BTN_RECT, this, kRelinkButtonId, kRelinkStringId,
                             kRelinkSkinId, false, win::WS_CHILD);
+    const win::RECT relink = keys.RELINK_BTN_RECT;
+    const int32_t below = relink.Height() + kButtonGap;
+    WndMethod::CreateButton(mCloseButton, {relink.left, relink.top + below, relink.right, relink.bottom + below}, this,
+                            kCloseButtonId, kCloseStringId, kRelinkSkinId, false, win::WS_CHILD);
 
     mPage = new LoginHtml(*this);
     mLogic = std::make_unique<AutoLoginLogic>(mPage);
@@ -190,6 +195,7 @@ bool LoginWnd::OnInitDialog() {
 
 void LoginWnd::NavigateLoginPage() {
     mRelinkButton.ShowWindow(win::SW_HIDE);
+    mCloseButton.ShowWindow(win::SW_HIDE);
     if (mTaskId == 0) mTaskId = Helper::ScheduleTimeTask(this, 0, kDotsPeriod);
     ShowDots();
     mStatus.MoveWindow(gLayout.CONNECTING_RECT);
@@ -199,6 +205,7 @@ void LoginWnd::NavigateLoginPage() {
 
 void LoginWnd::ShowLinkError() {
     mRelinkButton.ShowWindow(win::SW_SHOW);
+    mCloseButton.ShowWindow(win::SW_SHOW);
     StopDots();
     mStatus.SetWindowText(Helper::LoadResourceString(kLinkErrorStringId));
     mStatus.MoveWindow(gLayout.LINK_ERROR_RECT);
@@ -208,6 +215,7 @@ void LoginWnd::ShowLinkError() {
 void LoginWnd::OnPageShown() {
     mStatus.ShowWindow(win::SW_HIDE);
     mRelinkButton.ShowWindow(win::SW_HIDE);
+    mCloseButton.ShowWindow(win::SW_HIDE);
     StopDots();
     FirstOpen::ReportFirstOpen();
 }
@@ -244,6 +252,11 @@ bool LoginWnd::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
         NavigateLoginPage();
         return true;
     }
+    if (win::LOWORD(wParam) == kCloseButtonId) {
+        // As the page's own close does.
+        win::PostMessage(GetSafeHwnd(), win::WM_CLOSE, 0, 0);
+        return true;
+    }
     return NormalDialog::OnCommand(wParam, lParam);
 }
 
@@ -257,6 +270,7 @@ void LoginWnd::OnDestroy() {
     WndMethod::SkinBkRelease(mBackground);
     mBackground = 0;
     if (mRelinkButton.GetSafeHwnd()) mRelinkButton.DestroyWindow();
+    if (mCloseButton.GetSafeHwnd()) mCloseButton.DestroyWindow();
     NormalDialog::OnDestroy();
     if (Helper::GetPresenceLoginStatus() == LoginStatus::UnLogin) Helper::StopApp();
 }

@@ -70,7 +70,7 @@ private:
 };
 
 // The small skinned login dialog around the sign-in page: a connecting text with dots while the
-// page loads, the link-error text and a relink button when it cannot. Closing it before anybody
+// page loads, the link-error text with a relink and a close button when it cannot. Closing it before anybody
 // signed in ends the program. Esc and Enter leave it open. Frees itself when its window is gone.
 class LoginWnd : public NormalDialog, public ITask {
 public:
@@ -78,10 +78,12 @@ public:
     static constexpr int32_t kWidth = 332;
     static constexpr int32_t kHeight = 264;
     static constexpr uint32_t kRelinkButtonId = 10;
+    static constexpr uint32_t kCloseButtonId = 11;
     static constexpr int32_t kSignInUrlStringId = 113;
     static constexpr int32_t kConnectingStringId = 286;
     static constexpr int32_t kLinkErrorStringId = 287;
     static constexpr int32_t kRelinkStringId = 288;
+    static constexpr int32_t kCloseStringId = 434;
     static constexpr uint32_t kDotsPeriod = 200;
 
     explicit LoginWnd(ui::Wnd* parent = nullptr);
@@ -106,6 +108,7 @@ public:
     AutoLoginLogic* GetLogic() const { return mLogic.get(); }
     const ui::Static& GetStatus() const { return mStatus; }
     const CursorButton& GetRelinkButton() const { return mRelinkButton; }
+    const CursorButton& GetCloseButton() const { return mCloseButton; }
     int32_t GetDotsTaskId() const { return mTaskId; }
 
 protected:
@@ -122,6 +125,7 @@ private:
     int32_t mTaskId = 0;
     ui::Static mStatus;
     CursorButton mRelinkButton;
+    CursorButton mCloseButton;  // with the link error: the page that closes the window is not there
     int32_t mDots = 0;
     std::unique_ptr<AutoLoginLogic> mLogic;
 };

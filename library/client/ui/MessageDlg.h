@@ -22,7 +22,10 @@ public:
     bool OnInitDialog() override;
 
 private:
+    static constexpr int32_t kTextMargin = 8;
+
     MessageDlg();
+    void FitText();
 
     ui::Static mText;
     std::string mMessage;

@@ -5,6 +5,7 @@
 #include "library/client/ui/ResourceFormat.h"
 #include "library/client/ui/WndMethod.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/StringTable.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
 
@@ -16,19 +17,29 @@ constexpr int32_t kFrameSkinId = 80, kBackgroundSkinId = 81, kOkSkinId = 96;
 constexpr int32_t kTextSkinId = 29, kLinkSkinId = 87;
 constexpr gdi::ColorRef kWindowColor = 0x00FFFFFF;
 
-const ui::DialogItem kItems[] = {
-    {"Button", ui::IDOK, "OK", ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 178, 70, 50, 14},
-    {"Button", ui::IDCANCEL, "Cancel", ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE, 0, 232, 70, 50, 14},
+constexpr win::DWORD kOkStyle = ui::BS_DEFPUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE;
+constexpr win::DWORD kCancelStyle = ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE;
+
+// The box in each language.
+const ui::DialogItem kItemsChinese[] = {
+    {"Button", ui::IDOK, "确定", kOkStyle, 0, 178, 70, 50, 14},
+    {"Button", ui::IDCANCEL, "取消", kCancelStyle, 0, 232, 70, 50, 14},
+};
+const ui::DialogItem kItemsEnglish[] = {
+    {"Button", ui::IDOK, "OK", kOkStyle, 0, 178, 70, 50, 14},
+    {"Button", ui::IDCANCEL, "Cancel", kCancelStyle, 0, 232, 70, 50, 14},
 };
 
 void AddTemplate() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static const ui::DialogTemplate kTemplates[] = {
-            {SkinedMsgBox::kTemplateId, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT | ui::DS_CENTER,
-             0, "", "MS Shell Dlg", 8, 0, 0, 266, 117, kItems},
-        };
-        ui::AddDialogTemplates(kTemplates);
+        constexpr win::DWORD kStyle = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT | ui::DS_CENTER;
+        static const ui::DialogTemplate kChinese[] = {
+            {SkinedMsgBox::kTemplateId, kStyle, 0, "", "MS Shell Dlg", 8, 0, 0, 266, 117, kItemsChinese}};
+        static const ui::DialogTemplate kEnglish[] = {
+            {SkinedMsgBox::kTemplateId, kStyle, 0, "", "MS Shell Dlg", 8, 0, 0, 266, 117, kItemsEnglish}};
+        ui::AddDialogTemplates(kChinese, ui::kLanguageChinese);
+        ui::AddDialogTemplates(kEnglish, ui::kLanguageEnglish);
     });
 }
 

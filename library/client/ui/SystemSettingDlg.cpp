@@ -10,6 +10,7 @@
 #include "library/common/UEC.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/ui/StringTable.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
 
@@ -27,7 +28,8 @@ constexpr gdi::ColorRef kWindowColor = 0x00FFFFFF;
 constexpr win::DWORD kCheckBox = ui::BS_AUTOCHECKBOX | win::WS_TABSTOP | win::WS_VISIBLE;
 constexpr win::DWORD kPushButton = ui::BS_PUSHBUTTON | win::WS_TABSTOP | win::WS_VISIBLE;
 
-const ui::DialogItem kPageItems[] = {
+// The page and the dialog in each language.
+const ui::DialogItem kPageItemsChinese[] = {
     {"Button", SystemSettingPanel::kAutoStartId, "启动windows时自动启动塔维林", kCheckBox, 0, 20, 20, 130, 10},
     {"Button", SystemSettingPanel::kAutoLoginId, "启动塔维林时自动登录", kCheckBox, 0, 20, 40, 130, 10},
     {"Button", SystemSettingPanel::kUseSoundId, "开启提示声音", kCheckBox, 0, 20, 60, 130, 10},
@@ -36,17 +38,31 @@ const ui::DialogItem kPageItems[] = {
     {"Button", ui::IDCANCEL, "取消", kPushButton, 0, 149, 110, 40, 14},
     {"Button", SystemSettingPanel::kApplyId, "应用", kPushButton, 0, 194, 110, 40, 14},
 };
+const ui::DialogItem kPageItemsEnglish[] = {
+    {"Button", SystemSettingPanel::kAutoStartId, "Start Tavlin when I log in", kCheckBox, 0, 20, 20, 130, 10},
+    {"Button", SystemSettingPanel::kAutoLoginId, "Sign in when Tavlin starts", kCheckBox, 0, 20, 40, 130, 10},
+    {"Button", SystemSettingPanel::kUseSoundId, "Play notice sounds", kCheckBox, 0, 20, 60, 130, 10},
+    {"Button", SystemSettingPanel::kShowSelfId, "Show my desktop figure", kCheckBox, 0, 20, 80, 130, 10},
+    {"Button", ui::IDOK, "OK", kPushButton, 0, 104, 110, 40, 14},
+    {"Button", ui::IDCANCEL, "Cancel", kPushButton, 0, 149, 110, 40, 14},
+    {"Button", SystemSettingPanel::kApplyId, "Apply", kPushButton, 0, 194, 110, 40, 14},
+};
 
 void AddTemplates() {
     static std::once_flag once;
     std::call_once(once, [] {
-        static const ui::DialogTemplate kTemplates[] = {
-            {SystemSettingDlg::kTemplateId, win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT, 0,
-             "系统设置", "MS Shell Dlg", 8, 0, 0, 240, 140, {}},
-            {SystemSettingPanel::kTemplateId, win::WS_CHILD | ui::DS_SETFONT, 0, "", "MS Shell Dlg", 8, 0, 0, 237, 128,
-             kPageItems},
+        constexpr win::DWORD kDialog = win::WS_POPUP | win::WS_CAPTION | win::WS_SYSMENU | ui::DS_SETFONT;
+        constexpr win::DWORD kPage = win::WS_CHILD | ui::DS_SETFONT;
+        static const ui::DialogTemplate kChinese[] = {
+            {SystemSettingDlg::kTemplateId, kDialog, 0, "系统设置", "MS Shell Dlg", 8, 0, 0, 240, 140, {}},
+            {SystemSettingPanel::kTemplateId, kPage, 0, "", "MS Shell Dlg", 8, 0, 0, 237, 128, kPageItemsChinese},
         };
-        ui::AddDialogTemplates(kTemplates);
+        static const ui::DialogTemplate kEnglish[] = {
+            {SystemSettingDlg::kTemplateId, kDialog, 0, "Settings", "MS Shell Dlg", 8, 0, 0, 240, 140, {}},
+            {SystemSettingPanel::kTemplateId, kPage, 0, "", "MS Shell Dlg", 8, 0, 0, 237, 128, kPageItemsEnglish},
+        };
+        ui::AddDialogTemplates(kChinese, ui::kLanguageChinese);
+        ui::AddDialogTemplates(kEnglish, ui::kLanguageEnglish);
     });
 }
 

@@ -1,10 +1,14 @@
 #include "library/client/ui/WndMethod.h"
 
+#include <algorithm>
+
 #include "library/client/ui/SkinManager.h"
 #include "library/client/ui/WndZOrderManager.h"
 #include "library/common/Assert.h"
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Font.h"
 #include "platform/ui/Constants.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/win/Constants.h"
@@ -207,6 +211,28 @@ uint32_t WndMethod::GetSkinBackgroundColor(int32_t skinId) {
     if (!probe.Create(kColorProbeSize, -kColorProbeSize, 32) || !SkinBkDrawToImage(skinId, probe)) return 0;
     const uint32_t pixel = probe.GetBitmap()->Pixel(0, 0);
     return gdi::Rgb(static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel));
+}
+
+gdi::Size WndMethod::MeasureText(win::HWND hwnd) {
+    if (!win::IsWindow(hwnd)) return {};
+    const auto* font = reinterpret_cast<const gdi::Font*>(win::SendMessage(hwnd, ui::WM_GETFONT, 0, 0));
+    gdi::Dc dc(gdi::Bitmap::Create(1, 1, true));
+    dc.SelectFont(font ? *font : gdi::Font::Default());
+    return dc.GetTextExtent(win::GetWindowText(hwnd));
+}
+
+bool WndMethod::FitCheckCaption(win::HWND hwnd, int32_t maxRight) {
+    if (!win::IsWindow(hwnd)) return false;
+    win::RECT rect = GetWindowRect(hwnd);
+    if (const win::HWND parent = win::GetParent(hwnd)) {
+        win::POINT corner{rect.left, rect.top};
+        win::ScreenToClient(parent, &corner);
+        rect = {corner.x, corner.y, corner.x + rect.Width(), corner.y + rect.Height()};
+    }
+    const int32_t wanted = ui::kCheckCaptionLeft + MeasureText(hwnd).cx;
+    const int32_t width = std::max(rect.Width(), std::min(wanted, maxRight - rect.left));
+    if (width != rect.Width()) win::MoveWindow(hwnd, rect.left, rect.top, width, rect.Height(), true);
+    return width >= wanted;
 }
 
 }  // namespace tavlin

@@ -54,6 +54,11 @@ public:
     static void MoveAnchored(win::HWND hwnd, win::POINT target, int32_t kind, win::POINT offset);
     static win::RECT GetClientRect(win::HWND hwnd);
     static win::RECT GetWindowRect(win::HWND hwnd);
+    // The window's text measured in the window's font (the default font when it has none).
+    static gdi::Size MeasureText(win::HWND hwnd);
+    // Widens a check box or radio button to its box and whole caption, its right edge never past
+    // maxRight (client x of the parent); false when the caption still does not fit.
+    static bool FitCheckCaption(win::HWND hwnd, int32_t maxRight);
 
     // The Helper's skin hooks; the colour is pixel (0, 0) of the background drawn 32 x 32, as a COLORREF.
     static bool DrawSkinBackground(int32_t skinId, gdi::Image& image);

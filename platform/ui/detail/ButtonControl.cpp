@@ -11,6 +11,7 @@ namespace ui::detail {
 namespace {
 
 constexpr int32_t kBoxSize = 13;
+static_assert(kCheckCaptionLeft == kBoxSize + 4);
 
 // "Button": push, default push, check boxes, radio buttons and owner-drawn buttons.
 class ButtonControl : public Control {
@@ -178,7 +179,7 @@ private:
             const win::RECT fitted{0, (client.Height() - side) / 2, side, (client.Height() - side) / 2 + side};
             if (!IsRadio() || !DrawSkinnedRadioBox(Hwnd(), dc, state, fitted))
                 DrawCheckBox(dc, box, IsRadio(), mCheck, mPressed, Enabled());
-            DrawLabel(dc, win::RECT{kBoxSize + 4, 0, client.right, client.bottom}, text, Style(), BS_LEFT);
+            DrawLabel(dc, win::RECT{kCheckCaptionLeft, 0, client.right, client.bottom}, text, Style(), BS_LEFT);
             return;
         }
         DrawPushButton(dc, client, mPressed, mHover, Type() == BS_DEFPUSHBUTTON || Focused());

@@ -1,5 +1,7 @@
 #include "library/client/studio/window/InputPasswordWnd.h"
 
+#include <algorithm>
+
 #include "library/client/session/LoginReconnecter.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/client/ui/DialogManager.h"
@@ -78,8 +80,27 @@ bool InputPasswordWnd::OnInitDialog() {
                             kLabelSkinId, win::WS_CHILD | win::WS_VISIBLE);
     mPasswordEdit.Create(win::WS_CHILD | win::WS_VISIBLE | win::WS_TABSTOP | ui::ES_PASSWORD | ui::ES_AUTOHSCROLL,
                          gLayout.PASSWORD_INPUT_RECT, this, kEditId, kEditBackgroundSkinId, kEditTextSkinId);
+    FitControls();
     if (mPasswordEdit.GetSafeHwnd()) mPasswordEdit.SetFocus();
     return result;
+}
+
+void InputPasswordWnd::FitControls() {
+    // The caption's words whole, the edit a gap right of them and a line of text high, on the
+    // caption's line.
+    const gdi::Size words = WndMethod::MeasureText(mCaption.GetSafeHwnd());
+    win::RECT caption = gLayout.PASSWORD_INPUT_CAPTION_RECT;
+    caption.right = std::max(caption.right, caption.left + words.cx);
+    caption.bottom = std::max(caption.bottom, caption.top + words.cy);
+    win::RECT edit = gLayout.PASSWORD_INPUT_RECT;
+    const int32_t shift = std::max(0, caption.left + words.cx + kCaptionGap - edit.left);
+    const int32_t height = std::max(edit.Height(), words.cy + kEditPadding);
+    edit.left += shift;
+    edit.right += shift;
+    edit.top = (caption.top + caption.bottom - height) / 2;
+    edit.bottom = edit.top + height;
+    if (mCaption.GetSafeHwnd()) mCaption.MoveWindow(caption);
+    if (mPasswordEdit.GetSafeHwnd()) mPasswordEdit.MoveWindow(edit);
 }
 
 void InputPasswordWnd::SetPrompt(const std::string& text) {

@@ -45,6 +45,11 @@ protected:
     void OnDestroy() override;
 
 private:
+    static constexpr int32_t kCaptionGap = 8;
+    static constexpr int32_t kEditPadding = 6;
+
+    void FitControls();
+
     CursorButton mOkButton;
     SkinEdit mPasswordEdit;
     ui::Static mMessage;

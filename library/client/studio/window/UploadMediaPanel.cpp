@@ -31,6 +31,7 @@ constexpr int32_t kComboSkinId = 99;
 constexpr int32_t kRadioSkinType = 225;
 constexpr int32_t kRadioSkinId = 103;
 constexpr int32_t kTagStep = 62;
+constexpr int32_t kChoiceGap = 8;
 
 constexpr int32_t kSignUpAddressId = 111;
 constexpr int32_t kSignUpTitleId = 112;
@@ -95,6 +96,10 @@ bool UploadMediaPanel::OnInitDialog() {
     place(kDescriptionId, gLayout.DESC_EDIT_RECT);
     place(kPublicId, gLayout.PUBLIC_RADIO_RECT);
     place(kPrivateId, gLayout.PRIVATE_RAIDO_RECT);
+    // Each choice as wide as its box and caption (English ones are longer): up to the next choice,
+    // the last one up to the edits' right edge.
+    WndMethod::FitCheckCaption(GetDlgItem(kPublicId), gLayout.PRIVATE_RAIDO_RECT.left - kChoiceGap);
+    WndMethod::FitCheckCaption(GetDlgItem(kPrivateId), gLayout.DESC_EDIT_RECT.right);
     mCategory.SubclassDlgItem(kCategoryId, this);
     WndMethod::SkinWindow(mCategory.GetSafeHwnd(), kComboSkinType, kComboSkinId);
     for (int id : {kPublicId, kPrivateId}) WndMethod::SkinWindow(GetDlgItem(id), kRadioSkinType, kRadioSkinId);

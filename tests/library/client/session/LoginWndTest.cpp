@@ -12,6 +12,7 @@
 #include "library/common/ConfigInstance.h"
 #include "library/common/Md5.h"
 #include "library/client/ui/SkinArchive.h"
+#include "library/client/ui/WndMethod.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/skin/SkinLibrary.h"
@@ -236,12 +237,27 @@ TEST_F(LoginWndTest, ALinkErrorKeepsThePageHiddenAndOffersRelink) {
     EXPECT_EQ(window->GetStatus().GetWindowText(), Helper::LoadResourceString(287));
     EXPECT_EQ(window->GetDotsTaskId(), 0);
 
+    // A close of its own beside the relink: the page's close is hidden with the page.
+    const win::HWND close = window->GetDlgItem(LoginWnd::kCloseButtonId);
+    EXPECT_TRUE(win::IsWindowVisible(close));
+    EXPECT_EQ(win::GetWindowText(close), Helper::LoadResourceString(LoginWnd::kCloseStringId));
+    EXPECT_GE(window->GetWindowRect().bottom, tavlin::WndMethod::GetWindowRect(close).bottom);
+
     window->SendMessage(win::WM_COMMAND, LoginWnd::kRelinkButtonId, 0);
     EXPECT_FALSE(window->GetRelinkButton().IsWindowVisible());
+    EXPECT_FALSE(win::IsWindowVisible(close));
     EXPECT_NE(window->GetDotsTaskId(), 0);
     Settle(page);  // the page is still missing
     EXPECT_TRUE(window->GetRelinkButton().IsWindowVisible());
     EXPECT_FALSE(page.IsWindowVisible());
+
+    // Closing before anybody signed in ends the program, as the page's close does.
+    const win::HWND hwnd = window->GetSafeHwnd();
+    const int before = mApp.stops;
+    win::SendMessage(hwnd, win::WM_COMMAND, LoginWnd::kCloseButtonId, 0);
+    Pump();
+    EXPECT_FALSE(win::IsWindow(hwnd));
+    EXPECT_EQ(mApp.stops - before, 1);
 }
 
 TEST_F(LoginWndTest, EscapeAndEnterLeaveItOpenAndClosingEndsTheProgramOnlyBeforeSignIn) {

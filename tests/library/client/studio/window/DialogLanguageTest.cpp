@@ -1,0 +1,204 @@
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "library/client/studio/window/InputPasswordWnd.h"
+#include "library/client/studio/window/UploadMediaPanel.h"
+#include "library/client/ui/MessageDlg.h"
+#include "library/client/ui/SkinManager.h"
+#include "library/client/ui/SkinedMsgBox.h"
+#include "library/client/ui/SystemSettingDlg.h"
+#include "library/client/ui/WndMethod.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/ui/ControlConstants.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/StringTable.h"
+#include "platform/win/Constants.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/studio/window/BoxTestSupport.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/Pictures.h"
+
+namespace tavlin {
+namespace {
+
+// What a member reads in a window: its title and the words of its shown buttons and statics, each
+// with the room its control gives them.
+struct Words {
+    std::string text;
+    int32_t need = 0;  // width, with a check box's box
+    int32_t room = 0;
+};
+
+bool IsCheckOrRadio(win::HWND hwnd) {
+    const win::DWORD type = static_cast<win::DWORD>(win::GetWindowLongPtr(hwnd, win::GWL_STYLE)) & ui::BS_TYPEMASK;
+    return type == ui::BS_CHECKBOX || type == ui::BS_AUTOCHECKBOX || type == ui::BS_RADIOBUTTON ||
+           type == ui::BS_AUTORADIOBUTTON || type == ui::BS_3STATE || type == ui::BS_AUTO3STATE;
+}
+
+void ReadWords(win::HWND parent, std::vector<Words>& words) {
+    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        if (!win::IsWindowVisible(child)) continue;
+        const std::string kind = win::GetClassName(child);
+        const std::string text = win::GetWindowText(child);
+        if ((kind == "Button" || kind == "Static") && !text.empty() && text.find('\n') == std::string::npos) {
+            int32_t need = WndMethod::MeasureText(child).cx;
+            if (kind == "Button" && IsCheckOrRadio(child)) need += ui::kCheckCaptionLeft;
+            words.push_back({text, need, WndMethod::GetClientRect(child).Width()});
+        }
+        ReadWords(child, words);
+    }
+}
+
+// A CJK character, or a word of two or more Latin letters other than the names both tables use.
+bool HasChinese(const std::string& text) {
+    return std::any_of(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xE0) == 0xE0; });
+}
+bool HasEnglishWord(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        size_t end = i;
+        while (end < text.size() && std::isalpha(static_cast<unsigned char>(text[end]))) ++end;
+        const std::string word = text.substr(i, end - i);
+        if (word.size() >= 2 && word != "TAVLIN" && word != "windows") return true;
+        i = end == i ? i + 1 : end;
+    }
+    return false;
+}
+
+// The owner of the upload form, as the export window is.
+class FormOwner : public ui::Wnd, public IUploadMediaOwner {
+public:
+    void ShowChoicePage() override {}
+};
+
+class DialogLanguageTest : public test::BoxFixture {
+protected:
+    void SetUp() override {
+        BoxFixture::SetUp();
+        gdi::InstallWindowDcHooks();
+        mApp.skins = &mSkins;
+    }
+    void TearDown() override {
+        mSkins.Release();
+        mApp.skins = nullptr;
+        win::SetDcHooks({});
+        ui::SetStringLanguage(ui::kLanguageChinese);
+        BoxFixture::TearDown();
+    }
+    // The program's strings and the sample skin of the language.
+    void UseLanguage(uint16_t language) {
+        mSkins.Release();
+        ui::SetStringLanguage(language);
+        const std::string skin =
+            language == ui::kLanguageEnglish ? "res/skin/tavlinEN.urf" : "res/skin/domains/1/tavlin.urf";
+        const std::filesystem::path copy = mProgramFolder.Path() + skin;
+        std::filesystem::create_directories(copy.parent_path());
+        std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, copy,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(mSkins.LoadLocalSkinFile(skin));
+    }
+
+    SkinManager mSkins;
+};
+
+// One window a member meets: opens it, hands it to `see` while it shows, then closes it.
+struct Shown {
+    const char* name;
+    void (*open)(const std::function<void(win::HWND)>& see);
+};
+
+const Shown kShown[] = {
+    {"message_box",
+     [](const std::function<void(win::HWND)>& see) {
+         static const std::function<void(win::HWND)>* seeing = nullptr;
+         seeing = &see;
+         ui::SetModalAnswerer(nullptr);
+         ui::SetHeadlessModalLoops(true);
+         // Reads the box once its loop runs, then answers it.
+         win::SetTimer(nullptr, 0, 0, [](win::HWND, win::UINT, uintptr_t id, win::DWORD) {
+             win::KillTimer(nullptr, id);
+             const win::HWND box = win::GetActiveWindow();
+             (*seeing)(box);
+             win::PostMessage(box, win::WM_COMMAND, ui::IDOK, 0);
+         });
+         MessageDlg::ShowModal(ui::LoadString(141));  // the network failure that ends the program
+         ui::SetHeadlessModalLoops(false);
+     }},
+    {"points_box",
+     [](const std::function<void(win::HWND)>& see) {
+         SkinedMsgBox box;
+         ASSERT_TRUE(box.Create(SkinedMsgBox::kTemplateId, nullptr));
+         box.ShowWindow(win::SW_SHOW);
+         see(box.GetSafeHwnd());
+         box.DestroyWindow();
+     }},
+    {"settings",
+     [](const std::function<void(win::HWND)>& see) {
+         SystemSettingDlg dialog(nullptr);
+         ASSERT_TRUE(dialog.Create());
+         dialog.Show();
+         see(dialog.GetSafeHwnd());
+         dialog.DestroyWindow();
+     }},
+    {"password_box",
+     [](const std::function<void(win::HWND)>& see) {
+         auto* box = new InputPasswordWnd(nullptr);  // frees itself with its window
+         ASSERT_TRUE(box->Create(nullptr));
+         const win::HWND hwnd = box->GetSafeHwnd();
+         win::SetWindowText(box->GetDlgItem(InputPasswordWnd::kEditId), "secret");
+         box->ShowWindow(win::SW_SHOW);
+         see(hwnd);
+         win::DestroyWindow(hwnd);
+     }},
+    {"upload_form",
+     [](const std::function<void(win::HWND)>& see) {
+         FormOwner owner;
+         ASSERT_TRUE(owner.CreateEx(0, "", "TAVLIN", win::WS_POPUP | win::WS_VISIBLE, {100, 100, 520, 400}, nullptr, 0));
+         {
+             UploadMediaPanel form(&owner);
+             ASSERT_TRUE(form.Create(&owner));
+             form.ShowWindow(win::SW_SHOW);
+             see(owner.GetSafeHwnd());
+         }
+         owner.DestroyWindow();
+     }},
+};
+
+// Each window in each language: every word from that language's table, every caption whole in its
+// control; the pictures are kept for a reviewer.
+TEST_F(DialogLanguageTest, EveryDialogSpeaksOneLanguageWithWholeCaptions) {
+    for (const uint16_t language : {ui::kLanguageChinese, ui::kLanguageEnglish}) {
+        UseLanguage(language);
+        const bool english = language == ui::kLanguageEnglish;
+        for (const Shown& shown : kShown) {
+            SCOPED_TRACE(std::string(shown.name) + (english ? " en" : " zh"));
+            int seen = 0;
+            shown.open([&](win::HWND window) {
+                ++seen;
+                ASSERT_TRUE(win::IsWindow(window));
+                win::RedrawWindow(window, nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_ALLCHILDREN);
+                test::PumpLikeTheLoop();
+                const std::string png =
+                    test::PicturePath(std::string("dialog_") + shown.name + (english ? "_en" : "_zh") + ".png");
+                EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
+                std::vector<Words> words{{win::GetWindowText(window), 0, 0}};
+                ReadWords(window, words);
+                EXPECT_GT(words.size(), 1U);
+                for (const Words& w : words) {
+                    if (english) EXPECT_FALSE(HasChinese(w.text)) << "\"" << w.text << "\" " << png;
+                    else EXPECT_FALSE(HasEnglishWord(w.text)) << "\"" << w.text << "\" " << png;
+                    EXPECT_LE(w.need, w.room) << "\"" << w.text << "\" is cut " << png;
+                }
+            });
+            EXPECT_EQ(seen, 1);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tavlin
