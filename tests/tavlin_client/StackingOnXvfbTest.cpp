@@ -39,6 +39,7 @@ constexpr win::POINT kSaveOutfit{707, 218};        // "保存换装"
 struct FigureLook {
     int figures = 0;
     int emptyOutlines = 0;
+    int loading = 0;      // figures still loading: they show the loading ring, 128 pixels square
     double blackest = 0;  // the largest share of black pixels inside a figure's outline
 };
 
@@ -165,6 +166,7 @@ protected:
             const win::RECT place = mDesk.Place(window);
             if (place.Height() < 100 || place.right <= 0 || place.bottom <= 0) continue;
             ++look.figures;
+            look.loading += place.Width() == 128 && place.Height() == 128;
             int count = 0, ordering = 0;
             XRectangle* outline = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
             int inside = 0, black = 0;
@@ -384,7 +386,14 @@ TEST_F(StackingOnXvfbTest, FiguresShowNeitherBlackNorEmptyWhileIdleAndAfterAnOut
     ASSERT_NE(mDesk.Dock(), 0u) << Output();
     const ::Window master = WaitFor(kMasterWidth);
     ASSERT_NE(master, 0u) << Output();
-    ASSERT_TRUE(WaitUntil(120, [&] { return LookAtFigures(master).figures >= 3; })) << Output();
+    // Idle once the figures have loaded: a figure shows an empty picture, then the loading ring, and
+    // then itself, which takes a while on a loaded machine.
+    int loaded = 0;
+    ASSERT_TRUE(WaitUntil(300, [&] {
+        const FigureLook look = LookAtFigures(master);
+        loaded = look.figures >= 3 && look.emptyOutlines == 0 && look.loading == 0 ? loaded + 1 : 0;
+        return loaded >= 10;
+    })) << Output();
     WatchTheFigures(master, "idle");
 
     const ::Window studio = OpenStudio(master);
