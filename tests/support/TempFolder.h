@@ -26,6 +26,8 @@ public:
     TempFolder& operator=(const TempFolder&) = delete;
 
     const std::string& Path() const { return mPath; }
+    // The folder's path without the closing '/', as mkdtemp gives it.
+    std::string Dir() const { return mPath.empty() ? mPath : mPath.substr(0, mPath.size() - 1); }
     // The path of a name inside the folder.
     std::string File(const std::string& name) const { return mPath + name; }
     // Makes a folder inside the folder (with its parents) and gives its path, without a closing '/'.

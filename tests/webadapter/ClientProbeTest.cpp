@@ -8,11 +8,14 @@
 #include "platform/sys/Process.h"
 #include "platform/win/Remote.h"
 #include "platform/win/Window.h"
-#include "tests/webadapter/TempFolder.h"
+#include "tests/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 #include "webadapter/WebAdapter.h"
 #include "webadapter/WebAdapterIds.h"
 
 namespace {
+
+using tavlin::test::TempFolder;
 
 win::LRESULT gAnswer = 0;
 
@@ -52,8 +55,8 @@ TEST(ClientProbe, StandInClient) {
 TEST(ClientProbe, RunningAndSignedInFollowTheClient) {
     if (std::getenv("TAVLIN_PROBE_ANSWER")) GTEST_SKIP();
     TempFolder runtime;
-    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Path());
-    tavlin::WebAdapter adapter({runtime.Path(), "http://127.0.0.1/", "127.0.0.1", {}});
+    ScopedEnv runtimeDir("XDG_RUNTIME_DIR", runtime.Dir());
+    tavlin::WebAdapter adapter({runtime.Dir(), "http://127.0.0.1/", "127.0.0.1", {}});
     auto probe = [&](com::DISPID id) {
         com::Variant result;
         EXPECT_EQ(adapter.Invoke(id, {}, &result), com::S_OK);

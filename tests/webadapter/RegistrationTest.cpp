@@ -4,13 +4,16 @@
 
 #include "platform/com/Dispatch.h"
 #include "platform/sys/Registry.h"
-#include "tests/webadapter/TempFolder.h"
+#include "tests/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 #include "webadapter/LauncherSettings.h"
 #include "webadapter/ModuleFolder.h"
 #include "webadapter/ServerRegistration.h"
 #include "webadapter/TavlinLib.h"
 
 namespace {
+
+using tavlin::test::TempFolder;
 
 const std::string kClsidKey = "CLSID\\{828CD05A-27BE-4F14-929E-6F19C5104E66}";
 
@@ -48,7 +51,7 @@ TEST(Registration, RecordsOfClassInterfaceAndTypeLibrary) {
 
 TEST(Registration, LibraryRegistersAndUnregistersItself) {
     TempFolder config;
-    ScopedEnv home("XDG_CONFIG_HOME", config.Path());
+    ScopedEnv home("XDG_CONFIG_HOME", config.Dir());
     const std::string library = tavlin::ModuleFileOf(reinterpret_cast<const void*>(&DllRegisterServer));
     const std::string inproc = std::string(com::kClassesRoot) + "\\" + kClsidKey + "\\InprocServer32";
     ASSERT_EQ(DllRegisterServer(), com::S_OK);
@@ -64,7 +67,7 @@ TEST(Registration, LibraryRegistersAndUnregistersItself) {
 
 TEST(Registration, CreatedObjectKnowsItsFolderAndAllowedHost) {
     TempFolder config;
-    ScopedEnv home("XDG_CONFIG_HOME", config.Path());
+    ScopedEnv home("XDG_CONFIG_HOME", config.Dir());
     const std::string library =
         tavlin::ModuleFileOf(reinterpret_cast<const void*>(&TavlinLib_CreateWebAdapter));
     EXPECT_EQ(TavlinLib_CreateWebAdapter(nullptr), nullptr);

@@ -5,9 +5,11 @@
 #include <elf.h>
 #include <cstring>
 
-#include "tests/webadapter/TempFolder.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
+
+using tavlin::test::TempFolder;
 
 // A minimal 64-bit ELF file: header, the section name table and one section of the given name and bytes.
 std::string ElfWithSection(const std::string& name, const std::string& bytes) {
@@ -76,7 +78,7 @@ TEST(VersionResource, FileVersionOfTheFirstTranslation) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(tavlin::GetFileVersion(folder.Write("program", c.file)), c.version) << c.name;
-    EXPECT_EQ(tavlin::GetFileVersion(folder.Path() + "/missing"), "");
+    EXPECT_EQ(tavlin::GetFileVersion(folder.Dir() + "/missing"), "");
 }
 
 TEST(VersionResource, ReadsTheSectionBytesExactly) {

@@ -8,13 +8,15 @@
 #include <fstream>
 
 #include "platform/com/ObjectSafety.h"
-#include "tests/webadapter/TempFolder.h"
+#include "tests/support/TempFolder.h"
 #include "webadapter/DetachedStart.h"
 #include "webadapter/ModuleFolder.h"
 #include "webadapter/TavlinLib.h"
 #include "webadapter/WebAdapterIds.h"
 
 namespace {
+
+using tavlin::test::TempFolder;
 
 using com::Variant;
 
@@ -27,7 +29,7 @@ protected:
                 return mStartSucceeds;
             };
         return com::Ref<tavlin::WebAdapter>(
-            new tavlin::WebAdapter({mFolder.Path(), pageUrl, "127.0.0.1:8080", start}));
+            new tavlin::WebAdapter({mFolder.Dir(), pageUrl, "127.0.0.1:8080", start}));
     }
     static std::vector<Variant> ClientActArgs(const char* params) {
         return {Variant("127.0.0.1"), Variant("9000"), Variant(42),    Variant("sid"),
@@ -66,7 +68,7 @@ TEST_F(WebAdapterTest, ClientActStartsTheClientOfTheFolderWithCheckedArguments) 
     EXPECT_EQ(result, Variant(true));
     ASSERT_EQ(mStarted.size(), 1u);
     EXPECT_EQ(mStarted[0],
-              (std::vector<std::string>{mFolder.Path() + "/tavlin", "--host", "127.0.0.1", "--port", "9000",
+              (std::vector<std::string>{mFolder.Dir() + "/tavlin", "--host", "127.0.0.1", "--port", "9000",
                                         "--account_id", "42", "--session_id", "sid", "--action", "3",
                                         "--reserved", "0", "--params", "\"a=1,b=x y\""}));
 
@@ -122,8 +124,8 @@ TEST_F(WebAdapterTest, VersionsComeFromTheFilesOrAreTheFallback) {
 
     // Any file with a version resource: the built control library itself.
     std::string library = tavlin::ModuleFileOf(reinterpret_cast<const void*>(&TavlinLib_CreateWebAdapter));
-    std::filesystem::create_symlink(library, mFolder.Path() + "/tavlin");
-    std::filesystem::create_symlink(library, mFolder.Path() + "/libTavlinLib.so");
+    std::filesystem::create_symlink(library, mFolder.Dir() + "/tavlin");
+    std::filesystem::create_symlink(library, mFolder.Dir() + "/libTavlinLib.so");
     EXPECT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::GetClientVersion, {}, &result), com::S_OK);
     EXPECT_EQ(result, Variant(TAVLIN_LIB_VERSION));
     EXPECT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::GetLibVersion, {}, &result), com::S_OK);
@@ -145,7 +147,7 @@ TEST_F(WebAdapterTest, SafeForUntrustedCallersOnly) {
 
 // A stand-in client program that writes its arguments, one a line, into the pipe "args" beside it.
 TEST_F(WebAdapterTest, StartsTheRealProgramWithoutAShell) {
-    const std::string fifo = mFolder.Path() + "/args";
+    const std::string fifo = mFolder.Dir() + "/args";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     std::string program = mFolder.Write(
         "tavlin", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"${0%/*}/args\"\n");
@@ -162,7 +164,7 @@ TEST_F(WebAdapterTest, StartsTheRealProgramWithoutAShell) {
     EXPECT_EQ(lines, (std::vector<std::string>{"--host", "127.0.0.1", "--port", "9000", "--account_id", "42",
                                                "--session_id", "sid", "--action", "3", "--reserved", "0",
                                                "--params", "\"x=$(touch pwned) `id`;|&\""}));
-    EXPECT_FALSE(std::filesystem::exists(mFolder.Path() + "/pwned"));
+    EXPECT_FALSE(std::filesystem::exists(mFolder.Dir() + "/pwned"));
 
     std::filesystem::remove(program);
     ASSERT_EQ(adapter->Invoke(tavlin::WebAdapterDispid::ClientAct, ClientActArgs(""), &result), com::S_OK);

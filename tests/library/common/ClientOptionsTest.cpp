@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,17 +6,16 @@
 
 #include "library/common/ClientOptions.h"
 #include "library/common/IniConfig.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
 
 // Options read from a system file with the given text.
 ClientOptions OptionsFrom(const std::string& text) {
-    const auto path =
-        std::filesystem::temp_directory_path() / ("tavlin_options_" + std::to_string(::getpid()) + ".ini");
-    std::ofstream(path, std::ios::binary) << text;
-    IniConfig ini(path.string());
-    std::filesystem::remove(path);
+    const test::TempFolder temp("tavlin_options");
+    const std::string path = temp.Write("options.ini", text);
+    IniConfig ini(path);
     return ClientOptions(ini);
 }
 

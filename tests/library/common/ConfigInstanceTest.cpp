@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "library/common/ConfigInstance.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
 
 TEST(ConfigInstanceTest, SystemStoreLivesInTheProgramFolder) {
-    const auto home = std::filesystem::temp_directory_path() / ("tavlin_home_" + std::to_string(::getpid()));
+    const test::TempFolder temp("tavlin_home");
+    const std::filesystem::path home = temp.MakeFolder("home");
     std::filesystem::create_directories(home / "common");
     std::ofstream(home / "common" / "system.ini") << "[ConstOption]\nGAME_FPS=20\n";
     ConfigInstance::DestroyInstance();
@@ -23,12 +24,12 @@ TEST(ConfigInstanceTest, SystemStoreLivesInTheProgramFolder) {
 
     ConfigInstance::DestroyInstance();
     ::unsetenv("TAVLIN_HOME");
-    std::filesystem::remove_all(home);
 }
 
 TEST(ConfigInstanceTest, ARelativeHomeIsMadeAbsolute) {
     const auto before = std::filesystem::current_path();
-    const auto base = std::filesystem::temp_directory_path() / ("tavlin_base_" + std::to_string(::getpid()));
+    const test::TempFolder temp("tavlin_base");
+    const std::filesystem::path base = temp.MakeFolder("base");
     std::filesystem::create_directories(base / "home");
     std::filesystem::current_path(base);
     ConfigInstance::DestroyInstance();
@@ -39,7 +40,6 @@ TEST(ConfigInstanceTest, ARelativeHomeIsMadeAbsolute) {
 
     ConfigInstance::DestroyInstance();
     ::unsetenv("TAVLIN_HOME");
-    std::filesystem::remove_all(base);
 }
 
 }  // namespace

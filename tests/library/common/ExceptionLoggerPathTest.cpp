@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -9,14 +7,15 @@
 #include "library/common/ExceptionLogger.h"
 #include "platform/sys/Process.h"
 #include "tests/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
 
 // An installed program's folder cannot be written: the crash report's file goes to the state folder.
 TEST(ExceptionLoggerPath, TheReportFileIsInTheStateFolderUnlessOneFolderHoldsEverything) {
-    char pattern[] = "/tmp/tavlin-crash-XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
+    const test::TempFolder temp("tavlin-crash");
+    const std::string root = temp.Dir();
     ScopedEnv state("XDG_STATE_HOME", root.c_str());
     {
         ScopedEnv home("TAVLIN_HOME", nullptr);
@@ -30,7 +29,6 @@ TEST(ExceptionLoggerPath, TheReportFileIsInTheStateFolderUnlessOneFolderHoldsEve
         EXPECT_EQ(CExceptionLogger::GetReportPath(), sys::GetProgramPath() + ".exception");
         CExceptionLogger::Restore();
     }
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

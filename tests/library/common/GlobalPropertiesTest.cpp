@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
@@ -9,6 +7,7 @@
 #include "library/common/GlobalProperties.h"
 #include "library/common/IniConfig.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -28,10 +27,8 @@ protected:
                                 "[UIOption]\n"
                                 "other=1\n";
     }
-    void TearDown() override { std::filesystem::remove(mPath); }
-
-    std::filesystem::path mPath =
-        std::filesystem::temp_directory_path() / ("tavlin_props_" + std::to_string(::getpid()) + ".ini");
+    test::TempFolder mTemp{"tavlin_props"};
+    std::filesystem::path mPath = mTemp.File("props.ini");
 };
 
 TEST_F(GlobalPropertiesTest, HoldsEveryKeyOfTheConstSection) {

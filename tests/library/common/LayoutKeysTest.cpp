@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "library/common/IniConfig.h"
 #include "library/common/LayoutKeys.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -16,8 +15,6 @@ using R = win::RECT;
 
 class LayoutKeysTest : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::remove(mPath); }
-
     // The constants read from a system file with the given text.
     LayoutKeys Read(const std::string& text) {
         std::ofstream(mPath) << text;
@@ -25,8 +22,8 @@ protected:
         return LayoutKeys(ini);
     }
 
-    std::filesystem::path mPath =
-        std::filesystem::temp_directory_path() / ("tavlin_layout_" + std::to_string(::getpid()) + ".ini");
+    test::TempFolder mTemp{"tavlin_layout"};
+    std::filesystem::path mPath = mTemp.File("layout.ini");
 };
 
 TEST_F(LayoutKeysTest, ComputedDefaultsWithNoKeys) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "library/common/Logger.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -80,7 +81,8 @@ TEST(OutputerTest, LevelWordsAndWideThreadIds) {
 }
 
 TEST(LoggerTest, WritesRegardlessOfThresholdButNotAboveOutputerLevel) {
-    const auto path = std::filesystem::temp_directory_path() / "tavlin_logger_test.log";
+    const test::TempFolder temp("tavlin_logger");
+    const std::filesystem::path path = temp.File("tavlin_logger_test.log");
     Logger* logger = Logger::Create(path.string(), true);
     logger->SetLevel(1);
     auto* recorder = new RecordingAppender();
@@ -102,7 +104,6 @@ TEST(LoggerTest, WritesRegardlessOfThresholdButNotAboveOutputerLevel) {
     EXPECT_NE(text.find("DEBUG  f(): written L:3\n"), std::string::npos);
     EXPECT_EQ(text.find("dropped"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 3), "raw");
-    std::filesystem::remove(path);
 }
 
 TEST(LoggerTest, ValuePiecesEndInABlank) {

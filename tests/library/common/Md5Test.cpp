@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 
 #include "library/common/FileKey.h"
 #include "library/common/Md5.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -72,13 +71,12 @@ TEST(Md5Test, PiecewiseUpdatesGiveTheOneShotDigest) {
 
 class MD5FileKeyTest : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::remove(mPath); }
     std::string WriteFile(const std::string& content) {
         std::ofstream(mPath, std::ios::binary) << content;
         return mPath.string();
     }
-    std::filesystem::path mPath =
-        std::filesystem::temp_directory_path() / ("tavlin_md5_" + std::to_string(::getpid()) + ".bin");
+    test::TempFolder mTemp{"tavlin_md5"};
+    std::filesystem::path mPath = mTemp.File("file.bin");
 };
 
 TEST_F(MD5FileKeyTest, ComputesFromFilesOfEverySize) {

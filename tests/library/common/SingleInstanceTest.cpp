@@ -16,6 +16,7 @@
 #include "platform/win/Remote.h"
 #include "platform/win/Window.h"
 #include "tests/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -78,8 +79,8 @@ TEST(ForwardedAction, ReceiverRefusesOtherUsersAndWrongSizes) {
 }
 
 TEST(SingleInstance, SingleClientOffLetsEveryStartGoOn) {
-    char pattern[] = "/tmp/tavlin-single-XXXXXX";
-    std::string dir = ::mkdtemp(pattern);
+    const tavlin::test::TempFolder temp("tavlin-single");
+    const std::string dir = temp.Dir();
     { std::ofstream(dir + "/system.ini") << "[DebugOption]\nSingleClient=0\n"; }
     tavlin::IniConfig store(dir + "/system.ini");
     tavlin::CommandLine commandLine;
@@ -87,13 +88,12 @@ TEST(SingleInstance, SingleClientOffLetsEveryStartGoOn) {
     EXPECT_TRUE(tavlin::SingleInstance::Check(commandLine, 3, args, &store, kTitle));
     EXPECT_EQ(tavlin::SingleInstance::GetCommandLine(), &commandLine);
     EXPECT_EQ(commandLine.GetOption("action"), "3");
-    std::filesystem::remove_all(dir);
 }
 
 // With no folder fit for the lock, the client refuses to run rather than run unguarded.
 TEST(SingleInstance, NoLockAtAllRefusesToStart) {
-    char pattern[] = "/tmp/tavlin-single-XXXXXX";
-    const std::string dir = ::mkdtemp(pattern);
+    const tavlin::test::TempFolder temp("tavlin-single");
+    const std::string dir = temp.Dir();
     { std::ofstream(dir + "/run") << "a file"; }
     std::filesystem::create_directories(dir + "/cache/tavlin/lock");
     std::filesystem::permissions(dir + "/cache/tavlin/lock", std::filesystem::perms(0755));
@@ -106,7 +106,6 @@ TEST(SingleInstance, NoLockAtAllRefusesToStart) {
     EXPECT_FALSE(tavlin::SingleInstance::Check(commandLine, 1, args, nullptr, kTitle));
     EXPECT_NE(testing::internal::GetCapturedStderr().find("does not start"), std::string::npos);
     tavlin::SingleInstance::ResetForTests();
-    std::filesystem::remove_all(dir);
 }
 
 TEST(SingleInstance, ForwardWithoutRunningClientSendsNothing) {
@@ -182,8 +181,8 @@ bool ReadExactly(int fd, void* data, size_t size) {
 
 TEST(SecondStart, ForwardsTheActionToTheRunningClientAndEnds) {
     if (std::getenv("TAVLIN_SECOND_START_ROLE")) GTEST_SKIP();
-    char pattern[] = "/tmp/tavlin-second-XXXXXX";
-    std::string runtime = ::mkdtemp(pattern);
+    const tavlin::test::TempFolder temp("tavlin-second");
+    const std::string runtime = temp.Dir();
     int report[2];
     ASSERT_EQ(::pipe(report), 0);
     ::fcntl(report[0], F_SETFD, FD_CLOEXEC);
@@ -208,7 +207,6 @@ TEST(SecondStart, ForwardsTheActionToTheRunningClientAndEnds) {
     EXPECT_EQ(sys::WaitProcess(first), 0);
     EXPECT_EQ(received, GoldenRecord());
     ::close(report[0]);
-    std::filesystem::remove_all(runtime);
 }
 
 }  // namespace

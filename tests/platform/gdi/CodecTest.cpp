@@ -8,6 +8,7 @@
 #include "platform/gdi/DdsReader.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/TgaCodec.h"
+#include "tests/support/TempFolder.h"
 
 namespace gdi {
 namespace {
@@ -58,8 +59,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, CodecRoundTrip,
                                            CodecCase{ImageFormat::Jpeg, false, 48}));
 
 TEST(ImageFileTest, SaveAndLoadByExtensionThroughAPicture) {
-    const auto dir = std::filesystem::temp_directory_path() / ("gdi_codec_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const tavlin::test::TempFolder temp("gdi_codec");
+    const std::filesystem::path dir = temp.Dir();
     Image image;
     ASSERT_TRUE(image.Create(5, 3, 32, Image::createAlphaChannel));  // bottom-up
     EXPECT_LT(image.GetPitch(), 0);
@@ -80,13 +81,12 @@ TEST(ImageFileTest, SaveAndLoadByExtensionThroughAPicture) {
     }
     EXPECT_FALSE(image.Save((dir / "x.unknown").string()));
     EXPECT_FALSE(Image().Load((dir / "missing.png").string()));
-    std::filesystem::remove_all(dir);
 }
 
 // A figure's textures are Targa files, which carry no signature: their name says what they are.
 TEST(ImageFileTest, ATargaFileLoadsByItsName) {
-    const auto dir = std::filesystem::temp_directory_path() / ("gdi_tga_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const tavlin::test::TempFolder temp("gdi_tga");
+    const std::filesystem::path dir = temp.Dir();
     auto bitmap = Bitmap::Create(3, 2, true);
     bitmap->Fill(0xFF102030u);
     bitmap->Row(1)[2] = 0x80405060u;
@@ -106,7 +106,6 @@ TEST(ImageFileTest, ATargaFileLoadsByItsName) {
         EXPECT_EQ(image.GetBitmap()->Pixel(2, 1), 0x80405060u);
     }
     for (const char* name : {"face.bin", "tga"}) EXPECT_FALSE(Image().Load((dir / name).string())) << name;
-    std::filesystem::remove_all(dir);
 }
 
 TEST(ImageTest, DrawBlendsAlphaPicturesAndCopiesOthers) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/ScopedEnv.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ TEST(DataDirTest, EachKindFollowsItsVariableThenItsPlaceUnderHome) {
 }
 
 TEST(DataDirTest, MakeUserDirMakesAPrivateFolder) {
-    char pattern[] = "/tmp/tavlin-datadir-XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
+    const tavlin::test::TempFolder temp("tavlin-datadir");
+    const std::string root = temp.Dir();
     ScopedEnv state("XDG_STATE_HOME", (root + "/deep/state").c_str());
     EXPECT_EQ(sys::MakeUserDir(sys::UserFolder::State), root + "/deep/state/tavlin/");
     EXPECT_EQ(
@@ -72,12 +73,11 @@ TEST(DataDirTest, MakeUserDirMakesAPrivateFolder) {
     std::ofstream(root + "/file") << "x";
     ScopedEnv blocked("XDG_STATE_HOME", (root + "/file").c_str());
     EXPECT_EQ(sys::MakeUserDir(sys::UserFolder::State), "");
-    std::filesystem::remove_all(root);
 }
 
 TEST(DataDirTest, KeepNewestFilesRemovesTheOldestOfTheSuffix) {
-    char pattern[] = "/tmp/tavlin-datadir-XXXXXX";
-    const std::string root = ::mkdtemp(pattern);
+    const tavlin::test::TempFolder temp("tavlin-datadir");
+    const std::string root = temp.Dir();
     for (const char* name : {"20260101_000000_report.csv", "20260103_000000_report.csv",
                              "20260102_000000_report.csv", "20250101_000000_other.txt"})
         std::ofstream(root + "/" + name) << "x";
@@ -88,7 +88,6 @@ TEST(DataDirTest, KeepNewestFilesRemovesTheOldestOfTheSuffix) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"20250101_000000_other.txt", "20260102_000000_report.csv",
                                               "20260103_000000_report.csv"}));
-    std::filesystem::remove_all(root);
 }
 
 }  // namespace

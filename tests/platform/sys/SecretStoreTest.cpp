@@ -16,6 +16,7 @@
 #include "platform/sys/Process.h"
 #include "tests/ScopedEnv.h"
 #include "tests/support/PrivateBus.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -32,8 +33,7 @@ public:
 
 private:
     KeyringBus() {
-        char pattern[] = "/tmp/tavlin-keyring-XXXXXX";
-        mRoot = ::mkdtemp(pattern);
+        mRoot = mTemp.Dir();
         std::filesystem::create_directories(mRoot + "/run");
         std::filesystem::permissions(mRoot + "/run", std::filesystem::perms::owner_all);
         const std::string& address = tavlin::test::PrivateBusAddress();
@@ -72,10 +72,9 @@ private:
             kill(mDaemon, SIGTERM);
             sys::WaitProcess(mDaemon, 30000);
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(mRoot, ignored);
     }
 
+    tavlin::test::TempFolder mTemp{"tavlin-keyring"};
     std::string mRoot;
     pid_t mDaemon = -1;
     bool mReady = false;

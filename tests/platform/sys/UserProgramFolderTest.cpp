@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/TempFolder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -31,8 +33,7 @@ void Write(const fs::path& path, const std::string& text) {
 class UserProgramFolderTest : public ::testing::Test {
 protected:
     UserProgramFolderTest() {
-        char pattern[] = "/tmp/tavlin-userfolder-XXXXXX";
-        root = ::mkdtemp(pattern);
+        root = temp.Dir();
         for (const char* name :
              {"HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"}) {
             const char* old = std::getenv(name);
@@ -52,9 +53,9 @@ protected:
             else
                 ::unsetenv(name.c_str());
         }
-        fs::remove_all(root);
     }
 
+    tavlin::test::TempFolder temp{"tavlin-userfolder"};
     fs::path root;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved;
 };

@@ -1,9 +1,9 @@
 #include <fstream>
-#include <unistd.h>
 
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/Log.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -11,15 +11,12 @@ class FileDialogTest : public UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        char pattern[] = "/tmp/tv_filedialog_XXXXXX";
-        mFolder = ::mkdtemp(pattern);
+        mFolder = mTemp.Dir();
         std::ofstream(mFolder + "/photo.png") << "png";
     }
     void TearDown() override {
         ui::SetFileDialogAnswerer({});
         ui::SetLogSink({});
-        std::remove((mFolder + "/photo.png").c_str());
-        ::rmdir(mFolder.c_str());
         UiTest::TearDown();
     }
     void Answer(std::optional<std::string> path) {
@@ -28,6 +25,7 @@ protected:
             return path;
         });
     }
+    tavlin::test::TempFolder mTemp{"tv_filedialog"};
     std::string mFolder;
     ui::FileDialogRequest mAsked;
 };

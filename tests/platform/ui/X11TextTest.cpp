@@ -19,6 +19,8 @@
 #include "platform/win/Clipboard.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempFolder.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -242,8 +244,8 @@ std::vector<uint32_t> ChoosePhoto(const std::string& folder, int status, win::HW
 }
 
 TEST_F(X11TextTest, APhotoChooserRunsInAUtf8LocaleAboveItsWindowAndAMemberHearsWhenNoneCan) {
-    const std::string folder = std::filesystem::temp_directory_path().string() + "/x11-chooser-" +
-                               std::to_string(::getpid());
+    const tavlin::test::TempFolder temp("x11-chooser");
+    const std::string folder = temp.File("chooser");
     intptr_t result = 0;
     // Cancelled in the chooser: no box.
     EXPECT_TRUE(ChoosePhoto(folder, 1, mFrame, &result).empty());
@@ -265,15 +267,14 @@ TEST_F(X11TextTest, APhotoChooserRunsInAUtf8LocaleAboveItsWindowAndAMemberHearsW
     EXPECT_EQ(result, ui::IDCANCEL);
     EXPECT_EQ(ChoosePhoto(folder, -1, mFrame, &result), std::vector<uint32_t>{ui::kMessageBoxTemplateId});
     EXPECT_EQ(result, ui::IDCANCEL);
-    std::filesystem::remove_all(folder);
 }
 
 // Each way a desktop chooser can end, through the dialog the client's photo, music and save buttons
 // use: a cancel is silent; a chooser that cannot open the display, fails, or prints no usable path
 // gives the member a box; a chosen path, Chinese too, comes back whole.
 TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
-    const std::string folder =
-        std::filesystem::temp_directory_path().string() + "/x11-choosers-" + std::to_string(::getpid());
+    const tavlin::test::TempFolder temp("x11-choosers");
+    const std::string folder = temp.File("choosers");
     const std::string photos = folder + "-photos/";
     std::filesystem::create_directories(photos + "我的照片");
     const std::string plain = photos + "photo.jpg";
@@ -325,20 +326,18 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
             })) << c.name;
         }
     }
-    std::filesystem::remove_all(folder);
-    std::filesystem::remove_all(photos);
 }
 
 // A chooser that cannot open the display: the member reads why in a box over the window that asked.
 TEST_F(X11TextTest, TheBoxOfAChooserWithoutADisplaySaysWhy) {
-    const std::string folder =
-        std::filesystem::temp_directory_path().string() + "/x11-chooser-box-" + std::to_string(::getpid());
+    const tavlin::test::TempFolder temp("x11-chooser-box");
+    const std::string folder = temp.File("chooser");
     const uint16_t language = ui::GetStringLanguage();
     ui::SetStringLanguage(ui::kLanguageChinese);
     static std::string shown;
     static std::string picture;
     shown.clear();
-    picture = std::filesystem::temp_directory_path().string() + "/x11_chooser_no_display_box.png";
+    picture = tavlin::test::PicturePath("x11_chooser_no_display_box.png");
     // Once the box is up (a shown top-level window with the box's text): its text and a picture of
     // the screen, then OK.
     win::SetTimer(mFrame, 7, 20, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
@@ -378,7 +377,6 @@ TEST_F(X11TextTest, TheBoxOfAChooserWithoutADisplaySaysWhy) {
     EXPECT_EQ(shown, "选择文件的窗口无法打开。\nzenity 连接不上显示器（" +
                          win::GetDisplayBackend().Address() + "）。");
     EXPECT_TRUE(std::filesystem::exists(picture)) << picture;  // kept for a look
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(X11TextTest, CopiedTextPastesThroughTheXClipboard) {
@@ -446,8 +444,8 @@ TEST_F(X11TextTest, ALongCopiedTextReachesAnotherProgramIncrementally) {
     std::string text;
     while (text.size() < 50u * 1024 * 1024) text += "line " + std::to_string(text.size()) + " 积分\n";
     ASSERT_TRUE(win::SetClipboardText(text));
-    const std::string out = std::filesystem::temp_directory_path().string() + "/x11-paste-" +
-                            std::to_string(::getpid());
+    const tavlin::test::TempFolder temp("x11-paste");
+    const std::string out = temp.File("paste");
     const pid_t reader = sys::StartProcess(
         {"/bin/sh", "-c", "DISPLAY=" + mServer.Name() + " /usr/bin/xclip -o -selection clipboard > " + out});
     ASSERT_GT(reader, 0);
@@ -466,7 +464,6 @@ TEST_F(X11TextTest, ALongCopiedTextReachesAnotherProgramIncrementally) {
     const std::string got((std::istreambuf_iterator<char>(pasted)), std::istreambuf_iterator<char>());
     EXPECT_EQ(got.size(), text.size());
     EXPECT_TRUE(got == text);
-    std::filesystem::remove(out);
 }
 
 // Another client serves a long text incrementally (INCR) in chunks of `chunk` bytes.

@@ -163,16 +163,18 @@ TEST_F(HeadlessEngineTest, BackgroundPicturesOnlyFromTheAllowedFolders) {
     gdi::Image picture;
     picture.Attach(green, false);
     ASSERT_TRUE(picture.Save(mFolder + "/bg.png", gdi::ImageFormat::Png));
-    char outside[] = "/tmp/tavlin-web-outside-XXXXXX";
-    const std::string other = ::mkdtemp(outside);
+    const tavlin::test::TempFolder outside("tavlin-web-outside");
+    const std::string other = outside.Dir();
     ASSERT_TRUE(picture.Save(other + "/bg.png", gdi::ImageFormat::Png));
 
     struct Case {
         std::string background;
         uint32_t corner;  // COLORREF at (0, 0)
     };
-    const Case cases[] = {{"bg.png", 0x00FF00}, {"file://" + mFolder + "/bg.png", 0x00FF00},
-                          {"file://" + other + "/bg.png", 0xFFFFFF}, {"../" + other.substr(5) + "/bg.png", 0xFFFFFF},
+    const Case cases[] = {{"bg.png", 0x00FF00},
+                          {"file://" + mFolder + "/bg.png", 0x00FF00},
+                          {"file://" + other + "/bg.png", 0xFFFFFF},
+                          {"../" + std::filesystem::path(other).filename().string() + "/bg.png", 0xFFFFFF},
                           {PageUrl("bg.png"), 0xFFFFFF}};
     for (const Case& c : cases) {
         WritePage("bg.html", "<body background=\"" + c.background + "\">x");
@@ -182,7 +184,6 @@ TEST_F(HeadlessEngineTest, BackgroundPicturesOnlyFromTheAllowedFolders) {
         mEngine->Paint(dc, {0, 0, 20, 20});
         EXPECT_EQ(dc.GetPixel(0, 0), c.corner) << c.background;
     }
-    std::filesystem::remove_all(other);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 // Records an engine's events as lines: "before <url>", "navigate <url>", "document <url>",
@@ -49,8 +50,7 @@ class WebTest : public ::testing::Test {
 protected:
     void SetUp() override {
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
-        char pattern[] = "/tmp/tavlin-web-XXXXXX";
-        mFolder = ::mkdtemp(pattern);
+        mFolder = mTemp.Dir();
         mHost = std::make_unique<tavlin::testservice::WebHost>(mFolder);
         ASSERT_TRUE(mHost->Start());
     }
@@ -58,8 +58,6 @@ protected:
         mHost->Stop();
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
         Pump();
-        std::error_code ignored;
-        std::filesystem::remove_all(mFolder, ignored);
     }
 
     std::string WritePage(const std::string& name, const std::string& html) const {
@@ -93,6 +91,7 @@ protected:
         ADD_FAILURE() << "the engine did not settle";
     }
 
+    tavlin::test::TempFolder mTemp{"tavlin-web"};
     std::string mFolder;
     std::unique_ptr<tavlin::testservice::WebHost> mHost;
 };

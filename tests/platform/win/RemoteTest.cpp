@@ -7,6 +7,7 @@
 #include "platform/win/Remote.h"
 #include "platform/win/detail/Remote.h"
 #include "tests/platform/win/WindowTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ win::LRESULT MainProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, win
 
 TEST_F(WindowTest, PublishedWindowAnswersOnlyAcceptedRequests) {
     gReceived.clear();  // repeat-safe
-    char pattern[] = "/tmp/tavlin-remote-test-XXXXXX";
-    std::string runtime = ::mkdtemp(pattern);
+    const tavlin::test::TempFolder temp("tavlin-remote-test");
+    const std::string runtime = temp.Dir();
     const char* oldRuntime = std::getenv("XDG_RUNTIME_DIR");
     std::string restore = oldRuntime ? oldRuntime : "";
     ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
@@ -119,8 +120,8 @@ TEST_F(WindowTest, PublishedWindowAnswersOnlyAcceptedRequests) {
     // The socket is gone with the window.
     EXPECT_EQ(win::detail::FindRemoteWindow("remote test"), nullptr);
     if (oldRuntime) ::setenv("XDG_RUNTIME_DIR", restore.c_str(), 1);
-    else ::unsetenv("XDG_RUNTIME_DIR");
-    std::filesystem::remove_all(runtime);
+    else
+        ::unsetenv("XDG_RUNTIME_DIR");
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "library/common/ClientOptions.h"
 #include "library/common/IniConfig.h"
 #include "tests/library/client/render/RenderTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 namespace {
@@ -113,8 +114,9 @@ TEST_F(TargetFixture, CachedImageBelongsToTheCaller) {
 }
 
 TEST(SaveImageToBmpFileTest, WritesABmpThatReadsBackPixelForPixel) {
-    std::string folder = (std::filesystem::temp_directory_path() / "tavlin-bmp-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const TempFolder temp("tavlin-bmp");
+    ASSERT_FALSE(temp.Path().empty());
+    const std::string folder = temp.Dir();
     const std::string path = folder + "/picture.bmp";
     std::ofstream(path) << "an older file";
     CImage image;
@@ -137,7 +139,6 @@ TEST(SaveImageToBmpFileTest, WritesABmpThatReadsBackPixelForPixel) {
                       *reinterpret_cast<uint32_t*>(image.GetPixelAddress(x, y)) & 0xFFFFFF)
                 << x << "," << y;
     EXPECT_FALSE(SaveImageToBmpFile(image, folder + "/missing/picture.bmp"));
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(TargetFixture, DirectItemPresentBeginIsAlwaysFalse) {

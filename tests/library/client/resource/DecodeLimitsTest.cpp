@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,16 +13,14 @@
 #include "platform/gdi/Bitmap.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/ImageCodec.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
 
 ClientOptions OptionsFrom(const std::string& constOptions) {
-    const auto path =
-        std::filesystem::temp_directory_path() / ("tavlin_limits_" + std::to_string(::getpid()) + ".ini");
-    std::ofstream(path, std::ios::binary) << "[ConstOption]\n" << constOptions;
-    IniConfig ini(path.string());
-    std::filesystem::remove(path);
+    const test::TempFolder temp("tavlin_limits");
+    IniConfig ini(temp.Write("limits.ini", "[ConstOption]\n" + constOptions));
     return ClientOptions(ini);
 }
 

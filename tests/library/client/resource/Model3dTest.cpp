@@ -14,6 +14,7 @@
 #include "library/xparser/Bone.h"
 #include "library/xparser/BonePool.h"
 #include "tests/library/client/resource/DrawableTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 namespace {
@@ -60,8 +61,8 @@ TEST_F(Model3dTest, UnboundSkinBoneSkinsWithTheIdentity) {
 }
 
 TEST_F(Model3dTest, BoundingLeafDrawsOnlyWithTheDebugOption) {
-    const std::filesystem::path home =
-        std::filesystem::temp_directory_path() / ("tavlin_bounding_" + std::to_string(::getpid()));
+    const TempFolder temp("tavlin_bounding");
+    const std::filesystem::path home = temp.Dir();
     std::filesystem::create_directories(home / "common");
     ::setenv("TAVLIN_HOME", home.c_str(), 1);
     NotingStrategy strategy(hook.device);
@@ -85,7 +86,6 @@ TEST_F(Model3dTest, BoundingLeafDrawsOnlyWithTheDebugOption) {
     ConfigInstance::DestroyInstance();
     BoundingMesh::ForgetDrawOption();
     ::unsetenv("TAVLIN_HOME");
-    std::filesystem::remove_all(home);
 }
 
 TEST_F(Model3dTest, ModelBoundVisitsTheBoundingLeavesOnly) {

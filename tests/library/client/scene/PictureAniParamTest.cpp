@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include "library/client/scene/PictureAniParam.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 namespace {
@@ -46,15 +45,12 @@ TEST(PictureAniParam, DefaultsAndBounds) {
 
 class IniFile {
 public:
-    explicit IniFile(const std::string& text)
-        : mPath(std::filesystem::temp_directory_path() / ("tavlin_anim_" + std::to_string(::getpid()) + ".ini")) {
-        std::ofstream(mPath) << text;
-    }
-    ~IniFile() { std::filesystem::remove(mPath); }
-    std::string Path() const { return mPath.string(); }
+    explicit IniFile(const std::string& text) : mPath(mTemp.Write("anim.ini", text)) {}
+    const std::string& Path() const { return mPath; }
 
 private:
-    std::filesystem::path mPath;
+    TempFolder mTemp{"tavlin_anim"};
+    std::string mPath;
 };
 
 TEST(PictureAniParam, ParameterTextOfAnIniFile) {

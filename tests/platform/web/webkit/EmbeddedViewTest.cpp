@@ -21,6 +21,7 @@
 #include <X11/keysym.h>
 
 #include "tests/platform/web/webkit/ScreenCapture.h"
+#include "tests/support/Pictures.h"
 
 namespace web {
 namespace {
@@ -117,7 +118,7 @@ TEST_F(EmbeddedViewTest, PageViewShowsThePageInItsWindowAndFollowsIt) {
     })) << "the page's box did not appear red in the view";
     EXPECT_EQ(mEvents.lines.back(), "document " + PageUrl("box.html"));
     EXPECT_LT(screen.Share(win::RECT{30, 95, 250, 120}, 0xFFFFFF), 0.97) << "no text below the box";
-    screen.WritePng(::testing::TempDir() + "tavlin-embedded-view.png");
+    screen.WritePng(tavlin::test::PicturePath("tavlin-embedded-view.png"));
 
     win::SetWindowPos(view, nullptr, 150, 100, 140, 100, win::SWP_NOZORDER);
     const win::RECT moved{162, 112, 258, 168};
@@ -265,7 +266,7 @@ TEST_F(EmbeddedViewTest, AFailedLoadShowsTheEnginesErrorPageUnlessCancelled) {
                 screen.Capture();
                 return screen.ShowsText(shown);
             })) << "no error page in the view";
-            screen.WritePng(::testing::TempDir() + "tavlin-error-page.png");
+            screen.WritePng(tavlin::test::PicturePath("tavlin-error-page.png"));
             EXPECT_EQ(mEvents.lines.size(), 2u) << "the error page raises no events";
         }
         win::DestroyWindow(top);

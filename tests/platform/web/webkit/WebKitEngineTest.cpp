@@ -31,17 +31,12 @@ namespace {
 // The program's data and cache folders, set before anything reads them (other programs of the same
 // name, another build's, use the member's) and removed when the program ends.
 struct PrivateFolders {
-    std::string root;
+    tavlin::test::TempFolder temp{"tavlin-web-home"};
+    std::string root = temp.Dir();
     PrivateFolders() {
-        char pattern[] = "/tmp/tavlin-web-home-XXXXXX";
-        if (const char* folder = ::mkdtemp(pattern)) root = folder;
         if (root.empty()) return;
         ::setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);
         ::setenv("XDG_CACHE_HOME", (root + "/cache").c_str(), 1);
-    }
-    ~PrivateFolders() {
-        std::error_code ignored;
-        if (!root.empty()) std::filesystem::remove_all(root, ignored);
     }
 } gPrivateFolders;
 
