@@ -282,28 +282,41 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         if (shown) EXPECT_TRUE(close(shown));
     }
 
-    // The web host is gone: the studio's pages show the page of what failed; its "重试" once the
-    // host is back shows the page.
+    // The web host is gone: each page window shows the page of what failed, and its "重试" once the
+    // host is back shows the page; the settings draw their controls without the host.
     StopWebHost();
+    ASSERT_TRUE(Click(settingsButton));
+    shown = shows(settings, false, "x11_page_settings_no_host.png");
+    EXPECT_NE(shown, 0u) << "the settings without the host: " << text << " text pixels, band " << band;
+    if (shown) EXPECT_TRUE(close(shown));
     // The whole band is the link; its left end stands clear of the figures.
     const auto retry = [&](::Window window) {
         const win::RECT place = mDesk.Place(window);
         return Click({place.left + 20, bandRow});
     };
-    const auto failsAndRetries = [&](const std::function<::Window()>& find, const std::string& name) {
-        const ::Window window = shows(find, true, "x11_page_" + name + "_failed.png");
-        EXPECT_NE(window, 0u) << name << " without the host: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
-        if (!window) return;
-        StartWebHost();
-        EXPECT_TRUE(retry(window));
-        EXPECT_NE(shows(find, false, "x11_page_" + name + "_again.png"), 0u)
-            << name << " after 重试: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
-        StopWebHost();
+    const struct {
+        std::string name;
+        std::function<bool()> open;
+        std::function<::Window()> find;
+    } windows[] = {
+        {"card", [&] { return Click(petBody, 3); }, card},
+        {"message", openMessage, message},
+        {"friends", [&] { return Click(friendsButton); }, studio},
+        {"pets", [&] { return Click(petsButton); }, studio},
     };
-    for (const auto& [button, name] : {std::pair{friendsButton, "friends"}, std::pair{petsButton, "pets"}}) {
-        ASSERT_TRUE(Click(button));
-        failsAndRetries(studio, name);
-        if (const ::Window window = studio()) EXPECT_TRUE(close(window));
+    for (const auto& window : windows) {
+        ASSERT_TRUE(window.open()) << window.name << "\n" << Log();
+        const ::Window failed = shows(window.find, true, "x11_page_" + window.name + "_failed.png");
+        EXPECT_NE(failed, 0u) << window.name << " without the host: " << text << " text pixels, " << coloured
+                              << " coloured, band " << band << "\n" << Log();
+        if (!failed) continue;
+        StartWebHost();
+        EXPECT_TRUE(retry(failed));
+        const ::Window again = shows(window.find, false, "x11_page_" + window.name + "_again.png");
+        EXPECT_NE(again, 0u) << window.name << " after 重试: " << text << " text pixels, " << coloured << " coloured, band "
+                             << band << "\n" << Log();
+        StopWebHost();
+        if (again) EXPECT_TRUE(close(again));
     }
 }
 

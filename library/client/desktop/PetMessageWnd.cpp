@@ -250,6 +250,14 @@ int32_t PetMessageWnd::Execute(int32_t id, uint32_t time, uint32_t, int32_t) {
     return 0;
 }
 
+void PetMessageWnd::OnSysCommand(win::UINT command, win::LPARAM lParam) {
+    if ((command & 0xFFF0) == win::SC_CLOSE && mMovement) {
+        FadeOut();
+        return;
+    }
+    HtmlDlg::OnSysCommand(command, lParam);
+}
+
 void PetMessageWnd::OnDestroy() {
     mCountText.DestroyWindow();
     HtmlDlg::OnDestroy();

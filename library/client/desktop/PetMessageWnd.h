@@ -94,6 +94,9 @@ public:
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
 
 protected:
+    // The desktop's close of a window in use fades it out, as the page's close does, so that its
+    // taker hears of it; the window itself stays for the pool.
+    void OnSysCommand(win::UINT command, win::LPARAM lParam) override;
     void OnDestroy() override;
 
 private:

@@ -531,6 +531,9 @@ public:
         mWindow = window;
         mPlug = gtk_plug_new(window ? win::GetDisplayBackend().EmbedWindow(window) : 0);
         g_object_ref(mPlug);
+        // The plug takes its window's size, not a window's usual least one: a page lays out to the view.
+        if (win::RECT client; window && win::GetClientRect(window, &client))
+            gtk_window_set_default_size(GTK_WINDOW(mPlug), std::max(client.Width(), 1), std::max(client.Height(), 1));
         gtk_container_add(GTK_CONTAINER(mPlug), GTK_WIDGET(mView));
         gtk_widget_show_all(mPlug);
         gtk_widget_grab_focus(GTK_WIDGET(mView));  // the page takes the keys the plug is given

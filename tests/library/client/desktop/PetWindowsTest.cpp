@@ -310,6 +310,21 @@ TEST_F(PetWindowsTest, TheMessageWindowShowsTheCountAndFadesInHoldsAndOut) {
     EXPECT_FLOAT_EQ(wnd->GetAlpha(), 0);
 }
 
+// Closed from the desktop (a window manager's close) while shown, the message window fades out and
+// its taker hears of it, as after the page's close: the window stays for the pool to take back.
+TEST_F(PetWindowsTest, TheDesktopsCloseOfAShownMessageWindowFadesItOutToItsTaker) {
+    pool = std::make_unique<PetWndManager>();
+    PetMessageWnd* wnd = pool->AcquireMessageWnd();
+    wnd->mObserver = &recorder;
+    wnd->FadeIn();
+    app.Tick(20);
+    wnd->SendMessage(win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
+    EXPECT_TRUE(win::IsWindow(wnd->GetSafeHwnd()));
+    for (int i = 0; i < 400 && recorder.closed.empty(); ++i) app.Tick(20);
+    EXPECT_EQ(recorder.closed, std::vector<HtmlDlg*>{wnd});
+    EXPECT_TRUE(win::IsWindow(wnd->GetSafeHwnd()));
+}
+
 TEST_F(PetWindowsTest, TheMessagePageLoadsThroughTheRedirectAndRepliesOnceAUse) {
     pool = std::make_unique<PetWndManager>();
     PetMessageWnd* wnd = pool->AcquireMessageWnd();

@@ -135,6 +135,24 @@ TEST_F(EmbeddedViewTest, PageViewShowsThePageInItsWindowAndFollowsIt) {
     win::DestroyWindow(top);
 }
 
+// A view lower than a window's usual least height: the page is laid out to the view's own height,
+// so what stands at its bottom (a page's band fixed there) shows in it.
+TEST_F(EmbeddedViewTest, AShortViewShowsTheBottomOfItsPage) {
+    WritePage("band.html", "<body style='margin:0;background:#ffffff'><div style='position:fixed;left:0;right:0;"
+                           "bottom:0;height:30px;background:#ff0000'></div></body>");
+    const auto [top, view] = OpenView(win::RECT{10, 10, 252, 122}, win::RECT{0, 0, 242, 80});
+    mEngine->Navigate(PageUrl("band.html"));
+    Screen screen(SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    const win::RECT band{12, 62, 248, 88};
+    EXPECT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return screen.Share(band, kRed) > 0.95;
+    })) << "the page's bottom band did not show at the view's bottom";
+    screen.WritePng(::testing::TempDir() + "tavlin-short-view.png");
+    win::DestroyWindow(top);
+}
+
 // Presses and releases the key of `keysym` as the X server would give it to `window`.
 void SendKey(::Display* display, ::Window window, KeySym keysym) {
     for (const int type : {KeyPress, KeyRelease}) {

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <glib.h>
@@ -363,23 +364,47 @@ TEST_F(WebKitEngineTest, APageProcessThatDiesIsAnErrorAndTheNextNavigationWorks)
     ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + page; })) << mEvents.lines.back();
 }
 
-// A web-host page that calls a refused method without end: every pump of the engine returns (the
-// tick loop goes on between the page's calls) and the log gets a few lines, not one per call.
+// A web-host page that calls a refused method without end: the engine's ticks go on returning while
+// the page calls, each within a budget of the loop's time, and the log gets its few lines a minute,
+// not one per call. Waits for calls in many ticks; asserts on the ticks that ran, not on their speed.
 TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
     UseEngine({}, true);
     WritePage("spin.html", "<script>function Spin() { for (let i = 0; i < 100; ++i) window.external.Bar().catch(() => {});"
                            " setTimeout(Spin, 0); } Spin();</script>");
     const std::string page = PageUrl("spin.html");
     mEngine->Navigate(page);
-    int ticks = 0;
-    ASSERT_TRUE(PumpUntil([&] {
-        ++ticks;
-        return mEvents.calls.size() >= 500;
-    })) << mEvents.calls.size() << " calls";
-    EXPECT_GT(ticks, 1) << "one pump took every call";
+    // The main thread's processor time, which a loaded machine does not stretch as it stretches the clock.
+    const auto cpuNow = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    constexpr int kTicksWithCalls = 50;
+    // The engine's share of a tick is 8 ms, though one step of its loop may take the calls that came
+    // meanwhile; a tick of a second's work is a loop the member sees stand still.
+    constexpr auto kTickBudget = std::chrono::seconds(1);
+    int ticksWithCalls = 0;
+    std::chrono::nanoseconds longest{0};
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::minutes(3);
+    while (ticksWithCalls < kTicksWithCalls && std::chrono::steady_clock::now() < deadline) {
+        const size_t before = mEvents.calls.size();
+        const auto cpu = cpuNow();
+        PumpWebKitEngine();
+        if (mEvents.calls.size() == before) {
+            if (sys::ForeignLoop* loop = sys::GetForeignLoop()) loop->WaitFor(-1, 5);
+            continue;
+        }
+        ++ticksWithCalls;
+        longest = std::max(longest, cpuNow() - cpu);
+    }
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start).count() + 1;
+    ASSERT_EQ(ticksWithCalls, kTicksWithCalls) << mEvents.calls.size() << " calls";
+    EXPECT_LE(longest, kTickBudget) << "a tick of the page's calls took "
+                                    << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
     const auto refused = std::count(mLog.begin(), mLog.end(), "window.external.Bar refused");
     EXPECT_GE(refused, 1);
-    EXPECT_LE(refused, 5);
+    EXPECT_LE(refused, 5 * minutes) << mEvents.calls.size() << " calls";
 }
 
 // A server that takes the connection and never answers: the load ends with the headless engine's
