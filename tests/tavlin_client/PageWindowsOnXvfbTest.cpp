@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -246,11 +247,17 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
             if (mDesk.Title(window) == "系统设置") return window;
         return ::Window{0};
     };
-    // The pet card: a right click on the leftmost figure, a pet.
-    const win::RECT pet = *std::min_element(figures.begin(), figures.end(), [](const win::RECT& a, const win::RECT& b) {
-        return a.left < b.left;
-    });
-    const win::POINT petBody{(pet.left + pet.right) / 2, pet.top + 90};
+    // The pet card: a right click on the leftmost figure, a pet, where it stands now (pets walk).
+    const auto petBody = [&] {
+        std::optional<win::RECT> pet;
+        for (const ::Window window : mDesk.Shown()) {
+            const win::RECT place = mDesk.Place(window);
+            if (mDesk.Title(window) == "PiercedWnd" && place.Height() > 120 && (!pet || place.left < pet->left))
+                pet = place;
+        }
+        if (!pet) pet = figures.front();
+        return win::POINT{(pet->left + pet->right) / 2, pet->top + 90};
+    };
     const auto items = samplegen::ReadSampleItems(IniConfig(mHome + "sample/items.ini"));
     int messages = 0;
     // A pet message's notice over the member's figure; its click opens the message window.
@@ -264,7 +271,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     };
 
     // The web host answers: each window shows its page.
-    ASSERT_TRUE(Click(petBody, 3));
+    ASSERT_TRUE(Click(petBody(), 3));
     ::Window shown = shows(card, false, "x11_page_card.png");
     EXPECT_NE(shown, 0u) << "the pet card: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
     ASSERT_TRUE(Click(settingsButton));
@@ -299,7 +306,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         std::function<bool()> open;
         std::function<::Window()> find;
     } windows[] = {
-        {"card", [&] { return Click(petBody, 3); }, card},
+        {"card", [&] { return Click(petBody(), 3); }, card},
         {"message", openMessage, message},
         {"friends", [&] { return Click(friendsButton); }, studio},
         {"pets", [&] { return Click(petsButton); }, studio},
@@ -311,8 +318,11 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
                               << " coloured, band " << band << "\n" << Log();
         if (!failed) continue;
         StartWebHost();
-        EXPECT_TRUE(retry(failed));
-        const ::Window again = shows(window.find, false, "x11_page_" + window.name + "_again.png");
+        ::Window again = 0;
+        for (int click = 0; click < 3 && !again; ++click) {  // again if a click went astray
+            EXPECT_TRUE(retry(failed));
+            again = shows(window.find, false, "x11_page_" + window.name + "_again.png");
+        }
         EXPECT_NE(again, 0u) << window.name << " after 重试: " << text << " text pixels, " << coloured << " coloured, band "
                              << band << "\n" << Log();
         StopWebHost();
