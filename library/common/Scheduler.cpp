@@ -94,17 +94,23 @@ void Scheduler::ExecuteTick() {
 
 void Scheduler::RunList(TaskList& list, uint32_t time, uint32_t frames) {
     TV_PROFILE();
-    while (!list.empty()) {
-        TaskInfo& front = *list.front();
+    for (;;) {
+        // A terminated record whose task runs further up the stack (a modal loop ticks inside it) is
+        // passed over: it is dropped after its task returns.
+        auto where = list.begin();
+        while (where != list.end() && (*where)->mState == TaskInfo::State::Terminated && IsRunning(where->get()))
+            ++where;
+        if (where == list.end()) break;
+        TaskInfo& front = **where;
         if (front.mState == TaskInfo::State::Terminated) {
-            DropRecord(list, list.begin());
+            DropRecord(list, where);
             continue;
         }
         uint32_t now = front.mType == TaskInfo::Type::Time ? time : frames;
         if (IsBefore(now, front.mNextRun)) break;
 
-        std::unique_ptr<TaskInfo> record = std::move(list.front());
-        list.pop_front();
+        std::unique_ptr<TaskInfo> record = std::move(*where);
+        list.erase(where);
         TaskInfo* info = record.get();
         info->mLastRun = now;
         info->mNextRun = now + info->mPeriod;

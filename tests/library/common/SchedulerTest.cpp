@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -344,6 +345,31 @@ TEST_F(SchedulerTest, ATickRunFromInsideATaskSkipsTheTasksUnderWayAndKeepsTheirR
     };
     EXPECT_EQ(Tick(), (Runs{"net@1", "box@1", "render@2", "net@2", "net@3", "render@3"}));
     EXPECT_EQ(Tick(), (Runs{"net@4", "render@4"}));
+    EXPECT_TRUE(openerDeleted);
+}
+
+TEST_F(SchedulerTest, ATickFromInsideATaskThatEndedItselfPassesOverItsRecord) {
+    // A task ends itself and then opens a chooser: the chooser's loop ticks the scheduler while the
+    // task's record, due and terminated, stands in the list. It must not spin on that record.
+    bool openerDeleted = false;
+    auto* opener = new RecordingTask("box", runs, &openerDeleted);
+    scheduler.ScheduleTask(TaskInfo::Type::Frame, opener, 25, 0, 0, 1, 0, nullptr, true, false);
+    Frame("render", Type::Render);
+    bool opened = false;
+    opener->action = [&] {
+        if (opened) return;
+        opened = true;
+        scheduler.TerminateTask(opener);
+        for (int i = 0; i < 2; ++i) {
+            clock.Tick(33);
+            scheduler.ExecuteTick();
+        }
+        EXPECT_FALSE(openerDeleted);
+    };
+    const Runs first = Tick();
+    EXPECT_EQ(std::count(first.begin(), first.end(), "box@1"), 1);
+    EXPECT_EQ(std::count(first.begin(), first.end(), "render@3"), 1);
+    EXPECT_EQ(Tick(), (Runs{"render@4"}));
     EXPECT_TRUE(openerDeleted);
 }
 
