@@ -260,13 +260,25 @@ void ShadeSpansSse2(const PixelPipe& pipe, const Span* spans, int count, bool li
 
 #endif
 
+#if defined(TAVLIN_D3D_AVX2)
+namespace {
+
+// Whether the eight-pixel loops take the pipe: AVX2, texture addressing they do, and a texture they
+// index in 32 bits.
+bool Avx2Takes(const PixelPipe& pipe) {
+    const PixelPipe::Texture& t = pipe.texture;
+    const bool addressing = (t.maskU >= 0 || !t.wrapU) && (t.maskV >= 0 || !t.wrapV);
+    return SimdLevel() == Simd::kAvx2 && addressing && t.pitch < 32768 && t.height < 32768;
+}
+
+}  // namespace
+#endif
+
 SpanShader ChooseSpanShader(const PixelPipe& pipe, PixelPipe::FastPath path) {
     using Path = PixelPipe::FastPath;
     if (path == Path::kNone) return nullptr;
 #if defined(TAVLIN_D3D_AVX2)
-    const PixelPipe::Texture& t = pipe.texture;
-    const bool addressing = (t.maskU >= 0 || !t.wrapU) && (t.maskV >= 0 || !t.wrapV);
-    if (SimdLevel() == Simd::kAvx2 && addressing && t.pitch < 32768 && t.height < 32768)
+    if (Avx2Takes(pipe))
         return path == Path::kOpaque    ? &ShadeSpansAvx2<Path::kOpaque>
                : path == Path::kBlended ? &ShadeSpansAvx2<Path::kBlended>
                                         : &ShadeSpansAvx2<Path::kTested>;
@@ -284,10 +296,7 @@ PackedShader ChoosePackedShader(const PixelPipe& pipe, PixelPipe::FastPath path)
     using Path = PixelPipe::FastPath;
     if (path == Path::kNone) return nullptr;
 #if defined(TAVLIN_D3D_AVX2)
-    // The same set-ups as the eight-pixel span loop's.
-    const PixelPipe::Texture& t = pipe.texture;
-    const bool addressing = (t.maskU >= 0 || !t.wrapU) && (t.maskV >= 0 || !t.wrapV);
-    if (SimdLevel() == Simd::kAvx2 && addressing && t.pitch < 32768 && t.height < 32768)
+    if (Avx2Takes(pipe))  // the same set-ups as the eight-pixel span loop's
         return path == Path::kOpaque    ? &ShadePackedAvx2<Path::kOpaque>
                : path == Path::kBlended ? &ShadePackedAvx2<Path::kBlended>
                                         : &ShadePackedAvx2<Path::kTested>;

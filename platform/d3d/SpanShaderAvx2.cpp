@@ -213,6 +213,23 @@ template <bool kLinear>
     return {across(left.lo, right.lo, wu.lo), across(left.hi, right.hi, wu.hi)};
 }
 
+// The octet's light and texel place from its attributes (`attribute(k)`: 1 the perspective divisor,
+// 2-5 the diffuse colour and 6-7 the texture place, each divided by it).
+template <PixelPipe::FastPath kPath, bool kLinear, class Attribute>
+[[gnu::always_inline]] inline void Light(const PixelPipe& pipe, const Lookup& lookup, const Attribute& attribute,
+                                         Pending& p) {
+    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), attribute(1));
+    const auto channel = [&](int k) {
+        return _mm256_cvttps_epi32(Clamp(_mm256_mul_ps(attribute(k), w), 0.0f, 255.0f));
+    };
+    const bool modulateAlpha =
+        kPath == PixelPipe::FastPath::kBlended && pipe.alphaMode == PixelPipe::StageMode::kModulate;
+    const __m256i alpha = modulateAlpha ? channel(5) : _mm256_set1_epi32(255);
+    p.diffuse = _mm256_or_si256(_mm256_or_si256(channel(4), _mm256_slli_epi32(channel(3), 8)),
+                                _mm256_or_si256(_mm256_slli_epi32(channel(2), 16), _mm256_slli_epi32(alpha, 24)));
+    Locate<kLinear>(lookup, _mm256_mul_ps(attribute(6), w), _mm256_mul_ps(attribute(7), w), p);
+}
+
 // The first half for the octet's pixels: lane j is pixel first + j of span (those off in valid left alone)
 // or, paired, in the lanes of p.second, pixel j - split of the next span; false when none passes the depth
 // test.
@@ -235,16 +252,7 @@ template <PixelPipe::FastPath kPath, bool kLinear, bool kPaired>
     p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, _mm256_cvtepu16_epi32(LoadDepth<kPaired>(p))), valid);
     if (_mm256_movemask_ps(_mm256_castsi256_ps(p.pass)) == 0) return false;
 
-    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), attribute(1));
-    const auto channel = [&](int k) {
-        return _mm256_cvttps_epi32(Clamp(_mm256_mul_ps(attribute(k), w), 0.0f, 255.0f));
-    };
-    const bool modulateAlpha =
-        kPath == PixelPipe::FastPath::kBlended && pipe.alphaMode == PixelPipe::StageMode::kModulate;
-    const __m256i alpha = modulateAlpha ? channel(5) : _mm256_set1_epi32(255);
-    p.diffuse = _mm256_or_si256(_mm256_or_si256(channel(4), _mm256_slli_epi32(channel(3), 8)),
-                                _mm256_or_si256(_mm256_slli_epi32(channel(2), 16), _mm256_slli_epi32(alpha, 24)));
-    Locate<kLinear>(lookup, _mm256_mul_ps(attribute(6), w), _mm256_mul_ps(attribute(7), w), p);
+    Light<kPath, kLinear>(pipe, lookup, attribute, p);
     return true;
 }
 
@@ -408,16 +416,7 @@ void ShadeLanes(const PixelPipe& pipe, const Lookup& lookup, const Planes& plane
     p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, load(l.oldDepth)), valid);
     if (_mm256_movemask_ps(_mm256_castsi256_ps(p.pass)) == 0) return;
 
-    const __m256 w = _mm256_div_ps(_mm256_set1_ps(1.0f), attribute(1));
-    const auto channel = [&](int k) {
-        return _mm256_cvttps_epi32(Clamp(_mm256_mul_ps(attribute(k), w), 0.0f, 255.0f));
-    };
-    const bool modulateAlpha =
-        kPath == PixelPipe::FastPath::kBlended && pipe.alphaMode == PixelPipe::StageMode::kModulate;
-    const __m256i alpha = modulateAlpha ? channel(5) : _mm256_set1_epi32(255);
-    p.diffuse = _mm256_or_si256(_mm256_or_si256(channel(4), _mm256_slli_epi32(channel(3), 8)),
-                                _mm256_or_si256(_mm256_slli_epi32(channel(2), 16), _mm256_slli_epi32(alpha, 24)));
-    Locate<kLinear>(lookup, _mm256_mul_ps(attribute(6), w), _mm256_mul_ps(attribute(7), w), p);
+    Light<kPath, kLinear>(pipe, lookup, attribute, p);
 
     const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
     const Octet light = Widen(p.diffuse);
