@@ -702,7 +702,8 @@ TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
         << "<a id=l href='" << elsewhere << "link.html' onclick='Flood()' style='display:block;height:100px;color:black'>"
         << "Click here</a><script>var opens = 0;"
            "function Flood() { for (let i = 0; i < 1000; ++i) { window.open('" << elsewhere << "w' + i + '.html'); ++opens; } }"
-           "function Go() { setTimeout(() => document.getElementById('l').click(), 0); return 'ok'; }"
+           "var went = false;"
+           "function Go() { if (!went) setTimeout(() => document.getElementById('l').click(), 0); went = true; return 'ok'; }"
            "function Opens() { return String(opens); }</script>";
     HtmlView::SetBrowserOpenClock(nullptr);
     RecordingStrategy strategy;
@@ -714,7 +715,9 @@ TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
     ASSERT_TRUE(screen.Open());
     ASSERT_TRUE(WaitUntilShown(*view, screen));
 
-    EXPECT_EQ(Call(*view, "Go"), "ok");
+    // The answer comes after the flood its click starts, which may outlast the client's wait on a
+    // loaded machine: Go clicks once however often it is called.
+    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Go") == "ok"; }));
     ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "1000"; })) << Call(*view, "Opens");
     EXPECT_TRUE(opened.empty());
 
@@ -722,7 +725,9 @@ TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
     ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "2000"; })) << Call(*view, "Opens");
     // The link's own navigation follows the opens: a round trip through the page after it.
     ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "before " + elsewhere + "link.html"; }));
-    EXPECT_EQ(Call(*view, "Opens"), "2000");
+    std::string opens;
+    ASSERT_TRUE(LoopUntil([&] { return (opens = Call(*view, "Opens")) != "?"; }));
+    EXPECT_EQ(opens, "2000");
     EXPECT_EQ(opened, (Lines{elsewhere + "w0.html"}));
     HtmlView::SetBrowserOpenClock(nullptr);
 }
