@@ -516,12 +516,17 @@ public:
     }
 
     void WindowChanged(HWND hwnd) override {
-        // The manager may place the window while its layer's rect is read: that rect is then stale.
+        // The manager may place the window while its layer's rect is read, or have placed it before the
+        // layer took that place: the rect read is then stale.
         unsigned configured = 0;
+        bool placing = false;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             auto found = mWindows.find(hwnd);
-            if (found != mWindows.end()) configured = found->second.configured;
+            if (found != mWindows.end()) {
+                configured = found->second.configured;
+                placing = found->second.taken != configured;
+            }
         }
         RECT rect;
         if (!GetWindowRect(hwnd, &rect)) return;
@@ -557,7 +562,7 @@ public:
             const bool resized = rect.Width() != window.rect.Width() || rect.Height() != window.rect.Height();
             // A rect read before the manager's last placement is not sent back: the layer takes that
             // placement next (Configured) and comes here again with it.
-            const bool stale = window.configured != configured;
+            const bool stale = placing || window.configured != configured;
             const bool moved = !stale && !(window.rect == rect) && !(layered && !window.managed && resized);
             if (moved) {
                 XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
@@ -883,6 +888,7 @@ private:
         bool managed = false;
         RECT rect;               // as the X server has it
         unsigned configured = 0;  // placements by the manager (or another client), counted
+        unsigned taken = 0;       // of those, the ones the layer has taken
         bool mapped = false;
         bool iconic = false;
         UINT pending = 0;        // SC_MINIMIZE or SC_RESTORE of the manager, posted to the window
@@ -1315,6 +1321,9 @@ private:
             hwnd = handle->second;
         }
         SetWindowPos(hwnd, nullptr, rect.left, rect.top, rect.Width(), rect.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(hwnd);
+        if (found != mWindows.end()) found->second.taken = found->second.configured;
     }
 
     // Up to `most` values of a window's property of the kind (CARDINALs unless told); empty when it is
