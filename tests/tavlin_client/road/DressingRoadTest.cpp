@@ -325,7 +325,12 @@ TEST_F(DressingOnXvfbTest, APhotoWithAChineseNameFromTheChooserOpensInThePhotoWi
         [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSelectPhotoId)))); });
     win::SIZE shown{};
     mRoad.Add(
-        "the photo in the photo window", [] { return PhotoWindow() && PhotoWindow()->GetPhoto(); },
+        // The window shows the figure's own face (64 x 64) first; the chosen photo takes its place.
+        "the photo in the photo window",
+        [&expected] {
+            const gdi::Image* shown = PhotoWindow() ? PhotoWindow()->GetPhoto() : nullptr;
+            return shown && shown->GetWidth() == expected.GetWidth() && shown->GetHeight() == expected.GetHeight();
+        },
         [&] {
             shown = {PhotoWindow()->GetPhoto()->GetWidth(), PhotoWindow()->GetPhoto()->GetHeight()};
             gdi::WriteScreenPng(PicturePath("face_photo_chinese_name_x11.png"));
