@@ -83,6 +83,7 @@ bool UploadMediaPanel::OnInitDialog() {
                             std::pair{kDescriptionCaptionId, gLayout.DESC_CAPTION_RECT},
                             std::pair{kSignUpPromptId, gLayout.SIGN_UP_PROMPT_RECT}}) {
         place(id, rect);
+        WndMethod::FitCaptionHeight(GetDlgItem(id));
         WndMethod::SkinWindow(GetDlgItem(id), WndMethod::kControlSkinType, kLabelSkinId);
     }
     place(kTitleId, gLayout.NAME_EIDT_RECT);

@@ -13,6 +13,9 @@
 #include "library/client/ui/SkinedMsgBox.h"
 #include "library/client/ui/SystemSettingDlg.h"
 #include "library/client/ui/WndMethod.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Font.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/ControlConstants.h"
@@ -28,11 +31,12 @@ namespace tavlin {
 namespace {
 
 // What a member reads in a window: its title and the words of its shown buttons and statics, each
-// with the room its control gives them.
+// with the room its control gives them; an edit's typed text only needs its room.
 struct Words {
     std::string text;
-    int32_t need = 0;  // width, with a check box's box
-    int32_t room = 0;
+    gdi::Size need{};  // a check box's caption with its box; a wrapping static's lines at its width
+    gdi::Size room{};
+    bool typed = false;
 };
 
 bool IsCheckOrRadio(win::HWND hwnd) {
@@ -41,15 +45,40 @@ bool IsCheckOrRadio(win::HWND hwnd) {
            type == ui::BS_AUTORADIOBUTTON || type == ui::BS_3STATE || type == ui::BS_AUTO3STATE;
 }
 
+// A static that breaks its text into lines at its width, as the control draws it.
+bool Wraps(win::HWND hwnd) {
+    const win::DWORD style = static_cast<win::DWORD>(win::GetWindowLongPtr(hwnd, win::GWL_STYLE));
+    return (style & ui::SS_TYPEMASK) != ui::SS_LEFTNOWORDWRAP && (style & ui::SS_WORDELLIPSIS) != ui::SS_WORDELLIPSIS &&
+           !(style & ui::SS_CENTERIMAGE);
+}
+
+// The width and height of the control's text in its font: one line, or the lines it wraps into at `width`.
+gdi::Size Measure(win::HWND hwnd, const std::string& text, int32_t width, bool wrap) {
+    const auto* font = reinterpret_cast<const gdi::Font*>(win::SendMessage(hwnd, ui::WM_GETFONT, 0, 0));
+    gdi::Dc dc(gdi::Bitmap::Create(1, 1, true));
+    dc.SelectFont(font ? *font : gdi::Font::Default());
+    if (!wrap) return dc.GetTextExtent(text);
+    gdi::Rect lines{0, 0, width, 0};
+    dc.DrawText(text, lines, gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+    return {lines.Width(), lines.Height()};
+}
+
 void ReadWords(win::HWND parent, std::vector<Words>& words) {
     for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         if (!win::IsWindowVisible(child)) continue;
         const std::string kind = win::GetClassName(child);
         const std::string text = win::GetWindowText(child);
-        if ((kind == "Button" || kind == "Static") && !text.empty() && text.find('\n') == std::string::npos) {
-            int32_t need = WndMethod::MeasureText(child).cx;
-            if (kind == "Button" && IsCheckOrRadio(child)) need += ui::kCheckCaptionLeft;
-            words.push_back({text, need, WndMethod::GetClientRect(child).Width()});
+        const win::RECT client = WndMethod::GetClientRect(child);
+        const gdi::Size room{client.Width(), client.Height()};
+        if (kind == "Edit") {
+            // The edit's frame takes a pixel on each side.
+            const gdi::Size line = Measure(child, text, 0, false);
+            words.push_back({text, {0, line.cy + 2}, room, true});
+        } else if ((kind == "Button" || kind == "Static") && !text.empty()) {
+            const bool wrap = kind == "Static" && Wraps(child);
+            gdi::Size need = Measure(child, text, room.cx, wrap);
+            if (kind == "Button" && IsCheckOrRadio(child)) need.cx += ui::kCheckCaptionLeft;
+            words.push_back({text, need, room});
         }
         ReadWords(child, words);
     }
@@ -186,13 +215,13 @@ TEST_F(DialogLanguageTest, EveryDialogSpeaksOneLanguageWithWholeCaptions) {
                 const std::string png =
                     test::PicturePath(std::string("dialog_") + shown.name + (english ? "_en" : "_zh") + ".png");
                 EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
-                std::vector<Words> words{{win::GetWindowText(window), 0, 0}};
+                std::vector<Words> words{{win::GetWindowText(window)}};
                 ReadWords(window, words);
                 EXPECT_GT(words.size(), 1U);
                 for (const Words& w : words) {
-                    if (english) EXPECT_FALSE(HasChinese(w.text)) << "\"" << w.text << "\" " << png;
-                    else EXPECT_FALSE(HasEnglishWord(w.text)) << "\"" << w.text << "\" " << png;
-                    EXPECT_LE(w.need, w.room) << "\"" << w.text << "\" is cut " << png;
+                    if (!w.typed) EXPECT_FALSE(english ? HasChinese(w.text) : HasEnglishWord(w.text)) << "\"" << w.text << "\" " << png;
+                    EXPECT_LE(w.need.cx, w.room.cx) << "\"" << w.text << "\" is cut at the side " << png;
+                    EXPECT_LE(w.need.cy, w.room.cy) << "\"" << w.text << "\" is cut at the bottom " << png;
                 }
             });
             EXPECT_EQ(seen, 1);
