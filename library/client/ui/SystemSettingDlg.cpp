@@ -99,8 +99,6 @@ bool SystemSettingPanel::OnInitDialog() {
             WndMethod::SkinButton(button.GetSafeHwnd(), control.skinId);
         }
         button.MoveWindow(control.rect);
-        // A check box as high as its caption's line in the page's font, as wide as the page allows.
-        if (control.checkBox) WndMethod::FitCheckCaption(button.GetSafeHwnd(), kPageWidth - control.rect.left);
     }
     LoadAndShow();
     win::RedrawWindow(GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);

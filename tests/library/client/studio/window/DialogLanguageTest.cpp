@@ -17,6 +17,7 @@
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Font.h"
 #include "platform/gdi/ScreenShot.h"
+#include "platform/skin/SkinnedControls.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/Dialog.h"
@@ -74,6 +75,9 @@ void ReadWords(win::HWND parent, std::vector<Words>& words) {
             // The edit's frame takes a pixel on each side.
             const gdi::Size line = Measure(child, text, 0, false);
             words.push_back({text, {0, line.cy + 2}, room, true});
+        } else if (kind == "Button" && skin::HasControlSkin(child, skin::kCheckCut)) {
+            // The skin's picture of the check box carries its caption, drawn for the control's size.
+            words.push_back({text, {}, room});
         } else if ((kind == "Button" || kind == "Static") && !text.empty()) {
             const bool wrap = kind == "Static" && Wraps(child);
             gdi::Size need = Measure(child, text, room.cx, wrap);
