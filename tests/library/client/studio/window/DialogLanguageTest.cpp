@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/StringTable.h"
+#include "platform/win/Display.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/studio/window/BoxTestSupport.h"
@@ -38,6 +40,8 @@ struct Words {
     gdi::Size need{};  // a check box's caption with its box; a wrapping static's lines at its width
     gdi::Size room{};
     bool typed = false;
+    // A check box or radio button that paints its own caption: where it is on the screen.
+    std::optional<win::RECT> check;
 };
 
 bool IsCheckOrRadio(win::HWND hwnd) {
@@ -81,8 +85,12 @@ void ReadWords(win::HWND parent, std::vector<Words>& words) {
         } else if ((kind == "Button" || kind == "Static") && !text.empty()) {
             const bool wrap = kind == "Static" && Wraps(child);
             gdi::Size need = Measure(child, text, room.cx, wrap);
-            if (kind == "Button" && IsCheckOrRadio(child)) need.cx += ui::kCheckCaptionLeft;
-            words.push_back({text, need, room});
+            std::optional<win::RECT> check;
+            if (kind == "Button" && IsCheckOrRadio(child)) {
+                need.cx += ui::kCheckCaptionLeft;
+                check = WndMethod::GetWindowRect(child);
+            }
+            words.push_back({text, need, room, false, check});
         }
         ReadWords(child, words);
     }
@@ -222,7 +230,15 @@ TEST_F(DialogLanguageTest, EveryDialogSpeaksOneLanguageWithWholeCaptions) {
                 std::vector<Words> words{{win::GetWindowText(window)}};
                 ReadWords(window, words);
                 EXPECT_GT(words.size(), 1U);
+                const gdi::Size screen{win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+                const std::vector<uint32_t> pixels = win::ComposeScreen(screen);
+                const auto pixel = [&](int32_t x, int32_t y) { return pixels[size_t(y) * size_t(screen.cx) + size_t(x)] & 0xFFFFFF; };
                 for (const Words& w : words) {
+                    // Right of its caption, a check box shows the dialog's background as it is above the box.
+                    if (w.check) {
+                        EXPECT_EQ(pixel(w.check->right - 1, w.check->top), pixel(w.check->right - 1, w.check->top - 1))
+                            << "\"" << w.text << "\" stands on a patch of its own " << png;
+                    }
                     if (!w.typed) EXPECT_FALSE(english ? HasChinese(w.text) : HasEnglishWord(w.text)) << "\"" << w.text << "\" " << png;
                     EXPECT_LE(w.need.cx, w.room.cx) << "\"" << w.text << "\" is cut at the side " << png;
                     EXPECT_LE(w.need.cy, w.room.cy) << "\"" << w.text << "\" is cut at the bottom " << png;
