@@ -230,16 +230,22 @@ TEST_F(DialogLanguageTest, EveryDialogSpeaksOneLanguageWithWholeCaptions) {
                 std::vector<Words> words{{win::GetWindowText(window)}};
                 ReadWords(window, words);
                 EXPECT_GT(words.size(), 1U);
-                const gdi::Size screen{win::GetSystemMetrics(win::SM_CXSCREEN), win::GetSystemMetrics(win::SM_CYSCREEN)};
+                const gdi::Size screen{win::GetSystemMetrics(win::SM_CXSCREEN),
+                                       win::GetSystemMetrics(win::SM_CYSCREEN)};
                 const std::vector<uint32_t> pixels = win::ComposeScreen(screen);
-                const auto pixel = [&](int32_t x, int32_t y) { return pixels[size_t(y) * size_t(screen.cx) + size_t(x)] & 0xFFFFFF; };
+                const auto pixel = [&](int32_t x, int32_t y) {
+                    return pixels[size_t(y) * size_t(screen.cx) + size_t(x)] & 0xFFFFFF;
+                };
                 for (const Words& w : words) {
                     // Right of its caption, a check box shows the dialog's background as it is above the box.
                     if (w.check) {
                         EXPECT_EQ(pixel(w.check->right - 1, w.check->top), pixel(w.check->right - 1, w.check->top - 1))
                             << "\"" << w.text << "\" stands on a patch of its own " << png;
                     }
-                    if (!w.typed) EXPECT_FALSE(english ? HasChinese(w.text) : HasEnglishWord(w.text)) << "\"" << w.text << "\" " << png;
+                    if (!w.typed) {
+                        EXPECT_FALSE(english ? HasChinese(w.text) : HasEnglishWord(w.text))
+                            << "\"" << w.text << "\" " << png;
+                    }
                     EXPECT_LE(w.need.cx, w.room.cx) << "\"" << w.text << "\" is cut at the side " << png;
                     EXPECT_LE(w.need.cy, w.room.cy) << "\"" << w.text << "\" is cut at the bottom " << png;
                 }
