@@ -8,6 +8,7 @@
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
 #include "platform/gdi/Font.h"
 #include "platform/ui/Constants.h"
 #include "platform/ui/ControlConstants.h"
@@ -221,18 +222,60 @@ gdi::Size WndMethod::MeasureText(win::HWND hwnd) {
     return dc.GetTextExtent(win::GetWindowText(hwnd));
 }
 
-bool WndMethod::FitCheckCaption(win::HWND hwnd, int32_t maxRight) {
-    if (!win::IsWindow(hwnd)) return false;
-    win::RECT rect = GetWindowRect(hwnd);
+namespace {
+
+// The window's rectangle in its parent's client coordinates.
+win::RECT PlaceInParent(win::HWND hwnd) {
+    win::RECT rect = WndMethod::GetWindowRect(hwnd);
     if (const win::HWND parent = win::GetParent(hwnd)) {
         win::POINT corner{rect.left, rect.top};
         win::ScreenToClient(parent, &corner);
         rect = {corner.x, corner.y, corner.x + rect.Width(), corner.y + rect.Height()};
     }
-    const int32_t wanted = ui::kCheckCaptionLeft + MeasureText(hwnd).cx;
-    const int32_t width = std::max(rect.Width(), std::min(wanted, maxRight - rect.left));
-    if (width != rect.Width()) win::MoveWindow(hwnd, rect.left, rect.top, width, rect.Height(), true);
-    return width >= wanted;
+    return rect;
+}
+
+// Makes the rectangle at least `height` high about its middle.
+void GrowAboutMiddle(win::RECT& rect, int32_t height) {
+    if (rect.Height() >= height) return;
+    rect.top -= (height - rect.Height()) / 2;
+    rect.bottom = rect.top + height;
+}
+
+}  // namespace
+
+bool WndMethod::FitCheckCaption(win::HWND hwnd, int32_t maxRight) {
+    if (!win::IsWindow(hwnd)) return false;
+    const win::RECT place = PlaceInParent(hwnd);
+    win::RECT rect = place;
+    const gdi::Size words = MeasureText(hwnd);
+    const int32_t wanted = ui::kCheckCaptionLeft + words.cx;
+    rect.right = rect.left + std::max(rect.Width(), std::min(wanted, maxRight - rect.left));
+    // A line of the caption and the focus frame around it.
+    GrowAboutMiddle(rect, words.cy + 2);
+    if (rect != place) win::MoveWindow(hwnd, rect.left, rect.top, rect.Width(), rect.Height(), true);
+    return rect.Width() >= wanted;
+}
+
+void WndMethod::FitCaptionHeight(win::HWND hwnd) {
+    if (!win::IsWindow(hwnd)) return;
+    const win::RECT place = PlaceInParent(hwnd);
+    const auto* font = reinterpret_cast<const gdi::Font*>(win::SendMessage(hwnd, ui::WM_GETFONT, 0, 0));
+    gdi::Dc dc(gdi::Bitmap::Create(1, 1, true));
+    dc.SelectFont(font ? *font : gdi::Font::Default());
+    const std::string text = win::GetWindowText(hwnd);
+    // A static without a one-line style breaks its text into lines at its width.
+    const auto style = static_cast<win::DWORD>(win::GetWindowLongPtr(hwnd, win::GWL_STYLE));
+    const bool wraps = win::GetClassName(hwnd) == "Static" && (style & ui::SS_TYPEMASK) != ui::SS_LEFTNOWORDWRAP &&
+                       (style & ui::SS_WORDELLIPSIS) != ui::SS_WORDELLIPSIS && !(style & ui::SS_CENTERIMAGE);
+    int32_t height = dc.GetTextExtent(text).cy;
+    if (wraps && !text.empty()) {
+        gdi::Rect lines{0, 0, place.Width(), 0};
+        height = dc.DrawText(text, lines, gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+    }
+    win::RECT rect = place;
+    GrowAboutMiddle(rect, height);
+    if (rect != place) win::MoveWindow(hwnd, rect.left, rect.top, rect.Width(), rect.Height(), true);
 }
 
 }  // namespace tavlin

@@ -57,8 +57,12 @@ public:
     // The window's text measured in the window's font (the default font when it has none).
     static gdi::Size MeasureText(win::HWND hwnd);
     // Widens a check box or radio button to its box and whole caption, its right edge never past
-    // maxRight (client x of the parent); false when the caption still does not fit.
+    // maxRight (client x of the parent), and makes it a line and its focus frame high about its
+    // middle; false when the caption still does not fit.
     static bool FitCheckCaption(win::HWND hwnd, int32_t maxRight);
+    // Makes a static or button, about its middle, as high as its text in its font: a line, or the
+    // lines a wrapping static breaks it into at its width.
+    static void FitCaptionHeight(win::HWND hwnd);
 
     // The Helper's skin hooks; the colour is pixel (0, 0) of the background drawn 32 x 32, as a COLORREF.
     static bool DrawSkinBackground(int32_t skinId, gdi::Image& image);

@@ -101,10 +101,13 @@ void InputPasswordWnd::FitControls() {
     edit.bottom = edit.top + height;
     if (mCaption.GetSafeHwnd()) mCaption.MoveWindow(caption);
     if (mPasswordEdit.GetSafeHwnd()) mPasswordEdit.MoveWindow(edit);
+    WndMethod::FitCaptionHeight(mMessage.GetSafeHwnd());
 }
 
 void InputPasswordWnd::SetPrompt(const std::string& text) {
-    if (mMessage.GetSafeHwnd()) mMessage.SetWindowText(text);
+    if (!mMessage.GetSafeHwnd()) return;
+    mMessage.SetWindowText(text);
+    WndMethod::FitCaptionHeight(mMessage.GetSafeHwnd());
 }
 
 void InputPasswordWnd::OnOK() {

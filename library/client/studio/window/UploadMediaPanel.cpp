@@ -54,6 +54,15 @@ std::string Trim(const std::string& text) {
 
 }  // namespace
 
+struct UploadMediaPanelHandlers {
+    static constexpr ui::HandlerEntry kEntries[] = {
+        ui::OnMessage<&UploadMediaPanel::OnButtonColor>(ui::WM_CTLCOLORBTN),
+    };
+};
+
+const ui::HandlerTable UploadMediaPanel::kHandlers =
+    ui::MakeHandlerTable(&ui::Dialog::kHandlers, UploadMediaPanelHandlers::kEntries);
+
 UploadMediaPanel::UploadMediaPanel(ui::Wnd* parent) : ui::Dialog(kTemplateId, parent) {}
 
 UploadMediaPanel::~UploadMediaPanel() {
@@ -65,6 +74,7 @@ bool UploadMediaPanel::Create(ui::Wnd* parent) { return ui::Dialog::Create(kTemp
 bool UploadMediaPanel::OnInitDialog() {
     WndMethod::SkinWindow(GetSafeHwnd(), kDialogSkinType, kDialogSkinId);
     mBackground = WndMethod::SkinBkCreate(kDialogSkinId);
+    if (mBackground) mBackgroundBrush = gdi::Brush::Solid(WndMethod::GetSkinBackgroundColor(kDialogSkinId));
     const bool result = ui::Dialog::OnInitDialog();
     const auto place = [this](int id, const win::RECT& rect) {
         if (const win::HWND item = GetDlgItem(id)) win::MoveWindow(item, rect.left, rect.top, rect.Width(), rect.Height(), true);
@@ -83,6 +93,7 @@ bool UploadMediaPanel::OnInitDialog() {
                             std::pair{kDescriptionCaptionId, gLayout.DESC_CAPTION_RECT},
                             std::pair{kSignUpPromptId, gLayout.SIGN_UP_PROMPT_RECT}}) {
         place(id, rect);
+        WndMethod::FitCaptionHeight(GetDlgItem(id));
         WndMethod::SkinWindow(GetDlgItem(id), WndMethod::kControlSkinType, kLabelSkinId);
     }
     place(kTitleId, gLayout.NAME_EIDT_RECT);
@@ -194,6 +205,10 @@ bool UploadMediaPanel::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
         return true;
     }
     return ui::Dialog::OnCommand(wParam, lParam);
+}
+
+win::LRESULT UploadMediaPanel::OnButtonColor(win::WPARAM, win::LPARAM) {
+    return mBackground ? reinterpret_cast<win::LRESULT>(&mBackgroundBrush) : 0;
 }
 
 bool UploadMediaPanel::OnEraseBkgnd(win::WPARAM dc) {

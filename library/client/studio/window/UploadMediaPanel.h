@@ -7,6 +7,7 @@
 
 #include "library/client/studio/window/StudioPages.h"
 #include "library/client/ui/CursorButton.h"
+#include "platform/gdi/Pen.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Dialog.h"
@@ -63,12 +64,19 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
+    static const ui::HandlerTable kHandlers;
+    const ui::HandlerTable& Handlers() const override { return kHandlers; }
+
 protected:
     bool OnCommand(win::WPARAM wParam, win::LPARAM lParam) override;
     bool OnEraseBkgnd(win::WPARAM dc) override;
     void OnDestroy() override;
 
 private:
+    friend struct UploadMediaPanelHandlers;
+
+    // The radio buttons paint their captions on the form's colour.
+    win::LRESULT OnButtonColor(win::WPARAM dc, win::LPARAM control);
     void ShowSignUpPage();
     void ShowForm();
     void ShowFields(bool show);
@@ -80,6 +88,7 @@ private:
     SignUpHtml* mSignUpPage = nullptr;
     std::string mParentTitle;
     int32_t mBackground = 0;
+    gdi::Brush mBackgroundBrush;
     bool mHasCategory = false;
 };
 

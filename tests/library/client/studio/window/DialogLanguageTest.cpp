@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,11 +14,16 @@
 #include "library/client/ui/SkinedMsgBox.h"
 #include "library/client/ui/SystemSettingDlg.h"
 #include "library/client/ui/WndMethod.h"
+#include "platform/gdi/Bitmap.h"
+#include "platform/gdi/Dc.h"
+#include "platform/gdi/Font.h"
 #include "platform/gdi/ScreenShot.h"
+#include "platform/skin/SkinnedControls.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/Dialog.h"
 #include "platform/ui/StringTable.h"
+#include "platform/win/Display.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/studio/window/BoxTestSupport.h"
@@ -28,11 +34,14 @@ namespace tavlin {
 namespace {
 
 // What a member reads in a window: its title and the words of its shown buttons and statics, each
-// with the room its control gives them.
+// with the room its control gives them; an edit's typed text only needs its room.
 struct Words {
     std::string text;
-    int32_t need = 0;  // width, with a check box's box
-    int32_t room = 0;
+    gdi::Size need{};  // a check box's caption with its box; a wrapping static's lines at its width
+    gdi::Size room{};
+    bool typed = false;
+    // A check box or radio button that paints its own caption: where it is on the screen.
+    std::optional<win::RECT> check;
 };
 
 bool IsCheckOrRadio(win::HWND hwnd) {
@@ -41,15 +50,47 @@ bool IsCheckOrRadio(win::HWND hwnd) {
            type == ui::BS_AUTORADIOBUTTON || type == ui::BS_3STATE || type == ui::BS_AUTO3STATE;
 }
 
+// A static that breaks its text into lines at its width, as the control draws it.
+bool Wraps(win::HWND hwnd) {
+    const win::DWORD style = static_cast<win::DWORD>(win::GetWindowLongPtr(hwnd, win::GWL_STYLE));
+    return (style & ui::SS_TYPEMASK) != ui::SS_LEFTNOWORDWRAP && (style & ui::SS_WORDELLIPSIS) != ui::SS_WORDELLIPSIS &&
+           !(style & ui::SS_CENTERIMAGE);
+}
+
+// The width and height of the control's text in its font: one line, or the lines it wraps into at `width`.
+gdi::Size Measure(win::HWND hwnd, const std::string& text, int32_t width, bool wrap) {
+    const auto* font = reinterpret_cast<const gdi::Font*>(win::SendMessage(hwnd, ui::WM_GETFONT, 0, 0));
+    gdi::Dc dc(gdi::Bitmap::Create(1, 1, true));
+    dc.SelectFont(font ? *font : gdi::Font::Default());
+    if (!wrap) return dc.GetTextExtent(text);
+    gdi::Rect lines{0, 0, width, 0};
+    dc.DrawText(text, lines, gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+    return {lines.Width(), lines.Height()};
+}
+
 void ReadWords(win::HWND parent, std::vector<Words>& words) {
     for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
         if (!win::IsWindowVisible(child)) continue;
         const std::string kind = win::GetClassName(child);
         const std::string text = win::GetWindowText(child);
-        if ((kind == "Button" || kind == "Static") && !text.empty() && text.find('\n') == std::string::npos) {
-            int32_t need = WndMethod::MeasureText(child).cx;
-            if (kind == "Button" && IsCheckOrRadio(child)) need += ui::kCheckCaptionLeft;
-            words.push_back({text, need, WndMethod::GetClientRect(child).Width()});
+        const win::RECT client = WndMethod::GetClientRect(child);
+        const gdi::Size room{client.Width(), client.Height()};
+        if (kind == "Edit") {
+            // The edit's frame takes a pixel on each side.
+            const gdi::Size line = Measure(child, text, 0, false);
+            words.push_back({text, {0, line.cy + 2}, room, true});
+        } else if (kind == "Button" && skin::HasControlSkin(child, skin::kCheckCut)) {
+            // The skin's picture of the check box carries its caption, drawn for the control's size.
+            words.push_back({text, {}, room});
+        } else if ((kind == "Button" || kind == "Static") && !text.empty()) {
+            const bool wrap = kind == "Static" && Wraps(child);
+            gdi::Size need = Measure(child, text, room.cx, wrap);
+            std::optional<win::RECT> check;
+            if (kind == "Button" && IsCheckOrRadio(child)) {
+                need.cx += ui::kCheckCaptionLeft;
+                check = WndMethod::GetWindowRect(child);
+            }
+            words.push_back({text, need, room, false, check});
         }
         ReadWords(child, words);
     }
@@ -186,13 +227,27 @@ TEST_F(DialogLanguageTest, EveryDialogSpeaksOneLanguageWithWholeCaptions) {
                 const std::string png =
                     test::PicturePath(std::string("dialog_") + shown.name + (english ? "_en" : "_zh") + ".png");
                 EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
-                std::vector<Words> words{{win::GetWindowText(window), 0, 0}};
+                std::vector<Words> words{{win::GetWindowText(window)}};
                 ReadWords(window, words);
                 EXPECT_GT(words.size(), 1U);
+                const gdi::Size screen{win::GetSystemMetrics(win::SM_CXSCREEN),
+                                       win::GetSystemMetrics(win::SM_CYSCREEN)};
+                const std::vector<uint32_t> pixels = win::ComposeScreen(screen);
+                const auto pixel = [&](int32_t x, int32_t y) {
+                    return pixels[size_t(y) * size_t(screen.cx) + size_t(x)] & 0xFFFFFF;
+                };
                 for (const Words& w : words) {
-                    if (english) EXPECT_FALSE(HasChinese(w.text)) << "\"" << w.text << "\" " << png;
-                    else EXPECT_FALSE(HasEnglishWord(w.text)) << "\"" << w.text << "\" " << png;
-                    EXPECT_LE(w.need, w.room) << "\"" << w.text << "\" is cut " << png;
+                    // Right of its caption, a check box shows the dialog's background as it is above the box.
+                    if (w.check) {
+                        EXPECT_EQ(pixel(w.check->right - 1, w.check->top), pixel(w.check->right - 1, w.check->top - 1))
+                            << "\"" << w.text << "\" stands on a patch of its own " << png;
+                    }
+                    if (!w.typed) {
+                        EXPECT_FALSE(english ? HasChinese(w.text) : HasEnglishWord(w.text))
+                            << "\"" << w.text << "\" " << png;
+                    }
+                    EXPECT_LE(w.need.cx, w.room.cx) << "\"" << w.text << "\" is cut at the side " << png;
+                    EXPECT_LE(w.need.cy, w.room.cy) << "\"" << w.text << "\" is cut at the bottom " << png;
                 }
             });
             EXPECT_EQ(seen, 1);
