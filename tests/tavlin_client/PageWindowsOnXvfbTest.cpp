@@ -51,8 +51,9 @@ int TextPixels(const web::Screen& screen, const win::RECT& part, const std::vect
     return strokes;
 }
 
-// Strongly coloured pixels in a part of the last capture, outside the covered parts: the stand-in's
-// pages have coloured headings and links; the page of what failed and a loading card have none.
+// Strongly green or blue pixels in a part of the last capture, outside the covered parts: the
+// stand-in's pages have green or blue headings and links; the page of what failed and the card's
+// "正在读取信息" have none (the card's close box is red).
 int ColouredPixels(const web::Screen& screen, const win::RECT& part, const std::vector<win::RECT>& covered) {
     int coloured = 0;
     for (int y = part.top; y < part.bottom; ++y) {
@@ -62,7 +63,7 @@ int ColouredPixels(const web::Screen& screen, const win::RECT& part, const std::
             const uint32_t pixel = screen.At(x, y);
             const int r = static_cast<int>((pixel >> 16) & 0xFF), g = static_cast<int>((pixel >> 8) & 0xFF),
                       b = static_cast<int>(pixel & 0xFF);
-            coloured += std::max({r, g, b}) - std::min({r, g, b}) > 80;
+            coloured += std::max(g, b) - r > 80;
         }
     }
     return coloured;
@@ -307,6 +308,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         std::function<::Window()> find;
     } windows[] = {
         {"card", [&] { return Click(petBody(), 3); }, card},
+        {"message", openMessage, message},
         {"friends", [&] { return Click(friendsButton); }, studio},
         {"pets", [&] { return Click(petsButton); }, studio},
     };

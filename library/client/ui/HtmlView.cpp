@@ -77,10 +77,15 @@ std::string ErrorPage(const std::string& url, int32_t code) {
         why = "网站在规定的时间内没有回答。";
     else
         why = "无法连接到网站。";
-    return "<html><head><meta charset=\"utf-8\"></head><body bgcolor=\"#FFFFFF\" text=\"#000000\">"
-           "<p style=\"font-size:14px;margin:12px\">页面没有打开：" + why + "</p>"
-           "<a href=\"" + web::EscapeHtml(url) + "\" style=\"position:fixed;left:0;right:0;bottom:0;height:40px;"
-           "line-height:40px;text-align:center;font-size:16px;background:#F0F0F0\">重试</a></body></html>";
+    // A short view (a pet's message window) gets smaller text and a thinner band, so that the band
+    // leaves the text whole.
+    return "<html><head><meta charset=\"utf-8\"><style>"
+           "p{font-size:14px;margin:12px}"
+           "a{position:fixed;left:0;right:0;bottom:0;height:40px;line-height:40px;text-align:center;"
+           "font-size:16px;background:#F0F0F0}"
+           "@media (max-height:120px){p{font-size:12px;margin:4px 8px}a{height:24px;line-height:24px;font-size:14px}}"
+           "</style></head><body bgcolor=\"#FFFFFF\" text=\"#000000\"><p>页面没有打开：" + why + "</p>"
+           "<a href=\"" + web::EscapeHtml(url) + "\">重试</a></body></html>";
 }
 
 web::EngineSettings PageEngineSettings() {
