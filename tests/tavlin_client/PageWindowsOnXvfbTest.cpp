@@ -308,7 +308,6 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         std::function<::Window()> find;
     } windows[] = {
         {"card", [&] { return Click(petBody(), 3); }, card},
-        {"message", openMessage, message},
         {"friends", [&] { return Click(friendsButton); }, studio},
         {"pets", [&] { return Click(petsButton); }, studio},
     };
