@@ -89,7 +89,7 @@ class StudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UsePrivateRuntimeFolder();
-        mHome = StudioHosts::MakeFolder() + "/";
+        mHome = mHomeFolder.Path();
         std::filesystem::create_directories(mHome + "common");
         std::ofstream(mHome + "common/system.ini")
             << "[ServerOption]\nWebHost=" << TheStudioHosts().web.GetHostOption() << "\n";
@@ -138,8 +138,6 @@ protected:
         ui::UseTrayBackend(nullptr);
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::error_code ignored;
-        std::filesystem::remove_all(mHome, ignored);
     }
 
     // The display the windows live on.
@@ -197,6 +195,7 @@ protected:
 
 private:
     bool mSetUp = false;
+    TempFolder mHomeFolder{"tavlin-studio-home"};
     std::string mHome;
     SessionHooks mSavedHooks;
     UserInfo mSavedUser{"/nonexistent/"};
