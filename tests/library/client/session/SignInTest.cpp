@@ -227,8 +227,6 @@ TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
     mApp.mainWnd = nullptr;
     for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
     skin::SkinLibrary::Instance().ExitSkin();
-    std::error_code ignored;
-    std::filesystem::remove_all(skinFolder, ignored);
 }
 
 TEST_F(SignInTest, NoticesTheStandInPushes) {
