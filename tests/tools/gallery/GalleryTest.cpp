@@ -666,7 +666,10 @@ std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::s
                                       const std::function<bool()>& ready = [] { return true; }) {
     std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    const pid_t pid = sys::StartProcess(command, {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name()});
+    // The page is ended by a signal, before it removes its folders: they go with the test's.
+    const tavlin::test::TempFolder temporary("tv_gallery_x11");
+    const pid_t pid = sys::StartProcess(
+        command, {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name(), "TMPDIR=" + temporary.Dir()});
     if (pid <= 0) return {};
     std::vector<uint32_t> screen;
     bool done = false;
