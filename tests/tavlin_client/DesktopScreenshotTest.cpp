@@ -1,7 +1,6 @@
 #include "tavlin_client/app/DesktopScreenshot.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "library/common/LEC.h"
 #include "platform/win/Display.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -21,9 +21,7 @@ protected:
     DesktopScreenshotTest() {
         win::UseDisplayBackend(win::CreateHeadlessBackend(64, 48));
         app.clock.Start();
-        std::filesystem::remove(path);
     }
-    ~DesktopScreenshotTest() override { std::filesystem::remove(path); }
 
     static void FirstUserLoaded() { Helper::SendEvent(EventType::Logic, LEC::FirstUserLoaded); }
     // The file's first bytes, empty when there is none.
@@ -34,7 +32,8 @@ protected:
     }
 
     test::TestApplication app;
-    const std::string path = ::testing::TempDir() + "desktop_" + std::to_string(::getpid()) + ".png";
+    test::TempFolder temp{"tavlin-desktop-shot"};
+    const std::string path = temp.File("desktop.png");
 };
 
 TEST_F(DesktopScreenshotTest, TheHeadlessDesktopIsWrittenOnceSomeSecondsAfterTheFirstDressing) {

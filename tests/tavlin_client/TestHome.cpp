@@ -11,6 +11,7 @@
 
 #include "library/common/IniConfig.h"
 #include "platform/sys/Process.h"
+#include "tests/support/TempFolder.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/testservice/DemoPresence.h"
 
@@ -18,24 +19,16 @@ namespace tavlin::test {
 
 namespace {
 
-std::string MakeTempFolder(const char* prefix) {
-    std::string pattern = (std::filesystem::temp_directory_path() / prefix).string() + "-XXXXXX";
-    return mkdtemp(pattern.data()) ? pattern + "/" : std::string();
-}
-
 // Made at start, removed at exit.
 struct Folders {
-    Folders() : home(MakeTempFolder("tavlin-app-home")), runtime(MakeTempFolder("tavlin-app-run")) {
+    Folders() {
         setenv("TAVLIN_HOME", home.c_str(), 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     }
-    ~Folders() {
-        std::error_code ignored;
-        std::filesystem::remove_all(home, ignored);
-        std::filesystem::remove_all(runtime, ignored);
-    }
-    std::string home;
-    std::string runtime;
+    TempFolder homeFolder{"tavlin-app-home"};
+    TempFolder runtimeFolder{"tavlin-app-run"};
+    std::string home = homeFolder.Path();
+    std::string runtime = runtimeFolder.Path();
 };
 
 const Folders gFolders;

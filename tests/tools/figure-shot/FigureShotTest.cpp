@@ -12,6 +12,7 @@
 #include "platform/gdi/ImageCodec.h"
 #include "platform/sys/Process.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/TempFolder.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
 #include <X11/Xlib.h>
@@ -31,13 +32,13 @@ bool Near(uint32_t pixel, uint32_t colour, int tolerance) {
 
 // Runs the program with the arguments and the environment and reads the picture it wrote.
 gdi::DecodedImage RunShot(std::vector<std::string> arguments, const std::vector<std::string>& environment) {
-    const std::string path = "/tmp/tv_figure_shot_" + std::to_string(::getpid()) + ".png";
+    const tavlin::test::TempFolder temp("tv_figure_shot");
+    const std::string path = temp.File("shot.png");
     arguments.insert(arguments.begin(), {TAVLIN_FIGURE_SHOT_PROGRAM, "--out", path});
     const pid_t pid = sys::StartProcess(arguments, environment);
     if (pid <= 0 || sys::WaitProcess(pid) != 0) return {};
     std::vector<uint8_t> png;
     const bool read = gdi::ReadWholeFile(path, png);
-    std::remove(path.c_str());
     return read ? gdi::DecodeImage(png.data(), png.size()) : gdi::DecodedImage{};
 }
 
@@ -73,9 +74,10 @@ std::pair<int, std::string> RunForOutput(std::vector<std::string> arguments, con
 // A figure whose configuration the web host does not have ends the program with status 1 and a
 // message; the sanitizers' own exit statuses tell a crash in the clearing apart.
 TEST(FigureShot, AMissingConfigurationEndsWithAMessage) {
-    const auto [status, printed] = RunForOutput(
-        {"--out", "/tmp/tv_figure_shot_missing_" + std::to_string(::getpid()) + ".png", "--missing", "res/cfg/001_fskin"},
-        {"TAVLIN_DISPLAY=headless", "ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=87"});
+    const tavlin::test::TempFolder temp("tv_figure_shot_missing");
+    const auto [status, printed] =
+        RunForOutput({"--out", temp.File("shot.png"), "--missing", "res/cfg/001_fskin"},
+                     {"TAVLIN_DISPLAY=headless", "ASAN_OPTIONS=exitcode=86", "UBSAN_OPTIONS=exitcode=87"});
     EXPECT_EQ(status, 1) << printed;
     EXPECT_NE(printed.find("figure-shot: the figure failed to load"), std::string::npos) << printed;
 }

@@ -19,6 +19,7 @@
 #include "platform/sys/Process.h"
 #include "tests/library/client/desktop/XScreen.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ struct PageRun {
 };
 
 std::string TempPath(const std::string& name) {
-    return "/tmp/tv_gallery_" + std::to_string(::getpid()) + "_" + name;
+    static const tavlin::test::TempFolder folder("tv_gallery");
+    return folder.File(name);
 }
 
 std::vector<Control> ReadControls(const std::string& list) {
@@ -664,7 +666,10 @@ std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::s
                                       const std::function<bool()>& ready = [] { return true; }) {
     std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    const pid_t pid = sys::StartProcess(command, {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name()});
+    // The page is ended by a signal, before it removes its folders: they go with the test's.
+    const tavlin::test::TempFolder temporary("tv_gallery_x11");
+    const pid_t pid = sys::StartProcess(
+        command, {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name(), "TMPDIR=" + temporary.Dir()});
     if (pid <= 0) return {};
     std::vector<uint32_t> screen;
     bool done = false;
@@ -803,11 +808,11 @@ TEST(Gallery, TheExportWindowOffersUploadAndSaveButNotSending) {
 }
 
 TEST(Gallery, ARunLeavesNoTemporaryFoldersBehind) {
-    char pattern[] = "/tmp/tv_gallery_tmp_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::filesystem::path temporary = pattern;
+    const tavlin::test::TempFolder folder("tv_gallery_tmp");
+    ASSERT_FALSE(folder.Path().empty());
+    const std::filesystem::path temporary = folder.Dir();
     for (const char* page : {"controls", "menus"}) {
-        const std::string shot = (temporary.parent_path() / ("tv_gallery_shot_" + std::to_string(::getpid()) + ".png")).string();
+        const std::string shot = TempPath("shot.png");
         const pid_t pid = sys::StartProcess({TAVLIN_GALLERY_PROGRAM, page, "--screenshot", shot},
                                             {"TAVLIN_DISPLAY=headless", "TMPDIR=" + temporary.string()});
         ASSERT_GT(pid, 0);
@@ -818,7 +823,6 @@ TEST(Gallery, ARunLeavesNoTemporaryFoldersBehind) {
             EXPECT_EQ(entry.path().filename().string().rfind("tavlin-gallery-", 0), std::string::npos)
                 << page << " left " << entry.path();
     }
-    std::filesystem::remove_all(temporary);
 }
 
 }  // namespace

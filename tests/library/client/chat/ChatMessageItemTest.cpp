@@ -11,6 +11,7 @@
 #include "library/client/net/ChatRecords.h"
 #include "library/common/KeyValueParams.h"
 #include "tests/library/client/chat/ChatTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -142,10 +143,9 @@ TEST_F(ChatMessageItemTest, ControlCharactersInNamesAndLinesLeaveAHistoryPageTha
     document.Parse(xml.c_str());
     EXPECT_FALSE(document.Error()) << document.ErrorDesc() << "\n" << xml;
     EXPECT_NE(xml.find("a\xEF\xBF\xBD\xEF\xBF\xBD" "b\xEF\xBF\xBD"), std::string::npos) << xml;
-    const std::string path = ::testing::TempDir() + "tavlin_history_page.xml";
-    std::ofstream(path, std::ios::binary) << xml;
+    const test::TempFolder temp("tavlin_history");
+    const std::string path = temp.Write("tavlin_history_page.xml", xml);
     EXPECT_EQ(std::system(("xmllint --noout " + path + " 2>/dev/null").c_str()), 0) << xml;
-    std::remove(path.c_str());
 }
 
 TEST_F(ChatMessageItemTest, AStoredNameNeitherUtf8NorGbkReadsBackWithReplacementCharacters) {

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include "library/client/ui/TransparentFrameWnd.h"
 #include "library/common/IniConfig.h"
 #include "library/common/LayoutKeys.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -38,8 +37,6 @@ public:
 
 class MovementWndStateTest : public ::testing::Test {
 protected:
-    void TearDown() override { std::filesystem::remove(mPath); }
-
     // The options read from a system file with the given "ConstOption" lines.
     LayoutKeys Keys(const std::string& lines) {
         std::ofstream(mPath) << "[ConstOption]\n" << lines;
@@ -78,8 +75,8 @@ protected:
     }
 
     static constexpr size_t kOver = 99;
-    std::filesystem::path mPath =
-        std::filesystem::temp_directory_path() / ("tavlin_movement_" + std::to_string(::getpid()) + ".ini");
+    test::TempFolder mTemp{"tavlin_movement"};
+    std::filesystem::path mPath = mTemp.File("movement.ini");
     RecordingWnd mWnd;
     MovementWndStateBuilder mBuilder{&mWnd};
     std::vector<const MovementWndState*> mSteps;

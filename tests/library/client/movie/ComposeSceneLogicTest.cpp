@@ -25,6 +25,7 @@
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 namespace {
@@ -48,9 +49,7 @@ public:
 // 1 s each and three of 1 s, 2 s and 0.5 s ("one", "two", "half") at the default speed of 4.8.
 class ComposeSceneLogicTest : public ::testing::Test {
 protected:
-    ComposeSceneLogicTest()
-        : folder(std::filesystem::temp_directory_path() / ("tavlin_compose_" + std::to_string(::getpid()))),
-          resources((std::filesystem::create_directories(folder), folder.string() + "/")) {
+    ComposeSceneLogicTest() : folder(temp.Dir()), resources(temp.Path()) {
         app.dispatcher.Register(EventType::Logic, &watch);
         resources.skeletons["body.x"] = {"Bip01", "Bip01_Head"};
         resources.configs["001_body"] = "[Bone]\nbody.x=\n";
@@ -72,10 +71,7 @@ protected:
         resources.AnswerAll();
         Figure()->AttachListener(&watch);
     }
-    ~ComposeSceneLogicTest() override {
-        app.dispatcher.UnregisterAll(&watch);
-        std::filesystem::remove_all(folder);
-    }
+    ~ComposeSceneLogicTest() override { app.dispatcher.UnregisterAll(&watch); }
     RoleSprite* Figure() { return logic.GetSprite()->GetFirstRoleSprite(); }
     AnimationSequence& Sequence() { return *logic.GetScene()->GetSequence(); }
     void SetSequence(const std::vector<std::string>& names) {
@@ -97,6 +93,7 @@ protected:
     SceneApplication app;
     LogCapture log;
     Watch watch;
+    TempFolder temp{"tavlin_compose"};
     std::filesystem::path folder;
     ScriptedFigureResources resources;
     ComposeSceneLogic logic;

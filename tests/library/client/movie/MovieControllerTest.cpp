@@ -15,18 +15,17 @@
 #include "library/client/export/MovieTransfer.h"
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/movie/MovieControllerLogic.h"
-#include "library/client/scene/SceneLogic.h"
-#include "library/common/NEC.h"
-#include "library/client/net/PresenceResponses.h"
-#include "library/client/net/PresenceRequests.h"
-#include "library/client/net/ItemInfoMap.h"
 #include "library/client/movie/MovieScripter.h"
 #include "library/client/net/ItemInfo.h"
+#include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkEvent.h"
+#include "library/client/net/PresenceRequests.h"
+#include "library/client/net/PresenceResponses.h"
 #include "library/client/scene/AnimationSequence.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Scene.h"
+#include "library/client/scene/SceneLogic.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/TextSprite.h"
 #include "library/common/ClientOptions.h"
@@ -34,6 +33,7 @@
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
+#include "library/common/NEC.h"
 #include "library/common/TrackUiData.h"
 #include "library/common/UEC.h"
 #include "platform/snd/NullDevice.h"
@@ -43,6 +43,7 @@
 #include "tests/library/client/scene/SceneTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/platform/snd/TestWav.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 namespace {
@@ -124,9 +125,7 @@ public:
 // "one" last 1 s, "two" 2 s, "half" 0.5 s and "m999" 999 ms; the null sound device; a test clock.
 class MovieControllerTest : public ::testing::Test {
 protected:
-    MovieControllerTest()
-        : folder(std::filesystem::temp_directory_path() / ("tavlin_controller_" + std::to_string(::getpid()))),
-          resources((std::filesystem::create_directories(folder), folder.string() + "/")) {
+    MovieControllerTest() : folder(temp.Dir()), resources(temp.Path()) {
         snd::SetDefaultDeviceFactory([this] {
             auto made = std::make_unique<snd::NullDevice>([this] { return app.clock.systemTime; });
             device = made.get();
@@ -173,7 +172,6 @@ protected:
         engine.Release();
         snd::ClosePlaySound();
         snd::SetDefaultDeviceFactory({});
-        std::filesystem::remove_all(folder);
     }
     AnimationSequence& Sequence() { return *logic.GetScene()->GetSequence(); }
     void SetSequence(const std::vector<std::string>& names) {
@@ -215,6 +213,7 @@ protected:
     SoundEngine engine;
     ControllerApp app{engine};
     LogCapture log{LogLevel::Debug};
+    TempFolder temp{"tavlin_controller"};
     std::filesystem::path folder;
     ScriptedFigureResources resources;
     ComposeSceneLogic logic;

@@ -12,6 +12,7 @@
 #include "library/client/net/NetWorker.h"
 #include "library/client/net/ProactorTask.h"
 #include "library/common/Logger.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/TcpService.h"
 
 namespace tavlin {
@@ -44,7 +45,7 @@ protected:
     };
 
     void SetUp() override {
-        Logger::Create(::testing::TempDir() + "net_loopback.log", true);
+        Logger::Create(mTemp.File("net_loopback.log"), true);
         mLog = new CapturingAppender();
         Logger::GetInstance()->AddAppender(mLog);
         Logger::GetInstance()->SetLevel(getenv("NET_DEBUG") ? LogLevel::Debug : LogLevel::Error);
@@ -83,6 +84,7 @@ protected:
         ASSERT_TRUE(mService.WaitForConnections(1, kWaitMs));
     }
 
+    test::TempFolder mTemp{"tavlin-net-loopback"};
     testservice::TcpService mService;
     CapturingAppender* mLog = nullptr;
 };

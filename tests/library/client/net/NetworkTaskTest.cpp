@@ -6,6 +6,7 @@
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
 #include "tests/library/client/net/LinkTestSupport.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -15,7 +16,7 @@ constexpr uint32_t kWaitMs = 5000;
 class NetworkTaskTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Logger::Create(::testing::TempDir() + "net_task.log", true);
+        Logger::Create(mTemp.File("net_task.log"), true);
         mLog = new CapturingAppender();
         Logger::GetInstance()->AddAppender(mLog);
         Logger::GetInstance()->SetLevel(LogLevel::Info);
@@ -28,6 +29,7 @@ protected:
         Logger::Destroy();
     }
 
+    test::TempFolder mTemp{"tavlin-net-task"};
     testservice::TcpService mService;
     EventDispatcher mDispatcher;
     NetworkTask mTask{mDispatcher};

@@ -28,6 +28,7 @@
 #include "tests/platform/web/webkit/ScreenCapture.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -51,17 +52,14 @@ testservice::PresenceScript MemberScript() {
 // The options of the process name the web host once, so the program folder and its web host live
 // as long as the process.
 struct LoginHome {
-    std::string folder;
+    test::TempFolder temp{"tavlin-login"};
+    std::string folder = temp.Path();
     testservice::WebHost web{""};
 
-    LoginHome() : folder(MakeFolder()), web(folder) {
+    LoginHome() : web(folder) {
         web.Start();
         std::filesystem::create_directories(folder + "/common");
         std::ofstream(folder + "/common/system.ini") << "[ServerOption]\nWebHost=" << web.GetHostOption() << "\n";
-    }
-    static std::string MakeFolder() {
-        char pattern[] = "/tmp/tavlin-login-XXXXXX";
-        return std::string(::mkdtemp(pattern)) + "/";
     }
 };
 
@@ -200,7 +198,7 @@ TEST_F(LoginWndTest, ThePageOfTheWebHostShowsWithoutConnectingText) {
     const win::RECT place = window->GetWindowRect();
     EXPECT_EQ(place.Width(), LoginWnd::kWidth);
     EXPECT_EQ(place.Height(), LoginWnd::kHeight);
-    const std::string png = ::testing::TempDir() + "login_window.png";
+    const std::string png = PicturePath("login_window.png");
     EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
 }
 
@@ -321,9 +319,10 @@ TEST_F(LoginWndTest, OnLoginFromThePageSignsInAndHidesTheWindow) {
 // A page of another host gets no window.external: it cannot sign the client in anywhere.
 TEST_F(LoginWndTest, APageOfAnotherHostCannotCallTheClient) {
     UserInfo::GetInstance().mPasswordDigest.clear();
-    testservice::WebHost foreign(::testing::TempDir());
+    const test::TempFolder foreignFolder("tavlin-foreign");
+    testservice::WebHost foreign(foreignFolder.Path());
     ASSERT_TRUE(foreign.Start());
-    std::ofstream(::testing::TempDir() + "/foreign.html") << "<html><body>foreign</body></html>";
+    foreignFolder.Write("foreign.html", "<html><body>foreign</body></html>");
     LoginWnd* window = Open();
     ASSERT_NE(window, nullptr);
     LoginHtml& page = *window->GetPage();

@@ -10,6 +10,7 @@
 #include "library/common/UEC.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -44,7 +45,7 @@ protected:
         TransferSettings settings;
         settings.webHost = [this] { return mWeb.GetHostOption(); };
         settings.nextRandom = [] { return 1; };
-        settings.localFolder = ::testing::TempDir();
+        settings.localFolder = mTemp.Path();
         settings.timeouts.stallSeconds = 1;
         mApp.transfers = std::make_unique<TvThreadManager>(settings);
         GetSessionHooks().openPasswordBox = [this] { return std::make_unique<FakePasswordBox>(boxCalls); };
@@ -95,7 +96,8 @@ protected:
         return dynamic_cast<State*>(mReconnecter->GetState()) != nullptr;
     }
 
-    testservice::WebHost mWeb{::testing::TempDir()};
+    TempFolder mTemp{"tavlin-reconnect"};
+    testservice::WebHost mWeb{mTemp.Path()};
     std::unique_ptr<LoginReconnecter> mReconnecter;
     std::vector<std::string> attempts;
     std::vector<std::string> boxCalls;

@@ -33,12 +33,9 @@ namespace tavlin::test {
 
 // A private runtime folder for the process, so that published windows of parallel tests do not meet.
 inline void UsePrivateRuntimeFolder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlin-session-run-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        if (made) setenv("XDG_RUNTIME_DIR", made, 1);
-        return pattern;
-    }();
+    static const TempFolder folder("tavlin-session-run");
+    static const bool set = !folder.Path().empty() && setenv("XDG_RUNTIME_DIR", folder.Dir().c_str(), 1) == 0;
+    (void)set;
 }
 
 // The test application with the session's modules: the presence handler and the main window.

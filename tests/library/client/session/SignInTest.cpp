@@ -9,8 +9,8 @@
 #include "library/client/net/CdrStreams.h"
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/TvThreadManager.h"
-#include "library/client/session/MainWnd.h"
 #include "library/client/session/LoginReconnecter.h"
+#include "library/client/session/MainWnd.h"
 #include "library/client/session/MasterWnd.h"
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/session/UserInfoPanel.h"
@@ -18,6 +18,8 @@
 #include "library/client/ui/SkinArchive.h"
 #include "library/client/ui/SkinManager.h"
 #include "library/common/ClientOptions.h"
+#include "library/common/Helper.h"
+#include "library/common/UserInfo.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/skin/SkinLibrary.h"
@@ -26,11 +28,11 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tavlin_client/resources/ProgramResources.h"
-#include "tests/library/client/session/SessionTestSupport.h"
-#include "library/common/Helper.h"
-#include "library/common/UserInfo.h"
 #include "tests/library/client/net/LinkTestSupport.h"
+#include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
 
@@ -77,7 +79,7 @@ protected:
         TransferSettings settings;
         settings.webHost = [this] { return mWeb.GetHostOption(); };
         settings.nextRandom = [] { return 1; };
-        settings.localFolder = ::testing::TempDir();
+        settings.localFolder = mTemp.Path();
         mApp.transfers = std::make_unique<TvThreadManager>(settings);
         mApp.presence = &mPresence;
         mPresence.RegisterEvents();
@@ -146,7 +148,8 @@ protected:
     PresenceLinkman mLink{mApp.dispatcher};
     PresenceHandler mPresence;
     testservice::PresenceServer mServer{DemoScript()};
-    testservice::WebHost mWeb{::testing::TempDir()};
+    test::TempFolder mTemp{"tavlin-sign-in"};
+    testservice::WebHost mWeb{mTemp.Path()};
     UserInfo mSavedUser{"/nonexistent/"};
 };
 
@@ -175,7 +178,7 @@ TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
     // Drawn over the sample skin, as the program draws it.
     const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
     ASSERT_NE(sources, nullptr);
-    const std::string skinFolder = ::testing::TempDir() + "sign-in-skin-" + std::to_string(::getpid());
+    const std::string skinFolder = mTemp.File("sign-in-skin");
     std::string error;
     ASSERT_TRUE(UnpackSkinArchive(std::string(sources) + "/assets/res/skin/domains/1/tavlin.urf", skinFolder, error))
         << error;
@@ -198,7 +201,7 @@ TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
     EXPECT_EQ(place.left, 524);
     EXPECT_EQ(place.top, 50);
     EXPECT_EQ(master->GetUserPanel().GetNickName().GetWindowText(), "demo");
-    const std::string png = ::testing::TempDir() + "master_window.png";
+    const std::string png = test::PicturePath("master_window.png");
     EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
     // The picture: the skin's window with its blue bar, no unpainted (black) area, and the
     // member's name written on the card.
@@ -224,8 +227,6 @@ TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
     mApp.mainWnd = nullptr;
     for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
     skin::SkinLibrary::Instance().ExitSkin();
-    std::error_code ignored;
-    std::filesystem::remove_all(skinFolder, ignored);
 }
 
 TEST_F(SignInTest, NoticesTheStandInPushes) {

@@ -23,6 +23,8 @@
 
 // Xlib's macros clash with GoogleTest's names: included last.
 #include "tests/platform/web/webkit/ScreenCapture.h"
+#include "tests/support/Pictures.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -34,20 +36,17 @@ using Lines = std::vector<std::string>;
 // The program folder serves as the web host's page folder; the options of the process name the
 // host, so both hosts live as long as the process.
 struct Hosts {
-    std::string folder;
+    tavlin::test::TempFolder temp{"tavlin-htmlview"};
+    std::string folder = temp.Dir();
     tavlin::testservice::WebHost web{""}, foreign{""};
 
-    Hosts() : folder(MakeFolder()), web(folder), foreign(folder) {
+    Hosts() : web(folder), foreign(folder) {
         web.Start();
         foreign.Start();
         std::filesystem::create_directories(folder + "/common");
         std::ofstream(folder + "/common/system.ini") << "[ServerOption]\nWebHost=" << web.GetHostOption() << "\n";
         ::setenv("TAVLIN_HOME", folder.c_str(), 1);
         tavlin::ConfigInstance::DestroyInstance();
-    }
-    static std::string MakeFolder() {
-        char pattern[] = "/tmp/tavlin-htmlview-XXXXXX";
-        return ::mkdtemp(pattern);
     }
 };
 
@@ -840,7 +839,7 @@ TEST_F(HtmlViewOnDisplayTest, AViewOfAGoneHostShowsWhatFailedAndRetriesWhenBack)
     web::Screen screen(web::SharedDisplay());
     ASSERT_TRUE(screen.Open());
     ASSERT_TRUE(WaitUntilShown(*view, screen)) << "the page of what failed did not show";
-    screen.WritePng(::testing::TempDir() + "htmlview-failed.png");
+    screen.WritePng(tavlin::test::PicturePath("htmlview-failed.png"));
     EXPECT_EQ(strategy.lines, (Lines{"before " + url, "error " + url}));
 
     tavlin::testservice::WebHost back(TheHosts().folder);

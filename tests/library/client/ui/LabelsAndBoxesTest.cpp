@@ -28,6 +28,7 @@
 #include "tests/library/client/ui/ToolkitStrings.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/platform/sys/PrivateEnv.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(LabelsAndBoxesTest, TheMessageBoxIsTitledWithTheProgramNameAndShowsItsTex
         shown = win::IsWindowVisible(dialog->GetDlgItem(tavlin::MessageDlg::kTextId)) &&
                 win::IsWindowVisible(dialog->GetDlgItem(ui::IDOK));
         win::UpdateWindow(box);
-        gdi::WriteScreenPng(::testing::TempDir() + "message_box.png");
+        gdi::WriteScreenPng(tavlin::test::PicturePath("message_box.png"));
         win::PostMessage(box, win::WM_COMMAND, ui::IDOK, 0);
     });
     tavlin::MessageDlg::ShowModal("密码错误");

@@ -20,6 +20,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -41,8 +42,7 @@ protected:
     void SetUp() override {
         win::UseDisplayBackend(win::CreateHeadlessBackend(800, 600));
         win::SetTimeSource([this] { return mNow; });
-        char pattern[] = "/tmp/tavlin-layered-XXXXXX";
-        mHome = ::mkdtemp(pattern);
+        mHome = mTemp.Dir();
         std::filesystem::create_directories(mHome + "/common");
         std::filesystem::create_directories(mHome + "/skin");
         WriteOptions("");
@@ -57,7 +57,6 @@ protected:
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
         win::SetTimeSource({});
-        std::filesystem::remove_all(mHome);
     }
     void WriteOptions(const std::string& debugOptions) {
         std::ofstream(mHome + "/common/system.ini") << "[DebugOption]\n" << debugOptions;
@@ -107,6 +106,7 @@ protected:
     }
 
     LayeredApplication mApp;
+    TempFolder mTemp{"tavlin-layered"};
     std::string mHome;
     win::DWORD mNow = 1000;
 };

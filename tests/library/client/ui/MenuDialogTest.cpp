@@ -23,6 +23,7 @@
 #include "platform/win/Window.h"
 #include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -248,9 +249,8 @@ TEST_F(MenuDialogTest, TheCloseBoxOnlyHides) {
 }
 
 TEST_F(MenuDialogTest, AnItemShowsTheMenuTextWhereItsPictureCarriesNone) {
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("tavlin-menu-skin-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    const tavlin::test::TempFolder temp("tavlin-menu-skin");
+    const std::filesystem::path folder = temp.Dir();
     gdi::Image strip;
     ASSERT_TRUE(strip.Create(4 * 115, -22, 32));
     ASSERT_TRUE(strip.Save((folder / "187.png").string()));
@@ -269,7 +269,6 @@ TEST_F(MenuDialogTest, AnItemShowsTheMenuTextWhereItsPictureCarriesNone) {
     MenuDialog::ReleaseMenu();
     mApp.skins.reset();
     skin::SkinLibrary::Instance().ExitSkin();
-    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -13,15 +13,16 @@
 #include "library/common/EventType.h"
 #include "library/common/IEventHandler.h"
 #include "library/common/UEC.h"
-#include "platform/win/Constants.h"
-#include "platform/win/Display.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/gdi/WindowDc.h"
+#include "platform/win/Constants.h"
+#include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/Pictures.h"
 
 namespace {
 
@@ -178,8 +179,7 @@ TEST(SystemSettingDlgPicture, TheSampleSkinShowsEveryControlOnAWholeCard) {
     ASSERT_TRUE(dialog.Create());
     dialog.Show();
     tavlin::test::PumpMessages();
-    const char* pictures = std::getenv("TAVLIN_PICTURE_DIR");
-    const std::string png = (pictures ? std::string(pictures) : ::testing::TempDir()) + "/system_setting.png";
+    const std::string png = tavlin::test::PicturePath("system_setting.png");
     EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
 
     const std::vector<uint32_t> screen = win::ComposeScreen({kWidth, kHeight});

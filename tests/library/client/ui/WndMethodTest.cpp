@@ -13,10 +13,9 @@
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 using tavlin::WndMethod;
 
 int gPositionChanges = 0;
@@ -47,7 +46,6 @@ protected:
     void TearDown() override {
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
         skin::SkinLibrary::Instance().ExitSkin();
-        if (!mFolder.empty()) fs::remove_all(mFolder);
     }
     // A borderless window whose client is width x height at (10, 20).
     win::HWND Popup(int32_t width, int32_t height, win::DWORD exStyle = 0) {
@@ -56,8 +54,7 @@ protected:
     }
     // A skin folder of one-colour pictures.
     void LoadSkin(const std::vector<std::pair<int32_t, uint32_t>>& pictures) {
-        char pattern[] = "/tmp/tavlin-wndmethod-XXXXXX";
-        mFolder = ::mkdtemp(pattern);
+        mFolder = mTemp.Dir();
         for (const auto& [id, color] : pictures) {
             gdi::Image picture;
             picture.Create(4, -4, 32);
@@ -68,6 +65,7 @@ protected:
         ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(mFolder));
     }
 
+    tavlin::test::TempFolder mTemp{"tavlin-wndmethod"};
     std::string mFolder;
 };
 

@@ -39,6 +39,7 @@
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -135,10 +136,7 @@ protected:
 
 class ItemUseTest : public SessionTest<ItemUseApplication> {
 protected:
-    ItemUseTest()
-        : folder(std::filesystem::temp_directory_path() / ("tavlin_item_use_" + std::to_string(::getpid()))),
-          resources((std::filesystem::create_directories(folder), folder.string() + "/")) {}
-    ~ItemUseTest() override { std::filesystem::remove_all(folder); }
+    ItemUseTest() : folder(temp.Dir()), resources(temp.Path()) {}
 
     void SetUp() override {
         SessionTest::SetUp();
@@ -204,6 +202,7 @@ protected:
     void DeliverQueued() { mApp.dispatcher.DispatchAll(); }
 
     LogCapture log;
+    TempFolder temp{"tavlin_item_use"};
     std::filesystem::path folder;
     ScriptedFigureResources resources;
     ComposeSceneLogic scene;

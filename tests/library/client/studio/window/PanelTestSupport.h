@@ -10,18 +10,19 @@
 #include "library/client/ui/DialogManager.h"
 #include "library/client/ui/SkinArchive.h"
 #include "library/client/ui/SkinManager.h"
+#include "library/common/ConfigInstance.h"
+#include "library/common/UserInfo.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/gdi/WindowDc.h"
 #include "platform/skin/SkinLibrary.h"
-#include "library/common/ConfigInstance.h"
-#include "library/common/UserInfo.h"
-#include "tests/library/client/net/LinkTestSupport.h"
-#include "tests/library/client/session/SessionTestSupport.h"
 #include "platform/ui/Wnd.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
+#include "tests/library/client/net/LinkTestSupport.h"
+#include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/support/Pictures.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
 
@@ -49,8 +50,7 @@ protected:
         user.mAccountId = 1000;
         user.mSessionId = "s1";
         user.mTokens = 100;
-        char pattern[] = "/tmp/tavlin-panel-XXXXXX";
-        mHome = std::string(::mkdtemp(pattern)) + "/";
+        mHome = mTemp.Path();
         std::filesystem::create_directories(mHome + "common");
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
         ConfigInstance::DestroyInstance();
@@ -66,8 +66,6 @@ protected:
         mApp.skins = nullptr;
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::error_code ignored;
-        std::filesystem::remove_all(mHome, ignored);
         DialogManager::GetInstance().DestroyAllDialogs();
         SessionTest::TearDown();
     }
@@ -102,10 +100,10 @@ protected:
 
     // The sample skin in force, for pictures a member would look at.
     void UseSampleSkin() {
+        static const TempFolder temp("tavlin-panel-skin");
         static const std::string folder = [] {
             const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
-            char pattern[] = "/tmp/tavlin-panel-skin-XXXXXX";
-            const std::string made = std::string(::mkdtemp(pattern)) + "/skin";
+            const std::string made = temp.File("skin");
             std::string error;
             const bool unpacked =
                 sources && UnpackSkinArchive(std::string(sources) + "/assets/res/skin/domains/1/tavlin.urf", made, error);
@@ -129,6 +127,7 @@ protected:
     SkinManager mSkins;
     win::DWORD mNow = 100000;  // the window system's clock
     ui::Wnd mHost;
+    TempFolder mTemp{"tavlin-panel"};
     std::string mHome;
 };
 

@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(mServer->Start());
         const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
         ASSERT_NE(sources, nullptr);
-        mSkinFolder = StudioHosts::MakeFolder() + "/skin";
+        mSkinFolder = mSkinTemp.File("skin");
         std::string error;
         ASSERT_TRUE(UnpackSkinArchive(std::string(sources) + "/assets/res/skin/domains/1/tavlin.urf", mSkinFolder,
                                       error))
@@ -100,6 +100,7 @@ protected:
     PresenceLinkman mLink{mApp.dispatcher};
     PresenceHandler mPresence;
     std::unique_ptr<testservice::PresenceServer> mServer;
+    TempFolder mSkinTemp{"tavlin-studio-skin"};
     std::string mSkinFolder;
 };
 

@@ -41,7 +41,7 @@ protected:
         const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
         ASSERT_NE(sources, nullptr);
         std::string error;
-        mSkinFolder = StudioHosts::MakeFolder() + "/skin";
+        mSkinFolder = mSkinTemp.File("skin");
         ASSERT_TRUE(UnpackSkinArchive(std::string(sources) + "/assets/res/skin/domains/1/tavlin.urf", mSkinFolder,
                                       error))
             << error;
@@ -69,6 +69,7 @@ protected:
         });
     }
 
+    TempFolder mSkinTemp{"tavlin-studio-skin"};
     std::string mSkinFolder;
     bool mOnDisplay = false;
 };

@@ -33,6 +33,7 @@
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/client/ui/PageTestSupport.h"
+#include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -42,16 +43,13 @@ constexpr const char* kMemberSession = "demo-session";
 
 // The process's stand-in web host (the options name it) and a host of another origin.
 struct StudioHosts {
-    std::string folder = MakeFolder();
+    TempFolder temp{"tavlin-studio-web"};
+    std::string folder = temp.Dir();
     testservice::WebHost web{folder}, foreign{folder};
     StudioHosts() {
         web.Start();
         foreign.Start();
         web.SetMember(kMemberId, kMemberSession);
-    }
-    static std::string MakeFolder() {
-        char pattern[] = "/tmp/tavlin-studio-web-XXXXXX";
-        return ::mkdtemp(pattern);
     }
 };
 
@@ -91,7 +89,7 @@ class StudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         UsePrivateRuntimeFolder();
-        mHome = StudioHosts::MakeFolder() + "/";
+        mHome = mHomeFolder.Path();
         std::filesystem::create_directories(mHome + "common");
         std::ofstream(mHome + "common/system.ini")
             << "[ServerOption]\nWebHost=" << TheStudioHosts().web.GetHostOption() << "\n";
@@ -140,8 +138,6 @@ protected:
         ui::UseTrayBackend(nullptr);
         ::unsetenv("TAVLIN_HOME");
         ConfigInstance::DestroyInstance();
-        std::error_code ignored;
-        std::filesystem::remove_all(mHome, ignored);
     }
 
     // The display the windows live on.
@@ -199,6 +195,7 @@ protected:
 
 private:
     bool mSetUp = false;
+    TempFolder mHomeFolder{"tavlin-studio-home"};
     std::string mHome;
     SessionHooks mSavedHooks;
     UserInfo mSavedUser{"/nonexistent/"};
