@@ -777,23 +777,16 @@ protected:
         if (!mLocaleBefore.empty()) std::setlocale(LC_ALL, mLocaleBefore.c_str());
     }
 
-    // A person at the chooser once it shows: the keys, then the text typed into it in place of what
-    // the field held, then Enter. A chooser still starting up may lose keys, so while that chooser
-    // stays open the person tries again, five times at most.
+    // A person at the chooser once it shows: the keys, then the text typed into it, then Enter (the
+    // typing tool takes the rest of its line as the text).
     void AtTheChooser(const std::string& keys, const std::string& text) {
         const std::string xdotool = "DISPLAY=" + mXvfb->Name() + " LC_ALL=C.UTF-8 /usr/bin/xdotool";
         // The typing tool binds a spare key to each Chinese character for half its delay: a second
         // lets the chooser read the binding.
         const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return (c & 0x80) == 0; });
         const std::string delay = ascii ? "50" : "1000";
-        const std::string script =
-            "w=$(" + xdotool + " search --sync --onlyvisible --class zenity | head -n 1); "
-            "for try in 1 2 3 4 5; do "
-            "  " + xdotool + " windowactivate --sync $w sleep 1 " + keys + " key ctrl+a type --delay " + delay +
-            " \"$0\" || exit 0; "
-            "  sleep 0.5; " + xdotool + " key Return; sleep 5; "
-            "  " + xdotool + " getwindowname $w >/dev/null 2>&1 || exit 0; "
-            "done; exit 1";
+        const std::string script = xdotool + " search --sync --onlyvisible --class zenity windowactivate --sync sleep 1 " +
+                                   keys + " type --delay " + delay + " \"$0\" && sleep 0.5 && " + xdotool + " key Return";
         mTypists.push_back(sys::StartProcess({"/bin/sh", "-c", script, text}));
         EXPECT_GT(mTypists.back(), 0);
     }
