@@ -1,5 +1,6 @@
-// Bubble texts: any bytes wrap into lines that give the text back, of at most 21 columns for valid
-// UTF-8, and draw into a bubble's text area without touching anything outside the image.
+// Bubble texts: any bytes wrap into lines that give the text back, of at most 23 columns for valid
+// UTF-8 (20, one more where a wide character starts at the 20th, and a closing mark that hangs past
+// them), and draw into a bubble's text area without touching anything outside the image.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t start = 0;;) {
             const size_t end = wrapped.find('\n', start);
             const std::string line = wrapped.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (tavlin::IsValidUtf8(text) && tavlin::CountTextBytes(line) > 21) __builtin_trap();
+            if (tavlin::IsValidUtf8(text) && tavlin::CountTextBytes(line) > 23) __builtin_trap();
             joined += line;
             if (end == std::string::npos) break;
             start = end + 1;
