@@ -214,11 +214,20 @@ uint32_t WndMethod::GetSkinBackgroundColor(int32_t skinId) {
     return gdi::Rgb(static_cast<uint8_t>(pixel >> 16), static_cast<uint8_t>(pixel >> 8), static_cast<uint8_t>(pixel));
 }
 
+namespace {
+
+// Selects the window's font (the default font when it has none) into the DC.
+void SelectWindowFont(gdi::Dc& dc, win::HWND hwnd) {
+    const auto* font = reinterpret_cast<const gdi::Font*>(win::SendMessage(hwnd, ui::WM_GETFONT, 0, 0));
+    dc.SelectFont(font ? *font : gdi::Font::Default());
+}
+
+}  // namespace
+
 gdi::Size WndMethod::MeasureText(win::HWND hwnd) {
     if (!win::IsWindow(hwnd)) return {};
-    const auto* font = reinterpret_cast<const gdi::Font*>(win::SendMessage(hwnd, ui::WM_GETFONT, 0, 0));
     gdi::Dc dc(gdi::Bitmap::Create(1, 1, true));
-    dc.SelectFont(font ? *font : gdi::Font::Default());
+    SelectWindowFont(dc, hwnd);
     return dc.GetTextExtent(win::GetWindowText(hwnd));
 }
 
@@ -260,18 +269,19 @@ bool WndMethod::FitCheckCaption(win::HWND hwnd, int32_t maxRight) {
 void WndMethod::FitCaptionHeight(win::HWND hwnd) {
     if (!win::IsWindow(hwnd)) return;
     const win::RECT place = PlaceInParent(hwnd);
-    const auto* font = reinterpret_cast<const gdi::Font*>(win::SendMessage(hwnd, ui::WM_GETFONT, 0, 0));
-    gdi::Dc dc(gdi::Bitmap::Create(1, 1, true));
-    dc.SelectFont(font ? *font : gdi::Font::Default());
     const std::string text = win::GetWindowText(hwnd);
     // A static without a one-line style breaks its text into lines at its width.
     const auto style = static_cast<win::DWORD>(win::GetWindowLongPtr(hwnd, win::GWL_STYLE));
     const bool wraps = win::GetClassName(hwnd) == "Static" && (style & ui::SS_TYPEMASK) != ui::SS_LEFTNOWORDWRAP &&
                        (style & ui::SS_WORDELLIPSIS) != ui::SS_WORDELLIPSIS && !(style & ui::SS_CENTERIMAGE);
-    int32_t height = dc.GetTextExtent(text).cy;
+    int32_t height = 0;
     if (wraps && !text.empty()) {
+        gdi::Dc dc(gdi::Bitmap::Create(1, 1, true));
+        SelectWindowFont(dc, hwnd);
         gdi::Rect lines{0, 0, place.Width(), 0};
         height = dc.DrawText(text, lines, gdi::DT_WORDBREAK | gdi::DT_CALCRECT);
+    } else {
+        height = MeasureText(hwnd).cy;
     }
     win::RECT rect = place;
     GrowAboutMiddle(rect, height);
