@@ -21,8 +21,10 @@ namespace {
 constexpr int32_t kDialogSkinType = 102, kDialogSkinId = 237;
 constexpr int32_t kCheckBoxSkinType = 224;
 constexpr int32_t kPageBackgroundSkinId = 241;
-constexpr int32_t kDialogWidth = 360, kDialogHeight = 229;
+// The page and a small margin fill the dialog: the window manager draws the caption that took the
+// rest of a window of 360 x 229 on the desktop the dialog was laid out for.
 constexpr int32_t kPageWidth = 356, kPageHeight = 193;
+constexpr int32_t kDialogWidth = 360, kDialogHeight = kPageHeight + 8;
 constexpr gdi::ColorRef kWindowColor = 0x00FFFFFF;
 
 constexpr win::DWORD kCheckBox = ui::BS_AUTOCHECKBOX | win::WS_TABSTOP | win::WS_VISIBLE;

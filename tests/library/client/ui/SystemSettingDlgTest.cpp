@@ -69,15 +69,17 @@ protected:
 
 TEST_F(SystemSettingDlgTest, ShowsTheStoredStateWithApplyDisabled) {
     EXPECT_TRUE(mDialog->IsWindowVisible());
-    EXPECT_EQ(mDialog->GetWindowRect().Width(), 360);
-    EXPECT_EQ(mDialog->GetWindowRect().Height(), 229);
+    // The page covers the dialog but for a margin: no empty band under its buttons.
+    const win::RECT dialog = mDialog->GetWindowRect();
+    const win::RECT page = tavlin::WndMethod::GetWindowRect(Panel().GetSafeHwnd());
+    EXPECT_EQ(dialog.Width(), 360);
+    EXPECT_LE(dialog.bottom - page.bottom, 8);
     EXPECT_FALSE(Checked(SystemSettingPanel::kAutoStartId));
     EXPECT_FALSE(Checked(SystemSettingPanel::kAutoLoginId));
     EXPECT_TRUE(Checked(SystemSettingPanel::kShowSelfId));
     EXPECT_TRUE(Checked(SystemSettingPanel::kUseSoundId));
     EXPECT_FALSE(ApplyEnabled());
     const win::RECT ok = tavlin::WndMethod::GetWindowRect(Control(ui::IDOK));
-    const win::RECT page = tavlin::WndMethod::GetWindowRect(Panel().GetSafeHwnd());
     EXPECT_EQ(ok.left - page.left, 156);
     EXPECT_EQ(ok.top - page.top, 170);
 }
