@@ -272,7 +272,11 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     };
 
     // The web host answers: each window shows its page.
-    ASSERT_TRUE(Click(petBody(), 3));
+    // A pet may walk off between the look and the click: clicked again until its card comes.
+    for (int tries = 0; tries < 6 && !card(); ++tries) {
+        ASSERT_TRUE(Click(petBody(), 3));
+        WaitUntil(20, [&] { return card() != 0; });
+    }
     ::Window shown = shows(card, false, "x11_page_card.png");
     EXPECT_NE(shown, 0u) << "the pet card: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
     ASSERT_TRUE(Click(settingsButton));
