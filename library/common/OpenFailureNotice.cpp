@@ -7,6 +7,7 @@
 #include "library/common/Logger.h"
 #include "platform/sys/Process.h"
 #include "platform/sys/TextCodec.h"
+#include "platform/win/Window.h"
 
 namespace tavlin {
 namespace {
@@ -36,8 +37,9 @@ void TellFailedOpens() {
     const std::vector<std::string> failed = sys::TakeFailedOpens();
     if (failed.empty()) return;
     TV_LOG_NOTICE("the desktop could not open " << failed.size() << " address(es) or file(s)");
+    // Over the window the member clicked in, not under it.
     Helper::ShowPromptBox(Helper::LoadResourceString(kOpenFailedStringId) + " " + ShownTarget(failed.back()),
-                          nullptr, false, kPromptMilliseconds);
+                          win::GetForegroundWindow(), false, kPromptMilliseconds);
 }
 
 }  // namespace tavlin

@@ -150,17 +150,20 @@ TEST_F(MasterWndTest, ARedirectCarriesTheSessionOfTheClick) {
     EXPECT_NE(opened[0].find("/client/user/redirect/1000/fresh/?url=%2Fmy_tavlin"), std::string::npos);
 }
 
-// On a desktop without a browser the click is not lost in silence: the next tick tells the member,
-// and the prompt names the host only, never the session in the address.
+// On a desktop without a browser the click is not lost in silence: the next tick tells the member
+// over the window clicked in, and the prompt names the host only, never the session in the address.
 TEST_F(MasterWndTest, AnAddressTheDesktopCannotOpenIsToldWithoutItsSession) {
     UserInfo::GetInstance().mSessionId = "secret-session";
     GetSessionHooks().openUrl = &sys::ShellOpen;
     sys::TakeFailedOpens();
     std::vector<std::string> prompts;
+    std::vector<win::HWND> over;
     auto oldHook = Helper::Hooks().promptBox;
-    Helper::Hooks().promptBox = [&prompts](const std::string& text, win::HWND, bool, uint32_t) {
+    Helper::Hooks().promptBox = [&](const std::string& text, win::HWND parent, bool, uint32_t) {
         prompts.push_back(text);
+        over.push_back(parent);
     };
+    win::SetForegroundWindow(mMaster->GetSafeHwnd());
     {
         test::TempFolder noOpener;
         ScopedEnv path("PATH", noOpener.Path());
@@ -170,6 +173,7 @@ TEST_F(MasterWndTest, AnAddressTheDesktopCannotOpenIsToldWithoutItsSession) {
     TellFailedOpens();
     Helper::Hooks().promptBox = oldHook;
     ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(over[0], mMaster->GetSafeHwnd()) << "shown over the window clicked in, not under it";
     const std::string told = Helper::LoadResourceString(788);
     ASSERT_FALSE(told.empty());
     EXPECT_EQ(prompts[0].rfind(told + " http://", 0), 0u) << prompts[0];
