@@ -170,6 +170,8 @@ void MainWnd::Handle(Event* event) {
                     TV_LOG_EVENT_BEGIN(LEC::FirstUserLoaded);
                     OnFirstUserLoaded();
                     ShowMasterWnd();
+                    // Not at sign-in: its steps hold up the main thread, which the figure's load needs.
+                    SetTimer(kWarmUpTimer, kWarmUpTimerMs);
                     TV_LOG_EVENT_END(LEC::FirstUserLoaded);
                     return;
                 case LEC::GetNeedSelectCategoryType:
@@ -374,7 +376,6 @@ void MainWnd::OnLoginStatusChange(Event* event) {
     if (status == LoginStatus::Login) {
         mTrayIcon.SetIcon(ui::LoadIcon(kSignedInIcon));
         UpdateTrayTip();
-        SetTimer(kWarmUpTimer, kWarmUpTimerMs);
     } else {
         mTrayIcon.SetIcon(ui::LoadIcon(kSignedOutIcon));
         mTrayIcon.SetTip("");

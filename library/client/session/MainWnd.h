@@ -49,7 +49,8 @@ public:
     static constexpr size_t kMaxWaitingNotices = 10;
     static constexpr uintptr_t kNoticeTimer = 1045;
     static constexpr win::UINT kNoticeTimerMs = 250;
-    // After sign-in the page engine starts ahead of the first page, a step at each of these timers.
+    // Once the own figure has loaded, the page engine starts ahead of the first page, a step at each
+    // of these timers.
     static constexpr uintptr_t kWarmUpTimer = 1046;
     static constexpr win::UINT kWarmUpTimerMs = 100;
     size_t GetWaitingNotices() const { return mWaitingNotices.size(); }

@@ -943,8 +943,13 @@ bool StartToolkit() {
     static const bool started = [] {
         gdk_set_allowed_backends("x11");
         gdi::ShareFontconfig();
+        // The toolkit sets its own handler of broken connections, which ends the program without its
+        // log line, when its display class is first made. Made here and ours set again at once, not
+        // after the toolkit's start, long enough for the server to go meanwhile.
+        g_type_class_unref(g_type_class_ref(GDK_TYPE_X11_DISPLAY));
+        win::WatchX11Connections();
         if (!gtk_init_check(nullptr, nullptr)) return false;
-        win::WatchX11Connections();  // the toolkit's own would end the program without its log line
+        win::WatchX11Connections();  // and again, should its start have set its own after all
         // X errors on the engine's connection (a plug whose socket went first) are not fatal.
         gdk_x11_display_error_trap_push(gdk_display_get_default());
         return true;

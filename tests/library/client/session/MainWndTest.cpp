@@ -246,6 +246,28 @@ TEST_F(MainWndTest, TheTrayFollowsTheLoginStatus) {
     EXPECT_EQ(ui::HeadlessTrayIcons()[0].tip, "");
 }
 
+// The page engine's warm-up holds the main thread a while at each step: it starts once the own
+// figure stands dressed, not at sign-in, where it held up the figure's load.
+TEST_F(MainWndTest, ThePageEngineWarmsUpAfterTheOwnFiguresFirstLoadNotAtSignIn) {
+    win::DWORD now = 1000;
+    win::SetTimeSource([&now] { return now; });
+    // Whether the warm-up timer comes once the clock has gone on by its period.
+    const auto warmUpDue = [&] {
+        now += MainWnd::kWarmUpTimerMs;
+        bool due = false;
+        win::MSG msg{};
+        while (win::PeekMessage(&msg, mHwnd(), win::WM_TIMER, win::WM_TIMER, win::PM_REMOVE)) {
+            due = due || msg.wParam == MainWnd::kWarmUpTimer;
+        }
+        return due;
+    };
+    SetStatus(LoginStatus::Login);
+    EXPECT_FALSE(warmUpDue()) << "signed in, the own figure still loading";
+    Send(EventType::Logic, LEC::FirstUserLoaded);
+    EXPECT_TRUE(warmUpDue());
+    win::SetTimeSource({});
+}
+
 TEST_F(MainWndTest, TheStudioOpensOnlyWithTheFigureLoadedAndAnEnabledStudio) {
     bool loaded = false;
     std::string tabParam;
