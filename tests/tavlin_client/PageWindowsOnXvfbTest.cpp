@@ -271,12 +271,17 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         return Click(Centre(mDesk.Place(notice)));
     };
 
-    // The web host answers: each window shows its page.
     // A pet may walk off between the look and the click: clicked again until its card comes.
-    for (int tries = 0; tries < 6 && !card(); ++tries) {
-        ASSERT_TRUE(Click(petBody(), 3));
-        WaitUntil(20, [&] { return card() != 0; });
-    }
+    const auto openCard = [&] {
+        for (int tries = 0; tries < 6; ++tries) {
+            if (!Click(petBody(), 3)) return false;
+            if (WaitUntil(20, [&] { return card() != 0; })) return true;
+        }
+        return false;
+    };
+
+    // The web host answers: each window shows its page.
+    ASSERT_TRUE(openCard()) << Log();
     ::Window shown = shows(card, false, "x11_page_card.png");
     EXPECT_NE(shown, 0u) << "the pet card: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
     ASSERT_TRUE(Click(settingsButton));
@@ -311,7 +316,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         std::function<bool()> open;
         std::function<::Window()> find;
     } windows[] = {
-        {"card", [&] { return Click(petBody(), 3); }, card},
+        {"card", openCard, card},
         {"friends", [&] { return Click(friendsButton); }, studio},
         {"pets", [&] { return Click(petsButton); }, studio},
     };
