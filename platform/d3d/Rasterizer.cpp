@@ -67,6 +67,7 @@ struct Rasterizer::Gradients {
 };
 
 bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
+    Flush();
     mTarget = state.renderTarget;
     if (!mTarget || !mTarget->IsColor()) return false;
     const auto rs = [&](D3DRENDERSTATETYPE s) { return state.renderStates[s]; };
@@ -138,6 +139,7 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     mPath = p.ChooseFastPath();
     mSpanShader = mTextured ? ChooseSpanShader(p, mPath) : nullptr;
     mPackedShader = mSpanShader ? ChoosePackedShader(p, mPath) : nullptr;
+    mPackedFlush = mPackedShader ? ChoosePackedFlush(p, mPath) : nullptr;
     return true;
 }
 
@@ -392,40 +394,25 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     for (int e = 0; e < 3; ++e) largest = std::max({largest, std::abs(edges[e][0]), std::abs(edges[e][1])});
     if (xMax - xMin < RowEndsInLanes::kLanes && largest <= RowEndsInLanes::kMaxCoefficient) {
         if (kTextured && kPath != PixelPipe::FastPath::kNone && mPackedShader && xMax - xMin < kPackedWidth) {
-            ShadePacked(g, edges, yBegin, yEnd, xMin, xMax, linear);
+            const SmallTriangle t{g.base, g.dx, g.dy, edges, yBegin, yEnd, xMin, xMax,
+                                  reinterpret_cast<uint8_t*>(mTarget->Row32(0)),
+                                  reinterpret_cast<uint8_t*>(mDepth->Row16(0)),
+                                  mTarget->Pitch(), mDepth->Pitch()};
+            mPackedShader(mPipe, t, mPacked, linear);
             return;
         }
+        Flush();
         ShadeRows<kTextured, kPerspective, kPath, RowEndsInLanes>(g, edges, yBegin, yEnd, xMin, xMax, linear);
         return;
     }
 #endif
+    Flush();
     ShadeRows<kTextured, kPerspective, kPath, RowEnds>(g, edges, yBegin, yEnd, xMin, xMax, linear);
 }
 
-#if defined(__SSE2__)
-void Rasterizer::ShadePacked(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
-                             bool linear) {
-    RowEndsInLanes ends(edges, yBegin, xMin, xMax);
-    IDirect3DSurface9* const target = mTarget;
-    IDirect3DSurface9* const depthTarget = mDepth;  // there is one: the fast paths test depth
-    const Planes planes{g.base, g.dx, g.dy};
-    constexpr int kBatch = 32;
-    PackedRow rows[kBatch];
-    int batched = 0;
-    for (int y = yBegin; y < yEnd; ++y) {
-        int64_t left, right;
-        ends.Next(left, right);
-        if (left > right) continue;
-        rows[batched++] = {y, static_cast<int>(left), static_cast<int>(right - left + 1),
-                           target->Row32(static_cast<UINT>(y)) + left, depthTarget->Row16(static_cast<UINT>(y)) + left};
-        if (batched == kBatch) {
-            mPackedShader(mPipe, planes, rows, batched, linear);
-            batched = 0;
-        }
-    }
-    if (batched > 0) mPackedShader(mPipe, planes, rows, batched, linear);
+void Rasterizer::Flush() {
+    if (mPacked.triangles > 0) mPackedFlush(mPipe, mPacked);
 }
-#endif
 
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
 void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
@@ -483,6 +470,7 @@ void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yB
 }
 
 void Rasterizer::Line(const ClipVertex& a, const ClipVertex& b) {
+    Flush();
     if (!mPretransformed) {
         const auto inside = [&](const ClipVertex& v) {
             const float band = mGuardBand * v.w;
