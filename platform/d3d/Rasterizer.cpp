@@ -143,7 +143,7 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     return true;
 }
 
-ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
+[[gnu::always_inline]] inline ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
     ScreenVertex s;
     const float invW = 1.0f / v.w;
     if (mPretransformed) {
@@ -165,14 +165,14 @@ ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
     return s;
 }
 
-Rasterizer::Placed Rasterizer::Place(const ScreenVertex& s) const {
+[[gnu::always_inline]] inline Rasterizer::Placed Rasterizer::Place(const ScreenVertex& s) const {
     const bool placeable = std::fabs(s.x) <= kMaxScreen && std::fabs(s.y) <= kMaxScreen;
     if (!placeable) return {s, 0, 0, false, false};
     return {s, Snap(s.x), Snap(s.y), true, Drawable(s, kMaxScreen)};
 }
 
 // Outside near, far and the guard band: bits 1, 2, then 4 to 32 for -x, +x, -y, +y.
-int Rasterizer::Outcode(const ClipVertex& v) const {
+[[gnu::always_inline]] inline int Rasterizer::Outcode(const ClipVertex& v) const {
     const float band = mGuardBand * v.w;
     return (v.z < 0.0f ? 1 : 0) | (v.z > v.w ? 2 : 0) | (v.x < -band ? 4 : 0) | (v.x > band ? 8 : 0) |
            (v.y < -band ? 16 : 0) | (v.y > band ? 32 : 0);
@@ -204,6 +204,12 @@ void Rasterizer::Triangle(size_t a, size_t b, size_t c) {
         const ClipVertex triangle[3] = {mVertices[a], mVertices[b], mVertices[c]};
         ClipAndFill(triangle, 3);
         return;
+    }
+    if (pa.placed.placeable && pb.placed.placeable && pc.placed.placeable) {
+        // Fill's first test, here: half of a closed mesh faces away.
+        const int64_t area = (pb.placed.x - pa.placed.x) * (pc.placed.y - pa.placed.y) -
+                             (pc.placed.x - pa.placed.x) * (pb.placed.y - pa.placed.y);
+        if (area == 0 || (mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0)) return;
     }
     Fill(pa.placed, pb.placed, pc.placed, false);
 }
@@ -260,7 +266,7 @@ void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
     }
 }
 
-bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
+[[gnu::always_inline]] inline bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
     if (!AllFinite(&s.x, sizeof(ScreenVertex) / sizeof(float)) || !(s.invW > 0.0f)) return false;
     if (std::fabs(s.x) > maxScreen || std::fabs(s.y) > maxScreen) return false;
     if (!mTextured) return true;

@@ -395,14 +395,18 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, int count) {
     };
     uint32_t* color[8];
     uint16_t* depth[8];
-    alignas(32) int oldColor[8] = {}, oldDepth[8] = {};
-    for (int j = 0; j < count; ++j) {
-        const int x = l.left[j] + l.i[j];
-        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<ptrdiff_t>(l.y[j]) * l.colorPitch) + x;
-        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<ptrdiff_t>(l.y[j]) * l.depthPitch) + x;
+    int oldColor[8], oldDepth[8];
+    for (int j = 0; j < 8; ++j) {
+        const int lane = j < count ? j : 0;
+        const int x = l.left[lane] + l.i[lane];
+        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<ptrdiff_t>(l.y[lane]) * l.colorPitch) + x;
+        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<ptrdiff_t>(l.y[lane]) * l.depthPitch) + x;
         oldColor[j] = static_cast<int>(*color[j]);
         oldDepth[j] = *depth[j];
     }
+    // Put together in registers: a vector load of the values just stored would wait for the stores.
+    const auto gather = [](const int* v) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); };
+    const __m256i oldColors = gather(oldColor), oldDepths = gather(oldDepth);
     const __m256i triangle = load(l.triangle);
     const __m256 fromLeft = _mm256_cvtepi32_ps(load(l.left)), fromTop = _mm256_cvtepi32_ps(load(l.y));
     const __m256 offset = _mm256_cvtepi32_ps(load(l.i));
@@ -416,7 +420,7 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, int count) {
     Pending p;
     p.z = _mm256_cvttps_epi32(
         _mm256_add_ps(_mm256_mul_ps(Clamp(attribute(0), 0.0f, 1.0f), _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
-    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, load(oldDepth)), valid);
+    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, oldDepths), valid);
     if (_mm256_movemask_ps(_mm256_castsi256_ps(p.pass)) == 0) return;
 
     Light<kPath, kLinear>(pipe, lookup, attribute, p);
@@ -424,7 +428,7 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, int count) {
     const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
-    const __m256i out = Combine<kPath>(pipe, source, load(oldColor), p.pass);
+    const __m256i out = Combine<kPath>(pipe, source, oldColors, p.pass);
     alignas(32) uint32_t colors[8];
     alignas(32) int depths[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(colors), out);
@@ -496,7 +500,7 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
         const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any))) & widthMask;
         // A row's pixels inside are one run; none: the row adds nothing below.
         const int left = t.xMin + __builtin_ctz(inside | 0x100u), count = __builtin_popcount(inside);
-        if (earlier > 0 && count > 0) {
+        if (earlier > 0) {  // a row without pixels holds none
             const __m256i x = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.left)),
                                                _mm256_load_si256(reinterpret_cast<const __m256i*>(l.i)));
             const __m256i row = _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.y)),
