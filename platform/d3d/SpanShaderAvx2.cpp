@@ -493,6 +493,11 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
     const unsigned widthMask = (1u << (t.xMax - t.xMin + 1)) - 1;
     // Waiting pixels of the triangles before this one: a pixel they hold is shaded before it is taken again.
     int earlier = l.count;
+    // Their places, loaded once (rows only add lanes after them): loaded after each row's stores, a vector
+    // would wait for the stores.
+    const __m256i heldX = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.left)),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(l.i)));
+    const __m256i heldY = _mm256_load_si256(reinterpret_cast<const __m256i*>(l.y));
     __m256i triangle = _mm256_set1_epi32(index);
     for (int y = t.yBegin; y < t.yEnd; ++y) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(value[0], value[1]), value[2]);
@@ -501,12 +506,9 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
         // A row's pixels inside are one run; none: the row adds nothing below.
         const int left = t.xMin + __builtin_ctz(inside | 0x100u), count = __builtin_popcount(inside);
         if (earlier > 0) {  // a row without pixels holds none
-            const __m256i x = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.left)),
-                                               _mm256_load_si256(reinterpret_cast<const __m256i*>(l.i)));
-            const __m256i row = _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.y)),
-                                                   _mm256_set1_epi32(y));
-            const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), x),
-                                                    _mm256_cmpgt_epi32(x, _mm256_set1_epi32(left + count - 1)));
+            const __m256i row = _mm256_cmpeq_epi32(heldY, _mm256_set1_epi32(y));
+            const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), heldX),
+                                                    _mm256_cmpgt_epi32(heldX, _mm256_set1_epi32(left + count - 1)));
             const __m256i held = _mm256_andnot_si256(outside, row);
             if (unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(held))) & ((1u << earlier) - 1)) {
                 Flush<kPath>(pipe, l);
