@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/d3d/Finite.h"
 #include "platform/d3d/RowEnds.h"
 #include "platform/d3d/SpanShader.h"
 
@@ -267,7 +266,12 @@ void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
 }
 
 [[gnu::always_inline]] inline bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
-    if (!AllFinite(&s.x, sizeof(ScreenVertex) / sizeof(float)) || !(s.invW > 0.0f)) return false;
+    // A value times zero is zero where it is finite and NaN where not. Summed from registers: the vertex was
+    // just made, and a vector load of it would wait for its stores.
+    float zeros = 0.0f;
+    for (float value : {s.x, s.y, s.z, s.invW, s.r, s.g, s.b, s.a, s.u, s.v}) zeros += value * 0.0f;
+    static_assert(sizeof(ScreenVertex) == 10 * sizeof(float), "every value of the vertex checked");
+    if (!(zeros == 0.0f) || !(s.invW > 0.0f)) return false;
     if (std::fabs(s.x) > maxScreen || std::fabs(s.y) > maxScreen) return false;
     if (!mTextured) return true;
     const float texels = std::max(std::fabs(s.u), std::fabs(s.v)) / s.invW *
