@@ -92,6 +92,7 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
             for (UINT i = 1; i + 1 < count; ++i) triangle(0, i, i + 1);
             break;
     }
+    mRasterizer->Flush();
     return S_OK;
 }
 

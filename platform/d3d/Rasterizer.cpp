@@ -8,7 +8,6 @@
 #include <emmintrin.h>
 #endif
 
-#include "platform/d3d/Finite.h"
 #include "platform/d3d/RowEnds.h"
 #include "platform/d3d/SpanShader.h"
 
@@ -67,6 +66,7 @@ struct Rasterizer::Gradients {
 };
 
 bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
+    Flush();
     mTarget = state.renderTarget;
     if (!mTarget || !mTarget->IsColor()) return false;
     const auto rs = [&](D3DRENDERSTATETYPE s) { return state.renderStates[s]; };
@@ -138,10 +138,11 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     mPath = p.ChooseFastPath();
     mSpanShader = mTextured ? ChooseSpanShader(p, mPath) : nullptr;
     mPackedShader = mSpanShader ? ChoosePackedShader(p, mPath) : nullptr;
+    mPackedFlush = mPackedShader ? ChoosePackedFlush(p, mPath) : nullptr;
     return true;
 }
 
-ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
+[[gnu::always_inline]] inline ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
     ScreenVertex s;
     const float invW = 1.0f / v.w;
     if (mPretransformed) {
@@ -163,14 +164,14 @@ ScreenVertex Rasterizer::Project(const ClipVertex& v) const {
     return s;
 }
 
-Rasterizer::Placed Rasterizer::Place(const ScreenVertex& s) const {
+[[gnu::always_inline]] inline Rasterizer::Placed Rasterizer::Place(const ScreenVertex& s) const {
     const bool placeable = std::fabs(s.x) <= kMaxScreen && std::fabs(s.y) <= kMaxScreen;
     if (!placeable) return {s, 0, 0, false, false};
     return {s, Snap(s.x), Snap(s.y), true, Drawable(s, kMaxScreen)};
 }
 
 // Outside near, far and the guard band: bits 1, 2, then 4 to 32 for -x, +x, -y, +y.
-int Rasterizer::Outcode(const ClipVertex& v) const {
+[[gnu::always_inline]] inline int Rasterizer::Outcode(const ClipVertex& v) const {
     const float band = mGuardBand * v.w;
     return (v.z < 0.0f ? 1 : 0) | (v.z > v.w ? 2 : 0) | (v.x < -band ? 4 : 0) | (v.x > band ? 8 : 0) |
            (v.y < -band ? 16 : 0) | (v.y > band ? 32 : 0);
@@ -202,6 +203,12 @@ void Rasterizer::Triangle(size_t a, size_t b, size_t c) {
         const ClipVertex triangle[3] = {mVertices[a], mVertices[b], mVertices[c]};
         ClipAndFill(triangle, 3);
         return;
+    }
+    if (pa.placed.placeable && pb.placed.placeable && pc.placed.placeable) {
+        // Fill's first test, here: half of a closed mesh faces away.
+        const int64_t area = (pb.placed.x - pa.placed.x) * (pc.placed.y - pa.placed.y) -
+                             (pc.placed.x - pa.placed.x) * (pb.placed.y - pa.placed.y);
+        if (area == 0 || (mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0)) return;
     }
     Fill(pa.placed, pb.placed, pc.placed, false);
 }
@@ -258,8 +265,13 @@ void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
     }
 }
 
-bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
-    if (!AllFinite(&s.x, sizeof(ScreenVertex) / sizeof(float)) || !(s.invW > 0.0f)) return false;
+[[gnu::always_inline]] inline bool Rasterizer::Drawable(const ScreenVertex& s, float maxScreen) const {
+    // A value times zero is zero where it is finite and NaN where not. Summed from registers: the vertex was
+    // just made, and a vector load of it would wait for its stores.
+    float zeros = 0.0f;
+    for (float value : {s.x, s.y, s.z, s.invW, s.r, s.g, s.b, s.a, s.u, s.v}) zeros += value * 0.0f;
+    static_assert(sizeof(ScreenVertex) == 10 * sizeof(float), "every value of the vertex checked");
+    if (!(zeros == 0.0f) || !(s.invW > 0.0f)) return false;
     if (std::fabs(s.x) > maxScreen || std::fabs(s.y) > maxScreen) return false;
     if (!mTextured) return true;
     const float texels = std::max(std::fabs(s.u), std::fabs(s.v)) / s.invW *
@@ -392,40 +404,25 @@ void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, 
     for (int e = 0; e < 3; ++e) largest = std::max({largest, std::abs(edges[e][0]), std::abs(edges[e][1])});
     if (xMax - xMin < RowEndsInLanes::kLanes && largest <= RowEndsInLanes::kMaxCoefficient) {
         if (kTextured && kPath != PixelPipe::FastPath::kNone && mPackedShader && xMax - xMin < kPackedWidth) {
-            ShadePacked(g, edges, yBegin, yEnd, xMin, xMax, linear);
+            const SmallTriangle t{g.base, g.dx, g.dy, edges, yBegin, yEnd, xMin, xMax,
+                                  reinterpret_cast<uint8_t*>(mTarget->Row32(0)),
+                                  reinterpret_cast<uint8_t*>(mDepth->Row16(0)),
+                                  mTarget->Pitch(), mDepth->Pitch()};
+            mPackedShader(mPipe, t, mPacked, linear);
             return;
         }
+        Flush();
         ShadeRows<kTextured, kPerspective, kPath, RowEndsInLanes>(g, edges, yBegin, yEnd, xMin, xMax, linear);
         return;
     }
 #endif
+    Flush();
     ShadeRows<kTextured, kPerspective, kPath, RowEnds>(g, edges, yBegin, yEnd, xMin, xMax, linear);
 }
 
-#if defined(__SSE2__)
-void Rasterizer::ShadePacked(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
-                             bool linear) {
-    RowEndsInLanes ends(edges, yBegin, xMin, xMax);
-    IDirect3DSurface9* const target = mTarget;
-    IDirect3DSurface9* const depthTarget = mDepth;  // there is one: the fast paths test depth
-    const Planes planes{g.base, g.dx, g.dy};
-    constexpr int kBatch = 32;
-    PackedRow rows[kBatch];
-    int batched = 0;
-    for (int y = yBegin; y < yEnd; ++y) {
-        int64_t left, right;
-        ends.Next(left, right);
-        if (left > right) continue;
-        rows[batched++] = {y, static_cast<int>(left), static_cast<int>(right - left + 1),
-                           target->Row32(static_cast<UINT>(y)) + left, depthTarget->Row16(static_cast<UINT>(y)) + left};
-        if (batched == kBatch) {
-            mPackedShader(mPipe, planes, rows, batched, linear);
-            batched = 0;
-        }
-    }
-    if (batched > 0) mPackedShader(mPipe, planes, rows, batched, linear);
+void Rasterizer::Flush() {
+    if (mPacked.triangles > 0) mPackedFlush(mPipe, mPacked);
 }
-#endif
 
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
 void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
@@ -483,6 +480,7 @@ void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yB
 }
 
 void Rasterizer::Line(const ClipVertex& a, const ClipVertex& b) {
+    Flush();
     if (!mPretransformed) {
         const auto inside = [&](const ClipVertex& v) {
             const float band = mGuardBand * v.w;

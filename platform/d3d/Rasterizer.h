@@ -28,6 +28,8 @@ public:
     void Triangle(size_t a, size_t b, size_t c);
     void Line(const ClipVertex& a, const ClipVertex& b);
     void Point(const ClipVertex& p);
+    // Shades the pixels of small triangles still waiting; the draw call ends with it.
+    void Flush();
 
 private:
     struct Gradients;
@@ -55,9 +57,6 @@ private:
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
     // Shades rows yBegin to yEnd, their ends from Ends(edges, yBegin, xMin, xMax).Next(left, right).
-    // A narrow triangle's rows through the packed loop.
-    void ShadePacked(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
-                     bool linear);
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
     void ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                    bool linear);
@@ -76,6 +75,8 @@ private:
     PixelPipe::FastPath mPath = PixelPipe::FastPath::kNone;  // of the draw call's set-up
     SpanShader mSpanShader = nullptr;                         // the vector loop of mPath, if any
     PackedShader mPackedShader = nullptr;                     // its packed loop, if any
+    PackedFlush mPackedFlush = nullptr;
+    PackedPixels mPacked;  // small triangles' pixels waiting for mPackedFlush
     const ClipVertex* mVertices = nullptr;
     std::vector<Projected> mProjected;
 };

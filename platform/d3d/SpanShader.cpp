@@ -16,7 +16,9 @@ namespace d3d {
 template <PixelPipe::FastPath kPath>
 void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool linear);
 template <PixelPipe::FastPath kPath>
-void ShadePackedAvx2(const PixelPipe& pipe, const Planes& planes, const PackedRow* rows, int count, bool linear);
+void ShadePackedAvx2(const PixelPipe& pipe, const SmallTriangle& triangle, PackedPixels& pixels, bool linear);
+template <PixelPipe::FastPath kPath>
+void FlushPackedAvx2(const PixelPipe& pipe, PackedPixels& pixels);
 #endif
 
 namespace {
@@ -300,6 +302,19 @@ PackedShader ChoosePackedShader(const PixelPipe& pipe, PixelPipe::FastPath path)
         return path == Path::kOpaque    ? &ShadePackedAvx2<Path::kOpaque>
                : path == Path::kBlended ? &ShadePackedAvx2<Path::kBlended>
                                         : &ShadePackedAvx2<Path::kTested>;
+#endif
+    (void)pipe;
+    return nullptr;
+}
+
+PackedFlush ChoosePackedFlush(const PixelPipe& pipe, PixelPipe::FastPath path) {
+    using Path = PixelPipe::FastPath;
+    if (path == Path::kNone) return nullptr;
+#if defined(TAVLIN_D3D_AVX2)
+    if (Avx2Takes(pipe))
+        return path == Path::kOpaque    ? &FlushPackedAvx2<Path::kOpaque>
+               : path == Path::kBlended ? &FlushPackedAvx2<Path::kBlended>
+                                        : &FlushPackedAvx2<Path::kTested>;
 #endif
     (void)pipe;
     return nullptr;

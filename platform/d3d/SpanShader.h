@@ -34,24 +34,52 @@ using SpanShader = void (*)(const PixelPipe& pipe, const Span* spans, int count,
 // The vector span loop for this set-up and path at the present level; null where there is none.
 SpanShader ChooseSpanShader(const PixelPipe& pipe, PixelPipe::FastPath path);
 
-// A row of a small triangle: pixels left to left + count - 1 of row y, colour and depth at left.
-struct PackedRow {
-    int y, left, count;
-    uint32_t* color;
-    uint16_t* depth;
-};
-// A triangle's attribute planes: at pixel i of a row, (base + step * left + rise * y) + step * i, the value
-// the span loops give it.
-struct Planes {
+// A small triangle for the packed loop: rows of at most eight pixels (xMax - xMin < 8), edges A*x + B*y + C
+// >= 0 inside with A and B at most RowEndsInLanes::kMaxCoefficient in size. Its attribute planes give pixel
+// i of the row that starts at left (base + step * left + rise * y) + step * i, the value the span loops give
+// it. Row y of colour and depth starts pitch bytes after row y - 1.
+struct SmallTriangle {
     const float* base;
     const float* step;
     const float* rise;
+    const int64_t (*edges)[3];
+    int yBegin, yEnd, xMin, xMax;
+    uint8_t* color;
+    uint8_t* depth;
+    int colorPitch, depthPitch;
 };
-// Shades the pixels of rows of one triangle eight at a time whatever rows they lie in (a narrow triangle's
-// rows hold a pixel or two each), giving the pixels of the SpanShader of the same set-up and path.
-using PackedShader = void (*)(const PixelPipe& pipe, const Planes& planes, const PackedRow* rows, int count,
+
+// Pixels of small triangles of one draw call waiting to be shaded eight at a time, whatever triangles and
+// rows they lie in (a narrow triangle's rows hold a pixel or two each). No two of them are the same pixel:
+// one that a waiting pixel holds is shaded before it is taken again.
+struct PackedPixels {
+    static constexpr int kLanes = 8;
+    // The planes of the waiting pixels' triangles, attribute by attribute.
+    alignas(32) float base[8][kLanes];
+    alignas(32) float step[8][kLanes];
+    alignas(32) float rise[8][kLanes];
+    // Pixel j: pixel i[j] of the row y[j] of triangle[j] that starts at left[j]; a row may run on past the
+    // eighth pixel.
+    alignas(32) int y[2 * kLanes] = {};
+    alignas(32) int left[2 * kLanes] = {};
+    alignas(32) int i[2 * kLanes] = {};
+    alignas(32) int triangle[2 * kLanes] = {};
+    int count = 0, triangles = 0;
+    bool linear = false;
+    // The render target's and the depth buffer's first rows and the bytes from a row to the next.
+    uint8_t* color = nullptr;
+    uint8_t* depth = nullptr;
+    int colorPitch = 0, depthPitch = 0;
+};
+
+// Takes the pixels of a small triangle, shading them eight at a time, giving the pixels of the SpanShader of
+// the same set-up and path; some may wait in pixels for the triangles after it.
+using PackedShader = void (*)(const PixelPipe& pipe, const SmallTriangle& triangle, PackedPixels& pixels,
                               bool linear);
-// The packed loop for this set-up and path at the present level; null where there is none.
+// Shades the waiting pixels; pixels is empty after.
+using PackedFlush = void (*)(const PixelPipe& pipe, PackedPixels& pixels);
+// The packed loop for this set-up and path at the present level, and its flush; null where there is none.
 PackedShader ChoosePackedShader(const PixelPipe& pipe, PixelPipe::FastPath path);
+PackedFlush ChoosePackedFlush(const PixelPipe& pipe, PixelPipe::FastPath path);
 
 }  // namespace d3d

@@ -382,38 +382,45 @@ void Shade(const PixelPipe& pipe, const Span* spans, int count) {
     FinishAll<kPath, kLinear>(pipe, pending, waiting);
 }
 
-// Eight pixels of a small triangle, each in its own row: lane j is pixel i[j] of the row y[j] that starts
-// at left[j], at color[j] and depth[j], which held oldColor[j] and oldDepth[j]. Lanes from count on are left
-// alone (they are shaded as lane 0).
-struct Lanes {
-    alignas(32) int y[8], left[8], i[8], oldColor[8], oldDepth[8];
-    uint32_t* color[8];
-    uint16_t* depth[8];
-    int count = 0;
-};
-
-// Shades the lanes as Prepare and Finish shade a span's octet, each lane from its own row's start.
+// Shades the first count waiting pixels (at most eight) as Prepare and Finish shade a span's octet, each
+// lane from its own row's start in its own triangle's planes; lanes from count on are left alone (they are
+// shaded as lane 0).
 template <PixelPipe::FastPath kPath, bool kLinear>
-void ShadeLanes(const PixelPipe& pipe, const Lookup& lookup, const Planes& planes, Lanes& l) {
-    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(l.count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, int count) {
+    const Lookup lookup(pipe.texture, kLinear);
+    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const auto load = [&](const int* lanes) {
         return _mm256_blendv_epi8(_mm256_set1_epi32(lanes[0]),
-                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes)), valid);
+                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), valid);
     };
+    uint32_t* color[8];
+    uint16_t* depth[8];
+    int oldColor[8], oldDepth[8];
+    for (int j = 0; j < 8; ++j) {
+        const int lane = j < count ? j : 0;
+        const int x = l.left[lane] + l.i[lane];
+        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<ptrdiff_t>(l.y[lane]) * l.colorPitch) + x;
+        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<ptrdiff_t>(l.y[lane]) * l.depthPitch) + x;
+        oldColor[j] = static_cast<int>(*color[j]);
+        oldDepth[j] = *depth[j];
+    }
+    // Put together in registers: a vector load of the values just stored would wait for the stores.
+    const auto gather = [](const int* v) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); };
+    const __m256i oldColors = gather(oldColor), oldDepths = gather(oldDepth);
+    const __m256i triangle = load(l.triangle);
     const __m256 fromLeft = _mm256_cvtepi32_ps(load(l.left)), fromTop = _mm256_cvtepi32_ps(load(l.y));
     const __m256 offset = _mm256_cvtepi32_ps(load(l.i));
     const auto attribute = [&](int k) {
-        const __m256 step = _mm256_set1_ps(planes.step[k]);
-        const __m256 along = _mm256_add_ps(_mm256_set1_ps(planes.base[k]), _mm256_mul_ps(step, fromLeft));
-        const __m256 start = _mm256_add_ps(along, _mm256_mul_ps(_mm256_set1_ps(planes.rise[k]), fromTop));
+        const auto plane = [&](const float* lanes) { return _mm256_permutevar8x32_ps(_mm256_load_ps(lanes), triangle); };
+        const __m256 step = plane(l.step[k]);
+        const __m256 along = _mm256_add_ps(plane(l.base[k]), _mm256_mul_ps(step, fromLeft));
+        const __m256 start = _mm256_add_ps(along, _mm256_mul_ps(plane(l.rise[k]), fromTop));
         return _mm256_add_ps(start, _mm256_mul_ps(step, offset));
     };
-    const int count = l.count;
-    l.count = 0;
     Pending p;
     p.z = _mm256_cvttps_epi32(
         _mm256_add_ps(_mm256_mul_ps(Clamp(attribute(0), 0.0f, 1.0f), _mm256_set1_ps(65535.0f)), _mm256_set1_ps(0.5f)));
-    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, load(l.oldDepth)), valid);
+    p.pass = _mm256_andnot_si256(_mm256_cmpgt_epi32(p.z, oldDepths), valid);
     if (_mm256_movemask_ps(_mm256_castsi256_ps(p.pass)) == 0) return;
 
     Light<kPath, kLinear>(pipe, lookup, attribute, p);
@@ -421,7 +428,7 @@ void ShadeLanes(const PixelPipe& pipe, const Lookup& lookup, const Planes& plane
     const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
-    const __m256i out = Combine<kPath>(pipe, source, load(l.oldColor), p.pass);
+    const __m256i out = Combine<kPath>(pipe, source, oldColors, p.pass);
     alignas(32) uint32_t colors[8];
     alignas(32) int depths[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(colors), out);
@@ -430,30 +437,101 @@ void ShadeLanes(const PixelPipe& pipe, const Lookup& lookup, const Planes& plane
     for (unsigned pass = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(p.pass))) & ((1u << count) - 1); pass;
          pass &= pass - 1) {
         const int j = __builtin_ctz(pass);
-        *l.color[j] = colors[j];
-        if (writeDepth) *l.depth[j] = static_cast<uint16_t>(depths[j]);
+        *color[j] = colors[j];
+        if (writeDepth) *depth[j] = static_cast<uint16_t>(depths[j]);
     }
 }
 
-template <PixelPipe::FastPath kPath, bool kLinear>
-void ShadePacked(const PixelPipe& pipe, const Planes& planes, const PackedRow* rows, int count) {
-    const Lookup lookup(pipe.texture, kLinear);
-    Lanes lanes;
-    // The old pixels are read as they are packed: the triangle's other pixels are written meanwhile, not these.
-    for (const PackedRow* row = rows; row != rows + count; ++row) {
-        for (int i = 0; i < row->count; ++i) {
-            const int j = lanes.count++;
-            lanes.y[j] = row->y;
-            lanes.left[j] = row->left;
-            lanes.i[j] = i;
-            lanes.color[j] = row->color + i;
-            lanes.depth[j] = row->depth + i;
-            lanes.oldColor[j] = static_cast<int>(row->color[i]);
-            lanes.oldDepth[j] = row->depth[i];
-            if (lanes.count == 8) ShadeLanes<kPath, kLinear>(pipe, lookup, planes, lanes);
+// Shades the first eight waiting pixels, or all when fewer; those past the eighth (of the last row) move to
+// the front. The triangles' planes are let go: the caller takes the present one's again.
+template <PixelPipe::FastPath kPath>
+void Flush(const PixelPipe& pipe, PackedPixels& l) {
+    l.triangles = 0;
+    if (l.count == 0) return;
+    const int count = std::min(l.count, PackedPixels::kLanes);
+    if (l.linear)
+        ShadeLanes<kPath, true>(pipe, l, count);
+    else
+        ShadeLanes<kPath, false>(pipe, l, count);
+    l.count -= count;
+    if (l.count == 0) return;
+    for (int* lanes : {l.y, l.left, l.i, l.triangle})
+        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes),
+                           _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + PackedPixels::kLanes)));
+}
+
+// The triangle's planes among the waiting pixels' ones; its index.
+int TakePlanes(const SmallTriangle& t, PackedPixels& l) {
+    const int index = l.triangles++;
+    for (int k = 0; k < 8; ++k) {
+        l.base[k][index] = t.base[k];
+        l.step[k][index] = t.step[k];
+        l.rise[k][index] = t.rise[k];
+    }
+    return index;
+}
+
+template <PixelPipe::FastPath kPath>
+void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l, bool linear) {
+    if (l.linear != linear || l.triangles == PackedPixels::kLanes) Flush<kPath>(pipe, l);
+    l.linear = linear;
+    l.color = t.color;
+    l.depth = t.depth;
+    l.colorPitch = t.colorPitch;
+    l.depthPitch = t.depthPitch;
+    int index = TakePlanes(t, l);
+    // The edge functions at the row's eight pixels from xMin, a row further each time: every value of the
+    // triangle's box lies well within 32 bits (see RowEndsInLanes).
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i value[3], rise[3];
+    for (int e = 0; e < 3; ++e) {
+        const int64_t A = t.edges[e][0], B = t.edges[e][1], C = t.edges[e][2];
+        value[e] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(A * t.xMin + B * t.yBegin + C)),
+                                    _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(A)), lanes));
+        rise[e] = _mm256_set1_epi32(static_cast<int32_t>(B));
+    }
+    const unsigned widthMask = (1u << (t.xMax - t.xMin + 1)) - 1;
+    // Waiting pixels of the triangles before this one: a pixel they hold is shaded before it is taken again.
+    int earlier = l.count;
+    // Their places, loaded once (rows only add lanes after them): loaded after each row's stores, a vector
+    // would wait for the stores.
+    const __m256i heldX = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.left)),
+                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(l.i)));
+    const __m256i heldY = _mm256_load_si256(reinterpret_cast<const __m256i*>(l.y));
+    __m256i triangle = _mm256_set1_epi32(index);
+    for (int y = t.yBegin; y < t.yEnd; ++y) {
+        const __m256i any = _mm256_or_si256(_mm256_or_si256(value[0], value[1]), value[2]);
+        for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], rise[e]);
+        const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any))) & widthMask;
+        // A row's pixels inside are one run; none: the row adds nothing below.
+        const int left = t.xMin + __builtin_ctz(inside | 0x100u), count = __builtin_popcount(inside);
+        if (earlier > 0) {  // a row without pixels holds none
+            const __m256i row = _mm256_cmpeq_epi32(heldY, _mm256_set1_epi32(y));
+            const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), heldX),
+                                                    _mm256_cmpgt_epi32(heldX, _mm256_set1_epi32(left + count - 1)));
+            const __m256i held = _mm256_andnot_si256(outside, row);
+            if (unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(held))) & ((1u << earlier) - 1)) {
+                Flush<kPath>(pipe, l);
+                index = TakePlanes(t, l);
+                triangle = _mm256_set1_epi32(index);
+                earlier = 0;
+            }
+        }
+        const int j = l.count;
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.y + j), _mm256_set1_epi32(y));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.left + j), _mm256_set1_epi32(left));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.i + j), lanes);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.triangle + j), triangle);
+        l.count = j + count;
+        if (l.count >= PackedPixels::kLanes) {
+            Flush<kPath>(pipe, l);
+            index = TakePlanes(t, l);
+            triangle = _mm256_set1_epi32(index);
+            // The row's pixels past the eighth are the only ones left, all of this triangle.
+            _mm256_store_si256(reinterpret_cast<__m256i*>(l.triangle), triangle);
+            earlier = 0;
         }
     }
-    if (lanes.count > 0) ShadeLanes<kPath, kLinear>(pipe, lookup, planes, lanes);
 }
 
 }  // namespace
@@ -469,23 +547,29 @@ void ShadeSpansAvx2(const PixelPipe& pipe, const Span* spans, int count, bool li
 }
 
 template <PixelPipe::FastPath kPath>
-void ShadePackedAvx2(const PixelPipe& pipe, const Planes& planes, const PackedRow* rows, int count, bool linear) {
-    if (linear)
-        ShadePacked<kPath, true>(pipe, planes, rows, count);
-    else
-        ShadePacked<kPath, false>(pipe, planes, rows, count);
+void ShadePackedAvx2(const PixelPipe& pipe, const SmallTriangle& triangle, PackedPixels& pixels, bool linear) {
+    ShadePacked<kPath>(pipe, triangle, pixels, linear);
+    _mm256_zeroupper();
+}
+
+template <PixelPipe::FastPath kPath>
+void FlushPackedAvx2(const PixelPipe& pipe, PackedPixels& pixels) {
+    Flush<kPath>(pipe, pixels);
     _mm256_zeroupper();
 }
 
 template void ShadeSpansAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const Span*, int, bool);
 template void ShadeSpansAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, const Span*, int, bool);
 template void ShadeSpansAvx2<PixelPipe::FastPath::kTested>(const PixelPipe&, const Span*, int, bool);
-template void ShadePackedAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const Planes&, const PackedRow*, int,
+template void ShadePackedAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, const SmallTriangle&, PackedPixels&,
                                                             bool);
-template void ShadePackedAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, const Planes&, const PackedRow*, int,
+template void ShadePackedAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, const SmallTriangle&, PackedPixels&,
                                                              bool);
-template void ShadePackedAvx2<PixelPipe::FastPath::kTested>(const PixelPipe&, const Planes&, const PackedRow*, int,
+template void ShadePackedAvx2<PixelPipe::FastPath::kTested>(const PixelPipe&, const SmallTriangle&, PackedPixels&,
                                                             bool);
+template void FlushPackedAvx2<PixelPipe::FastPath::kOpaque>(const PixelPipe&, PackedPixels&);
+template void FlushPackedAvx2<PixelPipe::FastPath::kBlended>(const PixelPipe&, PackedPixels&);
+template void FlushPackedAvx2<PixelPipe::FastPath::kTested>(const PixelPipe&, PackedPixels&);
 
 }  // namespace d3d
 

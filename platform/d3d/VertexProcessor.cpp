@@ -122,7 +122,7 @@ const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
     return mWorldView[i];
 }
 
-void VertexProcessor::Transform(const uint8_t* vertex, float position[3], float normal[3]) const {
+[[gnu::always_inline]] inline void VertexProcessor::Transform(const uint8_t* vertex, float position[3], float normal[3]) const {
     const float in[3] = {ReadFloat(vertex), ReadFloat(vertex + 4), ReadFloat(vertex + 8)};
     float n[3] = {0, 0, 0};
     if (mLayout.normal >= 0)
@@ -176,7 +176,7 @@ void VertexProcessor::Transform(const uint8_t* vertex, float position[3], float 
     }
 }
 
-void VertexProcessor::Light(const uint8_t* vertex, const float normal[3], ClipVertex& out) const {
+[[gnu::always_inline]] inline void VertexProcessor::Light(const uint8_t* vertex, const float normal[3], ClipVertex& out) const {
     const bool colored = mLayout.diffuse >= 0;
     if (!mLighting) {
         const D3DCOLORVALUE vertexColor = colored ? ColorValue(ReadDword(vertex + mLayout.diffuse))
@@ -221,7 +221,7 @@ void VertexProcessor::Light(const uint8_t* vertex, const float normal[3], ClipVe
     out.a = std::clamp(diffuse.a, 0.0f, 1.0f) * 255.0f;
 }
 
-void VertexProcessor::TexCoords(const uint8_t* vertex, ClipVertex& out) const {
+[[gnu::always_inline]] inline void VertexProcessor::TexCoords(const uint8_t* vertex, ClipVertex& out) const {
     out.u = out.v = 0.0f;
     if (mTexSet >= mLayout.texCount) return;
     const uint8_t* tex = vertex + mLayout.tex[mTexSet];

@@ -336,6 +336,55 @@ TEST_F(DeviceTest, NarrowTrianglesGiveThePixelByPixelPictures) {
     texture->Release();
 }
 
+// Small triangles of one draw call drawn over one another again and again, each a few pixels, blended
+// or depth-tested by their order: pixels that wait to be shaded across triangles give the pixel-by-pixel
+// pictures at every vector level, where a later triangle takes a pixel an earlier one still holds.
+TEST_F(DeviceTest, SmallTrianglesOverOneAnotherGiveThePixelByPixelPictures) {
+    CreateDevice(16, 12);
+    struct ScreenVertex {
+        float x, y, z, rhw;
+        D3DCOLOR color;
+        float u, v;
+    };
+    std::vector<ScreenVertex> stack;
+    for (int k = 0; k < 60; ++k) {
+        const float x = 3.0f + 0.37f * float(k % 7), y = 2.0f + 0.29f * float(k % 5);
+        const float z = 0.2f + 0.013f * float(k % 11), rhw = 1.0f / (1.0f + 0.1f * float(k % 3));
+        const D3DCOLOR color = uint32_t(70 + 3 * k) << 24 | uint32_t(255 - 4 * k) << 16 | uint32_t(30 + 3 * k) << 8 | 0x50u;
+        stack.push_back({x, y, z, rhw, color, 0.05f * float(k), 0.1f});
+        stack.push_back({x + 2.0f + float(k % 4), y + 0.5f, z + 0.02f, rhw, color ^ 0x0000FFFFu, 0.05f * float(k) + 0.5f, 0.3f});
+        stack.push_back({x + 0.5f, y + 2.5f + float(k % 3), z - 0.01f, rhw * 0.9f, color, 0.05f * float(k), 0.9f});
+    }
+    IDirect3DTexture9* texture = MakeTexture(8, 8, [](UINT x, UINT y) {
+        return uint32_t(255 - 30 * x) << 24 | uint32_t(37 * x) << 16 | uint32_t(50 * y) << 8 | (x * y * 13 & 0xFF);
+    });
+    mDevice->SetTexture(0, texture);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (BOOL blend : {FALSE, TRUE}) {
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, blend ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        std::vector<std::vector<uint32_t>> pictures;
+        for (Simd level : SimdLevelsOffered()) {
+            SetSimdLevel(level);
+            mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
+            EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(stack.size() / 3), stack.data(),
+                                               sizeof(ScreenVertex)),
+                      S_OK);
+            pictures.push_back(ReadBack());
+            EXPECT_EQ(pictures.back(), pictures.front()) << SimdName(level) << " blend " << blend;
+        }
+    }
+    SetSimdLevel(BestSimd());
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 // Opaque triangles under each alpha test: the texture's alpha tested in the lanes at every vector
 // level gives the pixels of the general path (depth test ALWAYS, which passes wherever LESSEQUAL
 // does here: one strip over a cleared depth buffer).
