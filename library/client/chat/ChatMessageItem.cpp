@@ -732,35 +732,60 @@ bool ChatLogReader::Next(const ChatMessageFactory& factory, std::unique_ptr<Chat
     return true;
 }
 
-bool ChatLogReader::Next(char* plain, size_t& used, std::vector<Text>& texts) {
-    // The ciphers of the records that follow one another from here, one after another in plain, are
-    // deciphered at once; the records are then checked as Next checks a record where it stands.
+ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t& used, std::vector<Text>& texts) {
+    // The ciphers of the records that follow one another from here are moved down one after another
+    // and deciphered at once; the records are then checked as Next checks a record where it stands.
     if (mRunBytes == 0) mRunBytes = kFewestRunBytes;
     mRun.clear();
-    size_t taken = 0;
-    std::string_view rest = mRest;
-    while (taken < mRunBytes) {
-        while (!rest.empty() && IsSpace(rest.front())) rest.remove_prefix(1);
+    mLeads.clear();
+    const size_t start = Offset();
+    size_t from = start;  // where the next record's lead starts
+    size_t taken = 0;     // cipher bytes moved down
+    bool more = false;
+    while (from - start < mRunBytes) {
+        size_t at = from;
+        while (at < available && IsSpace(mAll[at])) ++at;
+        // A header is at most 10 digits and "-".
+        if (available < mAll.size() && available - at < 11) {
+            more = true;
+            break;
+        }
         size_t cipher = 0;
         size_t size = 0;
-        if (!ReadHeader(rest, 0, cipher, size)) break;
-        const size_t header = static_cast<size_t>(rest.data() - mAll.data());
-        std::memcpy(plain + used + taken, rest.data() + cipher, size);
-        mRun.push_back({header, header + cipher, size, used + taken});
+        if (!ReadHeader(mAll.substr(at), 0, cipher, size)) break;
+        cipher += at;
+        if (cipher + size > available) {
+            more = true;
+            break;
+        }
+        mRun.push_back({from, cipher, used + taken, size, mLeads.size()});
+        mLeads.append(mAll.data() + from, cipher - from);
+        std::memmove(bytes + used + taken, bytes + cipher, size);
         taken += size;
-        rest.remove_prefix(cipher + size);
+        from = cipher + size;
     }
-    auto* blocks = reinterpret_cast<uint8_t*>(plain + used);
+    auto* blocks = reinterpret_cast<uint8_t*>(bytes + used);
     mAes.DecryptBlocks(blocks, blocks, taken / Aes::kBlockSize);
     size_t whole = 0;
-    for (const RunRecord& record : mRun) {
-        const auto* bytes = reinterpret_cast<const uint8_t*>(plain + record.plain);
+    for (; whole < mRun.size(); ++whole) {
+        const RunRecord& record = mRun[whole];
+        const auto* plain = reinterpret_cast<const uint8_t*>(bytes + record.plain);
         size_t length = 0;
-        if (!ReadFirstBlock(bytes, record.size, length) || !PaddedWithZeros(bytes, record.size, length) ||
-            !mText.Read(std::string_view(plain + record.plain + 1, length), false))
+        if (!ReadFirstBlock(plain, record.size, length) || !PaddedWithZeros(plain, record.size, length) ||
+            !mText.Read(std::string_view(bytes + record.plain + 1, length), false))
             break;
         texts.push_back({record.plain + 1, static_cast<uint32_t>(length), mText.GetKind()});
-        ++whole;
+    }
+    if (whole < mRun.size()) {
+        // The records from the first that is not whole go back where they were, enciphered again.
+        auto* back = reinterpret_cast<uint8_t*>(bytes + mRun[whole].plain);
+        mAes.EncryptBlocks(back, back, (used + taken - mRun[whole].plain) / Aes::kBlockSize);
+        for (size_t i = mRun.size(); i-- > whole;) {
+            const RunRecord& record = mRun[i];
+            std::memmove(bytes + record.cipher, bytes + record.plain, record.size);
+            std::memcpy(bytes + record.lead, mLeads.data() + record.kept, record.cipher - record.lead);
+        }
+        more = false;
     }
     if (whole > 0) {
         const RunRecord& last = mRun[whole - 1];
@@ -768,27 +793,74 @@ bool ChatLogReader::Next(char* plain, size_t& used, std::vector<Text>& texts) {
         mEnd = Offset();
         used = last.plain + last.size;
     }
-    mRunBytes = whole > 0 && whole == mRun.size() ? std::min(mRunBytes * 2, kMostRunBytes) : kFewestRunBytes;
-    if (whole > 0) return true;
-    // No whole record where the reading stands: the next one past the damaged bytes.
+    const bool grow = whole > 0 && whole == mRun.size();
+    mRunBytes = grow ? std::min(mRunBytes * 2, kMostRunBytes) : more ? mRunBytes : kFewestRunBytes;
+    if (whole > 0) return Run::Whole;
+    return more ? Run::More : Run::None;
+}
+
+bool ChatLogReader::NextPassingOver(char* bytes, size_t& used, std::vector<Text>& texts) {
     Place place;
     if (!Next(place, false)) return false;
-    std::memcpy(plain + used, mPlain.data(), place.size);
+    // Next deciphered the whole record into mPlain.
+    std::memcpy(bytes + used, mPlain.data(), place.size);
     texts.push_back({used + 1, static_cast<uint32_t>(mLength), place.kind});
     used += place.size;
     return true;
 }
 
-ChatLogRecords::ChatLogRecords(std::string_view bytes, const std::string& key) {
-    ChatLogReader reader(bytes, key);
-    if (!reader.ReadCount()) return;
-    // The ciphers, one after another, take no more room than the bytes.
-    mPlain.reset(new char[bytes.size()]);
+std::shared_ptr<ChatLogRecords> ChatLogRecords::Read(size_t size, const ReadFunction& read, const std::string& key,
+                                                     size_t pieceBytes) {
+    std::shared_ptr<ChatLogRecords> records(new ChatLogRecords());
+    if (!records->Load(size, read, key, pieceBytes)) return nullptr;
+    return records;
+}
+
+ChatLogRecords::ChatLogRecords(std::string_view bytes, const std::string& key, size_t pieceBytes) {
+    size_t at = 0;
+    Load(
+        bytes.size(),
+        [&bytes, &at](char* to, size_t count) {
+            std::memcpy(to, bytes.data() + at, count);
+            at += count;
+            return true;
+        },
+        key, pieceBytes);
+}
+
+bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::string& key, size_t pieceBytes) {
+    // Not filled first: every byte is read before it is looked at.
+    mPlain.reset(new char[size]);
+    char* const bytes = mPlain.get();
+    size_t available = 0;
+    const auto readMore = [&](size_t count) {
+        count = std::min(count, size - available);
+        if (count > 0 && !read(bytes + available, count)) return false;
+        available += count;
+        return true;
+    };
+    pieceBytes = std::max<size_t>(pieceBytes, 1);
+    if (!readMore(pieceBytes)) return false;
+    // The count line is read once its end is among the bytes read.
+    ChatLogReader count(std::string_view(bytes, available), key);
+    if ((!count.ReadCount() || count.GetEnd() == available) && !readMore(size)) return false;
+    ChatLogReader reader(std::string_view(bytes, size), key);
+    if (!reader.ReadCount()) return true;
     size_t used = 0;
-    while (reader.Next(mPlain.get(), used, mTexts)) {
+    for (;;) {
+        const ChatLogReader::Run run = reader.NextRun(bytes, available, used, mTexts);
+        if (run == ChatLogReader::Run::Whole) continue;
+        if (run == ChatLogReader::Run::More) {
+            if (!readMore(pieceBytes)) return false;
+            continue;
+        }
+        // Damaged bytes are passed over with every byte at hand.
+        if (!readMore(size)) return false;
+        if (!reader.NextPassingOver(bytes, used, mTexts)) break;
     }
     std::erase_if(mTexts,
                   [](const ChatLogReader::Text& text) { return ChatMessageItem::LineCountOf(text.kind) == 0; });
+    return true;
 }
 
 std::unique_ptr<ChatMessageItem> ChatLogRecords::Make(size_t index) {

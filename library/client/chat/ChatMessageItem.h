@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -265,23 +266,32 @@ public:
     bool Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record);
     // The same without making the record: where it lies.
     bool Next(Place& place);
-    // The same for the records that follow, deciphered into plain from `used` on: a run of records
-    // that follow one another as the writer puts them, or the one found past damaged bytes. Appends
-    // their texts and advances used. plain has room for the bytes not yet read.
-    bool Next(char* plain, size_t& used, std::vector<Text>& texts);
+    // What NextRun found.
+    enum class Run { Whole, More, None };
+    // Reads on like Next over the records that follow one another from the reading's place as the
+    // writer puts them, among the first `available` of the bytes, which lie at `bytes` and may be
+    // written: deciphers them in place, moved down one after another to `used` (never past the
+    // reading's place), appends their texts and advances used. Whole when it read some; More when the
+    // next record ends past the bytes available; None when no whole record starts where the reading
+    // stands, the bytes from there left as they were.
+    Run NextRun(char* bytes, size_t available, size_t& used, std::vector<Text>& texts);
+    // The same for the next whole record past damaged bytes, every byte available; false (the
+    // reading ends) when no whole record is left.
+    bool NextPassingOver(char* bytes, size_t& used, std::vector<Text>& texts);
     // The offset just past the count line (with its line end) or the last whole record read.
     size_t GetEnd() const { return mEnd; }
     // True when the count line was read with the blank that ends it.
     bool CountLineEnded() const { return mCountLineEnded; }
 
 private:
-    // A record of a run: its header's and its cipher's offsets in the bytes, its offset in the
-    // caller's buffer.
+    // A record of a run: where its blanks and header (its lead), its cipher and its cipher moved
+    // down start in the bytes, the cipher's size and where the lead is kept in mLeads.
     struct RunRecord {
-        size_t header = 0;
+        size_t lead = 0;
         size_t cipher = 0;
-        size_t size = 0;
         size_t plain = 0;
+        size_t size = 0;
+        size_t kept = 0;
     };
 
     void SkipSpaces();
@@ -304,7 +314,8 @@ private:
     size_t mLength = 0;      // of the text ReadRecord read
     ChatRecordText mText;
     std::vector<RunRecord> mRun;
-    size_t mRunBytes = 0;  // the most cipher bytes the next run takes
+    std::string mLeads;    // the run's leads, to put back the bytes of records that are not whole
+    size_t mRunBytes = 0;  // the most bytes the next run takes
     size_t mEnd = 0;
     bool mCountLineEnded = false;
 };
@@ -313,8 +324,17 @@ private:
 // made from its text when asked for. Main thread only.
 class ChatLogRecords {
 public:
-    // Reads the records of the bytes after their count line; the bytes are not kept.
-    ChatLogRecords(std::string_view bytes, const std::string& key);
+    // Gives the next `count` bytes of the file; false when it cannot.
+    using ReadFunction = std::function<bool(char* to, size_t count)>;
+    // Bytes read at a time: records are deciphered and checked while their bytes are at hand.
+    static constexpr size_t kPieceBytes = size_t{256} << 10;
+
+    // The records of a file of `size` bytes after its count line; null when the file cannot be read
+    // whole.
+    static std::shared_ptr<ChatLogRecords> Read(size_t size, const ReadFunction& read, const std::string& key,
+                                                size_t pieceBytes = kPieceBytes);
+    // The same for bytes at hand; the bytes are not kept.
+    ChatLogRecords(std::string_view bytes, const std::string& key, size_t pieceBytes = kPieceBytes);
     ChatLogRecords(const ChatLogRecords&) = delete;
     ChatLogRecords& operator=(const ChatLogRecords&) = delete;
 
@@ -323,7 +343,11 @@ public:
     std::unique_ptr<ChatMessageItem> Make(size_t index);
 
 private:
-    std::unique_ptr<char[]> mPlain;  // the records' deciphered blocks, one after another
+    ChatLogRecords() = default;
+    bool Load(size_t size, const ReadFunction& read, const std::string& key, size_t pieceBytes);
+
+    // The file's bytes, the records' deciphered blocks moved down one after another at their start.
+    std::unique_ptr<char[]> mPlain;
     std::vector<ChatLogReader::Text> mTexts;
     ChatRecordText mText;
     ChatMessageFactory mFactory;

@@ -223,19 +223,21 @@ void ChatMessageLogger::LoadHistory() {
     if (fd < 0) return;
     struct stat status {};
     const size_t size = ::fstat(fd, &status) == 0 ? static_cast<size_t>(std::max<off_t>(status.st_size, 0)) : 0;
-    // The whole file at once, into bytes not filled first: records are found by their lengths within
-    // it. A file that shrinks while it is read is left unread.
-    std::unique_ptr<char[]> bytes(new char[size]);
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, bytes.get() + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
+    // The whole file, once: a file that shrinks while it is read is left unread.
+    mHistory = ChatLogRecords::Read(
+        size,
+        [fd](char* to, size_t count) {
+            size_t got = 0;
+            while (got < count) {
+                const ssize_t n = ::read(fd, to + got, count - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return false;
+                got += static_cast<size_t>(n);
+            }
+            return true;
+        },
+        ChatLogKey());
     ::close(fd);
-    if (got != size) return;
-    mHistory = std::make_shared<ChatLogRecords>(std::string_view(bytes.get(), size), ChatLogKey());
 }
 
 void ChatMessageLogger::ClearAll() {
