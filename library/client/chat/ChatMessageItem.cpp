@@ -136,7 +136,13 @@ public:
         size_t end = mType;
         while (end < mText.size() && IsDigit(mText[end])) ++end;
         if (end == mType || (end < mText.size() && mText[end] != ';')) return false;
-        kind = ToInt32(mText.substr(mType, end - mType));
+        if (end - mType > 9) {
+            kind = ToInt32(mText.substr(mType, end - mType));
+            return true;
+        }
+        // Nine digits and fewer fit.
+        kind = 0;
+        for (size_t i = mType; i < end; ++i) kind = kind * 10 + (mText[i] - '0');
         return true;
     }
 
