@@ -1,5 +1,6 @@
 // Chat log files: any bytes become records, pages and page XML without reading beyond the file or
-// allocating more than it holds; pages of records made when shown are the same.
+// allocating more than it holds; pages of records made when shown, the file read at once or in
+// small pieces, are the same.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -28,25 +29,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pages.back().Add(record);
         }
     }
-    auto file =
-        std::make_shared<tavlin::ChatLogRecords>(std::string(reinterpret_cast<const char*>(data), size), key);
-    std::vector<tavlin::ChatHistoryPage> shown(1);
-    for (size_t i = 0; i < file->Size(); ++i) {
-        if (!shown.back().TryAdd(file, i)) {
-            shown.emplace_back();
-            shown.back().Add(file, i);
+    // Read at once, and in small pieces.
+    for (const size_t piece : {tavlin::ChatLogRecords::kPieceBytes, 1 + size % 61}) {
+        auto file = std::make_shared<tavlin::ChatLogRecords>(
+            std::string_view(reinterpret_cast<const char*>(data), size), key, piece);
+        std::vector<tavlin::ChatHistoryPage> shown(1);
+        for (size_t i = 0; i < file->Size(); ++i) {
+            if (!shown.back().TryAdd(file, i)) {
+                shown.emplace_back();
+                shown.back().Add(file, i);
+            }
         }
-    }
-    if (shown.size() != pages.size()) __builtin_trap();
-    for (size_t i = 0; i < pages.size(); ++i) {
-        std::string xml;
-        pages[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), xml);
-        std::string shownXml;
-        shown[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), shownXml);
-        if (xml != shownXml || shown[i].GetLines() != pages[i].GetLines()) __builtin_trap();
-        std::ostringstream text;
-        pages[i].WriteText(text);
-        if (pages[i].GetLines() > tavlin::ChatHistoryPage::kMaxLines) __builtin_trap();
+        if (shown.size() != pages.size()) __builtin_trap();
+        for (size_t i = 0; i < pages.size(); ++i) {
+            std::string xml;
+            pages[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), xml);
+            std::string shownXml;
+            shown[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), shownXml);
+            if (xml != shownXml || shown[i].GetLines() != pages[i].GetLines()) __builtin_trap();
+            std::ostringstream text;
+            pages[i].WriteText(text);
+            if (pages[i].GetLines() > tavlin::ChatHistoryPage::kMaxLines) __builtin_trap();
+        }
     }
     return 0;
 }

@@ -33,6 +33,26 @@ void ChatHistoryPage::Add(const std::shared_ptr<ChatLogRecords>& file, size_t in
     mLines += ChatMessageItem::LineCountOf(file->GetKind(index));
 }
 
+size_t ChatHistoryPage::AddFileRecords(const std::shared_ptr<ChatLogRecords>& file, size_t index) {
+    TV_ASSERT(mRecords.empty() && (!mFile || (mFile == file && index == mFileFirst + mFileCount)));
+    const bool empty = mFileCount == 0;
+    size_t end = index;
+    int32_t lines = mLines;
+    for (; end < file->Size(); ++end) {
+        const int32_t next = lines + ChatMessageItem::LineCountOf(file->GetKind(end));
+        if (next > kMaxLines && !(empty && end == index)) break;
+        lines = next;
+    }
+    if (end == index) return index;
+    if (!mFile) {
+        mFile = file;
+        mFileFirst = index;
+    }
+    mFileCount += end - index;
+    mLines = lines;
+    return end;
+}
+
 const std::vector<std::shared_ptr<const ChatMessageItem>>& ChatHistoryPage::GetRecords() const {
     if (mFileCount > 0) {
         std::vector<std::shared_ptr<const ChatMessageItem>> records;

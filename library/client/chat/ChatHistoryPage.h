@@ -25,6 +25,9 @@ public:
     // none); before any record of the other kind.
     bool TryAdd(const std::shared_ptr<ChatLogRecords>& file, size_t index);
     void Add(const std::shared_ptr<ChatLogRecords>& file, size_t index);
+    // The file's records from index on while they fit, at least one on an empty page; the index after
+    // the last one added.
+    size_t AddFileRecords(const std::shared_ptr<ChatLogRecords>& file, size_t index);
 
     // The "recordset" document of the page, printed with four-blank indents and no declaration.
     void WriteXml(int32_t pageNumber, int32_t pageCount, std::string& out) const;

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <ctime>
 #include <istream>
-#if defined(__SSE2__)
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 #include <ostream>
@@ -94,86 +96,148 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool IsStop(char c) {
-    return c == ';' || c == '=' || c == '\\' || c == '"' || c == '\0';
-}
+// Reads a record text as the writer writes it, 64 bytes at a time: pieces "key" or "key=value"
+// between ";" without quotes, escapes or zero bytes, none empty or starting with a blank or a byte
+// outside printable ASCII, none with a second "=", the last not "key=", and a last "Type" key whose
+// value is digits. Any other text is read the long way.
+class WrittenText {
+public:
+    explicit WrittenText(std::string_view text) : mText(text) {}
 
-// Calls pair(offset) for each ';' and '=' of text in order while it returns true; false at a '\\',
-// '"' or zero byte.
-template <typename Pair>
-bool ForEachStop(std::string_view text, Pair pair) {
-    size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i semicolons = _mm_set1_epi8(';');
-    const __m128i equals = _mm_set1_epi8('=');
-    const __m128i escapes = _mm_set1_epi8('\\');
-    const __m128i quotes = _mm_set1_epi8('"');
-    const __m128i zeros = _mm_setzero_si128();
-    for (; i + 16 <= text.size(); i += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
-        const __m128i others =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, escapes), _mm_cmpeq_epi8(bytes, quotes)),
-                         _mm_cmpeq_epi8(bytes, zeros));
-        if (_mm_movemask_epi8(others) != 0) return false;
-        const __m128i found = _mm_or_si128(_mm_cmpeq_epi8(bytes, semicolons), _mm_cmpeq_epi8(bytes, equals));
-        for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(found)); bits != 0; bits &= bits - 1)
-            if (!pair(i + static_cast<size_t>(__builtin_ctz(bits)))) return false;
+    // The bytes from `at` as bit masks: ";", "=", escapes, quotes and zero bytes, bytes that may not
+    // start a key, and "T"; no bit past the text's end. False when they cannot be the writer's.
+    bool Read(size_t at, uint64_t semicolons, uint64_t equals, uint64_t others, uint64_t notKeys,
+              uint64_t ts) {
+        if (others != 0) return false;
+        const uint64_t stops = semicolons | equals;
+        const uint64_t starts = semicolons << 1 | mPieceCarry;
+        mPieceCarry = semicolons >> 63;
+        if ((starts & (stops | notKeys)) != 0) return false;
+        // The stop that follows each "=": adding the bit after it to the bits that are no stop
+        // carries it to that stop, which must be a ";".
+        uint64_t next = 0;
+        const bool over = __builtin_add_overflow(~stops, equals << 1, &next);
+        const bool overAgain = __builtin_add_overflow(next, mEqualCarry, &next);
+        if ((next & equals) != 0) return false;
+        mEqualCarry = (over || overAgain || (equals >> 63) != 0) ? 1 : 0;
+        for (uint64_t keys = starts & ts; keys != 0; keys &= keys - 1) {
+            const size_t piece = at + static_cast<size_t>(__builtin_ctzll(keys));
+            if (mText.size() - piece < 4 || std::memcmp(mText.data() + piece, "Type", 4) != 0) continue;
+            // "Type" with blanks after it, or bare, is "Type" as well.
+            if (piece + 4 == mText.size() || mText[piece + 4] == ';' || IsBlank(mText[piece + 4])) return false;
+            if (mText[piece + 4] == '=') mType = piece + 5;
+        }
+        return true;
     }
-#endif
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == ';' || c == '=') {
-            if (!pair(i)) return false;
-        } else if (IsStop(c)) {
+
+    // The kind once every byte was read.
+    bool Kind(int32_t& kind) const {
+        if (mType == std::string_view::npos) return false;
+        size_t end = mType;
+        while (end < mText.size() && IsDigit(mText[end])) ++end;
+        if (end == mType || (end < mText.size() && mText[end] != ';')) return false;
+        if (end - mType > 9) {
+            kind = ToInt32(mText.substr(mType, end - mType));
+            return true;
+        }
+        // Nine digits and fewer fit.
+        kind = 0;
+        for (size_t i = mType; i < end; ++i) kind = kind * 10 + (mText[i] - '0');
+        return true;
+    }
+
+private:
+    std::string_view mText;
+    uint64_t mPieceCarry = 1;  // the text starts a piece
+    uint64_t mEqualCarry = 0;
+    size_t mType = std::string_view::npos;  // of the last "Type" value
+};
+
+bool EndsWritten(std::string_view text) { return !text.empty() && text.back() != ';' && text.back() != '='; }
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same with 64-byte registers where the processor has them.
+__attribute__((target("avx512bw"))) bool WideWrittenTextKind(std::string_view text, int32_t& kind) {
+    if (!EndsWritten(text)) return false;
+    WrittenText reader(text);
+    const __m512i semicolon = _mm512_set1_epi8(';');
+    const __m512i equal = _mm512_set1_epi8('=');
+    const __m512i escape = _mm512_set1_epi8('\\');
+    const __m512i quote = _mm512_set1_epi8('"');
+    const __m512i space = _mm512_set1_epi8(' ');
+    const __m512i del = _mm512_set1_epi8(0x7E);
+    const __m512i t = _mm512_set1_epi8('T');
+    for (size_t at = 0; at < text.size(); at += 64) {
+        const __mmask64 valid = text.size() - at >= 64 ? ~__mmask64{0} : (__mmask64{1} << (text.size() - at)) - 1;
+        const __m512i bytes = _mm512_maskz_loadu_epi8(valid, text.data() + at);
+        const __mmask64 others = _mm512_mask_cmpeq_epi8_mask(valid, bytes, escape) |
+                                 _mm512_mask_cmpeq_epi8_mask(valid, bytes, quote) |
+                                 _mm512_mask_testn_epi8_mask(valid, bytes, bytes);
+        const __mmask64 notKeys =
+            _mm512_mask_cmple_epu8_mask(valid, bytes, space) | _mm512_mask_cmpgt_epu8_mask(valid, bytes, del);
+        if (!reader.Read(at, _mm512_mask_cmpeq_epi8_mask(valid, bytes, semicolon),
+                         _mm512_mask_cmpeq_epi8_mask(valid, bytes, equal), others, notKeys,
+                         _mm512_mask_cmpeq_epi8_mask(valid, bytes, t)))
             return false;
-        }
     }
-    return true;
+    return reader.Kind(kind);
+}
+#endif
+
+bool NarrowWrittenTextKind(std::string_view text, int32_t& kind) {
+    if (!EndsWritten(text)) return false;
+    WrittenText reader(text);
+    char tail[64];
+    for (size_t at = 0; at < text.size(); at += 64) {
+        const char* bytes = text.data() + at;
+        if (text.size() - at < 64) {
+            // The last bytes among bytes that are none of the kinds.
+            std::memset(tail, 'a', sizeof(tail));
+            std::memcpy(tail, bytes, text.size() - at);
+            bytes = tail;
+        }
+        uint64_t masks[5] = {};
+#if defined(__SSE2__)
+        const __m128i semicolon = _mm_set1_epi8(';');
+        const __m128i equal = _mm_set1_epi8('=');
+        const __m128i escape = _mm_set1_epi8('\\');
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i keyFloor = _mm_set1_epi8(0x21);
+        const __m128i del = _mm_set1_epi8(0x7F);
+        const __m128i t = _mm_set1_epi8('T');
+        for (int i = 0; i < 4; ++i) {
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * i));
+            const __m128i kinds[5] = {
+                _mm_cmpeq_epi8(b, semicolon), _mm_cmpeq_epi8(b, equal),
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, escape), _mm_cmpeq_epi8(b, quote)), _mm_cmpeq_epi8(b, zero)),
+                // Signed: bytes from 0x80 are below 0x21 as well.
+                _mm_or_si128(_mm_cmplt_epi8(b, keyFloor), _mm_cmpeq_epi8(b, del)), _mm_cmpeq_epi8(b, t)};
+            for (int k = 0; k < 5; ++k)
+                masks[k] |= uint64_t(uint32_t(_mm_movemask_epi8(kinds[k]))) << (16 * i);
+        }
+#else
+        for (int i = 0; i < 64; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            masks[0] |= uint64_t(c == ';') << i;
+            masks[1] |= uint64_t(c == '=') << i;
+            masks[2] |= uint64_t(c == '\\' || c == '"' || c == '\0') << i;
+            masks[3] |= uint64_t(c <= ' ' || c >= 0x7F) << i;
+            masks[4] |= uint64_t(c == 'T') << i;
+        }
+#endif
+        if (!reader.Read(at, masks[0], masks[1], masks[2], masks[3], masks[4])) return false;
+    }
+    return reader.Kind(kind);
 }
 
-// The kind of a record text as the writer writes it: pieces "key" or "key=value" without quotes,
-// escapes, zero bytes, blanks before a key or an empty last piece, "Type=<digits>" the last "Type".
-// False for any other text, which is read the long way.
+// The kind of a record text as the writer writes it (WrittenText); false for any other text.
 bool WrittenTextKind(std::string_view text, int32_t& kind) {
-    constexpr size_t kNone = std::string_view::npos;
-    const char* const bytes = text.data();
-    size_t piece = 0;
-    size_t separator = kNone;
-    size_t typeFrom = kNone;  // of the last "Type" value
-    size_t typeEnd = 0;
-    // The piece from `piece` to end: a key, and a value after its separator.
-    const auto endPiece = [&](size_t end) {
-        if (end == piece || IsBlank(bytes[piece])) return false;
-        size_t keyEnd = separator == kNone ? end : separator;
-        if (keyEnd - piece < 4 || bytes[piece] != 'T' || bytes[piece + 1] != 'y' || bytes[piece + 2] != 'p' ||
-            bytes[piece + 3] != 'e')
-            return true;
-        while (IsBlank(bytes[keyEnd - 1])) --keyEnd;
-        if (keyEnd - piece != 4) return true;
-        // A bare "Type" has no value.
-        typeFrom = separator == kNone ? end : separator + 1;
-        typeEnd = end;
-        return true;
-    };
-    const bool read = ForEachStop(text, [&](size_t at) {
-        if (bytes[at] == '=') {
-            if (separator != kNone || at == piece || IsBlank(bytes[piece])) return false;
-            separator = at;
-            return true;
-        }
-        if (!endPiece(at)) return false;
-        piece = at + 1;
-        separator = kNone;
-        return true;
-    });
-    // The last piece keeps a value: a last "key=" would be dropped.
-    if (!read || !endPiece(text.size()) || (separator != kNone && separator + 1 == text.size()) ||
-        typeFrom >= typeEnd)
-        return false;
-    const std::string_view type = text.substr(typeFrom, typeEnd - typeFrom);
-    if (!std::all_of(type.begin(), type.end(), IsDigit)) return false;
-    kind = ToInt32(type);
-    return true;
+#if defined(__x86_64__) && defined(__GNUC__)
+    static const bool wide = __builtin_cpu_supports("avx512bw");
+    if (wide) return WideWrittenTextKind(text, kind);
+#endif
+    return NarrowWrittenTextKind(text, kind);
 }
 
 // Stored texts are UTF-8; older files may hold GBK. Text that is neither keeps what it can.
@@ -485,81 +549,80 @@ std::unique_ptr<ChatMessageItem> ChatMessageFactory::CreateDailyAlarm() const {
     return std::make_unique<DailyAlarm>(Now());
 }
 
-ChatLogReader::ChatLogReader(std::string_view bytes, const std::string& key) : mAll(bytes), mRest(bytes) {
-    uint8_t keyBytes[Aes::kBlockSize] = {};
-    std::memcpy(keyBytes, key.data(), std::min(key.size(), sizeof(keyBytes)));
-    mAes.SetKey(keyBytes, 128);
-}
+namespace {
 
-ChatLogReader::~ChatLogReader() = default;
+// Cipher bytes a run of records takes at most, and at first and after a record that is not whole:
+// runs grow while their records are whole.
+constexpr size_t kMostRunBytes = size_t{64} << 10;
+constexpr size_t kFewestRunBytes = 256;
 
-void ChatLogReader::SkipSpaces() {
-    while (!mRest.empty() && std::isspace(static_cast<unsigned char>(mRest.front()))) mRest.remove_prefix(1);
-}
-
-bool ChatLogReader::ReadCount() {
-    SkipSpaces();
-    if (!mRest.empty() && mRest.front() == '+') mRest.remove_prefix(1);
-    int64_t count = 0;
-    const auto [end, error] = std::from_chars(mRest.data(), mRest.data() + mRest.size(), count);
-    if (error != std::errc()) return false;
-    mRest.remove_prefix(static_cast<size_t>(end - mRest.data()));
-    const size_t afterDigits = Offset();
-    SkipSpaces();
-    mEnd = Offset();
-    mCountLineEnded = mEnd > afterDigits;
+// The header "<length>-" at `at` of rest with a length the writer writes (a positive number of whole
+// blocks within kMaxRecordBytes and the rest): the offset in rest and the size of its cipher.
+bool ReadHeader(std::string_view rest, size_t at, size_t& cipher, size_t& size) {
+    int64_t length = 0;
+    size_t digits = at;
+    while (digits < rest.size() && IsDigit(rest[digits])) {
+        if (digits - at == 10) return false;
+        length = length * 10 + (rest[digits++] - '0');
+    }
+    if (digits == at || digits == rest.size() || rest[digits] != '-' || length <= 0 ||
+        length > ChatMessageFactory::kMaxRecordBytes || length % Aes::kBlockSize != 0 ||
+        static_cast<size_t>(length) > rest.size() - digits - 1)
+        return false;
+    cipher = digits + 1;
+    size = static_cast<size_t>(length);
     return true;
 }
 
-bool ChatLogReader::RecordAt(size_t at, std::string_view& cipher, size_t& end) {
-    int64_t length = 0;
-    size_t digits = at;
-    while (digits < mRest.size() && IsDigit(mRest[digits])) {
-        if (digits - at == 10) return false;
-        length = length * 10 + (mRest[digits++] - '0');
-    }
-    // The writer's ciphers are whole blocks.
-    if (digits == at || digits == mRest.size() || mRest[digits] != '-' || length <= 0 ||
-        length > ChatMessageFactory::kMaxRecordBytes || length % Aes::kBlockSize != 0 ||
-        static_cast<size_t>(length) > mRest.size() - digits - 1)
-        return false;
-    cipher = mRest.substr(digits + 1, static_cast<size_t>(length));
-    end = digits + 1 + static_cast<size_t>(length);
-    // Where the reading stands the record is most likely whole: every block at once. Elsewhere the
-    // first block tells most bytes from a record.
-    mDeciphered = at == 0 ? cipher.size() : Aes::kBlockSize;
-    if (mPlain.size() < mDeciphered) mPlain.resize(mDeciphered);
-    const auto* block = reinterpret_cast<const uint8_t*>(mPlain.data());
-    mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()),
-                       reinterpret_cast<uint8_t*>(mPlain.data()), mDeciphered / Aes::kBlockSize);
+// The text length of a cipher of `size` bytes whose first block is deciphered; false when the block
+// is not that of a record.
+bool ReadFirstBlock(const uint8_t* block, size_t size, size_t& length) {
     // The text and its length byte end in the last block.
-    const size_t low = cipher.size() - Aes::kBlockSize;
-    const size_t textLength = low + (block[0] + 256 - low % 256) % 256;
-    if (textLength + 1 > cipher.size()) return false;
+    const size_t low = size - Aes::kBlockSize;
+    length = low + (block[0] + 256 - low % 256) % 256;
+    if (length + 1 > size) return false;
     // A record text starts with its first key: the first block holds printable characters only.
-    for (size_t i = 1; i < Aes::kBlockSize && i <= textLength; ++i) {
+    const size_t last = std::min<size_t>(Aes::kBlockSize - 1, length);
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block));
+    // Signed: bytes from 0x80 are below 0x20 as well.
+    const __m128i odd =
+        _mm_or_si128(_mm_cmplt_epi8(bytes, _mm_set1_epi8(0x20)), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7F)));
+    const auto text = static_cast<uint32_t>((2u << last) - 2);  // bits 1 to last
+    return (static_cast<uint32_t>(_mm_movemask_epi8(odd)) & text) == 0;
+#else
+    for (size_t i = 1; i <= last; ++i) {
         if (block[i] < 0x20 || block[i] > 0x7E) return false;
     }
     return true;
+#endif
 }
 
-bool ChatLogReader::ReadRecord(std::string_view cipher, size_t deciphered, bool fields) {
-    // The blocks not yet deciphered (the cipher is whole blocks): the length byte, the text, then
-    // zeros.
-    if (mPlain.size() < cipher.size()) mPlain.resize(cipher.size());
-    auto* plain = reinterpret_cast<uint8_t*>(mPlain.data());
-    if (deciphered < cipher.size())
-        mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()) + deciphered, plain + deciphered,
-                           (cipher.size() - deciphered) / Aes::kBlockSize);
-    const size_t low = cipher.size() - Aes::kBlockSize;
-    const size_t length = std::min(low + (plain[0] + 256 - low % 256) % 256, cipher.size() - 1);
-    // The writer fills the last block after the text with zeros: a cipher cut out of the wrong
-    // bytes shows other bytes there.
-    for (size_t i = std::max(length + 1, low); i < cipher.size(); ++i) {
+// The writer fills the last block after the text with zeros: a cipher cut out of the wrong bytes
+// shows other bytes there.
+bool PaddedWithZeros(const uint8_t* plain, size_t size, size_t length) {
+    const size_t low = size - Aes::kBlockSize;
+    const size_t from = std::max(length + 1, low) - low;  // in the last block
+#if defined(__SSE2__)
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(plain + low));
+    const auto zeros = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_setzero_si128())));
+    const uint32_t padding = (0xFFFFu << from) & 0xFFFFu;
+    return (zeros & padding) == padding;
+#else
+    for (size_t i = low + from; i < size; ++i) {
         if (plain[i] != 0) return false;
     }
+    return true;
+#endif
+}
+
+}  // namespace
+
+ChatRecordText::ChatRecordText() = default;
+ChatRecordText::~ChatRecordText() = default;
+
+bool ChatRecordText::Read(std::string_view text, bool fields) {
     // "Type" is the last key the writer writes: bytes after the record's end would follow it.
-    const std::string_view text = std::string_view(mPlain).substr(1, length);
     if (!fields && WrittenTextKind(text, mKind)) return true;
     mPairs.clear();
     const auto read = KeyValueParams::ReadPlain(
@@ -581,9 +644,65 @@ bool ChatLogReader::ReadRecord(std::string_view cipher, size_t deciphered, bool 
     return mWellFormed ? readKind(PairFields(mPairs)) : readKind(ParamsFields(*mParams));
 }
 
-std::unique_ptr<ChatMessageItem> ChatLogReader::MakeRead(const ChatMessageFactory& factory) const {
+std::unique_ptr<ChatMessageItem> ChatRecordText::Make(const ChatMessageFactory& factory) const {
     if (mWellFormed) return factory.CreateFromFields(mKind, PairFields(mPairs));
     return factory.CreateFromFields(mKind, ParamsFields(*mParams));
+}
+
+ChatLogReader::ChatLogReader(std::string_view bytes, const std::string& key) : mAll(bytes), mRest(bytes) {
+    uint8_t keyBytes[Aes::kBlockSize] = {};
+    std::memcpy(keyBytes, key.data(), std::min(key.size(), sizeof(keyBytes)));
+    mAes.SetKey(keyBytes, 128);
+}
+
+ChatLogReader::~ChatLogReader() = default;
+
+void ChatLogReader::SkipSpaces() {
+    while (!mRest.empty() && IsSpace(mRest.front())) mRest.remove_prefix(1);
+}
+
+bool ChatLogReader::ReadCount() {
+    SkipSpaces();
+    if (!mRest.empty() && mRest.front() == '+') mRest.remove_prefix(1);
+    int64_t count = 0;
+    const auto [end, error] = std::from_chars(mRest.data(), mRest.data() + mRest.size(), count);
+    if (error != std::errc()) return false;
+    mRest.remove_prefix(static_cast<size_t>(end - mRest.data()));
+    const size_t afterDigits = Offset();
+    SkipSpaces();
+    mEnd = Offset();
+    mCountLineEnded = mEnd > afterDigits;
+    return true;
+}
+
+bool ChatLogReader::RecordAt(size_t at, std::string_view& cipher, size_t& end) {
+    size_t from = 0;
+    size_t size = 0;
+    if (!ReadHeader(mRest, at, from, size)) return false;
+    cipher = mRest.substr(from, size);
+    end = from + size;
+    // Where the reading stands the record is most likely whole: every block at once. Elsewhere the
+    // first block tells most bytes from a record.
+    mDeciphered = at == 0 ? cipher.size() : Aes::kBlockSize;
+    if (mPlain.size() < mDeciphered) mPlain.resize(mDeciphered);
+    mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()),
+                       reinterpret_cast<uint8_t*>(mPlain.data()), mDeciphered / Aes::kBlockSize);
+    size_t length = 0;
+    return ReadFirstBlock(reinterpret_cast<const uint8_t*>(mPlain.data()), cipher.size(), length);
+}
+
+bool ChatLogReader::ReadRecord(std::string_view cipher, size_t deciphered, bool fields) {
+    // The blocks not yet deciphered (the cipher is whole blocks): the length byte, the text, then
+    // zeros.
+    if (mPlain.size() < cipher.size()) mPlain.resize(cipher.size());
+    auto* plain = reinterpret_cast<uint8_t*>(mPlain.data());
+    if (deciphered < cipher.size())
+        mAes.DecryptBlocks(reinterpret_cast<const uint8_t*>(cipher.data()) + deciphered, plain + deciphered,
+                           (cipher.size() - deciphered) / Aes::kBlockSize);
+    const size_t low = cipher.size() - Aes::kBlockSize;
+    mLength = std::min(low + (plain[0] + 256 - low % 256) % 256, cipher.size() - 1);
+    if (!PaddedWithZeros(plain, cipher.size(), mLength)) return false;
+    return mText.Read(std::string_view(mPlain).substr(1, mLength), fields);
 }
 
 bool ChatLogReader::Next(Place& place) {
@@ -602,7 +721,7 @@ bool ChatLogReader::Next(Place& place, bool fields) {
             TV_LOG_NOTICE("chat log bytes passed over " << FormatNameValue("offset", Offset()) << TV_NV(at));
         place.offset = static_cast<size_t>(cipher.data() - mAll.data());
         place.size = static_cast<uint32_t>(cipher.size());
-        place.kind = mKind;
+        place.kind = mText.GetKind();
         mRest.remove_prefix(end);
         mEnd = Offset();
         return true;
@@ -615,28 +734,146 @@ bool ChatLogReader::Next(const ChatMessageFactory& factory, std::unique_ptr<Chat
     record.reset();
     Place place;
     if (!Next(place, true)) return false;
-    record = MakeRead(factory);
+    record = mText.Make(factory);
     return true;
 }
 
-std::unique_ptr<ChatMessageItem> ChatLogReader::Make(const ChatMessageFactory& factory, const Place& place) {
-    if (place.offset > mAll.size() || place.size > mAll.size() - place.offset || place.size == 0 ||
-        place.size % Aes::kBlockSize != 0)
-        return nullptr;
-    if (!ReadRecord(mAll.substr(place.offset, place.size), 0, true)) return nullptr;
-    return MakeRead(factory);
+ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t& used, std::vector<Text>& texts) {
+    // The ciphers of the records that follow one another from here are moved down one after another
+    // and deciphered at once; the records are then checked as Next checks a record where it stands.
+    if (mRunBytes == 0) mRunBytes = kFewestRunBytes;
+    mRun.clear();
+    mLeads.clear();
+    const size_t start = Offset();
+    size_t from = start;  // where the next record's lead starts
+    size_t taken = 0;     // cipher bytes moved down
+    bool more = false;
+    while (from - start < mRunBytes) {
+        size_t at = from;
+        while (at < available && IsSpace(mAll[at])) ++at;
+        // A header is at most 10 digits and "-".
+        if (available < mAll.size() && available - at < 11) {
+            more = true;
+            break;
+        }
+        size_t cipher = 0;
+        size_t size = 0;
+        if (!ReadHeader(mAll.substr(at), 0, cipher, size)) break;
+        cipher += at;
+        if (cipher + size > available) {
+            more = true;
+            break;
+        }
+        mRun.push_back({from, cipher, used + taken, size, mLeads.size()});
+        mLeads.append(mAll.data() + from, cipher - from);
+        std::memmove(bytes + used + taken, bytes + cipher, size);
+        taken += size;
+        from = cipher + size;
+    }
+    auto* blocks = reinterpret_cast<uint8_t*>(bytes + used);
+    mAes.DecryptBlocks(blocks, blocks, taken / Aes::kBlockSize);
+    size_t whole = 0;
+    for (; whole < mRun.size(); ++whole) {
+        const RunRecord& record = mRun[whole];
+        const auto* plain = reinterpret_cast<const uint8_t*>(bytes + record.plain);
+        size_t length = 0;
+        if (!ReadFirstBlock(plain, record.size, length) || !PaddedWithZeros(plain, record.size, length) ||
+            !mText.Read(std::string_view(bytes + record.plain + 1, length), false))
+            break;
+        texts.push_back({record.plain + 1, static_cast<uint32_t>(length), mText.GetKind()});
+    }
+    if (whole < mRun.size()) {
+        // The records from the first that is not whole go back where they were, enciphered again.
+        auto* back = reinterpret_cast<uint8_t*>(bytes + mRun[whole].plain);
+        mAes.EncryptBlocks(back, back, (used + taken - mRun[whole].plain) / Aes::kBlockSize);
+        for (size_t i = mRun.size(); i-- > whole;) {
+            const RunRecord& record = mRun[i];
+            std::memmove(bytes + record.cipher, bytes + record.plain, record.size);
+            std::memcpy(bytes + record.lead, mLeads.data() + record.kept, record.cipher - record.lead);
+        }
+        more = false;
+    }
+    if (whole > 0) {
+        const RunRecord& last = mRun[whole - 1];
+        mRest = mAll.substr(last.cipher + last.size);
+        mEnd = Offset();
+        used = last.plain + last.size;
+    }
+    const bool grow = whole > 0 && whole == mRun.size();
+    mRunBytes = grow ? std::min(mRunBytes * 2, kMostRunBytes) : more ? mRunBytes : kFewestRunBytes;
+    if (whole > 0) return Run::Whole;
+    return more ? Run::More : Run::None;
 }
 
-ChatLogRecords::ChatLogRecords(std::string bytes, const std::string& key)
-    : mBytes(std::move(bytes)), mReader(mBytes, key) {
-    if (!mReader.ReadCount()) return;
-    ChatLogReader::Place place;
-    while (mReader.Next(place))
-        if (ChatMessageItem::LineCountOf(place.kind) > 0) mPlaces.push_back(place);
+bool ChatLogReader::NextPassingOver(char* bytes, size_t& used, std::vector<Text>& texts) {
+    Place place;
+    if (!Next(place, false)) return false;
+    // Next deciphered the whole record into mPlain.
+    std::memcpy(bytes + used, mPlain.data(), place.size);
+    texts.push_back({used + 1, static_cast<uint32_t>(mLength), place.kind});
+    used += place.size;
+    return true;
+}
+
+std::shared_ptr<ChatLogRecords> ChatLogRecords::Read(size_t size, const ReadFunction& read, const std::string& key,
+                                                     size_t pieceBytes) {
+    std::shared_ptr<ChatLogRecords> records(new ChatLogRecords());
+    if (!records->Load(size, read, key, pieceBytes)) return nullptr;
+    return records;
+}
+
+ChatLogRecords::ChatLogRecords(std::string_view bytes, const std::string& key, size_t pieceBytes) {
+    size_t at = 0;
+    Load(
+        bytes.size(),
+        [&bytes, &at](char* to, size_t count) {
+            std::memcpy(to, bytes.data() + at, count);
+            at += count;
+            return true;
+        },
+        key, pieceBytes);
+}
+
+bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::string& key, size_t pieceBytes) {
+    // Not filled first: every byte is read before it is looked at.
+    mPlain.reset(new char[size]);
+    char* const bytes = mPlain.get();
+    size_t available = 0;
+    const auto readMore = [&](size_t count) {
+        count = std::min(count, size - available);
+        if (count > 0 && !read(bytes + available, count)) return false;
+        available += count;
+        return true;
+    };
+    pieceBytes = std::max<size_t>(pieceBytes, 1);
+    if (!readMore(pieceBytes)) return false;
+    // The count line is read once its end is among the bytes read.
+    ChatLogReader count(std::string_view(bytes, available), key);
+    if ((!count.ReadCount() || count.GetEnd() == available) && !readMore(size)) return false;
+    ChatLogReader reader(std::string_view(bytes, size), key);
+    if (!reader.ReadCount()) return true;
+    size_t used = 0;
+    for (;;) {
+        const ChatLogReader::Run run = reader.NextRun(bytes, available, used, mTexts);
+        if (run == ChatLogReader::Run::Whole) continue;
+        if (run == ChatLogReader::Run::More) {
+            if (!readMore(pieceBytes)) return false;
+            continue;
+        }
+        // Damaged bytes are passed over with every byte at hand.
+        if (!readMore(size)) return false;
+        if (!reader.NextPassingOver(bytes, used, mTexts)) break;
+    }
+    std::erase_if(mTexts,
+                  [](const ChatLogReader::Text& text) { return ChatMessageItem::LineCountOf(text.kind) == 0; });
+    return true;
 }
 
 std::unique_ptr<ChatMessageItem> ChatLogRecords::Make(size_t index) {
-    return index < mPlaces.size() ? mReader.Make(mFactory, mPlaces[index]) : nullptr;
+    if (index >= mTexts.size()) return nullptr;
+    const ChatLogReader::Text& text = mTexts[index];
+    if (!mText.Read(std::string_view(mPlain.get() + text.offset, text.size), true)) return nullptr;
+    return mText.Make(mFactory);
 }
 
 }  // namespace tavlin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -215,6 +216,28 @@ private:
     Clock mClock;
 };
 
+// The kind and the fields of a record's plain text.
+class ChatRecordText {
+public:
+    ChatRecordText();
+    ~ChatRecordText();
+
+    // False when the text is no record text. The fields are read when asked for; the text must
+    // outlive them.
+    bool Read(std::string_view text, bool fields);
+    // The record's "Type" as Read found it.
+    int32_t GetKind() const { return mKind; }
+    // The record of the fields Read read; null for a kind of no record.
+    std::unique_ptr<ChatMessageItem> Make(const ChatMessageFactory& factory) const;
+
+private:
+    // The fields: pairs into the text, or parsed for a text with quotes or escapes.
+    std::vector<std::pair<std::string_view, std::string_view>> mPairs;
+    std::unique_ptr<KeyValueParams> mParams;
+    bool mWellFormed = false;
+    int32_t mKind = 0;
+};
+
 // The records of a chat log file's bytes, read in order under one key. The bytes must outlive it.
 class ChatLogReader {
 public:
@@ -223,6 +246,12 @@ public:
         size_t offset = 0;  // of the cipher
         uint32_t size = 0;  // of the cipher
         int32_t kind = 0;   // the record's "Type"
+    };
+    // Where a whole record's plain text lies in a buffer of the caller's.
+    struct Text {
+        size_t offset = 0;
+        uint32_t size = 0;
+        int32_t kind = 0;
     };
 
     ChatLogReader(std::string_view bytes, const std::string& key);
@@ -237,15 +266,34 @@ public:
     bool Next(const ChatMessageFactory& factory, std::unique_ptr<ChatMessageItem>& record);
     // The same without making the record: where it lies.
     bool Next(Place& place);
-    // The record at a place Next found in these bytes; null for a kind of no record. The reading's
-    // place stays.
-    std::unique_ptr<ChatMessageItem> Make(const ChatMessageFactory& factory, const Place& place);
+    // What NextRun found.
+    enum class Run { Whole, More, None };
+    // Reads on like Next over the records that follow one another from the reading's place as the
+    // writer puts them, among the first `available` of the bytes, which lie at `bytes` and may be
+    // written: deciphers them in place, moved down one after another to `used` (never past the
+    // reading's place), appends their texts and advances used. Whole when it read some; More when the
+    // next record ends past the bytes available; None when no whole record starts where the reading
+    // stands, the bytes from there left as they were.
+    Run NextRun(char* bytes, size_t available, size_t& used, std::vector<Text>& texts);
+    // The same for the next whole record past damaged bytes, every byte available; false (the
+    // reading ends) when no whole record is left.
+    bool NextPassingOver(char* bytes, size_t& used, std::vector<Text>& texts);
     // The offset just past the count line (with its line end) or the last whole record read.
     size_t GetEnd() const { return mEnd; }
     // True when the count line was read with the blank that ends it.
     bool CountLineEnded() const { return mCountLineEnded; }
 
 private:
+    // A record of a run: where its blanks and header (its lead), its cipher and its cipher moved
+    // down start in the bytes, the cipher's size and where the lead is kept in mLeads.
+    struct RunRecord {
+        size_t lead = 0;
+        size_t cipher = 0;
+        size_t plain = 0;
+        size_t size = 0;
+        size_t kept = 0;
+    };
+
     void SkipSpaces();
     size_t Offset() const { return static_cast<size_t>(mRest.data() - mAll.data()); }
     // The record whose header starts at the offset into mRest: its cipher and the offset past it;
@@ -257,41 +305,52 @@ private:
     // Reads the kind and, when asked for, the fields of a cipher whose first `deciphered` bytes are
     // in mPlain; false when its text is no record text.
     bool ReadRecord(std::string_view cipher, size_t deciphered, bool fields);
-    // The record of the fields ReadRecord read.
-    std::unique_ptr<ChatMessageItem> MakeRead(const ChatMessageFactory& factory) const;
 
     std::string_view mAll;
     std::string_view mRest;
     Aes mAes;
     std::string mPlain;      // the record's blocks deciphered
     size_t mDeciphered = 0;  // bytes of the cipher RecordAt found that are in mPlain
-    // The fields of the record read: pairs into mPlain, or parsed for a text with quotes or escapes.
-    std::vector<std::pair<std::string_view, std::string_view>> mPairs;
-    std::unique_ptr<KeyValueParams> mParams;
-    bool mWellFormed = false;
-    int32_t mKind = 0;
+    size_t mLength = 0;      // of the text ReadRecord read
+    ChatRecordText mText;
+    std::vector<RunRecord> mRun;
+    std::string mLeads;    // the run's leads, to put back the bytes of records that are not whole
+    size_t mRunBytes = 0;  // the most bytes the next run takes
     size_t mEnd = 0;
     bool mCountLineEnded = false;
 };
 
-// The whole records of a chat log file of known kinds, each made from its cipher when asked for.
-// Keeps the file's bytes. Main thread only.
+// The whole records of a chat log file of known kinds: their plain texts, read once, each record
+// made from its text when asked for. Main thread only.
 class ChatLogRecords {
 public:
-    // Reads the records of the bytes after their count line.
-    ChatLogRecords(std::string bytes, const std::string& key);
+    // Gives the next `count` bytes of the file; false when it cannot.
+    using ReadFunction = std::function<bool(char* to, size_t count)>;
+    // Bytes read at a time: records are deciphered and checked while their bytes are at hand.
+    static constexpr size_t kPieceBytes = size_t{256} << 10;
+
+    // The records of a file of `size` bytes after its count line; null when the file cannot be read
+    // whole.
+    static std::shared_ptr<ChatLogRecords> Read(size_t size, const ReadFunction& read, const std::string& key,
+                                                size_t pieceBytes = kPieceBytes);
+    // The same for bytes at hand; the bytes are not kept.
+    ChatLogRecords(std::string_view bytes, const std::string& key, size_t pieceBytes = kPieceBytes);
     ChatLogRecords(const ChatLogRecords&) = delete;
     ChatLogRecords& operator=(const ChatLogRecords&) = delete;
 
-    size_t Size() const { return mPlaces.size(); }
-    int32_t GetKind(size_t index) const { return mPlaces[index].kind; }
+    size_t Size() const { return mTexts.size(); }
+    int32_t GetKind(size_t index) const { return mTexts[index].kind; }
     std::unique_ptr<ChatMessageItem> Make(size_t index);
 
 private:
-    const std::string mBytes;
-    ChatLogReader mReader;
+    ChatLogRecords() = default;
+    bool Load(size_t size, const ReadFunction& read, const std::string& key, size_t pieceBytes);
+
+    // The file's bytes, the records' deciphered blocks moved down one after another at their start.
+    std::unique_ptr<char[]> mPlain;
+    std::vector<ChatLogReader::Text> mTexts;
+    ChatRecordText mText;
     ChatMessageFactory mFactory;
-    std::vector<ChatLogReader::Place> mPlaces;
 };
 
 // XML pieces of history pages.

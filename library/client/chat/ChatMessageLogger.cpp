@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <set>
 
 #include "library/common/AESEncryptor.h"
@@ -220,13 +219,25 @@ void ChatMessageLogger::LoadHistory() {
     std::string path;
     GetLogFilePath(path);
     if (path.empty()) return;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) return;
-    // The whole file at once: records are found by their lengths within it.
-    std::string bytes(static_cast<size_t>(std::max<std::streamoff>(file.tellg(), 0)), '\0');
-    file.seekg(0);
-    if (!file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return;
-    mHistory = std::make_shared<ChatLogRecords>(std::move(bytes), ChatLogKey());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat status {};
+    const size_t size = ::fstat(fd, &status) == 0 ? static_cast<size_t>(std::max<off_t>(status.st_size, 0)) : 0;
+    // The whole file, once: a file that shrinks while it is read is left unread.
+    mHistory = ChatLogRecords::Read(
+        size,
+        [fd](char* to, size_t count) {
+            size_t got = 0;
+            while (got < count) {
+                const ssize_t n = ::read(fd, to + got, count - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return false;
+                got += static_cast<size_t>(n);
+            }
+            return true;
+        },
+        ChatLogKey());
+    ::close(fd);
 }
 
 void ChatMessageLogger::ClearAll() {
@@ -254,11 +265,9 @@ void ChatMessageLogger::AppendToPages(const std::vector<Record>& records) {
 void ChatMessageLogger::BuildPages() {
     if (!mPagesDirty) return;
     if (mPages.empty() && mHistory) {
-        for (size_t i = 0; i < mHistory->Size(); ++i) {
-            if (mPages.empty() || !mPages.back().TryAdd(mHistory, i)) {
-                mPages.emplace_back();
-                mPages.back().Add(mHistory, i);
-            }
+        for (size_t i = 0; i < mHistory->Size();) {
+            mPages.emplace_back();
+            i = mPages.back().AddFileRecords(mHistory, i);
         }
     }
     AppendToPages(mRecent);

@@ -656,5 +656,75 @@ TEST_F(ChatMessageLoggerTest, ASmallPageXmlMatchesItsGoldenText) {
     EXPECT_EQ(text.str(), "2026-12-13 12:34:56\n" + separator + "\nbo 12:34:56\n  a&b\n" + separator + "\n\n\n");
 }
 
+
+// A file of several read pieces with damaged bytes within it: the store pages every whole record as
+// the reader reads them record by record.
+TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadable) {
+    for (int i = 0; i < 1500; ++i) {
+        if (i % 7 == 3) mLogger->AddUserEnter(8, "bo");
+        AddLine("line " + std::to_string(i) + std::string(size_t(i % 60), 'x'));
+    }
+    mLogger->Save();
+    const std::string good = FileBytes();
+    ASSERT_GT(good.size(), ChatLogRecords::kPieceBytes + 10000);
+    // The record whose cipher holds the first byte of the second piece, and one in the middle.
+    size_t across = 0;
+    while (RecordEnd(good, across + 1) <= ChatLogRecords::kPieceBytes) ++across;
+    const size_t middle = 900;
+    const auto changeByte = [&good](size_t record, size_t fromEnd) {
+        std::string bytes = good;
+        bytes[RecordEnd(good, record + 1) - 1 - fromEnd] ^= 0x5A;
+        return bytes;
+    };
+    const auto insert = [&good](size_t record, const std::string& what) {
+        std::string bytes = good;
+        bytes.insert(RecordEnd(good, record), what);
+        return bytes;
+    };
+    const std::string key = Helper::GetMD5String(kDefaultChatLogKeyWord);
+    const std::pair<const char*, std::string> cases[] = {
+        {"a byte of the record across the pieces changed", changeByte(across, RecordEnd(good, across + 1) - ChatLogRecords::kPieceBytes)},
+        {"a padding byte changed", changeByte(middle, 0)},
+        {"a first block byte changed", changeByte(middle, RecordEnd(good, middle + 1) - RecordEnd(good, middle) - 8)},
+        {"a length one block longer",
+         [&] {
+             std::string bytes = good;
+             const size_t start = RecordEnd(good, middle);
+             const size_t dash = good.find('-', start);
+             return good.substr(0, start) + std::to_string(std::stoul(good.substr(start, dash - start)) + 16) +
+                    good.substr(dash);
+         }()},
+        {"blanks longer than a piece between records", insert(middle, std::string(ChatLogRecords::kPieceBytes + 5, ' '))},
+        {"bytes of no record between records", insert(across, "32-" + std::string(40, 'q'))},
+        {"the last record torn", good.substr(0, good.size() - 5)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(bytes, good);
+        std::vector<ChatHistoryPage> pages;
+        ChatLogReader reader(bytes, key);
+        ASSERT_TRUE(reader.ReadCount());
+        std::unique_ptr<ChatMessageItem> record;
+        while (reader.Next(ChatMessageFactory(), record)) {
+            if (!record) continue;
+            std::shared_ptr<const ChatMessageItem> shared(std::move(record));
+            if (pages.empty() || !pages.back().TryAdd(shared)) {
+                pages.emplace_back();
+                pages.back().Add(shared);
+            }
+        }
+        WriteFile(bytes);
+        Restart();
+        ASSERT_EQ(mLogger->GetPageCount(), int32_t(pages.size()));
+        for (int32_t page = 1; page <= mLogger->GetPageCount(); ++page) {
+            std::string expected;
+            pages[size_t(page - 1)].WriteXml(page, int32_t(pages.size()), expected);
+            std::string shown;
+            mLogger->GetPage(page)->WriteXml(page, mLogger->GetPageCount(), shown);
+            ASSERT_EQ(shown, expected) << "page " << page;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tavlin
