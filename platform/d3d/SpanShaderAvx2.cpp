@@ -7,6 +7,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace d3d {
@@ -399,8 +400,8 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, int count) {
     for (int j = 0; j < 8; ++j) {
         const int lane = j < count ? j : 0;
         const int x = l.left[lane] + l.i[lane];
-        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<ptrdiff_t>(l.y[lane]) * l.colorPitch) + x;
-        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<ptrdiff_t>(l.y[lane]) * l.depthPitch) + x;
+        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<std::ptrdiff_t>(l.y[lane]) * l.colorPitch) + x;
+        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<std::ptrdiff_t>(l.y[lane]) * l.depthPitch) + x;
         oldColor[j] = static_cast<int>(*color[j]);
         oldDepth[j] = *depth[j];
     }
