@@ -1,13 +1,19 @@
+#include <pthread.h>
+
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "library/client/ui/SkinManager.h"
 #include "library/common/Helper.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/ScreenShot.h"
+#include "platform/sys/Thread.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/StringTable.h"
 #include "platform/win/Constants.h"
@@ -29,6 +35,41 @@ void Usage() {
         std::fprintf(stderr, "  %.*s  %.*s\n", static_cast<int>(page.name.size()), page.name.data(),
                      static_cast<int>(page.description.size()), page.description.data());
 }
+
+// Turns SIGINT and SIGTERM into the end of the page's run, so that its windows and temporary folders go
+// as when the last window closes. Made first: the signals are blocked in every thread started later and
+// taken by the watch's thread alone.
+class StopWatch {
+public:
+    StopWatch() {
+        sigemptyset(&mSignals);
+        sigaddset(&mSignals, SIGINT);
+        sigaddset(&mSignals, SIGTERM);
+        sigaddset(&mSignals, SIGUSR1);  // ends the watch itself
+        pthread_sigmask(SIG_BLOCK, &mSignals, nullptr);
+        win::MSG probe;  // the main thread's queue exists before the watch posts to it
+        win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
+        mThread = sys::StartThread([this, mainThread = win::GetCurrentThreadId()] {
+            int signal = 0;
+            if (sigwait(&mSignals, &signal) != 0 || signal == SIGUSR1) return;
+            mStopped = true;
+            win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0);
+        });
+    }
+    ~StopWatch() {
+        pthread_kill(mThread.native_handle(), SIGUSR1);
+        mThread.join();
+    }
+    StopWatch(const StopWatch&) = delete;
+    StopWatch& operator=(const StopWatch&) = delete;
+
+    bool Stopped() const { return mStopped; }
+
+private:
+    sigset_t mSignals{};
+    std::atomic<bool> mStopped{false};
+    std::thread mThread;
+};
 
 // Handles what is queued (painting included) until nothing is left.
 void PumpPending() {
@@ -77,6 +118,7 @@ bool ReportMissingSkinIds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const StopWatch stop;
     web::UseWebKitEngine();
     std::string pageName = "dialog";
     std::string screenshot, controls;
@@ -123,9 +165,10 @@ int main(int argc, char** argv) {
         return ReportMissingSkinIds() ? 0 : 3;
     }
     if (!ReportMissingSkinIds()) std::fprintf(stderr, "(the page runs on)\n");
-    // Runs until every window of the page is closed.
+    // Runs until every window of the page is closed or a stop signal comes.
     win::MSG msg;
-    while (std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w->GetSafeHwnd() != nullptr; })) {
+    while (!stop.Stopped() &&
+           std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w->GetSafeHwnd() != nullptr; })) {
         if (!win::GetMessage(&msg, nullptr, 0, 0)) break;
         if (ui::WalkPreTranslateTree(&msg)) continue;
         win::TranslateMessage(&msg);
