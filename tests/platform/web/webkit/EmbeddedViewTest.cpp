@@ -69,7 +69,7 @@ protected:
     // Runs the program's message loop (which runs the engine's) until `done`.
     static bool LoopUntil(const std::function<bool()>& done) {
         return PumpEngineUntil([&] {
-            Pump();
+            tavlin::test::PumpMessages();
             return done();
         });
     }
