@@ -1,4 +1,6 @@
 #include <pthread.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -36,6 +38,15 @@ void Usage() {
                      static_cast<int>(page.description.size()), page.description.data());
 }
 
+// The stop watch's thread once it waits.
+std::atomic<pid_t> gWatchThread{0};
+
+// A stop signal taken by a thread that leaves it unblocked (one a library started before main) goes on
+// to the watch. Async-signal-safe: an atomic and a system call.
+void ForwardStop(int signal) {
+    if (const pid_t watch = gWatchThread.load(); watch > 0) syscall(SYS_tgkill, getpid(), watch, signal);
+}
+
 // Turns SIGINT and SIGTERM into the end of the page's run, so that its windows and temporary folders go
 // as when the last window closes. Made first: the signals are blocked in every thread started later and
 // taken by the watch's thread alone.
@@ -49,12 +60,23 @@ public:
         pthread_sigmask(SIG_BLOCK, &mSignals, nullptr);
         win::MSG probe;  // the main thread's queue exists before the watch posts to it
         win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
+        struct sigaction action {};
+        action.sa_handler = &ForwardStop;
+        sigfillset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGINT, &action, nullptr);
+        sigaction(SIGTERM, &action, nullptr);
         mThread = sys::StartThread([this, mainThread = win::GetCurrentThreadId()] {
+            gWatchThread = static_cast<pid_t>(syscall(SYS_gettid));
+            mWatching = true;
             int signal = 0;
-            if (sigwait(&mSignals, &signal) != 0 || signal == SIGUSR1) return;
+            const bool stopped = sigwait(&mSignals, &signal) == 0 && signal != SIGUSR1;
+            gWatchThread = 0;
+            if (!stopped) return;
             mStopped = true;
             win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0);
         });
+        while (!mWatching) std::this_thread::yield();
     }
     ~StopWatch() {
         pthread_kill(mThread.native_handle(), SIGUSR1);
@@ -67,6 +89,7 @@ public:
 
 private:
     sigset_t mSignals{};
+    std::atomic<bool> mWatching{false};
     std::atomic<bool> mStopped{false};
     std::thread mThread;
 };
