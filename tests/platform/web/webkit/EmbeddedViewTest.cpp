@@ -149,7 +149,7 @@ TEST_F(EmbeddedViewTest, AShortViewShowsTheBottomOfItsPage) {
         screen.Capture();
         return screen.Share(band, kRed) > 0.95;
     })) << "the page's bottom band did not show at the view's bottom";
-    screen.WritePng(::testing::TempDir() + "tavlin-short-view.png");
+    screen.WritePng(tavlin::test::PicturePath("tavlin-short-view.png"));
     win::DestroyWindow(top);
 }
 
