@@ -1,5 +1,4 @@
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "library/client/session/LoginWnd.h"
@@ -26,20 +25,17 @@ namespace {
 // master window and the menu go with it.
 class SessionHost : public ui::Wnd {
 public:
-    SessionHost(win::HWND main, std::string runtimeFolder) : mMain(main), mRuntimeFolder(std::move(runtimeFolder)) {}
+    explicit SessionHost(win::HWND main) : mMain(main) {}
     ~SessionHost() override {
         tavlin::DialogManager::GetInstance().DestroyAllDialogs();
         if (win::IsWindow(mMain)) win::DestroyWindow(mMain);
         DestroyWindow();
-        std::error_code ignored;
-        std::filesystem::remove_all(mRuntimeFolder, ignored);
     }
     std::string_view GetRuntimeClassName() const override { return "SessionHost"; }
     win::HWND Main() const { return mMain; }
 
 private:
     win::HWND mMain;
-    std::string mRuntimeFolder;
 };
 
 // Holds the page; the login window (deleting itself when destroyed) goes with it.
@@ -61,9 +57,9 @@ std::unique_ptr<SessionHost> OpenMainWnd() {
     if (!UseSampleSkin()) return nullptr;
     // The main window is published by name in the runtime folder: a private one, so that pages run
     // side by side do not meet.
-    char runtime[] = "/tmp/tavlin-gallery-run-XXXXXX";
-    if (!::mkdtemp(runtime)) return nullptr;
-    ::setenv("XDG_RUNTIME_DIR", runtime, 1);
+    const std::string runtime = TemporaryFolder("tavlin-gallery-run-");
+    if (runtime.empty()) return nullptr;
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     gdi::InstallWindowDcHooks();
     ui::UseTrayBackend(ui::CreateHeadlessTray());
     tavlin::UserInfo& user = tavlin::UserInfo::GetInstance();
@@ -78,7 +74,7 @@ std::unique_ptr<SessionHost> OpenMainWnd() {
         }
         return nullptr;
     }
-    auto host = std::make_unique<SessionHost>(main->GetSafeHwnd(), runtime);
+    auto host = std::make_unique<SessionHost>(main->GetSafeHwnd());
     if (!host->CreateEx(0, "", "Session", win::WS_POPUP, {0, 0, 10, 10}, nullptr, 0)) return nullptr;
     return host;
 }

@@ -153,6 +153,9 @@ int Measure(const Options& options, bool alone) {
     Service service = StartService(home, alone);
     if (service.pid <= 0 || !service.out) {
         std::fprintf(stderr, "idlecost: the stand-in service did not start\n");
+        Stop(service.pid);
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
         return 1;
     }
     std::string web, presence, account, session, domain;
@@ -171,6 +174,8 @@ int Measure(const Options& options, bool alone) {
     if (web.empty() || colon == std::string::npos) {
         std::fprintf(stderr, "idlecost: the stand-in service gave no addresses\n");
         Stop(service.pid);
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
         return 1;
     }
     // Debug level: the log says when the figure is dressed.

@@ -264,6 +264,8 @@ int main(int argc, char** argv) {
     chat.SetMemberName("demo");
     if (!web.Start() || !presence.Start() || !chat.Start() || !SetWebHostOption(home, web.GetHostOption())) {
         std::fprintf(stderr, "soak: the stand-in service did not start\n");
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
         return 1;
     }
     const auto items = samplegen::ReadSampleItems(IniConfig(home + "sample/items.ini"));
@@ -279,6 +281,8 @@ int main(int argc, char** argv) {
     Client client;
     if (!client.Start(line, {"TAVLIN_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "run", "LANG=zh_CN.UTF-8"})) {
         std::fprintf(stderr, "soak: the client did not start\n");
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
         return 1;
     }
     std::printf("soak: client %d in %s, %d minutes, an export every %d minutes from the first, %s\n", client.Pid(),

@@ -15,6 +15,7 @@
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 #include "tools/testservice/web/WebHost.h"
 
@@ -57,7 +58,7 @@ protected:
     void TearDown() override {
         mHost->Stop();
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
+        tavlin::test::PumpMessages();
     }
 
     std::string WritePage(const std::string& name, const std::string& html) const {
@@ -73,22 +74,9 @@ protected:
         return "http://" + gone.GetHostOption() + "/page.html";
     }
 
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
     // Pumps until the engine has nothing pending (at most 10 s).
     static void Settle(const web::HeadlessEngine& engine) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            Pump();
-            if (!engine.IsBusy()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (std::chrono::steady_clock::now() < deadline);
-        ADD_FAILURE() << "the engine did not settle";
+        if (!tavlin::test::PumpUntil([&] { return !engine.IsBusy(); })) ADD_FAILURE() << "the engine did not settle";
     }
 
     tavlin::test::TempFolder mTemp{"tavlin-web"};

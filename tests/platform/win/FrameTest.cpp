@@ -29,17 +29,17 @@ TEST_F(FrameTest, WindowAnsweringCaptionFollowsADrag) {
     win::HWND hwnd = Create("caption", 0, {10, 10, 60, 40});
     win::InjectMouseMove({20, 20});
     win::InjectMouseButton(win::MouseButton::Left, true);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take({win::WM_LBUTTONDOWN, win::WM_NCLBUTTONDOWN}),
               (std::vector<std::pair<win::HWND, win::UINT>>{{hwnd, win::WM_NCLBUTTONDOWN}}));
     win::InjectMouseMove({50, 45});
     win::InjectMouseMove({55, 50});
     EXPECT_EQ(TopLeft(hwnd), (win::POINT{45, 40}));
     win::InjectMouseButton(win::MouseButton::Left, false);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_TRUE(Take({win::WM_LBUTTONUP}).empty());  // the drag took the release
     win::InjectMouseMove({80, 80});
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(TopLeft(hwnd), (win::POINT{45, 40}));
 }
 
@@ -60,7 +60,7 @@ TEST_F(FrameTest, SystemCommandsCloseMinimiseAndRestore) {
     Recorder::Get().Take();
 
     win::PostMessage(hwnd, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_FALSE(win::IsWindow(hwnd));
     EXPECT_EQ(Take({win::WM_CLOSE}), (std::vector<std::pair<win::HWND, win::UINT>>{{hwnd, win::WM_CLOSE}}));
 }

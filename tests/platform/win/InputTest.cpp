@@ -12,38 +12,38 @@ const std::vector<UINT> kMouse = {win::WM_MOUSEMOVE, win::WM_LBUTTONDOWN, win::W
 TEST_F(WindowTest, HoverAndLeaveFollowScriptedMoves) {
     HWND a = Create("rec", 0, {0, 0, 50, 50});
     HWND b = Create("rec", 0, {60, 0, 110, 50});
-    Pump();
+    tavlin::test::PumpMessages();
     Recorder::Get().Take();
 
     win::InjectMouseMove({10, 10});
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take(kMouse), (Seq{{a, win::WM_SETCURSOR}, {a, win::WM_MOUSEMOVE}}));
     EXPECT_EQ(win::GetCursor(), win::IDC_HAND);  // the class cursor over the client area
 
     win::TRACKMOUSEEVENT track{win::TME_HOVER | win::TME_LEAVE, a, win::HOVER_DEFAULT};
     ASSERT_TRUE(win::TrackMouseEvent(&track));
     mNow += 399;
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take(kMouse), Seq{});
     mNow += 1;
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take(kMouse), (Seq{{a, win::WM_MOUSEHOVER}}));
     mNow += 1000;  // hover is reported once per request
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take(kMouse), Seq{});
 
     win::InjectMouseMove({70, 10});
-    Pump();
+    tavlin::test::PumpMessages();
     // WM_SETCURSOR is sent while the move is routed; the leave and the move are posted.
     EXPECT_EQ(Take(kMouse), (Seq{{b, win::WM_SETCURSOR}, {a, win::WM_MOUSELEAVE}, {b, win::WM_MOUSEMOVE}}));
     win::InjectMouseMove({55, 10});  // b was not tracked: no leave for it
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take(kMouse), Seq{});
 
     // Asking for a leave while the mouse is elsewhere reports the leave at once.
     win::TRACKMOUSEEVENT late{win::TME_LEAVE, b, 0};
     win::TrackMouseEvent(&late);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take(kMouse), (Seq{{b, win::WM_MOUSELEAVE}}));
 }
 
@@ -51,14 +51,14 @@ TEST_F(WindowTest, ClickActivatesFocusesAndCaptureRoutesOutside) {
     HWND a = Create("rec", 0, {0, 0, 50, 50});
     HWND b = Create("rec", 0, {60, 0, 110, 50});
     HWND tool = Create("rec", win::WS_EX_NOACTIVATE, {120, 0, 150, 50});
-    Pump();
+    tavlin::test::PumpMessages();
     ASSERT_TRUE(tool);
     EXPECT_EQ(win::GetActiveWindow(), b);  // the last shown window that may activate
     Recorder::Get().Take();
 
     win::InjectMouseMove({10, 10});
     win::InjectMouseButton(win::MouseButton::Left, true);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(win::GetActiveWindow(), a);
     EXPECT_EQ(win::GetFocus(), a);
     auto sequence = Take({win::WM_ACTIVATE, win::WM_KILLFOCUS, win::WM_SETFOCUS, win::WM_LBUTTONDOWN});
@@ -74,7 +74,7 @@ TEST_F(WindowTest, ClickActivatesFocusesAndCaptureRoutesOutside) {
     EXPECT_EQ(msg.hwnd, a);
     EXPECT_EQ(win::GET_X_LPARAM(msg.lParam), 70);
     EXPECT_EQ(win::GET_Y_LPARAM(msg.lParam), 20);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take({win::WM_LBUTTONUP, win::WM_SETCURSOR}), (Seq{{a, win::WM_LBUTTONUP}}));
     win::ReleaseCapture();
     EXPECT_EQ(Take({win::WM_CAPTURECHANGED}), (Seq{{a, win::WM_CAPTURECHANGED}}));
@@ -83,18 +83,18 @@ TEST_F(WindowTest, ClickActivatesFocusesAndCaptureRoutesOutside) {
     win::InjectMouseMove({130, 10});
     win::InjectMouseButton(win::MouseButton::Left, true);
     win::InjectMouseButton(win::MouseButton::Left, false);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(win::GetActiveWindow(), a);
 }
 
 TEST_F(WindowTest, DoubleClickNeedsClassStyleTimeAndPlace) {
     HWND a = Create("rec", 0, {0, 0, 50, 50});
-    Pump();
+    tavlin::test::PumpMessages();
     auto click = [&](win::POINT p) {
         win::InjectMouseMove(p);
         win::InjectMouseButton(win::MouseButton::Left, true);
         win::InjectMouseButton(win::MouseButton::Left, false);
-        Pump();
+        tavlin::test::PumpMessages();
     };
     Recorder::Get().Take();
     click({10, 10});
@@ -111,14 +111,14 @@ TEST_F(WindowTest, DoubleClickNeedsClassStyleTimeAndPlace) {
 
 TEST_F(WindowTest, KeysGoToFocusAndTranslateToCharacters) {
     HWND a = Create("rec", 0, {0, 0, 50, 50});
-    Pump();
+    tavlin::test::PumpMessages();
     win::SetFocus(a);
     Recorder::Get().Take();
     win::InjectKey('A', true, U'a');
     win::InjectKey('A', false);
     win::InjectKey(win::VK_MENU, true);
     win::InjectKey(win::VK_MENU, false);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(Take({win::WM_KEYDOWN, win::WM_KEYUP, win::WM_CHAR, win::WM_SYSKEYDOWN, win::WM_SYSKEYUP}),
               (Seq{{a, win::WM_KEYDOWN}, {a, win::WM_CHAR}, {a, win::WM_KEYUP}, {a, win::WM_SYSKEYDOWN},
                    {a, win::WM_SYSKEYUP}}));

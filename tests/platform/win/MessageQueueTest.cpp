@@ -121,7 +121,7 @@ TEST_F(WindowTest, SendOnOwnThreadCallsTheProcedureDirectly) {
 
 TEST_F(WindowTest, TimersFollowTheInjectedClockWithoutCatchingUp) {
     win::HWND w = Create("rec", 0, {0, 0, 10, 10}, win::WS_POPUP);
-    Pump();
+    tavlin::test::PumpMessages();
     ASSERT_EQ(win::SetTimer(w, 42, 100, nullptr), 42u);
     win::MSG msg;
     mNow += 99;
@@ -142,7 +142,7 @@ TEST_F(WindowTest, TimersFollowTheInjectedClockWithoutCatchingUp) {
 
 TEST_F(WindowTest, QuitComesAfterPostedMessages) {
     win::HWND w = Create("rec", 0, {0, 0, 10, 10}, win::WS_POPUP);
-    Pump();
+    tavlin::test::PumpMessages();
     win::PostQuitMessage(3);
     win::PostMessage(w, kNumbered, 1, 0);
     win::MSG msg;

@@ -9,7 +9,7 @@ uint32_t At(const std::vector<uint32_t>& screen, int x, int y) { return screen[s
 TEST_F(WindowTest, LayeredWindowPixelsAreBlendedOnTheScreen) {
     HWND below = Create("plain", 0, {0, 0, 40, 40});
     HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST, {10, 10, 14, 12});
-    Pump();
+    tavlin::test::PumpMessages();
     // Nothing is shown for a layered window before its first push.
     EXPECT_EQ(At(win::ComposeScreen({200, 100}), 11, 11), 0xFF000000u);
 
@@ -67,7 +67,7 @@ TEST_F(WindowTest, WindowAndLayeredSizesAreClamped) {
 
 TEST_F(WindowTest, AttributesGiveColourKeyAndConstantAlpha) {
     HWND w = Create("plain", win::WS_EX_LAYERED, {0, 0, 2, 1});
-    Pump();
+    tavlin::test::PumpMessages();
     win::SurfaceView view;
     ASSERT_TRUE(win::GetWindowSurface(w, &view));
     view.pixels[0] = 0xFFFF00FF;  // magenta: the key
@@ -99,7 +99,7 @@ TEST_F(WindowTest, PaintErasesAndDrawsChildrenOverParents) {
     HWND parent = Create("filled", 0, {0, 0, 20, 20});
     HWND child = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD | win::WS_VISIBLE, 5, 5, 4, 4, parent, 1, nullptr);
     ASSERT_TRUE(child);
-    Pump();
+    tavlin::test::PumpMessages();
     auto order = Take({win::WM_ERASEBKGND, win::WM_PAINT});
     ASSERT_GE(order.size(), 4u);
     EXPECT_EQ(order[0], std::make_pair(parent, win::WM_PAINT));
@@ -123,18 +123,18 @@ TEST_F(WindowTest, AHiddenChildPaintsNothingOverItsParent) {
     HWND hidden = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD, 5, 5, 4, 4, parent, 1, nullptr);
     HWND inner = win::CreateWindowEx(0, "redchild", "", win::WS_CHILD | win::WS_VISIBLE, 0, 0, 2, 2, hidden, 2, nullptr);
     ASSERT_TRUE(hidden && inner);
-    Pump();
+    tavlin::test::PumpMessages();
     for (HWND window : {hidden, inner}) {
         win::InvalidateRect(window, nullptr, true);
         win::UpdateWindow(window);
         win::SendMessage(window, win::WM_ERASEBKGND, 0, 0);
     }
-    Pump();
+    tavlin::test::PumpMessages();
     auto screen = win::ComposeScreen({200, 100});
     EXPECT_EQ(At(screen, 5, 5), 0xFF00FF00u);
     EXPECT_EQ(At(screen, 8, 8), 0xFF00FF00u);
     win::ShowWindow(hidden, win::SW_SHOW);
-    Pump();
+    tavlin::test::PumpMessages();
     screen = win::ComposeScreen({200, 100});
     EXPECT_EQ(At(screen, 5, 5), 0xFFFF0000u);
     EXPECT_EQ(At(screen, 8, 8), 0xFFFF0000u);
@@ -202,7 +202,7 @@ protected:
 // A push presents only the rectangle of pixels that differ from the last one, and nothing when none do.
 TEST_F(LayeredPushTest, APushPresentsOnlyTheChangedRectangle) {
     HWND layered = Create("plain", win::WS_EX_LAYERED | win::WS_EX_TOPMOST, {10, 10, 18, 16});
-    Pump();
+    tavlin::test::PumpMessages();
     std::vector<uint32_t> pixels(8 * 6, 0x80402010);
     win::BitmapBits bits{pixels.data(), 8, 6, 8};
     win::POINT from{0, 0};

@@ -8,6 +8,7 @@
 
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/MessagePump.h"
 
 // Records the messages of test windows; classes "rec" (double clicks) and "plain".
 struct Recorded {
@@ -62,16 +63,9 @@ protected:
     }
     void TearDown() override {
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
+        tavlin::test::PumpMessages();
         win::SetTimeSource({});
         Recorder::Get().Take();
-    }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
     }
     // The recorded messages of the listed kinds, in order.
     static std::vector<std::pair<win::HWND, win::UINT>> Take(const std::vector<win::UINT>& kinds) {

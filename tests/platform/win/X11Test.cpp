@@ -138,7 +138,7 @@ TEST_F(WindowTest, X11WindowMovedByAnotherClientStaysWhileTheProgramChangesIt) {
         XSync(viewer, False);
         win::RECT rect{};
         for (int i = 0; i < 2000 && !(win::GetWindowRect(framed, &rect) && rect.left == x && rect.top == y); ++i) {
-            Pump();  // the layer reads the server's events
+            tavlin::test::PumpMessages();  // the layer reads the server's events
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         changing = false;
@@ -210,7 +210,7 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
                                {40, 40, 80, 60}, win::WS_POPUP);
     std::vector<uint32_t> pixels = HalfBluePicture();
     ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
-    Pump();
+    tavlin::test::PumpMessages();
 
     // No compositing manager runs: the transparent half shows the window below, not black.
     EXPECT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u);
@@ -218,13 +218,13 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
 
     ASSERT_TRUE(ClickAt(server.Name(), 45, 50));
     EXPECT_TRUE(PressReached(other, below));
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_TRUE(Take({win::WM_LBUTTONDOWN}).empty());
 
     ASSERT_TRUE(ClickAt(server.Name(), 75, 50));
     bool reached = false;
     for (int tries = 0; tries < 100 && !reached; ++tries) {
-        Pump();
+        tavlin::test::PumpMessages();
         reached = !Take({win::WM_LBUTTONDOWN}).empty();
         if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -250,15 +250,15 @@ TEST_F(WindowTest, X11LayeredWindowShownAgainIsShapedAgain) {
                                {40, 40, 80, 60}, win::WS_POPUP);
     std::vector<uint32_t> pixels = HalfBluePicture();
     ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
-    Pump();
+    tavlin::test::PumpMessages();
     ASSERT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u);
 
     win::SetWindowRgn(layered, {}, false, true);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(ScreenPixel(other, 75, 50), 0xFF0000u) << "hidden";
     win::SetWindowRgn(layered, {}, true, true);
     ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(ScreenPixel(other, 75, 50), 0x0000FFu);
     EXPECT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u) << "the transparent half";
 
@@ -285,7 +285,7 @@ TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
     for (int y = 0; y < kSide; ++y)
         for (int x = 0; x < kSide; ++x) pixels[y * kSide + x] = (x + y) % 2 ? 0 : 0xFF0000FF;
     ASSERT_TRUE(PushAndShow(layered, pixels, kSide, kSide));
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(ScreenPixel(other, 100, 100), 0x0000FFu);
 
     ASSERT_TRUE(ClickAt(server.Name(), 301, 300));
@@ -293,7 +293,7 @@ TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
     ASSERT_TRUE(ClickAt(server.Name(), 300, 300));
     bool reached = false;
     for (int tries = 0; tries < 100 && !reached; ++tries) {
-        Pump();
+        tavlin::test::PumpMessages();
         reached = !Take({win::WM_LBUTTONDOWN}).empty();
         if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -302,7 +302,7 @@ TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
     // The inverted board: the next push reaches the screen.
     for (uint32_t& pixel : pixels) pixel = pixel ? 0 : 0xFF00FF00;
     ASSERT_TRUE(PushAndShow(layered, pixels, kSide, kSide));
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(ScreenPixel(other, 101, 100), 0x00FF00u);
 
     XCloseDisplay(other);
@@ -365,7 +365,7 @@ TEST_F(WindowTest, X11LayeredPicturesInTurnShowExactly) {
                 }
             XDestroyImage(image);
             EXPECT_EQ(wrong, 0) << step.what << (pass ? ", after the exposures" : "");
-            for (int pumps = 0; pumps < 3; ++pumps) Pump();
+            for (int pumps = 0; pumps < 3; ++pumps) tavlin::test::PumpMessages();
         }
     }
 

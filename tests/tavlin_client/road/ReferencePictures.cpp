@@ -112,7 +112,8 @@ std::string CompareWithReference(const std::string& name, const win::RECT& part,
     else
         text << share * 100 << " % of the pixels differ from the reference (at most " << allowedShare * 100
              << " % may)";
-    text << "; the screen's part is " << PicturePath(name + ".png") << ", the reference " << ReferencePath(name);
+    text << "; the screen's part is " << PicturePath(name + ".png") << " (kept when TAVLIN_PICTURE_DIR names a folder)"
+         << ", the reference " << ReferencePath(name);
     return text.str();
 }
 

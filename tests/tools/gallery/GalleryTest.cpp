@@ -666,7 +666,7 @@ std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::s
                                       const std::function<bool()>& ready = [] { return true; }) {
     std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
-    // The page is ended by a signal, before it removes its folders: they go with the test's.
+    // The page is ended by a signal; what it makes lies in the test's own temporary folder.
     const tavlin::test::TempFolder temporary("tv_gallery_x11");
     const pid_t pid = sys::StartProcess(
         command, {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name(), "TMPDIR=" + temporary.Dir()});
@@ -807,21 +807,43 @@ TEST(Gallery, TheExportWindowOffersUploadAndSaveButNotSending) {
     EXPECT_EQ(texts, expected);
 }
 
+// A run removes the folders it made (the master page's runtime folder among them, under the temporary
+// folder it is given), whether it ends by itself after the screenshot or by a stop signal while it
+// runs on. The program's own private temporary folder stays for the next run.
 TEST(Gallery, ARunLeavesNoTemporaryFoldersBehind) {
-    const tavlin::test::TempFolder folder("tv_gallery_tmp");
-    ASSERT_FALSE(folder.Path().empty());
-    const std::filesystem::path temporary = folder.Dir();
-    for (const char* page : {"controls", "menus"}) {
-        const std::string shot = TempPath("shot.png");
-        const pid_t pid = sys::StartProcess({TAVLIN_GALLERY_PROGRAM, page, "--screenshot", shot},
-                                            {"TAVLIN_DISPLAY=headless", "TMPDIR=" + temporary.string()});
+    const struct {
+        const char* page;
+        bool stopped;
+    } cases[] = {{"controls", false}, {"menus", false}, {"master", false}, {"master", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + (c.stopped ? " stopped by a signal" : ""));
+        const tavlin::test::TempFolder folder("tv_gallery_tmp");
+        ASSERT_FALSE(folder.Path().empty());
+        const std::string shot = TempPath("shot.png"), list = TempPath("shown.txt");
+        std::remove(list.c_str());
+        std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM, c.page, "--controls", list};
+        if (!c.stopped) command.insert(command.end(), {"--screenshot", shot});
+        const pid_t pid = sys::StartProcess(command, {"TAVLIN_DISPLAY=headless", "TMPDIR=" + folder.Dir()});
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(sys::WaitProcess(pid), 0) << page;
+        const auto made = [&] {
+            std::set<std::string> prefixes;
+            for (const auto& entry : std::filesystem::directory_iterator(folder.Dir())) {
+                const std::string name = entry.path().filename().string();
+                if (name.rfind("tavlin-gallery-", 0) == 0) prefixes.insert(name.substr(0, name.size() - 6));
+            }
+            return prefixes;
+        };
+        if (c.stopped) {
+            // The list is written once the page shows, its folders made.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+            while (!std::ifstream(list).good() && std::chrono::steady_clock::now() < deadline) ::usleep(50 * 1000);
+            EXPECT_EQ(made(), (std::set<std::string>{"tavlin-gallery-run-", "tavlin-gallery-skin-"}));
+            ::kill(pid, SIGTERM);
+        }
+        EXPECT_EQ(sys::WaitProcess(pid), 0);
         std::remove(shot.c_str());
-        // The program's own private temporary folder stays for the next run; the page's skin and home go.
-        for (const auto& entry : std::filesystem::directory_iterator(temporary))
-            EXPECT_EQ(entry.path().filename().string().rfind("tavlin-gallery-", 0), std::string::npos)
-                << page << " left " << entry.path();
+        std::remove(list.c_str());
+        EXPECT_TRUE(made().empty());
     }
 }
 

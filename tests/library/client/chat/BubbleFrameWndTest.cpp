@@ -175,7 +175,7 @@ TEST_F(BubbleFrameWndTest, EveryRowsLongestTextStaysOffTheBorder) {
             }
         }
     }
-    Pump();
+    test::PumpMessages();
     EXPECT_TRUE(gdi::WriteScreenPng(test::PicturePath("bubble_rows.png")));
     for (BubbleFrameWnd* bubble : shown) Bubbles().RecycleBubbleWnd(bubble);
 }
@@ -210,17 +210,17 @@ TEST_F(BubbleFrameWndTest, AClickBurstsTheBubbleOnce) {
     Show(BubbleWndIndex{2, 0, 0}, "hi");
     ASSERT_TRUE(TickUntil([&] { return mBubble->GetAlpha() >= 100; }));
     win::InjectMouseMove({130, 120});
-    Pump();
+    test::PumpMessages();
     EXPECT_EQ(win::GetCursor(), static_cast<win::HCURSOR>(BubbleFrameWnd::kCursor));
     test::LogCapture log;
     win::InjectMouseButton(win::MouseButton::Left, true);
-    Pump();
+    test::PumpMessages();
     win::InjectMouseButton(win::MouseButton::Left, false);
-    Pump();
+    test::PumpMessages();
     EXPECT_TRUE(mBubble->IsBurst());
     EXPECT_TRUE(log.Has(LogLevel::Debug, "name=BubbleBomb.wav "));
     win::InjectMouseMove({131, 120});
-    Pump();
+    test::PumpMessages();
     EXPECT_EQ(win::GetCursor(), static_cast<win::HCURSOR>(BubbleFrameWnd::kBurstCursor));
     ASSERT_TRUE(TickUntil([&] { return mBubble->GetAlpha() < 80; }, 200, 10));
     const float fading = mBubble->GetAlpha();

@@ -25,6 +25,7 @@
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
@@ -72,7 +73,7 @@ protected:
         mApp.zorder.Uninitialize();
         win::InjectMouseButton(win::MouseButton::Left, false);
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
+        PumpMessages();
         mApp.skins.Release();
         skin::SkinLibrary::Instance().ExitSkin();
         Helper::Hooks().cursor = nullptr;
@@ -86,20 +87,13 @@ protected:
         ::setenv("TAVLIN_HOME", mHome.c_str(), 1);
         ConfigInstance::DestroyInstance();
     }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
     // Ticks of the loop of the given length until the condition holds (at most `limit` ticks).
     template <class Condition>
     bool TickUntil(Condition condition, int limit = 2000, uint32_t milliseconds = 33) {
         for (int i = 0; i < limit; ++i) {
             if (condition()) return true;
             mApp.Tick(milliseconds);
-            Pump();
+            PumpMessages();
         }
         return condition();
     }

@@ -22,6 +22,7 @@
 #include "tests/library/client/chat/ChatTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/platform/sys/FileSizeLimit.h"
+#include "tests/support/TempFolder.h"
 
 namespace tavlin {
 namespace {
@@ -100,10 +101,13 @@ public:
 TEST_F(ChatMessageLoggerTest, TheFileLivesInTheMembersFolderOfTheProgramFolder) {
     EXPECT_EQ(Path(), mHome + "user_files/0/0/0/0/7/00007/ChatHistory");
     AddLine("hi");
+    // Saved from another working folder: the file still goes to the program folder, nothing there.
+    const test::TempFolder elsewhere("tavlin-cwd");
     const std::string cwd = std::filesystem::current_path();
-    std::filesystem::current_path("/tmp");
+    std::filesystem::current_path(elsewhere.Dir());
     mLogger->Save();
     std::filesystem::current_path(cwd);
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Dir()));
     struct stat status {};
     ASSERT_EQ(::stat(Path().c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);

@@ -165,7 +165,7 @@ TEST_F(DragableWndTest, TheUseItMaskBlendsItsSkinAtHalfStrength) {
     ASSERT_TRUE(mask.Create(&rect, &mParent));
     EXPECT_FALSE(mask.IsWindowVisible());
     mask.ShowWindow(win::SW_SHOW);
-    Pump();
+    tavlin::test::PumpMessages();
     const uint32_t pixel = PixelAt(Look(mParent.GetSafeHwnd()), 160, 20);
     EXPECT_EQ(pixel & 0xFF000000, 0xFF000000u);
     for (int shift = 0; shift < 24; shift += 8) EXPECT_NEAR(int((pixel >> shift) & 0xFF), 128, 1);
@@ -183,7 +183,7 @@ TEST_F(DragableWndTest, TheHighlightAsksItsThumbnailWhenTheMouseLeaves) {
     // Shown, it asks for the next leave.
     MouseTo({260, 260});
     highlight.ShowWindow(win::SW_SHOW);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(thumbnail.checks, 2);
 }
 

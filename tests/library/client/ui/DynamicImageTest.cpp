@@ -49,7 +49,7 @@ protected:
             mTransfers->DeliverResults();
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        Pump();
+        tavlin::test::PumpMessages();
         return !mImage.IsDownloading();
     }
     int Requests(const std::string& path) const {

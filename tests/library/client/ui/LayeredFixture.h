@@ -20,6 +20,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
@@ -51,7 +52,7 @@ protected:
     void TearDown() override {
         win::InjectMouseButton(win::MouseButton::Left, false);
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
+        PumpMessages();
         Helper::Hooks().cursor = nullptr;
         skin::SkinLibrary::Instance().ExitSkin();
         ::unsetenv("TAVLIN_HOME");
@@ -74,26 +75,19 @@ protected:
         }
         ASSERT_TRUE(skin::SkinLibrary::Instance().LoadSkin(mHome + "/skin"));
     }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
     void Advance(win::DWORD milliseconds) {
         for (win::DWORD step = 0; step <= milliseconds; ++step) {
             if (step) ++mNow;
-            Pump();
+            PumpMessages();
         }
     }
     void MouseTo(win::POINT point) {
         win::InjectMouseMove(point);
-        Pump();
+        PumpMessages();
     }
     void Button(bool down) {
         win::InjectMouseButton(win::MouseButton::Left, down);
-        Pump();
+        PumpMessages();
     }
     // The window as it looks (premultiplied, constant alpha applied).
     static win::WindowImage Look(win::HWND hwnd) {

@@ -195,7 +195,7 @@ TEST_F(PiercedWndTest, ANameTagIsOutlinedAndSharesItsBadgesMiddle) {
         EXPECT_EQ(bare, 0) << "text pixels beside the desktop";
         EXPECT_LE(std::abs((top + bottom + 1) - kBadgeSide), 1) << top << " " << bottom;
     }
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_TRUE(gdi::WriteScreenPng(tavlin::test::PicturePath("name_tags.png")));
     for (const auto& tag : tags) tag->DestroyWindow();
     mApp.skins->Release();
@@ -277,11 +277,11 @@ TEST_F(PiercedWndTest, ThePiercedWindowShowsTheArrowAndLetsTransparentPixelsThro
     EXPECT_EQ(win::WindowFromPoint({15, 15}), below.GetSafeHwnd());
     EXPECT_EQ(win::WindowFromPoint({25, 15}), pierced.GetSafeHwnd());
     win::InjectMouseMove({25, 15});
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_EQ(win::GetCursor(), static_cast<win::HCURSOR>(tavlin::PiercedWnd::kArrowCursor));
     win::InjectMouseButton(win::MouseButton::Left, true);
     win::InjectMouseButton(win::MouseButton::Left, false);
-    Pump();
+    tavlin::test::PumpMessages();
     EXPECT_NE(win::GetActiveWindow(), pierced.GetSafeHwnd());
     pierced.DestroyWindow();
     below.DestroyWindow();

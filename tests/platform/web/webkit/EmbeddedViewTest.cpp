@@ -69,7 +69,7 @@ protected:
     // Runs the program's message loop (which runs the engine's) until `done`.
     static bool LoopUntil(const std::function<bool()>& done) {
         return PumpEngineUntil([&] {
-            Pump();
+            tavlin::test::PumpMessages();
             return done();
         });
     }
@@ -149,7 +149,7 @@ TEST_F(EmbeddedViewTest, AShortViewShowsTheBottomOfItsPage) {
         screen.Capture();
         return screen.Share(band, kRed) > 0.95;
     })) << "the page's bottom band did not show at the view's bottom";
-    screen.WritePng(::testing::TempDir() + "tavlin-short-view.png");
+    screen.WritePng(tavlin::test::PicturePath("tavlin-short-view.png"));
     win::DestroyWindow(top);
 }
 

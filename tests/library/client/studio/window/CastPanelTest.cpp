@@ -137,14 +137,14 @@ TEST_F(CastPanelTest, UnsavedChangesAskFirstAndOkSwitchesWhileCancelKeepsTheKind
     EXPECT_EQ(ConfirmBox::GetInstance()->GetText(), "【换脸】还没有保存，确定要切换吗？");
     EXPECT_TRUE(SentOf(UEC::SelectCategoryType).empty());
     win::SendMessage(ConfirmBox::GetInstance()->GetSafeHwnd(), win::WM_COMMAND, ui::IDCANCEL, 0);
-    Pump();
+    PumpMessages();
     mApp.dispatcher.DispatchAll();
     EXPECT_TRUE(SentOf(UEC::SelectCategoryType).empty());
     EXPECT_EQ(Bar().GetSelected(), 0);
     ClickCaption(CategoryType::Aspect);
     ASSERT_NE(ConfirmBox::GetInstance(), nullptr);
     win::SendMessage(ConfirmBox::GetInstance()->GetSafeHwnd(), win::WM_COMMAND, ui::IDOK, 0);
-    Pump();
+    PumpMessages();
     mApp.dispatcher.DispatchAll();
     EXPECT_EQ(SentOf(UEC::SelectCategoryType), (std::vector<Sent>{{UEC::SelectCategoryType, nullptr, 4}}));
     EXPECT_EQ(Bar().GetSelected(), 1);

@@ -170,9 +170,9 @@ TEST_F(MaterialPanelTest, TheBackpackBoxShowsFilterZeroCheckedAndAClickAsksForTh
     EXPECT_TRUE(box->IsWindowVisible());
     EXPECT_EQ(box->GetCheck(), ui::BST_CHECKED);
     // The caption's box reaches under the check box; a new caption leaves the check box drawn.
-    Pump();
+    PumpMessages();
     mPanel->GetCaptionPanel().GetCaptionStatic().SetWindowText("背包");
-    Pump();
+    PumpMessages();
     win::WindowImage screen;
     ASSERT_TRUE(win::GetWindowImage(mParent.GetSafeHwnd(), &screen));
     const win::RECT place = box->GetWindowRect();
@@ -224,7 +224,7 @@ TEST_F(MaterialPanelTest, AFlipPaintsEachPictureAndCaptionOnceAndTheSamePageAgai
             SendPicture(key, pictures[static_cast<size_t>(std::stoi(key.substr(6)) - 1)]);
         }
         loads.clear();
-        Pump();
+        PumpMessages();
     };
     flip(&firstList, 0);
     ASSERT_EQ(Cells().size(), 9u);

@@ -106,7 +106,7 @@ protected:
     }
     void TearDown() override {
         mParent.DestroyWindow();
-        Pump();
+        PumpMessages();
         Helper::SetStringResourceSource(nullptr);
         LayeredFixture::TearDown();
     }

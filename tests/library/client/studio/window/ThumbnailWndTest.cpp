@@ -80,7 +80,7 @@ protected:
         mApp.dispatcher.Send(MakeNetworkEvent(NEC::TokenInfo, &reply, &seqId, &result));
     }
     uint32_t ScreenPixel(int32_t x, int32_t y) {
-        Pump();
+        PumpMessages();
         return PixelAt(Look(mParent.GetSafeHwnd()), x, y);
     }
 
