@@ -230,6 +230,23 @@ TEST_F(ChatMessageLoggerTest, HostileLengthsEndTheReading) {
     }
 }
 
+// The pages of a log's bytes as the reader makes them record by record.
+std::vector<ChatHistoryPage> PagesRecordByRecord(const std::string& bytes, const std::string& key) {
+    std::vector<ChatHistoryPage> pages;
+    ChatLogReader reader(bytes, key);
+    EXPECT_TRUE(reader.ReadCount());
+    std::unique_ptr<ChatMessageItem> record;
+    while (reader.Next(ChatMessageFactory(), record)) {
+        if (!record) continue;
+        std::shared_ptr<const ChatMessageItem> shared(std::move(record));
+        if (pages.empty() || !pages.back().TryAdd(shared)) {
+            pages.emplace_back();
+            pages.back().Add(shared);
+        }
+    }
+    return pages;
+}
+
 // The store pages texts near the writer's own as the reader makes them record by record.
 TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
     const std::string key = Helper::GetMD5String(kDefaultChatLogKeyWord);
@@ -249,18 +266,7 @@ TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
         const std::string bytes = "0\n" + std::to_string(cipher.size()) + "-" + cipher +
                                   std::to_string(good.size()) + "-" + good;
         std::vector<std::string> expected;
-        ChatLogReader reader(bytes, key);
-        ASSERT_TRUE(reader.ReadCount());
-        std::vector<ChatHistoryPage> pages;
-        std::unique_ptr<ChatMessageItem> record;
-        while (reader.Next(ChatMessageFactory(), record)) {
-            if (!record) continue;
-            std::shared_ptr<const ChatMessageItem> shared(std::move(record));
-            if (pages.empty() || !pages.back().TryAdd(shared)) {
-                pages.emplace_back();
-                pages.back().Add(shared);
-            }
-        }
+        const std::vector<ChatHistoryPage> pages = PagesRecordByRecord(bytes, key);
         for (size_t page = 0; page < pages.size(); ++page) {
             expected.emplace_back();
             pages[page].WriteXml(int32_t(page + 1), int32_t(pages.size()), expected.back());
@@ -705,18 +711,7 @@ TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadabl
     for (const auto& [name, bytes] : cases) {
         SCOPED_TRACE(name);
         ASSERT_NE(bytes, good);
-        std::vector<ChatHistoryPage> pages;
-        ChatLogReader reader(bytes, key);
-        ASSERT_TRUE(reader.ReadCount());
-        std::unique_ptr<ChatMessageItem> record;
-        while (reader.Next(ChatMessageFactory(), record)) {
-            if (!record) continue;
-            std::shared_ptr<const ChatMessageItem> shared(std::move(record));
-            if (pages.empty() || !pages.back().TryAdd(shared)) {
-                pages.emplace_back();
-                pages.back().Add(shared);
-            }
-        }
+        const std::vector<ChatHistoryPage> pages = PagesRecordByRecord(bytes, key);
         WriteFile(bytes);
         Restart();
         ASSERT_EQ(mLogger->GetPageCount(), int32_t(pages.size()));
