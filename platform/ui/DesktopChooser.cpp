@@ -147,6 +147,9 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
     }
     const bool disableOwner = owner && win::IsWindowEnabled(owner);
     if (disableOwner) win::EnableWindow(owner, false);
+    // Its windows stand above the asking window and its desktop figures, even without a hint of their own.
+    const HWND stackOwner = owner ? win::GetAncestorRoot(owner) : win::GetActiveWindow();
+    if (stackOwner) win::GetDisplayBackend().OwnProgramWindows(pid, stackOwner);
     ModalTicker ticker;
     // Read both outputs until the chooser has closed them and ended; the thread keeps going meanwhile.
     std::string answer;
@@ -196,6 +199,7 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
+    if (stackOwner) win::GetDisplayBackend().OwnProgramWindows(pid, nullptr);
     if (disableOwner) win::EnableWindow(owner, true);
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (exitCode == 0) {

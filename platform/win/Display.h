@@ -64,6 +64,9 @@ public:
     // The window system's id of a top-level window (another program's dialog is made transient for
     // it); 0 when the backend has none.
     virtual unsigned long NativeWindow(HWND) { return 0; }
+    // The windows of a program we started (a chooser, by its process id) count as made transient for
+    // owner, whether or not that program says so; a null owner forgets the program.
+    virtual void OwnProgramWindows(long /*pid*/, HWND /*owner*/) {}
 };
 
 // Replaces the backend (only while no window exists); returns false otherwise.

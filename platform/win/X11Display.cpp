@@ -392,6 +392,7 @@ public:
         mNetWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
         mNetCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
         mNetActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+        mNetWmPid = XInternAtom(display, "_NET_WM_PID", False);
         XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);  // the manager's active window
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         mWmSelection = XInternAtom(display, ("WM_S" + std::to_string(screen)).c_str(), False);
@@ -1183,15 +1184,43 @@ private:
                    &message);
     }
 
-    // The window of ours that another program's window is transient for (a chooser), else null.
-    // Under mMutex.
-    HWND OwnerOfOutside(::Window window) const {
+    // The window of ours that another program's window is transient for (a chooser), else null: by
+    // the window's own hint, or as a window of a program started for one of ours (some choosers set
+    // no hint), which then gets the hint so the manager keeps it above its owner. Under mMutex.
+    HWND OwnerOfOutside(::Window window) {
         ::Window owner = 0;
-        if (window == None || window == PointerRoot || mHandles.count(window) ||
-            !XGetTransientForHint(mDisplay, window, &owner))
-            return nullptr;
-        auto handle = mHandles.find(owner);
-        return handle == mHandles.end() ? nullptr : handle->second;
+        if (window == None || window == PointerRoot || mHandles.count(window)) return nullptr;
+        if (XGetTransientForHint(mDisplay, window, &owner)) {
+            auto handle = mHandles.find(owner);
+            return handle == mHandles.end() ? nullptr : handle->second;
+        }
+        if (mOwnedPrograms.empty()) return nullptr;
+        // The focus may rest in a child of the program's top-level window.
+        for (int depth = 0; window && depth < 4; ++depth) {
+            if (const std::vector<long> pid = PropertyValues(window, mNetWmPid, 1); !pid.empty()) {
+                auto program = mOwnedPrograms.find(pid[0]);
+                auto found = program == mOwnedPrograms.end() ? mWindows.end() : mWindows.find(program->second);
+                if (found == mWindows.end()) return nullptr;
+                XSetTransientForHint(mDisplay, window, found->second.id);
+                return program->second;
+            }
+            ::Window root = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(mDisplay, window, &root, &parent, &children, &count)) break;
+            if (children) XFree(children);
+            if (parent == root) break;
+            window = parent;
+        }
+        return nullptr;
+    }
+
+    void OwnProgramWindows(long pid, HWND owner) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (owner) {
+            mOwnedPrograms[pid] = owner;
+        } else {
+            mOwnedPrograms.erase(pid);
+        }
     }
 
     // The manager made another window the active one. Under mMutex.
@@ -1487,6 +1516,8 @@ private:
     Atom mNetWorkArea = 0;
     Atom mNetCurrentDesktop = 0;
     Atom mNetActiveWindow = 0;
+    Atom mNetWmPid = 0;
+    std::map<long, HWND> mOwnedPrograms;  // process ids of programs started for our windows
     Stacking mStacking;  // the popups' order as last sent
     std::vector<::Window> mClear;  // the frames kept clear of the popups when last stacked, and the lowest
     ::Window mLowest = 0;

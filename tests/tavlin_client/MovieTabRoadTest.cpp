@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <clocale>
 #include <csignal>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -743,6 +745,56 @@ TEST_F(MovieTabOnXvfbTest, AMusicFileWithAChineseNameFromTheChooserBecomesTheMus
     EXPECT_EQ(loaded, music);
 }
 
+// Whether, seen on its own connection, a top-level window of the chooser (class "Zenity") is made
+// transient for the given window, which the window manager then keeps it above.
+class ChooserOwnerWatch {
+public:
+    ChooserOwnerWatch(const std::string& display, ::Window owner)
+        : mThread([this, display, owner] { Watch(display, owner); }) {}
+    ~ChooserOwnerWatch() {
+        mStop = true;
+        mThread.join();
+    }
+    bool Seen() const { return mSeen; }
+
+private:
+    void Watch(const std::string& name, ::Window owner) {
+        ::Display* display = XOpenDisplay(name.c_str());
+        if (!display) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!mStop && !mSeen && std::chrono::steady_clock::now() < deadline) {
+            mSeen = HasZenityOwnedBy(display, DefaultRootWindow(display), owner, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        XCloseDisplay(display);
+    }
+    // The managed windows are the root's children or their children (the manager's frames).
+    static bool HasZenityOwnedBy(::Display* display, ::Window parent, ::Window owner, int depth) {
+        ::Window root = 0, up = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(display, parent, &root, &up, &children, &count)) return false;
+        bool found = false;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XClassHint hint{};
+            if (XGetClassHint(display, children[i], &hint)) {
+                const bool zenity = hint.res_class && std::string(hint.res_class) == "Zenity";
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+                ::Window transient = 0;
+                found = zenity && XGetTransientForHint(display, children[i], &transient) && transient == owner;
+            } else if (depth == 0) {
+                found = HasZenityOwnedBy(display, children[i], owner, 1);
+            }
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
+    std::atomic<bool> mStop{false};
+    std::atomic<bool> mSeen{false};
+    std::thread mThread;
+};
+
 // The desktop's own chooser that install-deps installs (zenity), on an X server with a window manager,
 // the program run in a locale: the member types the music's path into it, then where the movie goes.
 class DesktopChooserTest : public MovieTabRoadTest, public ::testing::WithParamInterface<const char*> {
@@ -809,9 +861,14 @@ TEST_P(DesktopChooserTest, TheMemberChoosesMusicAndWhereTheMovieGoes) {
     const std::string movie = mHome + "电影";
     OpenTheMovieTab();
     AddMotion("挥挥手", 1);
+    std::optional<ChooserOwnerWatch> chooserOwner;
+    ::Window studio = 0;
     mRoad.Add(
         "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
         [&] {
+            const win::HWND button = Preview().GetButton(MoviePreviewPanel::kMusicId)->GetSafeHwnd();
+            studio = win::GetDisplayBackend().NativeWindow(win::GetAncestorRoot(button));
+            chooserOwner.emplace(mXvfb->Name(), studio);
             AtTheChooser("key ctrl+l sleep 0.5", music);
             Click(Centre(*Preview().GetButton(MoviePreviewPanel::kMusicId)));
         });
@@ -837,6 +894,10 @@ TEST_P(DesktopChooserTest, TheMemberChoosesMusicAndWhereTheMovieGoes) {
         app.Start(1, kArgv);
     }
     ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    // The chooser stood above the studio, which keeps the desktop figures below itself.
+    ASSERT_TRUE(chooserOwner);
+    EXPECT_NE(studio, 0u);
+    EXPECT_TRUE(chooserOwner->Seen()) << "no chooser window made transient for the studio";
     // The movie went where the member said, with the extension of its kind.
     EXPECT_GT(std::filesystem::file_size(movie + ".mpg"), 0u);
     for (const pid_t typist : mTypists) EXPECT_EQ(sys::WaitProcess(typist, 60000), 0);
