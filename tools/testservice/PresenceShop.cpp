@@ -1,6 +1,34 @@
 #include "tools/testservice/PresenceShop.h"
 
+#include <algorithm>
+
 namespace tavlin::testservice {
+namespace {
+
+// The pieces of the suits among these template ids that the member does not own yet: bought with
+// their suit, they come with it.
+std::vector<int32_t> PiecesComingWithSuits(const std::vector<int32_t>& templateIds, const ShopScript& state,
+                                           const std::function<const ItemInfo*(int32_t)>& catalogue) {
+    std::vector<int32_t> pieces;
+    for (int32_t id : templateIds) {
+        const ItemInfo* sold = catalogue(id);
+        if (!sold || sold->GetItemType() != ItemType::Aspect || sold->GetAspectPart() != AspectPart::Suit ||
+            shop::FindTemplate(state.owned, id))
+            continue;
+        std::vector<int32_t> suitPieces;
+        sold->GetSuitItemIds(suitPieces);
+        for (int32_t piece : suitPieces) {
+            if (!shop::FindTemplate(state.owned, piece)) pieces.push_back(piece);
+        }
+    }
+    return pieces;
+}
+
+bool Contains(const std::vector<int32_t>& ids, int32_t id) {
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+}  // namespace
 
 void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
                 std::function<const ItemInfo*(int32_t)> catalogue) {
@@ -10,11 +38,12 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
             GetPurchaseCarRsp rsp{r.seqId, server.ResultFor(P::C_REQ_GET_PURCHASE_CAR), {}, {}};
             if (rsp.result == 0) {
                 const ShopScript state = memberShop->Get();
+                const std::vector<int32_t> free = PiecesComingWithSuits(r.templateIds, state, catalogue);
                 for (int32_t id : r.templateIds) {
                     if (const ItemInfo* owned = shop::FindTemplate(state.owned, id)) {
                         rsp.idMappings.push_back({id, owned->id});
                     } else if (const ItemInfo* sold = catalogue(id)) {
-                        rsp.prices.push_back({id, sold->price, 0});
+                        rsp.prices.push_back({id, Contains(free, id) ? 0 : sold->price, 0});
                     }
                 }
             }
@@ -24,6 +53,7 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
         BuyItemRsp rsp{r.seqId, server.ResultFor(P::C_REQ_BUY_ITEM), {}};
         if (rsp.result == 0) {
             memberShop->With([&](ShopScript& state) {
+                const std::vector<int32_t> free = PiecesComingWithSuits(r.templateIds, state, catalogue);
                 int32_t total = 0;
                 for (int32_t id : r.templateIds) {
                     const ItemInfo* sold = catalogue(id);
@@ -31,14 +61,18 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
                         rsp.result = 1;
                         return;
                     }
-                    total += sold->price;
+                    if (!Contains(free, id)) total += sold->price;
                 }
                 if (total > state.points) {
                     rsp.result = 4;
                     return;
                 }
                 state.points -= total;
-                for (int32_t id : r.templateIds) {
+                std::vector<int32_t> given = r.templateIds;
+                for (int32_t piece : free) {
+                    if (!Contains(given, piece) && catalogue(piece)) given.push_back(piece);
+                }
+                for (int32_t id : given) {
                     ItemInfo bought = *catalogue(id);
                     bought.id = state.nextItemId++;
                     state.owned.push_back(bought);

@@ -1,8 +1,11 @@
 #include "tests/tavlin_client/road/RoadSuite.h"
 
 #include <algorithm>
+#include <regex>
 
+#include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
+#include "library/client/ui/PromptBox.h"
 #include "platform/gdi/Image.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/ScopedEnv.h"
@@ -250,6 +253,60 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
     EXPECT_EQ(bought->price, kJacketPrice);
     EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(),
               2u);  // the token step and after the sale
+}
+
+// The shown note (a prompt box) whose text names `name`, or null.
+const PromptBox* NoteNaming(const std::string& name) {
+    for (const Shown& window : ShownWindows()) {
+        const auto* note = dynamic_cast<const PromptBox*>(ui::Wnd::FromHandlePermanent(window.hwnd));
+        if (note && note->GetText().find(name) != std::string::npos) return note;
+    }
+    return nullptr;
+}
+
+// In the shop the member puts on the suit, whose pieces are also sold alone, and saves: the
+// confirmation's total is what the service takes, the points line shows the new balance at once, a
+// note names the suit, and the saved outfit is the suit with its pieces.
+TEST_F(DressingRoadTest, AMemberBuysASuitBySavingAndPaysTheTotalShown) {
+    const std::string suit = "绿色西装";
+    SignInFromTheLauncher(kMovieAction);
+    OpenFromTheMaster("换装");
+    mRoad.Add("the points before", [] { return PointsLine(testservice::kDemoPoints).has_value(); });
+    ClickCell(suit);
+    AddPicture("preview_suit", Preview, 0.03);
+    mRoad.Add(
+        "the save button", [] { return DescendantWithId(Studio()->hwnd, kSaveButtonId) != nullptr; },
+        [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSaveButtonId)))); });
+    mRoad.Add("the confirmation 保存服饰", [] { return Confirmation("保存服饰").has_value(); });
+    AddPicture(
+        "save_suit",
+        [] {
+            return Confirmation("保存服饰") ? std::optional<win::RECT>(Confirmation("保存服饰")->rect)
+                                            : std::nullopt;
+        },
+        0.03);
+    int32_t total = -1;
+    std::string asked;
+    mRoad.Add(
+        "its total and OK button", [] { return true; },
+        [&] {
+            asked = ConfirmBox::GetInstance()->GetText();
+            std::smatch found;
+            const std::regex price("一共需要支付([0-9]+)积分");
+            if (std::regex_search(asked, found, price)) total = std::stoi(found[1]);
+            Click(Centre(RectOf(ChildWithText(Confirmation("保存服饰")->hwnd, "确定"))));
+        });
+    mRoad.Add("the note naming the suit", [suit] { return NoteNaming(suit) != nullptr; });
+    mRoad.Add("the points less the total without a refresh",
+              [&total] { return PointsLine(testservice::kDemoPoints - total).has_value(); });
+    mRoad.Add("the outfit saved",
+              [this] { return Wears("suit01") && Wears("suit01top") && Wears("suit01pants"); });
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    EXPECT_EQ(asked, "确认购买并穿上以下服饰：" + suit + "，\n一共需要支付180积分。");  // the sample's price
+    EXPECT_EQ(mPresence->Shop().Get().points, testservice::kDemoPoints - total);
+    ASSERT_EQ(mPresence->Received<BuyItemReq>(PresenceProtocol::C_REQ_BUY_ITEM).size(), 1u);
+    EXPECT_EQ(OwnedIds({"suit01", "suit01top", "suit01pants"}).size(), 3u);
 }
 
 // In the shop's faces, each shown with its picture, the member puts on the face made from a photo, picks the photo from a file

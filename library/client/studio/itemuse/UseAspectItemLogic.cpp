@@ -190,6 +190,8 @@ void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
             return;
         }
         auto copy = std::make_unique<ItemInfo>(*findItem);
+        // The cart prices what the member does not own: the link buys it, so the total is what is paid.
+        copy->id = 0;
         if (copy->price != entry.price) {
             TV_LOG_NOTICE("price not the same");
             copy->price = entry.price;

@@ -16,6 +16,13 @@ namespace {
 
 constexpr uint32_t kWaitMs = 5000;
 constexpr int32_t kHat = 40, kCoat = 41, kPirate = 2001;
+constexpr int32_t kSuit = 50, kTop = 51, kPants = 52, kScarf = 53;  // the suit's pieces are sold alone too
+
+ItemInfo Suit() {
+    ItemInfo suit = Item(kSuit, 2, 33, "套装", 0, 40);
+    suit.partsText = "51,52";
+    return suit;
+}
 
 // The item logics against the stand-in presence server through the presence link: the member owns
 // the coat (item 702) and wears the shoes (item 501) on the desktop, and has 100 points.
@@ -29,6 +36,9 @@ protected:
         script.sessionId = "ab";
         script.items = {Item(kHat, 2, 30, "礼帽", 0, 30), Item(kCoat, 2, 32, "衣", 0, 20),
                         Item(kPirate, 6, 0, "海盗", 0, 40)};
+        for (const ItemInfo& sold : {Suit(), Item(kTop, 2, 30, "上衣", 0, 15),
+                                     Item(kPants, 2, 32, "长裤", 0, 35), Item(kScarf, 2, 34, "围巾", 0, 25)})
+            script.items.push_back(sold);
         script.shop.owned = {Item(kCoat, 2, 32, "衣", 702), Item(43, 2, 35, "鞋", 501)};
         script.shop.outfit = {Item(kDefaultBody, 6, 0, "body", 1), Item(43, 2, 35, "鞋", 501)};
         script.shop.cardContents[kPirate] = {Item(11, 1, 1, "头"), Item(13, 2, 30, "帽")};
@@ -83,6 +93,48 @@ TEST_F(ShopServiceTest, ASaveInTheShopBuysWhatIsNotOwnedAndWearsTheOutfit) {
     for (const ItemInfo& item : shop.outfit) worn.push_back(item.templateId);
     EXPECT_EQ(worn, (std::vector<int32_t>{kDefaultBody, kHat, kCoat}));
     logic.Detach();
+}
+
+// The confirmation's total is what the service takes, also for a suit whose pieces come with it
+// and for worn records that carry an item id the member does not own (as the suit's piece records do).
+TEST_F(ShopServiceTest, TheTotalOfASaveIsWhatThePurchaseCosts) {
+    const ItemInfo suit = Suit();
+    const struct {
+        std::vector<ItemInfo> worn;
+        int32_t total;
+        std::string bought;
+    } kCases[] = {
+        {{suit, Item(kTop, 2, 30, "上衣", 9051, 15), Item(kPants, 2, 32, "长裤", 0, 35)}, 40, "套装"},
+        {{Item(kScarf, 2, 34, "围巾", 9053, 25)}, 25, "围巾"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.bought);
+        const int32_t points = server->Shop().Get().points;
+        prompts.clear();
+        self.rebuilds.clear();
+        UseAspectItemLogic logic;
+        logic.SetSceneLogic(&scene);
+        logic.mBuying = true;
+        logic.Attach();
+        for (const ItemInfo& item : c.worn) Edited()->Wear(item);
+        Ui(UEC::SaveCast);
+        ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));
+        EXPECT_NE(Box()->GetText().find("一共需要支付" + std::to_string(c.total) + "积分"), std::string::npos)
+            << Box()->GetText();
+        PressOk();
+        ASSERT_TRUE(DeliverUntil([&] { return !self.rebuilds.empty(); }));
+        const testservice::ShopScript shop = server->Shop().Get();
+        EXPECT_EQ(shop.points, points - c.total);
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, c.bought)}));
+        // Every worn piece is the member's now and on the saved outfit.
+        for (const ItemInfo& item : c.worn) {
+            EXPECT_TRUE(testservice::shop::FindTemplate(shop.owned, item.templateId)) << item.templateId;
+            EXPECT_TRUE(testservice::shop::FindTemplate(shop.outfit, item.templateId)) << item.templateId;
+        }
+        logic.Detach();
+        ConfirmBox::DestroyInstance();
+        for (const ItemInfo& item : c.worn) Edited()->TakeOff(item.templateId);
+    }
 }
 
 TEST_F(ShopServiceTest, APurchaseBeyondThePointsIsRefusedWith303) {
