@@ -77,13 +77,17 @@ std::string ErrorPage(const std::string& url, int32_t code) {
         why = "网站在规定的时间内没有回答。";
     else
         why = "无法连接到网站。";
-    // A short view (a pet's message window) gets smaller text and a thinner band, so that the band
-    // leaves the text whole.
+    // The text stands above the band at the view's bottom, never under it: the text takes the height
+    // the band leaves, three lines at most, the last cut with an ellipsis when more would not fit. A
+    // short view (a pet's message window) gets smaller text and a thinner band.
     return "<html><head><meta charset=\"utf-8\"><style>"
-           "p{font-size:14px;margin:12px}"
-           "a{position:fixed;left:0;right:0;bottom:0;height:40px;line-height:40px;text-align:center;"
-           "font-size:16px;background:#F0F0F0}"
-           "@media (max-height:120px){p{font-size:12px;margin:4px 8px}a{height:24px;line-height:24px;font-size:14px}}"
+           "html,body{height:100%;margin:0}"
+           "body{display:flex;flex-direction:column}"
+           "p{flex:1 1 auto;min-height:0;margin:12px;font-size:14px;line-height:20px;overflow:hidden;"
+           "display:-webkit-box;-webkit-box-orient:vertical;-webkit-line-clamp:3}"
+           "a{flex:none;height:40px;line-height:40px;text-align:center;font-size:16px;background:#F0F0F0}"
+           "@media (max-height:120px){p{font-size:12px;line-height:16px;margin:4px 8px}"
+           "a{height:24px;line-height:24px;font-size:14px}}"
            "</style></head><body bgcolor=\"#FFFFFF\" text=\"#000000\"><p>页面没有打开：" + why + "</p>"
            "<a href=\"" + web::EscapeHtml(url) + "\">重试</a></body></html>";
 }
