@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library/common/IniConfig.h"
+#include "library/common/LayoutKeys.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
 #include "platform/web/webkit/SandboxCheck.h"
@@ -215,16 +216,26 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         mDesk.CloseWindow(window);
         return WaitUntil(60, [&] { return !mDesk.Shown().count(window); });
     };
+    const auto card = [&] { return OfSize(222, 154); };
+    const LayoutKeys layout(IniConfig(mHome + "common/system.ini"));
     // Waits for a window to show its page (text, no band of what failed), or the page of what failed.
+    // Of the pet card only its page counts, without the place of its "正在读取信息", which shows
+    // while the page loads.
     int text = 0, coloured = 0, bandRow = -1;
     bool band = false;
     const auto shows = [&](const std::function<::Window()>& find, bool failed, const std::string& picture) {
         ::Window window = 0;
         const bool seen = WaitUntil(120, [&] {
             if (!(window = find())) return false;
-            const win::RECT place = mDesk.Place(window);
+            win::RECT place = mDesk.Place(window);
             screen.Capture();
-            const std::vector<win::RECT> over = Over(window);
+            std::vector<win::RECT> over = Over(window);
+            if (window == card()) {
+                const win::RECT page = layout.PET_INFO_HTML_RECT, loading = layout.PLAYER_INFO_LOADING_TEXT_RECT;
+                over.push_back({place.left + loading.left, place.top + loading.top, place.left + loading.right,
+                                place.top + loading.bottom});
+                place = {place.left + page.left, place.top + page.top, place.left + page.right, place.top + page.bottom};
+            }
             text = TextPixels(screen, place, over);
             coloured = ColouredPixels(screen, place, over);
             bandRow = RetryBandRow(screen, place, over);
@@ -241,7 +252,6 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         return seen ? window : ::Window{0};
     };
     const auto studio = [&] { return OfSize(kStudioWidth); };
-    const auto card = [&] { return OfSize(222, 154); };
     const auto message = [&] { return OfSize(242, 102); };
     const auto settings = [&] {
         for (const ::Window window : mDesk.Shown())

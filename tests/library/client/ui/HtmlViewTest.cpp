@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -13,6 +14,7 @@
 #include "library/common/ConfigInstance.h"
 #include "library/common/HelperHooks.h"
 #include "library/common/UserInfo.h"
+#include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
 #include "platform/web/HeadlessEngine.h"
 #include "platform/win/Display.h"
@@ -115,14 +117,14 @@ protected:
             win::DispatchMessage(&msg);
         }
     }
-    // A view as a child of a fresh top-level window; it frees itself with its window.
+    // A view filling a fresh top-level window at the screen's corner; it frees itself with its window.
     template <class View = HtmlView>
-    View* MakeView(tavlin::NavigateStrategyBase* strategy) {
+    View* MakeView(tavlin::NavigateStrategyBase* strategy, win::SIZE size = {200, 100}) {
         win::HWND parent = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "parent", win::WS_POPUP | win::WS_VISIBLE,
-                                               0, 0, 200, 100, nullptr, 0, nullptr);
+                                               0, 0, size.cx, size.cy, nullptr, 0, nullptr);
         mParent.Attach(parent);
         auto* view = new View();
-        EXPECT_TRUE(view->Create({0, 0, 200, 100}, &mParent, strategy));
+        EXPECT_TRUE(view->Create({0, 0, size.cx, size.cy}, &mParent, strategy));
         mParent.Detach();
         return view;
     }
@@ -850,6 +852,67 @@ TEST_F(HtmlViewOnDisplayTest, AViewOfAGoneHostShowsWhatFailedAndRetriesWhenBack)
     ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + url; }));
     EXPECT_FALSE(view->GetEngine()->GetDocument()->IsInMemory());
     back.Stop();
+}
+
+// The colour of the band of "重试" of the page of what failed.
+constexpr uint32_t kBandColour = 0xF0F0F0;
+
+// The page of what failed in views as low as a pet's message (80 pixels) and a pet's card (124), and
+// in a usual one: its text stands whole above its "重试" band, which runs along the view's bottom. The
+// page runs no script: its layout is read from the screen. Strokes cut by the band would reach its
+// top edge; text over the band would darken it beside its label.
+TEST_F(HtmlViewOnDisplayTest, ThePageOfWhatFailedFitsShortViews) {
+    tavlin::testservice::WebHost gone(TheHosts().folder);
+    ASSERT_TRUE(gone.Start());
+    gone.Stop();
+    const struct {
+        std::string name;
+        win::SIZE size;
+        std::string url;
+    } cases[] = {
+        {"message_gone", {242, 80}, "http://" + gone.GetHostOption() + "/page.html"},
+        {"message_missing", {242, 80}, WebUrl("missing.html")},
+        {"card_missing", {222, 124}, WebUrl("missing.html")},
+        {"usual_missing", {300, 200}, WebUrl("missing.html")},
+    };
+    const auto dark = [](uint32_t pixel) {
+        return ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 0x90;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingStrategy strategy;
+        HtmlView* view = MakeView(&strategy, c.size);
+        view->Navigate2(c.url);
+        web::Screen screen(web::SharedDisplay());
+        ASSERT_TRUE(screen.Open());
+        const int width = c.size.cx, height = c.size.cy;
+        ASSERT_TRUE(LoopUntil([&] {
+            screen.Capture();
+            return view->IsWindowVisible() && screen.ShowsText({0, 0, width, height}) &&
+                   screen.At(2, height - 1) == kBandColour;
+        })) << "the page of what failed did not show";
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) pixels.push_back(screen.At(x, y) | 0xFF000000u);
+        gdi::WritePixelsPng(tavlin::test::PicturePath("htmlview-failed-" + c.name + ".png"), pixels, c.size);
+
+        // The band: the rows of its colour at the left edge, up from the bottom.
+        int bandTop = height;
+        while (bandTop > 0 && screen.At(2, bandTop - 1) == kBandColour) --bandTop;
+        EXPECT_GE(height - bandTop, 20) << "the band is too low to hit";
+        int textBottom = -1;
+        for (int y = 0; y < bandTop; ++y)
+            for (int x = 0; x < width; ++x)
+                if (dark(screen.At(x, y))) textBottom = y;
+        EXPECT_GE(textBottom, 0) << "no text above the band";
+        EXPECT_LT(textBottom, bandTop - 2) << "the band cuts the text";
+        int overBand = 0;
+        for (int y = bandTop; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                overBand += (x < width / 2 - 30 || x >= width / 2 + 30) && screen.At(x, y) != kBandColour;
+        EXPECT_EQ(overBand, 0) << "text over the band";
+        win::DestroyWindow(win::GetParent(view->GetSafeHwnd()));
+    }
 }
 
 TEST_F(HtmlViewOnDisplayTest, AViewWithoutAStrategyShowsTheEnginesErrorPage) {
