@@ -15,6 +15,7 @@
 #include "library/common/Constants.h"
 #include "library/common/Helper.h"
 #include "library/common/UserInfo.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -22,9 +23,6 @@ constexpr int kRecords = 50000;
 
 struct ChatLog {
     ChatLog() {
-        char pattern[] = "/tmp/tavlin_chatlog_bench_XXXXXX";
-        home = ::mkdtemp(pattern);
-        home += "/";
         ::setenv("TAVLIN_HOME", home.c_str(), 1);
         tavlin::ConfigInstance::DestroyInstance();
         tavlin::UserInfo::GetInstance().mAccountId = 7;
@@ -44,9 +42,8 @@ struct ChatLog {
         std::ifstream in(path, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), {});
     }
-    ~ChatLog() { std::filesystem::remove_all(home); }
-
-    std::string home;
+    tavlin::test::TempFolder folder{"tavlin-chatlog-bench"};  // removed as the process ends
+    const std::string home = folder.Path();
     std::string path;
     std::string bytes;
 };

@@ -27,6 +27,7 @@
 #include "tests/library/client/resource/RecordingOwner.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/common/FakeClock.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
@@ -52,11 +53,8 @@ tavlin::ItemInfo Item(FuzzedDataProvider& in, int32_t type) {
 }
 
 const std::string& Folder() {
-    static const std::string folder = [] {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavlin-fuzz-XXXXXX").string();
-        return std::string(::mkdtemp(pattern.data())) + "/";
-    }();
-    return folder;
+    static const tavlin::test::TempFolder folder("tavlin-fuzz-figure");  // this process's, removed at its end
+    return folder.Path();
 }
 
 // The application side of a preload: a scheduler over a fake clock, the fuzz folder as program

@@ -1,8 +1,6 @@
 // Fuzz target: movie script files through the scripter's loader, then the item ids the script asks
 // of the server and the lists it hands out.
 
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,9 +9,11 @@
 
 #include "library/client/movie/MovieScripter.h"
 #include "library/common/ClientOptions.h"
+#include "tests/support/TempFolder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/tavlin_fuzz_script_" + std::to_string(::getpid()) + ".tvs";
+    static const tavlin::test::TempFolder folder("tavlin-fuzz-script");  // this process's, removed at its end
+    static const std::string path = folder.File("script.tvs");
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
     std::fwrite(data, 1, size, file);

@@ -1,20 +1,16 @@
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "library/client/ui/SkinArchive.h"
+#include "tests/support/TempFolder.h"
 
 // Checks and unpacks any bytes as a skin file; whatever is accepted holds only element pictures.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string root = [] {
-        char pattern[] = "/tmp/fuzz-skinarchive-XXXXXX";
-        return std::string(::mkdtemp(pattern));
-    }();
+    static const tavlin::test::TempFolder own("tavlin-fuzz-skinarchive");  // this process's, removed at its end
+    const std::string root = own.Dir();
     const std::string archive = root + "/skin.urf";
     const std::string folder = root + "/skin";
     std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));

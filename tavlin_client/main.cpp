@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
             tavlin::AnswerInformationOption(argc, argv, TAVLIN_CLIENT_VERSION, stdout))
         return *status;
     sys::UseBuildDataFolder(TAVLIN_SOURCE_ASSETS);
-    tavlin::BlockStopSignals();
+    tavlin::BeginRun();
     web::UseWebKitEngine();
     return tavlin::RunClient(argc, argv);
 }

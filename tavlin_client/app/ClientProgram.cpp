@@ -1,20 +1,14 @@
 #include "tavlin_client/app/ClientProgram.h"
 
-#include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <thread>
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "library/client/session/LoginWnd.h"
@@ -28,7 +22,7 @@
 #include "library/common/SingleInstance.h"
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/DataDir.h"
-#include "platform/sys/Thread.h"
+#include "platform/sys/StopSignalWatch.h"
 #include "platform/sys/Time.h"
 #include "platform/win/Window.h"
 #include "tavlin_client/app/Application.h"
@@ -45,75 +39,17 @@ void NewHandler() {
     throw std::bad_alloc();
 }
 
-sigset_t StopSignals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
-}
-
-// The shutdown watch's thread while it waits, and a stop signal that came while none waited.
-std::atomic<pid_t> gWatchThread{0};
-std::atomic<int> gEarlyStop{0};
 // Main's first line: the run time counts from there, start-up included.
 std::optional<std::chrono::steady_clock::time_point> gProgramStart;
 
-// What is left of the run time, never below zero; the whole of it when main's start is not known.
-timespec RunTimeLeft(long runSeconds) {
-    const auto now = std::chrono::steady_clock::now();
-    const auto end = gProgramStart.value_or(now) + std::chrono::seconds(runSeconds);
-    const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(std::max(end - now, now - now));
-    return {static_cast<time_t>(left.count() / 1000000000), static_cast<long>(left.count() % 1000000000)};
+// The end of the run time TAVLIN_RUN_SECONDS gives, counted from main's start (from now when that is
+// not known); none without it.
+std::optional<std::chrono::steady_clock::time_point> RunDeadline() {
+    const char* seconds = std::getenv("TAVLIN_RUN_SECONDS");
+    const long runSeconds = seconds ? std::strtol(seconds, nullptr, 10) : 0;
+    if (runSeconds <= 0) return std::nullopt;
+    return gProgramStart.value_or(std::chrono::steady_clock::now()) + std::chrono::seconds(runSeconds);
 }
-
-// A stop signal taken by a thread that leaves it unblocked (one a library started before main) goes
-// on to the watch. Async-signal-safe: atomics and a system call.
-void ForwardStop(int signal) {
-    gEarlyStop = signal;
-    if (const pid_t watch = gWatchThread.load(); watch > 0) syscall(SYS_tgkill, getpid(), watch, signal);
-}
-
-// Turns SIGINT, SIGTERM and the optional run time into WM_QUIT for the main thread. The signals are
-// blocked in every thread started after main's first line (BlockStopSignals) and taken here, so no
-// handler runs inside the loop; one that came earlier waits pending for the watch, and one that
-// another thread took is forwarded here.
-class ShutdownWatch {
-public:
-    explicit ShutdownWatch(win::DWORD mainThread) : mSignals(StopSignals()) {
-        BlockStopSignals();
-        sigaddset(&mSignals, SIGUSR1);  // ends the watch itself
-        pthread_sigmask(SIG_BLOCK, &mSignals, nullptr);
-        const char* seconds = std::getenv("TAVLIN_RUN_SECONDS");
-        const long runSeconds = seconds ? std::strtol(seconds, nullptr, 10) : 0;
-        mThread = sys::StartThread([this, mainThread, runSeconds] { Watch(mainThread, runSeconds); });
-    }
-    ~ShutdownWatch() {
-        pthread_kill(mThread.native_handle(), SIGUSR1);
-        mThread.join();
-    }
-
-private:
-    void Watch(win::DWORD mainThread, long runSeconds) {
-        gWatchThread = static_cast<pid_t>(syscall(SYS_gettid));
-        // Set before the thread was known: the handler saw no watch to forward to.
-        const bool early = gEarlyStop.exchange(0) != 0;
-        int signal = early ? SIGTERM : 0;
-        while (!early) {
-            // Interrupted, the wait goes on for what is left of the run time.
-            const timespec timeout = RunTimeLeft(runSeconds);
-            signal =
-                runSeconds > 0 ? sigtimedwait(&mSignals, nullptr, &timeout) : sigwaitinfo(&mSignals, nullptr);
-            if (signal >= 0 || errno != EINTR) break;
-        }
-        gWatchThread = 0;
-        gEarlyStop = 0;  // this run's
-        if (signal != SIGUSR1) win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0);
-    }
-
-    sigset_t mSignals{};
-    std::thread mThread;
-};
 
 constexpr const char* kUsage =
     "Usage: tavlin [--host HOST --port PORT --account_id ID --session_id SESSION]\n"
@@ -146,7 +82,10 @@ bool RunApplication(int argc, char** argv, const std::string& reportFolder) {
     {
         win::MSG probe;  // the main thread's queue exists before anyone posts to it
         win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
-        ShutdownWatch watch(win::GetCurrentThreadId());
+        // SIGINT, SIGTERM and the end of the run time end the loop.
+        const sys::StopSignalWatch watch(
+            [mainThread = win::GetCurrentThreadId()] { win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0); },
+            RunDeadline());
         GetSessionHooks().showLogin = [] { LoginWnd::Open(); };
         Application application;
         const char* screenshot = std::getenv("TAVLIN_SCREENSHOT");
@@ -164,19 +103,9 @@ bool RunApplication(int argc, char** argv, const std::string& reportFolder) {
 
 }  // namespace
 
-void BlockStopSignals() {
+void BeginRun() {
     if (!gProgramStart) gProgramStart = std::chrono::steady_clock::now();
-    const sigset_t signals = StopSignals();
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    // Replaces an inherited "ignore" (a background start), which would discard the signals before the
-    // wait, and keeps a library that sets its own handler only over the default (the sound library's)
-    // from taking them in a thread of its own.
-    struct sigaction action {};
-    action.sa_handler = &ForwardStop;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    sys::BlockStopSignals();
 }
 
 std::optional<int> AnswerInformationOption(int argc, const char* const* argv, const char* version,

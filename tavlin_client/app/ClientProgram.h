@@ -20,10 +20,8 @@ int RunClient(int argc, char** argv);
 // exit status 0; otherwise nothing.
 std::optional<int> AnswerInformationOption(int argc, const char* const* argv, const char* version, FILE* out);
 
-// Blocks SIGINT and SIGTERM in the calling thread and in every thread it starts later, and gives them a
-// handler that hands them to the shutdown watch when a thread that leaves them unblocked (one a
-// library started before main) takes them. The first thing main does, so that the shutdown watch
-// alone ends the run however early they come.
-void BlockStopSignals();
+// The first thing main does: blocks SIGINT and SIGTERM (sys::BlockStopSignals), so that the shutdown
+// watch alone ends the run however early they come, and starts the clock of TAVLIN_RUN_SECONDS.
+void BeginRun();
 
 }  // namespace tavlin

@@ -10,10 +10,10 @@
 namespace tavlin::test {
 
 // What a loop asks before it translates a message; true when the message was handled there.
-using PreTranslate = bool (*)(win::MSG*);
+using PreTranslate = std::function<bool(win::MSG*)>;
 
 // Handles every queued message: `preTranslate` first when given, then translation and dispatch.
-inline void PumpMessages(PreTranslate preTranslate = nullptr) {
+inline void PumpMessages(const PreTranslate& preTranslate = nullptr) {
     win::MSG msg;
     while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
         if (preTranslate && preTranslate(&msg)) continue;
@@ -29,7 +29,7 @@ inline void PumpLikeTheLoop() { PumpMessages(&ui::WalkPreTranslateTree); }
 // Pumps until `done` holds, waiting a millisecond between rounds; false when it still did not hold
 // after `limit` (a generous one: it only keeps a broken test from hanging the run).
 inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10),
-                      PreTranslate preTranslate = nullptr) {
+                      const PreTranslate& preTranslate = nullptr) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
         PumpMessages(preTranslate);

@@ -1,21 +1,15 @@
-#include <pthread.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
-#include <thread>
 
 #include "library/client/ui/SkinManager.h"
 #include "library/common/Helper.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/ScreenShot.h"
-#include "platform/sys/Thread.h"
+#include "platform/sys/StopSignalWatch.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/StringTable.h"
 #include "platform/win/Constants.h"
@@ -37,62 +31,6 @@ void Usage() {
         std::fprintf(stderr, "  %.*s  %.*s\n", static_cast<int>(page.name.size()), page.name.data(),
                      static_cast<int>(page.description.size()), page.description.data());
 }
-
-// The stop watch's thread once it waits.
-std::atomic<pid_t> gWatchThread{0};
-
-// A stop signal taken by a thread that leaves it unblocked (one a library started before main) goes on
-// to the watch. Async-signal-safe: an atomic and a system call.
-void ForwardStop(int signal) {
-    if (const pid_t watch = gWatchThread.load(); watch > 0) syscall(SYS_tgkill, getpid(), watch, signal);
-}
-
-// Turns SIGINT and SIGTERM into the end of the page's run, so that its windows and temporary folders go
-// as when the last window closes. Made first: the signals are blocked in every thread started later and
-// taken by the watch's thread alone.
-class StopWatch {
-public:
-    StopWatch() {
-        sigemptyset(&mSignals);
-        sigaddset(&mSignals, SIGINT);
-        sigaddset(&mSignals, SIGTERM);
-        sigaddset(&mSignals, SIGUSR1);  // ends the watch itself
-        pthread_sigmask(SIG_BLOCK, &mSignals, nullptr);
-        win::MSG probe;  // the main thread's queue exists before the watch posts to it
-        win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
-        struct sigaction action {};
-        action.sa_handler = &ForwardStop;
-        sigfillset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGINT, &action, nullptr);
-        sigaction(SIGTERM, &action, nullptr);
-        mThread = sys::StartThread([this, mainThread = win::GetCurrentThreadId()] {
-            gWatchThread = static_cast<pid_t>(syscall(SYS_gettid));
-            mWatching = true;
-            int signal = 0;
-            const bool stopped = sigwait(&mSignals, &signal) == 0 && signal != SIGUSR1;
-            gWatchThread = 0;
-            if (!stopped) return;
-            mStopped = true;
-            win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0);
-        });
-        while (!mWatching) std::this_thread::yield();
-    }
-    ~StopWatch() {
-        pthread_kill(mThread.native_handle(), SIGUSR1);
-        mThread.join();
-    }
-    StopWatch(const StopWatch&) = delete;
-    StopWatch& operator=(const StopWatch&) = delete;
-
-    bool Stopped() const { return mStopped; }
-
-private:
-    sigset_t mSignals{};
-    std::atomic<bool> mWatching{false};
-    std::atomic<bool> mStopped{false};
-    std::thread mThread;
-};
 
 // Handles what is queued (painting included) until nothing is left.
 void PumpPending() {
@@ -141,7 +79,16 @@ bool ReportMissingSkinIds() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const StopWatch stop;
+    // SIGINT and SIGTERM end the page's run, so that its windows and temporary folders go as when the
+    // last window closes. First: the signals are blocked in every thread started later.
+    sys::BlockStopSignals();
+    win::MSG probe;  // the main thread's queue exists before the watch posts to it
+    win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
+    std::atomic<bool> stopped{false};
+    const sys::StopSignalWatch stop([&stopped, mainThread = win::GetCurrentThreadId()] {
+        stopped = true;
+        win::PostThreadMessage(mainThread, win::WM_QUIT, 0, 0);
+    });
     web::UseWebKitEngine();
     std::string pageName = "dialog";
     std::string screenshot, controls;
@@ -190,7 +137,7 @@ int main(int argc, char** argv) {
     if (!ReportMissingSkinIds()) std::fprintf(stderr, "(the page runs on)\n");
     // Runs until every window of the page is closed or a stop signal comes.
     win::MSG msg;
-    while (!stop.Stopped() &&
+    while (!stopped &&
            std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w->GetSafeHwnd() != nullptr; })) {
         if (!win::GetMessage(&msg, nullptr, 0, 0)) break;
         if (ui::WalkPreTranslateTree(&msg)) continue;

@@ -221,10 +221,8 @@ protected:
         room = std::make_unique<ChatLogic>();
         room->EnterRoom();
         win::HWND identity = nullptr;
-        for (int i = 0; i < 6000 && !(identity = room->GetIdentityWindow()); ++i) {
-            Pump();
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        PumpUntil([&] { return (identity = room->GetIdentityWindow()) != nullptr; }, std::chrono::seconds(30),
+                  &ui::WalkPreTranslateTree);
         ChatInputWnd* input = room->GetInputWnd();
         if (identity && win::GetActiveWindow() == identity && input && input->GetSafeHwnd()) {
             win::SetActiveWindow(input->GetSafeHwnd());

@@ -78,6 +78,7 @@
 #include "tools/testservice/ChatServer.h"
 #include "tools/testservice/PresenceServer.h"
 #include "tools/testservice/web/WebHost.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/Pictures.h"
 
 namespace tavlin::test {
@@ -299,15 +300,13 @@ protected:
         }
         EXPECT_EQ(chatBubbles->GetUserBubbles(kGuest)->size(), 2u);
     }
-    // Handles the window messages, the sprites' input first.
+    // Handles the window messages, the sprites' input first (it records keys and the mouse).
     void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            app.input.PreTranslateMsg(msg);
-            win::TranslateMessage(&msg);
-            app.input.PreDispatchMsg(msg);
-            win::DispatchMessage(&msg);
-        }
+        PumpMessages([this](win::MSG* msg) {
+            app.input.PreTranslateMsg(*msg);
+            app.input.PreDispatchMsg(*msg);
+            return false;
+        });
     }
     // Files missing from the program folder come from the stand-in's web host, which lacks the one
     // given (404); that one is taken out of the program folder.

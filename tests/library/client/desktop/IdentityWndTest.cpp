@@ -18,6 +18,7 @@
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/MessagePump.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
 #include <X11/Xlib.h>
@@ -57,22 +58,8 @@ protected:
     void TearDown() override {
         thread.reset();
         if (mainWindow) win::DestroyWindow(mainWindow);
-        Pump();
+        PumpMessages();
         Helper::SetStringResourceSource(nullptr);
-    }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-    }
-    // Pumps until the condition holds (at most five seconds).
-    template <class Condition>
-    static bool PumpUntil(Condition condition) {
-        for (int i = 0; i < 1000; ++i) {
-            Pump();
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
     }
     win::HWND Start() {
         thread = std::make_unique<IdentityWndThread>(mainWindow);
@@ -141,7 +128,7 @@ TEST_F(IdentityWndTest, FlashesItsButtonAndDoesNothingWithoutAWindow) {
     idle.FlashWindow();
     idle.MinimizeWindow();
     EXPECT_EQ(idle.GetWindowHandle(), nullptr);
-    Pump();
+    PumpMessages();
     EXPECT_TRUE(Posted().empty());
 
     const win::HWND hwnd = Start();
@@ -216,7 +203,7 @@ TEST_F(IdentityWndTest, OnAnXServerItsTitleFlashAndTheManagersMinimiseReachTheCh
     XCloseDisplay(display);
     win::DestroyWindow(mainWindow);
     mainWindow = nullptr;
-    Pump();
+    PumpMessages();
     win::UseDisplayBackend(win::CreateHeadlessBackend(1024, 768));
 }
 

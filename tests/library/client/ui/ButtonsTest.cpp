@@ -5,6 +5,7 @@
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/MessagePump.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ protected:
     void Advance(win::DWORD milliseconds) {
         for (win::DWORD step = 0; step <= milliseconds; step += 1) {
             if (step) ++mNow;
-            win::MSG msg;
-            while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-                win::TranslateMessage(&msg);
-                win::DispatchMessage(&msg);
-            }
+            tavlin::test::PumpMessages();
         }
     }
     void Press(win::POINT at) {

@@ -21,6 +21,7 @@
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
+#include "tests/support/MessagePump.h"
 #include "tools/testservice/web/WebHost.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
@@ -33,6 +34,8 @@ namespace {
 using com::Variant;
 using tavlin::HtmlView;
 using tavlin::test::LogCapture;
+using tavlin::test::PumpMessages;
+using tavlin::test::PumpUntil;
 using Lines = std::vector<std::string>;
 
 // The program folder serves as the web host's page folder; the options of the process name the
@@ -104,18 +107,11 @@ protected:
     }
     void TearDown() override {
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
+        PumpMessages();
         tavlin::Helper::Hooks().promptBox = {};
         tavlin::UserInfo::GetInstance().mSessionId.clear();
         ::unsetenv("TAVLIN_HOME");
         tavlin::ConfigInstance::DestroyInstance();
-    }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
     }
     // A view filling a fresh top-level window at the screen's corner; it frees itself with its window.
     template <class View = HtmlView>
@@ -141,13 +137,7 @@ protected:
         Settle(view);
     }
     static void Settle(HtmlView& view) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        do {
-            Pump();
-            if (!EngineOf(view).IsBusy()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } while (std::chrono::steady_clock::now() < deadline);
-        ADD_FAILURE() << "the page did not settle";
+        if (!PumpUntil([&] { return !EngineOf(view).IsBusy(); })) ADD_FAILURE() << "the page did not settle";
     }
     static std::string WebUrl(const std::string& name) { return "http://" + TheHosts().web.GetHostOption() + "/" + name; }
     static std::string ForeignUrl(const std::string& name) {
@@ -528,7 +518,7 @@ protected:
     }
     static bool LoopUntil(const std::function<bool()>& done) {
         return web::PumpEngineUntil([&] {
-            Pump();
+            PumpMessages();
             return done();
         });
     }

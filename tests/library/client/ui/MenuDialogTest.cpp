@@ -217,12 +217,7 @@ TEST_F(MenuDialogTest, EscapeHidesTheMenuWhereverItsFocusIs) {
     const auto pressEscape = [] {
         win::InjectKey(win::VK_ESCAPE, true, 0x1B);
         win::InjectKey(win::VK_ESCAPE, false);
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            if (ui::WalkPreTranslateTree(&msg)) continue;
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
+        tavlin::test::PumpLikeTheLoop();
     };
     MenuDialog& menu = Show(kItemSeparatorItem);
     tavlin::test::PumpMessages();

@@ -10,6 +10,7 @@
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/MessagePump.h"
 
 namespace {
 
@@ -69,11 +70,7 @@ protected:
     // Runs the messages and timers due within the next 20 ms.
     void Pump() {
         mNow += 20;
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
+        tavlin::test::PumpMessages();
     }
 
     win::DWORD mNow = 1000;

@@ -6,6 +6,7 @@
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/MessagePump.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ protected:
     }
     void Advance(win::DWORD milliseconds) {
         mNow += milliseconds;
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
+        tavlin::test::PumpMessages();
     }
     CountedBox* Show(uint32_t displayMilliseconds) {
         CountedBox* box = new CountedBox;

@@ -13,6 +13,7 @@
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/MessagePump.h"
 
 namespace {
 
@@ -45,14 +46,6 @@ protected:
         ASSERT_TRUE(mParent.CreateEx(0, "", "", win::WS_POPUP | win::WS_VISIBLE, {100, 100, 400, 400}, nullptr, 0));
     }
     void TearDown() override { mParent.DestroyWindow(); }
-    void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
-    }
-
     ui::Wnd mParent;
 };
 
@@ -109,7 +102,7 @@ TEST_F(TextControlsTest, ALinkRunsItsCommandOncePerPress) {
     for (int press = 0; press < 3; ++press) {  // a click, then a double click
         win::InjectMouseButton(win::MouseButton::Left, true);
         win::InjectMouseButton(win::MouseButton::Left, false);
-        Pump();
+        tavlin::test::PumpMessages();
     }
     EXPECT_EQ(runs, 3);
     tavlin::IntroStatic intro;

@@ -7,6 +7,7 @@
 #include "platform/ui/Tray.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "tests/support/MessagePump.h"
 
 namespace {
 
@@ -42,10 +43,6 @@ protected:
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
         ui::UseTrayBackend(nullptr);
     }
-    static void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-    }
     win::HWND mOwner = nullptr;
 };
 
@@ -57,7 +54,7 @@ TEST_F(TrayIconTest, ClickOnTheIconReachesTheOwnerAsTheCallbackMessage) {
     EXPECT_EQ(icons[0].icon, 129U);
     EXPECT_EQ(icons[0].tip, "塔维林");
     ASSERT_TRUE(ui::ClickHeadlessTrayIcon(mOwner, 101, win::WM_RBUTTONUP));
-    Pump();
+    tavlin::test::PumpMessages();
     ASSERT_EQ(gClicks.size(), 1U);
     EXPECT_EQ(gClicks[0].wParam, 101U);
     EXPECT_EQ(gClicks[0].lParam, static_cast<win::LPARAM>(win::WM_RBUTTONUP));

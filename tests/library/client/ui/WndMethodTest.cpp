@@ -13,6 +13,7 @@
 #include "platform/win/Window.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -168,7 +169,7 @@ TEST_F(WndMethodTest, AButtonWhosePictureIsMissingShowsItsCaptionAndTheIdIsLogge
     ASSERT_TRUE(WndMethod::CreateButton(again, {100, 50, 180, 74}, &parent, 3, 0, 117, true, 0));
     missing.SetWindowText("Help");
 
-    for (win::MSG msg; win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE);) win::DispatchMessage(&msg);
+    tavlin::test::PumpMessages();
     win::WindowImage image;
     ASSERT_TRUE(win::GetWindowImage(parent.GetSafeHwnd(), &image));
     // Dark words on a light frame, where nothing at all was drawn before.
