@@ -38,9 +38,10 @@
 
 // Supported: ARGB top-level windows (layered alpha under a compositor), input, expose, cursors
 // (system ids as the closest font cursors, program cursors as ARGB cursors), window icons
-// (_NET_WM_ICON), layered popups shaped by their alpha (input always, the visible outline too when no
-// compositing manager blends them), captioned windows managed and framed by the window manager (transient for their
-// owner, WM_DELETE_WINDOW as SC_CLOSE, moves and resizes by the manager, minimising, moves by the
+// (_NET_WM_ICON), layered popups shaped by their alpha (input always; when no compositing manager
+// blends them, the visible outline too, of their mostly opaque pixels put unpremultiplied), captioned
+// windows managed and framed by the window manager (transient for their owner, WM_DELETE_WINDOW as
+// SC_CLOSE, moves and resizes by the manager, minimising, moves by the
 // caption through _NET_WM_MOVERESIZE), focus changes as activation, popups taking the focus, the
 // manager's minimise and restore (WM_STATE) as WM_SYSCOMMAND after the fact, flashing as the urgency
 // hint and _NET_WM_STATE_DEMANDS_ATTENTION, an empty window region as empty bounding and input shapes,
@@ -220,6 +221,7 @@ private:
 unsigned long Unpremultiplied(uint32_t pixel) {
     const uint32_t alpha = pixel >> 24;
     if (alpha == 0) return 0;
+    if (alpha == 255) return pixel;
     uint32_t out = alpha << 24;
     for (int shift = 0; shift < 24; shift += 8)
         out |= std::min<uint32_t>(255, ((pixel >> shift) & 0xFF) * 255 / alpha) << shift;
@@ -232,8 +234,14 @@ bool SameRectangles(const std::vector<XRectangle>& a, const std::vector<XRectang
     });
 }
 
-// A layered picture's alpha as the server takes it: bands of rectangles (equal neighbouring rows
-// merged), or a 1-bit mask (XBM rows, low bit first) where the bands would pass `limit` rectangles.
+// Without a compositing manager the server shows a layered window's pixels opaque: its visible
+// outline takes the pixels at least half opaque, the edge an antialiased outline is drawn about, so
+// the faint fringe of a soft edge does not show as a dark rim.
+constexpr uint32_t kOpaqueEnough = 128;
+
+// A layered picture's alpha as the server takes it, the pixels of alpha `least` and more: bands of
+// rectangles (equal neighbouring rows merged), or a 1-bit mask (XBM rows, low bit first) where the
+// bands would pass `limit` rectangles.
 // A mask serves the input shape only: the server takes seconds to clip drawing to a bounding shape of
 // so many pieces, so the visible outline is then each row's span from its first to its last opaque
 // pixel (or the box of them all).
@@ -279,9 +287,9 @@ private:
     size_t mPreviousFirst = 0;
 };
 
-// 1 for each pixel of a row that is not fully transparent, else 0 (a loop the compiler vectorises).
-void CoverageOf(const uint32_t* row, int32_t width, uint8_t* out) {
-    for (int32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((row[x] >> 24) != 0);
+// 1 for each pixel of a row of alpha `least` or more, else 0 (a loop the compiler vectorises).
+void CoverageOf(const uint32_t* row, int32_t width, uint32_t least, uint8_t* out) {
+    for (int32_t x = 0; x < width; ++x) out[x] = static_cast<uint8_t>((row[x] >> 24) >= least);
 }
 
 // The runs of 1 in a row's coverage.
@@ -297,7 +305,7 @@ void VisibleRuns(const uint8_t* coverage, int32_t width, std::vector<std::pair<i
     }
 }
 
-AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, size_t limit) {
+AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, size_t limit, uint32_t least) {
     AlphaShape shape{width, height, {}, {}, {}};
     std::vector<std::pair<int32_t, int32_t>> runs;
     BandBuilder bands(&shape.bands);
@@ -307,7 +315,7 @@ AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, s
     uint8_t* row = coverage.data();
     uint8_t* above = row + width;
     for (int32_t y = 0; y < height && !tooMany; ++y) {
-        CoverageOf(pixels + static_cast<size_t>(y) * width, width, row);
+        CoverageOf(pixels + static_cast<size_t>(y) * width, width, least, row);
         if (y > 0 && std::memcmp(row, above, static_cast<size_t>(width)) == 0) {
             bands.RepeatRow();
             continue;
@@ -328,7 +336,7 @@ AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, s
         char* bits = shape.mask.data() + stride * static_cast<size_t>(y);
         int32_t first = -1, last = -1;
         for (int32_t x = 0; x < width; ++x) {
-            if (!(row[x] >> 24)) continue;
+            if ((row[x] >> 24) < least) continue;
             bits[x >> 3] = static_cast<char>(bits[x >> 3] | (1 << (x & 7)));
             if (first < 0) first = x;
             last = x;
@@ -583,7 +591,7 @@ public:
                 window.hidden = hidden;
                 repaint = true;
                 window.shaped = window.outlined = false;  // the picture's outline is set again when shown
-                window.shape = AlphaShape{};
+                window.shape = window.outline = AlphaShape{};
             }
             if (window.managed) KeepAbove(window, topmost);
             // A minimise or restore of the manager that the window's thread has not taken yet leaves
@@ -674,6 +682,13 @@ public:
         window.putArea = area;
         const auto areaWidth = static_cast<unsigned>(area.Width());
         const auto areaHeight = static_cast<unsigned>(area.Height());
+        // Shown opaque (no compositing manager), the pixels go unpremultiplied: a soft edge keeps its colour.
+        if (!window.managed && window.outlined)
+            for (int32_t y = area.top; y < area.bottom; ++y) {
+                uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * width;
+                for (int32_t x = area.left; x < area.right; ++x)
+                    row[x] = static_cast<uint32_t>(Unpremultiplied(row[x]));
+            }
         if (shared) {
             window.putSerial = window.sharedSerial = NextRequest(mDisplay);
             XImage* target = shared->Image();
@@ -895,8 +910,9 @@ private:
         UINT pending = 0;        // SC_MINIMIZE or SC_RESTORE of the manager, posted to the window
         XIC ic = nullptr;        // the input method's context
         bool shaped = false;     // input shape (and outline) from the layered picture's alpha
-        bool outlined = false;   // the outline too
-        AlphaShape shape;
+        bool outlined = false;   // the outline too, and the pixels put unpremultiplied
+        AlphaShape shape;        // the input shape
+        AlphaShape outline;      // the outline, when outlined
         bool hidden = false;     // empty shapes (an empty window region)
         std::string title;
         bool layered = false;  // the style and the region as last shown
@@ -1260,23 +1276,27 @@ private:
     }
 
     // A layered popup takes clicks only where its picture is not fully transparent, so they reach
-    // the window below elsewhere; without a compositing manager its outline follows the same
-    // pixels (the server would show transparent pixels black). Other windows keep a plain shape.
+    // the window below elsewhere; without a compositing manager its outline takes the pixels that are
+    // mostly opaque (the server would show the others black, or nearly). Other windows keep a plain shape.
     enum class Outline { Same, Bands, Whole };  // unchanged; new bands; new in another way
     Outline Shape(XWindow& window, const WindowImage& image, bool layered) {
         if (!mHasShape || window.hidden) return Outline::Same;
-        AlphaShape shape;
-        if (layered)
-            shape = AlphaShapeOf(image.pixels.data(), image.screenRect.Width(), image.screenRect.Height(),
-                                 mShapeLimit);
-        if (layered == window.shaped && shape == window.shape) return Outline::Same;
         const bool outline = layered && !Composited();
+        const int32_t width = image.screenRect.Width(), height = image.screenRect.Height();
+        AlphaShape input, visible;
+        if (layered) input = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, 1);
+        if (outline) visible = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, kOpaqueEnough);
+        if (layered == window.shaped && outline == window.outlined && input == window.shape &&
+            visible == window.outline)
+            return Outline::Same;
         Pixmap mask = None;
-        if (!shape.mask.empty())
-            mask = XCreateBitmapFromData(mDisplay, window.id, shape.mask.data(), static_cast<unsigned>(shape.width),
-                                         static_cast<unsigned>(shape.height));
+        if (!input.mask.empty())
+            mask = XCreateBitmapFromData(mDisplay, window.id, input.mask.data(),
+                                         static_cast<unsigned>(input.width), static_cast<unsigned>(input.height));
         for (int kind : {ShapeInput, ShapeBounding}) {
-            std::vector<XRectangle>& rectangles = mask != None ? shape.hull : shape.bands;
+            std::vector<XRectangle>& rectangles = kind == ShapeInput   ? input.bands
+                                                  : visible.mask.empty() ? visible.bands
+                                                                         : visible.hull;
             if (!(kind == ShapeInput ? layered : outline))
                 XShapeCombineMask(mDisplay, window.id, kind, 0, 0, None, ShapeSet);
             else if (mask != None && kind == ShapeInput)
@@ -1286,12 +1306,13 @@ private:
                                         static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
         }
         if (mask != None) XFreePixmap(mDisplay, mask);
-        const bool bandsOnly = layered && window.shaped && outline == window.outlined && shape.mask.empty() &&
-                               window.shape.mask.empty() && shape.width == window.shape.width &&
-                               shape.height == window.shape.height;
+        const bool bandsOnly = layered && window.shaped && outline == window.outlined && input.mask.empty() &&
+                               window.shape.mask.empty() && visible.mask.empty() && window.outline.mask.empty() &&
+                               input.width == window.shape.width && input.height == window.shape.height;
         window.shaped = layered;
         window.outlined = outline;
-        window.shape = std::move(shape);
+        window.shape = std::move(input);
+        window.outline = std::move(visible);
         return bandsOnly ? Outline::Bands : Outline::Whole;
     }
 

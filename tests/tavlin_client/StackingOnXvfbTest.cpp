@@ -6,6 +6,7 @@
 #include <chrono>
 #include <set>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -286,8 +287,46 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     std::vector<::Window> above;
     EXPECT_TRUE(WaitUntil(60, [&] { return (above = AboveAny(studio, {studio})).empty(); }))
         << above.size() << " desktop windows over the studio";
+
+    // Over the figures, the page buttons show the studio's own picture: what they show where nothing
+    // covers them. Each look waits until the studio is settled there (its page bar is drawn once its
+    // list came, which takes a while on a loaded machine), and the two looks are taken again while
+    // they differ: a studio still drawing differs from look to look, a figure above it in every one.
+    const auto inked = [](const std::vector<uint32_t>& pixels) {  // the page bar's buttons and text drawn
+        std::map<uint32_t, size_t> colours;
+        for (const uint32_t pixel : pixels) ++colours[pixel];
+        size_t ground = 0;
+        for (const auto& [colour, n] : colours) ground = std::max(ground, n);
+        return pixels.size() - ground > 300;
+    };
+    const auto settledLook = [&](int x, int y, std::vector<uint32_t>& pixels) {
+        if (!placeStudio(x, y)) return false;
+        const win::RECT place = mDesk.Place(studio);
+        mDesk.Xdotool({"mousemove", std::to_string(place.left + kStudioBlank.x), std::to_string(place.top + kStudioBlank.y)});
+        std::vector<uint32_t> last;
+        return WaitUntil(30, [&] {
+            pixels = Pixels(screen, Shifted(kPageButtons, mDesk.Place(studio)));
+            const bool same = pixels == last && inked(pixels);
+            last = pixels;
+            return same;
+        });
+    };
+    std::vector<uint32_t> clear, covered;
+    size_t differ = 0;
+    double reach = 0;
+    bool agree = false;
+    for (int round = 0; round < 4 && !agree; ++round) {
+        const bool settled = settledLook(190, 140, clear);
+        const bool settledOver = settledLook(190, 50, covered);
+        reach = Covered(master, Shifted(kPageButtons, mDesk.Place(studio)));
+        differ = 0;
+        for (size_t i = 0; i < covered.size() && i < clear.size(); ++i) differ += !Near(covered[i], clear[i], 8);
+        agree = settled && settledOver && clear.size() == covered.size() && differ * 100 < covered.size() && reach > 0.2;
+    }
     screen.Capture();
     screen.WritePng(PicturePath("x11_stacking_studio.png"));
+    EXPECT_TRUE(agree) << differ << " of " << covered.size() << " pixels of the page buttons differ from where nothing "
+                       << "covers them; desktop windows reach " << reach * 100 << " % of them";
 
     // The studio's box stands above them too. The revert button shows once the studio has chosen its
     // first list, which takes a while on a loaded machine: clicked again while no new framed window shows.
