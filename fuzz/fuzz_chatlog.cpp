@@ -1,6 +1,6 @@
 // Chat log files: any bytes become records, pages and page XML without reading beyond the file or
 // allocating more than it holds; pages of records made when shown, the file read at once or in
-// small pieces, are the same.
+// small stretches, are the same.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pages.back().Add(record);
         }
     }
-    // Read at once, and in small pieces.
-    for (const size_t piece : {tavlin::ChatLogRecords::kPieceBytes, 1 + size % 61}) {
+    // Read at once, and in small stretches.
+    for (const size_t stretch : {tavlin::ChatLogRecords::kStretchBytes, 1 + size % 61}) {
         auto file = std::make_shared<tavlin::ChatLogRecords>(
-            std::string_view(reinterpret_cast<const char*>(data), size), key, piece);
+            std::string_view(reinterpret_cast<const char*>(data), size), key, stretch);
         std::vector<tavlin::ChatHistoryPage> shown(1);
         for (size_t i = 0; i < file->Size(); ++i) {
             if (!shown.back().TryAdd(file, i)) {

@@ -113,7 +113,7 @@ bool IsUsablePath(const std::string& path) {
 
 }  // namespace
 
-ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner) {
+ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner, HWND above) {
     ChooserAnswer result;
     int out[2];
     int err[2];
@@ -148,8 +148,7 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
     const bool disableOwner = owner && win::IsWindowEnabled(owner);
     if (disableOwner) win::EnableWindow(owner, false);
     // Its windows stand above the asking window and its desktop figures, even without a hint of their own.
-    const HWND stackOwner = owner ? win::GetAncestorRoot(owner) : win::GetActiveWindow();
-    if (stackOwner) win::GetDisplayBackend().OwnProgramWindows(pid, stackOwner);
+    if (above) win::GetDisplayBackend().OwnProgramWindows(pid, above);
     ModalTicker ticker;
     // Read both outputs until the chooser has closed them and ended; the thread keeps going meanwhile.
     std::string answer;
@@ -199,7 +198,7 @@ ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
     }
-    if (stackOwner) win::GetDisplayBackend().OwnProgramWindows(pid, nullptr);
+    if (above) win::GetDisplayBackend().OwnProgramWindows(pid, nullptr);
     if (disableOwner) win::EnableWindow(owner, true);
     const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (exitCode == 0) {

@@ -117,14 +117,15 @@ std::optional<std::string> FileDialog::Ask() {
         return std::nullopt;
     }
     std::vector<std::string> args = ChooserArguments(*chooser, mRequest);
-    // Transient for the window that asks, so the desktop stacks it above that one.
+    // Transient for the window that asks, so the desktop stacks it above that one (the layer makes it
+    // so where the chooser sets no hint).
     const HWND owner = mParent ? win::GetAncestorRoot(mParent) : win::GetActiveWindow();
     if (const unsigned long native = owner ? display.NativeWindow(owner) : 0;
         native && *chooser == "zenity") {
         args.push_back("--modal");
         args.push_back("--attach=" + std::to_string(native));
     }
-    detail::ChooserAnswer answer = detail::RunDesktopChooser(args, mParent);
+    detail::ChooserAnswer answer = detail::RunDesktopChooser(args, mParent, owner);
     switch (answer.end) {
         case detail::ChooserAnswer::End::Chosen:
             // A name typed into the chooser may be of no file: the member is told which.

@@ -5,23 +5,23 @@
 namespace tavlin::testservice {
 namespace {
 
-// The pieces of the suits among these template ids that the member does not own yet: bought with
+// The garments of the suits among these template ids that the member does not own yet: bought with
 // their suit, they come with it.
-std::vector<int32_t> PiecesComingWithSuits(const std::vector<int32_t>& templateIds, const ShopScript& state,
+std::vector<int32_t> GarmentsComingWithSuits(const std::vector<int32_t>& templateIds, const ShopScript& state,
                                            const std::function<const ItemInfo*(int32_t)>& catalogue) {
-    std::vector<int32_t> pieces;
+    std::vector<int32_t> garments;
     for (int32_t id : templateIds) {
         const ItemInfo* sold = catalogue(id);
         if (!sold || sold->GetItemType() != ItemType::Aspect || sold->GetAspectPart() != AspectPart::Suit ||
             shop::FindTemplate(state.owned, id))
             continue;
-        std::vector<int32_t> suitPieces;
-        sold->GetSuitItemIds(suitPieces);
-        for (int32_t piece : suitPieces) {
-            if (!shop::FindTemplate(state.owned, piece)) pieces.push_back(piece);
+        std::vector<int32_t> suitGarments;
+        sold->GetSuitItemIds(suitGarments);
+        for (int32_t garment : suitGarments) {
+            if (!shop::FindTemplate(state.owned, garment)) garments.push_back(garment);
         }
     }
-    return pieces;
+    return garments;
 }
 
 bool Contains(const std::vector<int32_t>& ids, int32_t id) {
@@ -38,7 +38,7 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
             GetPurchaseCarRsp rsp{r.seqId, server.ResultFor(P::C_REQ_GET_PURCHASE_CAR), {}, {}};
             if (rsp.result == 0) {
                 const ShopScript state = memberShop->Get();
-                const std::vector<int32_t> free = PiecesComingWithSuits(r.templateIds, state, catalogue);
+                const std::vector<int32_t> free = GarmentsComingWithSuits(r.templateIds, state, catalogue);
                 for (int32_t id : r.templateIds) {
                     if (const ItemInfo* owned = shop::FindTemplate(state.owned, id)) {
                         rsp.idMappings.push_back({id, owned->id});
@@ -53,7 +53,7 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
         BuyItemRsp rsp{r.seqId, server.ResultFor(P::C_REQ_BUY_ITEM), {}};
         if (rsp.result == 0) {
             memberShop->With([&](ShopScript& state) {
-                const std::vector<int32_t> free = PiecesComingWithSuits(r.templateIds, state, catalogue);
+                const std::vector<int32_t> free = GarmentsComingWithSuits(r.templateIds, state, catalogue);
                 int32_t total = 0;
                 for (int32_t id : r.templateIds) {
                     const ItemInfo* sold = catalogue(id);
@@ -69,8 +69,8 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
                 }
                 state.points -= total;
                 std::vector<int32_t> given = r.templateIds;
-                for (int32_t piece : free) {
-                    if (!Contains(given, piece) && catalogue(piece)) given.push_back(piece);
+                for (int32_t garment : free) {
+                    if (!Contains(given, garment) && catalogue(garment)) given.push_back(garment);
                 }
                 for (int32_t id : given) {
                     ItemInfo bought = *catalogue(id);

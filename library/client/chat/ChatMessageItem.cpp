@@ -96,7 +96,7 @@ bool IsBlank(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Reads a record text as the writer writes it, 64 bytes at a time: pieces "key" or "key=value"
+// Reads a record text as the writer writes it, 64 bytes at a time: fields "key" or "key=value"
 // between ";" without quotes, escapes or zero bytes, none empty or starting with a blank or a byte
 // outside printable ASCII, none with a second "=", the last not "key=", and a last "Type" key whose
 // value is digits. Any other text is read the long way.
@@ -110,8 +110,8 @@ public:
               uint64_t ts) {
         if (others != 0) return false;
         const uint64_t stops = semicolons | equals;
-        const uint64_t starts = semicolons << 1 | mPieceCarry;
-        mPieceCarry = semicolons >> 63;
+        const uint64_t starts = semicolons << 1 | mFieldCarry;
+        mFieldCarry = semicolons >> 63;
         if ((starts & (stops | notKeys)) != 0) return false;
         // The stop that follows each "=": adding the bit after it to the bits that are no stop
         // carries it to that stop, which must be a ";".
@@ -121,11 +121,11 @@ public:
         if ((next & equals) != 0) return false;
         mEqualCarry = (over || overAgain || (equals >> 63) != 0) ? 1 : 0;
         for (uint64_t keys = starts & ts; keys != 0; keys &= keys - 1) {
-            const size_t piece = at + static_cast<size_t>(__builtin_ctzll(keys));
-            if (mText.size() - piece < 4 || std::memcmp(mText.data() + piece, "Type", 4) != 0) continue;
+            const size_t field = at + static_cast<size_t>(__builtin_ctzll(keys));
+            if (mText.size() - field < 4 || std::memcmp(mText.data() + field, "Type", 4) != 0) continue;
             // "Type" with blanks after it, or bare, is "Type" as well.
-            if (piece + 4 == mText.size() || mText[piece + 4] == ';' || IsBlank(mText[piece + 4])) return false;
-            if (mText[piece + 4] == '=') mType = piece + 5;
+            if (field + 4 == mText.size() || mText[field + 4] == ';' || IsBlank(mText[field + 4])) return false;
+            if (mText[field + 4] == '=') mType = field + 5;
         }
         return true;
     }
@@ -148,7 +148,7 @@ public:
 
 private:
     std::string_view mText;
-    uint64_t mPieceCarry = 1;  // the text starts a piece
+    uint64_t mFieldCarry = 1;  // the text starts a field
     uint64_t mEqualCarry = 0;
     size_t mType = std::string_view::npos;  // of the last "Type" value
 };
@@ -816,13 +816,13 @@ bool ChatLogReader::NextPassingOver(char* bytes, size_t& used, std::vector<Text>
 }
 
 std::shared_ptr<ChatLogRecords> ChatLogRecords::Read(size_t size, const ReadFunction& read, const std::string& key,
-                                                     size_t pieceBytes) {
+                                                     size_t stretchBytes) {
     std::shared_ptr<ChatLogRecords> records(new ChatLogRecords());
-    if (!records->Load(size, read, key, pieceBytes)) return nullptr;
+    if (!records->Load(size, read, key, stretchBytes)) return nullptr;
     return records;
 }
 
-ChatLogRecords::ChatLogRecords(std::string_view bytes, const std::string& key, size_t pieceBytes) {
+ChatLogRecords::ChatLogRecords(std::string_view bytes, const std::string& key, size_t stretchBytes) {
     size_t at = 0;
     Load(
         bytes.size(),
@@ -831,10 +831,10 @@ ChatLogRecords::ChatLogRecords(std::string_view bytes, const std::string& key, s
             at += count;
             return true;
         },
-        key, pieceBytes);
+        key, stretchBytes);
 }
 
-bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::string& key, size_t pieceBytes) {
+bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::string& key, size_t stretchBytes) {
     // Not filled first: every byte is read before it is looked at.
     mPlain.reset(new char[size]);
     char* const bytes = mPlain.get();
@@ -845,8 +845,8 @@ bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::stri
         available += count;
         return true;
     };
-    pieceBytes = std::max<size_t>(pieceBytes, 1);
-    if (!readMore(pieceBytes)) return false;
+    stretchBytes = std::max<size_t>(stretchBytes, 1);
+    if (!readMore(stretchBytes)) return false;
     // The count line is read once its end is among the bytes read.
     ChatLogReader count(std::string_view(bytes, available), key);
     if ((!count.ReadCount() || count.GetEnd() == available) && !readMore(size)) return false;
@@ -857,7 +857,7 @@ bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::stri
         const ChatLogReader::Run run = reader.NextRun(bytes, available, used, mTexts);
         if (run == ChatLogReader::Run::Whole) continue;
         if (run == ChatLogReader::Run::More) {
-            if (!readMore(pieceBytes)) return false;
+            if (!readMore(stretchBytes)) return false;
             continue;
         }
         // Damaged bytes are passed over with every byte at hand.

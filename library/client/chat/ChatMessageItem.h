@@ -327,14 +327,14 @@ public:
     // Gives the next `count` bytes of the file; false when it cannot.
     using ReadFunction = std::function<bool(char* to, size_t count)>;
     // Bytes read at a time: records are deciphered and checked while their bytes are at hand.
-    static constexpr size_t kPieceBytes = size_t{256} << 10;
+    static constexpr size_t kStretchBytes = size_t{256} << 10;
 
     // The records of a file of `size` bytes after its count line; null when the file cannot be read
     // whole.
     static std::shared_ptr<ChatLogRecords> Read(size_t size, const ReadFunction& read, const std::string& key,
-                                                size_t pieceBytes = kPieceBytes);
+                                                size_t stretchBytes = kStretchBytes);
     // The same for bytes at hand; the bytes are not kept.
-    ChatLogRecords(std::string_view bytes, const std::string& key, size_t pieceBytes = kPieceBytes);
+    ChatLogRecords(std::string_view bytes, const std::string& key, size_t stretchBytes = kStretchBytes);
     ChatLogRecords(const ChatLogRecords&) = delete;
     ChatLogRecords& operator=(const ChatLogRecords&) = delete;
 
@@ -344,7 +344,7 @@ public:
 
 private:
     ChatLogRecords() = default;
-    bool Load(size_t size, const ReadFunction& read, const std::string& key, size_t pieceBytes);
+    bool Load(size_t size, const ReadFunction& read, const std::string& key, size_t stretchBytes);
 
     // The file's bytes, the records' deciphered blocks moved down one after another at their start.
     std::unique_ptr<char[]> mPlain;

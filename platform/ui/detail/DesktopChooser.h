@@ -24,7 +24,8 @@ struct ChooserAnswer {
 // Runs the chooser and reads the first line it prints (bounded) and what it says on its error
 // output (bounded). The owner is disabled meanwhile and the thread's messages and the program's tick
 // keep going. Its texts are UTF-8: it runs in a UTF-8 locale (C.UTF-8 where the program's is not
-// one), on the program's display. A chosen path is absolute UTF-8 without control characters.
-ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner);
+// one), on the program's display. A chosen path is absolute UTF-8 without control characters. Its
+// windows count as transient for `above` (a top-level window, or null), which they stand above.
+ChooserAnswer RunDesktopChooser(const std::vector<std::string>& args, HWND owner, HWND above);
 
 }  // namespace ui::detail

@@ -150,6 +150,27 @@ struct LitTexturedVertex {
     float u, v;
 };
 
+// Pretransformed, lit and textured: triangles drawn straight onto the screen.
+struct RhwLitTexturedVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+
+// A texel whose alpha falls from left to right, of varied colour.
+uint32_t FadingTexel(UINT x, UINT y) {
+    return uint32_t(255 - 30 * x) << 24 | uint32_t(37 * x) << 16 | uint32_t(50 * y) << 8 | (x * y * 13 & 0xFF);
+}
+
+// Screen triangles of both faces, textured on stage 0, blended by source alpha where blending is on.
+void UseScreenTriangles(IDirect3DDevice9* device, IDirect3DTexture9* texture) {
+    device->SetTexture(0, texture);
+    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+}
+
 // Draws two overlapping textured triangles in perspective and flat, once on the hard-wired pixel paths
 // and once, with an alpha test that passes everything, on the general one: the pictures must agree.
 TEST_F(DeviceTest, HardWiredPixelPathsMatchTheGeneralOne) {
@@ -261,12 +282,7 @@ TEST_F(DeviceTest, VectorSpanLoopsGiveThePixelByPixelPictures) {
 // gives the pixel-by-pixel pictures at every vector level.
 TEST_F(DeviceTest, NarrowTrianglesGiveThePixelByPixelPictures) {
     CreateDevice(37, 29);
-    struct ScreenVertex {
-        float x, y, z, rhw;
-        D3DCOLOR color;
-        float u, v;
-    };
-    std::vector<ScreenVertex> slivers;
+    std::vector<RhwLitTexturedVertex> slivers;
     for (int k = 0; k < 24; ++k) {
         const float left = 1.0f + 1.45f * float(k), width = 0.8f + 0.9f * float(k % 4);
         const float top = 0.5f + float(k % 3), bottom = 27.5f - float(k % 5);
@@ -279,15 +295,8 @@ TEST_F(DeviceTest, NarrowTrianglesGiveThePixelByPixelPictures) {
         slivers.push_back(
             {left - 0.4f, bottom - 2.0f, z - 0.05f, rhw, color ^ 0x7F000000u, 0.1f * float(k) - 0.2f, 1.2f});
     }
-    IDirect3DTexture9* texture = MakeTexture(8, 8, [](UINT x, UINT y) {
-        return uint32_t(255 - 30 * x) << 24 | uint32_t(37 * x) << 16 | uint32_t(50 * y) << 8 |
-               (x * y * 13 & 0xFF);
-    });
-    mDevice->SetTexture(0, texture);
-    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture9* texture = MakeTexture(8, 8, FadingTexel);
+    UseScreenTriangles(mDevice, texture);
     mDevice->SetRenderState(D3DRS_SRCBLENDALPHA, D3DBLEND_SRCALPHA);
     mDevice->SetRenderState(D3DRS_DESTBLENDALPHA, D3DBLEND_BLENDFACTOR);
     mDevice->SetRenderState(D3DRS_BLENDFACTOR, 0xC0FFFFFF);
@@ -318,7 +327,7 @@ TEST_F(DeviceTest, NarrowTrianglesGiveThePixelByPixelPictures) {
                 SetSimdLevel(level);
                 mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
                 EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(slivers.size() / 3),
-                                                   slivers.data(), sizeof(ScreenVertex)),
+                                                   slivers.data(), sizeof(RhwLitTexturedVertex)),
                           S_OK);
                 pictures.push_back(ReadBack());
                 EXPECT_EQ(pictures.back(), pictures.front())
@@ -341,12 +350,7 @@ TEST_F(DeviceTest, NarrowTrianglesGiveThePixelByPixelPictures) {
 // pictures at every vector level, where a later triangle takes a pixel an earlier one still holds.
 TEST_F(DeviceTest, SmallTrianglesOverOneAnotherGiveThePixelByPixelPictures) {
     CreateDevice(16, 12);
-    struct ScreenVertex {
-        float x, y, z, rhw;
-        D3DCOLOR color;
-        float u, v;
-    };
-    std::vector<ScreenVertex> stack;
+    std::vector<RhwLitTexturedVertex> stack;
     for (int k = 0; k < 60; ++k) {
         const float x = 3.0f + 0.37f * float(k % 7), y = 2.0f + 0.29f * float(k % 5);
         const float z = 0.2f + 0.013f * float(k % 11), rhw = 1.0f / (1.0f + 0.1f * float(k % 3));
@@ -355,14 +359,8 @@ TEST_F(DeviceTest, SmallTrianglesOverOneAnotherGiveThePixelByPixelPictures) {
         stack.push_back({x + 2.0f + float(k % 4), y + 0.5f, z + 0.02f, rhw, color ^ 0x0000FFFFu, 0.05f * float(k) + 0.5f, 0.3f});
         stack.push_back({x + 0.5f, y + 2.5f + float(k % 3), z - 0.01f, rhw * 0.9f, color, 0.05f * float(k), 0.9f});
     }
-    IDirect3DTexture9* texture = MakeTexture(8, 8, [](UINT x, UINT y) {
-        return uint32_t(255 - 30 * x) << 24 | uint32_t(37 * x) << 16 | uint32_t(50 * y) << 8 | (x * y * 13 & 0xFF);
-    });
-    mDevice->SetTexture(0, texture);
-    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    mDevice->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
-    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    IDirect3DTexture9* texture = MakeTexture(8, 8, FadingTexel);
+    UseScreenTriangles(mDevice, texture);
     mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
@@ -374,7 +372,7 @@ TEST_F(DeviceTest, SmallTrianglesOverOneAnotherGiveThePixelByPixelPictures) {
             SetSimdLevel(level);
             mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
             EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(stack.size() / 3), stack.data(),
-                                               sizeof(ScreenVertex)),
+                                               sizeof(RhwLitTexturedVertex)),
                       S_OK);
             pictures.push_back(ReadBack());
             EXPECT_EQ(pictures.back(), pictures.front()) << SimdName(level) << " blend " << blend;

@@ -264,9 +264,9 @@ const PromptBox* NoteNaming(const std::string& name) {
     return nullptr;
 }
 
-// In the shop the member puts on the suit, whose pieces are also sold alone, and saves: the
+// In the shop the member puts on the suit, whose garments are also sold alone, and saves: the
 // confirmation's total is what the service takes, the points line shows the new balance at once, a
-// note names the suit, and the saved outfit is the suit with its pieces.
+// note names the suit, and the saved outfit is the suit with its garments.
 TEST_F(DressingRoadTest, AMemberBuysASuitBySavingAndPaysTheTotalShown) {
     const std::string suit = "绿色西装";
     SignInFromTheLauncher(kMovieAction);

@@ -70,13 +70,13 @@ void UseAspectItemLogic::OnUIAddAspectItem(Event* event) {
 
 void UseAspectItemLogic::TrySuit(const ItemInfo& suit) {
     mSuitItem = suit;
-    std::vector<int32_t> pieces;
-    suit.GetSuitItemIds(pieces);
+    std::vector<int32_t> garments;
+    suit.GetSuitItemIds(garments);
     if (suit.GetId() != 0) {
-        UserItemsReq request{NewSeqId(), {}, pieces};
+        UserItemsReq request{NewSeqId(), {}, garments};
         SendRequest(LEC::GetUserItem, &request);
     } else {
-        ItemInfoListReq request{NewSeqId(), pieces};
+        ItemInfoListReq request{NewSeqId(), garments};
         SendRequest(LEC::GetItemInfoList, &request);
     }
 }
@@ -102,7 +102,7 @@ void UseAspectItemLogic::OnNetItemInfoList(Event* event) {
     }
     if (mBuySuit) {
         std::vector<const ItemInfo*> items{&mSuitItem};
-        for (const ItemInfo& piece : rsp->itemInfos) items.push_back(&piece);
+        for (const ItemInfo& garment : rsp->itemInfos) items.push_back(&garment);
         BuyItems(items);
     } else if (mComposeSceneLogic) {
         mComposeSceneLogic->ToggleAspectAsUserAction(mSuitItem, &rsp->itemInfos, GetRoleName(), Helper::NewSeqId());
@@ -214,20 +214,21 @@ void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
                                     : PrepareHeldPurchase(EventType::Logic, LEC::BuyItemReq);
     std::vector<ItemInfo*> owned;
     for (const auto& item : mOwnedItems) owned.push_back(item.get());
-    HideSuitPieceNames(mPayView);
-    HideSuitPieceNames(owned);
+    HideSuitGarmentNames(mPayView);
+    HideSuitGarmentNames(owned);
     ConfirmBox::ShowBuyAndSaveAspect(mPayView, owned, held);
     mBuyAndSave = true;
 }
 
-void UseAspectItemLogic::HideSuitPieceNames(const std::vector<ItemInfo*>& items) {
+void UseAspectItemLogic::HideSuitGarmentNames(const std::vector<ItemInfo*>& items) {
     const auto suit = std::find_if(items.begin(), items.end(),
                                    [](const ItemInfo* item) { return item && item->GetAspectPart() == AspectPart::Suit; });
     if (suit == items.end()) return;
-    std::vector<int32_t> pieces;
-    (*suit)->GetSuitItemIds(pieces);
+    std::vector<int32_t> garments;
+    (*suit)->GetSuitItemIds(garments);
     for (ItemInfo* item : items) {
-        if (item && std::find(pieces.begin(), pieces.end(), item->GetTemplateId()) != pieces.end()) item->name.clear();
+        if (item && std::find(garments.begin(), garments.end(), item->GetTemplateId()) != garments.end())
+            item->name.clear();
     }
 }
 
@@ -314,7 +315,7 @@ void UseAspectItemLogic::UseAspect() {
     mUseAspectReq.seqId = mHeldSeqId;
     event->SetUserData(&mUseAspectReq);
     SetPayItems(std::move(worn));
-    HideSuitPieceNames(mPayView);
+    HideSuitGarmentNames(mPayView);
     ConfirmBox::ShowSaveAspect(mPayView, event);
 }
 

@@ -28,8 +28,8 @@ public:
 
     // Every id present in both lists, and every 0, leaves both; the order stays.
     static void RemoveCommonIds(std::vector<int32_t>& a, std::vector<int32_t>& b);
-    // Blanks the names of the pieces of the first suit in the list.
-    static void HideSuitPieceNames(const std::vector<ItemInfo*>& items);
+    // Blanks the names of the garments of the first suit in the list.
+    static void HideSuitGarmentNames(const std::vector<ItemInfo*>& items);
 
 protected:
     void OnGiveUp() override;

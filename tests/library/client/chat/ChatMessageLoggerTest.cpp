@@ -667,7 +667,7 @@ TEST_F(ChatMessageLoggerTest, ASmallPageXmlMatchesItsGoldenText) {
 }
 
 
-// A file of several read pieces with damaged bytes within it: the store pages every whole record as
+// A file of several read stretches with damaged bytes within it: the store pages every whole record as
 // the reader reads them record by record.
 TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadable) {
     for (int i = 0; i < 1500; ++i) {
@@ -676,10 +676,10 @@ TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadabl
     }
     mLogger->Save();
     const std::string good = FileBytes();
-    ASSERT_GT(good.size(), ChatLogRecords::kPieceBytes + 10000);
-    // The record whose cipher holds the first byte of the second piece, and one in the middle.
+    ASSERT_GT(good.size(), ChatLogRecords::kStretchBytes + 10000);
+    // The record whose cipher holds the first byte of the second stretch, and one in the middle.
     size_t across = 0;
-    while (RecordEnd(good, across + 1) <= ChatLogRecords::kPieceBytes) ++across;
+    while (RecordEnd(good, across + 1) <= ChatLogRecords::kStretchBytes) ++across;
     const size_t middle = 900;
     const auto changeByte = [&good](size_t record, size_t fromEnd) {
         std::string bytes = good;
@@ -693,7 +693,7 @@ TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadabl
     };
     const std::string key = Helper::GetMD5String(kDefaultChatLogKeyWord);
     const std::pair<const char*, std::string> cases[] = {
-        {"a byte of the record across the pieces changed", changeByte(across, RecordEnd(good, across + 1) - ChatLogRecords::kPieceBytes)},
+        {"a byte of the record across the stretches changed", changeByte(across, RecordEnd(good, across + 1) - ChatLogRecords::kStretchBytes)},
         {"a padding byte changed", changeByte(middle, 0)},
         {"a first block byte changed", changeByte(middle, RecordEnd(good, middle + 1) - RecordEnd(good, middle) - 8)},
         {"a length one block longer",
@@ -704,7 +704,7 @@ TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadabl
              return good.substr(0, start) + std::to_string(std::stoul(good.substr(start, dash - start)) + 16) +
                     good.substr(dash);
          }()},
-        {"blanks longer than a piece between records", insert(middle, std::string(ChatLogRecords::kPieceBytes + 5, ' '))},
+        {"blanks longer than a stretch between records", insert(middle, std::string(ChatLogRecords::kStretchBytes + 5, ' '))},
         {"bytes of no record between records", insert(across, "32-" + std::string(40, 'q'))},
         {"the last record torn", good.substr(0, good.size() - 5)},
     };

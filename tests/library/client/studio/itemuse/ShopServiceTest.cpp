@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kWaitMs = 5000;
 constexpr int32_t kHat = 40, kCoat = 41, kPirate = 2001;
-constexpr int32_t kSuit = 50, kTop = 51, kPants = 52, kScarf = 53;  // the suit's pieces are sold alone too
+constexpr int32_t kSuit = 50, kTop = 51, kPants = 52, kScarf = 53;  // the suit's garments are sold alone too
 
 ItemInfo Suit() {
     ItemInfo suit = Item(kSuit, 2, 33, "套装", 0, 40);
@@ -95,8 +95,8 @@ TEST_F(ShopServiceTest, ASaveInTheShopBuysWhatIsNotOwnedAndWearsTheOutfit) {
     logic.Detach();
 }
 
-// The confirmation's total is what the service takes, also for a suit whose pieces come with it
-// and for worn records that carry an item id the member does not own (as the suit's piece records do).
+// The confirmation's total is what the service takes, also for a suit whose garments come with it
+// and for worn records that carry an item id the member does not own (as the suit's garment records do).
 TEST_F(ShopServiceTest, TheTotalOfASaveIsWhatThePurchaseCosts) {
     const ItemInfo suit = Suit();
     const struct {
@@ -126,7 +126,7 @@ TEST_F(ShopServiceTest, TheTotalOfASaveIsWhatThePurchaseCosts) {
         const testservice::ShopScript shop = server->Shop().Get();
         EXPECT_EQ(shop.points, points - c.total);
         EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, c.bought)}));
-        // Every worn piece is the member's now and on the saved outfit.
+        // Every worn garment is the member's now and on the saved outfit.
         for (const ItemInfo& item : c.worn) {
             EXPECT_TRUE(testservice::shop::FindTemplate(shop.owned, item.templateId)) << item.templateId;
             EXPECT_TRUE(testservice::shop::FindTemplate(shop.outfit, item.templateId)) << item.templateId;
