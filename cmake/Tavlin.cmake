@@ -26,8 +26,11 @@ function(tavlin_add_library target)
 endfunction()
 
 # tavlin_test_environment(<target>): the sources folder and the headless display by default, so
-#   that a test program started by hand runs as under ctest.
+#   that a test program started by hand runs as under ctest; linked to start quickly.
 function(tavlin_test_environment target)
+  # CTest starts a program for each test: without relocations of a position-independent program, and
+  # without the shared libraries that nothing in it uses, a start takes about half as long.
+  target_link_options(${target} PRIVATE -no-pie LINKER:--as-needed)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
   set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp TARGET_DIRECTORY ${target}
     PROPERTIES COMPILE_DEFINITIONS "TAVLIN_TEST_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"" SKIP_PRECOMPILE_HEADERS ON)
@@ -49,9 +52,21 @@ function(tavlin_add_tests target)
   if(TARGET tavlin_test_pch)
     target_precompile_headers(${target} REUSE_FROM tavlin_test_pch)
   endif()
+  tavlin_discover_tests(${target})
+endfunction()
+
+# tavlin_discover_tests(<target> [TIMEOUT <seconds>]): each test of the program a CTest test.
+#   Leaks are looked for where a program runs whole (scripts/test-programs-whole), not as each test ends.
+function(tavlin_discover_tests target)
+  cmake_parse_arguments(A "" "TIMEOUT" "" ${ARGN})
+  set(properties ENVIRONMENT "ASAN_OPTIONS=detect_leaks=0")
+  if(A_TIMEOUT)
+    list(APPEND properties TIMEOUT ${A_TIMEOUT})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 300
     DISCOVERY_MODE PRE_TEST
+    PROPERTIES ${properties}
     TEST_PREFIX "${target}.")
 endfunction()
 

@@ -411,36 +411,61 @@ bool GetWindowRgn(HWND hwnd, std::vector<RECT>* rects) {
     return true;
 }
 
-bool GetWindowImage(HWND hwnd, WindowImage* image) {
+namespace {
+
+// The window's pixels inside `area` as it appears, into `pixels` of the window's size; 0 outside its region.
+void FillAppearance(const Window& window, const RECT& area, std::vector<uint32_t>& pixels) {
+    const auto width = static_cast<size_t>(window.rect.Width());
+    const auto fill = [&](const RECT& part) {
+        for (int32_t y = part.top; y < part.bottom; ++y) {
+            const size_t row = static_cast<size_t>(y) * width;
+            if (window.exStyle & WS_EX_LAYERED) {
+                for (int32_t x = part.left; x < part.right; ++x) pixels[row + x] = AppearanceAt(window, row + x);
+            } else {
+                for (int32_t x = part.left; x < part.right; ++x) pixels[row + x] = window.surface[row + x] | 0xFF000000u;
+            }
+        }
+    };
+    if (!window.hasRegion) return fill(area);
+    for (int32_t y = area.top; y < area.bottom; ++y)
+        std::fill_n(pixels.begin() + static_cast<ptrdiff_t>(static_cast<size_t>(y) * width + area.left), area.Width(), 0u);
+    // Overlapping rectangles of the region only write the same pixels twice.
+    for (const RECT& rect : window.region) fill(Intersect(rect, area));
+}
+
+bool ImageOf(HWND hwnd, const RECT* wanted, WindowImage* image) {
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     Window* window = Find(state, hwnd);
     if (!window || window->IsChild() || !image) return false;
     image->screenRect = window->rect;
-    int32_t width = window->rect.Width();
-    int32_t height = window->rect.Height();
+    const int32_t width = window->rect.Width();
+    const int32_t height = window->rect.Height();
     const size_t count = static_cast<size_t>(width) * height;
     const LayeredState& layered = window->layered;
     image->awaited = (layered.pushed && layered.pixels.size() != count) || layered.resized;
-    if (!image->awaited && (window->exStyle & WS_EX_LAYERED) && layered.pushed && !window->hasRegion) {
-        // The pushed pixels row by row, as AppearanceAt gives each.
-        const bool plain = !layered.colorKeyOn && layered.perPixelAlpha && layered.constantAlpha == 255;
-        if (plain) {
-            image->pixels.assign(layered.pixels.begin(), layered.pixels.end());
-        } else {
-            image->pixels.resize(count);
-            for (size_t i = 0; i < count; ++i) image->pixels[i] = AppearanceAt(*window, i);
-        }
+    if (image->awaited) {
+        image->pixels.assign(count, 0);
         return true;
     }
-    image->pixels.assign(count, 0);
-    if (image->awaited) return true;
-    for (int32_t y = 0; y < height; ++y)
-        for (int32_t x = 0; x < width; ++x)
-            if (InRegionLocked(*window, POINT{x, y}))
-                image->pixels[static_cast<size_t>(y) * width + x] = AppearanceAt(*window, x, y);
+    const RECT whole{0, 0, width, height};
+    const RECT area = wanted ? Intersect(*wanted, whole) : whole;
+    const bool plain = (window->exStyle & WS_EX_LAYERED) && layered.pushed && !window->hasRegion &&
+                       !layered.colorKeyOn && layered.perPixelAlpha && layered.constantAlpha == 255;
+    if (plain && !wanted) {
+        image->pixels.assign(layered.pixels.begin(), layered.pixels.end());
+        return true;
+    }
+    image->pixels.resize(count);
+    FillAppearance(*window, area, image->pixels);
     return true;
 }
+
+}  // namespace
+
+bool GetWindowImage(HWND hwnd, WindowImage* image) { return ImageOf(hwnd, nullptr, image); }
+
+bool detail::GetWindowImageArea(HWND hwnd, const RECT& area, WindowImage* image) { return ImageOf(hwnd, &area, image); }
 
 std::vector<uint32_t> ComposeScreen(SIZE size) {
     std::vector<uint32_t> screen(static_cast<size_t>(std::max(size.cx, 0)) * std::max(size.cy, 0), 0xFF000000u);

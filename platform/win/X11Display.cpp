@@ -648,9 +648,17 @@ public:
     // New pixels of a window's area (`layered`: of its style); `wait`: returns once the server has them.
     // False when nothing was sent.
     bool Put(HWND hwnd, const RECT& dirty, bool layered, bool wait) {
+        // An opaque window's pictures are made of its dirty area only, unless its size or outline
+        // changes with this one: then it is put whole.
+        return Put(hwnd, dirty, layered, wait, !layered) || Put(hwnd, dirty, layered, wait, false);
+    }
+
+    bool Put(HWND hwnd, const RECT& dirty, bool layered, bool wait, bool partial) {
         thread_local WindowImage image;  // its buffer is kept from picture to picture
         // A picture still to come keeps the last one on screen until it comes.
-        if (!GetWindowImage(hwnd, &image) || image.pixels.empty() || image.awaited) return false;
+        if (!(partial ? detail::GetWindowImageArea(hwnd, dirty, &image) : GetWindowImage(hwnd, &image)) ||
+            image.pixels.empty() || image.awaited)
+            return false;
         int32_t width = image.screenRect.Width();
         int32_t height = image.screenRect.Height();
         RECT area{std::max(dirty.left, 0), std::max(dirty.top, 0), std::min(dirty.right, width),
@@ -660,6 +668,8 @@ public:
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return false;
         XWindow& window = found->second;
+        if (partial && !window.managed && (!(window.rect == image.screenRect) || !ShapeSettled(window)))
+            return false;
         // The server may still be reading the last picture put from the shared memory (its completion
         // tells): what came is read first (unless events wait in the queue), and only then is the server
         // waited for; before any request of this picture, so that its size, outline and pixels come at once.
@@ -1279,6 +1289,12 @@ private:
     // the window below elsewhere; without a compositing manager its outline takes the pixels that are
     // mostly opaque (the server would show the others black, or nearly). Other windows keep a plain shape.
     enum class Outline { Same, Bands, Whole };  // unchanged; new bands; new in another way
+    // Whether an opaque window's picture leaves its outline as it is (see Shape).
+    bool ShapeSettled(const XWindow& window) const {
+        return !mHasShape || window.hidden ||
+               (!window.shaped && !window.outlined && window.shape == AlphaShape{} && window.outline == AlphaShape{});
+    }
+
     Outline Shape(XWindow& window, const WindowImage& image, bool layered) {
         if (!mHasShape || window.hidden) return Outline::Same;
         const bool outline = layered && !Composited();

@@ -12,6 +12,10 @@
 
 #include "platform/win/Window.h"
 
+namespace win {
+struct WindowImage;
+}
+
 // Shared state of the window layer. `State::mutex` guards windows, classes and input state;
 // each thread queue has its own mutex. Neither is held while a window procedure runs.
 namespace win::detail {
@@ -178,6 +182,9 @@ void NotifyPresent(HWND topLevel, const RECT& dirty);
 // Layered-window alpha at a point of the window (window coordinates); 255 for plain windows.
 uint8_t AlphaAtLocked(const Window& window, POINT point);
 bool InRegionLocked(const Window& window, POINT point);
+// GetWindowImage for the pixels inside `area` (window coordinates) only; the others are left as the
+// buffer held them, in a buffer of the window's size.
+bool GetWindowImageArea(HWND hwnd, const RECT& area, WindowImage* image);
 
 // A top-level window's place in the z-order as the display backends stack it.
 struct StackEntry {

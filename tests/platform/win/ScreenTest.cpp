@@ -1,3 +1,4 @@
+#include "platform/win/detail/State.h"
 #include "tests/platform/win/WindowTestSupport.h"
 
 namespace {
@@ -38,6 +39,47 @@ TEST_F(WindowTest, LayeredWindowPixelsAreBlendedOnTheScreen) {
     // A source smaller than the requested size is refused.
     win::SIZE tooBig{5, 2};
     EXPECT_FALSE(win::UpdateLayeredWindow(layered, nullptr, &tooBig, &bits, &from, 0, &blend, win::ULW_ALPHA));
+}
+
+// An area of a window's picture holds what the whole picture holds there, its region and colour key
+// applied; pixels of the buffer outside the area are left as they were.
+TEST_F(WindowTest, AnAreaOfAWindowsPictureIsThatPartOfTheWholePicture) {
+    HWND plain = Create("plain", 0, {0, 0, 12, 8});
+    HWND keyed = Create("plain", win::WS_EX_LAYERED, {20, 0, 32, 8});
+    tavlin::test::PumpMessages();
+    for (HWND hwnd : {plain, keyed}) {
+        win::SurfaceView view;
+        ASSERT_TRUE(win::GetWindowSurface(hwnd, &view));
+        for (int32_t y = 0; y < view.height; ++y)
+            for (int32_t x = 0; x < view.width; ++x)
+                view.pixels[y * view.stride + x] = static_cast<uint32_t>((x * 16 + y) % 3 ? 0x102030 * (x + 1) + y : 0x00FF00);
+    }
+    ASSERT_TRUE(win::SetLayeredWindowAttributes(keyed, 0x00FF00, 0, win::LWA_COLORKEY));
+    // Overlapping rectangles, one beyond the window.
+    ASSERT_TRUE(win::SetWindowRgn(plain, {{1, 1, 6, 5}, {4, 2, 10, 7}, {8, 6, 20, 20}}, false, false));
+    ASSERT_TRUE(win::SetWindowRgn(keyed, {{0, 0, 12, 4}, {2, 3, 5, 8}}, false, false));
+    const std::vector<win::RECT> areas = {{0, 0, 12, 8}, {3, 1, 9, 6}, {5, 5, 6, 6}, {-4, -4, 3, 3},
+                                          {10, 6, 40, 40}, {6, 6, 6, 6}, {20, 20, 30, 30}};
+    for (HWND hwnd : {plain, keyed}) {
+        win::WindowImage whole;
+        ASSERT_TRUE(win::GetWindowImage(hwnd, &whole));
+        ASSERT_EQ(whole.pixels.size(), 96u);
+        EXPECT_EQ(whole.pixels[0], 0u) << "outside the region";
+        EXPECT_NE(whole.pixels[2 * 12 + 3], 0u);
+        for (const win::RECT& area : areas) {
+            win::WindowImage part;
+            part.pixels.assign(96, 0xDEADBEEFu);
+            ASSERT_TRUE(win::detail::GetWindowImageArea(hwnd, area, &part));
+            ASSERT_EQ(part.pixels.size(), 96u);
+            for (int32_t y = 0; y < 8; ++y)
+                for (int32_t x = 0; x < 12; ++x) {
+                    const size_t at = static_cast<size_t>(y) * 12 + x;
+                    const bool inside = area.Contains(win::POINT{x, y});
+                    EXPECT_EQ(part.pixels[at], inside ? whole.pixels[at] : 0xDEADBEEFu)
+                        << x << ',' << y << " of area " << area.left << ',' << area.top;
+                }
+        }
+    }
 }
 
 // Careless sizes are held to the largest window instead of allocating gigabytes.
