@@ -309,6 +309,53 @@ TEST_F(DressingRoadTest, AMemberBuysASuitBySavingAndPaysTheTotalShown) {
     EXPECT_EQ(OwnedIds({"suit01", "suit01top", "suit01pants"}).size(), 3u);
 }
 
+// In the shop the member buys the suit, whose garments are also sold alone, from its cell's buy
+// button: the confirmation asks for the suit's price, the service takes what it asked for and the
+// points line shows the balance left, a note names the suit, and its garments come with it.
+TEST_F(DressingRoadTest, AMemberBuysASuitFromItsCellAndPaysTheTotalShown) {
+    const std::string suit = "绿色西装";
+    SignInFromTheLauncher(kMovieAction);
+    OpenFromTheMaster("换装");
+    mRoad.Add("the points before", [] { return PointsLine(testservice::kDemoPoints).has_value(); });
+    mRoad.Add(
+        "the suit's cell", [suit] { return Studio() && ChildWithText(Studio()->hwnd, suit); },
+        [suit] { win::InjectMouseMove(Centre(CellPicture(suit))); });
+    mRoad.Add(
+        "its buy button", [] { return DescendantWithId(Studio()->hwnd, kBuyButtonId) != nullptr; },
+        [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kBuyButtonId)))); });
+    mRoad.Add("the confirmation 购买服饰", [] { return Confirmation("购买服饰").has_value(); });
+    AddPicture(
+        "buy_suit",
+        [] {
+            return Confirmation("购买服饰") ? std::optional<win::RECT>(Confirmation("购买服饰")->rect)
+                                            : std::nullopt;
+        },
+        0.03);
+    int32_t total = -1;
+    std::string asked;
+    mRoad.Add(
+        "its total and OK button", [] { return true; },
+        [&] {
+            asked = ConfirmBox::GetInstance()->GetText();
+            std::smatch found;
+            const std::regex price("需要支付([0-9]+)积分");
+            if (std::regex_search(asked, found, price)) total = std::stoi(found[1]);
+            Click(Centre(RectOf(ChildWithText(Confirmation("购买服饰")->hwnd, "确定"))));
+        });
+    mRoad.Add("the note naming the suit", [suit] { return NoteNaming(suit) != nullptr; });
+    int32_t left = -1;
+    mRoad.Add("the points line showing the balance the service keeps", [this, &left] {
+        left = mPresence->Shop().Get().points;
+        return left < testservice::kDemoPoints && PointsLine(left).has_value();
+    });
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    EXPECT_EQ(asked, "确认购买一件【" + suit + "】，\n需要支付180积分\n你可以在背包中使用它。");  // the sample's price
+    EXPECT_EQ(left, testservice::kDemoPoints - total);
+    ASSERT_EQ(mPresence->Received<BuyItemReq>(PresenceProtocol::C_REQ_BUY_ITEM).size(), 1u);
+    EXPECT_EQ(OwnedIds({"suit01", "suit01top", "suit01pants"}).size(), 3u);
+}
+
 // In the shop's faces, each shown with its picture, the member puts on the face made from a photo, picks the photo from a file
 // in the own folder (the open dialog, answered on the headless screen), sees it on the figure's
 // head, saves and confirms the price: the web side sells the face and keeps its picture.

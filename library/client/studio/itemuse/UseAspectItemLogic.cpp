@@ -30,6 +30,21 @@ bool IsSuit(const ItemInfo& item) {
     return item.GetItemType() == ItemType::Aspect && item.GetAspectPart() == AspectPart::Suit;
 }
 
+// The records of the list that are garments of its first suit.
+std::vector<ItemInfo*> GarmentsOfFirstSuit(const std::vector<ItemInfo*>& items) {
+    const auto suit = std::find_if(items.begin(), items.end(),
+                                   [](const ItemInfo* item) { return item && item->GetAspectPart() == AspectPart::Suit; });
+    if (suit == items.end()) return {};
+    std::vector<int32_t> ids;
+    (*suit)->GetSuitItemIds(ids);
+    std::vector<ItemInfo*> garments;
+    for (ItemInfo* item : items) {
+        if (item && std::find(ids.begin(), ids.end(), item->GetTemplateId()) != ids.end())
+            garments.push_back(item);
+    }
+    return garments;
+}
+
 }  // namespace
 
 UseAspectItemLogic::UseAspectItemLogic() {
@@ -144,6 +159,8 @@ void UseAspectItemLogic::BuyItems(const std::vector<const ItemInfo*>& items) {
         copies.push_back(std::make_unique<ItemInfo>(*item));
     }
     SetPayItems(std::move(copies));
+    // A suit's garments come with it: the suit's price is what the purchase costs.
+    for (ItemInfo* garment : GarmentsOfFirstSuit(mPayView)) garment->price = 0;
     Event* event = PrepareHeldPurchase(EventType::Logic, LEC::BuyItemReq);
     ConfirmBox::ShowBuyAspect(mPayView, event);
     mBuyAndSave = false;
@@ -221,15 +238,7 @@ void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
 }
 
 void UseAspectItemLogic::HideSuitGarmentNames(const std::vector<ItemInfo*>& items) {
-    const auto suit = std::find_if(items.begin(), items.end(),
-                                   [](const ItemInfo* item) { return item && item->GetAspectPart() == AspectPart::Suit; });
-    if (suit == items.end()) return;
-    std::vector<int32_t> garments;
-    (*suit)->GetSuitItemIds(garments);
-    for (ItemInfo* item : items) {
-        if (item && std::find(garments.begin(), garments.end(), item->GetTemplateId()) != garments.end())
-            item->name.clear();
-    }
+    for (ItemInfo* garment : GarmentsOfFirstSuit(items)) garment->name.clear();
 }
 
 void UseAspectItemLogic::OnUIConfirmUseAspect(Event* event) {

@@ -137,6 +137,25 @@ TEST_F(ShopServiceTest, TheTotalOfASaveIsWhatThePurchaseCosts) {
     }
 }
 
+// A suit bought from its cell's buy button comes with its garments, which are sold alone too: the
+// confirmation asks for the suit's price, and that is what the service takes.
+TEST_F(ShopServiceTest, ASuitBoughtFromItsCellCostsTheTotalShown) {
+    UseAspectItemLogic logic;
+    logic.Attach();
+    ItemInfo suit = Suit();
+    Ui(UEC::BuyAspectItem, &suit);
+    ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));
+    EXPECT_EQ(Box()->GetText(), "确认购买一件【套装】，\n需要支付40积分\n你可以在背包中使用它。");
+    PressOk();
+    ASSERT_TRUE(DeliverUntil([&] { return !prompts.empty(); }));
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(239, "套装")}));
+    const testservice::ShopScript shop = server->Shop().Get();
+    EXPECT_EQ(shop.points, 100 - 40);
+    for (int32_t templateId : {kSuit, kTop, kPants})
+        EXPECT_TRUE(testservice::shop::FindTemplate(shop.owned, templateId)) << templateId;
+    logic.Detach();
+}
+
 TEST_F(ShopServiceTest, APurchaseBeyondThePointsIsRefusedWith303) {
     server->Shop().With([](testservice::ShopScript& shop) { shop.points = 10; });
     UseAspectItemLogic logic;
