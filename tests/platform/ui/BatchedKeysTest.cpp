@@ -65,9 +65,7 @@ TEST_F(BatchedKeysTest, AltSGivesItsAcceleratorsCommand) {
     const ACCEL rows[] = {{FVIRTKEY | FALT, 'S', 32863}, {FVIRTKEY, 'S', 32864}};
     gCommands.clear();
     Batch(win::VK_MENU, {{'S', 0}});
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE))
-        if (!TranslateAccelerator(hwnd, rows, &msg)) win::DispatchMessage(&msg);
+    tavlin::test::PumpMessages([&](win::MSG* msg) { return TranslateAccelerator(hwnd, rows, msg); });
     EXPECT_EQ(gCommands, (std::vector<WPARAM>{MAKEWPARAM(32863, 1)}));
 }
 

@@ -124,15 +124,12 @@ TEST_F(UiTest, AcceleratorsTurnTheirKeysIntoCommands) {
         if (c.modifier) win::InjectKey(c.modifier, true);
         win::InjectKey(c.key, true);
         bool consumed = false;
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            if (msg.wParam == c.key && ui::TranslateAccelerator(hwnd, ui::LoadAccelerators(331), &msg)) {
-                consumed = true;
-                continue;
-            }
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
+        tavlin::test::PumpMessages([&](win::MSG* msg) {
+            if (msg->wParam != c.key || !ui::TranslateAccelerator(hwnd, ui::LoadAccelerators(331), msg))
+                return false;
+            consumed = true;
+            return true;
+        });
         win::InjectKey(c.key, false);
         if (c.modifier) win::InjectKey(c.modifier, false);
         Pump();

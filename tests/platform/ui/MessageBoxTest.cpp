@@ -1,9 +1,7 @@
 #include "platform/ui/MessageBox.h"
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "platform/ui/StringTable.h"
 #include "tests/platform/ui/UiTestSupport.h"
@@ -103,11 +101,14 @@ TEST_F(MessageBoxTest, TheProgramTicksOnWhileABoxIsOpenAndNotAfter) {
     EXPECT_EQ(ui::MessageBox(owner, "Upload failed", "tavlin", ui::MB_OK | ui::MB_ICONERROR), ui::IDOK);
     EXPECT_GE(ticks, 8);
     const int afterwards = ticks;
-    win::MSG msg;
-    for (int i = 0; i < 20; ++i) {
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    // A timer of ten tick periods: a tick still set would be due before it and come in the same pump.
+    static bool waited;
+    waited = false;
+    win::SetTimer(owner, 2, 100, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+        win::KillTimer(hwnd, 2);
+        waited = true;
+    });
+    ASSERT_TRUE(tavlin::test::PumpUntil([] { return waited; }));
     EXPECT_EQ(ticks, afterwards) << "the tick goes on after the box";
 }
 

@@ -1,10 +1,8 @@
 #include <gio/gio.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ui/Pictures.h"
@@ -63,16 +61,6 @@ protected:
         return address.c_str();
     }
 
-    template <class Condition>
-    bool WaitUntil(Condition condition) {
-        for (int i = 0; i < 3000; ++i) {
-            Pump();
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
-
     bool Add(const std::string& tip) {
         ui::NOTIFYICONDATA data;
         data.hWnd = mOwner;
@@ -128,13 +116,13 @@ TEST_F(SniTrayTest, TheItemCarriesTheIconAndTipAndItsClicksReachTheOwner) {
     g_variant_unref(pixmaps);
 
     ASSERT_TRUE(watcher.Call(item, "Activate", 30, 40));
-    ASSERT_TRUE(WaitUntil([] { return gClicks.size() == 2; }));
+    ASSERT_TRUE(PumpUntil([] { return gClicks.size() == 2; }));
     EXPECT_EQ(gClicks[0].first, static_cast<ui::LPARAM>(win::WM_LBUTTONDOWN));
     EXPECT_EQ(gClicks[1].first, static_cast<ui::LPARAM>(win::WM_LBUTTONUP));
     EXPECT_EQ(gClicks[1].second.x, 30);
     EXPECT_EQ(gClicks[1].second.y, 40);
     ASSERT_TRUE(watcher.Call(item, "ContextMenu", 50, 60));
-    ASSERT_TRUE(WaitUntil([] { return gClicks.size() == 4; }));
+    ASSERT_TRUE(PumpUntil([] { return gClicks.size() == 4; }));
     EXPECT_EQ(gClicks[3].first, static_cast<ui::LPARAM>(win::WM_RBUTTONUP));
     EXPECT_EQ(gClicks[3].second.x, 50);
 

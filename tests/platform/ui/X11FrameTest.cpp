@@ -58,16 +58,6 @@ protected:
         if (mDisplay) XCloseDisplay(mDisplay);
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
     }
-    // Pumps the layer's messages until the condition holds (at most about thirty seconds).
-    template <class Condition>
-    bool PumpUntil(Condition condition) {
-        for (int i = 0; i < 3000; ++i) {
-            Pump();
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
     uint32_t ScreenPixel(int x, int y) {
         XImage* image = XGetImage(mDisplay, DefaultRootWindow(mDisplay), x, y, 1, 1, AllPlanes, ZPixmap);
         const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0x00FFFFFF;

@@ -52,15 +52,6 @@ protected:
         UiTest::TearDown();
         win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
     }
-    template <class Condition>
-    bool PumpUntil(Condition condition) {
-        for (int i = 0; i < 3000; ++i) {
-            Pump();
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
     void PumpFor(std::chrono::milliseconds time) {
         const auto end = std::chrono::steady_clock::now() + time;
         while (std::chrono::steady_clock::now() < end) {
@@ -451,12 +442,8 @@ TEST_F(X11TextTest, ALongCopiedTextReachesAnotherProgramIncrementally) {
     ASSERT_GT(reader, 0);
     // The layer serves the chunks while it looks for input, until the reader ends (at most 2 minutes).
     int status = -1;
-    bool ended = false;
-    for (int i = 0; i < 12000 && !ended; ++i) {
-        Pump();
-        ended = ::waitpid(reader, &status, WNOHANG) == reader;
-        if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const bool ended =
+        PumpUntil([&] { return ::waitpid(reader, &status, WNOHANG) == reader; }, std::chrono::minutes(2));
     if (!ended) ::kill(reader, SIGKILL);
     ASSERT_TRUE(ended);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

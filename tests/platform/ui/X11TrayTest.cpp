@@ -90,15 +90,6 @@ protected:
         }
         return 0;
     }
-    template <class Condition>
-    bool WaitUntil(Condition condition) {
-        for (int i = 0; i < 3000; ++i) {
-            Pump();
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return false;
-    }
     uint32_t Pixel(::Window window, int x, int y) {
         XImage* image = XGetImage(mDisplay, window, x, y, 1, 1, AllPlanes, ZPixmap);
         if (!image) return 0xFFFFFFFF;
@@ -169,7 +160,7 @@ TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
     ASSERT_NE(icon, 0u);
 
     XWindowAttributes attributes{};
-    ASSERT_TRUE(WaitUntil([&] {
+    ASSERT_TRUE(PumpUntil([&] {
         return XGetWindowAttributes(mDisplay, icon, &attributes) && attributes.map_state == IsViewable &&
                Pixel(icon, attributes.width / 2, attributes.height / 2) == kIconColour;
     })) << "the icon window is " << attributes.width << " x " << attributes.height;
@@ -181,11 +172,11 @@ TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
     XWarpPointer(mDisplay, None, DefaultRootWindow(mDisplay), 0, 0, 0, 0, 100 + 8 + 4, 100 + 8 + 4);
     XSync(mDisplay, False);
     ::Window tip = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (tip = TipWindow()) != 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return (tip = TipWindow()) != 0; }));
     XWindowAttributes tipAttributes{};
     ASSERT_TRUE(XGetWindowAttributes(mDisplay, tip, &tipAttributes));
     int dark = 0;
-    EXPECT_TRUE(WaitUntil([&] {
+    EXPECT_TRUE(PumpUntil([&] {
         dark = 0;
         for (int y = 0; y < tipAttributes.height; ++y) {
             for (int x = 0; x < tipAttributes.width; ++x) dark += (Pixel(tip, x, y) & 0xFF) < 0x60;
@@ -195,11 +186,11 @@ TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
     EXPECT_EQ(Pixel(tip, 2, 2), 0xFFFFE1u);  // the pale yellow of tips
     XWarpPointer(mDisplay, None, DefaultRootWindow(mDisplay), 0, 0, 0, 0, 400, 400);
     XSync(mDisplay, False);
-    EXPECT_TRUE(WaitUntil([&] { return TipWindow() == 0; }));
+    EXPECT_TRUE(PumpUntil([&] { return TipWindow() == 0; }));
 
     Click(icon, Button1);
     Click(icon, Button3);
-    EXPECT_TRUE(WaitUntil([] { return gClicks.size() >= 4; }));
+    EXPECT_TRUE(PumpUntil([] { return gClicks.size() >= 4; }));
     EXPECT_EQ(gClicks, (std::vector<ui::LPARAM>{win::WM_LBUTTONDOWN, win::WM_LBUTTONUP, win::WM_RBUTTONDOWN,
                                                 win::WM_RBUTTONUP}));
     EXPECT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &data));

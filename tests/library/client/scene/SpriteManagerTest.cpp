@@ -7,6 +7,7 @@
 #include "platform/win/Window.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/support/MessagePump.h"
 
 namespace tavlin::test {
 namespace {
@@ -51,11 +52,7 @@ protected:
     }
     // The message pump of a tick, then the manager's update.
     void Pump() {
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            input.PreDispatchMsg(msg);
-            win::DispatchMessage(&msg);
-        }
+        PumpMessages([this](win::MSG* msg) { return !input.PreDispatchMsg(*msg); });
         app.manager->Update(16);
     }
     Notices Take() { return std::exchange(listener.notices, {}); }

@@ -11,6 +11,7 @@
 #include "platform/sys/Process.h"
 #include "platform/win/Constants.h"
 #include "tests/ScopedEnv.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 
@@ -221,8 +222,7 @@ TEST_F(MasterWndTest, AClickElsewhereInTheWindowEndsTheEdit) {
     win::InjectMouseButton(win::MouseButton::Left, true);
     EXPECT_FALSE(card.IsEditing());  // the parent heard of the press before it was queued
     win::InjectMouseButton(win::MouseButton::Left, false);
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
+    test::PumpMessages();
 }
 
 TEST(SignatureCaption, CutsLongSignaturesAtWholeCharacters) {

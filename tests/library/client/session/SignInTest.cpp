@@ -31,6 +31,7 @@
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/Pictures.h"
 #include "tests/support/TempFolder.h"
 #include "tools/testservice/PresenceServer.h"
@@ -189,8 +190,7 @@ TEST_F(SignInTest, TheTrayIconOpensTheMasterWindowWithTheMembersCard) {
     mApp.mainWnd = mainWnd;
     SignIn();
     ASSERT_TRUE(ui::ClickHeadlessTrayIcon(mainWnd->GetSafeHwnd(), MainWnd::kTrayIconId, win::WM_LBUTTONUP));
-    win::MSG msg;
-    while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&msg);
+    test::PumpMessages();
     MasterWnd* master = nullptr;
     for (win::HWND hwnd : win::GetTopLevelWindows()) {
         if (auto* found = dynamic_cast<MasterWnd*>(ui::Wnd::FromHandlePermanent(hwnd))) master = found;

@@ -22,6 +22,7 @@
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/platform/sys/PrivateEnv.h"
+#include "tests/support/MessagePump.h"
 
 namespace tavlin::test {
 namespace {
@@ -78,16 +79,12 @@ protected:
     }
     ~ExportAnimationWndTest() override {
         for (win::HWND hwnd : win::GetTopLevelWindows()) win::DestroyWindow(hwnd);
-        Pump();
+        PumpMessages();
         Helper::Hooks().promptBox = nullptr;
         Assertion::SetPromptHook(nullptr);
         Assertion::SetEnabled(false);
         app.dispatcher.UnregisterAll(&journal);
         Helper::SetStringResourceSource({});
-    }
-    void Pump() {
-        win::MSG message{};
-        while (win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&message);
     }
     ExportAnimationWnd* Open() {
         auto* window = new ExportAnimationWnd(nullptr);
@@ -206,7 +203,7 @@ TEST_F(ExportAnimationWndTest, TheFlowClosesTheWindowAfterTheFormsOkHasReturned)
     EXPECT_TRUE(win::IsWindow(handle));
     EXPECT_FALSE(win::IsWindowVisible(handle));
     EXPECT_EQ(journal.closed, 0);
-    Pump();
+    PumpMessages();
     EXPECT_FALSE(win::IsWindow(handle));
     EXPECT_EQ(journal.closed, 1);
 }

@@ -31,6 +31,7 @@
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/platform/sys/PrivateEnv.h"
+#include "tests/support/MessagePump.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -124,7 +125,7 @@ protected:
         });
     }
     ~ExportLogicTest() override {
-        for (int i = 0; i < 3; ++i) Pump();
+        PumpMessages();
         ExportLogic::SetProgressBoxFactory({});
         ui::SetFileDialogAnswerer({});
         ui::SetModalAnswerer({});
@@ -133,11 +134,6 @@ protected:
         Helper::SetStringResourceSource({});
         app.dispatcher.UnregisterAll(&journal);
         std::filesystem::remove_all(folder);
-    }
-    // Runs the window messages that the boxes posted.
-    void Pump() {
-        win::MSG message{};
-        while (win::PeekMessage(&message, nullptr, 0, 0, win::PM_REMOVE)) win::DispatchMessage(&message);
     }
     void Send(int32_t code, const UserData& p1 = {}, const UserData& p3 = {}, const UserData& p2 = {}) {
         Helper::SendEvent(EventType::UserInterface, code, p1, p3, p2);
@@ -267,7 +263,7 @@ TEST_F(ExportLogicTest, TheStudiosProgressBoxShowsAnExportUntilItEnds) {
     Helper::SendEvent(EventType::Logic, LEC::StartOutputing, RenderFormat::Mpg);
     EXPECT_EQ(journal.progressBoxes, 1);
     StopOutputing(RenderFormat::Mpg, true, (folder / "movie").string());
-    for (int i = 0; i < 3; ++i) Pump();
+    PumpMessages();
     EXPECT_EQ(journal.progressBoxes, 0);
 }
 
@@ -319,7 +315,7 @@ TEST_F(ExportLogicTest, AnUploadsTemporaryFilesGoWhenItEnds) {
         } else {
             logic.OnUploadFailed("missing file");
         }
-        Pump();
+        PumpMessages();
         EXPECT_TRUE(std::filesystem::is_empty(folder)) << c.end;
         if (logic.mExportBox) logic.mExportBox->DestroyWindow();
         logic.mExportBox = nullptr;
@@ -378,7 +374,7 @@ TEST_F(ExportBoxTest, OkAndCloseCloseTheBox) {
         box->ShowMovieSaved((folder / "movie").string());
         const win::HWND handle = box->GetSafeHwnd();
         box->SendMessage(win::WM_COMMAND, static_cast<win::WPARAM>(button), 0);
-        Pump();
+        PumpMessages();
         EXPECT_FALSE(win::IsWindow(handle));
         EXPECT_EQ(clears, button == ui::IDOK ? 1 : 0);
         EXPECT_EQ(closes, 1);

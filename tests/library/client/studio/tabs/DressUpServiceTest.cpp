@@ -53,6 +53,7 @@
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/scene/SampleSceneApp.h"
 #include "tests/library/client/ui/ProgramHome.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/Pictures.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
@@ -286,11 +287,7 @@ protected:
     // preview and queued events.
     void Frame(uint32_t milliseconds = 33) {
         TickWhenDelivered(link, 2);
-        win::MSG msg;
-        while (win::PeekMessage(&msg, nullptr, 0, 0, win::PM_REMOVE)) {
-            win::TranslateMessage(&msg);
-            win::DispatchMessage(&msg);
-        }
+        PumpMessages();
         transfers->DeliverResults();
         app.Tick(milliseconds);
         app.services.Tick();
