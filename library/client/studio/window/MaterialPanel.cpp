@@ -303,7 +303,15 @@ void MaterialItemsPanel::AdjustThumbnailWnds(int32_t kind, int32_t count) {
         CreateThumbnail(thumbnail, kind, index);
         if (!thumbnail->GetSafeHwnd()) continue;
         if (index >= count) {
-            thumbnail->ShowWindow(win::SW_HIDE);
+            // The grid panel draws no background of its own: this panel's shows where the cell stood.
+            if (thumbnail->IsWindowVisible()) {
+                const win::RECT screen = thumbnail->GetWindowRect();
+                win::POINT corner{screen.left, screen.top};
+                win::ScreenToClient(GetSafeHwnd(), &corner);
+                const win::RECT place{corner.x, corner.y, corner.x + screen.Width(), corner.y + screen.Height()};
+                thumbnail->ShowWindow(win::SW_HIDE);
+                win::InvalidateRect(GetSafeHwnd(), &place, true);
+            }
             continue;
         }
         const int32_t x = offset.x + (index % columns) * cell.Width();

@@ -266,6 +266,41 @@ TEST_F(MaterialPanelTest, AFlipPaintsEachPictureAndCaptionOnceAndTheSamePageAgai
     }
 }
 
+// A shorter page leaves the panel's own background where the cells it does not use stood.
+TEST_F(MaterialPanelTest, AShorterPageShowsTheBackgroundWhereTheCellsItLeavesOutStood) {
+    LoadSkin({{MaterialItemsPanel::kCellSkinId, 0xFFFFFFFF}, {ThumbnailImage::kBackgroundSkinId, 0xFFEEEEEE}});
+    auto nine = Page(9);
+    auto three = Page(3, 10);
+    auto nineList = Pointers(nine);
+    auto threeList = Pointers(three);
+    gdi::Image picture;
+    Fill(picture, 100, 75, 0xFFCC2211);
+    auto show = [&](std::vector<ItemInfo*>* list) {
+        SendList(LEC::UpdateAspectList, list);
+        for (const std::string& key : std::vector<std::string>(loads)) SendPicture(key, picture);
+        loads.clear();
+        PumpMessages();
+    };
+    show(&nineList);
+    ASSERT_EQ(Cells().size(), 9u);
+    std::vector<win::RECT> places;
+    for (ThumbnailWnd* cell : Cells()) places.push_back(cell->GetWindowRect());
+    // The panel's background, as it shows above the first cell.
+    const win::WindowImage before = Look(mParent.GetSafeHwnd());
+    const uint32_t background = PixelAt(before, places[0].left + 2, places[0].top - 3);
+    ASSERT_NE(background, 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(before, (places[5].left + places[5].right) / 2, (places[5].top + places[5].bottom) / 2), 0xFFCC2211u);
+
+    show(&threeList);
+    const win::WindowImage look = Look(mParent.GetSafeHwnd());
+    for (size_t i = 3; i < places.size(); ++i) {
+        const win::RECT& r = places[i];
+        for (win::POINT at : {win::POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}, win::POINT{r.left + 2, r.top + 2},
+                              win::POINT{r.right - 3, r.bottom - 3}})
+            EXPECT_EQ(PixelAt(look, at.x, at.y), background) << "cell " << i << " at " << at.x << ',' << at.y;
+    }
+}
+
 TEST_F(MaterialPanelTest, TheSamePageAgainUnderTheMouseEndsThePicturesHoverAsANewOneDoes) {
     auto first = Page(3);
     auto second = Page(3, 4);
