@@ -29,22 +29,20 @@ bool SeriesGifEncode::Start() {
 bool SeriesGifEncode::WriteVideoFrame(ByteBuff& frame) {
     const uint32_t* pixels = FramePixels(frame, mParam.inVideo);
     if (!pixels) return false;
-    const size_t count = static_cast<size_t>(mParam.inVideo.width) * static_cast<size_t>(mParam.inVideo.height);
+    const size_t count =
+        static_cast<size_t>(mParam.inVideo.width) * static_cast<size_t>(mParam.inVideo.height);
     if (mFramesReceived == 0) {
         mTrees = std::make_unique<OctreePair>(uint64_t{2} * count, mSettings);
-        mRuns.assign(count, 1);
+        mKept.assign(pixels, pixels + count);
     } else {
-        InsertKept(pixels);
-        PackKept();
+        PackKept(pixels);
     }
-    mKept.assign(pixels, pixels + count);
     ++mFramesReceived;
     return true;
 }
 
 bool SeriesGifEncode::WriteRemainImages() {
-    InsertKept(nullptr);
-    PackKept();
+    PackKept(nullptr);
     ColorTable table;
     mTrees->FillColorTable(table);
     MakeIndex();
@@ -66,41 +64,116 @@ bool SeriesGifEncode::WriteRemainImages() {
 }
 
 // A pixel equal to the same pixel of the next frame is left for the next frame, which inserts
-// its colour once with the run's length as weight.
-void SeriesGifEncode::InsertKept(const uint32_t* next) {
+// its colour once with the run's length as weight. The codes are written as the colours go in;
+// only a frame that meets more leaves than a byte can name is packed after the fold.
+void SeriesGifEncode::PackKept(const uint32_t* next) {
     TV_PROFILE_NAMED("Set Color");
-    uint32_t* pixels = mKept.data();
-    uint32_t* runs = mRuns.data();
-    const size_t count = mRuns.size();
-    for (size_t p = 0; p < count; ++p) {
-        if (next && pixels[p] == next[p]) {
-            pixels[p] = OctreePair::kNoLeaf;
-            ++runs[p];
-            continue;
-        }
-        pixels[p] = mTrees->Add(pixels[p], runs[p]);
-        runs[p] = 1;
+    PackedFrame& packed = mPacked.emplace_back();
+    const size_t count = mKept.size();
+    packed.codes = NewCodes(count);
+    const size_t stop = InsertCoded(next, packed);
+    if (stop == count) {
+        mTrees->Quantize();
+        for (uint32_t& leaf : packed.leaves) leaf = mTrees->CurrentLeaf(leaf);
+        return;
     }
+    InsertRefs(next, stop + 1);
     mTrees->Quantize();
+    if (!PackRefs(packed, packed.codes, nullptr)) {
+        packed.wide.resize(count);
+        PackRefs(packed, nullptr, packed.wide.data());
+    }
+    std::vector<uint32_t>().swap(mRefs);
 }
 
-void SeriesGifEncode::PackKept() {
-    PackedFrame& packed = mPacked.emplace_back();
-    packed.codes = NewCodes(mKept.size());
-    if (!PackCodes(packed, packed.codes, nullptr)) {
-        packed.wide.resize(mKept.size());
-        PackCodes(packed, nullptr, packed.wide.data());
+size_t SeriesGifEncode::InsertCoded(const uint32_t* next, PackedFrame& packed) {
+    const size_t frame = mPacked.size() - 1;
+    const uint8_t* previous = frame > 0 ? mPacked[frame - 1].codes : nullptr;
+    uint32_t* kept = mKept.data();
+    uint8_t* codes = packed.codes;
+    const size_t count = mKept.size();
+    OctreePair& trees = *mTrees;
+    // In locals: a byte store may alias any member.
+    std::array<uint8_t*, 2> leafCodes;
+    std::array<size_t, 2> nodes;
+    const auto fit = [&](uint32_t tree) {
+        mLeafCodes[tree].resize(trees.NodeCount(tree), kSame);
+        leafCodes[tree] = mLeafCodes[tree].data();
+        nodes[tree] = mLeafCodes[tree].size();
+    };
+    fit(0);
+    fit(1);
+    size_t p = 0;
+    uint32_t leaf = OctreePair::kNoLeaf;
+    for (; p < count; ++p) {
+        const uint32_t colour = kept[p];
+        if (next) {
+            kept[p] = next[p];
+            if (colour == next[p]) {
+                codes[p] = kSame;
+                continue;
+            }
+        }
+        leaf = trees.Add(colour, previous && previous[p] == kSame ? Run(frame, p) : 1);
+        const uint32_t tree = OctreePair::TreeOf(leaf), node = OctreePair::NodeOf(leaf);
+        if (node >= nodes[tree]) fit(tree);
+        uint8_t& code = leafCodes[tree][node];
+        if (code == kSame) {
+            if (packed.leaves.size() == kSame) break;
+            code = static_cast<uint8_t>(packed.leaves.size());
+            packed.leaves.push_back(leaf);
+        }
+        codes[p] = code;
     }
+    for (uint32_t coded : packed.leaves)
+        leafCodes[OctreePair::TreeOf(coded)][OctreePair::NodeOf(coded)] = kSame;
+    if (p < count) {
+        // Out of byte codes: the frame so far as leaf references.
+        mRefs.resize(count);
+        for (size_t q = 0; q < p; ++q)
+            mRefs[q] = codes[q] == kSame ? OctreePair::kNoLeaf : packed.leaves[codes[q]];
+        mRefs[p] = leaf;
+        codes[p] = 0;
+        packed.leaves.clear();
+    }
+    return p;
+}
+
+void SeriesGifEncode::InsertRefs(const uint32_t* next, size_t from) {
+    const size_t frame = mPacked.size() - 1;
+    uint8_t* codes = mPacked[frame].codes;
+    uint32_t* kept = mKept.data();
+    uint32_t* refs = mRefs.data();
+    const size_t count = mKept.size();
+    for (size_t p = from; p < count; ++p) {
+        const uint32_t colour = kept[p];
+        if (next) {
+            kept[p] = next[p];
+            if (colour == next[p]) {
+                refs[p] = OctreePair::kNoLeaf;
+                codes[p] = kSame;
+                continue;
+            }
+        }
+        refs[p] = mTrees->Add(colour, Run(frame, p));
+        codes[p] = 0;
+    }
+}
+
+uint32_t SeriesGifEncode::Run(size_t frame, size_t p) const {
+    uint32_t run = 1;
+    for (size_t k = frame; k-- > 0 && mPacked[k].codes[p] == kSame;) ++run;
+    return run;
 }
 
 // Each leaf reference's code is its current leaf's, given once per frame; the leaves of a frame
 // are few after the trees folded. False when the bytes ran out of codes.
-bool SeriesGifEncode::PackCodes(PackedFrame& packed, uint8_t* codes, uint16_t* wide) {
+bool SeriesGifEncode::PackRefs(PackedFrame& packed, uint8_t* codes, uint16_t* wide) {
     for (uint32_t tree = 0; tree < 2; ++tree) mRefCodes[tree].resize(mTrees->NodeCount(tree), kNoCode);
     packed.leaves.clear();
     const size_t limit = codes ? kSame : kWideSame;
-    const uint32_t* refs = mKept.data();
-    const size_t count = mKept.size();
+    const uint32_t* refs = mRefs.data();
+    const size_t count = mRefs.size();
     // In locals: a byte store may alias any member.
     const std::array<uint16_t*, 2> refCodes = {mRefCodes[0].data(), mRefCodes[1].data()};
     bool fits = true;
@@ -156,11 +229,13 @@ void SeriesGifEncode::MakeIndex() {
     for (size_t k = mPacked.size(); k-- > 0;) {
         PackedFrame& packed = mPacked[k];
         palette.resize(packed.leaves.size());
-        for (size_t i = 0; i < palette.size(); ++i) palette[i] = static_cast<uint8_t>(mTrees->PaletteIndex(packed.leaves[i]));
+        for (size_t i = 0; i < palette.size(); ++i)
+            palette[i] = static_cast<uint8_t>(mTrees->PaletteIndex(packed.leaves[i]));
         uint8_t* codes = packed.codes;
         const uint8_t* leafIndices = palette.data();
         if (packed.wide.empty()) {
-            for (size_t p = 0; p < count; ++p) codes[p] = codes[p] == kSame ? following[p] : leafIndices[codes[p]];
+            for (size_t p = 0; p < count; ++p)
+                codes[p] = codes[p] == kSame ? following[p] : leafIndices[codes[p]];
         } else {
             for (size_t p = 0; p < count; ++p) {
                 codes[p] = packed.wide[p] == kWideSame ? following[p] : palette[packed.wide[p]];
@@ -177,7 +252,8 @@ void SeriesGifEncode::ReleasePacked() {
     mCodeBlockUsed = 0;
     mCodeBlockSize = 0;
     std::vector<uint32_t>().swap(mKept);
-    std::vector<uint32_t>().swap(mRuns);
+    std::vector<uint32_t>().swap(mRefs);
+    for (std::vector<uint8_t>& codes : mLeafCodes) std::vector<uint8_t>().swap(codes);
     for (std::vector<uint16_t>& codes : mRefCodes) std::vector<uint16_t>().swap(codes);
 }
 
