@@ -105,7 +105,8 @@ public:
     explicit WrittenText(std::string_view text) : mText(text) {}
 
     // The bytes from `at` as bit masks: ";", "=", escapes, quotes and zero bytes, bytes that may not
-    // start a key, and "T"; no bit past the text's end. False when they cannot be the writer's.
+    // start a key, and "T" (or only those a "Type" may start at); no bit past the text's end. False
+    // when they cannot be the writer's.
     bool Read(size_t at, uint64_t semicolons, uint64_t equals, uint64_t others, uint64_t notKeys,
               uint64_t ts) {
         if (others != 0) return false;
@@ -167,9 +168,12 @@ __attribute__((target("avx512bw"))) bool WideWrittenTextKind(std::string_view te
     const __m512i space = _mm512_set1_epi8(' ');
     const __m512i del = _mm512_set1_epi8(0x7E);
     const __m512i t = _mm512_set1_epi8('T');
+    const __m512i y = _mm512_set1_epi8('y');
     for (size_t at = 0; at < text.size(); at += 64) {
         const __mmask64 valid = text.size() - at >= 64 ? ~__mmask64{0} : (__mmask64{1} << (text.size() - at)) - 1;
         const __m512i bytes = _mm512_maskz_loadu_epi8(valid, text.data() + at);
+        // "T" before "y", or last: the other keys the writer writes with "T" are passed at once.
+        const uint64_t ys = _mm512_mask_cmpeq_epi8_mask(valid, bytes, y) >> 1 | uint64_t{1} << 63;
         const __mmask64 others = _mm512_mask_cmpeq_epi8_mask(valid, bytes, escape) |
                                  _mm512_mask_cmpeq_epi8_mask(valid, bytes, quote) |
                                  _mm512_mask_testn_epi8_mask(valid, bytes, bytes);
@@ -177,7 +181,7 @@ __attribute__((target("avx512bw"))) bool WideWrittenTextKind(std::string_view te
             _mm512_mask_cmple_epu8_mask(valid, bytes, space) | _mm512_mask_cmpgt_epu8_mask(valid, bytes, del);
         if (!reader.Read(at, _mm512_mask_cmpeq_epi8_mask(valid, bytes, semicolon),
                          _mm512_mask_cmpeq_epi8_mask(valid, bytes, equal), others, notKeys,
-                         _mm512_mask_cmpeq_epi8_mask(valid, bytes, t)))
+                         _mm512_mask_cmpeq_epi8_mask(valid, bytes, t) & ys))
             return false;
     }
     return reader.Kind(kind);
@@ -331,23 +335,6 @@ std::string ChatMessageItem::DateTimeText() const {
 }
 std::string ChatMessageItem::DateText() const {
     return FormatTime(Time, "%Y-%m-%d 00:00:00");
-}
-
-int32_t ChatMessageItem::LineCountOf(int32_t kind) {
-    switch (kind) {
-        case KindUserChatMsg:
-            return UserChatMsg::kLineCount;
-        case KindUserEnter:
-        case KindUserLeave:
-            return UserPresenceNotice::kLineCount;
-        case KindRoomCreate:
-        case KindRoomClear:
-            return RoomMarker::kLineCount;
-        case KindDailyAlarm:
-            return DailyAlarm::kLineCount;
-        default:
-            return 0;
-    }
 }
 
 // ---- UserChatMsg ----
@@ -777,10 +764,16 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
         const RunRecord& record = mRun[whole];
         const auto* plain = reinterpret_cast<const uint8_t*>(bytes + record.plain);
         size_t length = 0;
-        if (!ReadFirstBlock(plain, record.size, length) || !PaddedWithZeros(plain, record.size, length) ||
-            !mText.Read(std::string_view(bytes + record.plain + 1, length), false))
+        if (!ReadFirstBlock(plain, record.size, length) || !PaddedWithZeros(plain, record.size, length))
             break;
-        texts.push_back({record.plain + 1, static_cast<uint32_t>(length), mText.GetKind()});
+        // Texts as the writer writes them are read at once, any other the long way.
+        const std::string_view text(bytes + record.plain + 1, length);
+        int32_t kind = 0;
+        if (!WrittenTextKind(text, kind)) {
+            if (!mText.Read(text, false)) break;
+            kind = mText.GetKind();
+        }
+        texts.push_back({record.plain + 1, static_cast<uint32_t>(length), kind});
     }
     if (whole < mRun.size()) {
         // The records from the first that is not whole go back where they were, enciphered again.

@@ -58,7 +58,7 @@ public:
     // Lines of a history page the record counts for.
     virtual int32_t GetLineCount() const = 0;
     // The same for a record of the kind; 0 for a kind of no record.
-    static int32_t LineCountOf(int32_t kind);
+    static inline int32_t LineCountOf(int32_t kind);
     // Appends the record's "line" elements to a page element.
     virtual void WriteXml(TiXmlElement* page) const = 0;
     // Plain text lines, each ending with "\n".
@@ -186,6 +186,23 @@ public:
     void WriteText(std::ostream& out) const override;
     void WriteParams(KeyValueParams&) const override {}
 };
+
+int32_t ChatMessageItem::LineCountOf(int32_t kind) {
+    switch (kind) {
+        case KindUserChatMsg:
+            return UserChatMsg::kLineCount;
+        case KindUserEnter:
+        case KindUserLeave:
+            return UserPresenceNotice::kLineCount;
+        case KindRoomCreate:
+        case KindRoomClear:
+            return RoomMarker::kLineCount;
+        case KindDailyAlarm:
+            return DailyAlarm::kLineCount;
+        default:
+            return 0;
+    }
+}
 
 // Makes records by kind, stamped with the factory's clock, and reads them from the chat log file.
 class ChatMessageFactory {

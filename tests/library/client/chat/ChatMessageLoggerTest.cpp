@@ -253,13 +253,22 @@ TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
     std::string good;
     AESEncryptor().Encrypt("Message=ok;Type=1", key, good);
     std::filesystem::create_directories(std::filesystem::path(Path()).parent_path());
-    for (const std::string& text : std::vector<std::string>{
-             "Message=a;Type=1", " Message=a;Type=1", "Message=a;Type=1;", "Message=a;;Type=1", ";Message=a;Type=1",
-          "Message==a;Type=1", "=a;Type=1", "Message=a; Type=1", "Message=a;Type= 1", "Message=a;Type=1 ",
-          "Message=\"a\";Type=1", "Message=a\\;b;Type=1", "Message;Type=1", "Message=a;Type=",
-          "Message=a;Type=2;Type=1", "Message=a;Type=1;Type", "Message=a;Type=99999999999", "Message=a;Type=0001",
-          "Message=a;Type=7", "Type=3;UserName=x", "Message=a\tb;Type=1", "Message=a=;Type=1", "Message=a;Type=1x",
-          std::string("Message=a\0b;Type=1", 19), "Type=1"}) {
+    std::vector<std::string> texts = {
+        "Message=a;Type=1", " Message=a;Type=1", "Message=a;Type=1;", "Message=a;;Type=1", ";Message=a;Type=1",
+        "Message==a;Type=1", "=a;Type=1", "Message=a; Type=1", "Message=a;Type= 1", "Message=a;Type=1 ",
+        "Message=\"a\";Type=1", "Message=a\\;b;Type=1", "Message;Type=1", "Message=a;Type=",
+        "Message=a;Type=2;Type=1", "Message=a;Type=1;Type", "Message=a;Type=99999999999", "Message=a;Type=0001",
+        "Message=a;Type=7", "Type=3;UserName=x", "Message=a\tb;Type=1", "Message=a=;Type=1", "Message=a;Type=1x",
+        std::string("Message=a\0b;Type=1", 19), "Type=1"};
+    // Keys with "T" on each side of the 64th byte.
+    for (size_t at = 60; at <= 66; ++at) {
+        const std::string message = "Message=" + std::string(at - 9, 'a') + ";";
+        for (const char* tail : {"Type=1", "Type;Type=1", "Type =1", "Typo=2;Type=1", "Type=2;Tyxe=3;Type=1",
+                                 "TType=2;Type=1", "Time=5;ToUserId=0;Type=2"})
+            texts.push_back(message + tail);
+        texts.push_back("Type=2;Message=" + std::string(at - 16, 'a') + ";Type=1");
+    }
+    for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::string cipher;
         AESEncryptor().Encrypt(text, key, cipher);
