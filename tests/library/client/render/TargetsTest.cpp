@@ -178,7 +178,8 @@ private:
 
 class RecorderFactory : public EncodecFactory {
 public:
-    RecorderFactory(std::vector<std::vector<uint8_t>>& frames, std::vector<const uint8_t*>& places, const bool& keeps)
+    RecorderFactory(std::vector<std::vector<uint8_t>>& frames, std::vector<const uint8_t*>& places,
+                    const bool& keeps)
         : mFrames(frames), mPlaces(places), mKeeps(keeps) {}
     std::unique_ptr<EncodecBase> Create(RenderFormat::Enum) override {
         return std::make_unique<FrameRecorder>(mFrames, mPlaces, mKeeps);
@@ -193,7 +194,9 @@ private:
 class ExportFixture : public TargetFixture {
 protected:
     ExportFixture()
-        : mStore("/nonexistent/system.ini"), mOptions(mStore), mFactory(mFrames, mPlaces, mKeeps),
+        : mStore("/nonexistent/system.ini"),
+          mOptions(mStore),
+          mFactory(mFrames, mPlaces, mKeeps),
           mTransfer(mFactory, mOptions) {
         Begin(mTransfer);
     }
