@@ -1,12 +1,14 @@
 // Movie export: the dressed sample figure dancing five times (12 s, 300 frames at 25 frames a second)
 // with the sample sine as music, exported at 480 x 360 to an mpg through the movie controller; beside it
 // the same frames rendered alone into a bitmap, the same frames, rendered before, encoded alone with a
-// tone, and the same frames and tone piped to the ffmpeg command line with the export's rates; the four
-// interleaved on one core. CPU time of the whole process (the encoder may work on threads of its own),
-// and of the ffmpeg child for the command line. Prints the whole export's median seconds, scaled to 250
-// frames, the ratio whole / (render + encode) of the medians, the file sizes, and the ratio of the whole
-// export to the command line. Goals: the whole export of 250 frames at most 2 s, the ratio at most 1.2,
-// and at most 0.3 of the command line. An export that writes nothing fails the run.
+// tone, the same frames and tone piped to the ffmpeg command line with the export's rates, and to the same
+// command line throwing them away (its start and its reading of the frames); the five interleaved on one
+// core. CPU time of the whole process (the encoder may work on threads of its own), and of the ffmpeg
+// child for the command line. Prints the whole export's median seconds, scaled to 250 frames, the ratio
+// whole / (render + encode) of the medians, the file sizes, the ratio of the whole export to the command
+// line, and to the command line's own conversion and encoding (the command line less its reading).
+// Goals: the whole export of 250 frames at most 2 s, the ratio at most 1.2, and at most 0.3 of the
+// command line. An export that writes nothing fails the run.
 #include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
@@ -300,10 +302,13 @@ double ChildrenCpuSeconds() {
 }
 
 std::vector<double> gCommandChildSeconds;  // the ffmpeg child's CPU time of each run
+std::vector<double> gReadChildSeconds;     // the same for the command line that only reads
 
 // The same frames piped to the ffmpeg command line, the tone from a file, at the export's rates; the
-// child's CPU time is kept apart (the process's own is the pipe's writing).
-void FfmpegCommand(benchmark::State& state) {
+// child's CPU time is kept apart (the process's own is the pipe's writing). With encode false the
+// command line reads both inputs the same way and throws them away: its start and its reading of
+// the frames, without their conversion, encoding and file.
+void RunFfmpeg(benchmark::State& state, bool encode) {
     Studio& studio = TheStudio();
     if (!studio.ready) {
         state.SkipWithError("the sample movie did not load");
@@ -317,12 +322,18 @@ void FfmpegCommand(benchmark::State& state) {
         std::fclose(file);
     }
     const std::string output = param.outputName + ".mpg";
+    char outputArgs[512];
+    if (encode) {
+        std::snprintf(outputArgs, sizeof outputArgs, "-b:v %d -b:a %d -ar %d -ac %d '%s'", param.videoBitRate,
+                      param.audioBitRate, param.outAudio.sampleRate, param.outAudio.channels, output.c_str());
+    } else {
+        std::snprintf(outputArgs, sizeof outputArgs, "-c copy -f null -");
+    }
     char command[1024];
     std::snprintf(command, sizeof command,
                   "ffmpeg -v error -y -f rawvideo -pix_fmt bgra -video_size %dx%d -framerate %d -i pipe:0 "
-                  "-f s16le -ar %d -ac 2 -i '%s' -b:v %d -b:a %d -ar %d -ac %d '%s'",
-                  kWidth, kHeight, kFrameRate, kSampleRate, tone.c_str(), param.videoBitRate, param.audioBitRate,
-                  param.outAudio.sampleRate, param.outAudio.channels, output.c_str());
+                  "-f s16le -ar %d -ac 2 -i '%s' %s",
+                  kWidth, kHeight, kFrameRate, kSampleRate, tone.c_str(), outputArgs);
     for (auto _ : state) {
         std::remove(output.c_str());
         const double before = ChildrenCpuSeconds();
@@ -333,7 +344,11 @@ void FfmpegCommand(benchmark::State& state) {
         }
         for (const std::vector<uint32_t>& frame : material.frames) std::fwrite(frame.data(), 4, frame.size(), pipe);
         const int status = ::pclose(pipe);
-        gCommandChildSeconds.push_back(ChildrenCpuSeconds() - before);
+        (encode ? gCommandChildSeconds : gReadChildSeconds).push_back(ChildrenCpuSeconds() - before);
+        if (!encode) {
+            if (status != 0) state.SkipWithError("the ffmpeg command line did not read the frames");
+            continue;
+        }
         gCommandBytes = FileSize(output);
         if (status != 0 || gCommandBytes == 0) {
             state.SkipWithError("the ffmpeg command line wrote nothing");
@@ -343,6 +358,10 @@ void FfmpegCommand(benchmark::State& state) {
     std::remove(output.c_str());
     std::remove(tone.c_str());
 }
+
+void FfmpegCommand(benchmark::State& state) { RunFfmpeg(state, true); }
+
+void FfmpegReadOnly(benchmark::State& state) { RunFfmpeg(state, false); }
 
 double Median(std::vector<double> values) {
     if (values.empty()) return 0.0;
@@ -365,7 +384,7 @@ int main(int argc, char** argv) {
     }
     TheMaterial();
     bench::RegisterInterleaved("", {{"WholeExport", WholeExport}, {"RenderOnly", RenderOnly}, {"EncodeOnly", EncodeOnly},
-                                    {"FfmpegCommand", FfmpegCommand}},
+                                    {"FfmpegCommand", FfmpegCommand}, {"FfmpegReadOnly", FfmpegReadOnly}},
                                kRuns, 1);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -398,6 +417,14 @@ int main(int argc, char** argv) {
                     child + pipe, child, pipe, whole / (child + pipe), encode / (child + pipe), gExportBytes / 1024.0,
                     gCommandBytes / 1024.0,
                     static_cast<double>(gExportBytes) / gCommandBytes, gCommandChildSeconds.size());
+    }
+    const double read = Median(gReadChildSeconds) + reporter.MedianCpuTime("FfmpegReadOnly") / 1000;
+    if (whole > 0.0 && child > 0.0 && read > 0.0 && child + pipe > read) {
+        const double converted = child + pipe - read;
+        std::printf("of the command line, its start and the reading of the frames (the same command line throwing "
+                    "them away) %.2f s, their conversion, encoding and file %.2f s: whole export / that %.2f, "
+                    "encoding alone / that %.2f; %zu runs\n",
+                    read, converted, whole / converted, encode / converted, gReadChildSeconds.size());
     }
     benchmark::Shutdown();
     return 0;

@@ -37,6 +37,7 @@ public:
     bool Close() override { return true; }
     bool HasAudio() override { return false; }
     bool WriteVideoFrame(ByteBuff& frame) override;
+    bool KeepsFramePixels() const override { return false; }
 
 protected:
     // Header (unless written) and every kept frame into mStream; at least one frame came. False

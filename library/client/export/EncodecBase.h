@@ -29,6 +29,9 @@ public:
     // width x height 32-bit pixels of the input video format, rows from the top. The memory
     // stays valid until the export has been closed, and the encoder may overwrite it.
     virtual bool WriteVideoFrame(ByteBuff& frame);
+    // False when the encoder is done with a frame's pixels once WriteVideoFrame returns (it coded
+    // or copied them): the caller may then draw the next frame into the same memory.
+    virtual bool KeepsFramePixels() const { return true; }
     // 16-bit PCM of the input audio format covering one frame period.
     virtual bool WriteAudioFrame(ByteBuff& block);
 

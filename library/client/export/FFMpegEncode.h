@@ -42,6 +42,7 @@ public:
     // an earlier step failed.
     bool Close() override;
     bool WriteVideoFrame(ByteBuff& frame) override;
+    bool KeepsFramePixels() const override { return false; }
     bool WriteAudioFrame(ByteBuff& block) override;
 
 private:

@@ -5,6 +5,7 @@ extern "C" {
 #include <libavutil/mem.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 
 #include "library/client/export/FileWriter.h"
@@ -67,9 +68,12 @@ int32_t FFmpegIOWrapper::Write(const uint8_t* bytes, int32_t size) {
         TV_LOG_ERROR("write failed " << TV_NV(size));
         return -1;
     }
+    const auto* text = reinterpret_cast<const char*>(bytes);
     const size_t count = static_cast<size_t>(size);
-    if (mPosition + count > mBytes.size()) mBytes.resize(mPosition + count);
-    mBytes.replace(mPosition, count, reinterpret_cast<const char*>(bytes), count);
+    // Bytes before the end are overwritten, the rest appended: nothing is cleared first.
+    const size_t inside = std::min(count, mBytes.size() - mPosition);
+    mBytes.replace(mPosition, inside, text, inside);
+    mBytes.append(text + inside, count - inside);
     mPosition += count;
     return size;
 }

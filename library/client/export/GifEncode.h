@@ -27,6 +27,7 @@ public:
     bool Close() override;
     bool HasAudio() override { return false; }
     bool WriteVideoFrame(ByteBuff& frame) override;
+    bool KeepsFramePixels() const override { return false; }
 
 private:
     void CopyToImage(const uint32_t* pixels, gdImageStruct* image) const;

@@ -95,6 +95,12 @@ bool MovieTransfer::WriteVideoCache(ByteBuff& frame) {
     return written;
 }
 
+bool MovieTransfer::KeepsFramePixels() const {
+    return std::any_of(mEncodecList.begin(), mEncodecList.end(), [](const Entry& entry) {
+        return entry.encoder->HasVideo() && entry.encoder->KeepsFramePixels();
+    });
+}
+
 void MovieTransfer::SetAudioChannelData(const VectorBuff& pcm, int32_t channel) {
     if (channel != 0 && channel != 1) {
         TV_LOG_ERROR("bad audio channel " << FormatNameValue("channel", channel));

@@ -41,6 +41,9 @@ public:
     bool Start();
     bool WriteVideoFrame(ByteBuff& frame);
     bool WriteVideoCache(ByteBuff& frame);
+    // True when a video encoder of the export reads a frame's pixels after its write returned: every
+    // frame's memory then stays untouched until the export closes.
+    bool KeepsFramePixels() const;
     // Replaces the content of channel cache 0 (music) or 1 (voice) with all of pcm's bytes.
     void SetAudioChannelData(const VectorBuff& pcm, int32_t channel);
     // Mixes both channel caches into one block and writes it.

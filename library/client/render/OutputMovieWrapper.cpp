@@ -83,11 +83,19 @@ bool OutputMovieWrapper::WriteBuff() {
         TV_LOG_ERROR("no movie transfer, frame dropped");
         return false;
     }
+    const uint32_t bytes = static_cast<uint32_t>(mSize.cy) * static_cast<uint32_t>(mSize.cx) * 4;
+    if (!mMovieTransfer->KeepsFramePixels()) {
+        // The encoders are done with the pixels when the write returns: the next frame is drawn
+        // into the same image, without fresh memory and its page faults.
+        if (!mImage) return false;
+        ByteBuff frame(mImage->GetBits(), bytes);
+        return WriteFrame(frame);
+    }
     std::unique_ptr<CImage> image = CacheImage();
     if (!image) return false;
     uint8_t* pixels = image->GetBits();
     mFrameImages.push_back(std::move(image));
-    ByteBuff frame(pixels, static_cast<uint32_t>(mSize.cy) * static_cast<uint32_t>(mSize.cx) * 4);
+    ByteBuff frame(pixels, bytes);
     return WriteFrame(frame);
 }
 

@@ -12,8 +12,9 @@ namespace tavlin {
 class ByteBuff;
 class MovieTransfer;
 
-// The export target: every finished frame goes to the movie transfer. The frame images stay alive
-// until the export closes, since some encoders read them only when they write the file.
+// The export target: every finished frame goes to the movie transfer. When an encoder of the
+// transfer reads frames only when it writes the file, the frame images stay alive until the export
+// closes; otherwise every frame is drawn into the same image.
 class OutputMovieWrapper : public BitmapWrapper {
 public:
     OutputMovieWrapper(int width, int height, const RECT* rect = nullptr);
@@ -27,7 +28,7 @@ public:
 
 protected:
     bool OnPresentEnd() override;
-    // A frame's image lies in the wrapper's own large blocks: every frame of an export is kept, and
+    // A frame's image lies in the wrapper's own large blocks: when every frame of an export is kept,
     // fresh memory for each would cost its page faults frame by frame.
     std::unique_ptr<CImage> MakeImage(RenderEngine& engine) override;
     // True when the frame was accepted; without a transfer the frame is dropped (false).

@@ -200,6 +200,18 @@ TEST_F(FFMpegEncodeTest, UnknownContainerFailsAtInit) {
 }
 
 // Every failed step leaves no file behind, and Close says so.
+// Every encoder of the client is done with a frame when its write returns: the export target may
+// draw the next frame into the same memory.
+TEST_F(FFMpegEncodeTest, NoEncoderReadsAFrameAfterItsWrite) {
+    for (const RenderFormat::Enum format : {RenderFormat::Mpg, RenderFormat::Flv, RenderFormat::Gp3})
+        EXPECT_FALSE(mFactory.Create(format)->KeepsFramePixels()) << GetFormatNameByFlag(format);
+    for (const int32_t kind : {GifEncoderKind::Libgd, GifEncoderKind::Octree, GifEncoderKind::Series}) {
+        GifSettings settings;
+        settings.mEncoder = kind;
+        EXPECT_FALSE(DefaultEncodecFactory(settings).Create(RenderFormat::Gif)->KeepsFramePixels()) << kind;
+    }
+}
+
 TEST_F(FFMpegEncodeTest, FailuresLeaveNoFile) {
     enum class Fault { NoEnd, ShortFrame, NoWriter };
     for (Fault fault : {Fault::NoEnd, Fault::ShortFrame, Fault::NoWriter}) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "library/client/export/EncodecBase.h"
@@ -152,58 +153,91 @@ TEST_F(TargetFixture, DirectItemPresentBeginIsAlwaysFalse) {
     item.OneFrameEnd();
 }
 
-// Keeps a copy of every video frame it is given.
+// Keeps a copy of every video frame it is given and where its pixels lay; says it reads them later
+// when told so.
 class FrameRecorder : public EncodecBase {
 public:
-    explicit FrameRecorder(std::vector<std::vector<uint8_t>>& frames) : mFrames(frames) {}
+    FrameRecorder(std::vector<std::vector<uint8_t>>& frames, std::vector<const uint8_t*>& places, bool keeps)
+        : mFrames(frames), mPlaces(places), mKeeps(keeps) {}
     bool Init(const EncodecParam& param) override { return EncodecBase::Init(param); }
     bool Start() override { return true; }
     bool End() override { return true; }
     bool Close() override { return true; }
     bool WriteVideoFrame(ByteBuff& frame) override {
         mFrames.emplace_back(frame.GetData(), frame.GetData() + frame.GetSize());
+        mPlaces.push_back(frame.GetData());
         return true;
     }
+    bool KeepsFramePixels() const override { return mKeeps; }
 
 private:
     std::vector<std::vector<uint8_t>>& mFrames;
+    std::vector<const uint8_t*>& mPlaces;
+    bool mKeeps;
 };
 
 class RecorderFactory : public EncodecFactory {
 public:
-    explicit RecorderFactory(std::vector<std::vector<uint8_t>>& frames) : mFrames(frames) {}
-    std::unique_ptr<EncodecBase> Create(RenderFormat::Enum) override { return std::make_unique<FrameRecorder>(mFrames); }
+    RecorderFactory(std::vector<std::vector<uint8_t>>& frames, std::vector<const uint8_t*>& places,
+                    const bool& keeps)
+        : mFrames(frames), mPlaces(places), mKeeps(keeps) {}
+    std::unique_ptr<EncodecBase> Create(RenderFormat::Enum) override {
+        return std::make_unique<FrameRecorder>(mFrames, mPlaces, mKeeps);
+    }
 
 private:
     std::vector<std::vector<uint8_t>>& mFrames;
+    std::vector<const uint8_t*>& mPlaces;
+    const bool& mKeeps;
 };
 
 class ExportFixture : public TargetFixture {
 protected:
-    ExportFixture() : mStore("/nonexistent/system.ini"), mOptions(mStore), mFactory(mFrames), mTransfer(mFactory, mOptions) {
+    ExportFixture()
+        : mStore("/nonexistent/system.ini"),
+          mOptions(mStore),
+          mFactory(mFrames, mPlaces, mKeeps),
+          mTransfer(mFactory, mOptions) {
+        Begin(mTransfer);
+    }
+    void Begin(MovieTransfer& transfer) {
         VideoFormat video{40, 30, 10, 6};
         AudioFormat audio{2, 44100, 16};
-        mTransfer.Create(&video, &audio, 8, "out");
-        mTransfer.Start();
+        transfer.Create(&video, &audio, 8, "out");
+        transfer.Start();
     }
 
     std::vector<std::vector<uint8_t>> mFrames;
+    std::vector<const uint8_t*> mPlaces;
+    bool mKeeps = true;
     IniConfig mStore;
     ClientOptions mOptions;
     RecorderFactory mFactory;
     MovieTransfer mTransfer;
 };
 
-TEST_F(ExportFixture, MovieFramesAreWholePicturesKeptUntilTheExportCloses) {
-    OutputMovieWrapper movie(40, 30);
-    movie.SetMovieTransfer(&mTransfer);
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(DrawEmptyFrame(movie));
-    ASSERT_EQ(mFrames.size(), 5u);
-    EXPECT_EQ(mFrames[4].size(), 40u * 30u * 4u);
-    EXPECT_EQ(mFrames[4][2], 0xCE);
-    EXPECT_EQ(movie.FrameImageCount(), 5u);
-    movie.CloseExport();
-    EXPECT_EQ(movie.FrameImageCount(), 0u);
+// Frames stay until the export closes only for an encoder that reads them later; for the others
+// every frame is drawn into the same image.
+TEST_F(ExportFixture, MovieFramesAreWholePicturesKeptOnlyForAnEncoderThatReadsThemLater) {
+    for (const bool keeps : {true, false}) {
+        SCOPED_TRACE(keeps);
+        mKeeps = keeps;
+        mFrames.clear();
+        mPlaces.clear();
+        MovieTransfer transfer(mFactory, mOptions);
+        Begin(transfer);
+        OutputMovieWrapper movie(40, 30);
+        movie.SetMovieTransfer(&transfer);
+        for (int i = 0; i < 5; ++i) EXPECT_TRUE(DrawEmptyFrame(movie));
+        ASSERT_EQ(mFrames.size(), 5u);
+        EXPECT_EQ(mFrames[4].size(), 40u * 30u * 4u);
+        EXPECT_EQ(mFrames[4][2], 0xCE);
+        EXPECT_EQ(movie.FrameImageCount(), keeps ? 5u : 0u);
+        EXPECT_EQ(std::set<const uint8_t*>(mPlaces.begin(), mPlaces.end()).size(), keeps ? 5u : 1u);
+        movie.CloseExport();
+        EXPECT_EQ(movie.FrameImageCount(), 0u);
+        transfer.Close();
+    }
 }
 
 TEST_F(ExportFixture, WithoutTransferFramesAreDropped) {
