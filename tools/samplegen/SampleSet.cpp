@@ -405,8 +405,8 @@ std::string FacePicture(int bodyType, int style) {
         face.Line(x - 4, 20 - (sign < 0 ? 0.5f : 1.5f), x + 4, 20 - (sign < 0 ? 1.5f : 0.5f), 1.8f, brow);
         if (style == 1) {
             face.Ellipse(x, 31, 5, 6.2f, 0xFFFFFFFFu);
-            face.Ellipse(x, 32, 3.6f, 4.6f, Opaque(EyeColor(bodyType)));
-            face.Ellipse(x, 32.5f, 1.9f, 2.4f, 0xFF101018u);
+            face.Ellipse(x, 32, 4.0f, 5.0f, Opaque(EyeColor(bodyType)));
+            face.Ellipse(x, 32.5f, 1.6f, 2.1f, 0xFF101018u);
             face.Ellipse(x - 1.3f, 30.2f, 1.1f, 1.1f, 0xFFFFFFFFu);  // highlights
             face.Ellipse(x + 1.2f, 34, 0.6f, 0.6f, 0xE0FFFFFFu);
             face.Arc(x, 31.5f, 5.6f, 1.4f, 195, 345, line);  // upper lid
