@@ -356,12 +356,47 @@ MeshData Hair(const Skeleton& s, int bodyType) {
 
 // ---- Pictures
 
+// A canvas drawn on a grid of 64 units and painted at a multiple of it.
+class ScaledCanvas {
+public:
+    ScaledCanvas(int units, float scale, uint32_t argb)
+        : mCanvas(static_cast<int>(units * scale), static_cast<int>(units * scale), argb), mScale(scale) {}
+    void Ellipse(float cx, float cy, float rx, float ry, uint32_t argb) {
+        mCanvas.Ellipse(cx * mScale, cy * mScale, rx * mScale, ry * mScale, argb);
+    }
+    void Line(float x0, float y0, float x1, float y1, float width, uint32_t argb) {
+        mCanvas.Line(x0 * mScale, y0 * mScale, x1 * mScale, y1 * mScale, width * mScale, argb);
+    }
+    void Arc(float cx, float cy, float r, float width, float from, float to, uint32_t argb) {
+        mCanvas.Arc(cx * mScale, cy * mScale, r * mScale, width * mScale, from, to, argb);
+    }
+    void Rect(float left, float top, float right, float bottom, uint32_t argb) {
+        mCanvas.Rect(left * mScale, top * mScale, right * mScale, bottom * mScale, argb);
+    }
+    void Fill(float left, float top, float right, float bottom,
+              const std::function<bool(float, float)>& inside, uint32_t argb) {
+        const float scale = mScale;
+        mCanvas.Fill(
+            left * scale, top * scale, right * scale, bottom * scale,
+            [&inside, scale](float x, float y) { return inside(x / scale, y / scale); }, argb);
+    }
+    std::string Tga() const { return mCanvas.Tga(); }
+
+private:
+    Canvas mCanvas;
+    float mScale;
+};
+
+// The client's face texture size (the face picture it makes from a photo, and what its photo window
+// places at the face area before a photo is chosen).
+constexpr int kFaceTextureSide = 256;
+
 // A face in the skin's tone: eyes with highlights, brows and a mouth; style 1 smiles with open eyes,
 // style 2 laughs with happy closed eyes.
 std::string FacePicture(int bodyType, int style) {
     const uint32_t skin = Opaque(SkinColor(bodyType));
     const uint32_t line = 0xFF3A2418u;
-    Canvas face(64, 64, skin);
+    ScaledCanvas face(64, kFaceTextureSide / 64.0f, skin);
     face.Ellipse(14, 41, 6, 3.5f, 0x60FF7A7Au);  // cheeks
     face.Ellipse(50, 41, 6, 3.5f, 0x60FF7A7Au);
     const uint32_t brow = Opaque(Tone(HairColor(bodyType), 0.8f));
@@ -370,8 +405,8 @@ std::string FacePicture(int bodyType, int style) {
         face.Line(x - 4, 20 - (sign < 0 ? 0.5f : 1.5f), x + 4, 20 - (sign < 0 ? 1.5f : 0.5f), 1.8f, brow);
         if (style == 1) {
             face.Ellipse(x, 31, 5, 6.2f, 0xFFFFFFFFu);
-            face.Ellipse(x, 32, 3.6f, 4.6f, Opaque(EyeColor(bodyType)));
-            face.Ellipse(x, 32.5f, 1.9f, 2.4f, 0xFF101018u);
+            face.Ellipse(x, 32, 4.0f, 5.0f, Opaque(EyeColor(bodyType)));
+            face.Ellipse(x, 32.5f, 1.6f, 2.1f, 0xFF101018u);
             face.Ellipse(x - 1.3f, 30.2f, 1.1f, 1.1f, 0xFFFFFFFFu);  // highlights
             face.Ellipse(x + 1.2f, 34, 0.6f, 0.6f, 0xE0FFFFFFu);
             face.Arc(x, 31.5f, 5.6f, 1.4f, 195, 345, line);  // upper lid

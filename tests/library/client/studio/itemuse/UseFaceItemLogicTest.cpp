@@ -266,6 +266,62 @@ TEST_F(UseFaceItemLogicTest, APhotoOpensWholeAndItsSavedFaceHasTheEyes) {
     }
 }
 
+// Before a photo is chosen the window shows the figure's own face from the sample set where the face
+// area is, eyes and all, and both "-" and "+" zoom it.
+TEST_F(UseFaceItemLogicTest, TheFiguresOwnFaceFillsTheFaceAreaAndBothZoomButtonsChangeIt) {
+    const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
+    ASSERT_NE(sources, nullptr);
+    const std::string name = "res/texture/fface01.tga";
+    std::filesystem::create_directories(home + "res/texture");
+    std::filesystem::copy_file(std::string(sources) + "/assets/" + name, home + name);
+    ItemInfo texture = Item(901, 7, 0, "甜甜笑脸");
+    texture.imagePath = "1" + name;
+    Edited()->Wear(texture);
+    Helper::SendEvent(EventType::UserInterface, UEC::AddFaceItem, Edited()->FindItemInfo(kFace), true);
+    ItemInfoListRsp parts;
+    parts.seqId = SeqOf(LEC::GetItemInfoList);
+    Reply(NEC::ItemInfoList, parts);
+    Settle();
+    ASSERT_NE(Window().GetPhoto(), nullptr);
+    EXPECT_FALSE(Adjust().IsPhotoLoaded());
+    EXPECT_TRUE(Adjust().IsFaceUnchanged());
+
+    const win::RECT faceArea = gLayout.FACE_VIEW_RECT;
+    gdi::Rect source, dest;
+    ASSERT_TRUE(ImageAdjustWnd::PhotoRects(
+        {200, 200}, {Window().GetPhoto()->GetWidth(), Window().GetPhoto()->GetHeight()}, Window().mOx,
+        Window().mOy, Window().mSx, Window().mSy, source, dest));
+    EXPECT_EQ(dest.left, faceArea.left);
+    EXPECT_EQ(dest.top, faceArea.top);
+    EXPECT_EQ(dest.right, faceArea.right);
+    EXPECT_EQ(dest.bottom, faceArea.bottom);
+
+    // As the member sees it: the face behind the sample's mask.
+    gdi::BitmapPtr shown = gdi::Bitmap::Create(200, 200, true);
+    gdi::Dc dc(shown);
+    Window().DrawImages(dc);
+    gdi::Image mask;
+    ASSERT_TRUE(mask.Load(std::string(sources) + "/assets/res/image/facemask.png"));
+    mask.Draw(dc, gdi::Rect{0, 0, 200, 200}, gdi::Rect{0, 0, mask.GetWidth(), mask.GetHeight()});
+    std::vector<uint32_t> pixels(shown->Row(0), shown->Row(0) + 200 * 200);
+    EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("own_face_before_photo.png"), pixels, {200, 200}));
+    int dark = 0;  // the pupils and the lids
+    for (int32_t y = faceArea.top; y < faceArea.bottom; ++y) {
+        for (int32_t x = faceArea.left; x < faceArea.right; ++x) {
+            const uint32_t pixel = shown->Pixel(x, y);
+            dark += (pixel & 0xFF) < 0x50 && (pixel >> 8 & 0xFF) < 0x50 && (pixel >> 16 & 0xFF) < 0x50;
+        }
+    }
+    EXPECT_GT(dark, 100);
+
+    const float before = Window().mSx;
+    panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomOutId, 0);
+    EXPECT_GT(Window().mSx, before);
+    panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomInId, 0);
+    panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomInId, 0);
+    EXPECT_LT(Window().mSx, before);
+}
+
 TEST_F(UseFaceItemLogicTest, AFileThatIsNoPictureIsNotWorn) {
     const std::string path = folder.string() + "/notes.txt";
     std::ofstream(path) << "no picture";

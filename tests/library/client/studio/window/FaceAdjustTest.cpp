@@ -507,7 +507,11 @@ TEST_F(FaceAdjustTest, ThePanelAsAMemberSeesIt) {
     mWnd->LoadMaskImage("res/image/mask.png", "");
     for (int tick = 0; tick < 10 && !mWnd->GetMask(); ++tick) mServices->Tick();
     ASSERT_NE(mWnd->GetMask(), nullptr);
-    mWnd->mSx = mWnd->mSy = 0.8f;
+    // Where the window puts a figure's own face: over the face area.
+    mWnd->mOx = gLayout.SYSTEM_TEXTURE_OFFSET.x;
+    mWnd->mOy = gLayout.SYSTEM_TEXTURE_OFFSET.y;
+    mWnd->mSx = gLayout.SYSTEM_TEXTURE_SCALE.x;
+    mWnd->mSy = gLayout.SYSTEM_TEXTURE_SCALE.y;
     Refresh();
     win::InvalidateRect(mHost.GetSafeHwnd(), nullptr, true);
     WriteHostPng("face_adjust.png");
