@@ -1,6 +1,7 @@
 #include "tests/tavlin_client/road/RoadSuite.h"
 
 #include <algorithm>
+#include <functional>
 #include <regex>
 
 #include "library/client/studio/window/ConfirmBox.h"
@@ -148,13 +149,21 @@ protected:
         mRoad.Add(
             "the save button", [] { return Studio() && DescendantWithId(Studio()->hwnd, kSaveButtonId); },
             [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSaveButtonId)))); });
+        Confirm(title, picture);
+    }
+
+    // The confirmation of the title and its picture, then its OK button; `read` sees the box first.
+    void Confirm(const std::string& title, const std::string& picture, std::function<void()> read = {}) {
         mRoad.Add("the confirmation " + title, [title] { return Confirmation(title).has_value(); });
         AddPicture(
             picture, [title] { return Confirmation(title) ? std::optional<win::RECT>(Confirmation(title)->rect) : std::nullopt; },
             0.03);
         mRoad.Add(
             "its OK button", [] { return true; },
-            [title] { Click(Centre(RectOf(ChildWithText(Confirmation(title)->hwnd, "确定")))); });
+            [title, read] {
+                if (read) read();
+                Click(Centre(RectOf(ChildWithText(Confirmation(title)->hwnd, "确定"))));
+            });
     }
 
     // The master window from the tray icon, then a button of its feature bar.
@@ -255,6 +264,12 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
               2u);  // the token step and after the sale
 }
 
+// The points a confirmation's text asks for, or -1.
+int32_t TotalAsked(const std::string& text) {
+    std::smatch found;
+    return std::regex_search(text, found, std::regex("需要支付([0-9]+)积分")) ? std::stoi(found[1]) : -1;
+}
+
 // The shown note (a prompt box) whose text names `name`, or null.
 const PromptBox* NoteNaming(const std::string& name) {
     for (const Shown& window : ShownWindows()) {
@@ -277,34 +292,17 @@ TEST_F(DressingRoadTest, AMemberBuysASuitBySavingAndPaysTheTotalShown) {
     mRoad.Add(
         "the save button", [] { return DescendantWithId(Studio()->hwnd, kSaveButtonId) != nullptr; },
         [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSaveButtonId)))); });
-    mRoad.Add("the confirmation 保存服饰", [] { return Confirmation("保存服饰").has_value(); });
-    AddPicture(
-        "save_suit",
-        [] {
-            return Confirmation("保存服饰") ? std::optional<win::RECT>(Confirmation("保存服饰")->rect)
-                                            : std::nullopt;
-        },
-        0.03);
-    int32_t total = -1;
     std::string asked;
-    mRoad.Add(
-        "its total and OK button", [] { return true; },
-        [&] {
-            asked = ConfirmBox::GetInstance()->GetText();
-            std::smatch found;
-            const std::regex price("一共需要支付([0-9]+)积分");
-            if (std::regex_search(asked, found, price)) total = std::stoi(found[1]);
-            Click(Centre(RectOf(ChildWithText(Confirmation("保存服饰")->hwnd, "确定"))));
-        });
+    Confirm("保存服饰", "save_suit", [&asked] { asked = ConfirmBox::GetInstance()->GetText(); });
     mRoad.Add("the note naming the suit", [suit] { return NoteNaming(suit) != nullptr; });
     mRoad.Add("the points less the total without a refresh",
-              [&total] { return PointsLine(testservice::kDemoPoints - total).has_value(); });
+              [&asked] { return PointsLine(testservice::kDemoPoints - TotalAsked(asked)).has_value(); });
     mRoad.Add("the outfit saved",
               [this] { return Wears("suit01") && Wears("suit01top") && Wears("suit01pants"); });
     RunClient(mLine);
     ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
     EXPECT_EQ(asked, "确认购买并穿上以下服饰：" + suit + "，\n一共需要支付180积分。");  // the sample's price
-    EXPECT_EQ(mPresence->Shop().Get().points, testservice::kDemoPoints - total);
+    EXPECT_EQ(mPresence->Shop().Get().points, testservice::kDemoPoints - TotalAsked(asked));
     ASSERT_EQ(mPresence->Received<BuyItemReq>(PresenceProtocol::C_REQ_BUY_ITEM).size(), 1u);
     EXPECT_EQ(OwnedIds({"suit01", "suit01top", "suit01pants"}).size(), 3u);
 }
@@ -323,25 +321,8 @@ TEST_F(DressingRoadTest, AMemberBuysASuitFromItsCellAndPaysTheTotalShown) {
     mRoad.Add(
         "its buy button", [] { return DescendantWithId(Studio()->hwnd, kBuyButtonId) != nullptr; },
         [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kBuyButtonId)))); });
-    mRoad.Add("the confirmation 购买服饰", [] { return Confirmation("购买服饰").has_value(); });
-    AddPicture(
-        "buy_suit",
-        [] {
-            return Confirmation("购买服饰") ? std::optional<win::RECT>(Confirmation("购买服饰")->rect)
-                                            : std::nullopt;
-        },
-        0.03);
-    int32_t total = -1;
     std::string asked;
-    mRoad.Add(
-        "its total and OK button", [] { return true; },
-        [&] {
-            asked = ConfirmBox::GetInstance()->GetText();
-            std::smatch found;
-            const std::regex price("需要支付([0-9]+)积分");
-            if (std::regex_search(asked, found, price)) total = std::stoi(found[1]);
-            Click(Centre(RectOf(ChildWithText(Confirmation("购买服饰")->hwnd, "确定"))));
-        });
+    Confirm("购买服饰", "buy_suit", [&asked] { asked = ConfirmBox::GetInstance()->GetText(); });
     mRoad.Add("the note naming the suit", [suit] { return NoteNaming(suit) != nullptr; });
     int32_t left = -1;
     mRoad.Add("the points line showing the balance the service keeps", [this, &left] {
@@ -351,7 +332,7 @@ TEST_F(DressingRoadTest, AMemberBuysASuitFromItsCellAndPaysTheTotalShown) {
     RunClient(mLine);
     ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
     EXPECT_EQ(asked, "确认购买一件【" + suit + "】，\n需要支付180积分\n你可以在背包中使用它。");  // the sample's price
-    EXPECT_EQ(left, testservice::kDemoPoints - total);
+    EXPECT_EQ(left, testservice::kDemoPoints - TotalAsked(asked));
     ASSERT_EQ(mPresence->Received<BuyItemReq>(PresenceProtocol::C_REQ_BUY_ITEM).size(), 1u);
     EXPECT_EQ(OwnedIds({"suit01", "suit01top", "suit01pants"}).size(), 3u);
 }

@@ -218,14 +218,10 @@ TEST_F(MaterialPanelTest, AFlipPaintsEachPictureAndCaptionOnceAndTheSamePageAgai
     std::vector<gdi::Image> pictures(18);
     auto colour = [](size_t i) { return 0xFF000000u | static_cast<uint32_t>(i + 1) * 0x0A0612u; };
     for (size_t i = 0; i < pictures.size(); ++i) Fill(pictures[i], 100, 75, colour(i));
-    auto flip = [&](std::vector<ItemInfo*>* list, int32_t page) {
-        SendList(LEC::UpdateAspectList, list, page, 2);
-        for (const std::string& key : std::vector<std::string>(loads)) {
-            SendPicture(key, pictures[static_cast<size_t>(std::stoi(key.substr(6)) - 1)]);
-        }
-        loads.clear();
-        PumpMessages();
+    auto picture = [&](const std::string& key) -> gdi::Image& {
+        return pictures[static_cast<size_t>(std::stoi(key.substr(6)) - 1)];
     };
+    auto flip = [&](std::vector<ItemInfo*>* list, int32_t page) { ShowAspectList(list, picture, page, 2); };
     flip(&firstList, 0);
     ASSERT_EQ(Cells().size(), 9u);
     std::vector<ThumbnailStratege*> strategies;
@@ -276,10 +272,7 @@ TEST_F(MaterialPanelTest, AShorterPageShowsTheBackgroundWhereTheCellsItLeavesOut
     gdi::Image picture;
     Fill(picture, 100, 75, 0xFFCC2211);
     auto show = [&](std::vector<ItemInfo*>* list) {
-        SendList(LEC::UpdateAspectList, list);
-        for (const std::string& key : std::vector<std::string>(loads)) SendPicture(key, picture);
-        loads.clear();
-        PumpMessages();
+        ShowAspectList(list, [&picture](const std::string&) -> gdi::Image& { return picture; });
     };
     show(&nineList);
     ASSERT_EQ(Cells().size(), 9u);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -141,6 +142,14 @@ protected:
     void SendPicture(const std::string& key, gdi::Image& picture) {
         std::string name = key;
         SendLogic(mApp.dispatcher, LEC::ThumbnailLoaded, &name, &picture);
+    }
+    // An aspect list shown, every picture its cells ask for given (`picture` of the key), and painted.
+    void ShowAspectList(std::vector<ItemInfo*>* list, const std::function<gdi::Image&(const std::string&)>& picture,
+                        int32_t page = 0, int32_t pages = 1) {
+        SendList(LEC::UpdateAspectList, list, page, pages);
+        for (const std::string& key : std::vector<std::string>(loads)) SendPicture(key, picture(key));
+        loads.clear();
+        PumpMessages();
     }
     static void Fill(gdi::Image& picture, int32_t width, int32_t height, uint32_t color) {
         picture.Create(width, height, 32);
