@@ -253,7 +253,13 @@ TEST_F(X11FrameTest, TheManagersMinimiseAndRestoreReachTheWindowsOwnThread) {
         win::DestroyWindow(hwnd);
     });
     ::Window window = 0;
-    ASSERT_TRUE(PumpUntil([&] { return (window = FindByName("thread window")) != 0; }));
+    // A manager keeps the state of mapped windows only: the window is named before it is shown.
+    ASSERT_TRUE(PumpUntil([&] {
+        window = FindByName("thread window");
+        XWindowAttributes attributes{};
+        return window && hwnd && win::IsWindowVisible(hwnd) && XGetWindowAttributes(mDisplay, window, &attributes) &&
+               attributes.map_state == IsViewable;
+    }));
     const auto setState = [&](long state) {
         const Atom wmState = XInternAtom(mDisplay, "WM_STATE", False);
         const long data[2] = {state, 0};
