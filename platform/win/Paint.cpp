@@ -416,14 +416,12 @@ namespace {
 // The window's pixels inside `area` as it appears, into `pixels` of the window's size; 0 outside its region.
 void FillAppearance(const Window& window, const RECT& area, std::vector<uint32_t>& pixels) {
     const auto width = static_cast<size_t>(window.rect.Width());
+    const bool layered = (window.exStyle & WS_EX_LAYERED) != 0;
     const auto fill = [&](const RECT& part) {
         for (int32_t y = part.top; y < part.bottom; ++y) {
             const size_t row = static_cast<size_t>(y) * width;
-            if (window.exStyle & WS_EX_LAYERED) {
-                for (int32_t x = part.left; x < part.right; ++x) pixels[row + x] = AppearanceAt(window, row + x);
-            } else {
-                for (int32_t x = part.left; x < part.right; ++x) pixels[row + x] = window.surface[row + x] | 0xFF000000u;
-            }
+            for (int32_t x = part.left; x < part.right; ++x)
+                pixels[row + x] = layered ? AppearanceAt(window, row + x) : window.surface[row + x] | 0xFF000000u;
         }
     };
     if (!window.hasRegion) return fill(area);

@@ -650,26 +650,29 @@ public:
     bool Put(HWND hwnd, const RECT& dirty, bool layered, bool wait) {
         // An opaque window's pictures are made of its dirty area only, unless its size or outline
         // changes with this one: then it is put whole.
-        return Put(hwnd, dirty, layered, wait, !layered) || Put(hwnd, dirty, layered, wait, false);
+        PutOutcome sent = PutPicture(hwnd, dirty, layered, wait, !layered);
+        if (sent == PutOutcome::WantsWhole) sent = PutPicture(hwnd, dirty, layered, wait, false);
+        return sent == PutOutcome::Sent;
     }
 
-    bool Put(HWND hwnd, const RECT& dirty, bool layered, bool wait, bool partial) {
+    enum class PutOutcome { Sent, Nothing, WantsWhole };
+    PutOutcome PutPicture(HWND hwnd, const RECT& dirty, bool layered, bool wait, bool partial) {
         thread_local WindowImage image;  // its buffer is kept from picture to picture
         // A picture still to come keeps the last one on screen until it comes.
         if (!(partial ? detail::GetWindowImageArea(hwnd, dirty, &image) : GetWindowImage(hwnd, &image)) ||
             image.pixels.empty() || image.awaited)
-            return false;
+            return PutOutcome::Nothing;
         int32_t width = image.screenRect.Width();
         int32_t height = image.screenRect.Height();
         RECT area{std::max(dirty.left, 0), std::max(dirty.top, 0), std::min(dirty.right, width),
                   std::min(dirty.bottom, height)};
-        if (area.IsEmpty()) return false;
+        if (area.IsEmpty()) return PutOutcome::Nothing;
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(hwnd);
-        if (found == mWindows.end()) return false;
+        if (found == mWindows.end()) return PutOutcome::Nothing;
         XWindow& window = found->second;
         if (partial && !window.managed && (!(window.rect == image.screenRect) || !ShapeSettled(window)))
-            return false;
+            return PutOutcome::WantsWhole;
         // The server may still be reading the last picture put from the shared memory (its completion
         // tells): what came is read first (unless events wait in the queue), and only then is the server
         // waited for; before any request of this picture, so that its size, outline and pixels come at once.
@@ -712,7 +715,7 @@ public:
                 XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
                              reinterpret_cast<char*>(image.pixels.data()), static_cast<unsigned>(width),
                              static_cast<unsigned>(height), 32, width * 4);
-            if (!ximage) return false;
+            if (!ximage) return PutOutcome::Nothing;
             window.putSerial = NextRequest(mDisplay);
             XPutImage(mDisplay, window.id, window.gc, ximage, area.left, area.top, area.left, area.top,
                       areaWidth, areaHeight);
@@ -723,7 +726,7 @@ public:
             XSync(mDisplay, False);
         else
             detail::SendRequests(mDisplay);
-        return true;
+        return PutOutcome::Sent;
     }
 
     void CursorChanged(HCURSOR cursor) override {

@@ -1,8 +1,9 @@
 #include "tests/tavlin_client/road/RoadSuite.h"
 
 #include <algorithm>
+#include <charconv>
 #include <functional>
-#include <regex>
+#include <string_view>
 
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
@@ -144,6 +145,16 @@ protected:
             });
     }
 
+    // The mouse on the picture of the studio's cell captioned `caption`, then the buy button it shows.
+    void ClickBuyOnCell(const std::string& caption) {
+        mRoad.Add(
+            "the cell " + caption, [caption] { return Studio() && ChildWithText(Studio()->hwnd, caption); },
+            [caption] { win::InjectMouseMove(Centre(CellPicture(caption))); });
+        mRoad.Add(
+            "its buy button", [] { return DescendantWithId(Studio()->hwnd, kBuyButtonId) != nullptr; },
+            [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kBuyButtonId)))); });
+    }
+
     // The dress-up tab's save button, then OK in the confirmation of the title.
     void SaveAndConfirm(const std::string& title, const std::string& picture) {
         mRoad.Add(
@@ -230,12 +241,7 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
     SignInFromTheLauncher(kMovieAction);
     OpenFromTheMaster("换装");
     mRoad.Add("the points before", [] { return PointsLine(testservice::kDemoPoints).has_value(); });
-    mRoad.Add(
-        "the jacket's cell", [jacket] { return Studio() && ChildWithText(Studio()->hwnd, jacket); },
-        [jacket] { win::InjectMouseMove(Centre(CellPicture(jacket))); });
-    mRoad.Add(
-        "its buy button", [] { return DescendantWithId(Studio()->hwnd, kBuyButtonId) != nullptr; },
-        [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kBuyButtonId)))); });
+    ClickBuyOnCell(jacket);
     mRoad.Add("the confirmation 购买服饰", [] { return Confirmation("购买服饰").has_value(); },
               [this] { EXPECT_EQ(mPresence->Received<TokenReq>(PresenceProtocol::C_REQ_TOKEN).size(), 1u); });
     AddPicture(
@@ -264,10 +270,15 @@ TEST_F(DressingRoadTest, AMemberBuysAJacketWithPoints) {
               2u);  // the token step and after the sale
 }
 
-// The points a confirmation's text asks for, or -1.
+// The points a confirmation's text asks for ("需要支付N积分"), or -1.
 int32_t TotalAsked(const std::string& text) {
-    std::smatch found;
-    return std::regex_search(text, found, std::regex("需要支付([0-9]+)积分")) ? std::stoi(found[1]) : -1;
+    const std::string before = "需要支付";
+    const size_t at = text.find(before);
+    if (at == std::string::npos) return -1;
+    int32_t total = -1;
+    const char* digits = text.data() + at + before.size();
+    const auto [end, error] = std::from_chars(digits, text.data() + text.size(), total);
+    return error == std::errc() && std::string_view(end, text.data() + text.size()).starts_with("积分") ? total : -1;
 }
 
 // The shown note (a prompt box) whose text names `name`, or null.
@@ -315,12 +326,7 @@ TEST_F(DressingRoadTest, AMemberBuysASuitFromItsCellAndPaysTheTotalShown) {
     SignInFromTheLauncher(kMovieAction);
     OpenFromTheMaster("换装");
     mRoad.Add("the points before", [] { return PointsLine(testservice::kDemoPoints).has_value(); });
-    mRoad.Add(
-        "the suit's cell", [suit] { return Studio() && ChildWithText(Studio()->hwnd, suit); },
-        [suit] { win::InjectMouseMove(Centre(CellPicture(suit))); });
-    mRoad.Add(
-        "its buy button", [] { return DescendantWithId(Studio()->hwnd, kBuyButtonId) != nullptr; },
-        [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kBuyButtonId)))); });
+    ClickBuyOnCell(suit);
     std::string asked;
     Confirm("购买服饰", "buy_suit", [&asked] { asked = ConfirmBox::GetInstance()->GetText(); });
     mRoad.Add("the note naming the suit", [suit] { return NoteNaming(suit) != nullptr; });
