@@ -207,12 +207,11 @@ TEST_F(X11FrameTest, AFlashIsTheUrgencyHintUntilTheWindowIsActivated) {
     };
     win::SetActiveWindow(nullptr);
     EXPECT_FALSE(urgent());
+    // The client's own connection sends the hints; the server may read ours first.
     win::FlashWindow(dialog.GetSafeHwnd(), true);
-    XSync(mDisplay, False);
-    EXPECT_TRUE(urgent());
+    EXPECT_TRUE(PumpUntil(urgent));
     win::SetActiveWindow(dialog.GetSafeHwnd());
-    XSync(mDisplay, False);
-    EXPECT_FALSE(urgent());
+    EXPECT_TRUE(PumpUntil([&] { return !urgent(); }));
 }
 
 // A captioned window made and served by a thread of its own, recording its system commands with
