@@ -227,7 +227,8 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     const auto failures = [&] {
         const std::string log = Log();
         int count = 0;
-        for (size_t at = log.find("OnNavigateError"); at != std::string::npos; at = log.find("OnNavigateError", at + 1))
+        for (size_t at = log.find("OnNavigateError"); at != std::string::npos;
+             at = log.find("OnNavigateError", at + 1))
             ++count;
         return count;
     };

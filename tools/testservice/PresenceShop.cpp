@@ -62,7 +62,8 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
                         rsp.result = 1;
                         return;
                     }
-                    if (Contains(free, id) || Contains(charged, id) || shop::FindTemplate(state.owned, id)) continue;
+                    if (Contains(free, id) || Contains(charged, id) || shop::FindTemplate(state.owned, id))
+                        continue;
                     charged.push_back(id);
                     total += sold->price;
                 }
