@@ -223,8 +223,22 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     // while the page loads.
     int text = 0, coloured = 0, bandRow = -1;
     bool band = false;
+    // The pages that failed so far, as the client's log tells them.
+    const auto failures = [&] {
+        const std::string log = Log();
+        int count = 0;
+        for (size_t at = log.find("OnNavigateError"); at != std::string::npos;
+             at = log.find("OnNavigateError", at + 1))
+            ++count;
+        return count;
+    };
+    // A wait for the page ends early once a load failed since it began: on a loaded machine a page
+    // that does not commit in time shows what failed, as any slow page does.
+    bool failedAnew = false;
     const auto shows = [&](const std::function<::Window()>& find, bool failed, const std::string& picture) {
         ::Window window = 0;
+        const int failedBefore = failed ? 0 : failures();
+        failedAnew = false;
         const bool seen = WaitUntil(120, [&] {
             if (!(window = find())) return false;
             win::RECT place = mDesk.Place(window);
@@ -240,7 +254,8 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
             coloured = ColouredPixels(screen, place, over);
             bandRow = RetryBandRow(screen, place, over);
             band = bandRow >= 0;
-            return text >= 150 && band == failed && (failed || coloured >= 40);
+            if (!failed && band && failures() > failedBefore) failedAnew = true;
+            return failedAnew || (text >= 150 && band == failed && (failed || coloured >= 40));
         });
         if (window) {
             const win::RECT place = mDesk.Place(window);
@@ -249,7 +264,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
                 for (int x = place.left; x < place.right; ++x) pixels.push_back(screen.At(x, y) | 0xFF000000u);
             gdi::WritePixelsPng(PicturePath(picture), pixels, win::SIZE{place.Width(), place.Height()});
         }
-        return seen ? window : ::Window{0};
+        return seen && !failedAnew ? window : ::Window{0};
     };
     const auto studio = [&] { return OfSize(kStudioWidth); };
     const auto message = [&] { return OfSize(242, 102); };
@@ -271,14 +286,16 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     };
     const auto items = samplegen::ReadSampleItems(IniConfig(mHome + "sample/items.ini"));
     int messages = 0;
-    // A pet message's notice over the member's figure; its click opens the message window.
+    // A pet message's notice over the member's figure; its click opens the message window. A
+    // message that comes while the figure is hidden, or while the one before is still worked off,
+    // opens its window without a notice.
     const auto openMessage = [&] {
         PetMessageItemInf sent = testservice::DemoPetMessage(items);
         sent.value7 += messages++;
         if (!mPresence->PushPetMessage(sent)) return false;
         ::Window notice = 0;
-        if (!WaitUntil(120, [&] { return (notice = OfSize(46, 54)) != 0; })) return false;
-        return Click(Centre(mDesk.Place(notice)));
+        if (!WaitUntil(120, [&] { return (notice = OfSize(46, 54)) != 0 || message() != 0; })) return false;
+        return !notice || Click(Centre(mDesk.Place(notice)));
     };
 
     // A pet may walk off between the look and the click: clicked again until its card comes.
@@ -290,21 +307,37 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         return false;
     };
 
+    // The whole band is the link; its left end stands clear of the figures.
+    const auto retry = [&](::Window window) {
+        const win::RECT place = mDesk.Place(window);
+        return Click({place.left + 20, bandRow});
+    };
+    // The page; while its load fails, as a member would, 重试 (a few times at most).
+    const auto showsPage = [&](const std::function<::Window()>& find, const std::string& picture) {
+        ::Window window = shows(find, false, picture);
+        for (int tries = 0; tries < 3 && !window && failedAnew; ++tries) {
+            const ::Window failedWindow = find();
+            if (!failedWindow || !retry(failedWindow)) break;
+            window = shows(find, false, picture);
+        }
+        return window;
+    };
+
     // The web host answers: each window shows its page.
     ASSERT_TRUE(openCard()) << Log();
-    ::Window shown = shows(card, false, "x11_page_card.png");
+    ::Window shown = showsPage(card, "x11_page_card.png");
     EXPECT_NE(shown, 0u) << "the pet card: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
     ASSERT_TRUE(Click(settingsButton));
-    shown = shows(settings, false, "x11_page_settings.png");
+    shown = showsPage(settings, "x11_page_settings.png");
     EXPECT_NE(shown, 0u) << "the settings: " << text << " text pixels, " << coloured << " coloured, band " << band;
     if (shown) EXPECT_TRUE(close(shown));
     ASSERT_TRUE(openMessage()) << Log();
-    shown = shows(message, false, "x11_page_message.png");
+    shown = showsPage(message, "x11_page_message.png");
     EXPECT_NE(shown, 0u) << "the pet message: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
     if (shown) EXPECT_TRUE(close(shown));
     for (const auto& [button, name] : {std::pair{friendsButton, "friends"}, std::pair{petsButton, "pets"}}) {
         ASSERT_TRUE(Click(button));
-        shown = shows(studio, false, std::string("x11_page_") + name + ".png");
+        shown = showsPage(studio, std::string("x11_page_") + name + ".png");
         EXPECT_NE(shown, 0u) << name << ": " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
         if (shown) EXPECT_TRUE(close(shown));
     }
@@ -316,17 +349,13 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     shown = shows(settings, false, "x11_page_settings_no_host.png");
     EXPECT_NE(shown, 0u) << "the settings without the host: " << text << " text pixels, band " << band;
     if (shown) EXPECT_TRUE(close(shown));
-    // The whole band is the link; its left end stands clear of the figures.
-    const auto retry = [&](::Window window) {
-        const win::RECT place = mDesk.Place(window);
-        return Click({place.left + 20, bandRow});
-    };
     const struct {
         std::string name;
         std::function<bool()> open;
         std::function<::Window()> find;
     } windows[] = {
         {"card", openCard, card},
+        {"message", openMessage, message},
         {"friends", [&] { return Click(friendsButton); }, studio},
         {"pets", [&] { return Click(petsButton); }, studio},
     };

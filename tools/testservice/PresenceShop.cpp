@@ -55,13 +55,17 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
             memberShop->With([&](ShopScript& state) {
                 const std::vector<int32_t> free = GarmentsComingWithSuits(r.templateIds, state, catalogue);
                 int32_t total = 0;
+                std::vector<int32_t> charged;  // a template named twice is bought once
                 for (int32_t id : r.templateIds) {
                     const ItemInfo* sold = catalogue(id);
                     if (!sold) {
                         rsp.result = 1;
                         return;
                     }
-                    if (!Contains(free, id)) total += sold->price;
+                    if (Contains(free, id) || Contains(charged, id) || shop::FindTemplate(state.owned, id))
+                        continue;
+                    charged.push_back(id);
+                    total += sold->price;
                 }
                 if (total > state.points) {
                     rsp.result = 4;
@@ -73,6 +77,11 @@ void AnswerShop(RecordServer& server, std::shared_ptr<MemberShop> memberShop,
                     if (!Contains(given, garment) && catalogue(garment)) given.push_back(garment);
                 }
                 for (int32_t id : given) {
+                    // What the member owns is not bought again: the purchase maps it to the owned copy.
+                    if (const ItemInfo* owned = shop::FindTemplate(state.owned, id)) {
+                        rsp.itemsMapping.push_back({id, owned->id});
+                        continue;
+                    }
                     ItemInfo bought = *catalogue(id);
                     bought.id = state.nextItemId++;
                     state.owned.push_back(bought);

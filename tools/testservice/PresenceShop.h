@@ -72,7 +72,8 @@ inline void EraseTemplate(std::vector<ItemInfo>& items, int32_t templateId) {
 
 // Answers the cart (10049), purchase (10047: result 4 when the points are short; a balance notice
 // follows a purchase when the script tells it; the garments of a suit bought come with it, priced 0 in
-// the cart and free in the purchase, which maps them too), outfit (10051),
+// the cart and free in the purchase, which maps them too; a template the member owns is neither
+// charged nor given again, only mapped to the owned item), outfit (10051),
 // suit-piece (10103), dress-up restore notice (10061, no answer), card content (10057), card use
 // (10055), card restore (10059), default body (10045) and face restore (10062) requests from the
 // shop; catalogue gives the shop's record of a template id (null when unknown). A result scripted

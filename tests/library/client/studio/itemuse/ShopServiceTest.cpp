@@ -156,6 +156,26 @@ TEST_F(ShopServiceTest, ASuitBoughtFromItsCellCostsTheTotalShown) {
     logic.Detach();
 }
 
+// The shop's record of a garment carries no item id, also when the member owns it: bought from its
+// cell, the owned coat is neither charged nor given again.
+TEST_F(ShopServiceTest, AGarmentTheMemberOwnsIsNotChargedAgain) {
+    UseAspectItemLogic logic;
+    logic.Attach();
+    ItemInfo coat = Item(kCoat, 2, 32, "衣", 0, 20);
+    Ui(UEC::BuyAspectItem, &coat);
+    ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));
+    PressOk();
+    ASSERT_TRUE(DeliverUntil([&] { return !prompts.empty(); }));
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(239, "衣")}));
+    const testservice::ShopScript shop = server->Shop().Get();
+    EXPECT_EQ(shop.points, 100);
+    std::vector<int32_t> coats;
+    for (const ItemInfo& item : shop.owned)
+        if (item.templateId == kCoat) coats.push_back(item.id);
+    EXPECT_EQ(coats, (std::vector<int32_t>{702}));
+    logic.Detach();
+}
+
 TEST_F(ShopServiceTest, APurchaseBeyondThePointsIsRefusedWith303) {
     server->Shop().With([](testservice::ShopScript& shop) { shop.points = 10; });
     UseAspectItemLogic logic;
