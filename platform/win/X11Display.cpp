@@ -125,6 +125,7 @@ constexpr long kNormalState = 1;
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 constexpr long kMaxShapeRectangles = 4096;  // _NET_WM_MOVERESIZE_MOVE
 constexpr long kMaxDesktops = 64;  // the work areas read at most
+constexpr size_t kMostKeptEvents = 256;  // events kept for another thread's windows
 
 // X errors (a window the manager already destroyed, a restack of reparented windows) are not fatal.
 int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
@@ -462,6 +463,7 @@ public:
     }
 
     void WindowCreated(HWND hwnd) override {
+        const DWORD thread = detail::ThreadOf(hwnd);
         RECT rect;
         GetWindowRect(hwnd, &rect);
         const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
@@ -507,6 +509,7 @@ public:
         created.rect = rect;
         created.ic = context;
         created.title = title;
+        created.thread = thread;
         mWindows[hwnd] = std::move(created);
         mHandles[window] = hwnd;
         XFlush(mDisplay);
@@ -518,6 +521,11 @@ public:
         auto found = mWindows.find(hwnd);
         if (found == mWindows.end()) return;
         mEmbedder->ForgetParent(found->second.id);
+        if (auto waiting = mForThreads.find(found->second.thread); waiting != mForThreads.end()) {
+            std::erase_if(waiting->second,
+                          [&](const XEvent& event) { return WindowOf(event) == found->second.id; });
+            if (waiting->second.empty()) mForThreads.erase(waiting);
+        }
         Destroy(found->second);
         mHandles.erase(found->second.id);
         mWindows.erase(found);
@@ -867,8 +875,14 @@ public:
     void Poll() override {
         std::vector<XEvent> events;
         bool restack = false;
+        const DWORD self = GetCurrentThreadId();
         {
             std::lock_guard<std::mutex> lock(mMutex);
+            // This thread's windows' events that another thread read first come before the new ones.
+            if (auto waiting = mForThreads.find(self); waiting != mForThreads.end()) {
+                events = std::move(waiting->second);
+                mForThreads.erase(waiting);
+            }
             while (XPending(mDisplay)) {
                 XEvent event;
                 XNextEvent(mDisplay, &event);
@@ -892,6 +906,10 @@ public:
                 if (mFrames.count(event.xany.window)) {  // a frame moved, was restacked or went
                     if (event.type == DestroyNotify) mFrames.erase(event.xany.window);
                     restack = restack || event.type == ConfigureNotify || event.type == MapNotify;
+                    continue;
+                }
+                if (const DWORD owner = OtherOwner(event, self)) {
+                    KeepFor(owner, event);
                     continue;
                 }
                 events.push_back(event);
@@ -928,6 +946,7 @@ private:
         AlphaShape outline;      // the outline, when outlined
         bool hidden = false;     // empty shapes (an empty window region)
         std::string title;
+        DWORD thread = 0;      // the thread that made the window: its placements and focus are taken there
         bool layered = false;  // the style and the region as last shown
         bool hasRegion = false;
         std::vector<RECT> region;
@@ -1370,6 +1389,45 @@ private:
         return cursor;
     }
 
+    // The X window of an event that is taken on its window's own thread, else 0.
+    static ::Window WindowOf(const XEvent& event) {
+        switch (event.type) {
+            case ConfigureNotify:
+                return event.xconfigure.window;
+            case FocusIn:
+            case FocusOut:
+                return event.xfocus.window;
+            default:
+                return 0;
+        }
+    }
+
+    // The thread of the window of a placement or focus event, when another than `self`; else 0. Taking
+    // one sends to the window, as a thread takes its own windows' input: a thread that took another
+    // thread's would wait for it, which may be waiting for this one (a thread it starts). The caller
+    // holds the lock.
+    DWORD OtherOwner(const XEvent& event, DWORD self) const {
+        const ::Window id = WindowOf(event);
+        auto handle = id ? mHandles.find(id) : mHandles.end();
+        if (handle == mHandles.end()) return 0;
+        auto window = mWindows.find(handle->second);
+        if (window == mWindows.end() || window->second.thread == self) return 0;
+        return window->second.thread;
+    }
+
+    // Keeps another thread's event for its next poll: of placements the last of each window (the
+    // layer reads the place from the server), of all at most kMostKeptEvents. The caller holds the lock.
+    void KeepFor(DWORD thread, const XEvent& event) {
+        std::vector<XEvent>& kept = mForThreads[thread];
+        if (event.type == ConfigureNotify) {
+            std::erase_if(kept, [&](const XEvent& old) {
+                return old.type == ConfigureNotify && old.xconfigure.window == event.xconfigure.window;
+            });
+        }
+        if (kept.size() >= kMostKeptEvents) kept.erase(kept.begin());
+        kept.push_back(event);
+    }
+
     // The manager moved or resized a framed window: the layer follows (window rectangle = client).
     void Configured(const XConfigureEvent& configure) {
         HWND hwnd = nullptr;
@@ -1576,6 +1634,7 @@ private:
     mutable std::mutex mMutex;
     std::map<HWND, XWindow> mWindows;
     std::map<::Window, HWND> mHandles;
+    std::map<DWORD, std::vector<XEvent>> mForThreads;  // events read for the windows of other threads
     std::map<HCURSOR, Cursor> mCursors;
     std::unique_ptr<detail::X11InputMethod> mInput;
     std::unique_ptr<detail::X11KeyMapWatch> mKeyMap;

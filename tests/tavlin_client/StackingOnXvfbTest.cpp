@@ -152,7 +152,8 @@ protected:
 
     // The figures' windows of the connection that made `ours` (shown popups of a figure's height) as
     // the screen shows them, looked at while the server does nothing else: the share of black pixels
-    // inside each one's outline (its bounding shape), and the outlines that are empty.
+    // inside each one's outline (its bounding shape), and the outlines that are empty. Only the screen
+    // under each figure is read: the whole screen takes the server long enough to hold up the program.
     FigureLook LookAtFigures(::Window ours) {
         ::Display* display = mDesk.Display();
         const ::Window root = DefaultRootWindow(display);
@@ -161,13 +162,18 @@ protected:
         const std::vector<::Window> windows = DesktopWindows(ours);
         XWindowAttributes screen{};
         XGetWindowAttributes(display, root, &screen);
-        XImage* image = XGetImage(display, root, 0, 0, static_cast<unsigned>(screen.width),
-                                  static_cast<unsigned>(screen.height), AllPlanes, ZPixmap);
         for (const ::Window window : windows) {
             const win::RECT place = mDesk.Place(window);
             if (place.Height() < 100 || place.right <= 0 || place.bottom <= 0) continue;
             ++look.figures;
             look.loading += place.Width() == 128 && place.Height() == 128;
+            const win::RECT shown{std::max(place.left, 0), std::max(place.top, 0),
+                                  std::min(place.right, screen.width), std::min(place.bottom, screen.height)};
+            XImage* image =
+                shown.IsEmpty()
+                    ? nullptr
+                    : XGetImage(display, root, shown.left, shown.top, static_cast<unsigned>(shown.Width()),
+                                static_cast<unsigned>(shown.Height()), AllPlanes, ZPixmap);
             int count = 0, ordering = 0;
             XRectangle* outline = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
             int inside = 0, black = 0;
@@ -175,19 +181,19 @@ protected:
                 for (int y = outline[i].y; y < outline[i].y + outline[i].height; ++y) {
                     for (int x = outline[i].x; x < outline[i].x + outline[i].width; ++x) {
                         const int sx = place.left + x, sy = place.top + y;
-                        if (sx < 0 || sy < 0 || sx >= screen.width || sy >= screen.height) continue;
+                        if (!shown.Contains({sx, sy})) continue;
                         ++inside;
-                        black += (XGetPixel(image, sx, sy) & 0xF8F8F8) == 0;
+                        black += (XGetPixel(image, sx - shown.left, sy - shown.top) & 0xF8F8F8) == 0;
                     }
                 }
             }
             if (outline) XFree(outline);
+            if (image) XDestroyImage(image);
             if (inside == 0) ++look.emptyOutlines;
             else look.blackest = std::max(look.blackest, static_cast<double>(black) / inside);
         }
         XUngrabServer(display);
         XSync(display, 0);
-        if (image) XDestroyImage(image);
         return look;
     }
 
@@ -437,10 +443,10 @@ TEST_F(StackingOnXvfbTest, FiguresShowNeitherBlackNorEmptyWhileIdleAndAfterAnOut
 
     const ::Window studio = OpenStudio(master);
     ASSERT_NE(studio, 0u) << Output();
+    web::Screen screen(mDesk.Name());
+    ASSERT_TRUE(screen.Open());
     std::vector<uint32_t> last;
     ASSERT_TRUE(WaitUntil(60, [&] {  // the backpack is shown
-        web::Screen screen(mDesk.Name());
-        if (!screen.Open()) return false;
         const std::vector<uint32_t> now = Pixels(screen, mDesk.Place(studio));
         const bool same = Settled(now, last);
         last = now;

@@ -2,10 +2,13 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "platform/sys/Process.h"
 #include "platform/win/Display.h"
+#include "platform/win/Wait.h"
 #include "tests/platform/win/WindowTestSupport.h"
 #include "tests/platform/win/Xvfb.h"
 
@@ -152,6 +155,60 @@ TEST_F(WindowTest, X11WindowMovedByAnotherClientStaysWhileTheProgramChangesIt) {
         ASSERT_TRUE(win::GetWindowRect(framed, &rect));
         ASSERT_EQ(rect.left, x) << "round " << round;
     }
+    XCloseDisplay(viewer);
+    win::DestroyWindow(framed);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
+// A thread that starts another and waits for it to come up reads no messages meanwhile; the new thread's
+// first look at its queue reads the server's events, among them the manager's move of a window of the
+// waiting thread. The new thread comes up, and the waiting thread's window takes the move once that
+// thread reads its messages again.
+TEST_F(WindowTest, X11WindowMovedWhileItsThreadWaitsForANewThreadTakesTheMoveOnItsOwnThread) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    ::Display* viewer = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(viewer, nullptr);
+    win::HWND framed = Create("plain", 0, {10, 10, 90, 70}, win::WS_OVERLAPPED | win::WS_CAPTION);
+    win::ShowWindow(framed, win::SW_SHOWNA);
+    const ::Window id = win::GetDisplayBackend().NativeWindow(framed);
+    ASSERT_NE(id, 0u);
+    tavlin::test::PumpMessages();
+    XMoveWindow(viewer, id, 40, 30);
+    XSync(viewer, False);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false;
+    std::thread thread([&] {
+        win::MSG probe;
+        win::PeekMessage(&probe, nullptr, 0, 0, win::PM_NOREMOVE);
+        std::lock_guard<std::mutex> lock(mutex);
+        started = true;
+        changed.notify_all();
+    });
+    bool cameUp = false;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        cameUp = changed.wait_for(lock, std::chrono::seconds(60), [&] { return started; });
+    }
+    // Without it the new thread waits on this one: it is let go so that the test ends.
+    win::WaitRunningSentMessages([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return started;
+    });
+    thread.join();
+    EXPECT_TRUE(cameUp) << "the new thread waited for the thread that waited for it";
+
+    win::RECT rect{};
+    for (int i = 0; i < 2000 && !(win::GetWindowRect(framed, &rect) && rect.left == 40 && rect.top == 30);
+         ++i) {
+        tavlin::test::PumpMessages();  // the layer reads the server's events
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(rect.left, 40);
+    EXPECT_EQ(rect.top, 30);
     XCloseDisplay(viewer);
     win::DestroyWindow(framed);
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
