@@ -21,12 +21,12 @@ void AdviseHugePages(void* data, size_t bytes) {
 }
 
 void HugePageFree::operator()(uint8_t* data) const {
-    ::operator delete(data, std::align_val_t{kHugePageBytes});
+    ::operator delete (data, std::align_val_t{kHugePageBytes});
 }
 
 HugePageBytes NewHugePageBytes(size_t bytes) {
     const size_t size = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
-    auto* data = static_cast<uint8_t*>(::operator new(size, std::align_val_t{kHugePageBytes}));
+    auto* data = static_cast<uint8_t*>(::operator new (size, std::align_val_t{kHugePageBytes}));
     AdviseHugePages(data, size);
     return HugePageBytes(data);
 }
