@@ -11,9 +11,10 @@ ClientClock::~ClientClock() {
 
 bool ClientClock::Start() {
     if (mStarted) return true;
-    Clock::Start();
-    if (mPeriod != 0) mStarted = mTimer.Set(0, mPeriod);
-    return mStarted;
+    // Armed before the first reading of the time, which may read the configuration: the ticks keep
+    // to the grid of the moment Start was called.
+    if (mPeriod != 0 && !mTimer.Set(0, mPeriod)) return false;
+    return Clock::Start();
 }
 
 void ClientClock::Stop() {

@@ -3,14 +3,32 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <new>
 
 namespace tavlin {
+
+namespace {
+
+constexpr size_t kHugePageBytes = size_t{2} << 20;
+
+}  // namespace
 
 void AdviseHugePages(void* data, size_t bytes) {
     constexpr uintptr_t kHuge = uintptr_t{2} << 20;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(data) + kHuge - 1) & ~(kHuge - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(kHuge - 1);
     if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void HugePageFree::operator()(uint8_t* data) const {
+    ::operator delete (data, std::align_val_t{kHugePageBytes});
+}
+
+HugePageBytes NewHugePageBytes(size_t bytes) {
+    const size_t size = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    auto* data = static_cast<uint8_t*>(::operator new (size, std::align_val_t{kHugePageBytes}));
+    AdviseHugePages(data, size);
+    return HugePageBytes(data);
 }
 
 }  // namespace tavlin

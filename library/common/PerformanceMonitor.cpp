@@ -112,7 +112,7 @@ ThreadProfile* PerformanceMonitor::GetThreadRecord() {
 }
 
 PerformanceScope::PerformanceScope(const char* file, int32_t line, std::string_view name)
-    : mStart(PerformanceMonitor::ReadCounter()) {
+    : mStart(PerformanceMonitor::IsEnabled() ? PerformanceMonitor::ReadCounter() : 0) {
     if (!PerformanceMonitor::IsEnabled()) return;
     ThreadProfile* profile = PerformanceMonitor::GetThreadRecord();
     ProfileNode* node = nullptr;

@@ -80,6 +80,12 @@ void Scheduler::Insert(std::unique_ptr<TaskInfo> record) {
     list.insert(where, std::move(record));
 }
 
+void Scheduler::Reinsert(TaskList& list, TaskList::iterator where) {
+    auto to = list.begin();
+    while (to != list.end() && (to == where || !RunsBefore(**where, **to))) ++to;
+    list.splice(to, list, where);
+}
+
 void Scheduler::ExecuteTick() {
     TV_PROFILE();
     uint32_t time = mClock.GetCurrentTime();
@@ -109,19 +115,21 @@ void Scheduler::RunList(TaskList& list, uint32_t time, uint32_t frames) {
         uint32_t now = front.mType == TaskInfo::Type::Time ? time : frames;
         if (IsBefore(now, front.mNextRun)) break;
 
-        std::unique_ptr<TaskInfo> record = std::move(*where);
-        list.erase(where);
-        TaskInfo* info = record.get();
+        TaskInfo* info = where->get();
         info->mLastRun = now;
         info->mNextRun = now + info->mPeriod;
         bool expired = info->mEnd != 0 && IsBefore(info->mEnd, info->mNextRun);
-        if (!expired) Insert(std::move(record));  // back in place before it runs
-        RunRecord(*info, time, frames);
-        if (expired) {
-            ScheduleFollowOn(*info);
-            info->mState = TaskInfo::State::Terminated;
-            Drop(std::move(record));
+        if (!expired) {
+            Reinsert(list, where);  // back in place before it runs
+            RunRecord(*info, time, frames);
+            continue;
         }
+        std::unique_ptr<TaskInfo> record = std::move(*where);
+        list.erase(where);
+        RunRecord(*info, time, frames);
+        ScheduleFollowOn(*info);
+        info->mState = TaskInfo::State::Terminated;
+        Drop(std::move(record));
     }
 }
 

@@ -68,6 +68,8 @@ private:
     static constexpr int32_t kTaskIdCount = 1000000;
 
     void Insert(std::unique_ptr<TaskInfo> record);
+    // Moves a record of the list to its place by next run, as Insert would, keeping its list node.
+    void Reinsert(TaskList& list, TaskList::iterator where);
     void RunList(TaskList& list, uint32_t time, uint32_t frames);
     void Drop(std::unique_ptr<TaskInfo> record);
     void ScheduleFollowOn(const TaskInfo& expired);

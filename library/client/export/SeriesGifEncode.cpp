@@ -213,8 +213,7 @@ bool SeriesGifEncode::PackRefs(PackedFrame& packed, uint8_t* codes, uint16_t* wi
 uint8_t* SeriesGifEncode::NewCodes(size_t count) {
     if (mCodeBlocks.empty() || mCodeBlockSize - mCodeBlockUsed < count) {
         mCodeBlockSize = std::max(kCodeBlockBytes, count);
-        mCodeBlocks.emplace_back(new uint8_t[mCodeBlockSize]);
-        AdviseHugePages(mCodeBlocks.back().get(), mCodeBlockSize);
+        mCodeBlocks.push_back(NewHugePageBytes(mCodeBlockSize));
         mCodeBlockUsed = 0;
     }
     uint8_t* codes = mCodeBlocks.back().get() + mCodeBlockUsed;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/client/export/BufferedGifEncode.h"
+#include "library/common/HugePages.h"
 
 namespace tavlin {
 
@@ -60,7 +61,7 @@ private:
     std::vector<uint32_t> mKept;
     std::vector<PackedFrame> mPacked;
     // The codes of the packed frames, carved from large blocks.
-    std::vector<std::unique_ptr<uint8_t[]>> mCodeBlocks;
+    std::vector<HugePageBytes> mCodeBlocks;
     size_t mCodeBlockUsed = 0;
     size_t mCodeBlockSize = 0;
     // By tree and node: the byte code of a leaf in the frame being inserted, or kSame.

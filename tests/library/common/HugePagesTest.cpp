@@ -1,0 +1,22 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+
+#include "library/common/HugePages.h"
+
+namespace tavlin {
+namespace {
+
+TEST(HugePagesTest, BytesStartOnAHugePageAndAreWritable) {
+    for (size_t bytes : {size_t{1}, size_t{2} << 20, (size_t{16} << 20) + 5}) {
+        HugePageBytes block = NewHugePageBytes(bytes);
+        ASSERT_NE(block.get(), nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(block.get()) % (uintptr_t{2} << 20), 0u) << bytes;
+        std::memset(block.get(), 0xA5, bytes);
+        EXPECT_EQ(block[bytes - 1], 0xA5) << bytes;
+    }
+}
+
+}  // namespace
+}  // namespace tavlin
