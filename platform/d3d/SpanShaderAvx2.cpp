@@ -517,14 +517,13 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
     int earlier = waiting;
     const __m256i heldX = _mm256_add_epi32(w.left, w.i), heldY = w.y;
     __m256i triangle = _mm256_set1_epi32(index);
-    for (int y = t.yBegin; y < t.yEnd; ++y) {
+    for (int y = t.yBegin, yEnd = t.yEnd; y < yEnd; ++y) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(value[0], value[1]), value[2]);
         for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], rise[e]);
         const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any))) & widthMask;
-        // A row's pixels inside are one run; none: the row adds nothing.
-        if (inside == 0) continue;
-        const int left = t.xMin + __builtin_ctz(inside), count = __builtin_popcount(inside);
-        if (earlier > 0) {
+        // A row's pixels inside are one run; none: the row adds nothing below.
+        const int left = t.xMin + __builtin_ctz(inside | 0x100u), count = __builtin_popcount(inside);
+        if (earlier > 0) {  // a row without pixels holds none
             const __m256i row = _mm256_cmpeq_epi32(heldY, _mm256_set1_epi32(y));
             const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), heldX),
                                                     _mm256_cmpgt_epi32(heldX, _mm256_set1_epi32(left + count - 1)));
