@@ -449,16 +449,19 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
     const __m256i out = Combine<kPath>(pipe, source, oldColors, p.pass);
+    // Every lane written, those that fail with their old values, without branches (which would mispredict);
+    // the lanes from count on, at lane 0's pixel, with lane 0's values.
+    const __m256i lane0 = _mm256_and_si256(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), valid);
+    const auto written = [&](__m256i old, __m256i shaded) {
+        return _mm256_permutevar8x32_epi32(_mm256_blendv_epi8(old, shaded, p.pass), lane0);
+    };
     alignas(32) uint32_t colors[8];
-    alignas(32) int depths[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(colors), out);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(depths), p.z);
-    const bool writeDepth = kPath != PixelPipe::FastPath::kBlended || pipe.zWrite;
-    for (unsigned pass = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(p.pass))) & ((1u << count) - 1); pass;
-         pass &= pass - 1) {
-        const int j = __builtin_ctz(pass);
-        *color[j] = colors[j];
-        if (writeDepth) *depth[j] = static_cast<uint16_t>(depths[j]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(colors), written(oldColors, out));
+    for (int j = 0; j < 8; ++j) *color[j] = colors[j];
+    if (kPath != PixelPipe::FastPath::kBlended || pipe.zWrite) {
+        alignas(32) int depths[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(depths), written(oldDepths, p.z));
+        for (int j = 0; j < 8; ++j) *depth[j] = static_cast<uint16_t>(depths[j]);
     }
 }
 
