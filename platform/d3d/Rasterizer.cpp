@@ -288,12 +288,17 @@ void Rasterizer::ProjectFour(const ClipVertex* v, Projected* out) const {
 void Rasterizer::SetVertices(const ClipVertex* vertices, size_t count) {
     mVertices = vertices;
     mProjected.resize(count);
-    size_t i = 0;
+}
+
+void Rasterizer::PlaceVertices(size_t first, size_t count) {
+    const ClipVertex* const vertices = mVertices;
+    size_t i = first;
+    const size_t end = first + count;
 #if defined(__SSE2__)
     if (!mPretransformed)
-        for (; i + 4 <= count; i += 4) ProjectFour(vertices + i, &mProjected[i]);
+        for (; i + 4 <= end; i += 4) ProjectFour(vertices + i, &mProjected[i]);
 #endif
-    for (; i < count; ++i) {
+    for (; i < end; ++i) {
         const ClipVertex& v = vertices[i];
         Projected& p = mProjected[i];
         if (mPretransformed)

@@ -22,8 +22,10 @@ class Rasterizer {
 public:
     // Compiles the pixel state of one draw call; false when there is nothing to draw into.
     bool Begin(const DeviceState& state, bool pretransformed);
-    // The draw call's vertices (kept by the caller until the draw ends), each projected and checked once.
+    // The draw call's vertices (kept by the caller until the draw ends); PlaceVertices projects and checks
+    // those from first on once they are made, each once, before any triangle of them.
     void SetVertices(const ClipVertex* vertices, size_t count);
+    void PlaceVertices(size_t first, size_t count);
     // The triangle of three of those vertices.
     void Triangle(size_t a, size_t b, size_t c);
     void Line(const ClipVertex& a, const ClipVertex& b);

@@ -254,8 +254,7 @@ const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
     out.v = u * m._12 + v * m._22 + m._32;
 }
 
-void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, std::vector<ClipVertex>& out) const {
-    out.resize(count);
+void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, ClipVertex* out) const {
     for (UINT i = 0; i < count; ++i) {
         const uint8_t* vertex = data + static_cast<size_t>(i) * stride;
         ClipVertex& v = out[i];
