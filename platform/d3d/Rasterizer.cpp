@@ -194,7 +194,7 @@ void Rasterizer::ProjectFour(const ClipVertex* v, Projected* out) const {
         return _mm_castpd_ps(_mm_set_sd(uv));
     };
     const __m128 uv01 = _mm_unpacklo_ps(pair(0), pair(1)), uv23 = _mm_unpacklo_ps(pair(2), pair(3));
-    __m128 u = _mm_movelh_ps(uv01, uv23), t = _mm_movehl_ps(uv23, uv01);
+    __m128 u = _mm_movelh_ps(uv01, uv23), t = _mm_movehl_ps(uv23, uv01);  // texture u and v (v: the vertices)
 
     // Outcode.
     const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
