@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <vector>
 
 #include "platform/d3d/Device.h"
@@ -31,8 +32,16 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
     if (!mRasterizer->Begin(mState, layout.pretransformed)) return S_OK;
 
     std::vector<ClipVertex>& processed = mProcessed;
-    VertexProcessor(mState, layout).Process(vertices, vertexCount, stride, processed);
+    processed.resize(vertexCount);
     mRasterizer->SetVertices(processed.data(), processed.size());
+    // A few vertices at a time through both stages, while the first stage's output is still in the cache.
+    const VertexProcessor processor(mState, layout);
+    constexpr UINT kBatch = 128;
+    for (UINT first = 0, count = 0; first < vertexCount; first += count) {
+        count = std::min(kBatch, vertexCount - first);
+        processor.Process(vertices + size_t(first) * stride, count, stride, processed.data() + first);
+        mRasterizer->PlaceVertices(first, count);
+    }
 
     const UINT count = indices ? indexCount : vertexCount;
     const auto at = [&](UINT i) -> const ClipVertex* {

@@ -167,7 +167,8 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
 [[gnu::always_inline]] inline Rasterizer::Placed Rasterizer::Place(const ScreenVertex& s) const {
     const bool placeable = std::fabs(s.x) <= kMaxScreen && std::fabs(s.y) <= kMaxScreen;
     if (!placeable) return {s, 0, 0, false, false};
-    return {s, Snap(s.x), Snap(s.y), true, Drawable(s, kMaxScreen)};
+    static_assert(int64_t{1 << 24} * kSubPixels < INT32_MAX, "snapped positions fit 32 bits");
+    return {s, static_cast<int32_t>(Snap(s.x)), static_cast<int32_t>(Snap(s.y)), true, Drawable(s, kMaxScreen)};
 }
 
 // Outside near, far and the guard band: bits 1, 2, then 4 to 32 for -x, +x, -y, +y.
@@ -177,10 +178,127 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
            (v.y < -band ? 16 : 0) | (v.y > band ? 32 : 0);
 }
 
+#if defined(__SSE2__)
+// Four vertices of the draw call at a time, each lane with the operations of Outcode, Project and Place in
+// their order; the vertices to be clipped are projected too, and their places left unused.
+void Rasterizer::ProjectFour(const ClipVertex* v, Projected* out) const {
+    __m128 x = _mm_loadu_ps(&v[0].x), y = _mm_loadu_ps(&v[1].x), z = _mm_loadu_ps(&v[2].x),
+           w = _mm_loadu_ps(&v[3].x);
+    _MM_TRANSPOSE4_PS(x, y, z, w);
+    __m128 r = _mm_loadu_ps(&v[0].r), g = _mm_loadu_ps(&v[1].r), b = _mm_loadu_ps(&v[2].r),
+           a = _mm_loadu_ps(&v[3].r);
+    _MM_TRANSPOSE4_PS(r, g, b, a);
+    const auto pair = [&](int i) {
+        double uv;  // a ClipVertex's floats are four bytes apart only
+        std::memcpy(&uv, &v[i].u, sizeof uv);
+        return _mm_castpd_ps(_mm_set_sd(uv));
+    };
+    const __m128 uv01 = _mm_unpacklo_ps(pair(0), pair(1)), uv23 = _mm_unpacklo_ps(pair(2), pair(3));
+    __m128 u = _mm_movelh_ps(uv01, uv23), t = _mm_movehl_ps(uv23, uv01);  // texture u and v (v: the vertices)
+
+    // Outcode.
+    const __m128 zero = _mm_setzero_ps(), sign = _mm_set1_ps(-0.0f);
+    const __m128 band = _mm_mul_ps(_mm_set1_ps(mGuardBand), w), minusBand = _mm_xor_ps(band, sign);
+    const auto bit = [](__m128 mask, int value) {
+        return _mm_and_si128(_mm_castps_si128(mask), _mm_set1_epi32(value));
+    };
+    const __m128i code = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(bit(_mm_cmplt_ps(z, zero), 1), bit(_mm_cmpgt_ps(z, w), 2)),
+                     _mm_or_si128(bit(_mm_cmplt_ps(x, minusBand), 4), bit(_mm_cmpgt_ps(x, band), 8))),
+        _mm_or_si128(bit(_mm_cmplt_ps(y, minusBand), 16), bit(_mm_cmpgt_ps(y, band), 32)));
+
+    // Project.
+    const __m128 invW = _mm_div_ps(_mm_set1_ps(1.0f), w), half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f);
+    const auto viewport = [](DWORD value) { return _mm_set1_ps(static_cast<float>(value)); };
+    const __m128 sx = _mm_add_ps(
+        viewport(mViewport.X),
+        _mm_mul_ps(_mm_mul_ps(_mm_add_ps(_mm_mul_ps(x, invW), one), half), viewport(mViewport.Width)));
+    const __m128 sy = _mm_add_ps(
+        viewport(mViewport.Y),
+        _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(one, _mm_mul_ps(y, invW)), half), viewport(mViewport.Height)));
+    const __m128 sz =
+        _mm_add_ps(_mm_set1_ps(mViewport.MinZ),
+                   _mm_mul_ps(_mm_mul_ps(z, invW), _mm_set1_ps(mViewport.MaxZ - mViewport.MinZ)));
+    r = _mm_mul_ps(r, invW);
+    g = _mm_mul_ps(g, invW);
+    b = _mm_mul_ps(b, invW);
+    a = _mm_mul_ps(a, invW);
+    u = _mm_mul_ps(u, invW);
+    t = _mm_mul_ps(t, invW);
+
+    // Place and Drawable.
+    const __m128 maxScreen = _mm_set1_ps(kMaxScreen);
+    const __m128 placeable = _mm_and_ps(_mm_cmple_ps(_mm_andnot_ps(sign, sx), maxScreen),
+                                        _mm_cmple_ps(_mm_andnot_ps(sign, sy), maxScreen));
+    const auto snap = [&](__m128 value) {
+        const auto half64 = [](__m128d scaled) {
+            const __m128d below = _mm_cmplt_pd(scaled, _mm_setzero_pd());
+            return _mm_cvttpd_epi32(_mm_add_pd(scaled, _mm_or_pd(_mm_and_pd(below, _mm_set1_pd(-0.5)),
+                                                                 _mm_andnot_pd(below, _mm_set1_pd(0.5)))));
+        };
+        const __m128d sixteen = _mm_set1_pd(kSubPixels);
+        const __m128i low = half64(_mm_mul_pd(_mm_cvtps_pd(value), sixteen));
+        const __m128i high = half64(_mm_mul_pd(_mm_cvtps_pd(_mm_movehl_ps(value, value)), sixteen));
+        return _mm_and_si128(_mm_unpacklo_epi64(low, high), _mm_castps_si128(placeable));
+    };
+    const __m128i snappedX = snap(sx), snappedY = snap(sy);
+    // Every value times zero summed: zero where all are finite, NaN where not.
+    const auto times0 = [&](__m128 value) { return _mm_mul_ps(value, zero); };
+    const __m128 zeros = _mm_add_ps(
+        _mm_add_ps(_mm_add_ps(_mm_add_ps(times0(sx), times0(sy)), _mm_add_ps(times0(sz), times0(invW))),
+                   _mm_add_ps(_mm_add_ps(times0(r), times0(g)), _mm_add_ps(times0(b), times0(a)))),
+        _mm_add_ps(times0(u), times0(t)));
+    __m128 drawable = _mm_and_ps(_mm_and_ps(placeable, _mm_cmpeq_ps(zeros, zero)), _mm_cmpgt_ps(invW, zero));
+    if (mTextured) {
+        const float size = static_cast<float>(std::max(mPipe.texture.width, mPipe.texture.height));
+        const __m128 texels = _mm_mul_ps(
+            _mm_div_ps(_mm_max_ps(_mm_andnot_ps(sign, u), _mm_andnot_ps(sign, t)), invW), _mm_set1_ps(size));
+        drawable = _mm_and_ps(drawable, _mm_cmplt_ps(texels, _mm_set1_ps(kMaxTexel)));
+    }
+
+    __m128 p0 = sx, p1 = sy, p2 = sz, p3 = invW;
+    _MM_TRANSPOSE4_PS(p0, p1, p2, p3);
+    __m128 c0 = r, c1 = g, c2 = b, c3 = a;
+    _MM_TRANSPOSE4_PS(c0, c1, c2, c3);
+    const __m128 uvLow = _mm_unpacklo_ps(u, t), uvHigh = _mm_unpackhi_ps(u, t);
+    alignas(16) int32_t xs[4], ys[4], codes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(xs), snappedX);
+    _mm_store_si128(reinterpret_cast<__m128i*>(ys), snappedY);
+    _mm_store_si128(reinterpret_cast<__m128i*>(codes), code);
+    const int placeableBits = _mm_movemask_ps(placeable), drawableBits = _mm_movemask_ps(drawable);
+    const __m128 positions[4] = {p0, p1, p2, p3}, colors[4] = {c0, c1, c2, c3};
+    for (int i = 0; i < 4; ++i) {
+        ScreenVertex& s = out[i].placed.s;
+        _mm_storeu_ps(&s.x, positions[i]);
+        _mm_storeu_ps(&s.r, colors[i]);
+        const __m128d uv = _mm_castps_pd(i < 2 ? uvLow : uvHigh);
+        if (i % 2)
+            _mm_storeh_pd(reinterpret_cast<double*>(&s.u), uv);
+        else
+            _mm_storel_pd(reinterpret_cast<double*>(&s.u), uv);
+        out[i].placed.x = xs[i];
+        out[i].placed.y = ys[i];
+        out[i].placed.placeable = (placeableBits >> i) & 1;
+        out[i].placed.drawable = (drawableBits >> i) & 1;
+        out[i].code = codes[i];
+    }
+}
+#endif
+
 void Rasterizer::SetVertices(const ClipVertex* vertices, size_t count) {
     mVertices = vertices;
     mProjected.resize(count);
-    for (size_t i = 0; i < count; ++i) {
+}
+
+void Rasterizer::PlaceVertices(size_t first, size_t count) {
+    const ClipVertex* const vertices = mVertices;
+    size_t i = first;
+    const size_t end = first + count;
+#if defined(__SSE2__)
+    if (!mPretransformed)
+        for (; i + 4 <= end; i += 4) ProjectFour(vertices + i, &mProjected[i]);
+#endif
+    for (; i < end; ++i) {
         const ClipVertex& v = vertices[i];
         Projected& p = mProjected[i];
         if (mPretransformed)
@@ -206,8 +324,8 @@ void Rasterizer::Triangle(size_t a, size_t b, size_t c) {
     }
     if (pa.placed.placeable && pb.placed.placeable && pc.placed.placeable) {
         // Fill's first test, here: half of a closed mesh faces away.
-        const int64_t area = (pb.placed.x - pa.placed.x) * (pc.placed.y - pa.placed.y) -
-                             (pc.placed.x - pa.placed.x) * (pb.placed.y - pa.placed.y);
+        const int64_t ax = pa.placed.x, ay = pa.placed.y;
+        const int64_t area = (pb.placed.x - ax) * (pc.placed.y - ay) - (pc.placed.x - ax) * (pb.placed.y - ay);
         if (area == 0 || (mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0)) return;
     }
     Fill(pa.placed, pb.placed, pc.placed, false);

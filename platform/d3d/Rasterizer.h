@@ -22,8 +22,10 @@ class Rasterizer {
 public:
     // Compiles the pixel state of one draw call; false when there is nothing to draw into.
     bool Begin(const DeviceState& state, bool pretransformed);
-    // The draw call's vertices (kept by the caller until the draw ends), each projected and checked once.
+    // The draw call's vertices (kept by the caller until the draw ends); PlaceVertices projects and checks
+    // those from first on once they are made, each once, before any triangle of them.
     void SetVertices(const ClipVertex* vertices, size_t count);
+    void PlaceVertices(size_t first, size_t count);
     // The triangle of three of those vertices.
     void Triangle(size_t a, size_t b, size_t c);
     void Line(const ClipVertex& a, const ClipVertex& b);
@@ -36,17 +38,19 @@ private:
     // A vertex on the screen with the checks Fill needs.
     struct Placed {
         ScreenVertex s;
-        int64_t x, y;    // snapped to 1/16 pixel, when placeable
+        int32_t x, y;    // snapped to 1/16 pixel, when placeable (kMaxScreen times 16 fits)
         bool placeable;  // position within kMaxScreen pixels (NaN is not): it can be snapped
         bool drawable;   // Drawable(s, kMaxScreen)
     };
     // A vertex of the draw call: placed, and its outcode (see ClipAndFill; pretransformed: non-zero when refused).
-    struct Projected {
+    // One cache line each: a triangle's vertices are read from all over the draw call's.
+    struct alignas(64) Projected {
         Placed placed;
         int code;
     };
 
     ScreenVertex Project(const ClipVertex& v) const;
+    void ProjectFour(const ClipVertex* v, Projected* out) const;
     Placed Place(const ScreenVertex& s) const;
     int Outcode(const ClipVertex& v) const;
     void ClipAndFill(const ClipVertex* polygon, int count);

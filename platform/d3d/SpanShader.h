@@ -58,12 +58,12 @@ struct PackedPixels {
     alignas(32) float base[8][kLanes];
     alignas(32) float step[8][kLanes];
     alignas(32) float rise[8][kLanes];
-    // Pixel j: pixel i[j] of the row y[j] of triangle[j] that starts at left[j]; a row may run on past the
-    // eighth pixel.
-    alignas(32) int y[2 * kLanes] = {};
-    alignas(32) int left[2 * kLanes] = {};
-    alignas(32) int i[2 * kLanes] = {};
-    alignas(32) int triangle[2 * kLanes] = {};
+    // Pixel j < count (fewer than eight wait between triangles): pixel i[j] of the row y[j] of triangle[j]
+    // that starts at left[j].
+    alignas(32) int y[kLanes] = {};
+    alignas(32) int left[kLanes] = {};
+    alignas(32) int i[kLanes] = {};
+    alignas(32) int triangle[kLanes] = {};
     int count = 0, triangles = 0;
     bool linear = false;
     // The render target's and the depth buffer's first rows and the bytes from a row to the next.

@@ -383,40 +383,59 @@ void Shade(const PixelPipe& pipe, const Span* spans, int count) {
     FinishAll<kPath, kLinear>(pipe, pending, waiting);
 }
 
+// The waiting pixels' places in lanes, as PackedPixels holds them: kept in registers while a triangle's rows
+// are taken, as a vector load of lanes stored row by row would wait for the stores.
+struct Lanes {
+    __m256i y, left, i, triangle;
+};
+
+Lanes LoadLanes(const PackedPixels& l) {
+    const auto load = [](const int* lanes) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)); };
+    return {load(l.y), load(l.left), load(l.i), load(l.triangle)};
+}
+
+void StoreLanes(const Lanes& w, PackedPixels& l) {
+    const auto store = [](int* lanes, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), v); };
+    store(l.y, w.y);
+    store(l.left, w.left);
+    store(l.i, w.i);
+    store(l.triangle, w.triangle);
+}
+
 // Shades the first count waiting pixels (at most eight) as Prepare and Finish shade a span's octet, each
 // lane from its own row's start in its own triangle's planes; lanes from count on are left alone (they are
 // shaded as lane 0).
 template <PixelPipe::FastPath kPath, bool kLinear>
-void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, int count) {
+void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, int count) {
     const Lookup lookup(pipe.texture, kLinear);
     const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const auto load = [&](const int* lanes) {
-        return _mm256_blendv_epi8(_mm256_set1_epi32(lanes[0]),
-                                  _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes)), valid);
+    const auto load = [&](__m256i lanes) {
+        return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lanes, _mm256_setzero_si256()), lanes, valid);
     };
+    const __m256i triangle = load(w.triangle), left = load(w.left), top = load(w.y), along = load(w.i);
+    alignas(32) int xs[8], ys[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_add_epi32(left, along));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), top);
     uint32_t* color[8];
     uint16_t* depth[8];
     int oldColor[8], oldDepth[8];
     for (int j = 0; j < 8; ++j) {
-        const int lane = j < count ? j : 0;
-        const int x = l.left[lane] + l.i[lane];
-        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<std::ptrdiff_t>(l.y[lane]) * l.colorPitch) + x;
-        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<std::ptrdiff_t>(l.y[lane]) * l.depthPitch) + x;
+        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<std::ptrdiff_t>(ys[j]) * l.colorPitch) + xs[j];
+        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<std::ptrdiff_t>(ys[j]) * l.depthPitch) + xs[j];
         oldColor[j] = static_cast<int>(*color[j]);
         oldDepth[j] = *depth[j];
     }
     // Put together in registers: a vector load of the values just stored would wait for the stores.
     const auto gather = [](const int* v) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); };
     const __m256i oldColors = gather(oldColor), oldDepths = gather(oldDepth);
-    const __m256i triangle = load(l.triangle);
-    const __m256 fromLeft = _mm256_cvtepi32_ps(load(l.left)), fromTop = _mm256_cvtepi32_ps(load(l.y));
-    const __m256 offset = _mm256_cvtepi32_ps(load(l.i));
+    const __m256 fromLeft = _mm256_cvtepi32_ps(left), fromTop = _mm256_cvtepi32_ps(top);
+    const __m256 offset = _mm256_cvtepi32_ps(along);
     const auto attribute = [&](int k) {
         const auto plane = [&](const float* lanes) { return _mm256_permutevar8x32_ps(_mm256_load_ps(lanes), triangle); };
         const __m256 step = plane(l.step[k]);
-        const __m256 along = _mm256_add_ps(plane(l.base[k]), _mm256_mul_ps(step, fromLeft));
-        const __m256 start = _mm256_add_ps(along, _mm256_mul_ps(plane(l.rise[k]), fromTop));
-        return _mm256_add_ps(start, _mm256_mul_ps(step, offset));
+        const __m256 start = _mm256_add_ps(plane(l.base[k]), _mm256_mul_ps(step, fromLeft));
+        return _mm256_add_ps(_mm256_add_ps(start, _mm256_mul_ps(plane(l.rise[k]), fromTop)),
+                             _mm256_mul_ps(step, offset));
     };
     Pending p;
     p.z = _mm256_cvttps_epi32(
@@ -430,35 +449,38 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, int count) {
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
     const __m256i out = Combine<kPath>(pipe, source, oldColors, p.pass);
+    // Every lane written, those that fail with their old values, without branches (which would mispredict);
+    // the lanes from count on, at lane 0's pixel, with lane 0's values.
+    const __m256i lane0 = _mm256_and_si256(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), valid);
+    const auto written = [&](__m256i old, __m256i shaded) {
+        return _mm256_permutevar8x32_epi32(_mm256_blendv_epi8(old, shaded, p.pass), lane0);
+    };
     alignas(32) uint32_t colors[8];
-    alignas(32) int depths[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(colors), out);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(depths), p.z);
-    const bool writeDepth = kPath != PixelPipe::FastPath::kBlended || pipe.zWrite;
-    for (unsigned pass = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(p.pass))) & ((1u << count) - 1); pass;
-         pass &= pass - 1) {
-        const int j = __builtin_ctz(pass);
-        *color[j] = colors[j];
-        if (writeDepth) *depth[j] = static_cast<uint16_t>(depths[j]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(colors), written(oldColors, out));
+    for (int j = 0; j < 8; ++j) *color[j] = colors[j];
+    if (kPath != PixelPipe::FastPath::kBlended || pipe.zWrite) {
+        alignas(32) int depths[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(depths), written(oldDepths, p.z));
+        for (int j = 0; j < 8; ++j) *depth[j] = static_cast<uint16_t>(depths[j]);
     }
 }
 
-// Shades the first eight waiting pixels, or all when fewer; those past the eighth (of the last row) move to
-// the front. The triangles' planes are let go: the caller takes the present one's again.
+// Shades the waiting pixels (fewer than eight); none wait after. The triangles' planes are let go: the caller
+// takes the present one's again.
+template <PixelPipe::FastPath kPath>
+void Flush(const PixelPipe& pipe, PackedPixels& l, const Lanes& w, int& count) {
+    l.triangles = 0;
+    if (count == 0) return;
+    if (l.linear)
+        ShadeLanes<kPath, true>(pipe, l, w, count);
+    else
+        ShadeLanes<kPath, false>(pipe, l, w, count);
+    count = 0;
+}
+
 template <PixelPipe::FastPath kPath>
 void Flush(const PixelPipe& pipe, PackedPixels& l) {
-    l.triangles = 0;
-    if (l.count == 0) return;
-    const int count = std::min(l.count, PackedPixels::kLanes);
-    if (l.linear)
-        ShadeLanes<kPath, true>(pipe, l, count);
-    else
-        ShadeLanes<kPath, false>(pipe, l, count);
-    l.count -= count;
-    if (l.count == 0) return;
-    for (int* lanes : {l.y, l.left, l.i, l.triangle})
-        _mm256_store_si256(reinterpret_cast<__m256i*>(lanes),
-                           _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes + PackedPixels::kLanes)));
+    Flush<kPath>(pipe, l, LoadLanes(l), l.count);
 }
 
 // The triangle's planes among the waiting pixels' ones; its index.
@@ -474,7 +496,9 @@ int TakePlanes(const SmallTriangle& t, PackedPixels& l) {
 
 template <PixelPipe::FastPath kPath>
 void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l, bool linear) {
-    if (l.linear != linear || l.triangles == PackedPixels::kLanes) Flush<kPath>(pipe, l);
+    Lanes w = LoadLanes(l);
+    int waiting = l.count;
+    if (l.linear != linear || l.triangles == PackedPixels::kLanes) Flush<kPath>(pipe, l, w, waiting);
     l.linear = linear;
     l.color = t.color;
     l.depth = t.depth;
@@ -493,14 +517,10 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
     }
     const unsigned widthMask = (1u << (t.xMax - t.xMin + 1)) - 1;
     // Waiting pixels of the triangles before this one: a pixel they hold is shaded before it is taken again.
-    int earlier = l.count;
-    // Their places, loaded once (rows only add lanes after them): loaded after each row's stores, a vector
-    // would wait for the stores.
-    const __m256i heldX = _mm256_add_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(l.left)),
-                                           _mm256_load_si256(reinterpret_cast<const __m256i*>(l.i)));
-    const __m256i heldY = _mm256_load_si256(reinterpret_cast<const __m256i*>(l.y));
+    int earlier = waiting;
+    const __m256i heldX = _mm256_add_epi32(w.left, w.i), heldY = w.y;
     __m256i triangle = _mm256_set1_epi32(index);
-    for (int y = t.yBegin; y < t.yEnd; ++y) {
+    for (int y = t.yBegin, yEnd = t.yEnd; y < yEnd; ++y) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(value[0], value[1]), value[2]);
         for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], rise[e]);
         const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any))) & widthMask;
@@ -512,27 +532,38 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
                                                     _mm256_cmpgt_epi32(heldX, _mm256_set1_epi32(left + count - 1)));
             const __m256i held = _mm256_andnot_si256(outside, row);
             if (unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(held))) & ((1u << earlier) - 1)) {
-                Flush<kPath>(pipe, l);
+                Flush<kPath>(pipe, l, w, waiting);
                 index = TakePlanes(t, l);
                 triangle = _mm256_set1_epi32(index);
                 earlier = 0;
             }
         }
-        const int j = l.count;
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.y + j), _mm256_set1_epi32(y));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.left + j), _mm256_set1_epi32(left));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.i + j), lanes);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.triangle + j), triangle);
-        l.count = j + count;
-        if (l.count >= PackedPixels::kLanes) {
-            Flush<kPath>(pipe, l);
+        // The row's pixels take the lanes from the first free one on; those past the eighth wait for the next.
+        const int j = waiting;
+        const __m256i rowY = _mm256_set1_epi32(y), rowLeft = _mm256_set1_epi32(left);
+        const __m256i along = _mm256_sub_epi32(lanes, _mm256_set1_epi32(j));
+        const __m256i mine = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(j - 1));
+        w.y = _mm256_blendv_epi8(w.y, rowY, mine);
+        w.left = _mm256_blendv_epi8(w.left, rowLeft, mine);
+        w.i = _mm256_blendv_epi8(w.i, along, mine);
+        w.triangle = _mm256_blendv_epi8(w.triangle, triangle, mine);
+        waiting = j + count;
+        if (waiting >= PackedPixels::kLanes) {
+            if (l.linear)
+                ShadeLanes<kPath, true>(pipe, l, w, PackedPixels::kLanes);
+            else
+                ShadeLanes<kPath, false>(pipe, l, w, PackedPixels::kLanes);
+            waiting -= PackedPixels::kLanes;
+            l.triangles = 0;
             index = TakePlanes(t, l);
             triangle = _mm256_set1_epi32(index);
             // The row's pixels past the eighth are the only ones left, all of this triangle.
-            _mm256_store_si256(reinterpret_cast<__m256i*>(l.triangle), triangle);
+            w = {rowY, rowLeft, _mm256_add_epi32(along, _mm256_set1_epi32(PackedPixels::kLanes)), triangle};
             earlier = 0;
         }
     }
+    StoreLanes(w, l);
+    l.count = waiting;
 }
 
 }  // namespace

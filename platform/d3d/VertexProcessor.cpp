@@ -208,6 +208,22 @@ const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
         g = emissive.g + mAmbient.g * ambient.g;
         b = emissive.b + mAmbient.b * ambient.b;
     }
+#if defined(__SSE2__)
+    // Red, green, blue and alpha side by side, each lane with the scalar form's operations in its order
+    // (maximum and minimum with the bound first keep a NaN, as std::clamp does).
+    const __m128 diffuseLanes = _mm_setr_ps(diffuse.r, diffuse.g, diffuse.b, diffuse.a);
+    __m128 sum = _mm_setr_ps(r, g, b, 0.0f);
+    for (const DirectionalLight& light : mLights) {
+        const float lambert = normal[0] * light.dir[0] + normal[1] * light.dir[1] + normal[2] * light.dir[2];
+        if (lambert <= 0.0f) continue;
+        const __m128 lightLanes = _mm_setr_ps(light.diffuse.r, light.diffuse.g, light.diffuse.b, 0.0f);
+        sum = _mm_add_ps(sum, _mm_mul_ps(_mm_mul_ps(_mm_set1_ps(lambert), lightLanes), diffuseLanes));
+    }
+    // The sum's red, green and blue with the diffuse alpha.
+    const __m128 rgb = _mm_shuffle_ps(sum, _mm_unpackhi_ps(sum, diffuseLanes), _MM_SHUFFLE(3, 0, 1, 0));
+    const __m128 clamped = _mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(_mm_setzero_ps(), rgb));
+    _mm_storeu_ps(&out.r, _mm_mul_ps(clamped, _mm_set1_ps(255.0f)));
+#else
     for (const DirectionalLight& light : mLights) {
         const float lambert = normal[0] * light.dir[0] + normal[1] * light.dir[1] + normal[2] * light.dir[2];
         if (lambert <= 0.0f) continue;
@@ -219,6 +235,7 @@ const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
     out.g = std::clamp(g, 0.0f, 1.0f) * 255.0f;
     out.b = std::clamp(b, 0.0f, 1.0f) * 255.0f;
     out.a = std::clamp(diffuse.a, 0.0f, 1.0f) * 255.0f;
+#endif
 }
 
 [[gnu::always_inline]] inline void VertexProcessor::TexCoords(const uint8_t* vertex, ClipVertex& out) const {
@@ -237,8 +254,7 @@ const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
     out.v = u * m._12 + v * m._22 + m._32;
 }
 
-void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, std::vector<ClipVertex>& out) const {
-    out.resize(count);
+void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, ClipVertex* out) const {
     for (UINT i = 0; i < count; ++i) {
         const uint8_t* vertex = data + static_cast<size_t>(i) * stride;
         ClipVertex& v = out[i];
@@ -254,10 +270,18 @@ void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, std:
             float p[3];
             Transform(vertex, p, normal);
             const D3DMATRIX& m = mProjection;
+#if defined(__SSE2__)
+            // x, y, z and w side by side, each lane with the scalar form's operations in its order.
+            const auto row = [&](int i) { return _mm_loadu_ps(m.m[i]); };
+            const __m128 sum =
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(p[0]), row(0)), _mm_mul_ps(_mm_set1_ps(p[1]), row(1)));
+            _mm_storeu_ps(&v.x, _mm_add_ps(_mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(p[2]), row(2))), row(3)));
+#else
             v.x = p[0] * m._11 + p[1] * m._21 + p[2] * m._31 + m._41;
             v.y = p[0] * m._12 + p[1] * m._22 + p[2] * m._32 + m._42;
             v.z = p[0] * m._13 + p[1] * m._23 + p[2] * m._33 + m._43;
             v.w = p[0] * m._14 + p[1] * m._24 + p[2] * m._34 + m._44;
+#endif
             std::memcpy(eye, p, sizeof eye);
         }
         Light(vertex, normal, v);

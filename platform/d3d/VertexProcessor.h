@@ -21,8 +21,8 @@ struct ClipVertex {
 class VertexProcessor {
 public:
     VertexProcessor(const DeviceState& state, const VertexLayout& layout);
-    // Processes count vertices starting at data (stride bytes apart) into out (resized).
-    void Process(const uint8_t* data, UINT count, UINT stride, std::vector<ClipVertex>& out) const;
+    // Processes count vertices starting at data (stride bytes apart) into out[0] to out[count - 1].
+    void Process(const uint8_t* data, UINT count, UINT stride, ClipVertex* out) const;
 
 private:
     struct DirectionalLight {
