@@ -113,18 +113,47 @@ TEST_F(WindowTest, X11PopupShownActiveTakesTheXFocus) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// A framed window shown without activation on a private X server, and another client's connection to
+// that server (a window manager's).
+class X11FramedTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+        ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+        viewer = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(viewer, nullptr);
+        framed = Create("plain", 0, {10, 10, 90, 70}, win::WS_OVERLAPPED | win::WS_CAPTION);
+        win::ShowWindow(framed, win::SW_SHOWNA);
+        id = win::GetDisplayBackend().NativeWindow(framed);
+        ASSERT_NE(id, 0u);
+    }
+    void TearDown() override {
+        if (viewer) XCloseDisplay(viewer);
+        if (framed) win::DestroyWindow(framed);
+        win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+        WindowTest::TearDown();
+    }
+    // The framed window's rectangle once it starts at x, y, the layer's messages pumped meanwhile (at
+    // most about 10 s).
+    win::RECT PlacedAt(int x, int y) {
+        win::RECT rect{};
+        for (int i = 0; i < 2000 && !(win::GetWindowRect(framed, &rect) && rect.left == x && rect.top == y); ++i) {
+            tavlin::test::PumpMessages();  // the layer reads the server's events
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return rect;
+    }
+
+    Xvfb server;
+    ::Display* viewer = nullptr;
+    win::HWND framed = nullptr;
+    ::Window id = 0;
+};
+
 // Another client (a window manager) moves a framed window while the program keeps changing it from
 // another thread: the window stays where it was moved, on the server and in the layer.
-TEST_F(WindowTest, X11WindowMovedByAnotherClientStaysWhileTheProgramChangesIt) {
-    Xvfb server;
-    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
-    ::Display* viewer = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(viewer, nullptr);
-    win::HWND framed = Create("plain", 0, {10, 10, 90, 70}, win::WS_OVERLAPPED | win::WS_CAPTION);
-    win::ShowWindow(framed, win::SW_SHOWNA);
-    const ::Window id = win::GetDisplayBackend().NativeWindow(framed);
-    ASSERT_NE(id, 0u);
+TEST_F(X11FramedTest, X11WindowMovedByAnotherClientStaysWhileTheProgramChangesIt) {
 
     const auto serverPlace = [&] {
         XWindowAttributes attributes{};
@@ -139,11 +168,7 @@ TEST_F(WindowTest, X11WindowMovedByAnotherClientStaysWhileTheProgramChangesIt) {
         const int x = 20 + round % 100, y = 20 + round % 50;
         XMoveWindow(viewer, id, x, y);
         XSync(viewer, False);
-        win::RECT rect{};
-        for (int i = 0; i < 2000 && !(win::GetWindowRect(framed, &rect) && rect.left == x && rect.top == y); ++i) {
-            tavlin::test::PumpMessages();  // the layer reads the server's events
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
+        win::RECT rect = PlacedAt(x, y);
         changing = false;
         program.join();
         win::GetDisplayBackend().Sync();
@@ -155,25 +180,13 @@ TEST_F(WindowTest, X11WindowMovedByAnotherClientStaysWhileTheProgramChangesIt) {
         ASSERT_TRUE(win::GetWindowRect(framed, &rect));
         ASSERT_EQ(rect.left, x) << "round " << round;
     }
-    XCloseDisplay(viewer);
-    win::DestroyWindow(framed);
-    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
 // A thread that starts another and waits for it to come up reads no messages meanwhile; the new thread's
 // first look at its queue reads the server's events, among them the manager's move of a window of the
 // waiting thread. The new thread comes up, and the waiting thread's window takes the move once that
 // thread reads its messages again.
-TEST_F(WindowTest, X11WindowMovedWhileItsThreadWaitsForANewThreadTakesTheMoveOnItsOwnThread) {
-    Xvfb server;
-    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
-    ::Display* viewer = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(viewer, nullptr);
-    win::HWND framed = Create("plain", 0, {10, 10, 90, 70}, win::WS_OVERLAPPED | win::WS_CAPTION);
-    win::ShowWindow(framed, win::SW_SHOWNA);
-    const ::Window id = win::GetDisplayBackend().NativeWindow(framed);
-    ASSERT_NE(id, 0u);
+TEST_F(X11FramedTest, X11WindowMovedWhileItsThreadWaitsForANewThreadTakesTheMoveOnItsOwnThread) {
     tavlin::test::PumpMessages();
     XMoveWindow(viewer, id, 40, 30);
     XSync(viewer, False);
@@ -201,17 +214,9 @@ TEST_F(WindowTest, X11WindowMovedWhileItsThreadWaitsForANewThreadTakesTheMoveOnI
     thread.join();
     EXPECT_TRUE(cameUp) << "the new thread waited for the thread that waited for it";
 
-    win::RECT rect{};
-    for (int i = 0; i < 2000 && !(win::GetWindowRect(framed, &rect) && rect.left == 40 && rect.top == 30);
-         ++i) {
-        tavlin::test::PumpMessages();  // the layer reads the server's events
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    const win::RECT rect = PlacedAt(40, 30);
     EXPECT_EQ(rect.left, 40);
     EXPECT_EQ(rect.top, 30);
-    XCloseDisplay(viewer);
-    win::DestroyWindow(framed);
-    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
 // Clicks at a screen point with the desktop's own pointer.
