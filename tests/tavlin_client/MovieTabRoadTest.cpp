@@ -713,7 +713,9 @@ TEST_F(MovieTabOnXvfbTest, ChineseTypedByATypingToolBecomesTheSubtitle) {
         RoadApplication app(mRoad, [this](Application& a) { SignInAsTheDemo(a, mPresence->Port()); });
         app.Start(1, kArgv);
     }
-    if (typist > 0) EXPECT_EQ(sys::WaitProcess(typist, 60000), 0);
+    if (typist > 0) {
+        EXPECT_EQ(sys::WaitProcess(typist, 60000), 0);
+    }
     EXPECT_TRUE(mRoad.Finished()) << mRoad.Stopped();
 }
 

@@ -330,16 +330,22 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     ASSERT_TRUE(Click(settingsButton));
     shown = showsPage(settings, "x11_page_settings.png");
     EXPECT_NE(shown, 0u) << "the settings: " << text << " text pixels, " << coloured << " coloured, band " << band;
-    if (shown) EXPECT_TRUE(close(shown));
+    if (shown) {
+        EXPECT_TRUE(close(shown));
+    }
     ASSERT_TRUE(openMessage()) << Log();
     shown = showsPage(message, "x11_page_message.png");
     EXPECT_NE(shown, 0u) << "the pet message: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
-    if (shown) EXPECT_TRUE(close(shown));
+    if (shown) {
+        EXPECT_TRUE(close(shown));
+    }
     for (const auto& [button, name] : {std::pair{friendsButton, "friends"}, std::pair{petsButton, "pets"}}) {
         ASSERT_TRUE(Click(button));
         shown = showsPage(studio, std::string("x11_page_") + name + ".png");
         EXPECT_NE(shown, 0u) << name << ": " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
-        if (shown) EXPECT_TRUE(close(shown));
+        if (shown) {
+            EXPECT_TRUE(close(shown));
+        }
     }
 
     // The web host is gone: each page window shows the page of what failed, and its "重试" once the
@@ -348,7 +354,9 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     ASSERT_TRUE(Click(settingsButton));
     shown = shows(settings, false, "x11_page_settings_no_host.png");
     EXPECT_NE(shown, 0u) << "the settings without the host: " << text << " text pixels, band " << band;
-    if (shown) EXPECT_TRUE(close(shown));
+    if (shown) {
+        EXPECT_TRUE(close(shown));
+    }
     const struct {
         std::string name;
         std::function<bool()> open;
@@ -374,7 +382,9 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         EXPECT_NE(again, 0u) << window.name << " after 重试: " << text << " text pixels, " << coloured << " coloured, band "
                              << band << "\n" << Log();
         StopWebHost();
-        if (again) EXPECT_TRUE(close(again));
+        if (again) {
+            EXPECT_TRUE(close(again));
+        }
     }
 }
 

@@ -246,7 +246,9 @@ TEST_F(X11TextTest, APhotoChooserRunsInAUtf8LocaleAboveItsWindowAndAMemberHearsW
     for (std::string line; std::getline(seen, line);) lines.push_back(line);
     ASSERT_FALSE(lines.empty());
     const char* codeset = nl_langinfo(CODESET);
-    if (std::string(codeset ? codeset : "") != "UTF-8") EXPECT_EQ(lines[0], "C.UTF-8");
+    if (std::string(codeset ? codeset : "") != "UTF-8") {
+        EXPECT_EQ(lines[0], "C.UTF-8");
+    }
     auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("--file-filter=照片 (*.jpg) | *.jpg"));
     EXPECT_TRUE(has("--modal"));

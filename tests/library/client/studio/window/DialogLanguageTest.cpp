@@ -78,10 +78,10 @@ void ReadWords(win::HWND parent, std::vector<Words>& words) {
         if (kind == "Edit") {
             // The edit's frame takes a pixel on each side.
             const gdi::Size line = Measure(child, text, 0, false);
-            words.push_back({text, {0, line.cy + 2}, room, true});
+            words.push_back({text, {0, line.cy + 2}, room, true, std::nullopt});
         } else if (kind == "Button" && skin::HasControlSkin(child, skin::kCheckCut)) {
             // The skin's picture of the check box carries its caption, drawn for the control's size.
-            words.push_back({text, {}, room});
+            words.push_back({text, {}, room, false, std::nullopt});
         } else if ((kind == "Button" || kind == "Static") && !text.empty()) {
             const bool wrap = kind == "Static" && Wraps(child);
             gdi::Size need = Measure(child, text, room.cx, wrap);
@@ -227,7 +227,7 @@ TEST_F(DialogLanguageTest, EveryDialogSpeaksOneLanguageWithWholeCaptions) {
                 const std::string png =
                     test::PicturePath(std::string("dialog_") + shown.name + (english ? "_en" : "_zh") + ".png");
                 EXPECT_TRUE(gdi::WriteScreenPng(png)) << png;
-                std::vector<Words> words{{win::GetWindowText(window)}};
+                std::vector<Words> words{{win::GetWindowText(window), {}, {}, false, std::nullopt}};
                 ReadWords(window, words);
                 EXPECT_GT(words.size(), 1U);
                 const gdi::Size screen{win::GetSystemMetrics(win::SM_CXSCREEN),
