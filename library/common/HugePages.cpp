@@ -24,6 +24,7 @@ void HugePageFree::operator()(uint8_t* data) const {
 }
 
 HugePageBytes NewHugePageBytes(size_t bytes) {
+    if (bytes > SIZE_MAX - kHugePageBytes) throw std::bad_alloc();  // the rounding up would wrap
     const size_t size = (bytes + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
     auto* data = static_cast<uint8_t*>(::operator new (size, std::align_val_t{kHugePageBytes}));
     AdviseHugePages(data, size);

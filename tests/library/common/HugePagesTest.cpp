@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "library/common/HugePages.h"
 
@@ -16,6 +17,11 @@ TEST(HugePagesTest, BytesStartOnAHugePageAndAreWritable) {
         std::memset(block.get(), 0xA5, bytes);
         EXPECT_EQ(block[bytes - 1], 0xA5) << bytes;
     }
+}
+
+// A size whose rounding up to whole pages would wrap asks for too much, not for a small block.
+TEST(HugePagesTest, ASizeNearTheLimitIsRefused) {
+    EXPECT_THROW(NewHugePageBytes(SIZE_MAX - 5), std::bad_alloc);
 }
 
 }  // namespace
