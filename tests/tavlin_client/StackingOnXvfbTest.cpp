@@ -40,8 +40,11 @@ constexpr win::POINT kSaveOutfit{707, 218};        // "保存换装"
 struct FigureLook {
     int figures = 0;
     int emptyOutlines = 0;
-    int loading = 0;      // figures still loading: they show the loading ring, 128 pixels square
+    int loading = 0;      // figures loading: they show the loading ring, 128 pixels square
     double blackest = 0;  // the largest share of black pixels inside a figure's outline
+    // Figures with an empty outline that showed themselves at an earlier look, as "size at place".
+    std::vector<std::string> vanished;
+    std::set<::Window> undrawn;  // figures with an empty outline that never showed themselves yet
 };
 
 // The demo on an X desktop with a window manager (openbox) and a tray, as a member has it: the
@@ -154,10 +157,13 @@ protected:
     // the screen shows them, looked at while the server does nothing else: the share of black pixels
     // inside each one's outline (its bounding shape), and the outlines that are empty. Only the screen
     // under each figure is read: the whole screen takes the server long enough to hold up the program.
+    // A figure's window shows an empty picture until its loading ring has come; one that has shown
+    // itself (the ring or the figure) never shows nothing again.
     FigureLook LookAtFigures(::Window ours) {
         ::Display* display = mDesk.Display();
         const ::Window root = DefaultRootWindow(display);
         FigureLook look;
+        std::vector<::Window> drawn;
         XGrabServer(display);
         const std::vector<::Window> windows = DesktopWindows(ours);
         XWindowAttributes screen{};
@@ -189,29 +195,47 @@ protected:
             }
             if (outline) XFree(outline);
             if (image) XDestroyImage(image);
-            if (inside == 0) ++look.emptyOutlines;
-            else look.blackest = std::max(look.blackest, static_cast<double>(black) / inside);
+            if (inside == 0) {
+                ++look.emptyOutlines;
+                const std::string size = std::to_string(place.Width()) + "x" + std::to_string(place.Height());
+                if (mDrawn.contains(window))
+                    look.vanished.push_back(size + " at " + std::to_string(place.left) + "," +
+                                            std::to_string(place.top));
+                else
+                    look.undrawn.insert(window);
+            } else {
+                look.blackest = std::max(look.blackest, static_cast<double>(black) / inside);
+                drawn.push_back(window);
+            }
         }
+        mDrawn.insert(drawn.begin(), drawn.end());
         XUngrabServer(display);
         XSync(display, 0);
         return look;
     }
 
-    // 100 looks 30 ms apart: no figure black in more than a fifth of its outline, no empty outline.
+    // 100 looks 30 ms apart: no figure black in more than a fifth of its outline, none that showed
+    // itself with an empty outline, and each figure shows itself by the last look.
     void WatchTheFigures(::Window ours, const std::string& when) {
         int black = 0, empty = 0, figures = 0;
         double blackest = 0;
+        std::string vanished;
+        FigureLook look;
         for (int i = 0; i < 100; ++i) {
-            const FigureLook look = LookAtFigures(ours);
+            look = LookAtFigures(ours);
             figures = std::max(figures, look.figures);
             black += look.blackest > 0.2;
-            empty += look.emptyOutlines > 0;
+            empty += !look.vanished.empty();
+            if (vanished.empty() && !look.vanished.empty()) vanished = look.vanished.front();
             blackest = std::max(blackest, look.blackest);
             std::this_thread::sleep_for(std::chrono::milliseconds(30));
         }
         EXPECT_GE(figures, 1) << when;
         EXPECT_EQ(black, 0) << when << ": looks with a black figure (at most " << blackest * 100 << " % black)";
-        EXPECT_EQ(empty, 0) << when << ": looks with an empty outline";
+        EXPECT_EQ(empty, 0) << when << ": looks where a figure that had shown itself shows nothing (first "
+                            << vanished << ")";
+        EXPECT_TRUE(look.undrawn.empty())
+            << when << ": " << look.undrawn.size() << " figures never showed themselves";
     }
 
     std::vector<uint32_t> Pixels(web::Screen& screen, const win::RECT& area) {
@@ -226,6 +250,7 @@ protected:
     pid_t mDemo = -1;
     std::string mOutput;
     std::string mLog;
+    std::set<::Window> mDrawn;  // the figures' windows that showed themselves at a look
 };
 
 win::RECT Shifted(const win::RECT& rect, const win::RECT& by) {
@@ -432,7 +457,8 @@ TEST_F(StackingOnXvfbTest, FiguresShowNeitherBlackNorEmptyWhileIdleAndAfterAnOut
     const ::Window master = WaitFor(kMasterWidth);
     ASSERT_NE(master, 0u) << Output();
     // Idle once the figures have loaded: a figure shows an empty picture, then the loading ring, and
-    // then itself, which takes a while on a loaded machine.
+    // then itself, which takes a while on a loaded machine. The ring comes back whenever a figure
+    // starts an animation it has not loaded yet (the first idle animations soon after).
     int loaded = 0;
     ASSERT_TRUE(WaitUntil(300, [&] {
         const FigureLook look = LookAtFigures(master);

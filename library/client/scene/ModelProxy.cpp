@@ -10,19 +10,20 @@ namespace {
 constexpr const char* kBackgroundLoad = "A_";
 }  // namespace
 
-ModelProxy::ModelProxy(RoleSprite* sprite, FigureResources& resources)
-    : RoleSpriteModel(sprite, resources), mLoading(new LoadingSprite(sprite)) {
-    mLoading->Attach();
+ModelProxy::ModelProxy(RoleSprite* sprite, FigureResources& resources, LoadingSprite* loading)
+    : RoleSpriteModel(sprite, resources), mLoading(loading ? loading : new LoadingSprite(sprite)) {
+    if (!loading) mLoading->Attach();
 }
 
 ModelProxy::~ModelProxy() {
+    if (!mLoading) return;
     mLoading->Detach();
     delete mLoading;
 }
 
 void ModelProxy::Render() {
     const bool loading = IsLoading();
-    mLoading->SetActive(loading);
+    if (mLoading) mLoading->SetActive(loading);
     if (!loading) RoleSpriteModel::Render();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 #include "library/client/resource/RoleSpriteModel.h"
 
 namespace tavlin {
@@ -11,13 +13,16 @@ class RoleSprite;
 // loading picture instead of the figure.
 class ModelProxy : public RoleSpriteModel {
 public:
-    ModelProxy(RoleSprite* sprite, FigureResources& resources);
+    // `loading`: a loading picture of the sprite to take over (one a former model gave up), else a new one.
+    ModelProxy(RoleSprite* sprite, FigureResources& resources, LoadingSprite* loading = nullptr);
     ~ModelProxy() override;
 
     void Render() override;
     bool IsLoading() const override;
 
     LoadingSprite* GetLoadingSprite() const { return mLoading; }
+    // Hands the loading picture to the sprite's next model, which shows it at once.
+    LoadingSprite* ReleaseLoadingSprite() { return std::exchange(mLoading, nullptr); }
 
 private:
     LoadingSprite* mLoading;

@@ -372,7 +372,11 @@ void RoleSprite::SetRotation(int index, float value) {
 
 void RoleSprite::Rebuild() {
     TV_LOG_FUNC();
-    ReplaceModel(std::make_unique<ModelProxy>(this, *mResources));
+    // The loading picture goes on from the former model: a figure dressed anew shows it at once
+    // rather than nothing until the picture has loaded again.
+    auto* former = dynamic_cast<ModelProxy*>(mModel.get());
+    ReplaceModel(
+        std::make_unique<ModelProxy>(this, *mResources, former ? former->ReleaseLoadingSprite() : nullptr));
     ItemInfos::Iterator setAside(mRole->mSetAsideParts);
     while (const ItemInfo* part = setAside.Next()) {
         if (GetItemBodyType(*part) == mRole->mBodyType) mRole->mItems.PushCopy(*part);

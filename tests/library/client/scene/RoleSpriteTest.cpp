@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 
+#include <algorithm>
 #include <filesystem>
 
 #include "library/client/net/ItemInfo.h"
 #include "library/client/resource/AnimationPlayItem.h"
+#include "library/client/resource/Model2d.h"
+#include "library/client/resource/ResourceNode.h"
 #include "library/client/scene/ModelProxy.h"
 #include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/Role.h"
@@ -277,6 +280,28 @@ TEST_F(RoleSpriteTest, BackgroundLoadsDoNotShowTheLoadingPicture) {
     sprite->AddAnimation(ItemRecord(2, 3, 0, "wave"));
     proxy->Render();
     EXPECT_TRUE(proxy->GetLoadingSprite()->IsAttached());
+}
+
+// A figure dressed anew (a pet's or a chat member's new outfit, the own one saved) shows the loading
+// picture it had at once, not nothing until that picture has loaded again.
+TEST_F(RoleSpriteTest, AFigureDressedAnewShowsItsLoadingPictureAtOnce) {
+    RoleSprite* sprite = MakeSprite();
+    sprite->Rebuild();
+    auto* first = dynamic_cast<ModelProxy*>(sprite->GetModel());
+    ASSERT_NE(first, nullptr);
+    ResourceNode node;
+    node.SetModel2d(std::make_shared<RhwModel>());
+    first->GetLoadingSprite()->OnResourceLoaded(&node);
+    ASSERT_NE(first->GetLoadingSprite()->GetModel(), nullptr);
+    sprite->Rebuild();
+    sprite->AddAnimation(ItemRecord(2, 3, 0, "wave"));
+    auto* dressed = dynamic_cast<ModelProxy*>(sprite->GetModel());
+    ASSERT_NE(dressed, nullptr);
+    dressed->Render();
+    EXPECT_TRUE(dressed->GetLoadingSprite()->IsAttached());
+    EXPECT_NE(dressed->GetLoadingSprite()->GetModel(), nullptr) << "the figure shows nothing while it loads";
+    const std::list<Sprite*>& children = sprite->GetChildren();
+    EXPECT_EQ(std::count(children.begin(), children.end(), dressed->GetLoadingSprite()), 1);
 }
 
 TEST_F(RoleSpriteTest, SceneSpriteBuildsNamesAndDropsRoleSprites) {
