@@ -184,10 +184,9 @@ void FaceAdjustLogic::OnNetItemInfoList(Event* event) {
     mComposeSceneLogic->WearItems(mFaceItem, rsp->itemInfos, role ? role->mName : std::string(), mLoadSeqId);
 }
 
-void FaceAdjustLogic::RefreshFaceImage() {
-    ImageAdjustWnd* window = GetImageAdjustWnd();
+std::string FaceAdjustLogic::WornFacePath() const {
     const Role* role = GetRole();
-    if (!role || !mComposeSceneLogic) return;
+    if (!role || !mComposeSceneLogic) return {};
     std::string fileName;
     mComposeSceneLogic->GetRoleFaceTexture(role->mName, fileName);
     TV_LOG_DEBUG(TV_NV(fileName));
@@ -196,7 +195,22 @@ void FaceAdjustLogic::RefreshFaceImage() {
     if (config && !fileName.empty() && !std::filesystem::path(fileName).is_absolute()) {
         fileName = config->GetAppDirectory() + fileName;
     }
-    if (window) window->LoadPhotoImage(fileName, "");
+    return fileName;
+}
+
+void FaceAdjustLogic::RefreshFaceImage() {
+    ImageAdjustWnd* window = GetImageAdjustWnd();
+    if (window && GetRole() && mComposeSceneLogic) window->LoadPhotoImage(WornFacePath(), "");
+}
+
+void FaceAdjustLogic::ShowWornFace() {
+    ImageAdjustWnd* window = GetImageAdjustWnd();
+    const std::string fileName = WornFacePath();
+    if (!window || fileName.empty()) return;
+    // The window loads at once and its load undoes the change it makes, as a default head's does.
+    mIsDefaultHead = true;
+    window->LoadPhotoImage(fileName, "");
+    mIsDefaultHead = false;
 }
 
 void FaceAdjustLogic::OnUILoadedFaceImage(Event* event) {

@@ -35,6 +35,9 @@ public:
     // No photo chosen, and the window's offset and scale at the figure's own texture defaults.
     bool IsFaceUnchanged();
     void ResetPhotoState();
+    // The face the figure wears now, in the window as a default head's first load: for a figure
+    // without a face item to put on. A figure without any face leaves the window as it is.
+    void ShowWornFace();
 
     bool IsPhotoLoaded() const { return mLoadedPhoto; }
     bool IsDefaultHead() const { return mIsDefaultHead; }
@@ -48,6 +51,8 @@ private:
     void OnUIAddFaceItem(Event* event);
     void OnNetItemInfoList(Event* event);
     void RefreshFaceImage();
+    // The file of the figure's face texture; empty without a figure or a face.
+    std::string WornFacePath() const;
     void OnUILoadedFaceImage(Event* event);
     void OnUISelectUserPhoto(Event* event);
     void OnUIOffsetFace(Event* event);

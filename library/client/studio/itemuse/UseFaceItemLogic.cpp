@@ -156,8 +156,11 @@ void UseFaceItemLogic::AddDefaultHeadItem() {
         TV_LOG_ERROR("role is null ");
         return;
     }
-    ItemInfo* face = FaceItemOf(*role);
-    Helper::SendEvent(EventType::UserInterface, UEC::AddFaceItem, face, true);
+    if (ItemInfo* face = FaceItemOf(*role)) {
+        Helper::SendEvent(EventType::UserInterface, UEC::AddFaceItem, face, true);
+    } else {
+        mFaceAdjustLogic->ShowWornFace();
+    }
     Helper::SendEvent(EventType::Logic, LEC::SelectCategoryTreeItem, CategoryType::Face, 0);
 }
 

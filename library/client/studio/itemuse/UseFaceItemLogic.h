@@ -15,9 +15,10 @@ namespace tavlin {
 class Role;
 
 // The faces of the dress-up tab: keeps the edited figure on one of the default bodies that can wear
-// a face, hands the worn face item to the face adjust logic, saves a face (a purchase uploaded with
-// the face picture made from the member's photo) and restores the default face. The face picture
-// goes to the private temporary folder and is removed once its upload has ended.
+// a face, hands the worn face item to the face adjust logic (without one, has it show the worn face),
+// saves a face (a purchase uploaded with the face picture made from the member's photo) and restores
+// the default face. The face picture goes to the private temporary folder and is removed once its
+// upload has ended.
 class UseFaceItemLogic : public UseItemLogic, public UploadCallbackListener {
 public:
     UseFaceItemLogic();

@@ -82,6 +82,18 @@ protected:
         Reply(NEC::DefaultBodyRsp, rsp);
     }
 
+    // The sample set's first face texture, worn by the edited figure as the sample outfits wear it.
+    void WearSampleFace() {
+        const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
+        ASSERT_NE(sources, nullptr);
+        const std::string name = "res/texture/fface01.tga";
+        std::filesystem::create_directories(home + "res/texture");
+        std::filesystem::copy_file(std::string(sources) + "/assets/" + name, home + name);
+        ItemInfo texture = Item(901, 7, 0, "甜甜笑脸");
+        texture.imagePath = "1" + name;
+        Edited()->Wear(texture);
+    }
+
     std::string home;
     ui::Wnd host;
     std::unique_ptr<FaceAdjustPanel> panel;
@@ -266,17 +278,25 @@ TEST_F(UseFaceItemLogicTest, APhotoOpensWholeAndItsSavedFaceHasTheEyes) {
     }
 }
 
+// The pupils and the lids of a face in the photo window's face area.
+int DarkPixelsInFaceArea(const gdi::Bitmap& shown) {
+    const win::RECT faceArea = gLayout.FACE_VIEW_RECT;
+    int dark = 0;
+    for (int32_t y = faceArea.top; y < faceArea.bottom; ++y) {
+        for (int32_t x = faceArea.left; x < faceArea.right; ++x) {
+            const uint32_t pixel = shown.Pixel(x, y);
+            dark += (pixel & 0xFF) < 0x50 && (pixel >> 8 & 0xFF) < 0x50 && (pixel >> 16 & 0xFF) < 0x50;
+        }
+    }
+    return dark;
+}
+
 // Before a photo is chosen the window shows the figure's own face from the sample set where the face
 // area is, eyes and all, and both "-" and "+" zoom it.
 TEST_F(UseFaceItemLogicTest, TheFiguresOwnFaceFillsTheFaceAreaAndBothZoomButtonsChangeIt) {
     const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
     ASSERT_NE(sources, nullptr);
-    const std::string name = "res/texture/fface01.tga";
-    std::filesystem::create_directories(home + "res/texture");
-    std::filesystem::copy_file(std::string(sources) + "/assets/" + name, home + name);
-    ItemInfo texture = Item(901, 7, 0, "甜甜笑脸");
-    texture.imagePath = "1" + name;
-    Edited()->Wear(texture);
+    ASSERT_NO_FATAL_FAILURE(WearSampleFace());
     Helper::SendEvent(EventType::UserInterface, UEC::AddFaceItem, Edited()->FindItemInfo(kFace), true);
     ItemInfoListRsp parts;
     parts.seqId = SeqOf(LEC::GetItemInfoList);
@@ -305,14 +325,7 @@ TEST_F(UseFaceItemLogicTest, TheFiguresOwnFaceFillsTheFaceAreaAndBothZoomButtons
     mask.Draw(dc, gdi::Rect{0, 0, 200, 200}, gdi::Rect{0, 0, mask.GetWidth(), mask.GetHeight()});
     std::vector<uint32_t> pixels(shown->Row(0), shown->Row(0) + 200 * 200);
     EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("own_face_before_photo.png"), pixels, {200, 200}));
-    int dark = 0;  // the pupils and the lids
-    for (int32_t y = faceArea.top; y < faceArea.bottom; ++y) {
-        for (int32_t x = faceArea.left; x < faceArea.right; ++x) {
-            const uint32_t pixel = shown->Pixel(x, y);
-            dark += (pixel & 0xFF) < 0x50 && (pixel >> 8 & 0xFF) < 0x50 && (pixel >> 16 & 0xFF) < 0x50;
-        }
-    }
-    EXPECT_GT(dark, 100);
+    EXPECT_GT(DarkPixelsInFaceArea(*shown), 100);
 
     const float before = Window().mSx;
     panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomOutId, 0);
@@ -320,6 +333,43 @@ TEST_F(UseFaceItemLogicTest, TheFiguresOwnFaceFillsTheFaceAreaAndBothZoomButtons
     panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomInId, 0);
     panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomInId, 0);
     EXPECT_LT(Window().mSx, before);
+}
+
+// The sample outfits wear a face texture and no face item: the face page opens on the face the figure
+// wears, at the face area with its eyes, not on the bare background, and opening it changes nothing;
+// a figure without any face keeps the background and hears of no failed picture.
+TEST_F(UseFaceItemLogicTest, WithoutAFaceItemThePageOpensOnTheFaceTheFigureWears) {
+    Edited()->TakeOff(kFace);
+    for (const bool wearsFace : {false, true}) {
+        SCOPED_TRACE(wearsFace ? "a face texture" : "no face");
+        if (wearsFace) {
+            ASSERT_NO_FATAL_FAILURE(WearSampleFace());
+        }
+        DeliverQueued();
+        sent.clear();
+        logic.CheckRoleCanFace(false);
+        DeliverQueued();
+        EXPECT_EQ(Count(LEC::SelectCategoryTreeItem), 1);
+        EXPECT_TRUE(prompts.empty());
+        EXPECT_FALSE(Adjust().IsDefaultHead());
+
+        gdi::BitmapPtr shown = gdi::Bitmap::Create(200, 200, true);
+        gdi::Dc dc(shown);
+        Window().DrawImages(dc);
+        std::vector<uint32_t> pixels(shown->Row(0), shown->Row(0) + 200 * 200);
+        for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;  // as the screen shows it
+        if (!wearsFace) {
+            EXPECT_EQ(Window().GetPhoto(), nullptr);
+            EXPECT_EQ(DarkPixelsInFaceArea(*shown), 0);
+            continue;
+        }
+        EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("face_page_opened.png"), pixels, {200, 200}));
+        ASSERT_NE(Window().GetPhoto(), nullptr);
+        EXPECT_GT(DarkPixelsInFaceArea(*shown), 100);
+        EXPECT_TRUE(Adjust().IsFaceUnchanged());
+        EXPECT_EQ(Count(LEC::UserAction), 1);
+        EXPECT_EQ(Count(LEC::RevertUserAction), 1);
+    }
 }
 
 TEST_F(UseFaceItemLogicTest, AFileThatIsNoPictureIsNotWorn) {
