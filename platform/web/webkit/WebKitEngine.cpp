@@ -474,6 +474,7 @@ public:
     ~WebKitEngineImpl() override {
         *mAlive = false;
         if (mFailLater) g_source_remove(mFailLater);
+        if (mRedraw) g_source_remove(mRedraw);
         StopCommitWait();
         mDocument.reset();
         g_signal_handlers_disconnect_by_data(mContent, this);
@@ -770,6 +771,27 @@ private:
         return nullptr;
     }
 
+    // The engine may leave a page's first picture undrawn once its view is shown: on a loaded
+    // machine a page stayed black while only its scrollbar's strip was redrawn. The whole view is
+    // drawn again a few times in the seconds after a load.
+    void RedrawAfterLoad() {
+        if (mRedraw) g_source_remove(mRedraw);
+        mRedrawStep = 0;
+        ScheduleRedraw();
+    }
+    void ScheduleRedraw() {
+        static constexpr guint kDelaysMs[] = {100, 300, 1000, 3000, 10000};
+        mRedraw = 0;
+        if (mRedrawStep >= std::size(kDelaysMs)) return;
+        mRedraw = g_timeout_add(kDelaysMs[mRedrawStep++], &OnRedraw, this);
+    }
+    static gboolean OnRedraw(gpointer data) {
+        auto* self = static_cast<WebKitEngineImpl*>(data);
+        gtk_widget_queue_draw(GTK_WIDGET(self->mView));
+        self->ScheduleRedraw();
+        return G_SOURCE_REMOVE;
+    }
+
     static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
         // The end of a failed load, not of one a handler of its failure started.
@@ -789,6 +811,7 @@ private:
             self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view);
         }
         if (event == WEBKIT_LOAD_COMMITTED) return;
+        self->RedrawAfterLoad();
         self->mPending.clear();
         if (!self->Tell([&](EngineEvents& events) { events.OnNavigateComplete(url); })) return;
         self->Tell([&](EngineEvents& events) { events.OnDocumentComplete(url); });
@@ -930,6 +953,8 @@ private:
     std::vector<std::string> mLocalFolders;  // where the client's own local pages may be
     std::string mMarkupPolicy;               // put before markup held in memory
     guint mFailLater = 0;                    // the idle source of a refused address's error
+    guint mRedraw = 0;                       // the timer of the next whole redraw after a load
+    size_t mRedrawStep = 0;
     RefusalLog mRefusals;
     bool mMemberNavigation = false;  // within OnBeforeNavigate of a page's navigation
     gint64 mClickAt = 0;             // when the member's last click not yet used came

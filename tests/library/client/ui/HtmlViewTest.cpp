@@ -523,11 +523,21 @@ protected:
         });
     }
     // Waits until the view is on the screen with text in it.
-    static bool WaitUntilShown(HtmlView& view, web::Screen& screen) {
-        return LoopUntil([&] {
-            screen.Capture();
-            return view.IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
-        });
+    static ::testing::AssertionResult WaitUntilShown(HtmlView& view, web::Screen& screen) {
+        if (LoopUntil([&] {
+                screen.Capture();
+                return view.IsWindowVisible() && screen.ShowsText({0, 0, 200, 100});
+            })) {
+            return ::testing::AssertionSuccess();
+        }
+        const std::string picture = tavlin::test::PicturePath("htmlview-not-shown.png");
+        screen.WritePng(picture);
+        return ::testing::AssertionFailure()
+               << "visible " << view.IsWindowVisible() << ", white " << screen.Share({0, 0, 200, 100}, 0xFFFFFF)
+               << ", dark " << screen.Share({0, 0, 200, 100}, 0x000000, 96) << ", windows shown "
+               << screen.ShownWindows().size() << ", document "
+               << (view.GetEngine()->GetDocument() ? view.GetEngine()->GetDocument()->GetUrl() : "none")
+               << ", screen in " << picture;
     }
     // A click of the pointer's button at a point of the screen, as the display delivers a member's.
     static void ClickAt(int x, int y, int button) {
