@@ -839,7 +839,7 @@ public:
         HWND top = GetAncestorRoot(child);
         RECT rect;
         if (!top || top == child || !PlaceOf(child, top, &rect)) return 0;
-        const bool shown = IsWindowVisible(child);
+        const bool shown = ShownWithin(child, top);
         std::lock_guard<std::mutex> lock(mMutex);
         auto found = mWindows.find(top);
         return found == mWindows.end() ? 0 : mEmbedder->Add(child, found->second.id, rect, shown);
@@ -854,8 +854,9 @@ public:
         }
         for (HWND child : children) {
             RECT rect;
-            if (!PlaceOf(child, GetAncestorRoot(child), &rect)) continue;
-            const bool shown = IsWindowVisible(child);
+            const HWND top = GetAncestorRoot(child);
+            if (!PlaceOf(child, top, &rect)) continue;
+            const bool shown = ShownWithin(child, top);
             std::lock_guard<std::mutex> lock(mMutex);
             mEmbedder->Place(child, rect, shown);
         }
@@ -1018,6 +1019,15 @@ private:
             InjectKey(kProcessKey, true, characters[next]);
             InjectKey(kProcessKey, false);
         }
+    }
+
+    // Whether the child shows inside its top-level window. The socket lives in the top-level's X
+    // window, which the server maps and unmaps with it: a view shown while its window is hidden
+    // shows as soon as the window does.
+    static bool ShownWithin(HWND child, HWND top) {
+        for (HWND window = child; window && window != top; window = GetParent(window))
+            if (!(GetWindowLongPtr(window, GWL_STYLE) & WS_VISIBLE)) return false;
+        return true;
     }
 
     // A child window's rectangle in its top-level window's coordinates.

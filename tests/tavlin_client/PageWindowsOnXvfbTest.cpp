@@ -223,6 +223,13 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     // while the page loads.
     int text = 0, coloured = 0, bandRow = -1;
     bool band = false;
+    // The last look of the last wait, for its failure: empty when no window of the kind showed.
+    std::string looked;
+    const auto lastLook = [&] {
+        return looked.empty() ? std::string("no window shown")
+                              : std::to_string(text) + " text pixels, " + std::to_string(coloured) +
+                                    " coloured, band " + std::to_string(band) + ", " + looked;
+    };
     // The pages that failed so far, as the client's log tells them.
     const auto failures = [&] {
         const std::string log = Log();
@@ -239,9 +246,21 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         ::Window window = 0;
         const int failedBefore = failed ? 0 : failures();
         failedAnew = false;
+        looked.clear();
         const bool seen = WaitUntil(120, [&] {
             if (!(window = find())) return false;
             win::RECT place = mDesk.Place(window);
+            // Where it stands and what stands on it, smaller or not.
+            looked = "at " + std::to_string(place.left) + "," + std::to_string(place.top) + " " +
+                     std::to_string(place.Width()) + "x" + std::to_string(place.Height());
+            for (const ::Window other : mDesk.Shown()) {
+                const win::RECT at = mDesk.Place(other);
+                if (other != window && at.left < place.right && at.right > place.left &&
+                    at.top < place.bottom && at.bottom > place.top)
+                    looked += ", under or over " + std::to_string(at.Width()) + "x" +
+                              std::to_string(at.Height()) + " at " + std::to_string(at.left) + "," +
+                              std::to_string(at.top);
+            }
             screen.Capture();
             std::vector<win::RECT> over = Over(window);
             if (window == card()) {
@@ -326,23 +345,23 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     // The web host answers: each window shows its page.
     ASSERT_TRUE(openCard()) << Log();
     ::Window shown = showsPage(card, "x11_page_card.png");
-    EXPECT_NE(shown, 0u) << "the pet card: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
+    EXPECT_NE(shown, 0u) << "the pet card: " << lastLook() << "\n" << Log();
     ASSERT_TRUE(Click(settingsButton));
     shown = showsPage(settings, "x11_page_settings.png");
-    EXPECT_NE(shown, 0u) << "the settings: " << text << " text pixels, " << coloured << " coloured, band " << band;
+    EXPECT_NE(shown, 0u) << "the settings: " << lastLook();
     if (shown) {
         EXPECT_TRUE(close(shown));
     }
     ASSERT_TRUE(openMessage()) << Log();
     shown = showsPage(message, "x11_page_message.png");
-    EXPECT_NE(shown, 0u) << "the pet message: " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
+    EXPECT_NE(shown, 0u) << "the pet message: " << lastLook() << "\n" << Log();
     if (shown) {
         EXPECT_TRUE(close(shown));
     }
     for (const auto& [button, name] : {std::pair{friendsButton, "friends"}, std::pair{petsButton, "pets"}}) {
         ASSERT_TRUE(Click(button));
         shown = showsPage(studio, std::string("x11_page_") + name + ".png");
-        EXPECT_NE(shown, 0u) << name << ": " << text << " text pixels, " << coloured << " coloured, band " << band << "\n" << Log();
+        EXPECT_NE(shown, 0u) << name << ": " << lastLook() << "\n" << Log();
         if (shown) {
             EXPECT_TRUE(close(shown));
         }
@@ -353,7 +372,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     StopWebHost();
     ASSERT_TRUE(Click(settingsButton));
     shown = shows(settings, false, "x11_page_settings_no_host.png");
-    EXPECT_NE(shown, 0u) << "the settings without the host: " << text << " text pixels, band " << band;
+    EXPECT_NE(shown, 0u) << "the settings without the host: " << lastLook();
     if (shown) {
         EXPECT_TRUE(close(shown));
     }
@@ -370,8 +389,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     for (const auto& window : windows) {
         ASSERT_TRUE(window.open()) << window.name << "\n" << Log();
         const ::Window failed = shows(window.find, true, "x11_page_" + window.name + "_failed.png");
-        EXPECT_NE(failed, 0u) << window.name << " without the host: " << text << " text pixels, " << coloured
-                              << " coloured, band " << band << "\n" << Log();
+        EXPECT_NE(failed, 0u) << window.name << " without the host: " << lastLook() << "\n" << Log();
         if (!failed) continue;
         StartWebHost();
         ::Window again = 0;
@@ -379,8 +397,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
             EXPECT_TRUE(retry(failed));
             again = shows(window.find, false, "x11_page_" + window.name + "_again.png");
         }
-        EXPECT_NE(again, 0u) << window.name << " after 重试: " << text << " text pixels, " << coloured << " coloured, band "
-                             << band << "\n" << Log();
+        EXPECT_NE(again, 0u) << window.name << " after 重试: " << lastLook() << "\n" << Log();
         StopWebHost();
         if (again) {
             EXPECT_TRUE(close(again));

@@ -460,4 +460,37 @@ TEST_F(WindowTest, X11LayeredWindowNeverShowsABlackBackgroundBeforeItsPicture) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// An embedded view shown while its window is hidden (a page that loaded before its window faded in)
+// shows once the window does, and goes when it is hidden itself.
+TEST_F(WindowTest, X11EmbeddedViewShownWhileItsWindowIsHiddenShowsWithTheWindow) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    auto backend = win::CreateX11Backend(server.Name());
+    ASSERT_TRUE(backend);
+    ASSERT_TRUE(win::UseDisplayBackend(std::move(backend)));
+    win::HWND window = Create("plain", 0, {10, 10, 110, 60}, win::WS_POPUP);
+    win::HWND view = win::CreateWindowEx(0, "plain", "", win::WS_CHILD, 0, 0, 100, 40, window, 0, nullptr);
+    ASSERT_NE(view, nullptr);
+    const unsigned long socket = win::GetDisplayBackend().EmbedWindow(view);
+    ASSERT_NE(socket, 0u);
+    ::Display* viewer = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(viewer, nullptr);
+    const auto state = [&] {
+        win::GetDisplayBackend().Sync();
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(viewer, socket, &attributes) ? attributes.map_state : -1;
+    };
+
+    win::ShowWindow(view, win::SW_SHOWNA);
+    win::ShowWindow(window, win::SW_SHOWNA);
+    EXPECT_EQ(state(), IsViewable);
+    win::ShowWindow(view, win::SW_HIDE);
+    EXPECT_EQ(state(), IsUnmapped);
+
+    XCloseDisplay(viewer);
+    win::GetDisplayBackend().ReleaseEmbedWindow(view);
+    win::DestroyWindow(window);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 }  // namespace
