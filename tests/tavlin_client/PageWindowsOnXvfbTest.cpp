@@ -223,7 +223,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     // while the page loads.
     int text = 0, coloured = 0, bandRow = -1;
     bool band = false;
-    // The last look of the last wait, for its failure: empty when no window of the kind showed.
+    // Where the last wait's window stood, for its failure: empty when no window of the kind showed.
     std::string looked;
     const auto lastLook = [&] {
         return looked.empty() ? std::string("no window shown")
@@ -250,17 +250,6 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         const bool seen = WaitUntil(120, [&] {
             if (!(window = find())) return false;
             win::RECT place = mDesk.Place(window);
-            // Where it stands and what stands on it, smaller or not.
-            looked = "at " + std::to_string(place.left) + "," + std::to_string(place.top) + " " +
-                     std::to_string(place.Width()) + "x" + std::to_string(place.Height());
-            for (const ::Window other : mDesk.Shown()) {
-                const win::RECT at = mDesk.Place(other);
-                if (other != window && at.left < place.right && at.right > place.left &&
-                    at.top < place.bottom && at.bottom > place.top)
-                    looked += ", under or over " + std::to_string(at.Width()) + "x" +
-                              std::to_string(at.Height()) + " at " + std::to_string(at.left) + "," +
-                              std::to_string(at.top);
-            }
             screen.Capture();
             std::vector<win::RECT> over = Over(window);
             if (window == card()) {
@@ -278,6 +267,17 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
         });
         if (window) {
             const win::RECT place = mDesk.Place(window);
+            // Where it stands and what stands on it, smaller or not.
+            looked = "at " + std::to_string(place.left) + "," + std::to_string(place.top) + " " +
+                     std::to_string(place.Width()) + "x" + std::to_string(place.Height());
+            for (const ::Window other : mDesk.Shown()) {
+                const win::RECT at = mDesk.Place(other);
+                if (other != window && at.left < place.right && at.right > place.left &&
+                    at.top < place.bottom && at.bottom > place.top)
+                    looked += ", under or over " + std::to_string(at.Width()) + "x" +
+                              std::to_string(at.Height()) + " at " + std::to_string(at.left) + "," +
+                              std::to_string(at.top);
+            }
             std::vector<uint32_t> pixels;
             for (int y = place.top; y < place.bottom; ++y)
                 for (int x = place.left; x < place.right; ++x) pixels.push_back(screen.At(x, y) | 0xFF000000u);
