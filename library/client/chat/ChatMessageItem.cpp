@@ -544,6 +544,14 @@ namespace {
 // runs grow while their records are whole.
 constexpr size_t kMostRunBytes = size_t{64} << 10;
 constexpr size_t kFewestRunBytes = 256;
+// RunRecord::kept of a lead that is not kept.
+constexpr size_t kWrittenLead = SIZE_MAX;
+
+size_t DecimalDigits(size_t value) {
+    size_t digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    return digits;
+}
 
 // The header "<length>-" at `at` of rest with a length the writer writes (a positive number of whole
 // blocks within kMaxRecordBytes and the rest): the offset in rest and the size of its cipher.
@@ -753,8 +761,11 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
             more = true;
             break;
         }
-        mRun.push_back({from, cipher, used + taken, size, mLeads.size()});
-        mLeads.append(mAll.data() + from, cipher - from);
+        // A lead as the writer writes it (the length without blanks or leading zeros) is written again
+        // when it is put back; only others are kept.
+        const bool written = cipher - from == DecimalDigits(size) + 1;
+        mRun.push_back({from, cipher, used + taken, size, written ? kWrittenLead : mLeads.size()});
+        if (!written) mLeads.append(mAll.data() + from, cipher - from);
         std::memmove(bytes + used + taken, bytes + cipher, size);
         taken += size;
         from = cipher + size;
@@ -784,7 +795,12 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
         for (size_t i = mRun.size(); i-- > whole;) {
             const RunRecord& record = mRun[i];
             std::memmove(bytes + record.cipher, bytes + record.plain, record.size);
-            std::memcpy(bytes + record.lead, mLeads.data() + record.kept, record.cipher - record.lead);
+            if (record.kept != kWrittenLead) {
+                std::memcpy(bytes + record.lead, mLeads.data() + record.kept, record.cipher - record.lead);
+            } else {
+                std::to_chars(bytes + record.lead, bytes + record.cipher, record.size);
+                bytes[record.cipher - 1] = '-';
+            }
         }
         more = false;
     }

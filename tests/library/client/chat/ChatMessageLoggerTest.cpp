@@ -714,6 +714,14 @@ TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadabl
                     good.substr(dash);
          }()},
         {"blanks longer than a stretch between records", insert(middle, std::string(ChatLogRecords::kStretchBytes + 5, ' '))},
+        {"leads of other forms after a damaged first block",
+         [&] {
+             std::string bytes =
+                 changeByte(middle, RecordEnd(good, middle + 1) - RecordEnd(good, middle) - 8);
+             bytes.insert(RecordEnd(good, middle + 2), "\r\n 00");
+             bytes.insert(RecordEnd(good, middle + 1), "0");
+             return bytes;
+         }()},
         {"bytes of no record between records", insert(across, "32-" + std::string(40, 'q'))},
         {"the last record torn", good.substr(0, good.size() - 5)},
     };
