@@ -188,20 +188,14 @@ public:
 };
 
 int32_t ChatMessageItem::LineCountOf(int32_t kind) {
-    switch (kind) {
-        case KindUserChatMsg:
-            return UserChatMsg::kLineCount;
-        case KindUserEnter:
-        case KindUserLeave:
-            return UserPresenceNotice::kLineCount;
-        case KindRoomCreate:
-        case KindRoomClear:
-            return RoomMarker::kLineCount;
-        case KindDailyAlarm:
-            return DailyAlarm::kLineCount;
-        default:
-            return 0;
-    }
+    constexpr int32_t kLines[] = {0,
+                                  UserChatMsg::kLineCount,
+                                  UserPresenceNotice::kLineCount,
+                                  UserPresenceNotice::kLineCount,
+                                  RoomMarker::kLineCount,
+                                  RoomMarker::kLineCount,
+                                  DailyAlarm::kLineCount};
+    return kind > 0 && kind <= KindDailyAlarm ? kLines[kind] : 0;
 }
 
 // Makes records by kind, stamped with the factory's clock, and reads them from the chat log file.
