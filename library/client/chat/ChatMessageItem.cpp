@@ -161,27 +161,29 @@ bool EndsWritten(std::string_view text) { return !text.empty() && text.back() !=
 __attribute__((target("avx512bw"))) bool WideWrittenTextKind(std::string_view text, int32_t& kind) {
     if (!EndsWritten(text)) return false;
     WrittenText reader(text);
+    // Zero bytes, quotes and escapes have low nibbles of their own: one look-up by the low nibble finds
+    // them (0x00 at 0, '"' at 2, '\\' at 12, 0xFF elsewhere).
+    const __m512i others = _mm512_set4_epi32(int32_t(0xFFFFFF5C), -1, -1, int32_t(0xFF22FF00));
     const __m512i semicolon = _mm512_set1_epi8(';');
     const __m512i equal = _mm512_set1_epi8('=');
-    const __m512i escape = _mm512_set1_epi8('\\');
-    const __m512i quote = _mm512_set1_epi8('"');
-    const __m512i space = _mm512_set1_epi8(' ');
-    const __m512i del = _mm512_set1_epi8(0x7E);
     const __m512i t = _mm512_set1_epi8('T');
     const __m512i y = _mm512_set1_epi8('y');
+    const __m512i keyFloor = _mm512_set1_epi8(0x21);
+    const __m512i keyRange = _mm512_set1_epi8(0x7E - 0x21);
     for (size_t at = 0; at < text.size(); at += 64) {
-        const __mmask64 valid = text.size() - at >= 64 ? ~__mmask64{0} : (__mmask64{1} << (text.size() - at)) - 1;
+        const size_t rest = text.size() - at;
+        const __mmask64 valid = rest >= 64 ? ~__mmask64{0} : (__mmask64{1} << rest) - 1;
         const __m512i bytes = _mm512_maskz_loadu_epi8(valid, text.data() + at);
-        // "T" before "y", or last: the other keys the writer writes with "T" are passed at once.
-        const uint64_t ys = _mm512_mask_cmpeq_epi8_mask(valid, bytes, y) >> 1 | uint64_t{1} << 63;
-        const __mmask64 others = _mm512_mask_cmpeq_epi8_mask(valid, bytes, escape) |
-                                 _mm512_mask_cmpeq_epi8_mask(valid, bytes, quote) |
-                                 _mm512_mask_testn_epi8_mask(valid, bytes, bytes);
-        const __mmask64 notKeys =
-            _mm512_mask_cmple_epu8_mask(valid, bytes, space) | _mm512_mask_cmpgt_epu8_mask(valid, bytes, del);
+        // "T" before "y": the other keys the writer writes with "T" are passed at once.
+        const __m512i next =
+            _mm512_maskz_loadu_epi8(rest > 64 ? ~__mmask64{0} : valid >> 1, text.data() + at + 1);
+        const __mmask64 ts =
+            _mm512_mask_cmpeq_epi8_mask(_mm512_mask_cmpeq_epi8_mask(valid, bytes, t), next, y);
+        // The bytes that may not start a key, outside 0x21 to 0x7E, by one unsigned comparison.
         if (!reader.Read(at, _mm512_mask_cmpeq_epi8_mask(valid, bytes, semicolon),
-                         _mm512_mask_cmpeq_epi8_mask(valid, bytes, equal), others, notKeys,
-                         _mm512_mask_cmpeq_epi8_mask(valid, bytes, t) & ys))
+                         _mm512_mask_cmpeq_epi8_mask(valid, bytes, equal),
+                         _mm512_mask_cmpeq_epi8_mask(valid, _mm512_shuffle_epi8(others, bytes), bytes),
+                         _mm512_mask_cmpgt_epu8_mask(valid, _mm512_sub_epi8(bytes, keyFloor), keyRange), ts))
             return false;
     }
     return reader.Kind(kind);
@@ -542,6 +544,14 @@ namespace {
 // runs grow while their records are whole.
 constexpr size_t kMostRunBytes = size_t{64} << 10;
 constexpr size_t kFewestRunBytes = 256;
+// RunRecord::kept of a lead that is not kept.
+constexpr size_t kWrittenLead = SIZE_MAX;
+
+size_t DecimalDigits(size_t value) {
+    size_t digits = 1;
+    for (; value >= 10; value /= 10) ++digits;
+    return digits;
+}
 
 // The header "<length>-" at `at` of rest with a length the writer writes (a positive number of whole
 // blocks within kMaxRecordBytes and the rest): the offset in rest and the size of its cipher.
@@ -751,8 +761,11 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
             more = true;
             break;
         }
-        mRun.push_back({from, cipher, used + taken, size, mLeads.size()});
-        mLeads.append(mAll.data() + from, cipher - from);
+        // A lead as the writer writes it (the length without blanks or leading zeros) is written again
+        // when it is put back; only others are kept.
+        const bool written = cipher - from == DecimalDigits(size) + 1;
+        mRun.push_back({from, cipher, used + taken, size, written ? kWrittenLead : mLeads.size()});
+        if (!written) mLeads.append(mAll.data() + from, cipher - from);
         std::memmove(bytes + used + taken, bytes + cipher, size);
         taken += size;
         from = cipher + size;
@@ -782,7 +795,12 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
         for (size_t i = mRun.size(); i-- > whole;) {
             const RunRecord& record = mRun[i];
             std::memmove(bytes + record.cipher, bytes + record.plain, record.size);
-            std::memcpy(bytes + record.lead, mLeads.data() + record.kept, record.cipher - record.lead);
+            if (record.kept != kWrittenLead) {
+                std::memcpy(bytes + record.lead, mLeads.data() + record.kept, record.cipher - record.lead);
+            } else {
+                std::to_chars(bytes + record.lead, bytes + record.cipher, record.size);
+                bytes[record.cipher - 1] = '-';
+            }
         }
         more = false;
     }

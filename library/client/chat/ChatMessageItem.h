@@ -188,20 +188,14 @@ public:
 };
 
 int32_t ChatMessageItem::LineCountOf(int32_t kind) {
-    switch (kind) {
-        case KindUserChatMsg:
-            return UserChatMsg::kLineCount;
-        case KindUserEnter:
-        case KindUserLeave:
-            return UserPresenceNotice::kLineCount;
-        case KindRoomCreate:
-        case KindRoomClear:
-            return RoomMarker::kLineCount;
-        case KindDailyAlarm:
-            return DailyAlarm::kLineCount;
-        default:
-            return 0;
-    }
+    constexpr int32_t kLines[] = {0,
+                                  UserChatMsg::kLineCount,
+                                  UserPresenceNotice::kLineCount,
+                                  UserPresenceNotice::kLineCount,
+                                  RoomMarker::kLineCount,
+                                  RoomMarker::kLineCount,
+                                  DailyAlarm::kLineCount};
+    return kind > 0 && kind <= KindDailyAlarm ? kLines[kind] : 0;
 }
 
 // Makes records by kind, stamped with the factory's clock, and reads them from the chat log file.
@@ -302,7 +296,8 @@ public:
 
 private:
     // A record of a run: where its blanks and header (its lead), its cipher and its cipher moved
-    // down start in the bytes, the cipher's size and where the lead is kept in mLeads.
+    // down start in the bytes, the cipher's size and where the lead is kept in mLeads (a lead as the
+    // writer writes it is not kept).
     struct RunRecord {
         size_t lead = 0;
         size_t cipher = 0;
@@ -331,7 +326,7 @@ private:
     size_t mLength = 0;      // of the text ReadRecord read
     ChatRecordText mText;
     std::vector<RunRecord> mRun;
-    std::string mLeads;    // the run's leads, to put back the bytes of records that are not whole
+    std::string mLeads;    // the run's other leads, to put back the bytes of records that are not whole
     size_t mRunBytes = 0;  // the most bytes the next run takes
     size_t mEnd = 0;
     bool mCountLineEnded = false;

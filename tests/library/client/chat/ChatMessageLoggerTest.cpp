@@ -260,11 +260,11 @@ TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
         "Message=a;Type=2;Type=1", "Message=a;Type=1;Type", "Message=a;Type=99999999999", "Message=a;Type=0001",
         "Message=a;Type=7", "Type=3;UserName=x", "Message=a\tb;Type=1", "Message=a=;Type=1", "Message=a;Type=1x",
         std::string("Message=a\0b;Type=1", 19), "Type=1"};
-    // Keys with "T" on each side of the 64th byte.
-    for (size_t at = 60; at <= 66; ++at) {
+    // Keys with "T" on each side of the 64th byte, and texts that end there.
+    for (size_t at = 55; at <= 66; ++at) {
         const std::string message = "Message=" + std::string(at - 9, 'a') + ";";
         for (const char* tail : {"Type=1", "Type;Type=1", "Type =1", "Typo=2;Type=1", "Type=2;Tyxe=3;Type=1",
-                                 "TType=2;Type=1", "Time=5;ToUserId=0;Type=2"})
+                                 "TType=2;Type=1", "Time=5;ToUserId=0;Type=2", "Type=1;T", "Type=1;Ty"})
             texts.push_back(message + tail);
         texts.push_back("Type=2;Message=" + std::string(at - 16, 'a') + ";Type=1");
     }
@@ -714,6 +714,14 @@ TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadabl
                     good.substr(dash);
          }()},
         {"blanks longer than a stretch between records", insert(middle, std::string(ChatLogRecords::kStretchBytes + 5, ' '))},
+        {"leads of other forms after a damaged first block",
+         [&] {
+             std::string bytes =
+                 changeByte(middle, RecordEnd(good, middle + 1) - RecordEnd(good, middle) - 8);
+             bytes.insert(RecordEnd(good, middle + 2), "\r\n 00");
+             bytes.insert(RecordEnd(good, middle + 1), "0");
+             return bytes;
+         }()},
         {"bytes of no record between records", insert(across, "32-" + std::string(40, 'q'))},
         {"the last record torn", good.substr(0, good.size() - 5)},
     };
