@@ -367,12 +367,22 @@ HRESULT IDirect3DDevice9::EndScene() {
 
 namespace {
 
-// Columns x1 to x2 - 1 of rows y1 to y2 - 1 set to value: the first row by a fill, the others copied
-// from it.
+// Columns x1 to x2 - 1 of rows y1 to y2 - 1 set to value: whole rows that follow each other in one fill,
+// else the first row by a fill and the others copied from it.
 template <class Row, class Pixel>
 void FillRows(Row row, int32_t x1, int32_t x2, int32_t y1, int32_t y2, Pixel value) {
     Pixel* first = row(y1) + x1;
     const size_t count = static_cast<size_t>(x2 - x1);
+    if (y2 - y1 > 1 && row(y1 + 1) + x1 == first + count) {
+        const size_t all = count * static_cast<size_t>(y2 - y1);
+        uint8_t byte;
+        std::memcpy(&byte, &value, 1);
+        if (value == static_cast<Pixel>(byte * (static_cast<Pixel>(-1) / 0xFF)))
+            std::memset(first, byte, all * sizeof(Pixel));
+        else
+            std::fill(first, first + all, value);
+        return;
+    }
     std::fill(first, first + count, value);
     for (int32_t y = y1 + 1; y < y2; ++y) std::memcpy(row(y) + x1, first, count * sizeof(Pixel));
 }

@@ -112,6 +112,8 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
     mPointScaleC = FloatFromBits(rs(D3DRS_POINTSCALE_C));
     mPointMin = FloatFromBits(rs(D3DRS_POINTSIZE_MIN));
     mPointMax = FloatFromBits(rs(D3DRS_POINTSIZE_MAX));
+    mFourAtATime = !layout.pretransformed && mMatrices == 1 && !mIndexed && mLighting && mFromMaterial &&
+                   mTexTransform == D3DTTFF_DISABLE && layout.pointSize < 0 && !mPointScale;
 }
 
 const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
@@ -254,8 +256,97 @@ const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
     out.v = u * m._12 + v * m._22 + m._32;
 }
 
+#if defined(__SSE2__)
+void VertexProcessor::ProcessFour(const uint8_t* data, UINT stride, ClipVertex* out) const {
+    // Three floats as they lie, reading nothing past them.
+    const auto load3 = [](const uint8_t* from) {
+        int32_t z;
+        std::memcpy(&z, from + 8, 4);
+        return _mm_castsi128_ps(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(from)),
+                                                   _mm_cvtsi32_si128(z)));
+    };
+    const auto vertex = [&](int i) { return data + static_cast<size_t>(i) * stride; };
+    __m128 x = load3(vertex(0)), y = load3(vertex(1)), z = load3(vertex(2)), unused = load3(vertex(3));
+    _MM_TRANSPOSE4_PS(x, y, z, unused);
+    __m128 nx = _mm_setzero_ps(), ny = nx, nz = nx;
+    if (mLayout.normal >= 0) {
+        nx = load3(vertex(0) + mLayout.normal), ny = load3(vertex(1) + mLayout.normal);
+        nz = load3(vertex(2) + mLayout.normal), unused = load3(vertex(3) + mLayout.normal);
+        _MM_TRANSPOSE4_PS(nx, ny, nz, unused);
+    }
+
+    // Transform: the world-view matrix's columns, then zero plus each sum.
+    const D3DMATRIX& m = mWorldView[0];
+    const auto column = [](const D3DMATRIX& matrix, int j, __m128 a, __m128 b, __m128 c) {
+        const auto at = [&](int i) { return _mm_set1_ps(matrix.m[i][j]); };
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(a, at(0)), _mm_mul_ps(b, at(1))), _mm_mul_ps(c, at(2)));
+    };
+    const __m128 zero = _mm_setzero_ps();
+    __m128 p[3], n[3];
+    for (int j = 0; j < 3; ++j) {
+        p[j] = _mm_add_ps(zero, _mm_add_ps(column(m, j, x, y, z), _mm_set1_ps(m.m[3][j])));
+        n[j] = _mm_add_ps(zero, column(m, j, nx, ny, nz));
+    }
+    if (mNormalize) {
+        const __m128 length = _mm_sqrt_ps(
+            _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], n[0]), _mm_mul_ps(n[1], n[1])), _mm_mul_ps(n[2], n[2])));
+        const __m128 positive = _mm_cmpgt_ps(length, zero);
+        for (__m128& c : n)
+            c = _mm_or_ps(_mm_and_ps(positive, _mm_div_ps(c, length)), _mm_andnot_ps(positive, c));
+    }
+
+    // The projection.
+    const D3DMATRIX& q = mProjection;
+    __m128 clip[4];
+    for (int j = 0; j < 4; ++j) clip[j] = _mm_add_ps(column(q, j, p[0], p[1], p[2]), _mm_set1_ps(q.m[3][j]));
+
+    // Light: the material's base, then each light where it falls on the front.
+    const D3DCOLORVALUE& diffuse = mState.material.Diffuse;
+    __m128 color[3] = {_mm_set1_ps(mMaterialBase.r), _mm_set1_ps(mMaterialBase.g),
+                       _mm_set1_ps(mMaterialBase.b)};
+    const float diffuseRgb[3] = {diffuse.r, diffuse.g, diffuse.b};
+    for (const DirectionalLight& light : mLights) {
+        const __m128 lambert = _mm_add_ps(_mm_add_ps(_mm_mul_ps(n[0], _mm_set1_ps(light.dir[0])),
+                                                     _mm_mul_ps(n[1], _mm_set1_ps(light.dir[1]))),
+                                          _mm_mul_ps(n[2], _mm_set1_ps(light.dir[2])));
+        const __m128 lit = _mm_cmpnle_ps(lambert, zero);
+        const float lightRgb[3] = {light.diffuse.r, light.diffuse.g, light.diffuse.b};
+        for (int c = 0; c < 3; ++c) {
+            const __m128 term =
+                _mm_mul_ps(_mm_mul_ps(lambert, _mm_set1_ps(lightRgb[c])), _mm_set1_ps(diffuseRgb[c]));
+            color[c] = _mm_or_ps(_mm_and_ps(lit, _mm_add_ps(color[c], term)), _mm_andnot_ps(lit, color[c]));
+        }
+    }
+    const auto clamped = [&](__m128 v) {
+        return _mm_mul_ps(_mm_min_ps(_mm_set1_ps(1.0f), _mm_max_ps(zero, v)), _mm_set1_ps(255.0f));
+    };
+    __m128 r = clamped(color[0]), g = clamped(color[1]), b = clamped(color[2]),
+           a = clamped(_mm_set1_ps(diffuse.a));
+
+    _MM_TRANSPOSE4_PS(clip[0], clip[1], clip[2], clip[3]);
+    _MM_TRANSPOSE4_PS(r, g, b, a);
+    const bool textured = mTexSet < mLayout.texCount;
+    const float size = std::clamp(mPointSize, mPointMin, std::max(mPointMin, mPointMax));
+    const __m128 colors[4] = {r, g, b, a};
+    for (int i = 0; i < 4; ++i) {
+        ClipVertex& v = out[i];
+        _mm_storeu_ps(&v.x, clip[i]);
+        _mm_storeu_ps(&v.r, colors[i]);
+        v.u = v.v = 0.0f;
+        if (textured) std::memcpy(&v.u, vertex(i) + mLayout.tex[mTexSet], 2 * sizeof(float));
+        v.pointSize = size;
+    }
+}
+#endif
+
 void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, ClipVertex* out) const {
-    for (UINT i = 0; i < count; ++i) {
+    UINT first = 0;
+#if defined(__SSE2__)
+    if (mFourAtATime)
+        for (; first + 4 <= count; first += 4)
+            ProcessFour(data + static_cast<size_t>(first) * stride, stride, out + first);
+#endif
+    for (UINT i = first; i < count; ++i) {
         const uint8_t* vertex = data + static_cast<size_t>(i) * stride;
         ClipVertex& v = out[i];
         float normal[3] = {0, 0, 0};

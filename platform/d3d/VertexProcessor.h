@@ -32,6 +32,9 @@ private:
     void Transform(const uint8_t* vertex, float position[3], float normal[3]) const;
     void Light(const uint8_t* vertex, const float normal[3], ClipVertex& out) const;
     void TexCoords(const uint8_t* vertex, ClipVertex& out) const;
+    // Four vertices in the lanes of vectors, for the common set-up (see mFourAtATime), with the operations of
+    // Transform, the projection, Light and TexCoords in their order.
+    void ProcessFour(const uint8_t* data, UINT stride, ClipVertex* out) const;
     // World times view of palette entry i, made on first use: a draw call uses few of the entries.
     const D3DMATRIX& WorldView(size_t i) const;
 
@@ -58,6 +61,9 @@ private:
     bool mPointScale = false;
     float mPointScaleA = 1.0f, mPointScaleB = 0.0f, mPointScaleC = 0.0f;
     float mPointMin = 1.0f, mPointMax = 64.0f;
+    // One world matrix, lighting from the material alone, untransformed texture coordinates and one point
+    // size: ProcessFour's set-up.
+    bool mFourAtATime = false;
 };
 
 float FloatFromBits(DWORD bits);

@@ -62,7 +62,22 @@ HRESULT ID3DXSkinInfo::SetBoneInfluence(DWORD bone, DWORD count, const DWORD* ve
     }
     mBones[bone].vertices.assign(vertices, vertices + count);
     mBones[bone].weights.assign(weights, weights + count);
+    IndexInfluences();
     return d3d::S_OK;
+}
+
+void ID3DXSkinInfo::IndexInfluences() {
+    mFirstInfluence.assign(mNumVertices + size_t{1}, 0);
+    for (const Bone& bone : mBones)
+        for (DWORD v : bone.vertices) ++mFirstInfluence[v + size_t{1}];
+    for (size_t v = 0; v < mNumVertices; ++v) mFirstInfluence[v + 1] += mFirstInfluence[v];
+    mInfluences.resize(mFirstInfluence[mNumVertices]);
+    std::vector<DWORD> next(mFirstInfluence.begin(), mFirstInfluence.end() - 1);
+    for (DWORD b = 0; b < mBones.size(); ++b) {
+        const Bone& bone = mBones[b];
+        for (size_t i = 0; i < bone.vertices.size(); ++i)
+            mInfluences[next[bone.vertices[i]]++] = {b, bone.weights[i]};
+    }
 }
 
 std::vector<std::vector<ID3DXSkinInfo::Influence>> ID3DXSkinInfo::VertexInfluences() const {
@@ -113,20 +128,19 @@ HRESULT ID3DXSkinInfo::UpdateSkinnedMesh(const D3DXMATRIX* boneTransforms,
     const VertexLayout layout = LayoutOf(mFvf);
     const auto* in = static_cast<const uint8_t*>(src);
     auto* out = static_cast<uint8_t*>(dst);
-    std::memcpy(out, in, static_cast<size_t>(mNumVertices) * layout.stride);
-    std::vector<uint8_t> cleared(mNumVertices, 0);
+    if (out != in) std::memcpy(out, in, static_cast<size_t>(mNumVertices) * layout.stride);
+    if (mInfluences.empty()) return d3d::S_OK;
     const D3DXMATRIX* normalMatrices = boneInvTransposeTransforms ? boneInvTransposeTransforms : boneTransforms;
     const bool normals = layout.normal >= 0;
-    for (DWORD b = 0; b < mBones.size(); ++b) {
-        const D3DXMATRIX& m = boneTransforms[b];
-        const D3DXMATRIX& n = normalMatrices[b];
-        const Bone& bone = mBones[b];
+    // Vertex by vertex, its bones in index order: each sum starts from zero and is stored once.
+    for (DWORD v = 0; v < mNumVertices; ++v) {
+        const Influence* first = mInfluences.data() + mFirstInfluence[v];
+        const Influence* const end = mInfluences.data() + mFirstInfluence[v + 1];
+        if (first == end) continue;
+        const uint8_t* source = in + static_cast<size_t>(v) * layout.stride;
+        uint8_t* target = out + static_cast<size_t>(v) * layout.stride;
 #if defined(__SSE2__)
         // The three sums side by side, each lane with the scalar form's operations in its order.
-        const __m128 m0 = _mm_loadu_ps(m.m[0]), m1 = _mm_loadu_ps(m.m[1]), m2 = _mm_loadu_ps(m.m[2]);
-        const __m128 m3 = _mm_loadu_ps(m.m[3]);
-        const __m128 n0 = _mm_loadu_ps(n.m[0]), n1 = _mm_loadu_ps(n.m[1]), n2 = _mm_loadu_ps(n.m[2]);
-        // Eight bytes and four, as they were stored: a wider load of narrower stores would wait for them.
         const auto load3 = [](const uint8_t* from) {
             int32_t z;
             std::memcpy(&z, from + 8, 4);
@@ -138,43 +152,39 @@ HRESULT ID3DXSkinInfo::UpdateSkinnedMesh(const D3DXMATRIX* boneTransforms,
             const int32_t z = _mm_cvtsi128_si32(_mm_castps_si128(_mm_movehl_ps(value, value)));
             std::memcpy(to + 8, &z, 4);
         };
-        const auto product = [](__m128 p, __m128 r0, __m128 r1, __m128 r2) {
-            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0x00), r0), _mm_mul_ps(_mm_shuffle_ps(p, p, 0x55), r1)),
-                              _mm_mul_ps(_mm_shuffle_ps(p, p, 0xAA), r2));
+        const auto product = [](__m128 p, const D3DXMATRIX& m) {
+            return _mm_add_ps(_mm_add_ps(_mm_mul_ps(_mm_shuffle_ps(p, p, 0x00), _mm_loadu_ps(m.m[0])),
+                                         _mm_mul_ps(_mm_shuffle_ps(p, p, 0x55), _mm_loadu_ps(m.m[1]))),
+                              _mm_mul_ps(_mm_shuffle_ps(p, p, 0xAA), _mm_loadu_ps(m.m[2])));
         };
-#endif
-        for (size_t i = 0; i < bone.vertices.size(); ++i) {
-            const DWORD v = bone.vertices[i];
-            const float w = bone.weights[i];
-            const uint8_t* source = in + static_cast<size_t>(v) * layout.stride;
-            uint8_t* target = out + static_cast<size_t>(v) * layout.stride;
-#if defined(__SSE2__)
-            const __m128 weight = _mm_set1_ps(w);
-            const __m128 position = _mm_add_ps(product(load3(source), m0, m1, m2), m3);
-            store3(target, _mm_add_ps(cleared[v] ? load3(target) : _mm_setzero_ps(), _mm_mul_ps(weight, position)));
-            if (normals) {
-                const __m128 normal = product(load3(source + layout.normal), n0, n1, n2);
-                store3(target + layout.normal, _mm_add_ps(cleared[v] ? load3(target + layout.normal) : _mm_setzero_ps(),
-                                                          _mm_mul_ps(weight, normal)));
-            }
-#else
-            float p[3];
-            float q[3];
-            std::memcpy(p, source, 12);
-            std::memcpy(q, target, 12);
-            if (!cleared[v]) q[0] = q[1] = q[2] = 0.0f;
-            for (int c = 0; c < 3; ++c) q[c] += w * (p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c]);
-            std::memcpy(target, q, 12);
-            if (normals) {
-                std::memcpy(p, source + layout.normal, 12);
-                std::memcpy(q, target + layout.normal, 12);
-                if (!cleared[v]) q[0] = q[1] = q[2] = 0.0f;
-                for (int c = 0; c < 3; ++c) q[c] += w * (p[0] * n.m[0][c] + p[1] * n.m[1][c] + p[2] * n.m[2][c]);
-                std::memcpy(target + layout.normal, q, 12);
-            }
-#endif
-            cleared[v] = 1;
+        const __m128 position = load3(source);
+        const __m128 normal = normals ? load3(source + layout.normal) : _mm_setzero_ps();
+        __m128 p = _mm_setzero_ps(), n = _mm_setzero_ps();
+        for (; first != end; ++first) {
+            const D3DXMATRIX& m = boneTransforms[first->bone];
+            const __m128 weight = _mm_set1_ps(first->weight);
+            p = _mm_add_ps(p, _mm_mul_ps(weight, _mm_add_ps(product(position, m), _mm_loadu_ps(m.m[3]))));
+            if (normals) n = _mm_add_ps(n, _mm_mul_ps(weight, product(normal, normalMatrices[first->bone])));
         }
+        store3(target, p);
+        if (normals) store3(target + layout.normal, n);
+#else
+        float position[3], normal[3] = {0, 0, 0}, p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+        std::memcpy(position, source, 12);
+        if (normals) std::memcpy(normal, source + layout.normal, 12);
+        for (; first != end; ++first) {
+            const D3DXMATRIX& m = boneTransforms[first->bone];
+            const D3DXMATRIX& r = normalMatrices[first->bone];
+            const float w = first->weight;
+            for (int c = 0; c < 3; ++c) {
+                p[c] += w * (position[0] * m.m[0][c] + position[1] * m.m[1][c] + position[2] * m.m[2][c] +
+                             m.m[3][c]);
+                n[c] += w * (normal[0] * r.m[0][c] + normal[1] * r.m[1][c] + normal[2] * r.m[2][c]);
+            }
+        }
+        std::memcpy(target, p, 12);
+        if (normals) std::memcpy(target + layout.normal, n, 12);
+#endif
     }
     return d3d::S_OK;
 }

@@ -64,9 +64,15 @@ private:
         std::vector<DWORD> vertices;
         std::vector<float> weights;
     };
+    // The bones' influences by vertex, for skinning: those of vertex v from mFirstInfluence[v] to
+    // mFirstInfluence[v + 1], in the order of the bones and of their lists.
+    void IndexInfluences();
+
     DWORD mNumVertices;
     DWORD mFvf;
     std::vector<Bone> mBones;
+    std::vector<DWORD> mFirstInfluence;
+    std::vector<Influence> mInfluences;
 };
 
 HRESULT D3DXCreateSkinInfoFVF(DWORD numVertices, DWORD fvf, DWORD numBones, ID3DXSkinInfo** out);

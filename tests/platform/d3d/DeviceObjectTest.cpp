@@ -623,6 +623,24 @@ TEST_F(DeviceTest, StretchRectAndReadBackCopies) {
     source->Release();
 }
 
+TEST_F(DeviceTest, ClearRectanglesFillTheirPixelsOnly) {
+    constexpr int kSize = 8;
+    CreateDevice(kSize, kSize);
+    // Whole rows (one fill), rows' ends at the right edge, their starts, an inner block, a single row.
+    const D3DRECT cases[] = {{0, 2, 8, 5}, {3, 1, 8, 6}, {0, 3, 5, 7}, {2, 2, 6, 6}, {1, 4, 8, 5}};
+    for (const D3DRECT& r : cases) {
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(mDevice->Clear(1, &r, D3DCLEAR_TARGET, 0xFFABCDEF, 1.0f, 0), S_OK);
+        const std::vector<uint32_t> pixels = ReadBack();
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const bool inside = x >= r.x1 && x < r.x2 && y >= r.y1 && y < r.y2;
+                EXPECT_EQ(pixels[size_t(y) * kSize + x], inside ? 0xFFABCDEFu : 0xFF000000u)
+                    << "clear from " << r.x1 << "," << r.y1 << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(DeviceTest, AdditionalSwapChainPresentsIntoAWindow) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(100, 100));
     win::WNDCLASS plain;
