@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sys/CrashHandler.h"
 #include "platform/win/Display.h"
 #include "platform/win/detail/State.h"
 #include "platform/win/detail/X11Embedder.h"
@@ -152,6 +154,25 @@ std::atomic<bool> gConnectionLost{false};
 }
 
 int ConnectionBroken(::Display* display) { EndOnBrokenConnection(display ? DisplayString(display) : "?"); }
+
+// The connection of the backend in use, null for none.
+std::atomic<::Display*> gServerDisplay{nullptr};
+
+// True when the server's end of the connection is closed: its socket hangs up, unread data or not.
+// Safe in a signal handler.
+bool ServerHungUp(::Display* display) {
+    pollfd entry{ConnectionNumber(display), POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// Libraries sharing a connection with Xlib (the toolkit's drawing, the page engine's GL) may assert or
+// fault on the broken connection before Xlib calls ConnectionBroken on any thread: once the server is
+// gone, such a crash is its going as well.
+void EndIfServerGone(int) {
+    ::Display* display = gServerDisplay;
+    if (gConnectionLost || (display && ServerHungUp(display)))
+        EndOnBrokenConnection(display ? DisplayString(display) : "?");
+}
 
 // The X server's time of the member's last press of a key or button in a window of the program (any
 // of its connections); 0 before the first.
@@ -416,9 +437,13 @@ public:
         mKeyMap = std::make_unique<detail::X11KeyMapWatch>(DisplayString(display));
         mSelection = std::make_unique<detail::X11Selection>(display);
         mEmbedder = std::make_unique<detail::X11Embedder>(display, mVisual, mDepth, mColormap);
+        gServerDisplay = display;
+        sys::SetCrashFilter(&EndIfServerGone);
     }
 
     ~X11Backend() override {
+        ::Display* inUse = mDisplay;
+        gServerDisplay.compare_exchange_strong(inUse, nullptr);
         if (gConnectionLost) return;
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto& [hwnd, window] : mWindows) Destroy(window);
