@@ -135,6 +135,7 @@ int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
 std::mutex gLostMutex;
 DisplayLostNotice gLostNotice;
 std::atomic<bool> gConnectionLost{false};
+std::atomic<pid_t> gEndingThread{0};  // the thread that ends the program for it
 
 // Xlib calls this on the thread that found a connection broken, with the connection's own lock held;
 // it must not return. The first thread logs and ends the process; a second one waits for that.
@@ -142,6 +143,7 @@ std::atomic<bool> gConnectionLost{false};
     if (gConnectionLost.exchange(true)) {
         for (;;) pause();
     }
+    gEndingThread = ::gettid();
     const std::string why = "the X server of display " + display + " is gone: the program ends";
     DisplayLostNotice notice;
     {
@@ -169,6 +171,7 @@ bool ServerHungUp(::Display* display) {
 // fault on the broken connection before Xlib calls ConnectionBroken on any thread: once the server is
 // gone, such a crash is its going as well.
 void EndIfServerGone(int) {
+    if (gEndingThread == ::gettid()) _exit(1);  // a fault while telling why
     ::Display* display = gServerDisplay;
     if (gConnectionLost || (display && ServerHungUp(display)))
         EndOnBrokenConnection(display ? DisplayString(display) : "?");
