@@ -29,6 +29,7 @@ constexpr size_t kAltStackSize = 256 * 1024;
 constexpr size_t kMaxStackFrames = 128;
 
 CrashCallback gCallback = nullptr;
+std::atomic<CrashFilter> gFilter{nullptr};
 struct sigaction gPrevious[kSignalCount];
 bool gInstalled = false;
 std::atomic<pid_t> gHandlingThread{0};  // the thread writing the report, 0 before the first crash
@@ -71,6 +72,7 @@ void FillRegisters(const ucontext_t* context, CrashContext& crash) {
 }
 
 void OnSignal(int signal, siginfo_t* info, void* rawContext) {
+    if (const CrashFilter filter = gFilter.load()) filter(signal);
     const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
     pid_t idle = 0;
     if (gHandlingThread.compare_exchange_strong(idle, self)) {
@@ -154,6 +156,10 @@ bool InstallCrashHandler(CrashCallback callback) {
     for (size_t i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &action, &gPrevious[i]);
     gInstalled = true;
     return true;
+}
+
+void SetCrashFilter(CrashFilter filter) {
+    gFilter = filter;
 }
 
 void RestoreCrashHandler() {

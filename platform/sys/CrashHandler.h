@@ -31,6 +31,11 @@ bool InstallCrashHandler(CrashCallback callback);
 bool InstallThreadCrashStack();
 // Puts the previous handlers back.
 void RestoreCrashHandler();
+// Asked first on the crashing thread, with the signal: a filter that knows the fault for the
+// consequence of an end already under way ends the process itself (or waits for that end) and does
+// not return; otherwise it returns and the crash is reported. Null for none.
+using CrashFilter = void (*)(int signal);
+void SetCrashFilter(CrashFilter filter);
 
 struct StackFrame {
     uintptr_t address = 0;

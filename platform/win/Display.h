@@ -79,7 +79,9 @@ std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName)
 // When the X server goes away the program ends: the notice (the program's log) hears why once, then
 // the process exits with status 1 at once, taking no lock and running no exit or thread-end code (the
 // thread that found the connection broken may hold the display's lock). Covers every X connection of
-// the process; a toolkit that installs its own handler calls WatchX11Connections after its start.
+// the process; a toolkit that installs its own handler calls WatchX11Connections after its start. A
+// crash caught by sys::InstallCrashHandler's handler once the backend's server is gone (a library
+// asserting on its broken connection first) ends the program the same way.
 using DisplayLostNotice = std::function<void(const std::string& why)>;
 void SetDisplayLostNotice(DisplayLostNotice notice);
 void WatchX11Connections();

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/sys/CrashHandler.h"
 #include "platform/win/Display.h"
 #include "platform/win/detail/State.h"
 #include "platform/win/detail/X11Embedder.h"
@@ -133,6 +135,7 @@ int IgnoreXError(::Display*, XErrorEvent*) { return 0; }
 std::mutex gLostMutex;
 DisplayLostNotice gLostNotice;
 std::atomic<bool> gConnectionLost{false};
+std::atomic<pid_t> gEndingThread{0};  // the thread that ends the program for it
 
 // Xlib calls this on the thread that found a connection broken, with the connection's own lock held;
 // it must not return. The first thread logs and ends the process; a second one waits for that.
@@ -140,6 +143,7 @@ std::atomic<bool> gConnectionLost{false};
     if (gConnectionLost.exchange(true)) {
         for (;;) pause();
     }
+    gEndingThread = ::gettid();
     const std::string why = "the X server of display " + display + " is gone: the program ends";
     DisplayLostNotice notice;
     {
@@ -152,6 +156,26 @@ std::atomic<bool> gConnectionLost{false};
 }
 
 int ConnectionBroken(::Display* display) { EndOnBrokenConnection(display ? DisplayString(display) : "?"); }
+
+// The connection of the backend in use, null for none.
+std::atomic<::Display*> gServerDisplay{nullptr};
+
+// True when the server's end of the connection is closed: its socket hangs up, unread data or not.
+// Safe in a signal handler.
+bool ServerHungUp(::Display* display) {
+    pollfd entry{ConnectionNumber(display), POLLIN, 0};
+    return ::poll(&entry, 1, 0) == 1 && (entry.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// Libraries sharing a connection with Xlib (the toolkit's drawing, the page engine's GL) may assert or
+// fault on the broken connection before Xlib calls ConnectionBroken on any thread: once the server is
+// gone, such a crash is its going as well.
+void EndIfServerGone(int) {
+    if (gEndingThread == ::gettid()) _exit(1);  // a fault while telling why
+    ::Display* display = gServerDisplay;
+    if (gConnectionLost || (display && ServerHungUp(display)))
+        EndOnBrokenConnection(display ? DisplayString(display) : "?");
+}
 
 // The X server's time of the member's last press of a key or button in a window of the program (any
 // of its connections); 0 before the first.
@@ -416,9 +440,13 @@ public:
         mKeyMap = std::make_unique<detail::X11KeyMapWatch>(DisplayString(display));
         mSelection = std::make_unique<detail::X11Selection>(display);
         mEmbedder = std::make_unique<detail::X11Embedder>(display, mVisual, mDepth, mColormap);
+        gServerDisplay = display;
+        sys::SetCrashFilter(&EndIfServerGone);
     }
 
     ~X11Backend() override {
+        ::Display* inUse = mDisplay;
+        gServerDisplay.compare_exchange_strong(inUse, nullptr);
         if (gConnectionLost) return;
         std::lock_guard<std::mutex> lock(mMutex);
         for (auto& [hwnd, window] : mWindows) Destroy(window);

@@ -1,11 +1,19 @@
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
+#include <set>
 #include <thread>
 
+#include "platform/sys/CrashHandler.h"
 #include "platform/sys/Process.h"
 #include "platform/win/Display.h"
 #include "platform/win/Wait.h"
@@ -17,6 +25,17 @@
 #include <X11/Xutil.h>
 
 namespace {
+
+// The sockets the process has open.
+std::set<int> Sockets() {
+    std::set<int> sockets;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && S_ISSOCK(info.st_mode)) sockets.insert(fd);
+    }
+    return sockets;
+}
 
 // Layered pictures are sent without waiting: the layer's connection is synced first.
 uint32_t ScreenPixel(::Display* display, int x, int y) {
@@ -36,6 +55,34 @@ bool PushAndShow(win::HWND layered, std::vector<uint32_t>& pixels, int32_t width
     if (!win::UpdateLayeredWindow(layered, nullptr, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA)) return false;
     win::ShowWindow(layered, win::SW_SHOWNOACTIVATE);
     return true;
+}
+
+// A library sharing a connection (the toolkit's drawing, the page engine's GL) may assert on the
+// broken connection before Xlib tells the program: once the server's end is gone, that crash ends the
+// program as the server's going does, with its one line and status 1. While the connection is whole a
+// crash stays a crash.
+TEST(X11ConnectionTest, ACrashOnceTheConnectionIsBrokenEndsTheProgramAsTheServerGoing) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    const auto crash = [&](bool broken) {
+        const std::set<int> before = Sockets();
+        std::unique_ptr<win::DisplayBackend> backend = win::CreateX11Backend(server.Name());
+        if (!backend) _exit(2);
+        win::SetDisplayLostNotice([](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); });
+        sys::InstallCrashHandler([](const sys::CrashContext&) { std::fputs("a crash report\n", stderr); });
+        if (broken) {
+            // The backend's own connection, opened before its key map's, closed on our side: no thread
+            // reads it, and the other stays whole, so no handler of a broken connection runs first.
+            std::set<int> opened;
+            for (const int fd : Sockets())
+                if (!before.count(fd)) opened.insert(fd);
+            if (opened.empty()) _exit(3);
+            ::shutdown(*opened.begin(), SHUT_RDWR);
+        }
+        std::abort();  // as Xlib's check of a new request's id does on a broken connection
+    };
+    EXPECT_EXIT(crash(true), ::testing::ExitedWithCode(1), "the X server of display :[0-9]+ is gone: the program ends");
+    EXPECT_EXIT(crash(false), ::testing::KilledBySignal(SIGABRT), "a crash report");
 }
 
 TEST_F(WindowTest, X11WindowWithPaintedBitmapAppearsOnScreen) {
