@@ -44,6 +44,8 @@ private:
     // Returns the pixel count, or the pixel whose leaf found no byte code left: the frame up to
     // that pixel (its leaf included) is then in mRefs.
     size_t InsertCoded(const uint32_t* next, PackedFrame& packed);
+    template <bool kNext, bool kPrevious>
+    size_t InsertLane(const uint32_t* next, PackedFrame& packed);
     // The rest of the frame from pixel `from` on, keeping leaf references in mRefs (or
     // OctreePair::kNoLeaf where the next frame has the same colour) and only kSame in the codes.
     void InsertRefs(const uint32_t* next, size_t from);
