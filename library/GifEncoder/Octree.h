@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/GifEncoder/ColorTable.h"
+#include "library/common/HugePages.h"
 
 namespace tavlin {
 
@@ -161,13 +162,13 @@ private:
 
     uint32_t mLeafCount = 0;
     std::array<std::vector<uint32_t>, 9> mLists;
-    std::vector<OctreeNode> mNodes;
+    HugePageVector<OctreeNode> mNodes;
     // Each node's parent; kNoNode for the root.
     std::vector<uint32_t> mParents;
     ColorTable* mTable = nullptr;
     uint32_t mNextIndex = 0;
     bool mUseLevelLists = false;
-    std::vector<uint32_t> mLeafCache;
+    HugePageVector<uint32_t> mLeafCache;
     // Every node's palette index, packed, from MakeColorTable.
     std::vector<uint8_t> mPaletteIndices;
 };

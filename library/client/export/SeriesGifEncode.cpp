@@ -83,7 +83,6 @@ void SeriesGifEncode::PackKept(const uint32_t* next) {
         packed.wide.resize(count);
         PackRefs(packed, nullptr, packed.wide.data());
     }
-    std::vector<uint32_t>().swap(mRefs);
 }
 
 size_t SeriesGifEncode::InsertCoded(const uint32_t* next, PackedFrame& packed) {
@@ -281,8 +280,8 @@ void SeriesGifEncode::ReleasePacked() {
     mCodeBlocks.clear();
     mCodeBlockUsed = 0;
     mCodeBlockSize = 0;
-    std::vector<uint32_t>().swap(mKept);
-    std::vector<uint32_t>().swap(mRefs);
+    HugePageVector<uint32_t>().swap(mKept);
+    HugePageVector<uint32_t>().swap(mRefs);
     for (std::vector<uint8_t>& codes : mLeafCodes) std::vector<uint8_t>().swap(codes);
     for (std::vector<uint16_t>& codes : mRefCodes) std::vector<uint16_t>().swap(codes);
 }

@@ -60,7 +60,7 @@ private:
     void ReleasePacked();
 
     // The colours of the last frame that came, until the next one comes.
-    std::vector<uint32_t> mKept;
+    HugePageVector<uint32_t> mKept;
     std::vector<PackedFrame> mPacked;
     // The codes of the packed frames, carved from large blocks.
     std::vector<HugePageBytes> mCodeBlocks;
@@ -70,7 +70,7 @@ private:
     std::array<std::vector<uint8_t>, 2> mLeafCodes;
     // A frame with too many leaves for byte codes: its leaf references, and by tree and node the
     // code of a reference, or kNoCode.
-    std::vector<uint32_t> mRefs;
+    HugePageVector<uint32_t> mRefs;
     std::array<std::vector<uint16_t>, 2> mRefCodes;
     std::vector<uint32_t> mCodedRefs;
 };
