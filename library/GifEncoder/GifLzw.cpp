@@ -1,6 +1,7 @@
 #include "library/GifEncoder/GifLzw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tavlin {
 
@@ -32,30 +33,31 @@ GifLzwState::GifLzwState(std::string& out, int32_t initBits)
       mEndCode((1 << (initBits - 1)) + 1),
       mOut(out) {}
 
-// Moves the whole bytes of the accumulator into the block, flushing a full block.
-[[gnu::always_inline]] inline void GifLzwState::EmitBytes(uint32_t& accumulator, int32_t& bits, uint32_t& length) {
-    while (bits >= 8) {
-        mBlock[length++] = static_cast<uint8_t>(accumulator & 0xFF);
-        if (length >= kBlockLimit) {
-            mBlockLength = length;
-            FlushBlock();
-            length = 0;
-        }
-        accumulator >>= 8;
-        bits -= 8;
+namespace {
+
+// Adds a code to the bits; whole words go to the stage.
+[[gnu::always_inline]] inline void PutCode(uint64_t& accumulator, int32_t& bits, uint8_t*& stage, uint32_t code,
+                                           int32_t codeBits) {
+    accumulator |= uint64_t{code} << bits;
+    bits += codeBits;
+    if (bits >= 32) {
+        const uint32_t word = static_cast<uint32_t>(accumulator);
+        const uint8_t bytes[4] = {static_cast<uint8_t>(word), static_cast<uint8_t>(word >> 8),
+                                  static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 24)};
+        std::memcpy(stage, bytes, 4);
+        stage += 4;
+        accumulator >>= 32;
+        bits -= 32;
     }
 }
 
-// Whole bytes go to the block; the block's length and the bits are kept in locals, since a byte
-// store may alias any member.
-[[gnu::always_inline]] inline void GifLzwState::Output(int32_t code) {
-    uint32_t accumulator = (mAccumulator & ((1u << mAccumulatedBits) - 1)) | static_cast<uint32_t>(code) << mAccumulatedBits;
-    int32_t bits = mAccumulatedBits + mBits;
-    uint32_t length = mBlockLength;
-    EmitBytes(accumulator, bits, length);
-    mAccumulator = accumulator;
-    mAccumulatedBits = bits;
-    mBlockLength = length;
+}  // namespace
+
+void GifLzwState::Output(int32_t code) {
+    uint8_t* stage = mStage.data() + mStageLength;
+    PutCode(mAccumulator, mAccumulatedBits, stage, static_cast<uint32_t>(code), mBits);
+    mStageLength = static_cast<uint32_t>(stage - mStage.data());
+    if (mStageLength >= kBlockLimit) FlushBlocks();
     if (mFreeCode > mMaxCode || mClearFlag) NextCodeSize();
     if (code == mEndCode) FlushEnd();
 }
@@ -186,16 +188,14 @@ size_t GifLzwState::CompressExact(const Index* indices, size_t n, size_t count, 
 // The pending codes in order; the code size grows as Output would have grown it, the free code
 // having been firstFree at the first of them and one more at each.
 void GifLzwState::OutputPending(const uint16_t* end, uint32_t firstFree) {
-    uint32_t accumulator = mAccumulator & ((1u << mAccumulatedBits) - 1);
+    uint64_t accumulator = mAccumulator;
     int32_t bits = mAccumulatedBits;
-    uint32_t length = mBlockLength;
+    uint8_t* stage = mStage.data() + mStageLength;
     uint32_t freeCode = firstFree;
     int32_t codeBits = mBits;
     int32_t maxCode = mMaxCode;
     for (const uint16_t* code = mPending.data(); code < end; ++code) {
-        accumulator |= uint32_t{*code} << bits;
-        bits += codeBits;
-        EmitBytes(accumulator, bits, length);
+        PutCode(accumulator, bits, stage, *code, codeBits);
         if (static_cast<int32_t>(freeCode++) > maxCode) {
             ++codeBits;
             maxCode = codeBits == kMaxBits ? kMaxMaxCode : MaxCodeOf(codeBits);
@@ -205,7 +205,8 @@ void GifLzwState::OutputPending(const uint16_t* end, uint32_t firstFree) {
     mMaxCode = maxCode;
     mAccumulator = accumulator;
     mAccumulatedBits = bits;
-    mBlockLength = length;
+    mStageLength = static_cast<uint32_t>(stage - mStage.data());
+    if (mStageLength >= kBlockLimit) FlushBlocks();
 }
 
 // Each string went in as a miss while "0 0" was absent: its probe ran to the first empty slot.
@@ -251,19 +252,27 @@ void GifLzwState::NextCodeSize() {
 
 void GifLzwState::FlushEnd() {
     while (mAccumulatedBits > 0) {
-        mBlock[mBlockLength++] = static_cast<uint8_t>(mAccumulator & 0xFF);
-        if (mBlockLength >= kBlockLimit) FlushBlock();
+        mStage[mStageLength++] = static_cast<uint8_t>(mAccumulator & 0xFF);
         mAccumulator >>= 8;
         mAccumulatedBits -= 8;
     }
-    FlushBlock();
+    mAccumulator = 0;
+    mAccumulatedBits = 0;
+    FlushBlocks();
+    if (mStageLength == 0) return;
+    mOut.push_back(static_cast<char>(mStageLength));
+    mOut.append(reinterpret_cast<const char*>(mStage.data()), mStageLength);
+    mStageLength = 0;
 }
 
-void GifLzwState::FlushBlock() {
-    if (mBlockLength == 0) return;
-    mOut.push_back(static_cast<char>(mBlockLength));
-    mOut.append(reinterpret_cast<const char*>(mBlock.data()), mBlockLength);
-    mBlockLength = 0;
+void GifLzwState::FlushBlocks() {
+    uint32_t done = 0;
+    for (; mStageLength - done >= kBlockLimit; done += kBlockLimit) {
+        mOut.push_back(static_cast<char>(kBlockLimit));
+        mOut.append(reinterpret_cast<const char*>(mStage.data() + done), kBlockLimit);
+    }
+    std::memmove(mStage.data(), mStage.data() + done, mStageLength - done);
+    mStageLength -= done;
 }
 
 }  // namespace tavlin

@@ -51,7 +51,6 @@ private:
     // Fills the 5003-entry table with the strings of the current code space, in code order.
     void ReplayStrings();
     void Output(int32_t code);
-    void EmitBytes(uint32_t& accumulator, int32_t& bits, uint32_t& length);
     // The codes in mPending up to end.
     void OutputPending(const uint16_t* end, uint32_t firstFree);
     void NextCodeSize();
@@ -59,7 +58,8 @@ private:
     void FlushEnd();
     void ClearHash();
     void ClearBlock();
-    void FlushBlock();
+    // The whole sub-blocks of mStage into the output, the rest to its start.
+    void FlushBlocks();
 
     int32_t mBits;
     int32_t mMaxCode;
@@ -78,10 +78,13 @@ private:
     bool mClearFlag = false;
     const int32_t mClearCode;
     const int32_t mEndCode;
-    uint32_t mAccumulator = 0;
+    // Bits not yet in mStage, fewer than 32; the coded bytes go to mStage four at a time and on to
+    // the output as sub-blocks once a batch of codes is in.
+    uint64_t mAccumulator = 0;
     int32_t mAccumulatedBits = 0;
-    std::array<uint8_t, 256> mBlock;
-    uint32_t mBlockLength = 0;
+    // Less than a sub-block left over, the bytes of one code space and a word of slack.
+    std::array<uint8_t, kBlockLimit + kMaxMaxCode * kMaxBits / 8 + 8> mStage;
+    uint32_t mStageLength = 0;
     std::string& mOut;
 };
 

@@ -45,7 +45,9 @@ void Octree::SetUseLevelLists(bool useLevelLists) {
 
 void Octree::ListNode(uint32_t node) { mLists[mUseLevelLists ? mNodes[node].mLevel : 0].push_back(node); }
 
-void Octree::MakeLeafCache() { mLeafCache.assign(size_t{1} << kCacheBits, CachedLeaf{0, kNoNode}); }
+void Octree::MakeLeafCache() {
+    if (mLeafCache.empty()) mLeafCache.assign(size_t{1} << kCacheBits, 0);
+}
 
 uint32_t Octree::FindLeaf(uint32_t colour) {
     uint32_t current = kRoot;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "library/GifEncoder/ColorTable.h"
+#include "library/common/HugePages.h"
 
 namespace tavlin {
 
@@ -50,21 +51,59 @@ public:
     void SetUseLevelLists(bool useLevelLists);
 
     uint32_t AddColor(uint32_t colour) { return AddColorWeighted(colour, 1); }
-    // weight pixels of one colour at once. Inline up to the cache's answer.
-    uint32_t AddColorWeighted(uint32_t colour, uint32_t weight) {
-        if (mLeafCache.empty()) MakeLeafCache();
-        const uint32_t path = colour & kPathBits;
-        CachedLeaf& cached = mLeafCache[(path * 2654435761u) >> (32 - kCacheBits)];
-        if (cached.leaf == kNoNode || cached.path != path || mNodes[cached.leaf].mAbsorbed) {
-            cached = {path, FindLeaf(colour)};
+    // weight pixels of one colour at once.
+    uint32_t AddColorWeighted(uint32_t colour, uint32_t weight) { return Inserter(*this).Add(colour, weight); }
+
+    // Inserts as AddColorWeighted with the tree's arrays at hand, for loops over many colours; no
+    // other insertion and no fold while it is used.
+    class Inserter {
+    public:
+        // The tree's cache is made at the first Add.
+        explicit Inserter(Octree& tree)
+            : mTree(tree), mCache(tree.mLeafCache.empty() ? nullptr : tree.mLeafCache.data()), mNodes(tree.mNodes.data()) {}
+        // Adds one pixel of a colour whose leaf the cache holds and no fold took: true with its
+        // leaf; false, adding nothing, otherwise.
+        bool AddCached(uint32_t colour, uint32_t& index) {
+            if (!mCache) return false;
+            const uint32_t key = PathKey(colour);
+            const uint32_t cached = mCache[key >> kTagBits];
+            if ((cached ^ (key << kTagShift | kValidBit)) >> kValidShift != 0) return false;
+            OctreeNode& leaf = mNodes[cached & kLeafMask];
+            if (leaf.mAbsorbed) return false;
+            ++leaf.mPixelCount;
+            leaf.mRedSum += RedOf(colour);
+            leaf.mGreenSum += GreenOf(colour);
+            leaf.mBlueSum += BlueOf(colour);
+            index = cached & kLeafMask;
+            return true;
         }
-        OctreeNode& leaf = mNodes[cached.leaf];
-        leaf.mPixelCount += weight;
-        leaf.mRedSum += uint64_t{RedOf(colour)} * weight;
-        leaf.mGreenSum += uint64_t{GreenOf(colour)} * weight;
-        leaf.mBlueSum += uint64_t{BlueOf(colour)} * weight;
-        return cached.leaf;
-    }
+        // Inline up to the cache's answer.
+        uint32_t Add(uint32_t colour, uint32_t weight) {
+            if (!mCache) {
+                mTree.MakeLeafCache();
+                mCache = mTree.mLeafCache.data();
+            }
+            const uint32_t key = PathKey(colour);
+            uint32_t& cached = mCache[key >> kTagBits];
+            const uint32_t tag = key << kTagShift | kValidBit;
+            if ((cached ^ tag) >> kValidShift != 0 || mNodes[cached & kLeafMask].mAbsorbed) {
+                cached = tag | mTree.FindLeaf(colour);
+                mNodes = mTree.mNodes.data();  // the pool may have moved
+            }
+            const uint32_t index = cached & kLeafMask;
+            OctreeNode& leaf = mNodes[index];
+            leaf.mPixelCount += weight;
+            leaf.mRedSum += uint64_t{RedOf(colour)} * weight;
+            leaf.mGreenSum += uint64_t{GreenOf(colour)} * weight;
+            leaf.mBlueSum += uint64_t{BlueOf(colour)} * weight;
+            return index;
+        }
+
+    private:
+        Octree& mTree;
+        uint32_t* mCache;
+        OctreeNode* mNodes;
+    };
 
     // Folds until at most maxLeaf leaves remain; may be called again after more insertions.
     void Quantized(uint32_t maxLeaf);
@@ -86,13 +125,22 @@ public:
     uint32_t GetNodeCount() const { return static_cast<uint32_t>(mNodes.size()); }
 
 private:
-    struct CachedLeaf {
-        uint32_t path;  // the colour bits that choose children
-        uint32_t leaf;
-    };
+    // A cache slot holds a leaf in its low bits, a valid bit and the bits of the colour's path key
+    // that its place in the cache does not give: four bytes a slot, so that the cache stays small.
     static constexpr uint32_t kCacheBits = 16;
+    static constexpr uint32_t kPathKeyBits = 24;
+    static constexpr uint32_t kTagBits = kPathKeyBits - kCacheBits;
+    static constexpr uint32_t kValidShift = 32 - kTagBits - 1;
+    static constexpr uint32_t kValidBit = 1u << kValidShift;
+    static constexpr uint32_t kTagShift = kValidShift + 1;
+    static constexpr uint32_t kLeafMask = kValidBit - 1;
+    static_assert(kMaxNodes <= kLeafMask, "a leaf fits below the valid bit");
     // Bits 7 to 1 of red, green and blue: the ones OctreeChildIndex reads.
     static constexpr uint32_t kPathBits = 0x00FEFEFE;
+
+    // The path bits scrambled one-to-one within 24 bits: the high bits choose the cache slot, the
+    // low bits are its tag.
+    static uint32_t PathKey(uint32_t colour) { return ((colour & kPathBits) * 2654435761u) & ((1u << kPathKeyBits) - 1); }
 
     void MakeLeafCache();
 
@@ -114,13 +162,13 @@ private:
 
     uint32_t mLeafCount = 0;
     std::array<std::vector<uint32_t>, 9> mLists;
-    std::vector<OctreeNode> mNodes;
+    HugePageVector<OctreeNode> mNodes;
     // Each node's parent; kNoNode for the root.
     std::vector<uint32_t> mParents;
     ColorTable* mTable = nullptr;
     uint32_t mNextIndex = 0;
     bool mUseLevelLists = false;
-    std::vector<CachedLeaf> mLeafCache;
+    HugePageVector<uint32_t> mLeafCache;
     // Every node's palette index, packed, from MakeColorTable.
     std::vector<uint8_t> mPaletteIndices;
 };

@@ -15,7 +15,7 @@ namespace tavlin {
 namespace {
 
 constexpr size_t kBlockPixels = size_t{8} << 20;  // 32 MiB
-constexpr size_t kStreamBytes = size_t{4} << 20;
+constexpr size_t kStreamBytes = size_t{256} << 10;
 
 }  // namespace
 

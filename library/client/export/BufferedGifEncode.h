@@ -23,8 +23,8 @@ namespace tavlin {
 
 // The base of the GIF encoders that keep a copy of each frame (the caller may hand one buffer
 // again) until they code it, at the latest at End: End has the subclass write what is left into
-// mStream and adds the trailer. Coded bytes go to the file's temporary file once a few MiB piled
-// up; End puts the file in place whole or not at all.
+// mStream and adds the trailer. Coded bytes go to the file's temporary file once 256 KiB piled up
+// (few fresh pages, still in cache when written); End puts the file in place whole or not at all.
 class BufferedGifEncode : public EncodecBase {
 public:
     explicit BufferedGifEncode(const GifSettings& settings);
@@ -51,7 +51,7 @@ protected:
     void FlushStream();
     // Room in mStream for that many more frames at the LZW coder's worst case, so that coded bytes
     // are seldom moved; new room is backed by huge pages where the system allows. Writes out what
-    // mStream holds first when it would grow past a few MiB.
+    // mStream holds first when it would grow past 256 KiB.
     void MakeStreamRoom(size_t frames);
 
     GifSettings mSettings;

@@ -15,6 +15,7 @@ struct GifSettings;
 class OctreePair {
 public:
     static constexpr uint32_t kNoLeaf = 0xFFFFFFFF;
+    static constexpr uint32_t kForegroundBit = 0x80000000;
 
     OctreePair(uint64_t capacity, const GifSettings& settings);
 
@@ -22,6 +23,25 @@ public:
         if (AlphaOf(colour) == 0) return mBackground.AddColorWeighted(colour, weight);
         return mForeground.AddColorWeighted(colour, weight) | kForegroundBit;
     }
+    // Add with the trees' arrays at hand, for loops over many colours; no other insertion and no
+    // fold while it is used.
+    class Inserter {
+    public:
+        explicit Inserter(OctreePair& trees) : mBackground(trees.mBackground), mForeground(trees.mForeground) {}
+        uint32_t Add(uint32_t colour, uint32_t weight) {
+            if (AlphaOf(colour) == 0) return mBackground.Add(colour, weight);
+            return mForeground.Add(colour, weight) | kForegroundBit;
+        }
+        // Octree::Inserter::AddCached for a colour of the foreground: its node there.
+        bool AddCachedForeground(uint32_t colour, uint32_t& node) {
+            return AlphaOf(colour) != 0 && mForeground.AddCached(colour, node);
+        }
+
+    private:
+        Octree::Inserter mBackground;
+        Octree::Inserter mForeground;
+    };
+
     // Folds each tree to its share of the palette.
     void Quantize();
     // Zeroes the table and writes the background colours from 0, then the foreground colours.
@@ -43,8 +63,6 @@ public:
     uint32_t NodeCount(uint32_t tree) const { return tree ? mForeground.GetNodeCount() : mBackground.GetNodeCount(); }
 
 private:
-    static constexpr uint32_t kForegroundBit = 0x80000000;
-
     Octree mBackground;
     Octree mForeground;
     uint32_t mBackgroundColors;

@@ -83,47 +83,77 @@ void SeriesGifEncode::PackKept(const uint32_t* next) {
         packed.wide.resize(count);
         PackRefs(packed, nullptr, packed.wide.data());
     }
-    std::vector<uint32_t>().swap(mRefs);
 }
 
 size_t SeriesGifEncode::InsertCoded(const uint32_t* next, PackedFrame& packed) {
+    const bool previous = mPacked.size() > 1;
+    if (next) return previous ? InsertLane<true, true>(next, packed) : InsertLane<true, false>(next, packed);
+    return previous ? InsertLane<false, true>(next, packed) : InsertLane<false, false>(next, packed);
+}
+
+// InsertCoded with and without a next frame and a frame before.
+template <bool kNext, bool kPrevious>
+size_t SeriesGifEncode::InsertLane(const uint32_t* next, PackedFrame& packed) {
     const size_t frame = mPacked.size() - 1;
-    const uint8_t* previous = frame > 0 ? mPacked[frame - 1].codes : nullptr;
+    const uint8_t* previous = kPrevious ? mPacked[frame - 1].codes : nullptr;
     uint32_t* kept = mKept.data();
     uint8_t* codes = packed.codes;
     const size_t count = mKept.size();
-    OctreePair& trees = *mTrees;
+    OctreePair::Inserter trees(*mTrees);
     // In locals: a byte store may alias any member.
     std::array<uint8_t*, 2> leafCodes;
     std::array<size_t, 2> nodes;
     const auto fit = [&](uint32_t tree) {
-        mLeafCodes[tree].resize(trees.NodeCount(tree), kSame);
+        mLeafCodes[tree].resize(mTrees->NodeCount(tree), kSame);
         leafCodes[tree] = mLeafCodes[tree].data();
         nodes[tree] = mLeafCodes[tree].size();
     };
     fit(0);
     fit(1);
+    const uint8_t* foregroundCodes = leafCodes[1];
     size_t p = 0;
     uint32_t leaf = OctreePair::kNoLeaf;
-    for (; p < count; ++p) {
-        const uint32_t colour = kept[p];
-        if (next) {
-            kept[p] = next[p];
-            if (colour == next[p]) {
-                codes[p] = kSame;
-                continue;
+    while (p < count) {
+        // Mostly pixels like the next frame's, and foreground colours of weight one that the cache
+        // knows, whose leaf has its code already: a node the cache holds has its code slot, the
+        // codes growing after every miss.
+        uint32_t colour = 0;
+        for (;; ++p) {
+            if (p == count) break;
+            colour = kept[p];
+            if constexpr (kNext) {
+                kept[p] = next[p];
+                if (colour == next[p]) {
+                    codes[p] = kSame;
+                    continue;
+                }
+            }
+            if (kPrevious && previous[p] == kSame) break;
+            uint32_t node;
+            if (!trees.AddCachedForeground(colour, node)) break;
+            const uint8_t code = foregroundCodes[node];
+            if (code == kSame) {
+                leaf = node | OctreePair::kForegroundBit;
+                break;
+            }
+            codes[p] = code;
+        }
+        if (p == count) break;
+        if (leaf == OctreePair::kNoLeaf) {
+            leaf = trees.Add(colour, kPrevious && previous[p] == kSame ? Run(frame, p) : 1);
+            if (OctreePair::NodeOf(leaf) >= nodes[OctreePair::TreeOf(leaf)]) {
+                fit(OctreePair::TreeOf(leaf));
+                foregroundCodes = leafCodes[1];
             }
         }
-        leaf = trees.Add(colour, previous && previous[p] == kSame ? Run(frame, p) : 1);
-        const uint32_t tree = OctreePair::TreeOf(leaf), node = OctreePair::NodeOf(leaf);
-        if (node >= nodes[tree]) fit(tree);
-        uint8_t& code = leafCodes[tree][node];
+        uint8_t& code = leafCodes[OctreePair::TreeOf(leaf)][OctreePair::NodeOf(leaf)];
         if (code == kSame) {
             if (packed.leaves.size() == kSame) break;
             code = static_cast<uint8_t>(packed.leaves.size());
             packed.leaves.push_back(leaf);
         }
-        codes[p] = code;
+        codes[p++] = code;
+        leaf = OctreePair::kNoLeaf;
     }
     for (uint32_t coded : packed.leaves)
         leafCodes[OctreePair::TreeOf(coded)][OctreePair::NodeOf(coded)] = kSame;
@@ -250,8 +280,8 @@ void SeriesGifEncode::ReleasePacked() {
     mCodeBlocks.clear();
     mCodeBlockUsed = 0;
     mCodeBlockSize = 0;
-    std::vector<uint32_t>().swap(mKept);
-    std::vector<uint32_t>().swap(mRefs);
+    HugePageVector<uint32_t>().swap(mKept);
+    HugePageVector<uint32_t>().swap(mRefs);
     for (std::vector<uint8_t>& codes : mLeafCodes) std::vector<uint8_t>().swap(codes);
     for (std::vector<uint16_t>& codes : mRefCodes) std::vector<uint16_t>().swap(codes);
 }

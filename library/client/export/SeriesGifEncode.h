@@ -44,6 +44,8 @@ private:
     // Returns the pixel count, or the pixel whose leaf found no byte code left: the frame up to
     // that pixel (its leaf included) is then in mRefs.
     size_t InsertCoded(const uint32_t* next, PackedFrame& packed);
+    template <bool kNext, bool kPrevious>
+    size_t InsertLane(const uint32_t* next, PackedFrame& packed);
     // The rest of the frame from pixel `from` on, keeping leaf references in mRefs (or
     // OctreePair::kNoLeaf where the next frame has the same colour) and only kSame in the codes.
     void InsertRefs(const uint32_t* next, size_t from);
@@ -58,7 +60,7 @@ private:
     void ReleasePacked();
 
     // The colours of the last frame that came, until the next one comes.
-    std::vector<uint32_t> mKept;
+    HugePageVector<uint32_t> mKept;
     std::vector<PackedFrame> mPacked;
     // The codes of the packed frames, carved from large blocks.
     std::vector<HugePageBytes> mCodeBlocks;
@@ -68,7 +70,7 @@ private:
     std::array<std::vector<uint8_t>, 2> mLeafCodes;
     // A frame with too many leaves for byte codes: its leaf references, and by tree and node the
     // code of a reference, or kNoCode.
-    std::vector<uint32_t> mRefs;
+    HugePageVector<uint32_t> mRefs;
     std::array<std::vector<uint16_t>, 2> mRefCodes;
     std::vector<uint32_t> mCodedRefs;
 };
