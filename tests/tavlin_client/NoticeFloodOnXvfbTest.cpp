@@ -47,14 +47,24 @@ bool ProcessOf(pid_t pid, pid_t& parent, std::string& name) {
     return true;
 }
 
-// The processes below the process `root` whose command name starts with `prefix`.
+// True when the process has ended and only waits for its parent to collect it.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const size_t close = line.rfind(')');
+    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z';
+}
+
+// The live processes below the process `root` whose command name starts with `prefix` (ended ones
+// not yet collected by a busy parent do not count).
 std::vector<pid_t> ProcessesBelow(pid_t root, const std::string& prefix) {
     std::vector<pid_t> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
         pid_t parent = 0;
         std::string name;
-        if (pid <= 0 || !ProcessOf(pid, parent, name) || name.rfind(prefix, 0) != 0) continue;
+        if (pid <= 0 || !ProcessOf(pid, parent, name) || name.rfind(prefix, 0) != 0 || Ended(pid)) continue;
         for (int depth = 0; depth < 8 && parent > 1; ++depth) {
             if (parent == root) {
                 found.push_back(pid);
