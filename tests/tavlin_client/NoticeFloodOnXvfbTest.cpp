@@ -35,8 +35,9 @@ bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 1
     return true;
 }
 
-// The parent and command name of a process, from /proc; false when it is gone.
-bool ProcessOf(pid_t pid, pid_t& parent, std::string& name) {
+// The parent and command name of a process, from /proc; false when it is gone. `ended` tells a
+// process that has ended and only waits for its parent to collect it.
+bool ProcessOf(pid_t pid, pid_t& parent, std::string& name, bool* ended = nullptr) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     if (!std::getline(stat, line)) return false;
@@ -44,16 +45,8 @@ bool ProcessOf(pid_t pid, pid_t& parent, std::string& name) {
     if (open == std::string::npos || close == std::string::npos || close + 4 > line.size()) return false;
     name = line.substr(open + 1, close - open - 1);
     parent = static_cast<pid_t>(std::atoi(line.c_str() + close + 4));
+    if (ended) *ended = line[close + 2] == 'Z';
     return true;
-}
-
-// True when the process has ended and only waits for its parent to collect it.
-bool Ended(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const size_t close = line.rfind(')');
-    return close == std::string::npos || close + 2 >= line.size() || line[close + 2] == 'Z';
 }
 
 // The live processes below the process `root` whose command name starts with `prefix` (ended ones
@@ -64,7 +57,8 @@ std::vector<pid_t> ProcessesBelow(pid_t root, const std::string& prefix) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry.path().filename().c_str()));
         pid_t parent = 0;
         std::string name;
-        if (pid <= 0 || !ProcessOf(pid, parent, name) || name.rfind(prefix, 0) != 0 || Ended(pid)) continue;
+        bool ended = false;
+        if (pid <= 0 || !ProcessOf(pid, parent, name, &ended) || ended || name.rfind(prefix, 0) != 0) continue;
         for (int depth = 0; depth < 8 && parent > 1; ++depth) {
             if (parent == root) {
                 found.push_back(pid);
