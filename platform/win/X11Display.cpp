@@ -26,6 +26,7 @@
 #include "platform/win/detail/X11KeyMapWatch.h"
 #include "platform/win/detail/X11Selection.h"
 #include "platform/win/detail/X11Send.h"
+#include "platform/win/detail/X11ServerSockets.h"
 #include "platform/win/Window.h"
 
 #include <X11/Xatom.h>
@@ -168,12 +169,13 @@ bool ServerHungUp(::Display* display) {
 }
 
 // Libraries sharing a connection with Xlib (the toolkit's drawing, the page engine's GL) may assert or
-// fault on the broken connection before Xlib calls ConnectionBroken on any thread: once the server is
-// gone, such a crash is its going as well.
+// fault on a broken connection before Xlib calls ConnectionBroken on any thread: once the server is
+// gone, such a crash is its going as well. The server closes its connections one after another, so a
+// library's may be closed while the backend's is still whole.
 void EndIfServerGone(int) {
     if (gEndingThread == ::gettid()) _exit(1);  // a fault while telling why
     ::Display* display = gServerDisplay;
-    if (gConnectionLost || (display && ServerHungUp(display)))
+    if (gConnectionLost || (display && (ServerHungUp(display) || detail::ServerHungUpAConnection())))
         EndOnBrokenConnection(display ? DisplayString(display) : "?");
 }
 
@@ -441,6 +443,7 @@ public:
         mSelection = std::make_unique<detail::X11Selection>(display);
         mEmbedder = std::make_unique<detail::X11Embedder>(display, mVisual, mDepth, mColormap);
         gServerDisplay = display;
+        detail::RememberServerOf(ConnectionNumber(display));
         sys::SetCrashFilter(&EndIfServerGone);
     }
 

@@ -59,18 +59,20 @@ bool PushAndShow(win::HWND layered, std::vector<uint32_t>& pixels, int32_t width
 
 // A library sharing a connection (the toolkit's drawing, the page engine's GL) may assert on the
 // broken connection before Xlib tells the program: once the server's end is gone, that crash ends the
-// program as the server's going does, with its one line and status 1. While the connection is whole a
-// crash stays a crash.
-TEST(X11ConnectionTest, ACrashOnceTheConnectionIsBrokenEndsTheProgramAsTheServerGoing) {
+// program as the server's going does, with its one line and status 1. The server closes connections
+// one by one, so the broken one may be another library's while the backend's is still whole. While
+// every connection is whole a crash stays a crash.
+TEST(X11ConnectionTest, ACrashOnceAConnectionIsBrokenEndsTheProgramAsTheServerGoing) {
     Xvfb server;
     if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    const auto crash = [&](bool broken) {
+    enum class Closed { Nothing, BackendsOwn, Another };
+    const auto crash = [&](Closed closed) {
         const std::set<int> before = Sockets();
         std::unique_ptr<win::DisplayBackend> backend = win::CreateX11Backend(server.Name());
         if (!backend) _exit(2);
         win::SetDisplayLostNotice([](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); });
         sys::InstallCrashHandler([](const sys::CrashContext&) { std::fputs("a crash report\n", stderr); });
-        if (broken) {
+        if (closed == Closed::BackendsOwn) {
             // The backend's own connection, opened before its key map's, closed on our side: no thread
             // reads it, and the other stays whole, so no handler of a broken connection runs first.
             std::set<int> opened;
@@ -78,11 +80,23 @@ TEST(X11ConnectionTest, ACrashOnceTheConnectionIsBrokenEndsTheProgramAsTheServer
                 if (!before.count(fd)) opened.insert(fd);
             if (opened.empty()) _exit(3);
             ::shutdown(*opened.begin(), SHUT_RDWR);
+        } else if (closed == Closed::Another) {
+            // Another library's connection, closed by the server (as it does first when it ends); the
+            // backend's stays whole. Nothing reads the closed one.
+            ::Display* other = XOpenDisplay(server.Name().c_str());
+            ::Display* killer = XOpenDisplay(server.Name().c_str());
+            if (!other || !killer) _exit(3);
+            const ::Window window = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+            XSync(other, False);
+            XKillClient(killer, window);
+            XSync(killer, False);
         }
         std::abort();  // as Xlib's check of a new request's id does on a broken connection
     };
-    EXPECT_EXIT(crash(true), ::testing::ExitedWithCode(1), "the X server of display :[0-9]+ is gone: the program ends");
-    EXPECT_EXIT(crash(false), ::testing::KilledBySignal(SIGABRT), "a crash report");
+    const char* const gone = "the X server of display :[0-9]+ is gone: the program ends";
+    EXPECT_EXIT(crash(Closed::BackendsOwn), ::testing::ExitedWithCode(1), gone);
+    EXPECT_EXIT(crash(Closed::Another), ::testing::ExitedWithCode(1), gone);
+    EXPECT_EXIT(crash(Closed::Nothing), ::testing::KilledBySignal(SIGABRT), "a crash report");
 }
 
 TEST_F(WindowTest, X11WindowWithPaintedBitmapAppearsOnScreen) {
