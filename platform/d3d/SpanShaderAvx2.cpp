@@ -402,6 +402,28 @@ void StoreLanes(const Lanes& w, PackedPixels& l) {
     store(l.triangle, w.triangle);
 }
 
+// The bytes from the first rows of colour and depth to the pixels of eight lanes (x, y >= 0), in vector
+// multiplies: sixteen scalar ones and the pointers they make would not stay in registers.
+struct PixelOffsets {
+    alignas(32) int64_t color[8], depth[8];
+
+    PixelOffsets(const PackedPixels& l, __m256i x, __m256i y) {
+        const auto offsets = [](__m128i x, __m128i y, int pitch, int shift) {
+            const __m256i rows = _mm256_mul_epu32(_mm256_cvtepu32_epi64(y), _mm256_set1_epi64x(pitch));
+            return _mm256_add_epi64(rows, _mm256_slli_epi64(_mm256_cvtepu32_epi64(x), shift));
+        };
+        const __m128i xLow = _mm256_castsi256_si128(x), xHigh = _mm256_extracti128_si256(x, 1);
+        const __m128i yLow = _mm256_castsi256_si128(y), yHigh = _mm256_extracti128_si256(y, 1);
+        const auto store = [](int64_t* to, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(to), v); };
+        store(color, offsets(xLow, yLow, l.colorPitch, 2));
+        store(color + 4, offsets(xHigh, yHigh, l.colorPitch, 2));
+        store(depth, offsets(xLow, yLow, l.depthPitch, 1));
+        store(depth + 4, offsets(xHigh, yHigh, l.depthPitch, 1));
+    }
+    uint32_t* Color(const PackedPixels& l, int j) const { return reinterpret_cast<uint32_t*>(l.color + color[j]); }
+    uint16_t* Depth(const PackedPixels& l, int j) const { return reinterpret_cast<uint16_t*>(l.depth + depth[j]); }
+};
+
 // Shades the first count waiting pixels (at most eight) as Prepare and Finish shade a span's octet, each
 // lane from its own row's start in its own triangle's planes; lanes from count on are left alone (they are
 // shaded as lane 0).
@@ -413,17 +435,11 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
         return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lanes, _mm256_setzero_si256()), lanes, valid);
     };
     const __m256i triangle = load(w.triangle), left = load(w.left), top = load(w.y), along = load(w.i);
-    alignas(32) int xs[8], ys[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_add_epi32(left, along));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), top);
-    uint32_t* color[8];
-    uint16_t* depth[8];
+    const PixelOffsets at(l, _mm256_add_epi32(left, along), top);
     int oldColor[8], oldDepth[8];
     for (int j = 0; j < 8; ++j) {
-        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<std::ptrdiff_t>(ys[j]) * l.colorPitch) + xs[j];
-        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<std::ptrdiff_t>(ys[j]) * l.depthPitch) + xs[j];
-        oldColor[j] = static_cast<int>(*color[j]);
-        oldDepth[j] = *depth[j];
+        oldColor[j] = static_cast<int>(*at.Color(l, j));
+        oldDepth[j] = *at.Depth(l, j);
     }
     // Put together in registers: a vector load of the values just stored would wait for the stores.
     const auto gather = [](const int* v) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); };
@@ -457,11 +473,11 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     };
     alignas(32) uint32_t colors[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(colors), written(oldColors, out));
-    for (int j = 0; j < 8; ++j) *color[j] = colors[j];
+    for (int j = 0; j < 8; ++j) *at.Color(l, j) = colors[j];
     if (kPath != PixelPipe::FastPath::kBlended || pipe.zWrite) {
         alignas(32) int depths[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(depths), written(oldDepths, p.z));
-        for (int j = 0; j < 8; ++j) *depth[j] = static_cast<uint16_t>(depths[j]);
+        for (int j = 0; j < 8; ++j) *at.Depth(l, j) = static_cast<uint16_t>(depths[j]);
     }
 }
 
