@@ -510,50 +510,67 @@ int TakePlanes(const SmallTriangle& t, PackedPixels& l) {
     return index;
 }
 
+// The edge functions of a small triangle at the eight pixels of its first row from xMin (see RowEndsInLanes:
+// every value of its box lies well within 32 bits), and their steps a row down.
+struct EdgeLanes {
+    __m256i value[3], rise[3];
+
+    explicit EdgeLanes(const SmallTriangle& t) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int e = 0; e < 3; ++e) {
+            const int64_t A = t.edges[e][0], B = t.edges[e][1], C = t.edges[e][2];
+            value[e] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(A * t.xMin + B * t.yBegin + C)),
+                                        _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(A)), lanes));
+            rise[e] = _mm256_set1_epi32(static_cast<int32_t>(B));
+        }
+    }
+
+    // True when one of the first count waiting pixels lies inside the triangle. A lane outside its box is
+    // taken at its first pixel and left out.
+    bool Covers(const SmallTriangle& t, const Lanes& w, int count) const {
+        const __m256i x = _mm256_sub_epi32(_mm256_add_epi32(w.left, w.i), _mm256_set1_epi32(t.xMin));
+        const __m256i y = _mm256_sub_epi32(w.y, _mm256_set1_epi32(t.yBegin));
+        const auto outside = [](__m256i v, int last) {
+            return _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v),
+                                   _mm256_cmpgt_epi32(v, _mm256_set1_epi32(last)));
+        };
+        const __m256i beyond = _mm256_or_si256(outside(x, t.xMax - t.xMin), outside(y, t.yEnd - 1 - t.yBegin));
+        const __m256i waiting = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i in = _mm256_andnot_si256(beyond, waiting);
+        const __m256i across = _mm256_and_si256(x, in), down = _mm256_and_si256(y, in);
+        __m256i any = _mm256_setzero_si256();
+        for (int e = 0; e < 3; ++e)
+            any = _mm256_or_si256(any, _mm256_add_epi32(_mm256_permutevar8x32_epi32(value[e], across),
+                                                        _mm256_mullo_epi32(rise[e], down)));
+        return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(any, in))) != 0;
+    }
+};
+
 template <PixelPipe::FastPath kPath>
 void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l, bool linear) {
     Lanes w = LoadLanes(l);
     int waiting = l.count;
-    if (l.linear != linear || l.triangles == PackedPixels::kLanes) Flush<kPath>(pipe, l, w, waiting);
+    EdgeLanes edges(t);
+    // A waiting pixel is shaded before it is taken again: a triangle over one flushes them first, so that its
+    // rows need not look.
+    if (l.linear != linear || l.triangles == PackedPixels::kLanes || (waiting > 0 && edges.Covers(t, w, waiting)))
+        Flush<kPath>(pipe, l, w, waiting);
     l.linear = linear;
     l.color = t.color;
     l.depth = t.depth;
     l.colorPitch = t.colorPitch;
     l.depthPitch = t.depthPitch;
     int index = TakePlanes(t, l);
-    // The edge functions at the row's eight pixels from xMin, a row further each time: every value of the
-    // triangle's box lies well within 32 bits (see RowEndsInLanes).
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i value[3], rise[3];
-    for (int e = 0; e < 3; ++e) {
-        const int64_t A = t.edges[e][0], B = t.edges[e][1], C = t.edges[e][2];
-        value[e] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(A * t.xMin + B * t.yBegin + C)),
-                                    _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(A)), lanes));
-        rise[e] = _mm256_set1_epi32(static_cast<int32_t>(B));
-    }
+    __m256i(&value)[3] = edges.value;
     const unsigned widthMask = (1u << (t.xMax - t.xMin + 1)) - 1;
-    // Waiting pixels of the triangles before this one: a pixel they hold is shaded before it is taken again.
-    int earlier = waiting;
-    const __m256i heldX = _mm256_add_epi32(w.left, w.i), heldY = w.y;
     __m256i triangle = _mm256_set1_epi32(index);
     for (int y = t.yBegin, yEnd = t.yEnd; y < yEnd; ++y) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(value[0], value[1]), value[2]);
-        for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], rise[e]);
+        for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], edges.rise[e]);
         const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any))) & widthMask;
         // A row's pixels inside are one run; none: the row adds nothing below.
         const int left = t.xMin + __builtin_ctz(inside | 0x100u), count = __builtin_popcount(inside);
-        if (earlier > 0) {  // a row without pixels holds none
-            const __m256i row = _mm256_cmpeq_epi32(heldY, _mm256_set1_epi32(y));
-            const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), heldX),
-                                                    _mm256_cmpgt_epi32(heldX, _mm256_set1_epi32(left + count - 1)));
-            const __m256i held = _mm256_andnot_si256(outside, row);
-            if (unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(held))) & ((1u << earlier) - 1)) {
-                Flush<kPath>(pipe, l, w, waiting);
-                index = TakePlanes(t, l);
-                triangle = _mm256_set1_epi32(index);
-                earlier = 0;
-            }
-        }
         // The row's pixels take the lanes from the first free one on; those past the eighth wait for the next.
         const int j = waiting;
         const __m256i rowY = _mm256_set1_epi32(y), rowLeft = _mm256_set1_epi32(left);
@@ -575,7 +592,6 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
             triangle = _mm256_set1_epi32(index);
             // The row's pixels past the eighth are the only ones left, all of this triangle.
             w = {rowY, rowLeft, _mm256_add_epi32(along, _mm256_set1_epi32(PackedPixels::kLanes)), triangle};
-            earlier = 0;
         }
     }
     StoreLanes(w, l);
