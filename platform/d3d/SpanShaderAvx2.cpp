@@ -421,6 +421,14 @@ struct PixelOffsets {
         store(depth + 4, offsets(xHigh, yHigh, l.depthPitch, 1));
     }
     uint32_t* Color(const PackedPixels& l, int j) const { return reinterpret_cast<uint32_t*>(l.color + color[j]); }
+    // The eight colours in two gathers, taken once the depth test has passed some lane.
+    __m256i Colors(const PackedPixels& l) const {
+        const auto* base = reinterpret_cast<const int*>(l.color);
+        const auto half = [&](const int64_t* offsets) {
+            return _mm256_i64gather_epi32(base, _mm256_load_si256(reinterpret_cast<const __m256i*>(offsets)), 1);
+        };
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(half(color)), half(color + 4), 1);
+    }
     uint16_t* Depth(const PackedPixels& l, int j) const { return reinterpret_cast<uint16_t*>(l.depth + depth[j]); }
 };
 
@@ -436,14 +444,11 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     };
     const __m256i triangle = load(w.triangle), left = load(w.left), top = load(w.y), along = load(w.i);
     const PixelOffsets at(l, _mm256_add_epi32(left, along), top);
-    int oldColor[8], oldDepth[8];
-    for (int j = 0; j < 8; ++j) {
-        oldColor[j] = static_cast<int>(*at.Color(l, j));
-        oldDepth[j] = *at.Depth(l, j);
-    }
+    int oldDepth[8];
+    for (int j = 0; j < 8; ++j) oldDepth[j] = *at.Depth(l, j);
     // Put together in registers: a vector load of the values just stored would wait for the stores.
-    const auto gather = [](const int* v) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); };
-    const __m256i oldColors = gather(oldColor), oldDepths = gather(oldDepth);
+    const __m256i oldDepths = _mm256_setr_epi32(oldDepth[0], oldDepth[1], oldDepth[2], oldDepth[3], oldDepth[4],
+                                                oldDepth[5], oldDepth[6], oldDepth[7]);
     const __m256 fromLeft = _mm256_cvtepi32_ps(left), fromTop = _mm256_cvtepi32_ps(top);
     const __m256 offset = _mm256_cvtepi32_ps(along);
     const auto attribute = [&](int k) {
@@ -464,6 +469,7 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
+    const __m256i oldColors = at.Colors(l);
     const __m256i out = Combine<kPath>(pipe, source, oldColors, p.pass);
     // Every lane written, those that fail with their old values, without branches (which would mispredict);
     // the lanes from count on, at lane 0's pixel, with lane 0's values.
