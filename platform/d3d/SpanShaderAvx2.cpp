@@ -402,6 +402,36 @@ void StoreLanes(const Lanes& w, PackedPixels& l) {
     store(l.triangle, w.triangle);
 }
 
+// The bytes from the first rows of colour and depth to the pixels of eight lanes (x, y >= 0), in vector
+// multiplies: sixteen scalar ones and the pointers they make would not stay in registers.
+struct PixelOffsets {
+    alignas(32) int64_t color[8], depth[8];
+
+    PixelOffsets(const PackedPixels& l, __m256i x, __m256i y) {
+        const auto offsets = [](__m128i x, __m128i y, int pitch, int shift) {
+            const __m256i rows = _mm256_mul_epu32(_mm256_cvtepu32_epi64(y), _mm256_set1_epi64x(pitch));
+            return _mm256_add_epi64(rows, _mm256_slli_epi64(_mm256_cvtepu32_epi64(x), shift));
+        };
+        const __m128i xLow = _mm256_castsi256_si128(x), xHigh = _mm256_extracti128_si256(x, 1);
+        const __m128i yLow = _mm256_castsi256_si128(y), yHigh = _mm256_extracti128_si256(y, 1);
+        const auto store = [](int64_t* to, __m256i v) { _mm256_store_si256(reinterpret_cast<__m256i*>(to), v); };
+        store(color, offsets(xLow, yLow, l.colorPitch, 2));
+        store(color + 4, offsets(xHigh, yHigh, l.colorPitch, 2));
+        store(depth, offsets(xLow, yLow, l.depthPitch, 1));
+        store(depth + 4, offsets(xHigh, yHigh, l.depthPitch, 1));
+    }
+    uint32_t* Color(const PackedPixels& l, int j) const { return reinterpret_cast<uint32_t*>(l.color + color[j]); }
+    // The eight colours in two gathers, taken once the depth test has passed some lane.
+    __m256i Colors(const PackedPixels& l) const {
+        const auto* base = reinterpret_cast<const int*>(l.color);
+        const auto half = [&](const int64_t* offsets) {
+            return _mm256_i64gather_epi32(base, _mm256_load_si256(reinterpret_cast<const __m256i*>(offsets)), 1);
+        };
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(half(color)), half(color + 4), 1);
+    }
+    uint16_t* Depth(const PackedPixels& l, int j) const { return reinterpret_cast<uint16_t*>(l.depth + depth[j]); }
+};
+
 // Shades the first count waiting pixels (at most eight) as Prepare and Finish shade a span's octet, each
 // lane from its own row's start in its own triangle's planes; lanes from count on are left alone (they are
 // shaded as lane 0).
@@ -413,21 +443,12 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
         return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lanes, _mm256_setzero_si256()), lanes, valid);
     };
     const __m256i triangle = load(w.triangle), left = load(w.left), top = load(w.y), along = load(w.i);
-    alignas(32) int xs[8], ys[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(xs), _mm256_add_epi32(left, along));
-    _mm256_store_si256(reinterpret_cast<__m256i*>(ys), top);
-    uint32_t* color[8];
-    uint16_t* depth[8];
-    int oldColor[8], oldDepth[8];
-    for (int j = 0; j < 8; ++j) {
-        color[j] = reinterpret_cast<uint32_t*>(l.color + static_cast<std::ptrdiff_t>(ys[j]) * l.colorPitch) + xs[j];
-        depth[j] = reinterpret_cast<uint16_t*>(l.depth + static_cast<std::ptrdiff_t>(ys[j]) * l.depthPitch) + xs[j];
-        oldColor[j] = static_cast<int>(*color[j]);
-        oldDepth[j] = *depth[j];
-    }
+    const PixelOffsets at(l, _mm256_add_epi32(left, along), top);
+    int oldDepth[8];
+    for (int j = 0; j < 8; ++j) oldDepth[j] = *at.Depth(l, j);
     // Put together in registers: a vector load of the values just stored would wait for the stores.
-    const auto gather = [](const int* v) { return _mm256_setr_epi32(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]); };
-    const __m256i oldColors = gather(oldColor), oldDepths = gather(oldDepth);
+    const __m256i oldDepths = _mm256_setr_epi32(oldDepth[0], oldDepth[1], oldDepth[2], oldDepth[3], oldDepth[4],
+                                                oldDepth[5], oldDepth[6], oldDepth[7]);
     const __m256 fromLeft = _mm256_cvtepi32_ps(left), fromTop = _mm256_cvtepi32_ps(top);
     const __m256 offset = _mm256_cvtepi32_ps(along);
     const auto attribute = [&](int k) {
@@ -448,6 +469,7 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     const Octet texel = Sample<kLinear>(pipe.texture.texels, p);
     const Octet light = Widen(p.diffuse);
     const Octet source = {Mul255(texel.lo, light.lo), Mul255(texel.hi, light.hi)};
+    const __m256i oldColors = at.Colors(l);
     const __m256i out = Combine<kPath>(pipe, source, oldColors, p.pass);
     // Every lane written, those that fail with their old values, without branches (which would mispredict);
     // the lanes from count on, at lane 0's pixel, with lane 0's values.
@@ -457,11 +479,11 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     };
     alignas(32) uint32_t colors[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(colors), written(oldColors, out));
-    for (int j = 0; j < 8; ++j) *color[j] = colors[j];
+    for (int j = 0; j < 8; ++j) *at.Color(l, j) = colors[j];
     if (kPath != PixelPipe::FastPath::kBlended || pipe.zWrite) {
         alignas(32) int depths[8];
         _mm256_store_si256(reinterpret_cast<__m256i*>(depths), written(oldDepths, p.z));
-        for (int j = 0; j < 8; ++j) *depth[j] = static_cast<uint16_t>(depths[j]);
+        for (int j = 0; j < 8; ++j) *at.Depth(l, j) = static_cast<uint16_t>(depths[j]);
     }
 }
 
@@ -494,50 +516,67 @@ int TakePlanes(const SmallTriangle& t, PackedPixels& l) {
     return index;
 }
 
+// The edge functions of a small triangle at the eight pixels of its first row from xMin (see RowEndsInLanes:
+// every value of its box lies well within 32 bits), and their steps a row down.
+struct EdgeLanes {
+    __m256i value[3], rise[3];
+
+    explicit EdgeLanes(const SmallTriangle& t) {
+        const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+        for (int e = 0; e < 3; ++e) {
+            const int64_t A = t.edges[e][0], B = t.edges[e][1], C = t.edges[e][2];
+            value[e] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(A * t.xMin + B * t.yBegin + C)),
+                                        _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(A)), lanes));
+            rise[e] = _mm256_set1_epi32(static_cast<int32_t>(B));
+        }
+    }
+
+    // True when one of the first count waiting pixels lies inside the triangle. A lane outside its box is
+    // taken at its first pixel and left out.
+    bool Covers(const SmallTriangle& t, const Lanes& w, int count) const {
+        const __m256i x = _mm256_sub_epi32(_mm256_add_epi32(w.left, w.i), _mm256_set1_epi32(t.xMin));
+        const __m256i y = _mm256_sub_epi32(w.y, _mm256_set1_epi32(t.yBegin));
+        const auto outside = [](__m256i v, int last) {
+            return _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), v),
+                                   _mm256_cmpgt_epi32(v, _mm256_set1_epi32(last)));
+        };
+        const __m256i beyond = _mm256_or_si256(outside(x, t.xMax - t.xMin), outside(y, t.yEnd - 1 - t.yBegin));
+        const __m256i waiting = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i in = _mm256_andnot_si256(beyond, waiting);
+        const __m256i across = _mm256_and_si256(x, in), down = _mm256_and_si256(y, in);
+        __m256i any = _mm256_setzero_si256();
+        for (int e = 0; e < 3; ++e)
+            any = _mm256_or_si256(any, _mm256_add_epi32(_mm256_permutevar8x32_epi32(value[e], across),
+                                                        _mm256_mullo_epi32(rise[e], down)));
+        return _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(any, in))) != 0;
+    }
+};
+
 template <PixelPipe::FastPath kPath>
 void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l, bool linear) {
     Lanes w = LoadLanes(l);
     int waiting = l.count;
-    if (l.linear != linear || l.triangles == PackedPixels::kLanes) Flush<kPath>(pipe, l, w, waiting);
+    EdgeLanes edges(t);
+    // A waiting pixel is shaded before it is taken again: a triangle over one flushes them first, so that its
+    // rows need not look.
+    if (l.linear != linear || l.triangles == PackedPixels::kLanes || (waiting > 0 && edges.Covers(t, w, waiting)))
+        Flush<kPath>(pipe, l, w, waiting);
     l.linear = linear;
     l.color = t.color;
     l.depth = t.depth;
     l.colorPitch = t.colorPitch;
     l.depthPitch = t.depthPitch;
     int index = TakePlanes(t, l);
-    // The edge functions at the row's eight pixels from xMin, a row further each time: every value of the
-    // triangle's box lies well within 32 bits (see RowEndsInLanes).
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i value[3], rise[3];
-    for (int e = 0; e < 3; ++e) {
-        const int64_t A = t.edges[e][0], B = t.edges[e][1], C = t.edges[e][2];
-        value[e] = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(A * t.xMin + B * t.yBegin + C)),
-                                    _mm256_mullo_epi32(_mm256_set1_epi32(static_cast<int32_t>(A)), lanes));
-        rise[e] = _mm256_set1_epi32(static_cast<int32_t>(B));
-    }
+    __m256i(&value)[3] = edges.value;
     const unsigned widthMask = (1u << (t.xMax - t.xMin + 1)) - 1;
-    // Waiting pixels of the triangles before this one: a pixel they hold is shaded before it is taken again.
-    int earlier = waiting;
-    const __m256i heldX = _mm256_add_epi32(w.left, w.i), heldY = w.y;
     __m256i triangle = _mm256_set1_epi32(index);
     for (int y = t.yBegin, yEnd = t.yEnd; y < yEnd; ++y) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(value[0], value[1]), value[2]);
-        for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], rise[e]);
+        for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], edges.rise[e]);
         const unsigned inside = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(any))) & widthMask;
         // A row's pixels inside are one run; none: the row adds nothing below.
         const int left = t.xMin + __builtin_ctz(inside | 0x100u), count = __builtin_popcount(inside);
-        if (earlier > 0) {  // a row without pixels holds none
-            const __m256i row = _mm256_cmpeq_epi32(heldY, _mm256_set1_epi32(y));
-            const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(left), heldX),
-                                                    _mm256_cmpgt_epi32(heldX, _mm256_set1_epi32(left + count - 1)));
-            const __m256i held = _mm256_andnot_si256(outside, row);
-            if (unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(held))) & ((1u << earlier) - 1)) {
-                Flush<kPath>(pipe, l, w, waiting);
-                index = TakePlanes(t, l);
-                triangle = _mm256_set1_epi32(index);
-                earlier = 0;
-            }
-        }
         // The row's pixels take the lanes from the first free one on; those past the eighth wait for the next.
         const int j = waiting;
         const __m256i rowY = _mm256_set1_epi32(y), rowLeft = _mm256_set1_epi32(left);
@@ -559,7 +598,6 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
             triangle = _mm256_set1_epi32(index);
             // The row's pixels past the eighth are the only ones left, all of this triangle.
             w = {rowY, rowLeft, _mm256_add_epi32(along, _mm256_set1_epi32(PackedPixels::kLanes)), triangle};
-            earlier = 0;
         }
     }
     StoreLanes(w, l);
