@@ -357,7 +357,9 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     screen.Capture();
     screen.WritePng(PicturePath("x11_stacking_studio.png"));
     EXPECT_TRUE(agree) << differ << " of " << covered.size() << " pixels of the page buttons differ from where nothing "
-                       << "covers them; desktop windows reach " << reach * 100 << " % of them";
+                       << "covers them; desktop windows reach " << reach * 100 << " % of them; "
+                       << AboveAny(studio, {studio}).size() << " desktop windows stand over the studio, which "
+                       << (Focus() == studio ? "has" : "does not have") << " the focus";
 
     // The studio's box stands above them too. The revert button shows once the studio has chosen its
     // first list, which takes a while on a loaded machine: clicked again while no new framed window shows.
