@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/gdi/ImageCodec.h"
@@ -660,10 +661,12 @@ TEST(Gallery, TheTimelineShowsTheMarksTheTracksAndThePlayhead) {
 
 // Runs a gallery page on the Xvfb and, once `ready` holds, reads the server's screen until `shown`
 // holds for it (at most two minutes: a loaded machine runs the checked build slowly); empty when it
-// never did.
+// never did. Then `failure`, when given, says whether the page's program still ran and `last` holds
+// the last screen read.
 std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::string>& arguments,
                                       const std::function<bool(const std::vector<uint32_t>&)>& shown,
-                                      const std::function<bool()>& ready = [] { return true; }) {
+                                      const std::function<bool()>& ready = [] { return true; },
+                                      std::string* failure = nullptr, std::vector<uint32_t>* last = nullptr) {
     std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
     // The page is ended by a signal; what it makes lies in the test's own temporary folder.
@@ -673,16 +676,31 @@ std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::s
     if (pid <= 0) return {};
     std::vector<uint32_t> screen;
     bool done = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!done && std::chrono::steady_clock::now() < deadline) {
+    int status = 0;
+    bool ended = false;
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::minutes(2);
+    while (!done && !ended && std::chrono::steady_clock::now() < deadline) {
         if (ready()) {
             screen = tavlin::test::GrabXScreen(xvfb.Name(), {1024, 768});
             done = screen.size() == 1024u * 768u && shown(screen);
         }
-        if (!done) ::usleep(50 * 1000);
+        ended = !done && ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!done && !ended) ::usleep(50 * 1000);
     }
-    ::kill(pid, SIGTERM);
-    sys::WaitProcess(pid, 10000);
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+    if (!done && failure) {
+        *failure = ended ? "the page's program ended after " + std::to_string(seconds.count()) + " s (" +
+                               (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                                  : "signal " + std::to_string(WTERMSIG(status))) +
+                               ")"
+                         : "the page's program still ran after " + std::to_string(seconds.count()) + " s";
+    }
+    if (!ended) {
+        ::kill(pid, SIGTERM);
+        sys::WaitProcess(pid, 10000);
+    }
+    if (last) *last = screen;
     // The last screen is kept either way: it shows what went wrong.
     const std::string png = TempPath(arguments.front() + "_x11.png");
     if (screen.size() == 1024u * 768u && gdi::WritePixelsPng(png, screen, {1024, 768}))
@@ -735,11 +753,23 @@ TEST(Gallery, OnXThePageViewShowsTheNotice) {
     };
     auto paper = [](uint32_t px) { return px == 0xFFFFE0; };
     auto red = [](uint32_t px) { return (px >> 16) > 0xC0 && ((px >> 8) & 0xFF) < 0x40 && (px & 0xFF) < 0x40; };
-    const std::vector<uint32_t> screen = ScreenOfPageOnX(xvfb, {"htmlview"}, [&](const std::vector<uint32_t>& shot) {
-        auto blue = [](uint32_t px) { return (px & 0xFF) > 0xC0 && (px >> 16) < 0x40 && ((px >> 8) & 0xFF) < 0x40; };
-        return count(shot, paper) > 20000 && count(shot, red) > 40 && count(shot, blue, 88, 110) > 40;
-    });
-    EXPECT_FALSE(screen.empty()) << "the notice never showed";
+    auto blue = [](uint32_t px) { return (px & 0xFF) > 0xC0 && (px >> 16) < 0x40 && ((px >> 8) & 0xFF) < 0x40; };
+    std::string failure;
+    std::vector<uint32_t> last;
+    const std::vector<uint32_t> screen = ScreenOfPageOnX(
+        xvfb, {"htmlview"},
+        [&](const std::vector<uint32_t>& shot) {
+            return count(shot, paper) > 20000 && count(shot, red) > 40 && count(shot, blue, 88, 110) > 40;
+        },
+        [] { return true; }, &failure, &last);
+    if (!screen.empty()) return;
+    ADD_FAILURE() << "the notice never showed: " << failure << "; the last screen read "
+                  << (last.size() == 1024u * 768u
+                          ? "has " + std::to_string(count(last, paper)) + " paper, " + std::to_string(count(last, red)) +
+                                " red, " + std::to_string(count(last, blue, 88, 110)) + " title-blue and " +
+                                std::to_string(count(last, [](uint32_t px) { return px == 0; })) +
+                                " black pixels of 64000 in the frame"
+                          : std::string("could not be read"));
 }
 
 // The studio's four boxes: the confirm box keeps its price line, the progress bar is filled to its
