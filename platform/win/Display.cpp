@@ -33,14 +33,13 @@ private:
 std::mutex gBackendMutex;
 std::unique_ptr<DisplayBackend> gBackend;
 
+// X when it is asked for or a display is named; the headless one otherwise.
 std::unique_ptr<DisplayBackend> ChooseBackend() {
     const char* chosen = std::getenv("TAVLIN_DISPLAY");
     std::string name = chosen ? chosen : "";
     if (name != "headless") {
         const char* display = std::getenv("DISPLAY");
-        if (name == "x11" || (name.empty() && display && *display)) {
-            if (auto x11 = CreateX11Backend(display ? display : "")) return x11;
-        }
+        if (name == "x11" || (name.empty() && display && *display)) return OpenX11BackendOrEnd(display ? display : "");
     }
     return CreateHeadlessBackend();
 }

@@ -75,6 +75,10 @@ DisplayBackend& GetDisplayBackend();
 std::unique_ptr<DisplayBackend> CreateHeadlessBackend(int32_t width = 1024, int32_t height = 768);
 // Null when the display cannot be opened.
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName);
+// The backend of a display the program was asked to show itself on: a server that cannot be reached
+// after a few tries over about a second ends the program as the server's going does (the notice
+// hears why, status 1), never leaving it to run unseen.
+std::unique_ptr<DisplayBackend> OpenX11BackendOrEnd(const std::string& displayName);
 
 // When the X server goes away the program ends: the notice (the program's log) hears why once, then
 // the process exits with status 1 at once, taking no lock and running no exit or thread-end code (the

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -138,14 +139,13 @@ DisplayLostNotice gLostNotice;
 std::atomic<bool> gConnectionLost{false};
 std::atomic<pid_t> gEndingThread{0};  // the thread that ends the program for it
 
-// Xlib calls this on the thread that found a connection broken, with the connection's own lock held;
-// it must not return. The first thread logs and ends the process; a second one waits for that.
-[[noreturn]] void EndOnBrokenConnection(const std::string& display) {
+// Tells the notice (or the error output) why and ends the process at once, taking no lock of the
+// display. The first thread ends it; a second one waits for that.
+[[noreturn]] void EndForTheServer(const std::string& why) {
     if (gConnectionLost.exchange(true)) {
         for (;;) pause();
     }
     gEndingThread = ::gettid();
-    const std::string why = "the X server of display " + display + " is gone: the program ends";
     DisplayLostNotice notice;
     {
         std::lock_guard<std::mutex> lock(gLostMutex);
@@ -154,6 +154,12 @@ std::atomic<pid_t> gEndingThread{0};  // the thread that ends the program for it
     if (notice) notice(why);
     else (void)!write(STDERR_FILENO, (why + "\n").data(), why.size() + 1);
     _exit(1);
+}
+
+// Xlib calls this on the thread that found a connection broken, with the connection's own lock held;
+// it must not return.
+[[noreturn]] void EndOnBrokenConnection(const std::string& display) {
+    EndForTheServer("the X server of display " + display + " is gone: the program ends");
 }
 
 int ConnectionBroken(::Display* display) { EndOnBrokenConnection(display ? DisplayString(display) : "?"); }
@@ -1718,6 +1724,18 @@ std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName)
     ::Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display) return nullptr;
     return std::make_unique<X11Backend>(display);
+}
+
+std::unique_ptr<DisplayBackend> OpenX11BackendOrEnd(const std::string& displayName) {
+    // A server busy with other clients may turn a connection away for a moment.
+    constexpr int kAttempts = 5;
+    constexpr auto kPause = std::chrono::milliseconds(250);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        if (attempt > 0) std::this_thread::sleep_for(kPause);
+        if (auto backend = CreateX11Backend(displayName)) return backend;
+    }
+    EndForTheServer("the X server of display " + (displayName.empty() ? std::string("(none named)") : displayName) +
+                    " cannot be reached: the program ends");
 }
 
 }  // namespace win

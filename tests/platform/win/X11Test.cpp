@@ -99,6 +99,17 @@ TEST(X11ConnectionTest, ACrashOnceAConnectionIsBrokenEndsTheProgramAsTheServerGo
     EXPECT_EXIT(crash(Closed::Nothing), ::testing::KilledBySignal(SIGABRT), "a crash report");
 }
 
+// A program asked to show itself on a server it cannot reach ends with one line saying so instead of
+// running unseen. (No server ever takes this display number: each picks the lowest free one.)
+TEST(X11ConnectionTest, AServerThatCannotBeReachedEndsTheProgramWithOneLine) {
+    const auto open = [] {
+        win::SetDisplayLostNotice([](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); });
+        std::unique_ptr<win::DisplayBackend> backend = win::OpenX11BackendOrEnd(":99999");
+        _exit(backend ? 0 : 2);
+    };
+    EXPECT_EXIT(open(), ::testing::ExitedWithCode(1), "the X server of display :99999 cannot be reached: the program ends");
+}
+
 TEST_F(WindowTest, X11WindowWithPaintedBitmapAppearsOnScreen) {
     Xvfb server;
     if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";

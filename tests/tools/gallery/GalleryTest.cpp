@@ -772,6 +772,16 @@ TEST(Gallery, OnXThePageViewShowsTheNotice) {
                           : std::string("could not be read"));
 }
 
+// A page asked to show itself on X whose server cannot be reached ends with status 1 instead of
+// running on unseen on the headless display. (No server takes this display number.)
+TEST(Gallery, OnXAPageWhoseServerCannotBeReachedEnds) {
+    const tavlin::test::TempFolder temporary("tv_gallery_x11");
+    const pid_t pid = sys::StartProcess({TAVLIN_GALLERY_PROGRAM, "htmlview"},
+                                        {"TAVLIN_DISPLAY=x11", "DISPLAY=:99999", "TMPDIR=" + temporary.Dir()});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(sys::WaitProcess(pid, 120000), 1);
+}
+
 // The studio's four boxes: the confirm box keeps its price line, the progress bar is filled to its
 // share, the upload form shows its labels whole and its two choices, and every caption and button
 // shows.
