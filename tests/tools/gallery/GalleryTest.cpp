@@ -659,54 +659,63 @@ TEST(Gallery, TheTimelineShowsTheMarksTheTracksAndThePlayhead) {
     EXPECT_TRUE(near(head, 0xE74C3C)) << std::hex << head;
 }
 
+// What a page on the Xvfb showed: the last screen read, whether `shown` held for it, and otherwise
+// whether the page's program still ran.
+struct PageOnX {
+    std::vector<uint32_t> screen;
+    bool shown = false;
+    std::string failure;
+};
+
 // Runs a gallery page on the Xvfb and, once `ready` holds, reads the server's screen until `shown`
-// holds for it (at most two minutes: a loaded machine runs the checked build slowly); empty when it
-// never did. Then `failure`, when given, says whether the page's program still ran and `last` holds
-// the last screen read.
-std::vector<uint32_t> ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::string>& arguments,
-                                      const std::function<bool(const std::vector<uint32_t>&)>& shown,
-                                      const std::function<bool()>& ready = [] { return true; },
-                                      std::string* failure = nullptr, std::vector<uint32_t>* last = nullptr) {
+// holds for it (at most two minutes: a loaded machine runs the checked build slowly) or the page's
+// program ends.
+PageOnX ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::string>& arguments,
+                        const std::function<bool(const std::vector<uint32_t>&)>& shown,
+                        const std::function<bool()>& ready = [] { return true; }) {
     std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM};
     command.insert(command.end(), arguments.begin(), arguments.end());
     // The page is ended by a signal; what it makes lies in the test's own temporary folder.
     const tavlin::test::TempFolder temporary("tv_gallery_x11");
     const pid_t pid = sys::StartProcess(
         command, {"TAVLIN_DISPLAY=x11", "DISPLAY=" + xvfb.Name(), "TMPDIR=" + temporary.Dir()});
-    if (pid <= 0) return {};
-    std::vector<uint32_t> screen;
-    bool done = false;
+    PageOnX page;
+    if (pid <= 0) {
+        page.failure = "the page's program did not start";
+        return page;
+    }
+    std::vector<uint32_t>& screen = page.screen;
     int status = 0;
     bool ended = false;
     const auto start = std::chrono::steady_clock::now();
     const auto deadline = start + std::chrono::minutes(2);
-    while (!done && !ended && std::chrono::steady_clock::now() < deadline) {
+    while (!page.shown && !ended && std::chrono::steady_clock::now() < deadline) {
         if (ready()) {
             screen = tavlin::test::GrabXScreen(xvfb.Name(), {1024, 768});
-            done = screen.size() == 1024u * 768u && shown(screen);
+            page.shown = screen.size() == 1024u * 768u && shown(screen);
         }
-        ended = !done && ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!done && !ended) ::usleep(50 * 1000);
+        ended = !page.shown && ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!page.shown && !ended) ::usleep(50 * 1000);
     }
-    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
-    if (!done && failure) {
-        *failure = ended ? "the page's program ended after " + std::to_string(seconds.count()) + " s (" +
-                               (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
-                                                  : "signal " + std::to_string(WTERMSIG(status))) +
-                               ")"
-                         : "the page's program still ran after " + std::to_string(seconds.count()) + " s";
-    }
-    if (!ended) {
+    const std::string after =
+        std::to_string(std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count()) +
+        " s";
+    if (ended) {
+        page.failure = "the page's program ended after " + after + " (" +
+                       (WIFEXITED(status) ? "status " + std::to_string(WEXITSTATUS(status))
+                                          : "signal " + std::to_string(WTERMSIG(status))) +
+                       ")";
+    } else {
+        if (!page.shown) page.failure = "the page's program still ran after " + after;
         ::kill(pid, SIGTERM);
         sys::WaitProcess(pid, 10000);
     }
-    if (last) *last = screen;
     // The last screen is kept either way: it shows what went wrong.
     const std::string png = TempPath(arguments.front() + "_x11.png");
     if (screen.size() == 1024u * 768u && gdi::WritePixelsPng(png, screen, {1024, 768}))
         KeepPicture(png, "gallery_" + arguments.front() + "_x11.png");
     std::remove(png.c_str());
-    return done ? screen : std::vector<uint32_t>{};
+    return page;
 }
 
 // The master window on a real X server: the screen the server shows has words or an icon in every
@@ -718,14 +727,15 @@ TEST(Gallery, OnXTheMasterWindowShowsEveryButtonAndCaption) {
     std::remove(list.c_str());
     // The list is written once the page has drawn; then the screen is read until the system bar's
     // blue shows.
-    const std::vector<uint32_t> screen = ScreenOfPageOnX(
+    const PageOnX page = ScreenOfPageOnX(
         xvfb, {"master", "--lang", "en", "--controls", list},
         [&](const std::vector<uint32_t>& shot) {
             const uint32_t bar = shot[static_cast<size_t>(120 + 430) * 1024 + 360 + 140];
             return (bar & 0xFF) > 0xC0 && ((bar >> 16) & 0xFF) < 0x60;
         },
         [&] { return std::ifstream(list).good(); });
-    ASSERT_FALSE(screen.empty());
+    ASSERT_TRUE(page.shown) << page.failure;
+    const std::vector<uint32_t>& screen = page.screen;
     const std::vector<Control> controls = ReadControls(list);
     std::remove(list.c_str());
     auto picture = gdi::Bitmap::Create(1024, 768, true);
@@ -754,16 +764,12 @@ TEST(Gallery, OnXThePageViewShowsTheNotice) {
     auto paper = [](uint32_t px) { return px == 0xFFFFE0; };
     auto red = [](uint32_t px) { return (px >> 16) > 0xC0 && ((px >> 8) & 0xFF) < 0x40 && (px & 0xFF) < 0x40; };
     auto blue = [](uint32_t px) { return (px & 0xFF) > 0xC0 && (px >> 16) < 0x40 && ((px >> 8) & 0xFF) < 0x40; };
-    std::string failure;
-    std::vector<uint32_t> last;
-    const std::vector<uint32_t> screen = ScreenOfPageOnX(
-        xvfb, {"htmlview"},
-        [&](const std::vector<uint32_t>& shot) {
-            return count(shot, paper) > 20000 && count(shot, red) > 40 && count(shot, blue, 88, 110) > 40;
-        },
-        [] { return true; }, &failure, &last);
-    if (!screen.empty()) return;
-    ADD_FAILURE() << "the notice never showed: " << failure << "; the last screen read "
+    const PageOnX page = ScreenOfPageOnX(xvfb, {"htmlview"}, [&](const std::vector<uint32_t>& shot) {
+        return count(shot, paper) > 20000 && count(shot, red) > 40 && count(shot, blue, 88, 110) > 40;
+    });
+    if (page.shown) return;
+    const std::vector<uint32_t>& last = page.screen;
+    ADD_FAILURE() << "the notice never showed: " << page.failure << "; the last screen read "
                   << (last.size() == 1024u * 768u
                           ? "has " + std::to_string(count(last, paper)) + " paper, " + std::to_string(count(last, red)) +
                                 " red, " + std::to_string(count(last, blue, 88, 110)) + " title-blue and " +
