@@ -10,11 +10,16 @@
 if(NOT (TAVLIN_SANITIZE OR TAVLIN_FUZZ))
   return()
 endif()
+# clang is given the header's absolute path behind -Xclang, which ccache cannot make relative to the
+# source tree: every clone's build would miss the cache. Through ccache, clang builds go without.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CCACHE_PROGRAM)
+  return()
+endif()
 
 # WebKit's flags add -pthread (SDL2's add its macro, _REENTRANT): given to every target, they keep one
 # precompiled header valid for all. With _GNU_SOURCE the C library ignores _REENTRANT.
 add_compile_options(-pthread)
-# ccache reuses what clang built on a precompiled header only if the header carries no time stamp.
+# A precompiled header of clang's with a time stamp is out of date once copied or rebuilt.
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
 endif()
