@@ -19,10 +19,6 @@ endif()
 # WebKit's flags add -pthread (SDL2's add its macro, _REENTRANT): given to every target, they keep one
 # precompiled header valid for all. With _GNU_SOURCE the C library ignores _REENTRANT.
 add_compile_options(-pthread)
-# A precompiled header of clang's with a time stamp is out of date once copied or rebuilt.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  add_compile_options("SHELL:-Xclang -fno-pch-timestamp")
-endif()
 
 set(TAVLIN_PCH_STD
   <algorithm> <array> <atomic> <chrono> <cstdint> <cstring> <deque> <filesystem> <fstream>
