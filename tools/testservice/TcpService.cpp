@@ -112,13 +112,22 @@ void TcpService::Run() {
             }
             fds.push_back({mWakePipe[0], POLLIN, 0});
             fds.push_back({mListenFd, static_cast<short>(mAccepting ? POLLIN : 0), 0});
-            for (const Connection& connection : mConnections) {
-                fds.push_back(
-                    {connection.fd, static_cast<short>(mReading && connection.readOpen ? POLLIN : 0), 0});
+            // Only connections being read are polled: a peer's hang-up raises POLLHUP for ever, even
+            // with no events asked, so one that has closed, or one the test leaves unread, would spin.
+            if (mReading) {
+                for (const Connection& connection : mConnections) {
+                    if (connection.readOpen) {
+                        fds.push_back({connection.fd, POLLIN, 0});
+                    }
+                }
             }
         }
         if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) {
             return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            ++mWakeups;
         }
         if (fds[0].revents & POLLIN) {
             char drain[64];
@@ -255,6 +264,11 @@ void TcpService::ResetClient() {
 bool TcpService::WaitFor(const std::function<bool()>& done, uint32_t milliseconds) {
     std::unique_lock<std::mutex> lock(mMutex);
     return mChanged.wait_for(lock, std::chrono::milliseconds(milliseconds), done);
+}
+
+size_t TcpService::Wakeups() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mWakeups;
 }
 
 bool TcpService::WaitForConnections(size_t count, uint32_t milliseconds) {

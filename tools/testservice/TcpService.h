@@ -51,6 +51,8 @@ public:
     std::vector<std::string> Bodies();
     // Every byte received, over all connections, in arrival order.
     std::string ReceivedBytes();
+    // How many times the server's loop has woken from its wait: it stays put while nothing comes.
+    size_t Wakeups();
 
     static std::string Frame(const std::string& body);
 
@@ -85,6 +87,7 @@ private:
     std::string mReceived;
     size_t mAccepted = 0;
     size_t mClientCloses = 0;
+    size_t mWakeups = 0;
 };
 
 }  // namespace tavlin::testservice
