@@ -6,6 +6,10 @@
 #include "platform/web/HeadlessEngine.h"
 #include "tools/samplegen/SampleItems.h"
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
+
 namespace tavlin::test {
 namespace {
 
@@ -115,6 +119,29 @@ TEST_F(RoadTest, AMemberSaysALineAndSeesItsBubble) {
 class RoadOnXvfbTest : public RoadTest {
 protected:
     RoadOnXvfbTest() : RoadTest(true) {}
+
+    // Binds each character to a spare key of the X server's keyboard, as a keyboard layout would, so
+    // that the typing tool started afterwards finds them bound and presses keys whose mapping holds.
+    // Bound for a moment instead, each key's meaning races the client's reading of the new mapping.
+    void BindKeys(const std::u32string& characters) {
+        ::Display* display = XOpenDisplay(mXvfb->Name().c_str());
+        ASSERT_NE(display, nullptr);
+        int first = 0, last = 0, perKey = 0;
+        XDisplayKeycodes(display, &first, &last);
+        KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(first), last - first + 1, &perKey);
+        ASSERT_NE(map, nullptr);
+        size_t next = 0;
+        for (int key = last; key >= first && next < characters.size(); --key) {
+            const KeySym* symbols = map + (key - first) * perKey;
+            if (std::any_of(symbols, symbols + perKey, [](KeySym s) { return s != NoSymbol; })) continue;
+            KeySym symbol = 0x01000000 | characters[next++];
+            XChangeKeyboardMapping(display, key, 1, &symbol, 1);
+        }
+        XFree(map);
+        XSync(display, False);
+        XCloseDisplay(display);
+        ASSERT_EQ(next, characters.size()) << "too few spare keys";
+    }
 };
 
 // On an X server a typing tool types a Chinese line into the room's edit, as a person's keyboard or
@@ -130,7 +157,10 @@ TEST_F(RoadOnXvfbTest, ChineseTypedByATypingToolReachesTheChatServer) {
         });
     mRoad.Add(
         "the edit's focus", [] { return win::GetFocus() == ChatEdit(); },
-        [this] { Xdotool({"type", "--delay", "1000", "你好，世界"}); });
+        [this] {
+            BindKeys(U"你好，世界");
+            Xdotool({"type", "--delay", "200", "你好，世界"});
+        });
     mRoad.Add(
         "the line in the edit", [] { return ChatEditText() == "你好，世界"; },
         [this] { Xdotool({"key", "Return"}); });
