@@ -1,8 +1,9 @@
-#include "platform/win/detail/X11InputMethod.h"
-
 #include <gtest/gtest.h>
 
 #include "tests/platform/sys/Utf8Cases.h"
+
+// After the test framework: Xlib's None would stand for its own.
+#include "platform/win/detail/X11InputMethod.h"
 
 namespace {
 
