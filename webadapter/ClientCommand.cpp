@@ -1,26 +1,26 @@
 #include "webadapter/ClientCommand.h"
 
 #include <cctype>
+#include <string_view>
+
+#include "platform/sys/TextCodec.h"
 
 namespace tavlin {
 namespace {
 
 constexpr size_t kBufferSize = 1024;  // each text and the whole line stay below this
 
-bool IsValidUtf8WithoutControls(const std::string& text) {
-    size_t i = 0;
-    while (i < text.size()) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        size_t extra = lead < 0x80             ? 0
-                       : (lead & 0xE0) == 0xC0 ? 1
-                       : (lead & 0xF0) == 0xE0 ? 2
-                       : (lead & 0xF8) == 0xF0 ? 3
-                                               : 4;
-        if (lead < 0x20 || lead == 0x7F || lead == 0xC0 || lead == 0xC1 || extra == 4) return false;
-        if (i + extra >= text.size()) return false;
-        for (size_t k = 1; k <= extra; ++k)
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-        i += extra + 1;
+// C0 and C1 controls, DEL, and the marks that turn the direction of the text shown after them.
+bool IsControl(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+bool IsValidUtf8WithoutControls(std::string_view text) {
+    while (!text.empty()) {
+        const sys::Utf8Char c = sys::DecodeUtf8Char(text);
+        if (!c.valid || IsControl(c.code)) return false;
+        text.remove_prefix(c.length);
     }
     return true;
 }

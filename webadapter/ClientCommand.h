@@ -21,7 +21,7 @@ enum class CommandError {
     None,
     BadHost,      // empty, or not a host name with an optional port
     BadNumber,    // a port outside 1..65535, or a negative id, action or reserved value
-    BadText,      // invalid UTF-8, a control character, or a leading '-' or '"' in an unquoted value
+    BadText,      // invalid UTF-8, a control or bidi override, or a leading '-' or '"' in an unquoted value
     TextTooLong,  // a text of 1,024 bytes or more
     LineTooLong,  // the whole command line of 1,024 bytes or more
 };

@@ -7,6 +7,7 @@
 #include <set>
 
 #include <glib.h>
+#include <strings.h>
 
 namespace tavlin {
 namespace {
@@ -107,16 +108,29 @@ bool SchemeLink::Parse(std::string_view link, ClientActArgs& args, std::string& 
     return true;
 }
 
+bool SchemeLink::IsServiceHost(const ClientActArgs& args, const std::vector<web::Authority>& serviceHosts) {
+    return std::any_of(serviceHosts.begin(), serviceHosts.end(), [&](const web::Authority& host) {
+        return ::strcasecmp(host.host.c_str(), args.host.c_str()) == 0 &&
+               (!host.port || *host.port == args.port);
+    });
+}
+
 ClientCommand SchemeLink::BuildCommand(const std::string& program, std::string_view link,
-                                       std::string& reason) {
+                                       const std::vector<web::Authority>& serviceHosts, std::string& reason) {
     ClientActArgs args;
-    if (!Parse(link, args, reason)) {
-        ClientCommand refused;
-        refused.error = CommandError::BadText;
+    ClientCommand refused;
+    refused.error = CommandError::BadText;
+    if (!Parse(link, args, reason)) return refused;
+    ClientCommand command = BuildClientCommand(program, args);
+    if (command.error != CommandError::None) {
+        reason = CommandErrorName(command.error);
+        return command;
+    }
+    if (!IsServiceHost(args, serviceHosts)) {
+        reason = "the host is not one of the service's";
+        refused.error = CommandError::BadHost;
         return refused;
     }
-    ClientCommand command = BuildClientCommand(program, args);
-    if (command.error != CommandError::None) reason = CommandErrorName(command.error);
     return command;
 }
 

@@ -11,17 +11,11 @@ constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";
 
 TextChar FirstTextChar(std::string_view text) {
     const Utf8Char c = DecodeUtf8Char(text);
-    return {c.length, c.valid && c.code < 0x80 ? 1u : 2u};
+    return {c.length, sys::ColumnsOf(c)};
 }
 
 size_t CountTextBytes(std::string_view text) {
-    size_t bytes = 0;
-    while (!text.empty()) {
-        const TextChar c = FirstTextChar(text);
-        bytes += c.width;
-        text.remove_prefix(c.length);
-    }
-    return bytes;
+    return sys::CountColumns(text);
 }
 
 namespace Helper {

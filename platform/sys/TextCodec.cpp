@@ -38,6 +38,39 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string_view CutUtf8(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    // A lead byte never lies inside a well-formed character: the nearest one before the cut starts
+    // the only character that can cross it.
+    for (size_t start = maxBytes; start > 0 && maxBytes - start < 3;) {
+        --start;
+        if ((static_cast<uint8_t>(text[start]) & 0xC0) == 0x80) continue;
+        if (start + DecodeUtf8Char(text.substr(start)).length > maxBytes) return text.substr(0, start);
+        break;
+    }
+    return text.substr(0, maxBytes);
+}
+
+size_t CountUtf8Chars(std::string_view text) {
+    size_t count = 0;
+    for (; !text.empty(); ++count) text.remove_prefix(DecodeUtf8Char(text).length);
+    return count;
+}
+
+size_t ColumnsOf(const Utf8Char& c) {
+    return c.valid && c.code < 0x80 ? 1 : 2;
+}
+
+size_t CountColumns(std::string_view text) {
+    size_t columns = 0;
+    while (!text.empty()) {
+        const Utf8Char c = DecodeUtf8Char(text);
+        columns += ColumnsOf(c);
+        text.remove_prefix(c.length);
+    }
+    return columns;
+}
+
 namespace {
 
 // One converter per thread and direction: iconv descriptors keep state and are not thread-safe.

@@ -23,6 +23,18 @@ Utf8Char DecodeUtf8Char(std::string_view text);
 // True when the bytes are well-formed UTF-8.
 bool IsValidUtf8(std::string_view text);
 
+// The longest start of the text of at most `maxBytes` bytes that ends between two characters as
+// DecodeUtf8Char reads them (a malformed byte is a character of its own).
+std::string_view CutUtf8(std::string_view text, size_t maxBytes);
+
+// The characters of the text, each malformed byte one.
+size_t CountUtf8Chars(std::string_view text);
+
+// Columns a character takes, as the service's code page counts them: 1 for ASCII, 2 for any other
+// character and for a malformed byte.
+size_t ColumnsOf(const Utf8Char& c);
+size_t CountColumns(std::string_view text);
+
 // What a conversion does with a character that has no counterpart in the target encoding.
 enum class Unconvertible {
     Fail,     // the conversion fails and the output is left unchanged

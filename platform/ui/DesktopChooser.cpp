@@ -97,8 +97,15 @@ std::string LastLine(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
     const size_t newline = text.find_last_of('\n');
     if (newline != std::string::npos) text.erase(0, newline + 1);
-    if (text.size() > kMaxShown) text.resize(kMaxShown);
-    while (!text.empty() && !sys::IsValidUtf8(text)) text.pop_back();  // a character cut in two
+    // Whole characters up to the first malformed one.
+    size_t kept = 0;
+    for (std::string_view rest = sys::CutUtf8(text, kMaxShown); !rest.empty();) {
+        const sys::Utf8Char c = sys::DecodeUtf8Char(rest);
+        if (!c.valid) break;
+        kept += c.length;
+        rest.remove_prefix(c.length);
+    }
+    text.resize(kept);
     for (char& c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
     return text;

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/sys/TextCodec.h"
 #include "platform/ui/StringTable.h"
 #include "platform/win/Window.h"
 
@@ -36,20 +37,13 @@ std::map<win::HWND, std::unique_ptr<Menu>>& SystemMenus() {
 // Copies a text into a buffer of `size` bytes with its terminating zero; the bytes copied.
 UINT CopyText(const std::string& text, char* buffer, size_t size) {
     if (!buffer || size == 0) return 0;
-    const std::string_view cut = CutAtCharacter(text, size - 1);
+    const std::string_view cut = sys::CutUtf8(text, size - 1);
     std::memcpy(buffer, cut.data(), cut.size());
     buffer[cut.size()] = '\0';
     return static_cast<UINT>(cut.size());
 }
 
 }  // namespace
-
-std::string_view CutAtCharacter(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t end = maxBytes;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
 
 void AddMenuTemplates(std::span<const MenuTemplate> menus, uint16_t language) {
     std::lock_guard<std::mutex> lock(gMutex);

@@ -101,7 +101,4 @@ private:
 // as long as its window; use it on the window's thread.
 Menu* GetSystemMenu(win::HWND hwnd, bool revert);
 
-// The longest prefix of `text` of at most `maxBytes` bytes that ends on a character boundary.
-std::string_view CutAtCharacter(std::string_view text, size_t maxBytes);
-
 }  // namespace ui

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/sys/TextCodec.h"
 #include "platform/ui/Log.h"
-#include "platform/ui/Menu.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
@@ -37,7 +37,7 @@ auto FindIcon(HWND owner, UINT id) {
 void Apply(TrayIconState& icon, const NOTIFYICONDATA& data) {
     if (data.uFlags & NIF_MESSAGE) icon.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON) icon.icon = data.hIcon;
-    if (data.uFlags & NIF_TIP) icon.tip = std::string(CutAtCharacter(data.szTip, kTipBytes - 1));
+    if (data.uFlags & NIF_TIP) icon.tip = std::string(sys::CutUtf8(data.szTip, kTipBytes - 1));
 }
 
 class HeadlessTray : public TrayBackend {

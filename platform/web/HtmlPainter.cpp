@@ -1,5 +1,7 @@
 #include "platform/web/HtmlPainter.h"
 
+#include "platform/sys/TextCodec.h"
+
 namespace web {
 namespace {
 
@@ -79,9 +81,8 @@ void HtmlPainter::PaintField(gdi::Dc& dc, const FormField& field) {
             std::string shown = field.text;
             if (field.kind == FormField::Password) {
                 shown.clear();
-                for (unsigned char c : field.text) {
-                    if ((c & 0xC0) != 0x80) shown += "\xE2\x97\x8F";  // a dot for each character
-                }
+                // A dot for each character.
+                for (size_t i = sys::CountUtf8Chars(field.text); i > 0; --i) shown += "\xE2\x97\x8F";
             }
             dc.DrawText(shown, gdi::Rect{box.left + kFieldPadding, box.top, box.right - kFieldPadding, box.bottom},
                         gdi::DT_NOPREFIX | gdi::DT_SINGLELINE | gdi::DT_VCENTER);

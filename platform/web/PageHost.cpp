@@ -9,12 +9,12 @@
 namespace web {
 namespace {
 
-struct Authority {
-    std::string host;
-    std::optional<int> port;
-};
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
 
-// "host", "host:port", "[v6]" or "[v6]:port"; nullopt when malformed.
+}  // namespace
+
 std::optional<Authority> SplitAuthority(std::string_view text) {
     if (text.empty() || text.find_first_of("@\\ ") != std::string_view::npos) return std::nullopt;
     size_t hostEnd = text[0] == '[' ? text.find(']') : text.rfind(':');
@@ -37,12 +37,6 @@ std::optional<Authority> SplitAuthority(std::string_view text) {
     }
     return authority;
 }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && ::strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
-
-}  // namespace
 
 std::optional<Origin> HttpOriginOf(std::string_view url) {
     int defaultPort = 0;

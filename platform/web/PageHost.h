@@ -13,6 +13,13 @@ struct Origin {
     bool operator==(const Origin&) const = default;
 };
 
+// A host as a setting names it: "host", "host:port", "[v6]" or "[v6]:port"; nullopt when malformed.
+struct Authority {
+    std::string host;
+    std::optional<int> port;
+};
+std::optional<Authority> SplitAuthority(std::string_view text);
+
 // The origin of an http or https address; nullopt for other schemes and for an authority with user
 // information, a backslash or a bad port.
 std::optional<Origin> HttpOriginOf(std::string_view url);

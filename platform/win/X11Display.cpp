@@ -60,30 +60,6 @@ namespace {
 
 constexpr UINT kProcessKey = 0xE5;  // VK_PROCESSKEY: text from the input method
 
-// UTF-8 to code points; a malformed byte becomes U+FFFD.
-std::u32string DecodeUtf8(const std::string& text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const size_t extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : 4;
-        if (extra == 4 || i + extra >= text.size()) {
-            out += U'�';
-            ++i;
-            continue;
-        }
-        char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-        bool good = true;
-        for (size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) good = false;
-            c = (c << 6) | (next & 0x3F);
-        }
-        out += good ? c : U'�';
-        i += good ? extra + 1 : 1;
-    }
-    return out;
-}
-
 // The UTF-8 character of a keysym; empty for keys without one.
 std::string CharacterOf(KeySym keysym) {
     char buffer[8] = {};
@@ -1043,10 +1019,7 @@ private:
         // A key without text whose keysym has a character commits it (any script's keysyms, as a
         // typing tool remaps keys to them).
         if (down && text.empty() && !(event.state & (ControlMask | Mod1Mask))) text = CharacterOf(keysym);
-        std::u32string characters = DecodeUtf8(text);
-        std::erase_if(characters, [](char32_t c) {
-            return (c < 0x20 && c != '\r' && c != '\b' && c != '\t' && c != 0x1B) || c == 0x7F;
-        });
+        const std::u32string characters = detail::TypedCharacters(text);
         const UINT virtualKey = VirtualKeyOf(keysym);
         size_t next = 0;
         if (virtualKey) {

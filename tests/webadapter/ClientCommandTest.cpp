@@ -74,6 +74,17 @@ TEST(ClientCommand, RefusesOversizeAndHostileArguments) {
          CommandError::BadText},
         {"params bad utf-8", [](ClientActArgs& a) { a.params = "\xE5\xBC"; }, CommandError::BadText},
         {"params stray byte", [](ClientActArgs& a) { a.params = "a\x80"; }, CommandError::BadText},
+        {"params overlong slash", [](ClientActArgs& a) { a.params = "a\xE0\x80\xAF"; },
+         CommandError::BadText},
+        {"params C1 control",
+         [](ClientActArgs& a) {
+             a.params =
+                 "a\xC2\x9B"
+                 "31m";
+         },
+         CommandError::BadText},
+        {"session direction override", [](ClientActArgs& a) { a.sessionId = "\xE2\x80\xAEs"; },
+         CommandError::BadText},
         {"params of 1024", [](ClientActArgs& a) { a.params.assign(1024, 'p'); }, CommandError::TextTooLong},
         {"session of 1024", [](ClientActArgs& a) { a.sessionId.assign(1024, 's'); },
          CommandError::TextTooLong},

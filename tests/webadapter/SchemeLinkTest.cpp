@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <vector>
+
 #include "library/common/CommandLine.h"
 
 namespace {
@@ -10,14 +13,21 @@ using tavlin::ClientActArgs;
 using tavlin::SchemeLink;
 
 constexpr const char* kGoodLink =
-    "tavlin://start?host=127.0.0.1:8080&port=9000&account_id=42&session_id=s3ss10n&action=3&reserved=0"
+    "tavlin://"
+    "start?host=presence.tavlin.example&port=9000&account_id=42&session_id=s3ss10n&action=3&reserved=0"
     "&params=item%3D5%2Cname%3Da%20b";
+
+// The web host's name and two presence hosts, the second at one port only.
+const std::vector<web::Authority> kServiceHosts = {
+    {"www.tavlin.example", std::nullopt}, {"presence.tavlin.example", std::nullopt}, {"127.0.0.1", 9000}};
 
 TEST(SchemeLink, ALinkGivesTheLaunchersCommandLine) {
     std::string reason;
-    const tavlin::ClientCommand fromLink = SchemeLink::BuildCommand("/usr/bin/tavlin", kGoodLink, reason);
+    const tavlin::ClientCommand fromLink =
+        SchemeLink::BuildCommand("/usr/bin/tavlin", kGoodLink, kServiceHosts, reason);
     const tavlin::ClientCommand fromControl = tavlin::BuildClientCommand(
-        "/usr/bin/tavlin", ClientActArgs{"127.0.0.1:8080", 9000, 42, "s3ss10n", 3, 0, "item=5,name=a b"});
+        "/usr/bin/tavlin",
+        ClientActArgs{"presence.tavlin.example", 9000, 42, "s3ss10n", 3, 0, "item=5,name=a b"});
     ASSERT_FALSE(fromLink.argv.empty()) << reason;
     EXPECT_EQ(fromLink.argv, fromControl.argv);
     std::vector<const char*> pointers;
@@ -85,13 +95,50 @@ TEST(SchemeLink, HostileLinksAreRefused) {
         {base + "&params=" + std::string(1100, 'a'), "text too long"},
         {base + "&params=" + std::string(1000, 'a') + "&session_id=" + std::string(100, 'b'),
          "command line too long"},
+        // Malformed UTF-8, C1 controls and marks that turn the text's direction.
+        {base + "&params=%C0%AF", "bad text"},
+        {base + "&params=a%E0%80%AFb", "bad text"},
+        {base + "&params=%ED%A0%80", "bad text"},
+        {base + "&params=%F4%90%80%80", "bad text"},
+        {base + "&params=%F5%80%80%80", "bad text"},
+        {base + "&params=a%C2%9Bb", "bad text"},
+        {base + "&params=a%C2%85b", "bad text"},
+        {base + "&params=a%E2%80%AEb", "bad text"},
+        {base + "&params=a%E2%81%A6b", "bad text"},
+        {base + "&session_id=%E2%80%AEs", "bad text"},
+        {base + "&session_id=s%C2%9B", "bad text"},
+        // Hosts that are not the service's.
+        {"tavlin:?host=attacker.example&port=9000&account_id=42&session_id=s", "not one of the service's"},
+        {"tavlin:?host=169.254.169.254&port=80&account_id=42&session_id=s", "not one of the service's"},
+        {"tavlin:?host=127.0.0.1&port=22&account_id=42&session_id=s", "not one of the service's"},
+        {"tavlin:?host=127.0.0.1:22&port=9000&account_id=42&session_id=s", "not one of the service's"},
+        {"tavlin:?host=www.tavlin.example.attacker.example&port=80", "not one of the service's"},
+        {"tavlin:?host=attacker.example%2Ewww.tavlin.example&port=80", "not one of the service's"},
+        {"tavlin:?host=tavlin.example&port=80", "not one of the service's"},
+        {"tavlin:?host=127.0.0.2&port=9000", "not one of the service's"},
     };
     for (const Case& c : cases) {
         std::string reason;
-        const tavlin::ClientCommand command = SchemeLink::BuildCommand("tavlin", c.link, reason);
+        const tavlin::ClientCommand command =
+            SchemeLink::BuildCommand("tavlin", c.link, kServiceHosts, reason);
         EXPECT_TRUE(command.argv.empty()) << c.link.substr(0, 80);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << c.link.substr(0, 80) << ": " << reason;
     }
+}
+
+TEST(SchemeLink, ALinkToEachOfTheServicesHostsIsTaken) {
+    for (const char* link :
+         {"tavlin:?host=presence.tavlin.example&port=9000", "tavlin:?host=Presence.Tavlin.Example&port=443",
+          "tavlin:?host=www.tavlin.example&port=1", "tavlin:?host=127.0.0.1&port=9000",
+          "tavlin:?host=127.0.0.1&port=9000&params=name%3D%E5%BC%A0%E4%B8%89%F0%9F%98%80&session_id=%E2%80%"
+          "8Ds"}) {
+        std::string reason;
+        EXPECT_FALSE(SchemeLink::BuildCommand("tavlin", link, kServiceHosts, reason).argv.empty())
+            << link << ": " << reason;
+    }
+    std::string reason;
+    EXPECT_TRUE(
+        SchemeLink::BuildCommand("tavlin", "tavlin:?host=127.0.0.1&port=9000", {}, reason).argv.empty());
 }
 
 }  // namespace

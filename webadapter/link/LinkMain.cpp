@@ -1,6 +1,6 @@
 // tavlin-link: the desktop's handler of "tavlin:" links. Reads the link into the command line that
 // the launcher control builds and runs the client beside this program with it; the client hands it
-// on when one already runs.
+// on when one already runs. A link aims only at the service's hosts (the launcher's settings).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/sys/Process.h"
+#include "webadapter/LauncherSettings.h"
 #include "webadapter/ModuleFolder.h"
 #include "webadapter/SchemeLink.h"
 
@@ -23,7 +24,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string reason;
-    const tavlin::ClientCommand command = tavlin::SchemeLink::BuildCommand(client, argv[1], reason);
+    const tavlin::ClientCommand command =
+        tavlin::SchemeLink::BuildCommand(client, argv[1], tavlin::ServiceHosts(), reason);
     if (command.argv.empty()) {
         std::fprintf(stderr, "tavlin-link: the link is refused: %s\n", reason.c_str());
         return 2;

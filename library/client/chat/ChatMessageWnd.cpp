@@ -19,6 +19,7 @@
 #include "library/common/UEC.h"
 #include "platform/gdi/Dc.h"
 #include "platform/gdi/Font.h"
+#include "platform/sys/TextCodec.h"
 #include "platform/ui/CommonControlConstants.h"
 #include "platform/ui/Constants.h"
 #include "platform/ui/ControlConstants.h"
@@ -66,10 +67,8 @@ std::string ChatMessageCtrl::FittedRule(const std::string& text) const {
     gdi::Dc measure(gdi::Bitmap::Create(1, 1, true));
     measure.SelectFont(*mFont);
     const int32_t width = GetClientRect().Width() - kRuleMargin;
-    while (!line.empty() && measure.GetTextExtent(line).cx > width) {
-        while (!line.empty() && (static_cast<unsigned char>(line.back()) & 0xC0) == 0x80) line.pop_back();
-        if (!line.empty()) line.pop_back();
-    }
+    while (!line.empty() && measure.GetTextExtent(line).cx > width)
+        line.resize(sys::CutUtf8(line, line.size() - 1).size());
     return newline ? line + "\n" : line;
 }
 

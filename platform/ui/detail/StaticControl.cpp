@@ -1,5 +1,7 @@
 #include <string>
+#include <string_view>
 
+#include "platform/sys/TextCodec.h"
 #include "platform/ui/detail/Control.h"
 #include "platform/ui/detail/SkinnedLook.h"
 
@@ -53,11 +55,11 @@ private:
     // The text cut at a character so that it and "..." fit the width; unchanged when it fits.
     static std::string Ellipsize(const gdi::Dc& dc, const std::string& text, int32_t width) {
         if (dc.GetTextExtent(text).cx <= width) return text;
-        std::string cut = text;
+        std::string_view cut = text;
         while (!cut.empty()) {
-            while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
-            if (!cut.empty()) cut.pop_back();
-            if (dc.GetTextExtent(cut + "...").cx <= width) return cut + "...";
+            cut = sys::CutUtf8(cut, cut.size() - 1);
+            const std::string shown = std::string(cut) + "...";
+            if (dc.GetTextExtent(shown).cx <= width) return shown;
         }
         return "...";
     }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/sys/TextCodec.h"
+
 namespace win::detail {
 
 namespace {
@@ -22,6 +24,19 @@ bool Supports(XIM im, XIMStyle style) {
 }
 
 }  // namespace
+
+std::u32string TypedCharacters(std::string_view text) {
+    std::u32string characters;
+    while (!text.empty()) {
+        const sys::Utf8Char c = sys::DecodeUtf8Char(text);
+        text.remove_prefix(c.length);
+        const bool control =
+            (c.code < 0x20 && c.code != '\r' && c.code != '\b' && c.code != '\t' && c.code != 0x1B) ||
+            c.code == 0x7F;
+        if (c.valid && !control) characters.push_back(c.code);
+    }
+    return characters;
+}
 
 X11InputMethod::X11InputMethod(::Display* display) {
     XSetLocaleModifiers("");  // XMODIFIERS picks the method

@@ -3,9 +3,14 @@
 #include <X11/Xlib.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace win::detail {
+
+// The characters a key press types from its text: malformed UTF-8 and control characters other than
+// carriage return, backspace, tab and escape are left out.
+std::u32string TypedCharacters(std::string_view text);
 
 // The X input method (XMODIFIERS's, else the built-in one): one input context per top-level window,
 // with the method's candidates at the caret where it can, else in its own window (XIMPreeditNothing);

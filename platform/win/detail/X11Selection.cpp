@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
+
+#include "platform/sys/TextCodec.h"
 
 namespace win::detail {
 
@@ -22,16 +25,11 @@ long NowMs() {
 // UTF-8 as Latin-1; false where a character has no Latin-1 byte (or the text is malformed).
 bool ToLatin1(const std::string& text, std::string* out) {
     out->clear();
-    for (size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            *out += static_cast<char>(c);
-            continue;
-        }
-        if ((c != 0xC2 && c != 0xC3) || i + 1 >= text.size()) return false;
-        const auto next = static_cast<unsigned char>(text[++i]);
-        if ((next & 0xC0) != 0x80) return false;
-        *out += static_cast<char>(((c & 0x03) << 6) | (next & 0x3F));
+    for (std::string_view rest = text; !rest.empty();) {
+        const sys::Utf8Char c = sys::DecodeUtf8Char(rest);
+        if (!c.valid || c.code > 0xFF) return false;
+        *out += static_cast<char>(c.code);
+        rest.remove_prefix(c.length);
     }
     return true;
 }
@@ -48,14 +46,6 @@ std::string FromLatin1(const std::string& text) {
         }
     }
     return out;
-}
-
-// At most `limit` bytes, not ending inside a UTF-8 sequence.
-void CutUtf8(std::string* text, size_t limit) {
-    if (text->size() <= limit) return;
-    size_t end = limit;
-    while (end > 0 && (static_cast<unsigned char>((*text)[end]) & 0xC0) == 0x80) --end;
-    text->resize(end);
 }
 
 }  // namespace
@@ -91,12 +81,12 @@ std::optional<std::string> X11Selection::Get() {
     Atom type = 0;
     std::string bytes;
     if (Request(mUtf8, &type, &bytes)) {
-        CutUtf8(&bytes, kMaxBytes);
+        bytes.resize(sys::CutUtf8(bytes, kMaxBytes).size());
         return bytes;
     }
     if (Request(XA_STRING, &type, &bytes)) {
         std::string text = FromLatin1(bytes);
-        CutUtf8(&text, kMaxBytes);
+        text.resize(sys::CutUtf8(text, kMaxBytes).size());
         return text;
     }
     return std::string();

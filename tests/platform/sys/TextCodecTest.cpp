@@ -25,6 +25,28 @@ TEST(TextCodecTest, EachMalformedByteStandsAloneAndOnlyWellFormedTextIsValid) {
     }
 }
 
+TEST(TextCodecTest, TextIsCutCountedAndMeasuredByTheSameCharacters) {
+    for (const test::Utf8Case& c : test::Utf8Cases()) {
+        EXPECT_EQ(sys::CountUtf8Chars(c.bytes), c.characters.size()) << c.name;
+        size_t columns = 0;
+        for (char32_t code : c.codes) columns += code < 0x80 ? 1 : 2;
+        EXPECT_EQ(sys::CountColumns(c.bytes), columns) << c.name;
+        // Each cut keeps the whole characters that fit.
+        for (size_t maxBytes = 0; maxBytes <= c.bytes.size() + 1; ++maxBytes) {
+            std::string kept;
+            for (const std::string& character : c.characters) {
+                if (kept.size() + character.size() > maxBytes) break;
+                kept += character;
+            }
+            EXPECT_EQ(sys::CutUtf8(c.bytes, maxBytes), kept) << c.name << " at " << maxBytes;
+        }
+    }
+    // A cut inside a character behind others.
+    EXPECT_EQ(sys::CutUtf8("ab\xE4\xB8\xAD\xF0\x9F\x98\x80", 8), "ab\xE4\xB8\xAD");
+    EXPECT_EQ(sys::CutUtf8("ab\xE4\xB8\xAD\xF0\x9F\x98\x80", 9), "ab\xE4\xB8\xAD\xF0\x9F\x98\x80");
+    EXPECT_EQ(sys::CutUtf8("\x80\x80\x80\x80\x80", 3), "\x80\x80\x80");
+}
+
 TEST(TextCodecTest, GbkRoundTripsAndAnUnconvertibleCharacterFailsOrIsReplacedOrLeftOut) {
     std::string utf8;
     ASSERT_TRUE(sys::GbkToUtf8("a\xD6\xD0\xCE\xC4", utf8));

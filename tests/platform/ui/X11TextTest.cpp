@@ -1,11 +1,12 @@
+#include <langinfo.h>
+#include <sys/wait.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <langinfo.h>
-#include <sys/wait.h>
+#include <map>
 #include <string>
 #include <thread>
 
@@ -305,7 +306,17 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
         {"nothing printed", "zenity", "exit 0", ui::IDCANCEL, "", true, "no usable path"},
         {"an error", "zenity", "echo 'This option is not available.' >&2\nexit 255", ui::IDCANCEL, "", true,
          "ended with 255: This option is not available."},
+        // The log keeps 200 bytes of whole characters, up to the first malformed one.
+        {"a long complaint in Chinese", "zenity",
+         "s=错错错错错错错错错错\nprintf '%s' $s$s$s$s$s$s$s$s$s$s >&2\nexit 2", ui::IDCANCEL, "", true,
+         nullptr},
+        {"a malformed complaint", "zenity", "printf 'bad \\377 byte' >&2\nexit 3", ui::IDCANCEL, "", true,
+         nullptr},
     };
+    std::string longComplaint = "ended with 2: ";
+    for (int i = 0; i < 66; ++i) longComplaint += "错";
+    const std::map<std::string, std::string> wholeLines = {{"a long complaint in Chinese", longComplaint},
+                                                           {"a malformed complaint", "ended with 3: bad "}};
     for (const auto& c : cases) {
         const ChooserRun run = ChoosePhotoWith(folder, c.chooser, c.body, mFrame);
         EXPECT_EQ(run.result, c.result) << c.name;
@@ -317,6 +328,11 @@ TEST_F(X11TextTest, EachEndOfAChooserReachesTheMemberAsItShould) {
             EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(), [&](const std::string& line) {
                 return line.find(c.logged) != std::string::npos;
             })) << c.name;
+        }
+        if (const auto whole = wholeLines.find(c.name); whole != wholeLines.end()) {
+            EXPECT_TRUE(std::any_of(run.lines.begin(), run.lines.end(),
+                                    [&](const std::string& line) { return line.ends_with(whole->second); }))
+                << c.name << ": " << (run.lines.empty() ? "" : run.lines.back());
         }
     }
 }
