@@ -509,6 +509,24 @@ TEST_F(ChatMessageLoggerTest, ADamagedHeadKeepsEveryWholeRecordThatFollows) {
     }
 }
 
+// A file of no whole record (a first append torn in its count line, or other bytes) is never cut:
+// the save writes after its bytes, a count line getting its line end first.
+TEST_F(ChatMessageLoggerTest, AFileOfNoWholeRecordKeepsItsBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"0", "0\n"}, {"07", "07\n"}, {"x", "x"}, {"0\n12", "0\n"}, {std::string(3, '\0'), std::string(3, '\0')}};
+    for (const auto& [bytes, kept] : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        std::filesystem::create_directories(std::filesystem::path(Path()).parent_path());
+        WriteFile(bytes);
+        Restart();
+        AddLine("new");
+        mLogger->Save();
+        EXPECT_EQ(FileBytes().substr(0, kept.size()), kept);
+        Restart();
+        EXPECT_EQ(HistoryMessages(), std::vector<std::string>{"new"});
+    }
+}
+
 // A log past the size the store once left as it was: the first session's line, zeros a disk left,
 // the last session's lines with the last one torn. The next session's save cuts the torn record back
 // from the file's tail alone and its line reads back.
