@@ -65,7 +65,7 @@ public:
     // Appends the records not yet written when they are due (by age or count); the newest
     // kKeptRecords current records stay.
     void SaveIfDue();
-    // Reads the file the first time only.
+    // Reads the file once, and again when asked for after a save.
     void LoadHistory();
     // Forgets every record and deletes the file.
     void ClearAll();
