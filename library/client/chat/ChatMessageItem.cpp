@@ -718,8 +718,9 @@ bool ChatLogReader::Next(Place& place, bool fields) {
         std::string_view cipher;
         size_t end = 0;
         if (!RecordAt(at, cipher, end) || !ReadRecord(cipher, mDeciphered, fields)) continue;
-        if (at > 0)
+        if (at > 0 && !mStartsInside)
             TV_LOG_NOTICE("chat log bytes passed over " << FormatNameValue("offset", Offset()) << TV_NV(at));
+        mStartsInside = false;
         place.offset = static_cast<size_t>(cipher.data() - mAll.data());
         place.size = static_cast<uint32_t>(cipher.size());
         place.kind = mText.GetKind();

@@ -291,6 +291,9 @@ public:
     // The same for the next whole record past damaged bytes, every byte available; false (the
     // reading ends) when no whole record is left.
     bool NextPassingOver(char* bytes, size_t& used, std::vector<Text>& texts);
+    // The bytes start inside a record (the tail of a file): the bytes before the first whole record
+    // are passed over without a notice.
+    void StartInsideARecord() { mStartsInside = true; }
     // The offset just past the count line (with its line end) or the last whole record read.
     size_t GetEnd() const { return mEnd; }
 
@@ -329,6 +332,7 @@ private:
     std::string mLeads;    // the run's other leads, to put back the bytes of records that are not whole
     size_t mRunBytes = 0;  // the most bytes the next run takes
     size_t mEnd = 0;
+    bool mStartsInside = false;
 };
 
 // The whole records of a chat log file of known kinds: their plain texts, read once, each record

@@ -145,6 +145,7 @@ off_t ChatMessageLogger::WholeSize(int fd, off_t size, std::string& lead) {
         if (got != bytes.size()) return size;
         ChatLogReader reader(bytes, ChatLogKey());
         // Within the window the reading passes over the bytes before the first whole record.
+        if (start > 0) reader.StartInsideARecord();
         bool whole = start == 0 && reader.ReadCount();
         ChatLogReader::Place place;
         while (reader.Next(place)) whole = true;

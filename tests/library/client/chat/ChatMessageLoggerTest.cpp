@@ -556,6 +556,8 @@ TEST_F(ChatMessageLoggerTest, ATornTailOfALogPastTheOldLimitIsCutBack) {
         AddLine("new");
         mLogger->Save();
         EXPECT_TRUE(log.Has(LogLevel::Notice, "chat log tail cut"));
+        // The tail read starts inside what came before: no damage is told of there.
+        EXPECT_FALSE(log.Has(LogLevel::Notice, "chat log bytes passed over"));
         // The whole records stay as they were; the new one follows the last of them.
         const auto size = static_cast<off_t>(std::filesystem::file_size(Path()));
         std::ifstream in(Path(), std::ios::binary);
