@@ -17,7 +17,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string key = tavlin::Helper::GetMD5String(tavlin::kDefaultChatLogKeyWord);
     tavlin::ChatLogReader reader(std::string_view(reinterpret_cast<const char*>(data), size), key);
-    if (!reader.ReadCount()) return 0;
+    reader.ReadCount();
     tavlin::ChatMessageFactory factory;
     std::vector<tavlin::ChatHistoryPage> pages(1);
     std::unique_ptr<tavlin::ChatMessageItem> read;

@@ -631,6 +631,7 @@ void ChatLogic::ToggleChatMessageWnd() {
         mMessageWnd = window;
         if (mInputWnd) mInputWnd->SetMessageWnd(mMessageWnd);
         if (ChatMessageLogger* logger = ChatLog()) {
+            static_assert(ChatMessageCtrl::kMaxRecords <= ChatMessageLogger::kKeptRecords);
             const int32_t count = logger->GetMessageCount();
             const int32_t first = std::max<int32_t>(0, count - static_cast<int32_t>(ChatMessageCtrl::kMaxRecords));
             for (int32_t i = first; i < count; ++i) {

@@ -663,12 +663,17 @@ bool ChatLogReader::ReadCount() {
     if (!mRest.empty() && mRest.front() == '+') mRest.remove_prefix(1);
     int64_t count = 0;
     const auto [end, error] = std::from_chars(mRest.data(), mRest.data() + mRest.size(), count);
-    if (error != std::errc()) return false;
-    mRest.remove_prefix(static_cast<size_t>(end - mRest.data()));
-    const size_t afterDigits = Offset();
+    const size_t afterDigits = static_cast<size_t>(end - mAll.data());
+    mRest = mAll.substr(afterDigits);
     SkipSpaces();
+    // Digits that run into what follows may be a record's length: the reading starts at the first
+    // byte then.
+    if (error != std::errc() || Offset() == afterDigits) {
+        mRest = mAll;
+        mEnd = 0;
+        return false;
+    }
     mEnd = Offset();
-    mCountLineEnded = mEnd > afterDigits;
     return true;
 }
 
@@ -710,12 +715,12 @@ bool ChatLogReader::Next(Place& place, bool fields) {
     SkipSpaces();
     // Torn or damaged bytes: the next place where a whole record starts.
     for (size_t at = 0; at < mRest.size(); ++at) {
-        if (at > 0 && IsDigit(mRest[at - 1])) continue;
         std::string_view cipher;
         size_t end = 0;
         if (!RecordAt(at, cipher, end) || !ReadRecord(cipher, mDeciphered, fields)) continue;
-        if (at > 0)
+        if (at > 0 && !mStartsInside)
             TV_LOG_NOTICE("chat log bytes passed over " << FormatNameValue("offset", Offset()) << TV_NV(at));
+        mStartsInside = false;
         place.offset = static_cast<size_t>(cipher.data() - mAll.data());
         place.size = static_cast<uint32_t>(cipher.size());
         place.kind = mText.GetKind();
@@ -862,7 +867,7 @@ bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::stri
     ChatLogReader count(std::string_view(bytes, available), key);
     if ((!count.ReadCount() || count.GetEnd() == available) && !readMore(size)) return false;
     ChatLogReader reader(std::string_view(bytes, size), key);
-    if (!reader.ReadCount()) return true;
+    reader.ReadCount();
     size_t used = 0;
     for (;;) {
         const ChatLogReader::Run run = reader.NextRun(bytes, available, used, mTexts);

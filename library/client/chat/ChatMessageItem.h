@@ -268,7 +268,9 @@ public:
     ChatLogReader(std::string_view bytes, const std::string& key);
     ~ChatLogReader();
 
-    // The count line's number before the first record; false when the bytes do not start with one.
+    // Reads the count line before the first record. False when the bytes do not start with one whole
+    // (digits and their line end): the reading then starts at the first byte, passing over the
+    // damaged head to the first whole record.
     bool ReadCount();
     // The next "<length>-<cipher>" record into record: null for a record of no known kind (the
     // reading goes on). Bytes that are no whole record (a length that is not a positive number within
@@ -289,10 +291,11 @@ public:
     // The same for the next whole record past damaged bytes, every byte available; false (the
     // reading ends) when no whole record is left.
     bool NextPassingOver(char* bytes, size_t& used, std::vector<Text>& texts);
+    // The bytes start inside a record (the tail of a file): the bytes before the first whole record
+    // are passed over without a notice.
+    void StartInsideARecord() { mStartsInside = true; }
     // The offset just past the count line (with its line end) or the last whole record read.
     size_t GetEnd() const { return mEnd; }
-    // True when the count line was read with the blank that ends it.
-    bool CountLineEnded() const { return mCountLineEnded; }
 
 private:
     // A record of a run: where its blanks and header (its lead), its cipher and its cipher moved
@@ -329,7 +332,7 @@ private:
     std::string mLeads;    // the run's other leads, to put back the bytes of records that are not whole
     size_t mRunBytes = 0;  // the most bytes the next run takes
     size_t mEnd = 0;
-    bool mCountLineEnded = false;
+    bool mStartsInside = false;
 };
 
 // The whole records of a chat log file of known kinds: their plain texts, read once, each record
@@ -341,8 +344,8 @@ public:
     // Bytes read at a time: records are deciphered and checked while their bytes are at hand.
     static constexpr size_t kStretchBytes = size_t{256} << 10;
 
-    // The records of a file of `size` bytes after its count line; null when the file cannot be read
-    // whole.
+    // The records of a file of `size` bytes after its count line (from its first byte when that is
+    // damaged); null when the file cannot be read whole.
     static std::shared_ptr<ChatLogRecords> Read(size_t size, const ReadFunction& read, const std::string& key,
                                                 size_t stretchBytes = kStretchBytes);
     // The same for bytes at hand; the bytes are not kept.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <set>
 
 #include "library/common/AESEncryptor.h"
 #include "library/common/Aes.h"
@@ -126,27 +125,39 @@ void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::st
     bytes += cipher;
 }
 
-off_t ChatMessageLogger::WholeSize(int fd, off_t size) {
-    // A file too large to read at once is left as it is.
-    if (size > kMaxRepairBytes) return size;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    size_t got = 0;
-    while (got < bytes.size()) {
-        const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
+off_t ChatMessageLogger::WholeSize(int fd, off_t size, std::string& lead) {
+    lead = size == 0 ? "0\n" : "";
+    if (size == 0) return 0;
+    std::string bytes;
+    // The last whole record lies within the last bytes: the window grows until it holds one.
+    for (off_t window = std::min(size, kFirstRepairWindow);;
+         window = std::min({window * 2, size, kMaxRepairWindow})) {
+        const off_t start = size - window;
+        bytes.resize(static_cast<size_t>(window));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::pread(fd, bytes.data() + got, bytes.size() - got, start + static_cast<off_t>(got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+        }
+        // What cannot be read is left as it is.
+        if (got != bytes.size()) return size;
+        ChatLogReader reader(bytes, ChatLogKey());
+        // Within the window the reading passes over the bytes before the first whole record.
+        if (start > 0) reader.StartInsideARecord();
+        bool whole = start == 0 && reader.ReadCount();
+        ChatLogReader::Place place;
+        while (reader.Next(place)) whole = true;
+        if (whole) return start + static_cast<off_t>(reader.GetEnd());
+        if (start == 0) {
+            // A count line without its line end is ended; other bytes of no record stay, the reader
+            // passes over them.
+            if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return c >= '0' && c <= '9'; })) lead = "\n";
+            return size;
+        }
+        if (window >= kMaxRepairWindow) return size;
     }
-    // What cannot be read is left as it is.
-    if (got != bytes.size()) return size;
-    ChatLogReader reader(bytes, ChatLogKey());
-    if (!reader.ReadCount()) return 0;
-    ChatLogReader::Place place;
-    while (reader.Next(place)) {
-    }
-    // A count line without its line end holds no record: it is written again.
-    if (!reader.CountLineEnded()) return 0;
-    return static_cast<off_t>(reader.GetEnd());
 }
 
 bool ChatMessageLogger::WriteUnwritten() {
@@ -166,7 +177,8 @@ bool ChatMessageLogger::WriteUnwritten() {
     struct stat status {};
     const off_t size = ::fstat(fd, &status) == 0 ? status.st_size : 0;
     // A crash may have torn the last append: the next one starts after the last whole record.
-    off_t oldSize = size == mKnownSize ? size : WholeSize(fd, size);
+    std::string lead;
+    const off_t oldSize = size == mKnownSize ? size : WholeSize(fd, size, lead);
     if (oldSize < size) {
         TV_LOG_NOTICE("chat log tail cut " << TV_NV(path) << FormatNameValue("from", size)
                                            << FormatNameValue("to", oldSize));
@@ -177,7 +189,7 @@ bool ChatMessageLogger::WriteUnwritten() {
             return false;
         }
     }
-    std::string bytes = oldSize == 0 ? "0\n" : "";
+    std::string bytes = lead;
     const std::string key = ChatLogKey();
     for (size_t i = mWritten; i < mChatLogMessages.size(); ++i) WriteRecord(*mChatLogMessages[i], key, bytes);
     const ssize_t written = gWrite(fd, bytes.data(), bytes.size());
@@ -192,18 +204,20 @@ bool ChatMessageLogger::WriteUnwritten() {
     }
     ::close(fd);
     mKnownSize = oldSize + static_cast<off_t>(bytes.size());
-    // Until the history is read, written records come back from the file.
-    if (!mHistoryLoaded) {
-        const std::set<const ChatMessageItem*> done = [&] {
-            std::set<const ChatMessageItem*> records;
-            for (size_t i = mWritten; i < mChatLogMessages.size(); ++i)
-                records.insert(mChatLogMessages[i].get());
-            return records;
-        }();
-        std::erase_if(mRecent, [&done](const Record& record) { return done.contains(record.get()); });
-    }
     mWritten = mChatLogMessages.size();
     mNextTryLines = kSaveAfterLines;
+    // Written records come back from the file: the pages are read again when asked for, and only the
+    // newest records stay for a message window opened later.
+    mRecent.clear();
+    mPages.clear();
+    mHistory.reset();
+    mHistoryLoaded = false;
+    mPagesDirty = true;
+    if (mChatLogMessages.size() > kKeptRecords) {
+        const size_t dropped = mChatLogMessages.size() - kKeptRecords;
+        mChatLogMessages.erase(mChatLogMessages.begin(), mChatLogMessages.begin() + static_cast<ptrdiff_t>(dropped));
+        mWritten -= dropped;
+    }
     return true;
 }
 

@@ -23,8 +23,10 @@ class AESEncryptor;
 // cipher's length in decimal, "-" and the cipher of the record's key=value text. Records reach the
 // disk while the session goes on (kSaveAfterSeconds after the first unwritten one, or at
 // kSaveAfterLines of them), each append flushed; a torn tail is cut back to the last whole record
-// before the next append. A failed write keeps the records for the next try and tells the member
-// once. Main thread only.
+// before the next append, and the reader passes over a damaged head or damaged records to the next
+// whole one. A failed write keeps the records for the next try and tells the member once. Written
+// records are not kept: the newest kKeptRecords stay for the message window, the pages are read from
+// the file again when asked for after a save. Main thread only.
 class ChatMessageLogger : public SingletonBase<ChatMessageLogger> {
 public:
     // write(2) as the store calls it; tests inject failures.
@@ -35,8 +37,12 @@ public:
 
     static constexpr int64_t kSaveAfterSeconds = 30;
     static constexpr size_t kSaveAfterLines = 50;
-    // The largest file whose torn tail is looked for.
-    static constexpr off_t kMaxRepairBytes = off_t{64} << 20;
+    // Written records kept for a message window opened later: as many as it shows.
+    static constexpr size_t kKeptRecords = 1000;
+    // The last bytes read to find the file's last whole record, at first and at most (two records of
+    // the largest size and more): a torn tail is cut back at any file size.
+    static constexpr off_t kFirstRepairWindow = off_t{64} << 10;
+    static constexpr off_t kMaxRepairWindow = 4 * ChatMessageFactory::kMaxRecordBytes;
 
     // Takes the record over; sends LEC::AddChatLogMessage with its index, then writes the unwritten
     // records when they are due.
@@ -56,10 +62,10 @@ public:
     // records. A failed or short write leaves the file as it was and keeps the records for the next
     // save.
     void Save();
-    // Appends the records not yet written when they are due (by age or count); the current records
-    // stay.
+    // Appends the records not yet written when they are due (by age or count); the newest
+    // kKeptRecords current records stay.
     void SaveIfDue();
-    // Reads the file the first time only.
+    // Reads the file once, and again when asked for after a save.
     void LoadHistory();
     // Forgets every record and deletes the file.
     void ClearAll();
@@ -84,8 +90,11 @@ private:
     void WriteRecord(const ChatMessageItem& record, const std::string& key, std::string& bytes);
     // Appends the records not yet written; false (told, the records kept) when it failed.
     bool WriteUnwritten();
-    // The size of the file's whole records: a torn or unreadable tail is not counted.
-    off_t WholeSize(int fd, off_t size);
+    // The size of the file up to the end of its last whole record, read from its tail: a torn tail is
+    // not counted; a file without a whole record in its tail keeps its bytes, the reader passes over
+    // them. The bytes to write before the records: the count line of an empty file, the line end of
+    // a count line without it.
+    off_t WholeSize(int fd, off_t size, std::string& lead);
     void AppendToPages(const std::vector<Record>& records);
 
     // Writes what is due while no line comes.

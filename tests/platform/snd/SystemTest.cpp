@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
-#if !defined(__SANITIZE_ADDRESS__)
-#include <malloc.h>
-#endif
 
 #include <cstring>
 #include <filesystem>
@@ -13,6 +10,7 @@
 #include "platform/snd/SdlDevice.h"
 #include "platform/snd/System.h"
 #include "tests/platform/snd/TestWav.h"
+#include "tests/support/HeapInUse.h"
 #include "tests/support/TempFolder.h"
 
 namespace snd {
@@ -219,20 +217,6 @@ TEST_F(SoundSystemTest, TheOutputIsOpenOnlyWhileSoundsPlayAndForAQuietWhileAfter
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer's allocator statistics (its header is not installed with every compiler).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-// Bytes the process holds on its heap.
-size_t HeapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
 TEST_F(SoundSystemTest, FinishedChannelsAreFreed) {
     Sound* sound = nullptr;
     ASSERT_EQ(OK, mSystem->createSound(ToneFile(441).c_str(), DEFAULT, nullptr, &sound));
@@ -243,9 +227,9 @@ TEST_F(SoundSystemTest, FinishedChannelsAreFreed) {
         }
     };
     playMany(50);
-    const size_t before = HeapInUse();
+    const size_t before = tavlin::test::HeapInUse();
     playMany(3000);
-    EXPECT_LT(HeapInUse(), before + 256 * 1024);
+    EXPECT_LT(tavlin::test::HeapInUse(), before + 256 * 1024);
 }
 
 TEST_F(SoundSystemTest, StaleChannelHandleIsHarmless) {

@@ -22,6 +22,7 @@
 #include "tests/library/client/chat/ChatTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/platform/sys/FileSizeLimit.h"
+#include "tests/support/HeapInUse.h"
 #include "tests/support/TempFolder.h"
 
 namespace tavlin {
@@ -459,7 +460,119 @@ TEST_F(ChatMessageLoggerTest, TheNextSaveRepairsADamagedFileAndKeepsEveryWholeRe
         EXPECT_LT(payload.size(), size_t(ChatMessageFactory::kMaxRecordBytes));
 }
 
-// Whatever Save writes, LoadHistory reads back.
+// Count lines damaged as a changed byte damages them.
+const char* const kDamagedCountLines[] = {"0x", "x\n", "07", " \n", "\n\n", "+\n"};
+
+// Past this size the store once left a torn tail as it was.
+constexpr off_t kOldRepairLimit = off_t{64} << 20;
+
+// A log of 200 lines whose head a disk damaged: the history shows every whole record that follows the
+// damage, and the next session's save keeps them, the damaged bytes as they were, and adds its line.
+TEST_F(ChatMessageLoggerTest, ADamagedHeadKeepsEveryWholeRecordThatFollows) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+        lines.push_back("line " + std::to_string(i) + " " + std::string(size_t(i % 90), 'h'));
+        AddLine(lines.back());
+    }
+    mLogger->Save();
+    const std::string good = FileBytes();
+    ASSERT_GT(good.size(), 40000u);
+    struct Case {
+        std::string name;
+        std::string bytes;
+        size_t damagedUpTo;  // records that start before are not whole
+    };
+    std::vector<Case> cases;
+    for (const char* line : kDamagedCountLines) cases.push_back({line, line + good.substr(2), 2});
+    cases.push_back({"zeros over the first 4 KiB", std::string(4096, '\0') + good.substr(4096), 4096});
+    const size_t dash = good.find('-');
+    const std::string length = std::to_string(std::stoul(good.substr(2, dash - 2)) + 16);
+    ASSERT_EQ(length.size(), dash - 2);
+    cases.push_back({"the first record's length digits changed", "0\n" + length + good.substr(dash), dash});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> expected;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            if (RecordEnd(good, i) >= c.damagedUpTo) expected.push_back(lines[i]);
+        }
+        ASSERT_GT(expected.size(), 150u);
+        WriteFile(c.bytes);
+        Restart();
+        EXPECT_EQ(HistoryMessages(), expected);
+        Restart();
+        AddLine("new");
+        mLogger->Save();
+        EXPECT_EQ(FileBytes().substr(0, c.bytes.size()), c.bytes);
+        Restart();
+        expected.push_back("new");
+        EXPECT_EQ(HistoryMessages(), expected);
+    }
+}
+
+// A file of no whole record (a first append torn in its count line, or other bytes) is never cut:
+// the save writes after its bytes, a count line getting its line end first.
+TEST_F(ChatMessageLoggerTest, AFileOfNoWholeRecordKeepsItsBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"0", "0\n"}, {"07", "07\n"}, {"x", "x"}, {"0\n12", "0\n"}, {std::string(3, '\0'), std::string(3, '\0')}};
+    for (const auto& [bytes, kept] : cases) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        std::filesystem::create_directories(std::filesystem::path(Path()).parent_path());
+        WriteFile(bytes);
+        Restart();
+        AddLine("new");
+        mLogger->Save();
+        EXPECT_EQ(FileBytes().substr(0, kept.size()), kept);
+        Restart();
+        EXPECT_EQ(HistoryMessages(), std::vector<std::string>{"new"});
+    }
+}
+
+// A log past the size the store once left as it was: the first session's line, zeros a disk left,
+// the last session's lines with the last one torn. The next session's save cuts the torn record back
+// from the file's tail alone and its line reads back.
+TEST_F(ChatMessageLoggerTest, ATornTailOfALogPastTheOldLimitIsCutBack) {
+    AddLine("first");
+    mLogger->Save();
+    const std::string head = FileBytes();
+    AddLine("last");
+    AddLine("torn");
+    mLogger->Save();
+    const std::string tail = FileBytes().substr(head.size());
+    const size_t torn = RecordEnd("0\n" + tail, 1) - 2;  // where the torn record starts in tail
+    const size_t dash = tail.find('-', torn);
+    const off_t holeEnd = kOldRepairLimit + ChatMessageLogger::kMaxRepairWindow + 12345;
+    const std::pair<const char*, size_t> cuts[] = {
+        {"inside the length digits", torn + 1},
+        {"after the dash", dash + 1},
+        {"inside the cipher", dash + 1 + (tail.size() - dash) / 2},
+    };
+    for (const auto& [name, cut] : cuts) {
+        SCOPED_TRACE(name);
+        WriteFile(head);
+        std::filesystem::resize_file(Path(), static_cast<uintmax_t>(holeEnd));
+        std::ofstream(Path(), std::ios::binary | std::ios::app) << tail.substr(0, cut);
+        Restart();
+        test::LogCapture log{LogLevel::Notice};
+        AddLine("new");
+        mLogger->Save();
+        EXPECT_TRUE(log.Has(LogLevel::Notice, "chat log tail cut"));
+        // The tail read starts inside what came before: no damage is told of there.
+        EXPECT_FALSE(log.Has(LogLevel::Notice, "chat log bytes passed over"));
+        // The whole records stay as they were; the new one follows the last of them.
+        const auto size = static_cast<off_t>(std::filesystem::file_size(Path()));
+        std::ifstream in(Path(), std::ios::binary);
+        in.seekg(holeEnd);
+        std::string after(static_cast<size_t>(size - holeEnd), '\0');
+        in.read(after.data(), static_cast<std::streamsize>(after.size()));
+        EXPECT_EQ(after.substr(0, torn), tail.substr(0, torn));
+        EXPECT_EQ(RecordEnd("0\n" + after, 2) - 2, after.size());
+        Restart();
+        EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"first", "last", "new"}));
+    }
+}
+
+// Whatever Save writes, LoadHistory reads back, across sessions whose files were left with a damaged
+// count line, a torn tail or a size past the old repair limit (zeros a disk left).
 TEST_F(ChatMessageLoggerTest, WhatASaveWritesTheHistoryReadsBack) {
     std::mt19937 random(78);
     const std::vector<std::string> pieces = {"a",  "Z",  "0",  " ", ";", "=",   "\\",  "\"",
@@ -468,21 +581,38 @@ TEST_F(ChatMessageLoggerTest, WhatASaveWritesTheHistoryReadsBack) {
         SCOPED_TRACE(round);
         mLogger->ClearAll();
         Restart();
+        // A few rounds grow past the old limit after their first line.
+        const bool large = round % 20 == 5;
+        std::string firstRecord;  // its bytes, for torn copies
         std::vector<std::string> texts;
-        const int lines = 1 + static_cast<int>(random() % 8);
+        const int lines = large ? 3 + static_cast<int>(random() % 6) : 1 + static_cast<int>(random() % 8);
         for (int line = 0; line < lines; ++line) {
             std::string text;
             const size_t length = random() % 4 == 0 ? random() % 3000 : random() % 40;
             while (text.size() < length) text += pieces[random() % pieces.size()];
             texts.push_back(text);
             AddLine(text, pieces[random() % pieces.size()] + "bo");
-            if (random() % 3 == 0) mLogger->Save();
+            if (line + 1 == lines || !((large && line == 0) || random() % 3 == 0)) continue;
+            mLogger->Save();
+            if (firstRecord.empty()) firstRecord = FileBytes().substr(2, RecordEnd(FileBytes(), 1) - 2);
+            // The session ends; what it left may be damaged.
+            if (!(large && line == 0) && random() % 2 == 0) continue;
+            Restart();
+            const int damage = large && line == 0 ? 3 : static_cast<int>(random() % 3);
+            if (damage == 0) {
+                std::fstream(Path(), std::ios::binary | std::ios::in | std::ios::out)
+                    << kDamagedCountLines[random() % std::size(kDamagedCountLines)];
+            } else if (damage == 1) {
+                std::ofstream(Path(), std::ios::binary | std::ios::app)
+                    << firstRecord.substr(0, 1 + random() % (firstRecord.size() - 1));
+            } else if (damage == 3) {
+                std::filesystem::resize_file(Path(), std::filesystem::file_size(Path()) + kOldRepairLimit +
+                                                         ChatMessageLogger::kMaxRepairWindow + random() % 4096);
+            }
         }
         mLogger->Save();
         Restart();
-        std::vector<std::string> expected;
-        for (const std::string& text : texts) expected.push_back(text);
-        EXPECT_EQ(HistoryMessages(), expected);
+        EXPECT_EQ(HistoryMessages(), texts);
     }
 }
 
@@ -508,6 +638,28 @@ TEST_F(ChatMessageLoggerTest, LinesReachTheFileDuringTheSession) {
     for (int i = 0; i < 50; ++i) AddLine("fast " + std::to_string(i));
     Restart();
     EXPECT_EQ(HistoryMessages().size(), 50u);
+}
+
+// A long room: records written while it goes on are let go. The store holds no more than the message
+// window shows and what is not yet written, whether or not the history was read before.
+TEST_F(ChatMessageLoggerTest, ALongRoomHoldsABoundedNumberOfRecords) {
+    EXPECT_EQ(mLogger->GetPageCount(), 0);
+    const size_t heap = test::HeapInUse();
+    const std::string text(20, 'w');
+    size_t most = 0;
+    for (int i = 0; i < 200000; ++i) {
+        AddLine(text);
+        most = std::max(most, size_t(mLogger->GetMessageCount()));
+    }
+    EXPECT_LE(most, ChatMessageLogger::kKeptRecords + ChatMessageLogger::kSaveAfterLines);
+    EXPECT_LT(test::HeapInUse(), heap + (size_t{20} << 20));
+    // The newest records are there for a message window opened now.
+    ASSERT_GE(mLogger->GetMessageCount(), int32_t(ChatMessageLogger::kKeptRecords));
+    EXPECT_EQ(mLogger->GetMessage(mLogger->GetMessageCount() - 1)->Time, kNoon);
+    mLogger->Save();
+    EXPECT_EQ(mLogger->GetMessageCount(), 0);
+    // Ten chat lines a page.
+    EXPECT_EQ(mLogger->GetPageCount(), 20000);
 }
 
 TEST_F(ChatMessageLoggerTest, AFailedSaveIsToldOnceAndWrittenWhenTheDiskTakesItAgain) {
@@ -541,6 +693,67 @@ TEST_F(ChatMessageLoggerTest, AFailedSaveIsToldOnceAndWrittenWhenTheDiskTakesItA
     EXPECT_EQ(HistoryMessages(), (std::vector<std::string>{"one", "two", "three", "four"}));
     EXPECT_EQ(prompts.size(), 1u);
     ResetSaveFailureNotices();
+}
+
+// Where the append is torn in WriteThenDie.
+enum class Tear { Nothing, InsideTheLengthDigits, AfterTheDash, InsideTheCipher, AfterTheFirstRecord, AllButOneByte };
+Tear gTear = Tear::Nothing;
+
+// Writes the bytes up to the tear, then the process is killed with SIGKILL.
+ssize_t WriteThenDie(int fd, const void* data, size_t size) {
+    const std::string_view bytes(static_cast<const char*>(data), size);
+    const size_t dash = bytes.find('-');
+    const size_t second = dash + 1 + std::stoul(std::string(bytes.substr(0, dash)));
+    size_t keep = 0;
+    switch (gTear) {
+    case Tear::Nothing: keep = 0; break;
+    case Tear::InsideTheLengthDigits: keep = 1; break;
+    case Tear::AfterTheDash: keep = dash + 1; break;
+    case Tear::InsideTheCipher: keep = dash + 1 + (second - dash) / 2; break;
+    case Tear::AfterTheFirstRecord: keep = second + 1; break;
+    case Tear::AllButOneByte: keep = size - 1; break;
+    }
+    if (keep > 0 && ::write(fd, data, keep) != static_cast<ssize_t>(keep)) ::_exit(1);
+    ::kill(::getpid(), SIGKILL);
+    ::_exit(1);
+}
+
+// A kill -9 in the middle of a save, torn at each kind of place in turn, every session after a torn
+// one: every line whose save returned reads back, and the next session's line after them.
+TEST_F(ChatMessageLoggerTest, KillsInTheMiddleOfASaveLoseNoSavedLine) {
+    std::vector<std::string> expected;
+    const Tear tears[] = {Tear::InsideTheLengthDigits, Tear::AfterTheDash, Tear::InsideTheCipher,
+                          Tear::AfterTheFirstRecord, Tear::AllButOneByte, Tear::Nothing};
+    for (int kill = 0; kill < 12; ++kill) {
+        SCOPED_TRACE(kill);
+        const Tear tear = tears[kill % std::size(tears)];
+        const std::string name = std::to_string(kill);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            Restart();
+            AddLine("saved " + name);
+            mLogger->Save();
+            gTear = tear;
+            ChatMessageLogger::SetWriteFunction(&WriteThenDie);
+            AddLine("torn " + name + " " + std::string(size_t(kill * 37), 't'));
+            AddLine("torn " + name + " second");
+            mLogger->Save();
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        expected.push_back("saved " + name);
+        if (tear == Tear::AfterTheFirstRecord || tear == Tear::AllButOneByte)
+            expected.push_back("torn " + name + " " + std::string(size_t(kill * 37), 't'));
+    }
+    Restart();
+    AddLine("after");
+    mLogger->Save();
+    Restart();
+    expected.push_back("after");
+    EXPECT_EQ(HistoryMessages(), expected);
 }
 
 // A real kill -9 during large saves, fifty times: every line whose save returned reads back, and the
