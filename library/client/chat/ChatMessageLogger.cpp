@@ -20,6 +20,7 @@
 #include "library/common/Logger.h"
 #include "library/common/SaveFailureNotice.h"
 #include "library/common/UserInfo.h"
+#include "platform/sys/TextCodec.h"
 
 namespace tavlin {
 
@@ -108,8 +109,7 @@ void ChatMessageLogger::WriteRecord(const ChatMessageItem& record, const std::st
                              [](const auto& a, const auto& b) { return a.second.size() < b.second.size(); });
         std::string value = longest->second;
         const size_t excess = payload.size() - kMaxPayload;
-        size_t keep = value.size() > excess ? value.size() - excess : 0;
-        while (keep > 0 && (static_cast<unsigned char>(value[keep]) & 0xC0) == 0x80) --keep;
+        const size_t keep = sys::CutUtf8(value, value.size() > excess ? value.size() - excess : 0).size();
         TV_LOG_NOTICE("chat record cut " << FormatNameValue("key", longest->first)
                                          << FormatNameValue("from", value.size()) << TV_NV(keep));
         value.resize(keep);

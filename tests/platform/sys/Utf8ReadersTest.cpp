@@ -59,7 +59,6 @@ TEST(Utf8Readers, NoSourceDecodesOrCutsUtf8ByHand) {
         "platform/sys/TextCodec.cpp",
         // A length code of the wire format that borrows UTF-8's form; no text.
         "library/common/ByteStream.cpp",
-        "library/client/chat/ChatMessageLogger.cpp",
     };
     std::vector<std::string> found;
     size_t files = 0;
