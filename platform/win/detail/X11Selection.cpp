@@ -1,5 +1,7 @@
 #include "platform/win/detail/X11Selection.h"
 
+#include "platform/win/X11Class.h"
+
 #include <X11/Xatom.h>
 #include <poll.h>
 
@@ -62,6 +64,7 @@ void CutUtf8(std::string* text, size_t limit) {
 
 X11Selection::X11Selection(::Display* display) : mDisplay(display) {
     mWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+    SetX11Class(display, mWindow);
     XSelectInput(display, mWindow, PropertyChangeMask);
     mClipboard = XInternAtom(display, "CLIPBOARD", False);
     mUtf8 = XInternAtom(display, "UTF8_STRING", False);
