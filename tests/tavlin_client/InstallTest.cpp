@@ -226,13 +226,29 @@ TEST(Install, TheInstalledClientDownloadsATextureAndASkinOnlyTheServiceHas) {
     fs::remove_all(web);
 }
 
+// Lets every user enter the folder.
+void OpenToAll(const std::string& folder) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+}
+
 // Starts that cannot work say why in one line on the error output, end with a non-zero status and
-// write nothing beside the installed program.
+// write nothing beside the installed program. A folder that is not writable is one of another user
+// (root writes anyway: it runs the client as nobody).
 TEST(Install, AStartThatCannotWorkSaysWhyInOneLineAndWritesNothingBesideTheProgram) {
-    const std::string prefix = InstallInto("refused-starts");
+    const test::TempFolder prefixFolder("tavlin-refused-prefix");
+    const std::string& prefix = prefixFolder.Path();
     ASSERT_FALSE(prefix.empty());
+    OpenToAll(prefix);
+    ASSERT_EQ(RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome()), 0)
+        << test::ReadFile(test::TestHome() + "output.txt");
     const std::set<std::string> installed = ListTree(prefix);
-    const std::string home = test::TestHome() + "refused-home/";
+    const test::TempFolder homeFolder("tavlin-refused-home");
+    ASSERT_FALSE(homeFolder.Path().empty());
+    OpenToAll(homeFolder.Path());
+    const std::string home = homeFolder.Path() + "member/";
+    const bool root = ::geteuid() == 0;
+    const struct passwd* nobody = ::getpwnam("nobody");
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -240,8 +256,8 @@ TEST(Install, AStartThatCannotWorkSaysWhyInOneLineAndWritesNothingBesideTheProgr
         std::function<void()> prepare;
         int status;
         std::string line;
+        bool locked = false;  // the state folder's parent is not the member's to write
     };
-    const bool root = ::geteuid() == 0;
     const std::vector<Case> cases = {
         {"unknown option", {"--foo"}, {}, {}, 2, "tavlin: unknown option --foo (tavlin --help lists the options)\n"},
         {"stray word", {"--host", "127.0.0.1", "word"}, {}, {}, 2,
@@ -250,43 +266,50 @@ TEST(Install, AStartThatCannotWorkSaysWhyInOneLineAndWritesNothingBesideTheProgr
          "tavlin: TAVLIN_DISPLAY=bogus names no display (it takes headless or x11)\n"},
         {"no display", {}, {"TAVLIN_DISPLAY=", "DISPLAY="}, {}, 1,
          "tavlin: no display: DISPLAY is not set (TAVLIN_DISPLAY=headless runs the client without one)\n"},
-        {"config folder a file", {}, {}, [&] { fs::create_directories(home + ".config"); std::ofstream(home + ".config/tavlin") << "a file"; }, 1,
-         "tavlin: the config folder " + home + ".config/tavlin cannot be made or written\n"},
+        {"config folder a file", {}, {},
+         [&] {
+             fs::create_directories(home + ".config");
+             std::ofstream(home + ".config/tavlin") << "a file";
+         },
+         1, "tavlin: the config folder " + home + ".config/tavlin cannot be made or written\n"},
         {"state folder beneath a file", {}, {"XDG_STATE_HOME=" + home + "file/state"},
          [&] { std::ofstream(home + "file") << "a file"; }, 1,
          "tavlin: the state folder " + home + "file/state/tavlin cannot be made or written\n"},
-        {"state folder not writable", {}, {"XDG_STATE_HOME=" + home + "locked"},
-         [&] {
-             fs::create_directories(home + "locked");
-             fs::permissions(home + "locked", fs::perms::owner_read | fs::perms::owner_exec);
-         },
-         1, "tavlin: the state folder " + home + "locked/tavlin cannot be made or written\n"},
+        {"state folder not writable", {}, {"XDG_STATE_HOME=" + home + "locked"}, [&] { fs::create_directories(home + "locked"); },
+         1, "tavlin: the state folder " + home + "locked/tavlin cannot be made or written\n", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (root && std::string(c.name) == "state folder not writable") continue;  // root writes anyway
+        if (c.locked && root && (!nobody || RunQuietly({"sh", "-c", "command -v setpriv"}, test::TestHome()) != 0)) {
+            ADD_FAILURE() << "root needs setpriv and the user nobody to run the client as another user";
+            continue;
+        }
         fs::remove_all(home);
         fs::create_directories(home + "run");
         if (c.prepare) c.prepare();
+        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$TEST_ERR\"", prefix + "bin/tavlin"};
+        if (c.locked && root) {
+            // Everything the member's but the locked folder, which stays root's.
+            for (const auto& entry : fs::recursive_directory_iterator(home))
+                ASSERT_EQ(::lchown(entry.path().c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chown(home.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+            ASSERT_EQ(::chown((home + "locked").c_str(), 0, 0), 0);
+            fs::permissions(home + "locked", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                 fs::perms::others_read | fs::perms::others_exec);
+            argv.insert(argv.begin(), {"setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                                       "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"});
+        } else if (c.locked) {
+            fs::permissions(home + "locked", fs::perms::owner_read | fs::perms::owner_exec);
+        }
         std::vector<std::string> env = MemberEnvironment(home);
         for (const std::string& entry : c.env) env = With(env, entry);
         env = With(env, "TEST_ERR=" + home + "err.txt");
-        std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>\"$TEST_ERR\"", prefix + "bin/tavlin"};
         argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
         EXPECT_EQ(sys::WaitProcess(sys::StartProcess(argv, env), 60000), c.status);
         EXPECT_EQ(test::ReadFile(home + "err.txt"), c.line);
         EXPECT_EQ(ListTree(prefix), installed);
-        fs::permissions(home, fs::perms::owner_all);
         if (fs::exists(home + "locked")) fs::permissions(home + "locked", fs::perms::owner_all);
     }
-    fs::remove_all(prefix);
-    fs::remove_all(home);
-}
-
-// Lets every user enter the folder.
-void OpenToAll(const std::string& folder) {
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
 }
 
 // An installed tree that only root may change, run by another member: the log and settings live in
