@@ -110,11 +110,12 @@ LoginHistory LoginHistory::ForClient() {
     static const std::shared_ptr<sys::SecretStore> secrets =
         sys::UsesSingleFolder() ? nullptr : std::shared_ptr<sys::SecretStore>(sys::CreateSecretServiceStore());
     return LoginHistory(ConfigInstance::GetInstance()->GetAppDirectory() + "common/", GetSavedLoginKeyWord(), secrets,
-                        [] {
-                            return ui::MessageBox(nullptr, Helper::LoadResourceString(kKeepInFileStringId),
-                                                  Helper::LoadResourceString(kTitleStringId),
-                                                  ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
-                        });
+                        &LoginHistory::AskKeepInFile);
+}
+
+bool LoginHistory::AskKeepInFile() {
+    return ui::MessageBox(nullptr, Helper::LoadResourceString(kKeepInFileStringId),
+                          Helper::LoadResourceString(kTitleStringId), ui::MB_YESNO | ui::MB_ICONQUESTION) == ui::IDYES;
 }
 
 void LoginHistory::Load() {

@@ -42,9 +42,10 @@ class LoginHistory {
 public:
     static constexpr size_t kMaxFileBytes = 4096;
     static constexpr int32_t kKeepInFileStringId = 420;
-    // Asks the member whether the file may keep the password the keyring refused; the client's asks
-    // with a message box.
+    // Asks the member whether the file may keep the password the keyring refused.
     using KeepInFileQuestion = std::function<bool()>;
+    // The client's question: a message box (string kKeepInFileStringId), true for Yes.
+    static bool AskKeepInFile();
 
     // folder ends with a separator; keyWord gives the record key.
     LoginHistory(std::string folder, const std::string& keyWord,

@@ -21,10 +21,15 @@
 #include "library/common/LEC.h"
 #include "library/common/LoginStatus.h"
 #include "library/common/SaveFailureNotice.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/Window.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/platform/sys/FileSizeLimit.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 namespace {
@@ -369,6 +374,38 @@ TEST_F(AutoLoginLogicTest, TheAutomaticLoginWaitsForTheKeyringsPassword) {
     mLogic.reset();
     secrets->RunAnswers();
     EXPECT_TRUE(mView.calls.empty());
+}
+
+// The question about a password the keyring refused, as the member sees it: the client's message
+// box with the text and Yes / No; Yes is the only answer that keeps the password in the file.
+TEST_F(AutoLoginLogicTest, TheKeyringQuestionAsTheMemberSeesIt) {
+    ui::SetModalAnswerer(nullptr);  // the box runs, as for the member
+    ui::SetHeadlessModalLoops(true);
+    for (const bool yes : {false, true}) {
+        static bool pressYes;
+        static std::vector<std::string> texts;
+        pressYes = yes;
+        texts.clear();
+        win::HWND timerWindow = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "timer", win::WS_POPUP, 0, 0, 1, 1,
+                                                    nullptr, 0, nullptr);
+        win::SetTimer(timerWindow, 1, 1, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+            win::KillTimer(hwnd, 1);
+            win::HWND box = win::GetActiveWindow();
+            texts.push_back(win::GetWindowText(box));
+            for (win::HWND child = win::GetWindow(box, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT))
+                texts.push_back(win::GetWindowText(child));
+            if (!pressYes) EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("keyring_question.png")));
+            win::PostMessage(box, win::WM_COMMAND, pressYes ? ui::IDYES : ui::IDNO, 0);
+        });
+        EXPECT_EQ(LoginHistory::AskKeepInFile(), yes);
+        win::DestroyWindow(timerWindow);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "系统的密钥环没有保存你的密码。\n要把密码保存在本程序的文件里吗？(不如密钥环安全)"),
+                  texts.end())
+            << testing::PrintToString(texts);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "是(&Y)"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "否(&N)"), texts.end());
+    }
+    ui::SetHeadlessModalLoops(false);
 }
 
 TEST_F(AutoLoginLogicTest, AutomaticWithoutSavePasswordTicksSaveAndWaits) {
