@@ -127,6 +127,32 @@ std::string ExecutableFolder() {
     return path.substr(0, path.rfind('/') + 1);
 }
 
+// A start that cannot work: a line on `err` and the exit status (2 for the command line, 1 for the
+// display or the folders); none when the client can start.
+std::optional<int> RefuseStart(int argc, const char* const* argv, FILE* err) {
+    if (const std::string problem = CommandLineProblem(argc, argv); !problem.empty()) {
+        std::fprintf(err, "tavlin: %s\n", problem.c_str());
+        return 2;
+    }
+    if (const win::DisplayChoice display = win::ChooseDisplay(); display.name.empty()) {
+        std::fprintf(err, "tavlin: %s\n", display.problem.c_str());
+        return 1;
+    }
+    if (const std::string problem = UserFolderProblem(); !problem.empty()) {
+        std::fprintf(err, "tavlin: %s\n", problem.c_str());
+        return 1;
+    }
+    // An installed tree or a build keeps the member's files in the member's folders, never beside the
+    // program.
+    const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
+    if (!sys::UsesSingleFolder() && home == ExecutableFolder() && !sys::ReadOnlyDataFolder(home).empty()) {
+        const std::string data = std::filesystem::path(sys::UserDataDir()).lexically_normal().string();
+        std::fprintf(err, "tavlin: the member's folder %s cannot be laid out\n", data.c_str());
+        return 1;
+    }
+    return std::nullopt;
+}
+
 // False when the application could not initialise.
 bool RunApplication(int argc, char** argv, const std::string& reportFolder) {
     const uint32_t start = sys::TimeGetTime();
@@ -179,35 +205,6 @@ std::optional<int> AnswerInformationOption(int argc, const char* const* argv, co
     }
     return std::nullopt;
 }
-
-namespace {
-
-// A start that cannot work: a line on `err` and the exit status (2 for the command line, 1 for the
-// display or the folders); none when the client can start.
-std::optional<int> RefuseStart(int argc, const char* const* argv, FILE* err) {
-    if (const std::string problem = CommandLineProblem(argc, argv); !problem.empty()) {
-        std::fprintf(err, "tavlin: %s\n", problem.c_str());
-        return 2;
-    }
-    if (const win::DisplayChoice display = win::ChooseDisplay(); display.name.empty()) {
-        std::fprintf(err, "tavlin: %s\n", display.problem.c_str());
-        return 1;
-    }
-    if (const std::string problem = UserFolderProblem(); !problem.empty()) {
-        std::fprintf(err, "tavlin: %s\n", problem.c_str());
-        return 1;
-    }
-    // An installed tree or a build keeps the member's files in the member's folders, never beside the
-    // program.
-    const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
-    if (!sys::UsesSingleFolder() && home == ExecutableFolder() && !sys::ReadOnlyDataFolder(home).empty()) {
-        std::fprintf(err, "tavlin: the member's folder %s cannot be laid out\n", sys::UserDataDir().c_str());
-        return 1;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
 
 int RunClient(int argc, char** argv) {
     // A write past the file size limit fails with EFBIG and takes the failure path of its writer.

@@ -275,6 +275,12 @@ TEST(Install, AStartThatCannotWorkSaysWhyInOneLineAndWritesNothingBesideTheProgr
         {"state folder beneath a file", {}, {"XDG_STATE_HOME=" + home + "file/state"},
          [&] { std::ofstream(home + "file") << "a file"; }, 1,
          "tavlin: the state folder " + home + "file/state/tavlin cannot be made or written\n"},
+        {"member's folder not laid out", {}, {},
+         [&] {
+             fs::create_directories(home + ".local/share/tavlin");
+             std::ofstream(home + ".local/share/tavlin/common") << "a file";
+         },
+         1, "tavlin: the member's folder " + home + ".local/share/tavlin cannot be laid out\n"},
         {"state folder not writable", {}, {"XDG_STATE_HOME=" + home + "locked"}, [&] { fs::create_directories(home + "locked"); },
          1, "tavlin: the state folder " + home + "locked/tavlin cannot be made or written\n", true},
     };
