@@ -43,7 +43,7 @@ bool ForwardedAction::Build(const CommandLine& commandLine, Bytes& record) {
 
 win::RemotePolicy ForwardedAction::ReceiverPolicy() {
     win::RemotePolicy policy;
-    policy.messages = {win::WM_USER + 99, win::WM_USER + 100, win::WM_USER + 101};
+    policy.messages = {win::WM_USER + 99, win::WM_USER + 100, win::WM_USER + 101, kShowMessage};
     policy.copyDataSize = kSize;
     policy.terminatedFields = {{kParamsOffset, kParamsSize}, {kSessionIdOffset, kSessionIdSize}};
     return policy;

@@ -29,7 +29,10 @@ struct ForwardedAction {
     // their fields with the terminating zero.
     static bool Build(const CommandLine& commandLine, Bytes& record);
 
-    // What the main window accepts from other processes: messages 1123, 1124, 1125 and this record.
+    // A plain second start (no action) asks the running client to show its window with this message.
+    static constexpr win::UINT kShowMessage = 0x400 + 102;
+
+    // What the main window accepts from other processes: messages 1123, 1124, 1125, 1126 and this record.
     static win::RemotePolicy ReceiverPolicy();
 };
 

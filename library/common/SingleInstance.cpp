@@ -85,6 +85,11 @@ bool SingleInstance::Forward(const CommandLine& commandLine, const std::string& 
     return true;
 }
 
+bool SingleInstance::AskToShow(const std::string& mainWndTitle) {
+    win::HWND window = win::FindWindow(nullptr, mainWndTitle.c_str());
+    return window && win::SendMessage(window, ForwardedAction::kShowMessage, 0, 0) == 1;
+}
+
 void SingleInstance::CloseMutex() {
     MutexHolder& holder = Holder();
     if (holder.handle && holder.error == 0) holder.handle.reset();

@@ -23,6 +23,10 @@ public:
     // exists or the record cannot be built (nothing is sent then).
     static bool Forward(const CommandLine& commandLine, const std::string& mainWndTitle);
 
+    // Asks the running client's main window to show the client's window (a plain second start);
+    // false when no such window answers.
+    static bool AskToShow(const std::string& mainWndTitle);
+
     // Closes the mutex when this process created it (at exit, and before the updater starts).
     static void CloseMutex();
     // Takes the mutex again after CloseMutex (when the updater could not be started).

@@ -1,8 +1,12 @@
 #include "platform/sys/UserProgramFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <mutex>
+#include <optional>
 
 #include "platform/sys/DataDir.h"
 
@@ -12,6 +16,39 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string gBuildDataFolder;
+
+// The link "res" of the member's folder as made: the folder it is in, the text it holds and the folder
+// it leads to (device and inode).
+struct ResourceLink {
+    dev_t homeDevice = 0;
+    ino_t homeInode = 0;
+    std::string target;
+    dev_t targetDevice = 0;
+    ino_t targetInode = 0;
+};
+
+std::mutex gLinkMutex;
+std::optional<ResourceLink> gResourceLink;
+
+bool IsOwnFolder(const struct stat& status) {
+    return S_ISDIR(status.st_mode) && status.st_uid == ::geteuid();
+}
+
+// Keeps the link home/res when it is this user's and leads to the user's own cacheRes folder.
+void RememberResourceLink(const fs::path& home, const fs::path& cacheRes) {
+    std::lock_guard lock(gLinkMutex);
+    gResourceLink.reset();
+    const fs::path link = home / "res";
+    struct stat linkStatus {}, homeStatus {}, targetStatus {};
+    std::error_code error;
+    if (::lstat(link.c_str(), &linkStatus) != 0 || !S_ISLNK(linkStatus.st_mode) ||
+        linkStatus.st_uid != ::geteuid() || fs::read_symlink(link, error) != cacheRes || error ||
+        ::stat(home.c_str(), &homeStatus) != 0 || !IsOwnFolder(homeStatus) ||
+        ::stat(cacheRes.c_str(), &targetStatus) != 0 || !IsOwnFolder(targetStatus))
+        return;
+    gResourceLink = ResourceLink{homeStatus.st_dev, homeStatus.st_ino, cacheRes.string(), targetStatus.st_dev,
+                                 targetStatus.st_ino};
+}
 
 // Kept in the program folder itself: the member's files.
 constexpr const char* kMemberFolders[] = {"user_files"};
@@ -106,7 +143,33 @@ std::string PrepareUserProgramFolder(const std::string& dataFolder, const std::s
     if (!EnsureLink(config, fs::path(home) / "common") || !EnsureLink(cacheRes, fs::path(home) / "res") ||
         !EnsureLink(data / "sample", fs::path(home) / "sample"))
         return {};
+    RememberResourceLink(home, cacheRes);
     return home;
+}
+
+int OpenOwnResourceLink(int parent, const std::string& name) {
+    std::lock_guard lock(gLinkMutex);
+    if (!gResourceLink || name != "res") return -1;
+    struct stat status {};
+    if (::fstat(parent, &status) != 0 || status.st_dev != gResourceLink->homeDevice ||
+        status.st_ino != gResourceLink->homeInode)
+        return -1;
+    if (::fstatat(parent, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISLNK(status.st_mode) ||
+        status.st_uid != ::geteuid())
+        return -1;
+    std::string target(gResourceLink->target.size() + 1, '\0');
+    const ssize_t length = ::readlinkat(parent, name.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<size_t>(length) != gResourceLink->target.size()) return -1;
+    target.resize(static_cast<size_t>(length));
+    if (target != gResourceLink->target) return -1;
+    const int folder = ::open(target.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return -1;
+    if (::fstat(folder, &status) != 0 || !IsOwnFolder(status) || status.st_dev != gResourceLink->targetDevice ||
+        status.st_ino != gResourceLink->targetInode) {
+        ::close(folder);
+        return -1;
+    }
+    return folder;
 }
 
 }  // namespace sys

@@ -26,4 +26,10 @@ std::string ReadOnlyDataFolder(const std::string& programFolder);
 // settings, the member's files and the downloaded resources, each where the new place has none.
 std::string PrepareUserProgramFolder(const std::string& dataFolder, const std::string& oldFolder);
 
+// The folder behind the link "res" that the last PrepareUserProgramFolder made, opened (O_DIRECTORY)
+// when `parent` is that member's folder and `name` is "res", and the link still belongs to this user
+// and names the cache folder that was made then (the same folder, owned by this user). -1 for any
+// other link or name, so a link planted anywhere else is never followed.
+int OpenOwnResourceLink(int parent, const std::string& name);
+
 }  // namespace sys

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/win/DisplayChoice.h"
 #include "platform/win/Window.h"
 
 namespace win {
@@ -33,13 +34,12 @@ private:
 std::mutex gBackendMutex;
 std::unique_ptr<DisplayBackend> gBackend;
 
-// X when it is asked for or a display is named; the headless one otherwise.
+// X when it is asked for or a display is named; the headless one otherwise (the client refuses to
+// start without a choice before it gets here).
 std::unique_ptr<DisplayBackend> ChooseBackend() {
-    const char* chosen = std::getenv("TAVLIN_DISPLAY");
-    std::string name = chosen ? chosen : "";
-    if (name != "headless") {
+    if (ChooseDisplay().name == "x11") {
         const char* display = std::getenv("DISPLAY");
-        if (name == "x11" || (name.empty() && display && *display)) return OpenX11BackendOrEnd(display ? display : "");
+        return OpenX11BackendOrEnd(display ? display : "");
     }
     return CreateHeadlessBackend();
 }

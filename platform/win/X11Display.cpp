@@ -29,6 +29,7 @@
 #include "platform/win/detail/X11Send.h"
 #include "platform/win/detail/X11ServerSockets.h"
 #include "platform/win/Window.h"
+#include "platform/win/X11Class.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
@@ -503,6 +504,7 @@ public:
             CWColormap | CWBorderPixel | background | CWOverrideRedirect | CWEventMask, &attributes);
         const std::string title = GetWindowText(hwnd);
         StoreTitle(window, title);
+        SetX11Class(mDisplay, window);
         if (managed) {
             XSetWMProtocols(mDisplay, window, &mDeleteWindow, 1);
             XSizeHints hints{};

@@ -1,13 +1,16 @@
 #include "tavlin_client/app/ClientProgram.h"
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <unistd.h>
 
@@ -22,8 +25,11 @@
 #include "library/common/SingleInstance.h"
 #include "platform/sys/AtomicFile.h"
 #include "platform/sys/DataDir.h"
+#include "platform/sys/Process.h"
 #include "platform/sys/StopSignalWatch.h"
 #include "platform/sys/Time.h"
+#include "platform/sys/UserProgramFolder.h"
+#include "platform/win/DisplayChoice.h"
 #include "platform/win/Window.h"
 #include "tavlin_client/app/Application.h"
 #include "tavlin_client/app/DesktopScreenshot.h"
@@ -56,18 +62,95 @@ constexpr const char* kUsage =
     "              [--action ACTION --reserved VALUE --params TEXT] [--uid ID]\n"
     "       tavlin --help | --version\n"
     "\n"
-    "Starts the client, or hands the action to the client that already runs.\n"
-    "The program folder is $TAVLIN_HOME when set, otherwise the program's folder.\n";
+    "Starts the client, or hands the action to the client that already runs (without an action, the\n"
+    "running client shows its window).\n"
+    "The settings, downloads and the member's files are kept in the user's folders ($XDG_CONFIG_HOME,\n"
+    "$XDG_DATA_HOME, $XDG_CACHE_HOME and $XDG_STATE_HOME, each under tavlin/), or all in $TAVLIN_HOME\n"
+    "when that is set. TAVLIN_DISPLAY=headless runs the client without a display.\n";
+
+// The keys of the command line, each written "--key value".
+constexpr std::string_view kOptionKeys[] = {"host",   "port",     "account_id", "session_id",
+                                            "action", "reserved", "params",     "uid"};
+
+// Why the command line cannot be read, as a line for the member; empty when it can. Keys are read
+// as the command line's parser reads them ("--key" or "-key"); a word is the value of the key
+// before it.
+std::string CommandLineProblem(int argc, const char* const* argv) {
+    bool keyWaits = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        if (word.starts_with("-")) {
+            const std::string_view key = word.substr(word.starts_with("--") ? 2 : 1);
+            if (std::find(std::begin(kOptionKeys), std::end(kOptionKeys), key) == std::end(kOptionKeys))
+                return "unknown option " + std::string(word) + " (tavlin --help lists the options)";
+            keyWaits = true;
+        } else if (keyWaits) {
+            keyWaits = false;
+        } else {
+            return "unexpected word \"" + std::string(word) + "\": options are written --key value (tavlin --help)";
+        }
+    }
+    return {};
+}
+
+// The first of the user's folders of the program that cannot be made or written, as a line for the
+// member; empty when all can, or when $TAVLIN_HOME holds everything.
+std::string UserFolderProblem() {
+    if (sys::UsesSingleFolder()) return {};
+    static constexpr std::pair<sys::UserFolder, const char*> kFolders[] = {{sys::UserFolder::Config, "config"},
+                                                                          {sys::UserFolder::Data, "data"},
+                                                                          {sys::UserFolder::Cache, "cache"},
+                                                                          {sys::UserFolder::State, "state"}};
+    for (const auto& [kind, name] : kFolders) {
+        const std::string folder = std::filesystem::path(sys::UserDir(kind)).lexically_normal().string();
+        if (folder.empty()) return std::string("no ") + name + " folder: the user has no home folder";
+        const std::string made = sys::MakeUserDir(kind);
+        if (made.empty() || ::access(made.c_str(), W_OK | X_OK) != 0)
+            return std::string("the ") + name + " folder " + folder + " cannot be made or written";
+    }
+    return {};
+}
 
 // Time-stamped performance reports kept in the report folder.
 constexpr size_t kKeptReports = 5;
 
 // The folder of the log and the reports: the program folder when $TAVLIN_HOME names it, otherwise the
-// user's state folder (the program folder when that cannot be made).
+// user's state folder (checked at start).
 std::string LogFolder(const std::string& home) {
     if (sys::UsesSingleFolder()) return home;
-    const std::string state = sys::MakeUserDir(sys::UserFolder::State);
-    return state.empty() ? home : state;
+    return sys::MakeUserDir(sys::UserFolder::State);
+}
+
+// The program's own folder, ending in a separator.
+std::string ExecutableFolder() {
+    const std::string path = sys::GetProgramPath();
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+// A start that cannot work: a line on `err` and the exit status (2 for the command line, 1 for the
+// display or the folders); none when the client can start.
+std::optional<int> RefuseStart(int argc, const char* const* argv, FILE* err) {
+    if (const std::string problem = CommandLineProblem(argc, argv); !problem.empty()) {
+        std::fprintf(err, "tavlin: %s\n", problem.c_str());
+        return 2;
+    }
+    if (const win::DisplayChoice display = win::ChooseDisplay(); display.name.empty()) {
+        std::fprintf(err, "tavlin: %s\n", display.problem.c_str());
+        return 1;
+    }
+    if (const std::string problem = UserFolderProblem(); !problem.empty()) {
+        std::fprintf(err, "tavlin: %s\n", problem.c_str());
+        return 1;
+    }
+    // An installed tree or a build keeps the member's files in the member's folders, never beside the
+    // program.
+    const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
+    if (!sys::UsesSingleFolder() && home == ExecutableFolder() && !sys::ReadOnlyDataFolder(home).empty()) {
+        const std::string data = std::filesystem::path(sys::UserDataDir()).lexically_normal().string();
+        std::fprintf(err, "tavlin: the member's folder %s cannot be laid out\n", data.c_str());
+        return 1;
+    }
+    return std::nullopt;
 }
 
 // False when the application could not initialise.
@@ -127,6 +210,10 @@ int RunClient(int argc, char** argv) {
     // A write past the file size limit fails with EFBIG and takes the failure path of its writer.
     std::signal(SIGXFSZ, SIG_IGN);
     for (int category : {LC_CTYPE, LC_COLLATE, LC_MONETARY, LC_TIME}) std::setlocale(category, "");
+    if (const std::optional<int> refused = RefuseStart(argc, argv, stderr)) {
+        ConfigInstance::DestroyInstance();
+        return *refused;
+    }
     CExceptionLogger::Install();
     static CommandLine commandLine;
     int status = 0;
@@ -156,7 +243,12 @@ int RunClient(int argc, char** argv) {
     } else if (SingleInstance::NoLock()) {
         status = 1;
     } else if (!commandLine.HasOption("action")) {
-        std::fputs("tavlin: the client is already running\n", stderr);
+        if (SingleInstance::AskToShow(gClientConst.MAIN_WND_TITLE)) {
+            std::fputs("tavlin: the client is already running; it shows its window\n", stderr);
+        } else {
+            std::fputs("tavlin: the client is already running; its window could not be reached\n", stderr);
+            status = 1;
+        }
     } else if (SingleInstance::Forwarded()) {
         std::fputs("tavlin: handed the command to the running client\n", stderr);
     } else {

@@ -12,8 +12,11 @@ namespace tavlin {
 // TAVLIN_RUN_SECONDS after that many seconds. On the headless screen, TAVLIN_SCREENSHOT names the PNG
 // file the desktop is written to after sign-in; with TAVLIN_END_AFTER_SCREENSHOT set (and TAVLIN_STAY
 // not) the run ends once it is written.
-// A start that cannot initialise returns 1 with a line on the error output; a second start says on it
-// what became of its command and returns 0 when it was handed to the running client (or it had none).
+// A start that cannot work says why in one line on the error output: an unknown option or a stray word
+// returns 2; a display the environment does not choose, a user folder that cannot be made or written,
+// or a start that cannot initialise returns 1. A second start says on it what became of its command
+// and returns 0 when it was handed to the running client (without an action: the running client shows
+// its window).
 int RunClient(int argc, char** argv);
 
 // "--help" or "--version" as the first argument: the usage or the version written to `out`, and the

@@ -52,6 +52,7 @@ const ui::StringEntry kChinese[] = {
     {414, "显示桌面形象"},
     {415, "隐藏桌面形象"},
     {416, "正在为你自动登录..."},
+    {420, "系统的密钥环没有保存你的密码。\n要把密码保存在本程序的文件里吗？(不如密钥环安全)"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -96,6 +97,7 @@ const ui::StringEntry kEnglish[] = {
     {414, "Show figure"},
     {415, "Hide figure"},
     {416, "Signing you in automatically..."},
+    {420, "The desktop's keyring did not keep your password.\nKeep it in the client's own file instead? (Less safe than the keyring.)"},
 };
 
 const ui::DialogItem kMainItems[] = {

@@ -26,6 +26,8 @@
 #include "tests/tavlin_client/XDesktop.h"
 #include "tests/platform/web/webkit/ScreenCapture.h"
 
+#include <X11/Xutil.h>
+
 namespace tavlin::test {
 namespace {
 
@@ -366,6 +368,25 @@ TEST_F(ClientOnXvfbTest, SignedInTheMemberSeesTheFigureAndTheMasterWindowAndOpen
     })) << "the backpack shows three items";
     EXPECT_TRUE(Painted(screen, studio, 30, kStudioColoured));
     WritePart(screen, studioPlace, "x11_studio.png");
+
+    // Every window shown (master, studio, the figure's) carries the class the desktop file names
+    // (StartupWMClass=Tavlin), by which docks match the windows to the launcher.
+    const std::set<::Window> shown = mDesk.Shown();
+    int named = 0;
+    for (const ::Window window : shown) {
+        // Windows without a name (a library's helper, 1 x 1 off the screen) are nothing a dock shows.
+        XTextProperty name{};
+        if (!XGetWMName(mDesk.Display(), window, &name)) continue;
+        if (name.value) XFree(name.value);
+        ++named;
+        XClassHint hint{};
+        ASSERT_NE(XGetClassHint(mDesk.Display(), window, &hint), 0) << mDesk.Title(window);
+        EXPECT_STREQ(hint.res_name, "tavlin");
+        EXPECT_STREQ(hint.res_class, "Tavlin");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+    }
+    EXPECT_GE(named, 3);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/common/Constants.h"
 #include "library/common/IniConfig.h"
 #include "platform/sys/Process.h"
 #include "tests/tavlin_client/TestHome.h"
@@ -58,10 +59,13 @@ TEST(Program, HelpAndVersionPrintAndEndWithoutStartingTheClient) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: tavlin ", 0), 0u) << help.out;
     EXPECT_NE(help.out.find("--version"), std::string::npos);
+    EXPECT_NE(help.out.find("TAVLIN_HOME"), std::string::npos);
+    EXPECT_EQ(help.out.find("program's folder"), std::string::npos);
     EXPECT_EQ(help.err, "");
     const Finished version = RunToEnd({"--version"}, Env(home), home);
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "tavlin " TAVLIN_CLIENT_VERSION "\n");
+    // The version the client reports to the server.
+    EXPECT_EQ(version.out, std::string("tavlin ") + kClientVersion + "\n");
     EXPECT_FALSE(std::filesystem::exists(home + "client.log"));
 }
 
@@ -81,9 +85,11 @@ TEST(Program, ASecondStartForwardsItsActionToTheFirstAndEnds) {
     ASSERT_GT(first, 0);
     ASSERT_TRUE(test::WaitForText(log, "Application::OnLoop"));
 
-    const Finished silent = RunToEnd({}, Env(home), home);
-    EXPECT_EQ(silent.status, 0);
-    EXPECT_EQ(silent.err, "tavlin: the client is already running\n");
+    // A plain second start brings the running client's window up.
+    const Finished plain = RunToEnd({}, Env(home), home);
+    EXPECT_EQ(plain.status, 0);
+    EXPECT_EQ(plain.err, "tavlin: the client is already running; it shows its window\n");
+    EXPECT_TRUE(test::WaitForText(log, "a second start asks for the client's window"));
     const Finished second =
         RunToEnd({"--action", "3", "--params", "x=1", "--session_id", "S3CR3T"}, Env(home), home);
     EXPECT_EQ(second.status, 0);
@@ -95,7 +101,7 @@ TEST(Program, ASecondStartForwardsItsActionToTheFirstAndEnds) {
     const std::string text = test::ReadFile(log);
     EXPECT_NE(text.find("Application::OnExit"), std::string::npos);
     EXPECT_EQ(text.find("S3CR3T"), std::string::npos);
-    EXPECT_EQ(text.find("action=0"), std::string::npos);  // the silent start forwarded nothing
+    EXPECT_EQ(text.find("action=0"), std::string::npos);  // the plain start forwarded no action
 }
 
 // Under a small file size limit the client's writes past it fail (EFBIG) instead of ending the

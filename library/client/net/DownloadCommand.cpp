@@ -10,12 +10,14 @@
 
 #include "library/common/Logger.h"
 #include "platform/sys/AtomicFile.h"
+#include "platform/sys/UserProgramFolder.h"
 
 namespace tavlin {
 namespace {
 
 // Opens the folder of a relative "/"-separated path beneath root, making missing folders; a
-// symbolic link anywhere on the way is refused. The folder's descriptor, or -1.
+// symbolic link anywhere on the way is refused, but for the member's resource link that the program
+// made itself. The folder's descriptor, or -1.
 int OpenFolderBeneath(const std::string& root, const std::string& relativePath) {
     std::error_code error;
     std::filesystem::create_directories(root, error);
@@ -26,7 +28,8 @@ int OpenFolderBeneath(const std::string& root, const std::string& relativePath) 
         const std::string name = relativePath.substr(start, slash - start);
         start = slash + 1;
         ::mkdirat(folder, name.c_str(), 0755);
-        const int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        int inner = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (inner < 0) inner = sys::OpenOwnResourceLink(folder, name);
         ::close(folder);
         folder = inner;
     }

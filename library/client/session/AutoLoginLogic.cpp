@@ -20,6 +20,10 @@ AutoLoginLogic::AutoLoginLogic(LoginView* view, LoginHistory history) : mView(vi
     if (EventDispatcher* dispatcher = Helper::GetEventDispatcher()) dispatcher->Register(EventType::Logic, this);
     mHistory.Load();
     LoadSettings();
+    mAwaitingPassword =
+        mHistory.LookUpPassword([this, alive = std::weak_ptr<bool>(mAlive)](const std::string& password) {
+            if (alive.lock()) OnPasswordFound(password);
+        });
 }
 
 AutoLoginLogic::AutoLoginLogic(LoginView* view) : AutoLoginLogic(view, LoginHistory::ForClient()) {}
@@ -61,12 +65,22 @@ void AutoLoginLogic::OnInputAccountName(const std::string& name) {
     mView->SetPassword({});
 }
 
+void AutoLoginLogic::OnPasswordFound(const std::string& password) {
+    mAwaitingPassword = false;
+    // Another name typed meanwhile has its own password.
+    if (mAccountEdited) return;
+    mHistory.password = password;
+    if (mPageFilled) FillLoginPage();
+}
+
 void AutoLoginLogic::FillLoginPage() {
+    mPageFilled = true;
     mFilling = true;
     mView->SetAccountName(mHistory.accountName);
     mView->SetPassword(mHistory.password);
     mView->SetAutoLogin(mAutoLogin ? 1 : 0);
-    if (mAutoLogin) {
+    // The automatic login waits for the keyring's password.
+    if (mAutoLogin && !mAwaitingPassword) {
         if (mSavePwd) {
             ClosePromptBox();
             auto* prompt = new PromptBox();

@@ -115,6 +115,13 @@ win::LRESULT MainWnd::WindowProc(win::UINT message, win::WPARAM wParam, win::LPA
             }
             return win::DefWindowProc(GetSafeHwnd(), message, wParam, lParam);
         }
+        case ForwardedAction::kShowMessage:
+            TV_LOG_NOTICE("a second start asks for the client's window");
+            if (Helper::GetPresenceLoginStatus() == LoginStatus::UnLogin)
+                ShowLoginWnd();
+            else
+                ShowMasterWnd();
+            return 1;
         case kTrayMessage:
             OnTrayNotify(lParam);
             return 0;

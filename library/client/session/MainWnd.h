@@ -14,9 +14,10 @@ namespace tavlin {
 class Event;
 
 // The client's hidden main window "tavlin client" (template 137), published to the member's other
-// processes: it answers the signed-in query (1123), the login request (1124) and the cross-thread
-// event post (1125), carries out the actions of a second start (WM_COPYDATA), owns the tray icon
-// and the main menu, and handles the exit, the login status and the first loaded figure.
+// processes: it answers the signed-in query (1123), the login request (1124), the cross-thread
+// event post (1125) and a plain second start's call (1126: shows the master window, or the login
+// window while nobody is signed in), carries out the actions of a second start (WM_COPYDATA), owns
+// the tray icon and the main menu, and handles the exit, the login status and the first loaded figure.
 // Created once by the Application; frees itself when its window is destroyed.
 class MainWnd : public NormalDialog, public IEventHandler {
 public:

@@ -1,5 +1,7 @@
 #include "platform/win/detail/X11Selection.h"
 
+#include "platform/win/X11Class.h"
+
 #include <X11/Xatom.h>
 #include <poll.h>
 
@@ -52,6 +54,7 @@ std::string FromLatin1(const std::string& text) {
 
 X11Selection::X11Selection(::Display* display) : mDisplay(display) {
     mWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), -10, -10, 1, 1, 0, 0, 0);
+    SetX11Class(display, mWindow);
     XSelectInput(display, mWindow, PropertyChangeMask);
     mClipboard = XInternAtom(display, "CLIPBOARD", False);
     mUtf8 = XInternAtom(display, "UTF8_STRING", False);

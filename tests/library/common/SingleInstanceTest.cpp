@@ -75,7 +75,8 @@ TEST(ForwardedAction, ReceiverRefusesOtherUsersAndWrongSizes) {
     request.data.pop_back();
     EXPECT_EQ(win::CheckRemoteRequest(request, 1000, 1000, policy), win::RemoteVerdict::WrongSize);
     EXPECT_EQ(win::CheckRemoteRequest({1123, 0, 0, 0, {}}, 1000, 1000, policy), win::RemoteVerdict::Accepted);
-    EXPECT_EQ(win::CheckRemoteRequest({1126, 0, 0, 0, {}}, 1000, 1000, policy), win::RemoteVerdict::MessageRefused);
+    EXPECT_EQ(win::CheckRemoteRequest({1126, 0, 0, 0, {}}, 1000, 1000, policy), win::RemoteVerdict::Accepted);
+    EXPECT_EQ(win::CheckRemoteRequest({1127, 0, 0, 0, {}}, 1000, 1000, policy), win::RemoteVerdict::MessageRefused);
 }
 
 TEST(SingleInstance, SingleClientOffLetsEveryStartGoOn) {

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/sys/Process.h"
 #include "tests/ScopedEnv.h"
@@ -81,21 +82,72 @@ private:
     std::string mWhy;
 };
 
+using Answer = sys::SecretStore::Answer;
+
+// Runs the store's answers until it has answered every call; false after a (generous) minute.
+bool Settle(sys::SecretStore& store) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (store.RunAnswers() > 0) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::optional<Answer> Stored(sys::SecretStore& store, const std::string& account, const std::string& secret) {
+    std::optional<Answer> answer;
+    store.Store(account, secret, [&](Answer given) { answer = given; });
+    return Settle(store) ? answer : std::nullopt;
+}
+
+std::optional<Answer> Cleared(sys::SecretStore& store, const std::string& account) {
+    std::optional<Answer> answer;
+    store.Clear(account, [&](Answer given) { answer = given; });
+    return Settle(store) ? answer : std::nullopt;
+}
+
+std::optional<std::string> Found(sys::SecretStore& store, const std::string& account) {
+    std::optional<std::string> found;
+    store.Lookup(account, [&](std::optional<std::string> given) { found = std::move(given); });
+    Settle(store);
+    return found;
+}
+
 TEST(SecretStore, TheSecretServiceKeepsAPasswordByAccount) {
     KeyringBus& bus = KeyringBus::Get();
     if (!bus.Ready()) GTEST_SKIP() << bus.Why();
     std::unique_ptr<sys::SecretStore> store = sys::CreateSecretServiceStore();
     ASSERT_NE(store, nullptr);
-    EXPECT_EQ(store->Lookup("ana"), std::nullopt);
-    ASSERT_TRUE(store->Store("ana", "pa55 word 塔"));
-    ASSERT_TRUE(store->Store("bo", "other"));
-    EXPECT_EQ(store->Lookup("ana"), "pa55 word 塔");
-    ASSERT_TRUE(store->Store("ana", "changed"));
-    EXPECT_EQ(store->Lookup("ana"), "changed");
-    EXPECT_TRUE(store->Clear("ana"));
-    EXPECT_EQ(store->Lookup("ana"), std::nullopt);
-    EXPECT_EQ(store->Lookup("bo"), "other");
-    EXPECT_TRUE(store->Clear("bo"));
+    EXPECT_EQ(Found(*store, "ana"), std::nullopt);
+    ASSERT_EQ(Stored(*store, "ana", "pa55 word 塔"), Answer::Kept);
+    ASSERT_EQ(Stored(*store, "bo", "other"), Answer::Kept);
+    EXPECT_EQ(Found(*store, "ana"), "pa55 word 塔");
+    ASSERT_EQ(Stored(*store, "ana", "changed"), Answer::Kept);
+    EXPECT_EQ(Found(*store, "ana"), "changed");
+    EXPECT_EQ(Cleared(*store, "ana"), Answer::Kept);
+    EXPECT_EQ(Found(*store, "ana"), std::nullopt);
+    EXPECT_EQ(Found(*store, "bo"), "other");
+    EXPECT_EQ(Cleared(*store, "bo"), Answer::Kept);
+}
+
+// The calls return at once; their answers run only on the caller's thread, in order, when it asks.
+TEST(SecretStore, AnswersRunInOrderOnTheCallersThreadWhenItAsks) {
+    KeyringBus& bus = KeyringBus::Get();
+    if (!bus.Ready()) GTEST_SKIP() << bus.Why();
+    std::unique_ptr<sys::SecretStore> store = sys::CreateSecretServiceStore();
+    ASSERT_NE(store, nullptr);
+    std::vector<std::string> heard;
+    const std::thread::id caller = std::this_thread::get_id();
+    store->Store("cy", "first", [&](Answer) { heard.push_back(caller == std::this_thread::get_id() ? "stored" : "?"); });
+    store->Lookup("cy", [&](std::optional<std::string> found) { heard.push_back(found.value_or("none")); });
+    store->Clear("cy", [&](Answer) { heard.push_back("cleared"); });
+    EXPECT_TRUE(heard.empty());
+    ASSERT_TRUE(Settle(*store));
+    EXPECT_EQ(heard, (std::vector<std::string>{"stored", "first", "cleared"}));
+    // Unanswered calls are dropped with the store.
+    store->Store("dy", "dropped", [&](Answer) { heard.push_back("late"); });
+    store.reset();
+    EXPECT_EQ(heard.size(), 3u);
 }
 
 TEST(SecretStore, WithoutASessionBusThereIsNoStore) {

@@ -7,6 +7,8 @@
 #include "library/client/net/TvThreadManager.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/Random.h"
+#include "platform/sys/UserProgramFolder.h"
+#include "tests/ScopedEnv.h"
 #include "tests/library/client/net/TransferTestHost.h"
 
 namespace tavlin::test {
@@ -28,7 +30,11 @@ class DownloadTest : public TransferTestHost {
 protected:
     // Runs one download on this thread and delivers its results over a few frames.
     DownloadCommand::Result Run(const std::string& remotePath, const std::string& localPath) {
-        DownloadCommand command(remotePath, {Local(), localPath}, mHost->GetHostOption(), mCallback,
+        return RunIn(Local(), remotePath, localPath);
+    }
+    DownloadCommand::Result RunIn(const std::string& folder, const std::string& remotePath,
+                                  const std::string& localPath) {
+        DownloadCommand command(remotePath, {folder, localPath}, mHost->GetHostOption(), mCallback,
                                 mListener.AddRequest());
         command.Execute();
         for (int frame = 0; frame < 8; ++frame) {
@@ -127,6 +133,46 @@ TEST_F(DownloadTest, APathThroughALinkIsRefused) {
         EXPECT_EQ(Run("a.bin", path), DownloadCommand::NotFoundInLocal);
     }
     EXPECT_TRUE(ListFiles(outside).empty());
+}
+
+// An installed run: the member's folder holds "res" as the program's own link to the cache folder.
+// Only that link is followed; a link planted anywhere else, or put in its place, is not.
+TEST_F(DownloadTest, TheMembersOwnResourceLinkIsFollowedAndNoOther) {
+    const std::string home = mRoot.File("home");
+    ScopedEnv homeVariable("HOME", home);
+    std::vector<std::unique_ptr<ScopedEnv>> cleared;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME"})
+        cleared.push_back(std::make_unique<ScopedEnv>(name, nullptr));
+    WriteFile(mRoot.File("share/common/system.ini"), "[ServerOption]\n");
+    WriteFile(mRoot.File("share/res/skin/shipped.urf"), "shipped");
+    const std::string member = sys::PrepareUserProgramFolder(mRoot.File("share") + "/", "");
+    ASSERT_EQ(member, home + "/.local/share/tavlin/");
+    ASSERT_TRUE(std::filesystem::is_symlink(member + "res"));
+    const std::string cache = home + "/.cache/tavlin/res/";
+    WriteFile(Www() + "/a.bin", "payload");
+
+    EXPECT_EQ(RunIn(member, "a.bin", "res/texture/a.tga"), DownloadCommand::AllSucceed);
+    EXPECT_EQ(ReadFile(cache + "texture/a.tga"), "payload");
+    EXPECT_EQ(RunIn(member, "a.bin", "res/a.tga"), DownloadCommand::AllSucceed);
+    EXPECT_EQ(ReadFile(cache + "a.tga"), "payload");
+
+    const std::string outside = mRoot.File("outside");
+    std::filesystem::create_directories(outside);
+    // The same link made by someone else's hand in another folder, and links inside the cache.
+    std::filesystem::create_directory_symlink(cache, Local() + "/res");
+    std::filesystem::create_directory_symlink(outside, cache + "res");
+    std::filesystem::create_directory_symlink(outside, cache + "skin/linked");
+    for (const auto& [folder, path] : std::vector<std::pair<std::string, std::string>>{
+             {Local(), "res/b.tga"}, {member, "res/res/b.tga"}, {member, "res/skin/linked/b.tga"}}) {
+        SCOPED_TRACE(folder + path);
+        EXPECT_EQ(RunIn(folder, "a.bin", path), DownloadCommand::NotFoundInLocal);
+    }
+    // The member's link replaced by one to elsewhere.
+    std::filesystem::remove(member + "res");
+    std::filesystem::create_directory_symlink(outside, member + "res");
+    EXPECT_EQ(RunIn(member, "a.bin", "res/b.tga"), DownloadCommand::NotFoundInLocal);
+    EXPECT_TRUE(ListFiles(outside).empty());
+    EXPECT_FALSE(std::filesystem::exists(cache + "b.tga"));
 }
 
 TEST(DownloadUrlTest, HostWithoutSchemeIsPlainHttp) {

@@ -6,6 +6,7 @@
 #include "library/client/net/Linkman.h"
 #include "library/client/net/PresenceRequests.h"
 #include "library/client/session/MainMenu.h"
+#include "library/client/session/MasterWnd.h"
 #include "library/client/ui/MenuDialog.h"
 #include "library/client/ui/PopupMsgWnd.h"
 #include "library/common/AEC.h"
@@ -133,6 +134,36 @@ TEST_F(MainWndTest, ActionsOfASecondStart) {
     EXPECT_EQ(CopyData(1, Record(1, "MediaId=8")), 1);
     EXPECT_NE(MainWnd::GetPendingMediaId(), 8);
     EXPECT_EQ(win::SendMessage(mHwnd(), win::WM_COPYDATA, 0, 0), 0);
+}
+
+// The visible master windows.
+std::vector<MasterWnd*> ShownMasters() {
+    std::vector<MasterWnd*> masters;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        auto* master = dynamic_cast<MasterWnd*>(ui::Wnd::FromHandlePermanent(hwnd));
+        if (master && win::IsWindowVisible(hwnd)) masters.push_back(master);
+    }
+    return masters;
+}
+
+// A plain second start: the master window comes up while a member is signed in, the login window
+// while nobody is.
+TEST_F(MainWndTest, APlainSecondStartShowsTheMasterWindowOrTheLogin) {
+    int logins = 0;
+    GetSessionHooks().showLogin = [&logins] { ++logins; };
+    EXPECT_EQ(win::SendMessage(mHwnd(), 1126, 0, 0), 1);
+    EXPECT_EQ(logins, 1);
+    EXPECT_TRUE(ShownMasters().empty());
+
+    SetStatus(LoginStatus::Login);
+    EXPECT_EQ(win::SendMessage(mHwnd(), 1126, 0, 0), 1);
+    ASSERT_EQ(ShownMasters().size(), 1u);
+    MasterWnd* master = ShownMasters().front();
+    master->ShowWindow(win::SW_HIDE);
+    EXPECT_EQ(win::SendMessage(mHwnd(), 1126, 0, 0), 1);
+    EXPECT_EQ(ShownMasters(), std::vector<MasterWnd*>{master});
+    EXPECT_EQ(logins, 1);
+    master->DestroyWindow();
 }
 
 TEST_F(MainWndTest, MainMenuStates) {

@@ -21,10 +21,15 @@
 #include "library/common/LEC.h"
 #include "library/common/LoginStatus.h"
 #include "library/common/SaveFailureNotice.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/ui/Dialog.h"
+#include "platform/ui/MessageBox.h"
+#include "platform/win/Window.h"
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/client/ui/ProgramHome.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/platform/sys/FileSizeLimit.h"
+#include "tests/support/Pictures.h"
 
 namespace tavlin::test {
 namespace {
@@ -138,26 +143,43 @@ TEST_F(LoginHistoryTest, MissingOrShortFilesGiveAnEmptyHistory) {
     }
 }
 
-// A secret store in memory that answers or not.
+// A secret store in memory whose answers wait until RunAnswers; it keeps, refuses or is not there.
 class MemorySecrets : public sys::SecretStore {
 public:
-    bool Store(const std::string& account, const std::string& secret) override {
-        if (!answers) return false;
-        secrets[account] = secret;
-        return true;
+    void Store(const std::string& account, const std::string& secret, Done done) override {
+        mWaiting.push_back([this, account, secret, done] {
+            if (answer == Answer::Kept) secrets[account] = secret;
+            done(answer);
+        });
     }
-    std::optional<std::string> Lookup(const std::string& account) override {
-        auto found = secrets.find(account);
-        if (!answers || found == secrets.end()) return std::nullopt;
-        return found->second;
+    void Lookup(const std::string& account, Found found) override {
+        mWaiting.push_back([this, account, found] {
+            auto kept = secrets.find(account);
+            found(answer == Answer::Kept && kept != secrets.end() ? std::optional(kept->second) : std::nullopt);
+        });
     }
-    bool Clear(const std::string& account) override {
-        if (answers) secrets.erase(account);
-        return answers;
+    void Clear(const std::string& account, Done done) override {
+        mWaiting.push_back([this, account, done] {
+            if (answer == Answer::Kept) secrets.erase(account);
+            done(answer);
+        });
     }
-    bool answers = true;
+    size_t RunAnswers() override {
+        std::vector<std::function<void()>> ready;
+        ready.swap(mWaiting);
+        for (const auto& run : ready) run();
+        return mWaiting.size();
+    }
+    Answer answer = Answer::Kept;
     std::map<std::string, std::string> secrets;
+
+private:
+    std::vector<std::function<void()>> mWaiting;
 };
+
+const std::string kRecordWithoutPassword = "1.1.800" + FromHex("4ff7e4042ab5f8b09d3365caa7016eeb");  // "tv/7/"
+const std::string kRecordWithPassword =
+    "1.1.800" + FromHex("d185091fdbe83455a1f2b4839a739ccb24d18e86993a909ed669c7cac9e918e4");  // "tv/7/pw/"
 
 TEST_F(LoginHistoryTest, WithASecretStoreThePasswordStaysOutOfTheFile) {
     auto secrets = std::make_shared<MemorySecrets>();
@@ -166,7 +188,10 @@ TEST_F(LoginHistoryTest, WithASecretStoreThePasswordStaysOutOfTheFile) {
     history.accountId = 7;
     history.password = "pw";
     ASSERT_TRUE(history.Save());
-    EXPECT_EQ(ReadBytes(FilePath()), "1.1.800" + FromHex("4ff7e4042ab5f8b09d3365caa7016eeb"));  // "tv/7/"
+    EXPECT_EQ(ReadBytes(FilePath()), kRecordWithoutPassword);
+    EXPECT_TRUE(secrets->secrets.empty());  // the store has not answered yet
+    history.RunSecretAnswers();
+    EXPECT_EQ(ReadBytes(FilePath()), kRecordWithoutPassword);
     EXPECT_EQ(secrets->secrets, (std::map<std::string, std::string>{{"tv", "pw"}}));
     struct stat info {};
     ASSERT_EQ(::stat(FilePath().c_str(), &info), 0);
@@ -176,31 +201,82 @@ TEST_F(LoginHistoryTest, WithASecretStoreThePasswordStaysOutOfTheFile) {
     loaded.Load();
     EXPECT_EQ(loaded.accountName, "tv");
     EXPECT_EQ(loaded.accountId, 7);
-    EXPECT_EQ(loaded.password, "pw");
+    EXPECT_EQ(loaded.password, "");
+    std::optional<std::string> found;
+    ASSERT_TRUE(loaded.LookUpPassword([&](const std::string& password) { found = password; }));
+    EXPECT_EQ(found, std::nullopt);
+    loaded.RunSecretAnswers();
+    EXPECT_EQ(found, "pw");
     LoginHistory withoutStore = History();
     withoutStore.Load();
     EXPECT_EQ(withoutStore.accountName, "tv");
     EXPECT_EQ(withoutStore.password, "");
+    EXPECT_FALSE(withoutStore.LookUpPassword([](const std::string&) {}));
 
     // No password saved: none kept.
     loaded.password.clear();
     ASSERT_TRUE(loaded.Save());
+    loaded.RunSecretAnswers();
     EXPECT_TRUE(secrets->secrets.empty());
 }
 
 TEST_F(LoginHistoryTest, AStoreThatDoesNotAnswerLeavesThePasswordInTheFileAsBefore) {
     auto secrets = std::make_shared<MemorySecrets>();
-    secrets->answers = false;
+    secrets->answer = sys::SecretStore::Answer::NoService;
+    int asked = 0;
+    LoginHistory history(mHome.Path() + "common/", "Tavkey", secrets, [&] { return ++asked, false; });
+    history.accountName = "tv";
+    history.accountId = 7;
+    history.password = "pw";
+    ASSERT_TRUE(history.Save());
+    history.RunSecretAnswers();
+    EXPECT_EQ(ReadBytes(FilePath()), kRecordWithPassword);
+    EXPECT_EQ(asked, 0);
+    LoginHistory loaded(mHome.Path() + "common/", "Tavkey", secrets);
+    loaded.Load();
+    EXPECT_EQ(loaded.password, "pw");
+}
+
+// A keyring that refuses (its prompt dismissed or failed): the file keeps the password only when the
+// member says yes, asked once in the run; a later refusal follows that answer without asking.
+TEST_F(LoginHistoryTest, ARefusingKeyringKeepsThePasswordOutOfTheFileWithoutTheMembersYes) {
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        LoginHistory::ForgetKeepInFileAnswer();
+        auto secrets = std::make_shared<MemorySecrets>();
+        secrets->answer = sys::SecretStore::Answer::Refused;
+        int asked = 0;
+        LoginHistory history(mHome.Path() + "common/", "Tavkey", secrets, [&] { return ++asked, yes; });
+        history.accountName = "tv";
+        history.accountId = 7;
+        history.password = "pw";
+        for (int save = 0; save < 2; ++save) {
+            ASSERT_TRUE(history.Save());
+            EXPECT_EQ(ReadBytes(FilePath()), kRecordWithoutPassword);
+            history.RunSecretAnswers();
+            EXPECT_EQ(ReadBytes(FilePath()), yes ? kRecordWithPassword : kRecordWithoutPassword);
+            EXPECT_EQ(asked, 1);
+        }
+        EXPECT_TRUE(secrets->secrets.empty());
+    }
+    LoginHistory::ForgetKeepInFileAnswer();
+}
+
+// A late answer never writes over a record saved since.
+TEST_F(LoginHistoryTest, ALateAnswerLeavesANewerRecordAlone) {
+    auto secrets = std::make_shared<MemorySecrets>();
+    secrets->answer = sys::SecretStore::Answer::NoService;
     LoginHistory history(mHome.Path() + "common/", "Tavkey", secrets);
     history.accountName = "tv";
     history.accountId = 7;
     history.password = "pw";
     ASSERT_TRUE(history.Save());
-    EXPECT_EQ(ReadBytes(FilePath()),
-              "1.1.800" + FromHex("d185091fdbe83455a1f2b4839a739ccb24d18e86993a909ed669c7cac9e918e4"));
-    LoginHistory loaded(mHome.Path() + "common/", "Tavkey", secrets);
-    loaded.Load();
-    EXPECT_EQ(loaded.password, "pw");
+    LoginHistory newer = History();
+    newer.accountName = "other";
+    ASSERT_TRUE(newer.Save());
+    const std::string saved = ReadBytes(FilePath());
+    history.RunSecretAnswers();
+    EXPECT_EQ(ReadBytes(FilePath()), saved);
 }
 
 class AutoLoginLogicTest : public SessionTest<> {
@@ -276,6 +352,60 @@ TEST_F(AutoLoginLogicTest, BothOnWithAHistoryFillsThePageAndSignsIn) {
     UserInfo::GetInstance().mAccountId = 7;
     SignedIn();
     EXPECT_EQ(Logic().GetPromptBox(), nullptr);
+}
+
+// The keyring's password comes after the page was filled: the page takes it then, and signs in.
+TEST_F(AutoLoginLogicTest, TheAutomaticLoginWaitsForTheKeyringsPassword) {
+    auto secrets = std::make_shared<MemorySecrets>();
+    secrets->secrets["member"] = "secret";
+    SaveHistory("member", 7, "");
+    SetBoxes(7, true, true);
+    mLogic = std::make_unique<AutoLoginLogic>(&mView, LoginHistory(mHome.Path() + "common/", "Tavkey", secrets));
+    Logic().FillLoginPage();
+    EXPECT_EQ(mView.calls, (std::vector<std::string>{"name member", "password ", "auto 1", "save 1"}));
+    mView.calls.clear();
+    secrets->RunAnswers();
+    EXPECT_EQ(mView.calls, (std::vector<std::string>{"name member", "password secret", "auto 1", "autoLogin",
+                                                     "save 1"}));
+    // An answer that comes after the logic went finds nothing to fill.
+    mLogic.reset();
+    mView.calls.clear();
+    mLogic = std::make_unique<AutoLoginLogic>(&mView, LoginHistory(mHome.Path() + "common/", "Tavkey", secrets));
+    mLogic.reset();
+    secrets->RunAnswers();
+    EXPECT_TRUE(mView.calls.empty());
+}
+
+// The question about a password the keyring refused, as the member sees it: the client's message
+// box with the text and Yes / No; Yes is the only answer that keeps the password in the file.
+TEST_F(AutoLoginLogicTest, TheKeyringQuestionAsTheMemberSeesIt) {
+    ui::SetModalAnswerer(nullptr);  // the box runs, as for the member
+    ui::SetHeadlessModalLoops(true);
+    for (const bool yes : {false, true}) {
+        static bool pressYes;
+        static std::vector<std::string> texts;
+        pressYes = yes;
+        texts.clear();
+        win::HWND timerWindow = win::CreateWindowEx(0, ui::AfxRegisterWndClass(0), "timer", win::WS_POPUP, 0, 0, 1, 1,
+                                                    nullptr, 0, nullptr);
+        win::SetTimer(timerWindow, 1, 1, [](win::HWND hwnd, win::UINT, uintptr_t, win::DWORD) {
+            win::KillTimer(hwnd, 1);
+            win::HWND box = win::GetActiveWindow();
+            texts.push_back(win::GetWindowText(box));
+            for (win::HWND child = win::GetWindow(box, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT))
+                texts.push_back(win::GetWindowText(child));
+            if (!pressYes) EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("keyring_question.png")));
+            win::PostMessage(box, win::WM_COMMAND, pressYes ? ui::IDYES : ui::IDNO, 0);
+        });
+        EXPECT_EQ(LoginHistory::AskKeepInFile(), yes);
+        win::DestroyWindow(timerWindow);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "系统的密钥环没有保存你的密码。\n要把密码保存在本程序的文件里吗？(不如密钥环安全)"),
+                  texts.end())
+            << testing::PrintToString(texts);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "是(&Y)"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "否(&N)"), texts.end());
+    }
+    ui::SetHeadlessModalLoops(false);
 }
 
 TEST_F(AutoLoginLogicTest, AutomaticWithoutSavePasswordTicksSaveAndWaits) {
