@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,6 +61,12 @@ public:
         return mItems;
     }
 
+    // Waits (at most thirty seconds) until that many items have registered.
+    bool WaitForItems(size_t count) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mRegistered.wait_for(lock, std::chrono::seconds(30), [&] { return mItems.size() >= count; });
+    }
+
     // An item's property, or null; the caller unrefs it.
     GVariant* Property(const Item& item, const char* name) {
         GVariant* reply = g_dbus_connection_call_sync(
@@ -101,6 +109,7 @@ private:
             std::lock_guard<std::mutex> lock(watcher->mMutex);
             watcher->mItems.emplace_back(sender, service);
         }
+        watcher->mRegistered.notify_all();
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
@@ -110,6 +119,7 @@ private:
     GDBusNodeInfo* mInfo = nullptr;
     std::thread mThread;
     std::mutex mMutex;
+    std::condition_variable mRegistered;
     std::vector<Item> mItems;
 };
 
