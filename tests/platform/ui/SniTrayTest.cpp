@@ -116,12 +116,7 @@ TEST_F(SniTrayTest, TheItemCarriesTheIconAndTipAndItsClicksReachTheOwner) {
 
     // The title is the program's short name; the tip (of several lines) is the tool tip's.
     EXPECT_EQ(watcher.Text(item, "Title"), "Tavlin");
-    GVariant* tip = watcher.Property(item, "ToolTip");
-    ASSERT_NE(tip, nullptr);
-    const gchar* tipTitle = nullptr;
-    g_variant_get_child(tip, 2, "&s", &tipTitle);
-    EXPECT_STREQ(tipTitle, kTip.c_str());
-    g_variant_unref(tip);
+    EXPECT_EQ(watcher.ToolTip(item), kTip);
     // The pixels as the item gives them: ARGB, straight alpha, in network order.
     GVariant* pixmaps = watcher.Property(item, "IconPixmap");
     ASSERT_NE(pixmaps, nullptr);
@@ -155,11 +150,7 @@ TEST_F(SniTrayTest, TheItemCarriesTheIconAndTipAndItsClicksReachTheOwner) {
     change.uFlags = ui::NIF_TIP;
     change.szTip = "new tip";
     ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_MODIFY, &change));
-    GVariant* changed = watcher.Property(item, "ToolTip");
-    ASSERT_NE(changed, nullptr);
-    g_variant_get_child(changed, 2, "&s", &tipTitle);
-    EXPECT_STREQ(tipTitle, "new tip");
-    g_variant_unref(changed);
+    EXPECT_EQ(watcher.ToolTip(item), "new tip");
     EXPECT_EQ(watcher.Text(item, "Title"), "Tavlin");
 
     ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &change));

@@ -89,6 +89,17 @@ public:
         return text;
     }
 
+    // The text of the item's tool tip, or empty.
+    std::string ToolTip(const Item& item) {
+        GVariant* value = Property(item, "ToolTip");
+        if (!value) return {};
+        const gchar* text = "";
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE("(sa(iiay)ss)"))) g_variant_get_child(value, 2, "&s", &text);
+        std::string tip = text;
+        g_variant_unref(value);
+        return tip;
+    }
+
     // Calls one of the item's click methods with a point; false when the call fails.
     bool Call(const Item& item, const char* method, int x, int y) {
         GVariant* reply = g_dbus_connection_call_sync(mConnection, item.first.c_str(), item.second.c_str(),
