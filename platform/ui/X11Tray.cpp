@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
-#include <map>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -217,9 +216,11 @@ private:
         if (event.type == ClientMessage && event.xclient.window == DefaultRootWindow(mDisplay) &&
             event.xclient.message_type == mManagerMessage &&
             static_cast<Atom>(event.xclient.data.l[1]) == mSelection) {
-            if (static_cast<::Window>(event.xclient.data.l[2]) == mManager) return;  // found already
+            const auto manager = static_cast<::Window>(event.xclient.data.l[2]);
+            // Known already, or not the selection's owner (a stale or false message).
+            if (manager == mManager || XGetSelectionOwner(mDisplay, mSelection) != manager) return;
             for (DockedIcon& icon : mIcons) Undock(icon);
-            FollowTray(static_cast<::Window>(event.xclient.data.l[2]));
+            FollowTray(manager);
             if (!mWithdrawn)
                 for (DockedIcon& icon : mIcons) Dock(icon);
             XFlush(mDisplay);
