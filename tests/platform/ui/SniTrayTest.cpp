@@ -8,6 +8,7 @@
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
 #include "tests/platform/ui/TestWatcher.h"
+#include "tests/platform/ui/TrayIcons.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -62,14 +63,7 @@ protected:
     }
 
     bool Add(const std::string& tip) {
-        ui::NOTIFYICONDATA data;
-        data.hWnd = mOwner;
-        data.uID = kIconId;
-        data.uFlags = ui::NIF_MESSAGE | ui::NIF_ICON | ui::NIF_TIP;
-        data.uCallbackMessage = kCallback;
-        data.hIcon = kIcon;
-        data.szTip = tip;
-        return ui::Shell_NotifyIcon(ui::NIM_ADD, &data);
+        return AddTrayIcon(mOwner, kIconId, kCallback, kIcon, tip);
     }
 
     win::HWND mOwner = nullptr;

@@ -8,6 +8,23 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+// Docks the icon as trays do: kept in the save-set, reparented into the panel at the size its hints
+// ask for, mapped.
+inline void DockIntoPanel(::Display* display, ::Window icon, ::Window panel) {
+    XSizeHints hints{};
+    long supplied = 0;
+    int width = 1, height = 1;  // a tray that finds no hints
+    if (XGetWMNormalHints(display, icon, &hints, &supplied) && (hints.flags & PBaseSize)) {
+        width = hints.base_width;
+        height = hints.base_height;
+    }
+    XAddToSaveSet(display, icon);
+    XReparentWindow(display, icon, panel, 8, 8);
+    XResizeWindow(display, icon, static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XMapWindow(display, icon);
+    XSync(display, False);
+}
+
 // A small XEmbed tray on a connection of its own: it takes the tray selection, tells the root window
 // (MANAGER) and docks an icon the way trays do, keeping it in its save-set and reparenting it into its
 // panel at the size the icon's hints ask for. Closing its connection ends it as a tray that dies.
@@ -49,18 +66,7 @@ struct TestTray {
                 const auto icon = static_cast<::Window>(event.xclient.data.l[2]);
                 XWindowAttributes attributes{};
                 if (!XGetWindowAttributes(display, icon, &attributes)) continue;  // gone before it docked
-                XSizeHints hints{};
-                long supplied = 0;
-                int width = 1, height = 1;  // a tray that finds no hints
-                if (XGetWMNormalHints(display, icon, &hints, &supplied) && (hints.flags & PBaseSize)) {
-                    width = hints.base_width;
-                    height = hints.base_height;
-                }
-                XAddToSaveSet(display, icon);
-                XReparentWindow(display, icon, panel, 8, 8);
-                XResizeWindow(display, icon, static_cast<unsigned>(width), static_cast<unsigned>(height));
-                XMapWindow(display, icon);
-                XSync(display, False);
+                DockIntoPanel(display, icon, panel);
                 return icon;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -8,6 +8,7 @@
 #include "platform/ui/Tray.h"
 #include "tests/platform/ui/UiTestSupport.h"
 #include "tests/platform/ui/TestWatcher.h"
+#include "tests/platform/ui/TrayIcons.h"
 #include "tests/platform/win/Xvfb.h"
 #include "tests/support/PrivateBus.h"
 
@@ -70,14 +71,7 @@ protected:
         ui::UseTrayBackend(ui::CreateDesktopTray(mServer.Name()));
     }
     bool Add() {
-        ui::NOTIFYICONDATA data;
-        data.hWnd = mOwner;
-        data.uID = kIconId;
-        data.uFlags = ui::NIF_MESSAGE | ui::NIF_ICON | ui::NIF_TIP;
-        data.uCallbackMessage = kCallback;
-        data.hIcon = kIcon;
-        data.szTip = kTip;
-        return ui::Shell_NotifyIcon(ui::NIM_ADD, &data);
+        return AddTrayIcon(mOwner, kIconId, kCallback, kIcon, kTip);
     }
     // True once the window is docked in the tray's panel and shows the icon's picture.
     bool Shows(::Window icon) {
