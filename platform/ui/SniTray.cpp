@@ -1,6 +1,9 @@
 // The StatusNotifierItem tray: each icon is an item on the session bus, registered with the desktop's
-// StatusNotifierWatcher. The bus is served by a thread of its own with its own main context; clicks
-// reach the owner as the callback message, as on the XEmbed tray.
+// StatusNotifierWatcher. The watcher's name is watched: whenever a watcher appears (a panel that
+// starts late or restarts) every item registers with it again. The bus is served by a thread of its
+// own with its own main context; clicks reach the owner as the callback message, as on the XEmbed
+// tray. Supported: the icon's pixels, the tip as the item's tool tip, left, middle and right clicks.
+// Missing: menus of the item's own (the owner opens its menu on the right click), scrolling.
 #include <gio/gio.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/sys/SessionBus.h"
+#include "platform/ui/Log.h"
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
 #include "platform/win/Display.h"
@@ -79,10 +83,10 @@ GVariant* Pixmaps(HICON id) {
 
 class SniTray : public TrayBackend {
 public:
-    // Null when there is no session bus or no watcher on it.
-    static std::unique_ptr<SniTray> Create() {
+    // Null when there is no session bus.
+    static std::unique_ptr<SniTray> Create(std::function<void(bool)> onWatcher) {
         if (!sys::HasSessionBus()) return nullptr;
-        auto tray = std::unique_ptr<SniTray>(new SniTray());
+        auto tray = std::unique_ptr<SniTray>(new SniTray(std::move(onWatcher)));
         bool ready = false;
         tray->RunOnLoop([&] { ready = tray->Connect(); });
         if (!ready) return nullptr;
@@ -91,6 +95,8 @@ public:
 
     ~SniTray() override {
         RunOnLoop([this] {
+            if (mWatch) g_bus_unwatch_name(mWatch);
+            mWatch = 0;
             for (auto& [key, item] : mItems)
                 g_dbus_connection_unregister_object(mConnection, item.registration);
             mItems.clear();
@@ -123,10 +129,7 @@ public:
             item->second.state = icon;
             const std::string& path = item->second.path;
             if (old.icon != icon.icon) Emit(path, "NewIcon");
-            if (old.tip != icon.tip) {
-                Emit(path, "NewTitle");
-                Emit(path, "NewToolTip");
-            }
+            if (old.tip != icon.tip) Emit(path, "NewToolTip");
         });
         return found;
     }
@@ -151,7 +154,8 @@ private:
     };
     using Key = std::pair<HWND, UINT>;
 
-    SniTray() : mContext(g_main_context_new()), mLoop(g_main_loop_new(mContext, FALSE)) {
+    explicit SniTray(std::function<void(bool)> onWatcher)
+        : mOnWatcher(std::move(onWatcher)), mContext(g_main_context_new()), mLoop(g_main_loop_new(mContext, FALSE)) {
         mThread = std::thread([this] {
             g_main_context_push_thread_default(mContext);
             g_main_loop_run(mLoop);
@@ -182,23 +186,62 @@ private:
         call.done.wait(lock, [&] { return call.finished; });
     }
 
+    // Connects and starts watching the watcher's name; the watcher there now is known on return.
     bool Connect() {
         mConnection = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         if (!mConnection) return false;
         mInfo = g_dbus_node_info_new_for_xml(kItemXml, nullptr);
         if (!mInfo) return false;
         GVariant* reply = g_dbus_connection_call_sync(
-            mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-            "NameHasOwner", g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-            kCallTimeoutMs, nullptr, nullptr);
-        gboolean owned = FALSE;
+            mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetNameOwner",
+            g_variant_new("(s)", kWatcherName), G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs,
+            nullptr, nullptr);
         if (reply) {
-            g_variant_get(reply, "(b)", &owned);
+            const gchar* owner = nullptr;
+            g_variant_get(reply, "(&s)", &owner);
+            mWatcherOwner = owner;
             g_variant_unref(reply);
         }
-        return owned;
+        if (mOnWatcher) mOnWatcher(!mWatcherOwner.empty());
+        mWatch = g_bus_watch_name_on_connection(mConnection, kWatcherName, G_BUS_NAME_WATCHER_FLAGS_NONE,
+                                                &SniTray::OnWatcherAppeared, &SniTray::OnWatcherVanished, this,
+                                                nullptr);
+        return true;
     }
 
+    static void OnWatcherAppeared(GDBusConnection*, const gchar*, const gchar* owner, gpointer self) {
+        auto* tray = static_cast<SniTray*>(self);
+        if (tray->mWatcherOwner == owner) return;  // the one found at the start
+        tray->mWatcherOwner = owner;
+        for (const auto& [key, item] : tray->mItems) tray->Register(item.path);
+        if (tray->mOnWatcher) tray->mOnWatcher(true);
+    }
+
+    static void OnWatcherVanished(GDBusConnection*, const gchar*, gpointer self) {
+        auto* tray = static_cast<SniTray*>(self);
+        if (tray->mWatcherOwner.empty()) return;
+        tray->mWatcherOwner.clear();
+        if (tray->mOnWatcher) tray->mOnWatcher(false);
+    }
+
+    // Registers the item with the watcher there is now, without waiting for its answer: a watcher may
+    // ask the item for its properties before it answers.
+    void Register(const std::string& path) {
+        if (mWatcherOwner.empty()) return;
+        g_dbus_connection_call(
+            mConnection, mWatcherOwner.c_str(), kWatcherPath, kWatcherName, "RegisterStatusNotifierItem",
+            g_variant_new("(s)", path.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr,
+            [](GObject* connection, GAsyncResult* result, gpointer) {
+                GError* error = nullptr;
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, &error);
+                if (reply) g_variant_unref(reply);
+                if (error) Log(LogLevel::Error, std::string("tray: the item could not register: ") + error->message);
+                g_clear_error(&error);
+            },
+            nullptr);
+    }
+
+    // Exports the item; it registers with the watcher when there is one, now or later.
     bool AddOnLoop(const TrayIconState& icon) {
         if (mItems.count({icon.owner, icon.id})) return false;
         Item item{icon, "/org/tavlin/StatusNotifierItem/" + std::to_string(++mNextPath), 0};
@@ -206,17 +249,7 @@ private:
         item.registration = g_dbus_connection_register_object(
             mConnection, item.path.c_str(), mInfo->interfaces[0], &kVTable, this, nullptr, nullptr);
         if (!item.registration) return false;
-        GError* error = nullptr;
-        GVariant* reply =
-            g_dbus_connection_call_sync(mConnection, kWatcherName, kWatcherPath, kWatcherName,
-                                        "RegisterStatusNotifierItem", g_variant_new("(s)", item.path.c_str()),
-                                        nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, &error);
-        if (!reply) {
-            g_clear_error(&error);
-            g_dbus_connection_unregister_object(mConnection, item.registration);
-            return false;
-        }
-        g_variant_unref(reply);
+        Register(item.path);
         mItems.emplace(Key{icon.owner, icon.id}, std::move(item));
         return true;
     }
@@ -241,10 +274,9 @@ private:
             return nullptr;
         }
         const std::string_view property = name;
-        const std::string title = item->state.tip.empty() ? "tavlin" : item->state.tip;
         if (property == "Category") return g_variant_new_string("ApplicationStatus");
         if (property == "Id") return g_variant_new_string("tavlin");
-        if (property == "Title") return g_variant_new_string(title.c_str());
+        if (property == "Title") return g_variant_new_string("Tavlin");
         if (property == "Status") return g_variant_new_string("Active");
         if (property == "IconName") return g_variant_new_string("");
         if (property == "ItemIsMenu") return g_variant_new_boolean(FALSE);
@@ -284,20 +316,23 @@ private:
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
+    std::function<void(bool)> mOnWatcher;  // called on the bus thread
     GMainContext* mContext;
     GMainLoop* mLoop;
     std::thread mThread;
     GDBusConnection* mConnection = nullptr;
     GDBusNodeInfo* mInfo = nullptr;
     // Used on the bus thread only.
+    guint mWatch = 0;
+    std::string mWatcherOwner;  // the watcher's unique name, empty while there is none
     std::map<Key, Item> mItems;
     unsigned mNextPath = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<TrayBackend> CreateSniTray() {
-    return SniTray::Create();
+std::unique_ptr<TrayBackend> CreateSniTray(std::function<void(bool)> onWatcher) {
+    return SniTray::Create(std::move(onWatcher));
 }
 
 }  // namespace ui

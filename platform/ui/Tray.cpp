@@ -1,6 +1,7 @@
 #include "platform/ui/Tray.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 
@@ -20,9 +21,8 @@ std::vector<TrayIconState> gIcons;
 TrayBackend& Backend() {
     if (!gBackend) {
         if (win::GetDisplayBackend().Name() == "x11") {
-            gBackend = CreateSniTray();
             const char* display = std::getenv("DISPLAY");
-            if (!gBackend) gBackend = CreateX11Tray(display ? display : "");
+            gBackend = CreateDesktopTray(display ? display : "");
         }
         if (!gBackend) gBackend = CreateHeadlessTray();
     }
@@ -48,7 +48,49 @@ public:
     bool Delete(HWND, UINT) override { return true; }
 };
 
+// Every icon goes to both trays; the x11 one is withdrawn while the sni one has a watcher.
+class DesktopTray : public TrayBackend {
+public:
+    explicit DesktopTray(const std::string& displayName) : mX11(CreateX11Tray(displayName)) {
+        TrayBackend* x11 = mX11.get();
+        mSni = CreateSniTray([this, x11](bool watcher) {
+            mWatcher = watcher;
+            if (x11) x11->Withdraw(watcher);
+        });
+    }
+    bool Usable() const { return mX11 || mSni; }
+
+    std::string Name() const override { return !mX11 || (mSni && mWatcher) ? "sni" : "x11"; }
+    bool Add(const TrayIconState& icon) override { return Each([&](TrayBackend& tray) { return tray.Add(icon); }); }
+    bool Modify(const TrayIconState& icon) override {
+        return Each([&](TrayBackend& tray) { return tray.Modify(icon); });
+    }
+    bool Delete(HWND owner, UINT id) override {
+        return Each([&](TrayBackend& tray) { return tray.Delete(owner, id); });
+    }
+
+private:
+    // True when one of the trays did it.
+    template <class Work>
+    bool Each(Work work) {
+        bool done = false;
+        for (TrayBackend* tray : {static_cast<TrayBackend*>(mX11.get()), static_cast<TrayBackend*>(mSni.get())})
+            if (tray) done = work(*tray) || done;
+        return done;
+    }
+
+    std::atomic<bool> mWatcher{false};
+    std::unique_ptr<TrayBackend> mX11;
+    std::unique_ptr<TrayBackend> mSni;  // ends first: its bus thread calls into the x11 tray
+};
+
 }  // namespace
+
+std::unique_ptr<TrayBackend> CreateDesktopTray(const std::string& displayName) {
+    auto tray = std::make_unique<DesktopTray>(displayName);
+    if (!tray->Usable()) return nullptr;
+    return tray;
+}
 
 void UseTrayBackend(std::unique_ptr<TrayBackend> backend) {
     std::lock_guard<std::mutex> lock(gMutex);

@@ -1,5 +1,6 @@
 #include <algorithm>
-#include <map>
+#include <atomic>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -21,7 +22,8 @@
 
 // The XEmbed system tray: each icon is a small window that asks the owner of
 // _NET_SYSTEM_TRAY_S<screen> to dock it, then draws its picture and turns clicks into the
-// owner's callback messages.
+// owner's callback messages. The tray's selection is watched: icons wait for a tray that is not
+// there yet, leave with a tray that goes and dock again in each new one (its MANAGER message).
 // Supported: dock requests with size hints, the picture scaled to the size the tray gives, left/
 // right/middle clicks, left double clicks, the tip as the icon window's UTF-8 name and as a tip
 // window of our own while the pointer rests on the icon, a right click's point at the icon's corner
@@ -42,7 +44,7 @@ constexpr int kTipPadding = 4;
 
 struct DockedIcon {
     TrayIconState state;
-    ::Window window = 0;
+    ::Window window = 0;  // 0 while not docked
     Time lastPress = 0;
 };
 
@@ -66,29 +68,107 @@ public:
         mXembedInfo = XInternAtom(display, "_XEMBED_INFO", False);
         mWmName = XInternAtom(display, "_NET_WM_NAME", False);
         mUtf8 = XInternAtom(display, "UTF8_STRING", False);
-        if (::pipe(mWake) == 0) mThread = sys::StartThread([this] { Run(); });
+        mManagerMessage = XInternAtom(display, "MANAGER", False);
+        XSelectInput(display, DefaultRootWindow(display), StructureNotifyMask);  // a new tray's MANAGER
+        FollowTray(XGetSelectionOwner(display, mSelection));
+        XFlush(display);
+        if (::pipe2(mWake, O_NONBLOCK | O_CLOEXEC) == 0) mThread = sys::StartThread([this] { Run(); });
     }
 
     ~X11Tray() override {
         if (mThread.joinable()) {
-            const char stop = 1;
-            [[maybe_unused]] ssize_t written = ::write(mWake[1], &stop, 1);
+            mStopping = true;
+            Wake();
             mThread.join();
         }
         if (mWake[0] >= 0) ::close(mWake[0]);
         if (mWake[1] >= 0) ::close(mWake[1]);
         std::lock_guard<std::mutex> lock(mMutex);
-        for (auto& [window, icon] : mIcons) XDestroyWindow(mDisplay, window);
+        for (DockedIcon& icon : mIcons) Undock(icon);
         if (mTip) XDestroyWindow(mDisplay, mTip);
         XCloseDisplay(mDisplay);
     }
 
     std::string Name() const override { return "x11"; }
 
+    // Keeps the icon; it docks now when there is a tray, else when one comes.
     bool Add(const TrayIconState& icon) override {
         std::lock_guard<std::mutex> lock(mMutex);
-        ::Window owner = XGetSelectionOwner(mDisplay, mSelection);
-        if (owner == None) return false;
+        if (Find(icon.owner, icon.id)) return false;
+        mIcons.push_back(DockedIcon{icon, 0, 0});
+        if (mManager == None) FollowTray(XGetSelectionOwner(mDisplay, mSelection));  // a tray that did not announce
+        if (mManager != None && !mWithdrawn) Dock(mIcons.back());
+        XFlush(mDisplay);
+        Wake();
+        return true;
+    }
+
+    bool Modify(const TrayIconState& icon) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        DockedIcon* docked = Find(icon.owner, icon.id);
+        if (!docked) return false;
+        docked->state = icon;
+        if (docked->window) {
+            SetName(docked->window, icon.tip);
+            Draw(*docked);
+            XFlush(mDisplay);
+            Wake();
+        }
+        return true;
+    }
+
+    bool Delete(HWND owner, UINT id) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        DockedIcon* docked = Find(owner, id);
+        if (!docked) return false;
+        Undock(*docked);
+        mIcons.erase(mIcons.begin() + (docked - mIcons.data()));
+        XFlush(mDisplay);
+        Wake();
+        return true;
+    }
+
+    void Withdraw(bool withdrawn) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (withdrawn == mWithdrawn) return;
+        mWithdrawn = withdrawn;
+        for (DockedIcon& icon : mIcons) withdrawn ? Undock(icon) : Dock(icon);
+        XFlush(mDisplay);
+        Wake();
+    }
+
+private:
+    // Makes the event thread look at the display's queue: a call on another thread may have read the
+    // thread's events from the connection into it.
+    void Wake() {
+        const char look = 0;
+        [[maybe_unused]] ssize_t written = ::write(mWake[1], &look, 1);
+    }
+
+    DockedIcon* Find(HWND owner, UINT id) {
+        for (DockedIcon& icon : mIcons)
+            if (icon.state.owner == owner && icon.state.id == id) return &icon;
+        return nullptr;
+    }
+
+    DockedIcon* FindWindow(::Window window) {
+        for (DockedIcon& icon : mIcons)
+            if (icon.window && icon.window == window) return &icon;
+        return nullptr;
+    }
+
+    // Watches the tray's window, to hear when it goes (caller holds the mutex, or no thread runs yet).
+    void FollowTray(::Window manager) {
+        mManager = manager;
+        if (manager == None) return;
+        XSelectInput(mDisplay, manager, StructureNotifyMask);
+        // The tray may have gone before the selection of its events.
+        if (XGetSelectionOwner(mDisplay, mSelection) != manager) mManager = None;
+    }
+
+    // Gives the icon a window and asks the tray to dock it (caller holds the mutex; a tray is there).
+    void Dock(DockedIcon& icon) {
+        if (icon.window || mManager == None) return;
         XSetWindowAttributes attributes{};
         attributes.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
                                 EnterWindowMask | LeaveWindowMask;
@@ -108,48 +188,47 @@ public:
             XSetWMNormalHints(mDisplay, window, hints);
             XFree(hints);
         }
-        SetName(window, icon.tip);
+        SetName(window, icon.state.tip);
         XEvent dock{};
         dock.xclient.type = ClientMessage;
-        dock.xclient.window = owner;
+        dock.xclient.window = mManager;
         dock.xclient.message_type = mOpcode;
         dock.xclient.format = 32;
         dock.xclient.data.l[0] = CurrentTime;
         dock.xclient.data.l[1] = kSystemTrayRequestDock;
         dock.xclient.data.l[2] = static_cast<long>(window);
-        XSendEvent(mDisplay, owner, False, NoEventMask, &dock);
-        XFlush(mDisplay);
-        mIcons[window] = DockedIcon{icon, window, 0};
-        return true;
+        XSendEvent(mDisplay, mManager, False, NoEventMask, &dock);
+        icon.window = window;
+        icon.lastPress = 0;
     }
 
-    bool Modify(const TrayIconState& icon) override {
-        std::lock_guard<std::mutex> lock(mMutex);
-        DockedIcon* docked = Find(icon.owner, icon.id);
-        if (!docked) return false;
-        docked->state = icon;
-        SetName(docked->window, icon.tip);
-        Draw(*docked);
-        XFlush(mDisplay);
-        return true;
+    // Takes the icon's window away, from the tray or from the root window that a tray gone left it on
+    // (caller holds the mutex).
+    void Undock(DockedIcon& icon) {
+        if (!icon.window) return;
+        if (mTipFor == icon.window) HideTip();
+        XDestroyWindow(mDisplay, icon.window);
+        icon.window = 0;
     }
 
-    bool Delete(HWND owner, UINT id) override {
-        std::lock_guard<std::mutex> lock(mMutex);
-        DockedIcon* docked = Find(owner, id);
-        if (!docked) return false;
-        if (mTipFor == docked->window) HideTip();
-        XDestroyWindow(mDisplay, docked->window);
-        mIcons.erase(docked->window);
-        XFlush(mDisplay);
-        return true;
-    }
-
-private:
-    DockedIcon* Find(HWND owner, UINT id) {
-        for (auto& [window, icon] : mIcons)
-            if (icon.state.owner == owner && icon.state.id == id) return &icon;
-        return nullptr;
+    // The tray's selection changed hands or its window went (caller holds the mutex).
+    void OnTrayEvent(const XEvent& event) {
+        if (event.type == ClientMessage && event.xclient.window == DefaultRootWindow(mDisplay) &&
+            event.xclient.message_type == mManagerMessage &&
+            static_cast<Atom>(event.xclient.data.l[1]) == mSelection) {
+            const auto manager = static_cast<::Window>(event.xclient.data.l[2]);
+            // Known already, or not the selection's owner (a stale or false message).
+            if (manager == mManager || XGetSelectionOwner(mDisplay, mSelection) != manager) return;
+            for (DockedIcon& icon : mIcons) Undock(icon);
+            FollowTray(manager);
+            if (!mWithdrawn)
+                for (DockedIcon& icon : mIcons) Dock(icon);
+            XFlush(mDisplay);
+        } else if (event.type == DestroyNotify && mManager != None && event.xdestroywindow.window == mManager) {
+            mManager = None;
+            for (DockedIcon& icon : mIcons) Undock(icon);
+            XFlush(mDisplay);
+        }
     }
 
     // The tip as the window's name: Latin-1 for old trays, UTF-8 for the rest (caller holds the mutex).
@@ -247,9 +326,6 @@ private:
 
     void Run() {
         for (;;) {
-            pollfd fds[2] = {{ConnectionNumber(mDisplay), POLLIN, 0}, {mWake[0], POLLIN, 0}};
-            if (::poll(fds, 2, -1) < 0) continue;
-            if (fds[1].revents) return;
             std::vector<std::pair<TrayIconState, UINT>> clicks;
             win::POINT at;
             {
@@ -257,26 +333,38 @@ private:
                 while (XPending(mDisplay)) {
                     XEvent event;
                     XNextEvent(mDisplay, &event);
-                    auto found = mIcons.find(event.xany.window);
-                    if (found == mIcons.end()) continue;
-                    if (event.type == Expose && event.xexpose.count == 0) Draw(found->second);
-                    if (event.type == ConfigureNotify) Draw(found->second);  // the size the tray gave
-                    if (event.type == EnterNotify) ShowTip(found->second, event.xcrossing.x_root, event.xcrossing.y_root);
+                    OnTrayEvent(event);
+                    DockedIcon* icon = FindWindow(event.xany.window);
+                    if (!icon) continue;
+                    if (event.type == DestroyNotify) {  // went with its tray
+                        if (mTipFor == icon->window) HideTip();
+                        icon->window = 0;
+                        continue;
+                    }
+                    if (event.type == Expose && event.xexpose.count == 0) Draw(*icon);
+                    if (event.type == ConfigureNotify) Draw(*icon);  // the size the tray gave
+                    if (event.type == EnterNotify) ShowTip(*icon, event.xcrossing.x_root, event.xcrossing.y_root);
                     if (event.type == LeaveNotify) HideTip();
                     if (event.type != ButtonPress && event.type != ButtonRelease) continue;
                     if (event.type == ButtonPress) win::NoteUserInput(event.xbutton.time);
                     HideTip();
-                    if (UINT message = MouseMessage(found->second, event.xbutton)) {
-                        clicks.emplace_back(found->second.state, message);
+                    if (UINT message = MouseMessage(*icon, event.xbutton)) {
+                        clicks.emplace_back(icon->state, message);
                         at = {event.xbutton.x_root, event.xbutton.y_root};
                         if (message == win::WM_RBUTTONDOWN || message == win::WM_RBUTTONUP)
-                            at = BesideIcon(found->second.window, at);
+                            at = BesideIcon(icon->window, at);
                     }
                 }
             }
             for (auto& [icon, message] : clicks) {
                 win::InjectMouseMove(at);
                 win::PostMessage(icon.owner, icon.callbackMessage, icon.id, static_cast<LPARAM>(message));
+            }
+            pollfd fds[2] = {{ConnectionNumber(mDisplay), POLLIN, 0}, {mWake[0], POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) continue;
+            if (mStopping) return;
+            char drained[64];
+            while (::read(mWake[0], drained, sizeof drained) > 0) {
             }
         }
     }
@@ -319,12 +407,16 @@ private:
     Atom mXembedInfo = 0;
     Atom mWmName = 0;
     Atom mUtf8 = 0;
+    Atom mManagerMessage = 0;
+    ::Window mManager = None;  // the tray's window, None while there is no tray
+    bool mWithdrawn = false;   // another tray shows the icons
     ::Window mTip = 0;     // the tip window while the pointer rests on an icon
     ::Window mTipFor = 0;  // that icon
     gdi::BitmapPtr mTipPixels;
     std::mutex mMutex;  // every use of the display
-    std::map<::Window, DockedIcon> mIcons;
-    int mWake[2] = {-1, -1};
+    std::vector<DockedIcon> mIcons;  // window 0 while not docked
+    int mWake[2] = {-1, -1};  // wakes the event thread
+    std::atomic<bool> mStopping{false};
     std::thread mThread;
 };
 

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include <openssl/evp.h>
 #include <sys/stat.h>
@@ -32,15 +33,9 @@ bool IsNameCharacter(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-' || c == '/';
 }
 
-std::string FileMd5(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return {};
-    Md5 md5;
-    char block[65536];
-    while (file.read(block, sizeof block) || file.gcount() > 0)
-        md5.Update(block, static_cast<size_t>(file.gcount()));
+std::string Md5Hex(std::string_view bytes) {
     uint8_t digest[Md5::kDigestSize];
-    md5.Final(digest);
+    Md5::Compute(bytes.data(), bytes.size(), digest);
     static constexpr char kDigits[] = "0123456789abcdef";
     std::string hex;
     for (uint8_t byte : digest) {
@@ -104,7 +99,7 @@ void ClientUpdater::Handle(Event* event) {
     if (event->GetCode() != NEC::UpdateList) return;
     std::vector<std::string>* const* list = event->GetUserData().Get<std::vector<std::string>*>();
     mUpdateList = list && *list ? **list : std::vector<std::string>();
-    if (!IsValidVersion(mClientVersion) ||
+    if (!IsValidVersion(mClientVersion) || !IsValidVersion(mServerVersion) ||
         !std::all_of(mUpdateList.begin(), mUpdateList.end(), &ClientUpdater::IsValidEntry)) {
         Refuse("update refused: the update list or the version is malformed");
         return;
@@ -118,6 +113,10 @@ void ClientUpdater::Handle(Event* event) {
             Refuse("update refused: the update list is too long to pass to the update program");
             return;
         }
+    }
+    if (!IsNewerVersion(mServerVersion, mClientVersion)) {
+        Refuse(NotNewer());
+        return;
     }
     if (const std::string why = WhyNotSelfUpdating(); !why.empty()) {
         const std::string text =
@@ -148,24 +147,23 @@ void ClientUpdater::OnSucceed(const std::string& localPath) {
         Refuse("update refused: the update program cannot be put into a private folder");
         return;
     }
-    if (FileMd5(program) != Lower(ExpectedChecksum())) {
+    auto refuse = [&](const std::string& reason) {
         RemovePrivateCopy(program);
-        Refuse("update refused: the update program's checksum does not match");
-        return;
-    }
+        Refuse(reason);
+    };
+    const std::string notVerified = "update refused: the update program's signature does not verify";
+    if (!WhyNotSelfUpdating().empty()) return refuse(notVerified);
+    if (!IsNewerVersion(mServerVersion, mClientVersion)) return refuse(NotNewer());
+    std::string download;
+    if (!ReadSmallFile(program, kMaxDownloadSize, download) || download.size() <= kSignatureSize)
+        return refuse(notVerified);
+    const std::string_view programBytes(download.data(), download.size() - kSignatureSize);
+    if (Md5Hex(programBytes) != Lower(ExpectedChecksum()))
+        return refuse("update refused: the update program's checksum does not match");
+    if (!IsSignedUpdate(download, mUpdateList, mServerVersion, PublicKeySetting())) return refuse(notVerified);
     std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(program, error);
-    if (!WhyNotSelfUpdating().empty() || !IsSignedFile(program, PublicKeySetting())) {
-        RemovePrivateCopy(program);
-        Refuse("update refused: the update program's signature does not verify");
-        return;
-    }
-    std::filesystem::resize_file(program, size - kSignatureSize, error);
-    if (error) {
-        RemovePrivateCopy(program);
-        Refuse("update refused: the update program cannot be put into a private folder");
-        return;
-    }
+    std::filesystem::resize_file(program, programBytes.size(), error);
+    if (error) return refuse("update refused: the update program cannot be put into a private folder");
     std::vector<std::string> argv{program};
     for (std::string& argument : BuildArguments(mClientVersion, mUpdateList, gClientConst.WebHost)) {
         argv.push_back(std::move(argument));
@@ -217,20 +215,48 @@ bool ClientUpdater::IsValidVersion(const std::string& version) {
                        [](unsigned char c) { return std::isalnum(c) || c == '.' || c == '_' || c == '-'; });
 }
 
-bool ClientUpdater::IsSignedFile(const std::string& path, const std::string& publicKeyHex) {
+bool ClientUpdater::IsNewerVersion(const std::string& candidate, const std::string& running) {
+    auto numbers = [](const std::string& version, std::vector<unsigned long>& out) {
+        size_t start = 0;
+        for (;;) {
+            const size_t dot = std::min(version.find('.', start), version.size());
+            const std::string_view part(version.data() + start, dot - start);
+            if (part.empty() || part.size() > 9 ||
+                !std::all_of(part.begin(), part.end(), [](unsigned char c) { return std::isdigit(c); }))
+                return false;
+            out.push_back(std::stoul(std::string(part)));
+            if (dot == version.size()) return true;
+            start = dot + 1;
+        }
+    };
+    std::vector<unsigned long> newer, older;
+    if (!numbers(candidate, newer) || !numbers(running, older)) return false;
+    const size_t count = std::max(newer.size(), older.size());
+    newer.resize(count, 0);
+    older.resize(count, 0);
+    return newer > older;
+}
+
+std::string ClientUpdater::UpdateMessage(const std::string& program, const std::vector<std::string>& updateList,
+                                         const std::string& version) {
+    return "tavlin update\nversion=" + version + "\n" + BuildArguments(version, updateList, "")[1] + "\nprogram=" + std::to_string(program.size()) +
+           "\n" + program;
+}
+
+bool ClientUpdater::IsSignedUpdate(const std::string& download, const std::vector<std::string>& updateList,
+                                   const std::string& version, const std::string& publicKeyHex) {
     std::string key;
-    std::string bytes;
-    if (!FromHex(publicKeyHex, key) || key.size() != 32 || !ReadSmallFile(path, kMaxDownloadSize, bytes) ||
-        bytes.size() <= kSignatureSize)
-        return false;
+    if (!FromHex(publicKeyHex, key) || key.size() != 32 || download.size() <= kSignatureSize) return false;
+    const size_t programSize = download.size() - kSignatureSize;
+    const std::string message = UpdateMessage(download.substr(0, programSize), updateList, version);
     EVP_PKEY* publicKey = EVP_PKEY_new_raw_public_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.data()), key.size());
     EVP_MD_CTX* context = EVP_MD_CTX_new();
-    const size_t signedLength = bytes.size() - kSignatureSize;
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     const bool valid =
         publicKey && context && EVP_DigestVerifyInit(context, nullptr, nullptr, nullptr, publicKey) == 1 &&
-        EVP_DigestVerify(context, data + signedLength, kSignatureSize, data, signedLength) == 1;
+        EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(download.data()) + programSize,
+                         kSignatureSize, reinterpret_cast<const unsigned char*>(message.data()),
+                         message.size()) == 1;
     EVP_MD_CTX_free(context);
     EVP_PKEY_free(publicKey);
     return valid;
@@ -283,6 +309,10 @@ std::string ClientUpdater::CopyToPrivateFolder(const std::string& downloaded) co
 void ClientUpdater::RemovePrivateCopy(const std::string& program) {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::path(program).parent_path(), ignored);
+}
+
+std::string ClientUpdater::NotNewer() const {
+    return "update refused: version " + mServerVersion + " is not newer than the client's " + mClientVersion;
 }
 
 void ClientUpdater::Refuse(const std::string& reason) {

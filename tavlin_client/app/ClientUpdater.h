@@ -18,10 +18,15 @@ class TvThreadManager;
 // optionally followed by "=" and the file's MD5; the entry of the update program itself gives the
 // checksum the download must have.
 //
-// The download is the update program followed by an Ed25519 signature of it (kSignatureSize bytes);
-// the program runs only when the signature verifies under the public key of the setting "PublicKey"
-// of section "UpdateOption" (64 hex digits). Without a key, and in an installed tree (the program's
-// folder lies in a prefix with "share/tavlin" beside it, or cannot be written), the newer version is
+// The download is the update program followed by an Ed25519 signature (kSignatureSize bytes) of the
+// update message, which binds the program to the update list and the version it installs:
+//   "tavlin update\n" "version=" <server version> "\n" "update_list=" <each entry followed by ","> "\n"
+//   "program=" <the program's size in decimal> "\n" <the program's bytes>
+// The update program's entry gives the MD5 of the program without the signature. The program runs
+// only when the signature verifies under the public key of the setting "PublicKey" of section
+// "UpdateOption" (64 hex digits) and the version is newer than the client's, so neither a changed
+// list nor an older signed update runs. Without a key, and in an installed tree (the program's folder
+// lies in a prefix with "share/tavlin" beside it, or cannot be written), the newer version is
 // reported and nothing is downloaded or run.
 class ClientUpdater : public IEventHandler, public DownloadCallbackListener {
 public:
@@ -56,9 +61,16 @@ public:
     // A relative file name of letters, digits, ".", "_", "-" and "/", optionally "=" and 32 hex digits.
     static bool IsValidEntry(const std::string& entry);
     static bool IsValidVersion(const std::string& version);
-    // True when the file ends in a signature of the bytes before it under the raw Ed25519 public key
-    // given as 64 hex digits.
-    static bool IsSignedFile(const std::string& path, const std::string& publicKeyHex);
+    // True when both versions are numbers separated by dots and the candidate's is the greater
+    // (compared number by number, a missing number counting as 0).
+    static bool IsNewerVersion(const std::string& candidate, const std::string& running);
+    // The bytes the signature covers.
+    static std::string UpdateMessage(const std::string& program, const std::vector<std::string>& updateList,
+                                     const std::string& version);
+    // True when the download is a program followed by a signature of its update message under the raw
+    // Ed25519 public key given as 64 hex digits.
+    static bool IsSignedUpdate(const std::string& download, const std::vector<std::string>& updateList,
+                               const std::string& version, const std::string& publicKeyHex);
 
     const std::vector<std::string>& GetUpdateList() const { return mUpdateList; }
 
@@ -78,6 +90,8 @@ private:
     // A copy of the download in a new private folder, or empty.
     std::string CopyToPrivateFolder(const std::string& downloaded) const;
     static void RemovePrivateCopy(const std::string& program);
+    // The reason given for a version that is not newer than the client's.
+    std::string NotNewer() const;
     void Refuse(const std::string& reason);
 
     TvThreadManager* mTransfers;

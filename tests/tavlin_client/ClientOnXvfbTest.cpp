@@ -24,6 +24,7 @@
 // Xlib's macros clash with GoogleTest's names: included last.
 #include "tests/support/PrivateBus.h"
 #include "tests/tavlin_client/XDesktop.h"
+#include "tests/platform/ui/TestTray.h"
 #include "tests/platform/web/webkit/ScreenCapture.h"
 
 #include <X11/Xutil.h>
@@ -247,8 +248,9 @@ TEST_F(ClientOnXvfbTest, WithAStatusNotifierWatcherTheTrayIconIsAnItemWhoseMenuO
     EXPECT_EQ(mDesk.TakeDockRequest(), 0u);  // no XEmbed icon beside it
 
     const std::string tip = "塔维林\n当前获得0积分";
-    ASSERT_TRUE(WaitUntil(120, [&] { return watcher.Text(item, "Title") == tip; }))
-        << "title \"" << watcher.Text(item, "Title") << "\"\n" << Log();
+    ASSERT_TRUE(WaitUntil(120, [&] { return watcher.ToolTip(item) == tip; }))
+        << "tip \"" << watcher.ToolTip(item) << "\"\n" << Log();
+    EXPECT_EQ(watcher.Text(item, "Title"), "Tavlin");  // a short name, not the tip
     GVariant* pixmaps = watcher.Property(item, "IconPixmap");
     ASSERT_NE(pixmaps, nullptr);
     ASSERT_EQ(g_variant_n_children(pixmaps), 1u);
@@ -262,6 +264,19 @@ TEST_F(ClientOnXvfbTest, WithAStatusNotifierWatcherTheTrayIconIsAnItemWhoseMenuO
     const std::set<::Window> before = mDesk.Shown();
     ASSERT_TRUE(watcher.Call(item, "ContextMenu", 500, 300));
     ASSERT_NE(NewMenu(before), 0u) << "no menu\n" << Log();
+    EXPECT_EQ(::kill(mClient, 0), 0) << "the client ended";
+}
+
+// A panel that restarts, or another that takes the tray over, gets the icon again.
+TEST_F(ClientOnXvfbTest, TheTrayIconDocksInEachTrayThatComes) {
+    StartClient(true);
+    ASSERT_NE(mDesk.Dock(), 0u) << Log();
+    for (int start = 0; start < 2; ++start) {
+        TestTray tray;
+        ASSERT_TRUE(tray.Start(mDesk.Name()));
+        EXPECT_NE(tray.Dock(), 0u) << start << "\n" << Log();
+        tray.Stop();  // as a tray that dies
+    }
     EXPECT_EQ(::kill(mClient, 0), 0) << "the client ended";
 }
 

@@ -71,6 +71,16 @@ public:
         EVP_MD_CTX_free(context);
         return bytes + signature;
     }
+    // The update program followed by the signature of its update message for the list and version,
+    // written out here byte by byte.
+    std::string SignedUpdate(const std::string& program, const std::vector<std::string>& list,
+                             const std::string& version) const {
+        std::string files;
+        for (const std::string& entry : list) files += entry + ",";
+        const std::string message = "tavlin update\nversion=" + version + "\nupdate_list=" + files +
+                                    "\nprogram=" + std::to_string(program.size()) + "\n" + program;
+        return program + Signed(message).substr(message.size());
+    }
 
 private:
     EVP_PKEY* mKey = nullptr;
@@ -117,7 +127,6 @@ class ClientUpdaterTest : public ::testing::Test {
 protected:
     ClientUpdaterTest() {
         test::TestHome();
-        WriteDownload(UpdateKey().Signed(kProgramBytes));
         SetPublicKey(UpdateKey().PublicHex());
         Helper::Hooks().messageBox = [this](const std::string& text, const std::string& caption) {
             boxes.push_back(caption + ": " + text);
@@ -128,10 +137,13 @@ protected:
         SetPublicKey("");
     }
 
-    // The downloaded update program; programMd5 becomes its checksum.
+    // The downloaded update program, as it comes.
     void WriteDownload(const std::string& bytes) {
         std::ofstream(test::TestHome() + "updater.exe", std::ios::binary | std::ios::trunc) << bytes;
-        programMd5 = Md5Hex(bytes);
+    }
+    // The update program signed for the list and version by the update key.
+    void WriteUpdate(const std::vector<std::string>& list, const std::string& version = "1.0.2") {
+        WriteDownload(UpdateKey().SignedUpdate(kProgramBytes, list, version));
     }
 
     void ReceiveList(std::vector<std::string> list) { Receive(updater, std::move(list)); }
@@ -139,7 +151,8 @@ protected:
     test::TestApplication app;
     RecordingUpdater updater;
     std::vector<std::string> boxes;
-    std::string programMd5;
+    const std::string programMd5 = Md5Hex(kProgramBytes);  // the program's checksum, without its signature
+    const std::string checked = "updater.exe=" + programMd5;
 };
 
 TEST(ClientUpdaterArguments, NameVersionsFilesAndWebHost) {
@@ -187,9 +200,37 @@ TEST_F(ClientUpdaterTest, StartUpdateAsksForTheList) {
     EXPECT_EQ(spy.server, "1.0.2");
 }
 
+TEST(ClientUpdaterArguments, TheSignedMessageNamesTheVersionTheListAndTheProgram) {
+    using namespace std::string_literals;
+    EXPECT_EQ(ClientUpdater::UpdateMessage("ab\n\0"s, {"a.dll", "updater.exe=0123456789abcdef0123456789abcdef"},
+                                           "1.0.2"),
+              "tavlin update\n"
+              "version=1.0.2\n"
+              "update_list=a.dll,updater.exe=0123456789abcdef0123456789abcdef,\n"
+              "program=4\n"
+              "ab\n\0"s);
+    EXPECT_EQ(ClientUpdater::UpdateMessage("", {}, "2"), "tavlin update\nversion=2\nupdate_list=\nprogram=0\n");
+}
+
+TEST(ClientUpdaterArguments, OnlyAGreaterVersionIsNewer) {
+    const struct Case {
+        const char* candidate;
+        const char* running;
+        bool newer;
+    } cases[] = {
+        {"1.0.2", "1.0.1", true},   {"1.1.10", "1.1.9", true}, {"2", "1.9.9", true},
+        {"1.0.1.1", "1.0.1", true}, {"1.0.1", "1.0.1", false}, {"1.0.1.0", "1.0.1", false},
+        {"1.0.0", "1.0.1", false},  {"1.1.8", "1.10", false},  {"1.0.2a", "1.0.1", false},
+        {"1..2", "1.0.1", false},   {"1.0.2", "", false},      {"9999999999", "1", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ClientUpdater::IsNewerVersion(c.candidate, c.running), c.newer) << c.candidate << " " << c.running;
+}
+
 TEST_F(ClientUpdaterTest, AVerifiedProgramStartsFromAPrivateFolderAndTheClientStops) {
+    WriteUpdate({"a.dll", checked});
     updater.StartUpdate("1.0.1", "1.0.2");
-    ReceiveList({"a.dll", std::string("updater.exe=") + programMd5});
+    ReceiveList({"a.dll", checked});
     EXPECT_EQ(updater.downloads, 1);
     updater.OnSucceed("updater.exe");
     ASSERT_EQ(updater.started.size(), 1u);
@@ -209,6 +250,7 @@ TEST_F(ClientUpdaterTest, AVerifiedProgramStartsFromAPrivateFolderAndTheClientSt
 
 TEST_F(ClientUpdaterTest, ABadChecksumIsRefusedAndTheClientKeepsRunning) {
     test::LogCapture log;
+    WriteUpdate({"updater.exe=00000000000000000000000000000000"});
     updater.StartUpdate("1.0.1", "1.0.2");
     ReceiveList({"updater.exe=00000000000000000000000000000000"});
     updater.OnSucceed("updater.exe");
@@ -218,31 +260,63 @@ TEST_F(ClientUpdaterTest, ABadChecksumIsRefusedAndTheClientKeepsRunning) {
     ASSERT_EQ(boxes.size(), 1u);
 }
 
-TEST_F(ClientUpdaterTest, OnlyAProgramSignedByTheConfiguredKeyRuns) {
+// The signature binds the program to the list and the version: a change to any of them, another
+// key, or a genuine update that is not newer than the client does not run, and each is reported.
+TEST_F(ClientUpdaterTest, OnlyTheSignedProgramListAndNewerVersionRun) {
     const SigningKey otherKey(9);
-    std::string flipped = UpdateKey().Signed(kProgramBytes);
+    const std::string otherProgram(300, 'x');
+    const std::string a1 = "a.dll=11111111111111111111111111111111", a2 = "a.dll=22222222222222222222222222222222";
+    std::string flipped = UpdateKey().SignedUpdate(kProgramBytes, {checked}, "1.0.2");
     flipped[3] ^= 1;
+    const char* const unsignedReason = "signature does not verify";
+    const char* const olderReason = "version 1.0.0 is not newer than the client's 1.0.1";
     const struct Case {
         const char* name;
         std::string download;
-        bool runs;
+        std::vector<std::string> list;  // as the server gives it
+        std::string version;            // as the server gives it
+        const char* reason;             // null: it runs
     } cases[] = {
-        {"no signature", kProgramBytes, false},
-        {"no signature, a long program", std::string(300, 'x'), false},
-        {"another key's signature", otherKey.Signed(kProgramBytes), false},
-        {"a changed program", flipped, false},
-        {"a valid signature", UpdateKey().Signed(kProgramBytes), true},
+        {"no signature", kProgramBytes, {checked}, "1.0.2", unsignedReason},
+        {"no signature, a long program", otherProgram, {"updater.exe=" + Md5Hex(otherProgram.substr(0, 236))},
+         "1.0.2", unsignedReason},
+        {"another key's signature", otherKey.SignedUpdate(kProgramBytes, {checked}, "1.0.2"), {checked}, "1.0.2",
+         unsignedReason},
+        {"the program signed alone", UpdateKey().Signed(kProgramBytes), {checked}, "1.0.2", unsignedReason},
+        {"a changed program", flipped, {"updater.exe=" + Md5Hex(flipped.substr(0, 14))}, "1.0.2", unsignedReason},
+        {"a changed list entry", UpdateKey().SignedUpdate(kProgramBytes, {a1, checked}, "1.0.2"), {a2, checked},
+         "1.0.2", unsignedReason},
+        {"an added list entry", UpdateKey().SignedUpdate(kProgramBytes, {checked}, "1.0.2"), {a1, checked}, "1.0.2",
+         unsignedReason},
+        {"a dropped list entry", UpdateKey().SignedUpdate(kProgramBytes, {a1, checked}, "1.0.2"), {checked}, "1.0.2",
+         unsignedReason},
+        {"a changed version", UpdateKey().SignedUpdate(kProgramBytes, {checked}, "1.0.2"), {checked}, "1.0.3",
+         unsignedReason},
+        {"an older update replayed", UpdateKey().SignedUpdate(kProgramBytes, {checked}, "1.0.0"), {checked}, "1.0.0",
+         olderReason},
+        {"the client's own version replayed", UpdateKey().SignedUpdate(kProgramBytes, {checked}, "1.0.1"), {checked},
+         "1.0.1", "version 1.0.1 is not newer"},
+        {"the signed update", UpdateKey().SignedUpdate(kProgramBytes, {a1, checked}, "1.0.2"), {a1, checked},
+         "1.0.2", nullptr},
     };
     for (const Case& c : cases) {
         test::LogCapture log;
+        boxes.clear();
         WriteDownload(c.download);
         RecordingUpdater local;
-        local.StartUpdate("1.0.1", "1.0.2");
-        Receive(local, {std::string("updater.exe=") + programMd5});
-        EXPECT_EQ(local.downloads, 1) << c.name;
+        local.StartUpdate("1.0.1", c.version);
+        Receive(local, c.list);
+        // An older version is refused before the download; one that comes anyway is refused too.
+        const bool older = c.reason == olderReason || c.version == "1.0.1";
+        EXPECT_EQ(local.downloads, older ? 0 : 1) << c.name;
         local.OnSucceed("updater.exe");
-        EXPECT_EQ(local.started.size(), c.runs ? 1u : 0u) << c.name;
-        EXPECT_EQ(log.Has(LogLevel::Error, "signature does not verify"), !c.runs) << c.name;
+        EXPECT_EQ(local.started.size(), c.reason ? 0u : 1u) << c.name;
+        if (c.reason) {
+            EXPECT_TRUE(log.Has(LogLevel::Error, c.reason)) << c.name;
+            EXPECT_EQ(boxes.size(), older ? 2u : 1u) << c.name;
+        } else {
+            EXPECT_EQ(local.startedBytes, (std::vector<std::string>{kProgramBytes})) << c.name;
+        }
         for (const std::vector<std::string>& argv : local.started)
             std::filesystem::remove_all(std::filesystem::path(argv[0]).parent_path());
     }
@@ -269,7 +343,7 @@ TEST_F(ClientUpdaterTest, WithoutAKeyOrInAnInstalledTreeTheUpdateIsReportedAndNo
         RecordingUpdater local;
         local.folder = c.folder;
         local.StartUpdate("1.0.1", "1.0.2");
-        Receive(local, {std::string("updater.exe=") + programMd5});
+        Receive(local, {checked});
         EXPECT_EQ(local.downloads, 0) << c.name;
         ASSERT_EQ(boxes.size(), 1u) << c.name;
         EXPECT_NE(boxes[0].find("version 1.0.2 of the client is available"), std::string::npos) << boxes[0];
@@ -283,7 +357,6 @@ TEST_F(ClientUpdaterTest, WithoutAKeyOrInAnInstalledTreeTheUpdateIsReportedAndNo
 }
 
 TEST_F(ClientUpdaterTest, ListsRefusedBeforeTheDownload) {
-    const std::string checked = std::string("updater.exe=") + programMd5;
     std::vector<std::string> tooLong(2100, std::string(64, 'a'));  // 136,500 bytes as one argument
     tooLong.push_back(checked);
     struct Case {
@@ -309,8 +382,9 @@ TEST_F(ClientUpdaterTest, ListsRefusedBeforeTheDownload) {
 
 TEST_F(ClientUpdaterTest, AFailedStartIsReportedAndTheClientTakesItsPlaceBack) {
     updater.startWorks = false;
+    WriteUpdate({checked});
     updater.StartUpdate("1.0.1", "1.0.2");
-    ReceiveList({std::string("updater.exe=") + programMd5});
+    ReceiveList({checked});
     updater.OnSucceed("updater.exe");
     ASSERT_EQ(updater.started.size(), 1u);
     EXPECT_EQ(app.stops, 0);

@@ -11,6 +11,7 @@
 #include <X11/Xutil.h>
 
 #include "platform/sys/Process.h"
+#include "tests/platform/ui/TestTray.h"
 
 namespace tavlin::test {
 namespace {
@@ -65,17 +66,7 @@ XDesktop::~XDesktop() {
             icon = static_cast<::Window>(event.xclient.data.l[2]);
     }
     if (!icon) return 0;
-    XSizeHints hints{};
-    long supplied = 0;
-    int width = 1, height = 1;  // a tray that finds no hints
-    if (XGetWMNormalHints(mDisplay, icon, &hints, &supplied) && (hints.flags & PBaseSize)) {
-        width = hints.base_width;
-        height = hints.base_height;
-    }
-    XReparentWindow(mDisplay, icon, mPanel, 8, 8);
-    XResizeWindow(mDisplay, icon, static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XMapWindow(mDisplay, icon);
-    XSync(mDisplay, 0);
+    DockIntoPanel(mDisplay, icon, mPanel);
     return icon;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
 #include "tests/platform/ui/TestWatcher.h"
+#include "tests/platform/ui/TrayIcons.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/platform/ui/UiTestSupport.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr ui::UINT kCallback = 1152;
 constexpr ui::UINT kIconId = 101;
 constexpr ui::HICON kIcon = 4102;
-const std::string kTip = "塔维林 tip";
+const std::string kTip = "塔维林 tip\n12 points";  // of two lines, as the client's
 
 std::vector<std::pair<ui::LPARAM, win::POINT>> gClicks;
 
@@ -62,21 +63,38 @@ protected:
     }
 
     bool Add(const std::string& tip) {
-        ui::NOTIFYICONDATA data;
-        data.hWnd = mOwner;
-        data.uID = kIconId;
-        data.uFlags = ui::NIF_MESSAGE | ui::NIF_ICON | ui::NIF_TIP;
-        data.uCallbackMessage = kCallback;
-        data.hIcon = kIcon;
-        data.szTip = tip;
-        return ui::Shell_NotifyIcon(ui::NIM_ADD, &data);
+        return AddTrayIcon(mOwner, kIconId, kCallback, kIcon, tip);
     }
 
     win::HWND mOwner = nullptr;
 };
 
-TEST_F(SniTrayTest, WithoutAWatcherThereIsNoItemTray) {
-    EXPECT_EQ(ui::CreateSniTray(), nullptr);
+// A watcher that starts after the program, and one that takes its place after it ended, each get the
+// item; the tray hears of each coming and going.
+TEST_F(SniTrayTest, TheItemRegistersWithEachWatcherThatAppears) {
+    std::mutex mutex;
+    std::vector<bool> heard;
+    std::unique_ptr<ui::TrayBackend> tray = ui::CreateSniTray([&](bool watcher) {
+        std::lock_guard<std::mutex> lock(mutex);
+        heard.push_back(watcher);
+    });
+    ASSERT_NE(tray, nullptr);
+    auto hearing = [&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return heard;
+    };
+    ui::UseTrayBackend(std::move(tray));
+    ASSERT_TRUE(Add(kTip));  // kept for a watcher to come
+    for (int start = 0; start < 2; ++start) {
+        TestWatcher watcher(Bus());
+        ASSERT_TRUE(watcher.WaitForItems(1)) << start;
+        const auto items = watcher.Items();
+        ASSERT_EQ(items.size(), 1u) << start;
+        EXPECT_EQ(watcher.Text(items[0], "Id"), "tavlin");
+        EXPECT_TRUE(PumpUntil([&] { return hearing().size() == 2u + 2 * start; })) << start;
+    }
+    EXPECT_TRUE(PumpUntil([&] { return hearing().size() == 5; }));
+    EXPECT_EQ(hearing(), (std::vector<bool>{false, true, false, true, false}));
 }
 
 TEST_F(SniTrayTest, TheItemCarriesTheIconAndTipAndItsClicksReachTheOwner) {
@@ -86,19 +104,13 @@ TEST_F(SniTrayTest, TheItemCarriesTheIconAndTipAndItsClicksReachTheOwner) {
     EXPECT_EQ(tray->Name(), "sni");
     ui::UseTrayBackend(std::move(tray));
     ASSERT_TRUE(Add(kTip));
+    ASSERT_TRUE(watcher.WaitForItems(1));
     ASSERT_EQ(watcher.Items().size(), 1u);
     const auto item = watcher.Items()[0];
 
-    GVariant* title = watcher.Property(item, "Title");
-    ASSERT_NE(title, nullptr);
-    EXPECT_STREQ(g_variant_get_string(title, nullptr), kTip.c_str());
-    g_variant_unref(title);
-    GVariant* tip = watcher.Property(item, "ToolTip");
-    ASSERT_NE(tip, nullptr);
-    const gchar* tipTitle = nullptr;
-    g_variant_get_child(tip, 2, "&s", &tipTitle);
-    EXPECT_STREQ(tipTitle, kTip.c_str());
-    g_variant_unref(tip);
+    // The title is the program's short name; the tip (of several lines) is the tool tip's.
+    EXPECT_EQ(watcher.Text(item, "Title"), "Tavlin");
+    EXPECT_EQ(watcher.ToolTip(item), kTip);
     // The pixels as the item gives them: ARGB, straight alpha, in network order.
     GVariant* pixmaps = watcher.Property(item, "IconPixmap");
     ASSERT_NE(pixmaps, nullptr);
@@ -132,10 +144,8 @@ TEST_F(SniTrayTest, TheItemCarriesTheIconAndTipAndItsClicksReachTheOwner) {
     change.uFlags = ui::NIF_TIP;
     change.szTip = "new tip";
     ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_MODIFY, &change));
-    GVariant* changed = watcher.Property(item, "Title");
-    ASSERT_NE(changed, nullptr);
-    EXPECT_STREQ(g_variant_get_string(changed, nullptr), "new tip");
-    g_variant_unref(changed);
+    EXPECT_EQ(watcher.ToolTip(item), "new tip");
+    EXPECT_EQ(watcher.Text(item, "Title"), "Tavlin");
 
     ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &change));
     EXPECT_EQ(watcher.Property(item, "Title"), nullptr);

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -59,6 +61,12 @@ public:
         return mItems;
     }
 
+    // Waits (at most thirty seconds) until that many items have registered.
+    bool WaitForItems(size_t count) {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mRegistered.wait_for(lock, std::chrono::seconds(30), [&] { return mItems.size() >= count; });
+    }
+
     // An item's property, or null; the caller unrefs it.
     GVariant* Property(const Item& item, const char* name) {
         GVariant* reply = g_dbus_connection_call_sync(
@@ -81,6 +89,17 @@ public:
         return text;
     }
 
+    // The text of the item's tool tip, or empty.
+    std::string ToolTip(const Item& item) {
+        GVariant* value = Property(item, "ToolTip");
+        if (!value) return {};
+        const gchar* text = "";
+        if (g_variant_is_of_type(value, G_VARIANT_TYPE("(sa(iiay)ss)"))) g_variant_get_child(value, 2, "&s", &text);
+        std::string tip = text;
+        g_variant_unref(value);
+        return tip;
+    }
+
     // Calls one of the item's click methods with a point; false when the call fails.
     bool Call(const Item& item, const char* method, int x, int y) {
         GVariant* reply = g_dbus_connection_call_sync(mConnection, item.first.c_str(), item.second.c_str(),
@@ -101,6 +120,7 @@ private:
             std::lock_guard<std::mutex> lock(watcher->mMutex);
             watcher->mItems.emplace_back(sender, service);
         }
+        watcher->mRegistered.notify_all();
         g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 
@@ -110,6 +130,7 @@ private:
     GDBusNodeInfo* mInfo = nullptr;
     std::thread mThread;
     std::mutex mMutex;
+    std::condition_variable mRegistered;
     std::vector<Item> mItems;
 };
 

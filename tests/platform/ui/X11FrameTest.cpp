@@ -15,6 +15,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include "tests/platform/ui/TestTray.h"
+
 namespace {
 
 // A captioned dialog that paints its client red and records its system commands.
@@ -123,26 +125,12 @@ TEST_F(X11FrameTest, TrayIconAsksTheTrayOwnerToDockIt) {
     data.uCallbackMessage = 1152;
     data.hIcon = 129;
     data.szTip = "tip";
-    EXPECT_FALSE(ui::Shell_NotifyIcon(ui::NIM_ADD, &data));  // nobody owns the tray yet
+    ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_ADD, &data));  // kept until a tray comes
 
-    const ::Window tray = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, 1, 1, 0, 0, 0);
-    const Atom selection = XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_S0", False);
-    XSetSelectionOwner(mDisplay, selection, tray, CurrentTime);
-    XSync(mDisplay, False);
-    ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_ADD, &data));
-
-    const Atom opcode = XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_OPCODE", False);
-    bool docked = false;
-    for (int i = 0; i < 3000 && !docked; ++i) {
-        while (XPending(mDisplay)) {
-            XEvent event;
-            XNextEvent(mDisplay, &event);
-            docked = docked || (event.type == ClientMessage && event.xclient.message_type == opcode &&
-                                event.xclient.data.l[1] == 0 && event.xclient.data.l[2] != 0);
-        }
-        if (!docked) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    EXPECT_TRUE(docked);
+    TestTray tray;
+    ASSERT_TRUE(tray.Start(mServer.Name()));
+    EXPECT_NE(tray.Dock(), 0u);
+    tray.Stop();
     EXPECT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &data));
 }
 

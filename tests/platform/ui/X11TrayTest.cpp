@@ -1,4 +1,5 @@
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -6,12 +7,17 @@
 #include "platform/ui/Pictures.h"
 #include "platform/ui/Tray.h"
 #include "tests/platform/ui/UiTestSupport.h"
+#include "tests/platform/ui/TestWatcher.h"
+#include "tests/platform/ui/TrayIcons.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/PrivateBus.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+
+#include "tests/platform/ui/TestTray.h"
 
 namespace {
 
@@ -31,8 +37,6 @@ win::LRESULT OwnerProc(win::HWND hwnd, win::UINT message, win::WPARAM wParam, wi
     return win::DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-// A small XEmbed tray owner: it takes the tray selection, and docks an icon the way trays do,
-// reparenting it into its panel at the size the icon's hints ask for.
 class X11TrayTest : public UiTest {
 protected:
     void SetUp() override {
@@ -41,15 +45,10 @@ protected:
         mDisplay = XOpenDisplay(mServer.Name().c_str());
         ASSERT_NE(mDisplay, nullptr);
         mPreviousHandler = XSetErrorHandler(&IgnoreXErrors);
-        mPanel = XCreateSimpleWindow(mDisplay, DefaultRootWindow(mDisplay), 100, 100, 120, 40, 0, 0, 0x303030);
-        XMapWindow(mDisplay, mPanel);
-        XSetSelectionOwner(mDisplay, XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_S0", False), mPanel, CurrentTime);
-        XSync(mDisplay, False);
         ui::Picture picture;
         picture.size = {4, 4};
         picture.pixels.assign(16, 0xFF000000u | kIconColour);
         ui::AddProgramIcon(kIcon, picture);
-        ui::UseTrayBackend(ui::CreateX11Tray(mServer.Name()));
         win::WNDCLASS owner;
         owner.lpszClassName = "tray-owner";
         owner.lpfnWndProc = &OwnerProc;
@@ -60,35 +59,34 @@ protected:
     void TearDown() override {
         if (mServer.Name().empty()) return;
         ui::UseTrayBackend(nullptr);
+        mTray.Stop();
         if (mDisplay) XCloseDisplay(mDisplay);
         XSetErrorHandler(mPreviousHandler);
         UiTest::TearDown();
     }
-    // Waits (at most about thirty seconds) for the dock request and docks the icon; its window, or 0.
-    ::Window Dock() {
-        const Atom opcode = XInternAtom(mDisplay, "_NET_SYSTEM_TRAY_OPCODE", False);
-        for (int i = 0; i < 3000; ++i) {
-            while (XPending(mDisplay)) {
-                XEvent event;
-                XNextEvent(mDisplay, &event);
-                if (event.type != ClientMessage || event.xclient.message_type != opcode) continue;
-                const auto icon = static_cast<::Window>(event.xclient.data.l[2]);
-                XSizeHints hints{};
-                long supplied = 0;
-                int width = 1, height = 1;  // a tray that finds no hints
-                if (XGetWMNormalHints(mDisplay, icon, &hints, &supplied) && (hints.flags & PBaseSize)) {
-                    width = hints.base_width;
-                    height = hints.base_height;
-                }
-                XReparentWindow(mDisplay, icon, mPanel, 8, 8);
-                XResizeWindow(mDisplay, icon, static_cast<unsigned>(width), static_cast<unsigned>(height));
-                XMapWindow(mDisplay, icon);
-                XSync(mDisplay, False);
-                return icon;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return 0;
+    // The desktop tray as the program makes it, on this server and a private session bus.
+    void UseDesktopTray() {
+        const std::string& bus = tavlin::test::PrivateBusAddress();
+        if (!bus.empty()) ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+        ui::UseTrayBackend(ui::CreateDesktopTray(mServer.Name()));
+    }
+    bool Add() {
+        return AddTrayIcon(mOwner, kIconId, kCallback, kIcon, kTip);
+    }
+    // True once the window is docked in the tray's panel and shows the icon's picture.
+    bool Shows(::Window icon) {
+        XWindowAttributes attributes{};
+        ::Window root = 0, parent = 0, *children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(mDisplay, icon, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        return parent == mTray.panel && XGetWindowAttributes(mDisplay, icon, &attributes) &&
+               attributes.map_state == IsViewable &&
+               Pixel(icon, attributes.width / 2, attributes.height / 2) == kIconColour;
+    }
+    bool Exists(::Window window) {
+        XWindowAttributes attributes{};
+        return XGetWindowAttributes(mDisplay, window, &attributes) != 0;
     }
     uint32_t Pixel(::Window window, int x, int y) {
         XImage* image = XGetImage(mDisplay, window, x, y, 1, 1, AllPlanes, ZPixmap);
@@ -119,7 +117,7 @@ protected:
         if (!XQueryTree(mDisplay, DefaultRootWindow(mDisplay), &root, &parent, &children, &count)) return 0;
         for (unsigned int i = 0; i < count && !found; ++i) {
             XWindowAttributes attributes;
-            if (children[i] != mPanel && XGetWindowAttributes(mDisplay, children[i], &attributes) &&
+            if (children[i] != mTray.panel && XGetWindowAttributes(mDisplay, children[i], &attributes) &&
                 attributes.map_state == IsViewable && Utf8Name(children[i]) == kTip) {
                 found = children[i];
             }
@@ -141,22 +139,17 @@ protected:
     }
 
     Xvfb mServer{"640x480x24"};
-    ::Display* mDisplay = nullptr;
-    ::Window mPanel = 0;
+    ::Display* mDisplay = nullptr;  // looks at the windows
+    TestTray mTray;
     win::HWND mOwner = nullptr;
     int (*mPreviousHandler)(::Display*, XErrorEvent*) = nullptr;
 };
 
 TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
-    ui::NOTIFYICONDATA data;
-    data.hWnd = mOwner;
-    data.uID = kIconId;
-    data.uFlags = ui::NIF_MESSAGE | ui::NIF_ICON | ui::NIF_TIP;
-    data.uCallbackMessage = kCallback;
-    data.hIcon = kIcon;
-    data.szTip = kTip;
-    ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_ADD, &data));
-    const ::Window icon = Dock();
+    ASSERT_TRUE(mTray.Start(mServer.Name()));
+    ui::UseTrayBackend(ui::CreateX11Tray(mServer.Name()));
+    ASSERT_TRUE(Add());
+    const ::Window icon = mTray.Dock();
     ASSERT_NE(icon, 0u);
 
     XWindowAttributes attributes{};
@@ -193,7 +186,57 @@ TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
     EXPECT_TRUE(PumpUntil([] { return gClicks.size() >= 4; }));
     EXPECT_EQ(gClicks, (std::vector<ui::LPARAM>{win::WM_LBUTTONDOWN, win::WM_LBUTTONUP, win::WM_RBUTTONDOWN,
                                                 win::WM_RBUTTONUP}));
+    ui::NOTIFYICONDATA data;
+    data.hWnd = mOwner;
+    data.uID = kIconId;
     EXPECT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &data));
+}
+
+}  // namespace
+
+namespace {
+
+// A tray that starts after the program gets the icon, and so does each tray after one that died.
+TEST_F(X11TrayTest, TheIconDocksInATrayThatStartsLaterAndInEachNewTray) {
+    UseDesktopTray();
+    ASSERT_TRUE(Add());
+    for (int start = 0; start < 2; ++start) {
+        ASSERT_TRUE(mTray.Start(mServer.Name())) << start;
+        const ::Window icon = mTray.Dock();
+        ASSERT_NE(icon, 0u) << start;
+        EXPECT_TRUE(PumpUntil([&] { return Shows(icon); })) << start;
+        mTray.Stop();
+        // The save-set put the icon on the root window; it does not stay there.
+        EXPECT_TRUE(PumpUntil([&] { return !Exists(icon); })) << start;
+    }
+    ASSERT_TRUE(mTray.Start(mServer.Name()));
+    const ::Window icon = mTray.Dock();
+    ASSERT_NE(icon, 0u);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(icon); }));
+    // The clicks of an icon docked anew reach its owner.
+    Click(icon, Button1);
+    EXPECT_TRUE(PumpUntil([] { return gClicks.size() >= 2; }));
+    EXPECT_EQ(gClicks, (std::vector<ui::LPARAM>{win::WM_LBUTTONDOWN, win::WM_LBUTTONUP}));
+}
+
+// While a status-notifier watcher is on the session bus the icon is an item there and leaves the
+// XEmbed tray; when the watcher goes the icon docks in the tray again.
+TEST_F(X11TrayTest, AWatcherTakesTheIconFromTheTrayAndGivesItBack) {
+    UseDesktopTray();
+    const std::string& bus = tavlin::test::PrivateBusAddress();
+    if (bus.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+    ASSERT_TRUE(mTray.Start(mServer.Name()));
+    ASSERT_TRUE(Add());
+    const ::Window first = mTray.Dock();
+    ASSERT_NE(first, 0u);
+    {
+        TestWatcher watcher(bus);
+        ASSERT_TRUE(watcher.WaitForItems(1));
+        EXPECT_TRUE(PumpUntil([&] { return !Exists(first); }));
+    }
+    const ::Window again = mTray.Dock();
+    ASSERT_NE(again, 0u);
+    EXPECT_TRUE(PumpUntil([&] { return Shows(again); }));
 }
 
 }  // namespace
