@@ -15,6 +15,7 @@
 #include "platform/ui/Tray.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
+#include "platform/win/X11Class.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -176,6 +177,7 @@ private:
         ::Window window = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), 0, 0, kIconSide, kIconSide, 0,
                                         CopyFromParent, InputOutput, CopyFromParent, CWEventMask | CWBackPixel,
                                         &attributes);
+        win::SetX11Class(mDisplay, window);
         const long info[2] = {0, kXembedMapped};
         XChangeProperty(mDisplay, window, mXembedInfo, mXembedInfo, 32, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(info), 2);
@@ -269,6 +271,7 @@ private:
         mTip = XCreateWindow(mDisplay, DefaultRootWindow(mDisplay), left, top, static_cast<unsigned>(width),
                              static_cast<unsigned>(height), 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWOverrideRedirect | CWBackPixel, &attributes);
+        win::SetX11Class(mDisplay, mTip);
         mTipFor = icon.window;
         SetName(mTip, icon.state.tip);
         XMapRaised(mDisplay, mTip);

@@ -145,6 +145,16 @@ protected:
     int (*mPreviousHandler)(::Display*, XErrorEvent*) = nullptr;
 };
 
+// A window's class hint as "name/class"; empty without one.
+std::string ClassOf(::Display* display, ::Window window) {
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return {};
+    std::string both = std::string(hint.res_name ? hint.res_name : "") + "/" + (hint.res_class ? hint.res_class : "");
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return both;
+}
+
 TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
     ASSERT_TRUE(mTray.Start(mServer.Name()));
     ui::UseTrayBackend(ui::CreateX11Tray(mServer.Name()));
@@ -160,6 +170,7 @@ TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
     EXPECT_GE(attributes.width, 16);
     EXPECT_GE(attributes.height, 16);
     EXPECT_EQ(Utf8Name(icon), kTip);
+    EXPECT_EQ(ClassOf(mDisplay, icon), "tavlin/Tavlin");  // docks match the icon to the program's desktop file
 
     // The pointer comes to rest on the icon: the tip shows beside it, in dark text on a pale box.
     XWarpPointer(mDisplay, None, DefaultRootWindow(mDisplay), 0, 0, 0, 0, 100 + 8 + 4, 100 + 8 + 4);
@@ -168,6 +179,7 @@ TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
     ASSERT_TRUE(PumpUntil([&] { return (tip = TipWindow()) != 0; }));
     XWindowAttributes tipAttributes{};
     ASSERT_TRUE(XGetWindowAttributes(mDisplay, tip, &tipAttributes));
+    EXPECT_EQ(ClassOf(mDisplay, tip), "tavlin/Tavlin");
     int dark = 0;
     EXPECT_TRUE(PumpUntil([&] {
         dark = 0;
