@@ -83,6 +83,7 @@ public:
         engine->CreateDevice();
         SetPiercedWndCreator([this](SIZE size) { return std::make_unique<test::LayeredWindow>(size, mainWindow); });
         FrameCache::Create();  // as the client's start makes it
+        clock.SetPeriod(kFrameMs);  // as the client's start sets it, which the figures' frame steps follow
         clock.Start();
     }
     ~DesktopApp() override {
@@ -342,6 +343,20 @@ public:
     double Tick() {
         return Milliseconds([this] { mApp->Tick(); });
     }
+    // The frames the figures drew and those they showed from the frame cache, so far.
+    std::pair<uint32_t, uint32_t> Frames() const {
+        uint32_t drawn = 0, cached = 0;
+        std::vector<int32_t> ids;
+        DesktopLogic::Instance()->GetPlayerIds(ids);
+        for (int32_t id : ids) {
+            SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(id);
+            if (const SceneSprite* sprite = logic ? logic->GetSprite() : nullptr) {
+                drawn += sprite->GetDrawnFrames();
+                cached += sprite->GetCachedFrames();
+            }
+        }
+        return {drawn, cached};
+    }
 
 private:
     static RoleInfo Member(int32_t userId, const std::vector<ItemInfo>& outfit) {
@@ -371,6 +386,7 @@ private:
 struct Percentiles {
     double median = 0;
     double p99 = 0;
+    double mean = 0;  // the share of a core: ticks need not all cost alike
 };
 // Every run's, by name.
 std::map<std::string, std::vector<Percentiles>> gResults;
@@ -378,12 +394,21 @@ std::map<std::string, std::vector<Percentiles>> gResults;
 template <class Figures>
 void RunTicks(benchmark::State& state, Figures& figures, const std::string& name) {
     std::vector<double> ticks;
+    std::pair<uint32_t, uint32_t> before{};
+    if constexpr (requires { figures.Frames(); }) before = figures.Frames();
     for (auto _ : state) ticks.push_back(figures.Tick());
+    if constexpr (requires { figures.Frames(); }) {
+        const auto [drawn, cached] = figures.Frames();
+        const double count = static_cast<double>(std::max<size_t>(ticks.size(), 1));
+        state.counters["drawn_per_tick"] = (drawn - before.first) / count;
+        state.counters["cached_per_tick"] = (cached - before.second) / count;
+    }
     std::sort(ticks.begin(), ticks.end());
     Percentiles result;
     if (!ticks.empty()) {
         result.median = ticks[ticks.size() / 2];
         result.p99 = ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
+        for (double tick : ticks) result.mean += tick / static_cast<double>(ticks.size());
     }
     state.counters["median_ms"] = result.median;
     state.counters["p99_ms"] = result.p99;
@@ -392,15 +417,15 @@ void RunTicks(benchmark::State& state, Figures& figures, const std::string& name
 
 // The median of the runs' medians and of their 99th percentiles; zeros when none ran.
 Percentiles MedianOfRuns(const std::string& name) {
-    std::vector<double> medians, p99s;
+    std::vector<double> medians, p99s, means;
     for (const Percentiles& run : gResults[name]) {
         medians.push_back(run.median);
         p99s.push_back(run.p99);
+        means.push_back(run.mean);
     }
     if (medians.empty()) return {};
-    std::sort(medians.begin(), medians.end());
-    std::sort(p99s.begin(), p99s.end());
-    return {medians[medians.size() / 2], p99s[p99s.size() / 2]};
+    for (auto* values : {&medians, &p99s, &means}) std::sort(values->begin(), values->end());
+    return {medians[medians.size() / 2], p99s[p99s.size() / 2], means[means.size() / 2]};
 }
 
 // The scales of the desktop logic: the best case, and the one the goal reads.
@@ -486,19 +511,22 @@ int main(int argc, char** argv) {
     }
     for (const auto& [prefix, looks] : kScales) {
         if (looks == Looks::Same) {
-            std::printf("\nfigures through the desktop logic, one look in step (best case) | median / p99 ms "
-                        "a tick | %% of a core at 30 ticks a second | ms a figure | runs\n");
+            std::printf(
+                "\nfigures through the desktop logic, one look in step (best case) | mean / median / p99 "
+                "ms a tick | %% of a core at 30 ticks a second | mean ms a figure | runs\n");
         } else {
             std::printf(
-                "\nfigures through the desktop logic, each its own look and phase | median / p99 ms a tick | "
-                "%% of a core at 30 ticks a second (goal <= 50 at 20, <= 125 at 50) | ms a figure | runs\n");
+                "\nfigures through the desktop logic, each its own look and phase | mean / median / p99 ms "
+                "a tick | %% of a core at 30 ticks a second (goal <= 50 at 20, <= 125 at 50) | mean ms a "
+                "figure | runs\n");
         }
         for (int count : kLogicCounts) {
             const std::string name = prefix + FiguresName(count) + "desktop logic";
             const Percentiles ticks = MedianOfRuns(name);
             if (ticks.median <= 0.0) continue;
-            std::printf("%7d | %10.2f / %8.2f | %6.1f | %6.2f | %zu\n", count, ticks.median, ticks.p99,
-                        100.0 * ticks.median / kFrameMs, ticks.median / count, reporter.Runs(name));
+            std::printf("%7d | %6.2f / %6.2f / %6.2f | %6.1f | %6.2f | %zu\n", count, ticks.mean,
+                        ticks.median, ticks.p99, 100.0 * ticks.mean / kFrameMs, ticks.mean / count,
+                        reporter.Runs(name));
         }
     }
     benchmark::Shutdown();
