@@ -1,5 +1,6 @@
 #include "platform/dx/xfile/XDocument.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -12,6 +13,7 @@ namespace {
 constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxMemberDepth = 16;
 constexpr size_t kHeaderSize = 16;
+constexpr size_t kMaxFlatPrimitives = 64;
 
 // The scalar members read so far, by the name in their template: array sizes name them.
 using Scalars = std::vector<std::pair<const std::string*, int64_t>>;
@@ -115,6 +117,7 @@ private:
             definition.members.push_back(std::move(member));
         }
         mDoc.mTemplates.Add(std::move(definition));
+        mFlatElements.clear();  // a template may have been replaced
         return true;
     }
 
@@ -221,6 +224,10 @@ private:
             structure = mDoc.mTemplates.Find(member.typeName);
             if (!structure) return Fail(D3DXFERR_BADTYPE, "unknown member type " + member.typeName);
         }
+        if (member.isArray && count > 0) {
+            const std::vector<XPrimitive>& flat = FlatElement(member, structure);
+            if (!flat.empty()) return ReadFlatArray(flat, structure != nullptr, count, node);
+        }
         Scalars inner;  // one element's, its room kept from element to element
         for (uint64_t i = 0; i < count; ++i) {
             // Elements of empty structures take no bytes: bound the work by the file's size.
@@ -239,34 +246,98 @@ private:
         return true;
     }
 
-    bool ReadPrimitive(XPrimitive primitive, XDataNode& node, int64_t* value) {
-        XToken token;
-        if (!NextData(&token)) return false;
+    // The primitives of one element of an array member, in order, when each is a number read alone: a
+    // primitive other than a string, or a structure of such members that are no arrays (nested ones
+    // flattened); empty otherwise. Kept per member until a template is added.
+    const std::vector<XPrimitive>& FlatElement(const XMember& member, const XTemplate* structure) {
+        auto [entry, inserted] = mFlatElements.try_emplace(&member);
+        if (!inserted) return entry->second;
+        std::vector<XPrimitive>& flat = entry->second;
+        const auto add = [&](auto&& self, const XTemplate* of, XPrimitive primitive, int depth) -> bool {
+            if (!of) {
+                if (primitive == XPrimitive::None || primitive == XPrimitive::String) return false;
+                if (flat.size() >= kMaxFlatPrimitives) return false;  // a large structure goes member by member
+                flat.push_back(primitive);
+                return true;
+            }
+            if (depth > kMaxMemberDepth || of->members.empty()) return false;
+            for (const XMember& part : of->members) {
+                if (part.isArray) return false;
+                const XTemplate* inner = part.primitive == XPrimitive::None ? mDoc.mTemplates.Find(part.typeName) : nullptr;
+                if (part.primitive == XPrimitive::None && !inner) return false;
+                if (!self(self, inner, part.primitive, depth + 1)) return false;
+            }
+            return true;
+        };
+        if (!add(add, structure, member.primitive, 0)) flat.clear();
+        return flat;
+    }
+
+    // `count` elements of flat primitives: the values of a binary list taken straight from it, any other
+    // value as a token; the bytes and the checks as ReadPrimitive's.
+    bool ReadFlatArray(const std::vector<XPrimitive>& flat, bool structured, uint64_t count, XDataNode& node) {
+        // A step of the work for each element, and one for each member of a structure.
+        const uint64_t steps = count * (structured ? flat.size() + 1 : 1);
+        if (count > mWorkLimit || (mWork += steps) > mWorkLimit)
+            return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
+        // A list value takes four bytes of the file and gives at most eight.
+        size_t bytes = 0;
+        for (XPrimitive primitive : flat) bytes += PrimitiveSize(primitive);
+        node.data.reserve(node.data.size() + std::min<uint64_t>(count * bytes, 2 * mTokens.Remaining()));
+        for (uint64_t i = 0; i < count; ++i) {
+            for (XPrimitive primitive : flat) {
+                bool isFloat = false;
+                uint32_t integer = 0;
+                double number = 0.0;
+                if (!mTokens.NextListValue(&isFloat, &integer, &number)) {
+                    int64_t value = 0;
+                    if (!ReadPrimitive(primitive, node, &value)) return false;
+                    continue;
+                }
+                if (!AppendNumber(primitive, isFloat ? XToken::Float : XToken::Integer, integer, number, node))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    // A number's bytes as the primitive holds them; false unless the token kind suits it.
+    bool AppendNumber(XPrimitive primitive, XToken::Kind kind, int64_t integer, double number, XDataNode& node) {
         uint8_t bytes[8] = {};
         const size_t size = PrimitiveSize(primitive);
-        if (primitive == XPrimitive::String) {
-            if (token.kind != XToken::String) return Fail(D3DXFERR_BADVALUE, "expected a string");
-            node.texts.emplace_back(token.text);
-            const char* text = node.texts.back().c_str();
-            std::memcpy(bytes, &text, sizeof text);
-        } else if (primitive == XPrimitive::Float || primitive == XPrimitive::Double) {
-            if (token.kind != XToken::Integer && token.kind != XToken::Float)
-                return Fail(D3DXFERR_BADVALUE, "expected a number");
-            const double number = token.kind == XToken::Integer ? static_cast<double>(token.integer) : token.number;
+        if (primitive == XPrimitive::Float || primitive == XPrimitive::Double) {
+            if (kind != XToken::Integer && kind != XToken::Float) return Fail(D3DXFERR_BADVALUE, "expected a number");
+            const double value = kind == XToken::Integer ? static_cast<double>(integer) : number;
             if (primitive == XPrimitive::Float) {
-                const float f = static_cast<float>(number);
+                const float f = static_cast<float>(value);
                 std::memcpy(bytes, &f, 4);
             } else {
-                std::memcpy(bytes, &number, 8);
+                std::memcpy(bytes, &value, 8);
             }
         } else {
-            if (token.kind != XToken::Integer) return Fail(D3DXFERR_BADVALUE, "expected an integer");
-            *value = token.integer;
-            const uint32_t v = static_cast<uint32_t>(token.integer);
+            if (kind != XToken::Integer) return Fail(D3DXFERR_BADVALUE, "expected an integer");
+            const uint32_t v = static_cast<uint32_t>(integer);
             std::memcpy(bytes, &v, size);  // little-endian: the low bytes
         }
         node.data.insert(node.data.end(), bytes, bytes + size);
         return true;
+    }
+
+    bool ReadPrimitive(XPrimitive primitive, XDataNode& node, int64_t* value) {
+        XToken token;
+        if (!NextData(&token)) return false;
+        if (primitive == XPrimitive::String) {
+            if (token.kind != XToken::String) return Fail(D3DXFERR_BADVALUE, "expected a string");
+            node.texts.emplace_back(token.text);
+            const char* text = node.texts.back().c_str();
+            uint8_t bytes[sizeof text];
+            std::memcpy(bytes, &text, sizeof text);
+            node.data.insert(node.data.end(), bytes, bytes + sizeof text);
+            return true;
+        }
+        const bool number = primitive == XPrimitive::Float || primitive == XPrimitive::Double;
+        if (!number && token.kind == XToken::Integer) *value = token.integer;
+        return AppendNumber(primitive, token.kind, token.integer, token.number, node);
     }
 
     XDocument& mDoc;
@@ -274,6 +345,7 @@ private:
     uint64_t mWork = 0;
     uint64_t mWorkLimit;
     size_t mObjectCount = 0;
+    std::map<const XMember*, std::vector<XPrimitive>> mFlatElements;
 };
 
 bool XDocument::Read(std::string_view bytes, bool templatesOnly) {

@@ -150,6 +150,26 @@ bool XTokenizer::ReadBinaryInteger(XToken* token) {
     return true;
 }
 
+bool XTokenizer::NextListValue(bool* isFloat, uint32_t* integer, double* number) {
+    if (mListLeft == 0 || mPeeked || !mError.empty()) return false;
+    const size_t size = mListFloats && mDoubles ? 8 : 4;
+    if (Remaining() < size) return false;  // Next tells the truncation
+    --mListLeft;
+    *isFloat = mListFloats;
+    const char* at = mBody.data() + mPos;
+    mPos += size;
+    if (!mListFloats) {
+        std::memcpy(integer, at, 4);
+    } else if (mDoubles) {
+        std::memcpy(number, at, 8);
+    } else {
+        float f;
+        std::memcpy(&f, at, 4);
+        *number = f;
+    }
+    return true;
+}
+
 bool XTokenizer::ReadBinary(XToken* token) {
     if (mListLeft > 0) {
         --mListLeft;
