@@ -273,30 +273,63 @@ private:
         return flat;
     }
 
-    // `count` elements of flat primitives: the values of a binary list taken straight from it, any other
-    // value as a token; the bytes and the checks as ReadPrimitive's.
+    // `count` elements of flat primitives: the values of binary lists taken straight from them (whole runs
+    // copied where the file's bytes are the data's), any other value as a token; the bytes and the checks
+    // as ReadPrimitive's.
     bool ReadFlatArray(const std::vector<XPrimitive>& flat, bool structured, uint64_t count, XDataNode& node) {
         // A step of the work for each element, and one for each member of a structure.
         const uint64_t steps = count * (structured ? flat.size() + 1 : 1);
         if (count > mWorkLimit || (mWork += steps) > mWorkLimit)
             return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
+        const uint64_t total = count * flat.size();
         // A list value takes four bytes of the file and gives at most eight.
-        size_t bytes = 0;
-        for (XPrimitive primitive : flat) bytes += PrimitiveSize(primitive);
-        node.data.reserve(node.data.size() + std::min<uint64_t>(count * bytes, 2 * mTokens.Remaining()));
-        for (uint64_t i = 0; i < count; ++i) {
-            for (XPrimitive primitive : flat) {
-                bool isFloat = false;
-                uint32_t integer = 0;
-                double number = 0.0;
-                if (!mTokens.NextListValue(&isFloat, &integer, &number)) {
-                    int64_t value = 0;
-                    if (!ReadPrimitive(primitive, node, &value)) return false;
-                    continue;
-                }
-                if (!AppendNumber(primitive, isFloat ? XToken::Float : XToken::Integer, integer, number, node))
-                    return false;
+        size_t elementBytes = 0;
+        for (XPrimitive primitive : flat) elementBytes += PrimitiveSize(primitive);
+        node.data.reserve(node.data.size() + std::min<uint64_t>(count * elementBytes, 2 * mTokens.Remaining()));
+        const bool allFloats = std::all_of(flat.begin(), flat.end(), [](XPrimitive p) { return p == XPrimitive::Float; });
+        const bool allDwords = std::all_of(flat.begin(), flat.end(), [](XPrimitive p) {
+            return p == XPrimitive::Dword || p == XPrimitive::Sdword;
+        });
+        for (uint64_t at = 0; at < total;) {
+            bool isFloat = false;
+            size_t width = 0;
+            const std::string_view values = mTokens.ListValues(&isFloat, &width);
+            if (values.empty()) {
+                int64_t value = 0;
+                if (!ReadPrimitive(flat[at % flat.size()], node, &value)) return false;
+                ++at;
+                continue;
             }
+            const size_t run = static_cast<size_t>(std::min<uint64_t>(values.size() / width, total - at));
+            if (run == 0) {  // a truncated list: the token path tells it
+                int64_t value = 0;
+                if (!ReadPrimitive(flat[at % flat.size()], node, &value)) return false;
+                ++at;
+                continue;
+            }
+            if (width == 4 && ((isFloat && allFloats) || (!isFloat && allDwords))) {
+                node.data.insert(node.data.end(), values.data(), values.data() + run * 4);
+            } else {
+                for (size_t i = 0; i < run; ++i) {
+                    const char* raw = values.data() + i * width;
+                    uint32_t integer = 0;
+                    double number = 0.0;
+                    if (!isFloat) {
+                        std::memcpy(&integer, raw, 4);
+                    } else if (width == 8) {
+                        std::memcpy(&number, raw, 8);
+                    } else {
+                        float f;
+                        std::memcpy(&f, raw, 4);
+                        number = f;
+                    }
+                    if (!AppendNumber(flat[(at + i) % flat.size()], isFloat ? XToken::Float : XToken::Integer,
+                                      integer, number, node))
+                        return false;
+                }
+            }
+            mTokens.SkipListValues(run);
+            at += run;
         }
         return true;
     }

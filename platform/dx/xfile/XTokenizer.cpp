@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -150,24 +151,19 @@ bool XTokenizer::ReadBinaryInteger(XToken* token) {
     return true;
 }
 
-bool XTokenizer::NextListValue(bool* isFloat, uint32_t* integer, double* number) {
-    if (mListLeft == 0 || mPeeked || !mError.empty()) return false;
-    const size_t size = mListFloats && mDoubles ? 8 : 4;
-    if (Remaining() < size) return false;  // Next tells the truncation
-    --mListLeft;
+std::string_view XTokenizer::ListValues(bool* isFloat, size_t* width) const {
+    if (mListLeft == 0 || mPeeked || !mError.empty()) return {};
     *isFloat = mListFloats;
-    const char* at = mBody.data() + mPos;
-    mPos += size;
-    if (!mListFloats) {
-        std::memcpy(integer, at, 4);
-    } else if (mDoubles) {
-        std::memcpy(number, at, 8);
-    } else {
-        float f;
-        std::memcpy(&f, at, 4);
-        *number = f;
-    }
-    return true;
+    *width = mListFloats && mDoubles ? 8 : 4;
+    // The list's count was checked against the file when it began.
+    return mBody.substr(mPos, std::min<size_t>(size_t{mListLeft} * *width, Remaining()));
+}
+
+void XTokenizer::SkipListValues(size_t count) {
+    count = std::min<size_t>(count, mListLeft);
+    const size_t width = mListFloats && mDoubles ? 8 : 4;
+    mListLeft -= static_cast<uint32_t>(count);
+    mPos = std::min(mPos + count * width, mBody.size());
 }
 
 bool XTokenizer::ReadBinary(XToken* token) {
