@@ -1,8 +1,10 @@
 #include "platform/dx/xfile/XDocument.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/dx/xfile/XTokenizer.h"
 
@@ -117,7 +119,9 @@ private:
             definition.members.push_back(std::move(member));
         }
         mDoc.mTemplates.Add(std::move(definition));
-        mFlatElements.clear();  // a template may have been replaced
+        // A template may have been replaced.
+        mFlatElements.clear();
+        mStructures.clear();
         return true;
     }
 
@@ -221,14 +225,16 @@ private:
         if (member.isArray && !ElementCount(member, scalars, &count)) return false;
         const XTemplate* structure = nullptr;
         if (member.primitive == XPrimitive::None) {
-            structure = mDoc.mTemplates.Find(member.typeName);
+            auto [known, inserted] = mStructures.try_emplace(&member, nullptr);
+            if (inserted) known->second = mDoc.mTemplates.Find(member.typeName);
+            structure = known->second;
             if (!structure) return Fail(D3DXFERR_BADTYPE, "unknown member type " + member.typeName);
         }
         if (member.isArray && count > 0) {
             const std::vector<XPrimitive>& flat = FlatElement(member, structure);
             if (!flat.empty()) return ReadFlatArray(flat, structure != nullptr, count, node);
         }
-        Scalars inner;  // one element's, its room kept from element to element
+        Scalars& inner = mInner[depth];  // one element's, its room kept from element to element and call to call
         for (uint64_t i = 0; i < count; ++i) {
             // Elements of empty structures take no bytes: bound the work by the file's size.
             if (++mWork > mWorkLimit) return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
@@ -379,6 +385,8 @@ private:
     uint64_t mWorkLimit;
     size_t mObjectCount = 0;
     std::map<const XMember*, std::vector<XPrimitive>> mFlatElements;
+    std::unordered_map<const XMember*, const XTemplate*> mStructures;  // of members, as Find gave them
+    std::array<Scalars, kMaxMemberDepth + 1> mInner;  // by depth: a call uses its own depth's
 };
 
 bool XDocument::Read(std::string_view bytes, bool templatesOnly) {
