@@ -242,7 +242,8 @@ int main(int argc, char** argv) {
     TheFigureFile();
     TheWalkFile();
     bench::RegisterInterleaved("", {{"ParseFigure", ParseFigure}, {"AssimpImport", AssimpImport}}, kRuns, kParses);
-    bench::RegisterInterleaved("", {{"ParseWalk", ParseWalk}, {"AssimpWalk", AssimpWalk}}, kRuns, kWalkParses);
+    bench::RegisterInterleaved("", {{"ParseWalk", ParseWalk}, {"AssimpWalk", AssimpWalk}}, kRuns,
+                               kWalkParses);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\npinned to core %d; the figure file %.0f KB, %lld parses a run\n", core,

@@ -234,7 +234,8 @@ private:
             const std::vector<XPrimitive>& flat = FlatElement(member, structure);
             if (!flat.empty()) return ReadFlatArray(flat, structure != nullptr, count, node);
         }
-        Scalars& inner = mInner[depth];  // one element's, its room kept from element to element and call to call
+        // One element's, its room kept from element to element and call to call.
+        Scalars& inner = mInner[depth];
         for (uint64_t i = 0; i < count; ++i) {
             // Elements of empty structures take no bytes: bound the work by the file's size.
             if (++mWork > mWorkLimit) return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
@@ -262,14 +263,16 @@ private:
         const auto add = [&](auto&& self, const XTemplate* of, XPrimitive primitive, int depth) -> bool {
             if (!of) {
                 if (primitive == XPrimitive::None || primitive == XPrimitive::String) return false;
-                if (flat.size() >= kMaxFlatPrimitives) return false;  // a large structure goes member by member
+                // A large structure goes member by member.
+                if (flat.size() >= kMaxFlatPrimitives) return false;
                 flat.push_back(primitive);
                 return true;
             }
             if (depth > kMaxMemberDepth || of->members.empty()) return false;
             for (const XMember& part : of->members) {
                 if (part.isArray) return false;
-                const XTemplate* inner = part.primitive == XPrimitive::None ? mDoc.mTemplates.Find(part.typeName) : nullptr;
+                const XTemplate* inner =
+                    part.primitive == XPrimitive::None ? mDoc.mTemplates.Find(part.typeName) : nullptr;
                 if (part.primitive == XPrimitive::None && !inner) return false;
                 if (!self(self, inner, part.primitive, depth + 1)) return false;
             }
@@ -282,7 +285,8 @@ private:
     // `count` elements of flat primitives: the values of binary lists taken straight from them (whole runs
     // copied where the file's bytes are the data's), any other value as a token; the bytes and the checks
     // as ReadPrimitive's.
-    bool ReadFlatArray(const std::vector<XPrimitive>& flat, bool structured, uint64_t count, XDataNode& node) {
+    bool ReadFlatArray(const std::vector<XPrimitive>& flat, bool structured, uint64_t count,
+                       XDataNode& node) {
         // A step of the work for each element, and one for each member of a structure.
         const uint64_t steps = count * (structured ? flat.size() + 1 : 1);
         if (count > mWorkLimit || (mWork += steps) > mWorkLimit)
@@ -291,8 +295,10 @@ private:
         // A list value takes four bytes of the file and gives at most eight.
         size_t elementBytes = 0;
         for (XPrimitive primitive : flat) elementBytes += PrimitiveSize(primitive);
-        node.data.reserve(node.data.size() + std::min<uint64_t>(count * elementBytes, 2 * mTokens.Remaining()));
-        const bool allFloats = std::all_of(flat.begin(), flat.end(), [](XPrimitive p) { return p == XPrimitive::Float; });
+        node.data.reserve(node.data.size() +
+                          std::min<uint64_t>(count * elementBytes, 2 * mTokens.Remaining()));
+        const bool allFloats =
+            std::all_of(flat.begin(), flat.end(), [](XPrimitive p) { return p == XPrimitive::Float; });
         const bool allDwords = std::all_of(flat.begin(), flat.end(), [](XPrimitive p) {
             return p == XPrimitive::Dword || p == XPrimitive::Sdword;
         });
@@ -341,11 +347,13 @@ private:
     }
 
     // A number's bytes as the primitive holds them; false unless the token kind suits it.
-    bool AppendNumber(XPrimitive primitive, XToken::Kind kind, int64_t integer, double number, XDataNode& node) {
+    bool AppendNumber(XPrimitive primitive, XToken::Kind kind, int64_t integer, double number,
+                      XDataNode& node) {
         uint8_t bytes[8] = {};
         const size_t size = PrimitiveSize(primitive);
         if (primitive == XPrimitive::Float || primitive == XPrimitive::Double) {
-            if (kind != XToken::Integer && kind != XToken::Float) return Fail(D3DXFERR_BADVALUE, "expected a number");
+            if (kind != XToken::Integer && kind != XToken::Float)
+                return Fail(D3DXFERR_BADVALUE, "expected a number");
             const double value = kind == XToken::Integer ? static_cast<double>(integer) : number;
             if (primitive == XPrimitive::Float) {
                 const float f = static_cast<float>(value);

@@ -1,8 +1,8 @@
 #include "platform/dx/xfile/XTokenizer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <system_error>

@@ -176,9 +176,10 @@ TEST_F(XfileReaderTest, DoublesInBinaryFilesBecomeFloats) {
 // An array of structures of numbers whose values run over two lists and a single token, integers
 // among the floats; a float where an integer belongs fails the file.
 TEST_F(XfileReaderTest, BinaryListsFillArraysOfStructuresAcrossListsAndTokens) {
-    const char points[] = "xof 0303txt 0032\n"
-                          "template Points { <00000005-0000-0000-0000-000000000005> DWORD n; array Vector p[n]; "
-                          "array WORD w[n]; }\n";
+    const char points[] =
+        "xof 0303txt 0032\n"
+        "template Points { <00000005-0000-0000-0000-000000000005> DWORD n; array Vector p[n]; "
+        "array WORD w[n]; }\n";
     ASSERT_EQ(mFile->RegisterTemplates(points, sizeof points - 1), d3d::S_OK);
     const auto file = [](bool floatForWord) {
         std::string bin = "xof 0303bin 0032";
