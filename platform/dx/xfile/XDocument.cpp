@@ -121,6 +121,7 @@ private:
         mDoc.mTemplates.Add(std::move(definition));
         // A template may have been replaced.
         mFlatElements.clear();
+        mCountedElements.clear();
         mStructures.clear();
         return true;
     }
@@ -233,6 +234,10 @@ private:
         if (member.isArray && count > 0) {
             const std::vector<XPrimitive>& flat = FlatElement(member, structure);
             if (!flat.empty()) return ReadFlatArray(flat, structure != nullptr, count, node);
+            if (structure) {
+                const std::vector<CountedPart>& parts = CountedElement(*structure);
+                if (!parts.empty()) return ReadCountedArray(parts, count, node);
+            }
         }
         // One element's, its room kept from element to element and call to call.
         Scalars& inner = mInner[depth];
@@ -346,6 +351,137 @@ private:
         return true;
     }
 
+    // One part of a structure read as numbers: a primitive, or an array of one dimension of primitives
+    // whose size is a fixed number or an earlier part at the same level of the structure (a count).
+    struct CountedPart {
+        XPrimitive primitive;
+        bool isArray = false;
+        int32_t countPart = -1;  // the part holding the array's size; -1: `fixed`
+        uint32_t fixed = 1;
+    };
+
+    // The parts of the structure when every member is a number, a structure of such members, or an
+    // array of numbers as above; empty otherwise. Kept per structure until a template is added.
+    const std::vector<CountedPart>& CountedElement(const XTemplate& structure) {
+        auto [entry, inserted] = mCountedElements.try_emplace(&structure);
+        if (!inserted) return entry->second;
+        std::vector<CountedPart>& parts = entry->second;
+        const auto add = [&](auto&& self, const XTemplate& of, int depth) -> bool {
+            if (depth > kMaxMemberDepth || of.members.empty()) return false;
+            std::vector<std::pair<const std::string*, int32_t>> level;  // the scalars by name, in order
+            for (const XMember& part : of.members) {
+                if (parts.size() >= kMaxFlatPrimitives) return false;
+                if (part.primitive == XPrimitive::String) return false;
+                if (part.primitive == XPrimitive::None) {
+                    const XTemplate* inner = mDoc.mTemplates.Find(part.typeName);
+                    if (part.isArray || !inner || !self(self, *inner, depth + 1)) return false;
+                    continue;
+                }
+                CountedPart counted{part.primitive};
+                if (part.isArray) {
+                    if (part.dimensions.size() != 1) return false;
+                    const XDimension& dimension = part.dimensions.front();
+                    counted.isArray = true;
+                    counted.fixed = dimension.fixed;
+                    if (!dimension.member.empty()) {
+                        auto found = level.rbegin();
+                        while (found != level.rend() && *found->first != dimension.member) ++found;
+                        if (found == level.rend()) return false;  // the member by member path tells it
+                        counted.countPart = found->second;
+                    }
+                } else {
+                    level.emplace_back(&part.name, static_cast<int32_t>(parts.size()));
+                }
+                parts.push_back(counted);
+            }
+            return true;
+        };
+        if (!add(add, structure, 0) ||
+            std::none_of(parts.begin(), parts.end(), [](const CountedPart& part) { return part.isArray; }))
+            parts.clear();
+        return parts;
+    }
+
+    // `count` elements of such parts, their values as ReadFlatArray takes them; the sizes, the bytes and
+    // the checks as member by member.
+    bool ReadCountedArray(const std::vector<CountedPart>& parts, uint64_t count, XDataNode& node) {
+        std::vector<int64_t>& values = mPartValues;
+        for (uint64_t i = 0; i < count; ++i) {
+            if ((mWork += parts.size() + 1) > mWorkLimit)
+                return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
+            values.assign(parts.size(), 0);
+            for (size_t p = 0; p < parts.size(); ++p) {
+                const CountedPart& part = parts[p];
+                if (!part.isArray) {
+                    if (!ReadValues(part.primitive, 1, node, &values[p])) return false;
+                    continue;
+                }
+                const int64_t size =
+                    part.countPart < 0 ? part.fixed : values[static_cast<size_t>(part.countPart)];
+                // Every element takes at least one byte of the file: a larger count cannot be real.
+                if (size < 0) return Fail(D3DXFERR_BADARRAYSIZE, "negative array size");
+                if (static_cast<uint64_t>(size) > mTokens.Remaining() + 1)
+                    return Fail(D3DXFERR_BADARRAYSIZE, "array larger than the file");
+                if ((mWork += static_cast<uint64_t>(size)) > mWorkLimit)
+                    return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
+                if (!ReadValues(part.primitive, static_cast<uint64_t>(size), node, nullptr)) return false;
+            }
+        }
+        return true;
+    }
+
+    // `count` values of one primitive: runs of a binary list taken straight from it, any other value as a
+    // token. `last` gets a single integer value as ReadPrimitive gives it.
+    bool ReadValues(XPrimitive primitive, uint64_t count, XDataNode& node, int64_t* last) {
+        const bool copied = primitive == XPrimitive::Float || primitive == XPrimitive::Dword ||
+                            primitive == XPrimitive::Sdword;
+        const bool number = primitive == XPrimitive::Float || primitive == XPrimitive::Double;
+        while (count > 0) {
+            bool isFloat = false;
+            size_t width = 0;
+            const std::string_view values = mTokens.ListValues(&isFloat, &width);
+            const size_t run =
+                values.empty() ? 0 : static_cast<size_t>(std::min<uint64_t>(values.size() / width, count));
+            if (run == 0) {
+                int64_t value = 0;
+                if (!ReadPrimitive(primitive, node, &value)) return false;
+                if (last) *last = value;
+                --count;
+                continue;
+            }
+            if (copied && width == 4 && isFloat == (primitive == XPrimitive::Float)) {
+                node.data.insert(node.data.end(), values.data(), values.data() + run * 4);
+                if (last && !isFloat) {
+                    uint32_t integer;
+                    std::memcpy(&integer, values.data() + (run - 1) * 4, 4);
+                    *last = integer;
+                }
+            } else {
+                for (size_t i = 0; i < run; ++i) {
+                    const char* raw = values.data() + i * width;
+                    uint32_t integer = 0;
+                    double value = 0.0;
+                    if (!isFloat) {
+                        std::memcpy(&integer, raw, 4);
+                    } else if (width == 8) {
+                        std::memcpy(&value, raw, 8);
+                    } else {
+                        float f;
+                        std::memcpy(&f, raw, 4);
+                        value = f;
+                    }
+                    if (!AppendNumber(primitive, isFloat ? XToken::Float : XToken::Integer, integer, value,
+                                      node))
+                        return false;
+                    if (last && !number && !isFloat) *last = integer;
+                }
+            }
+            mTokens.SkipListValues(run);
+            count -= run;
+        }
+        return true;
+    }
+
     // A number's bytes as the primitive holds them; false unless the token kind suits it.
     bool AppendNumber(XPrimitive primitive, XToken::Kind kind, int64_t integer, double number,
                       XDataNode& node) {
@@ -393,6 +529,8 @@ private:
     uint64_t mWorkLimit;
     size_t mObjectCount = 0;
     std::map<const XMember*, std::vector<XPrimitive>> mFlatElements;
+    std::map<const XTemplate*, std::vector<CountedPart>> mCountedElements;
+    std::vector<int64_t> mPartValues;                                  // one element's, by part
     std::unordered_map<const XMember*, const XTemplate*> mStructures;  // of members, as Find gave them
     std::array<Scalars, kMaxMemberDepth + 1> mInner;  // by depth: a call uses its own depth's
 };

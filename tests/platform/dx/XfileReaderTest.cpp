@@ -220,6 +220,47 @@ TEST_F(XfileReaderTest, BinaryListsFillArraysOfStructuresAcrossListsAndTokens) {
     EXPECT_FALSE(GetLastXFileError().empty());
 }
 
+// Keys of a time and a counted list of floats, as animation keys lie in binary files: each size read
+// from the element itself; a size beyond the file fails it.
+TEST_F(XfileReaderTest, BinaryElementsWithCountedArraysTakeTheirSizesFromTheElement) {
+    const char keys[] =
+        "xof 0303txt 0032\n"
+        "template Keys { <00000006-0000-0000-0000-000000000006> DWORD n; array TimedFloatKeys k[n]; }\n";
+    ASSERT_EQ(mFile->RegisterTemplates(keys, sizeof keys - 1), d3d::S_OK);
+    const auto file = [](uint32_t secondSize) {
+        std::string bin = "xof 0303bin 0032";
+        Put<uint16_t>(bin, 1);
+        Put<uint32_t>(bin, 4);
+        bin += "Keys";
+        Put<uint16_t>(bin, 10);
+        Put<uint16_t>(bin, 6);  // n, the first time and its size
+        Put<uint32_t>(bin, 3);
+        for (uint32_t v : {2u, 10u, 3u}) Put<uint32_t>(bin, v);
+        Put<uint16_t>(bin, 7);
+        Put<uint32_t>(bin, 3);
+        for (float v : {1.0f, 2.0f, 3.0f}) Put<float>(bin, v);
+        Put<uint16_t>(bin, 6);
+        Put<uint32_t>(bin, 2);
+        for (uint32_t v : {20u, secondSize}) Put<uint32_t>(bin, v);
+        Put<uint16_t>(bin, 7);
+        Put<uint32_t>(bin, 1);
+        Put<float>(bin, 4.5f);
+        Put<uint16_t>(bin, 11);
+        return bin;
+    };
+    EnumPtr e;
+    ASSERT_EQ(Open(file(1), e), d3d::S_OK) << GetLastXFileError();
+    std::string expected;
+    for (uint32_t v : {2u, 10u, 3u}) Put<uint32_t>(expected, v);
+    for (float v : {1.0f, 2.0f, 3.0f}) Put<float>(expected, v);
+    for (uint32_t v : {20u, 1u}) Put<uint32_t>(expected, v);
+    Put<float>(expected, 4.5f);
+    EXPECT_EQ(Bytes(Child(e.Get(), 0).Get()), expected);
+
+    EXPECT_TRUE(d3d::FAILED(Open(file(1000000), e)));
+    EXPECT_NE(GetLastXFileError().find("larger than the file"), std::string::npos) << GetLastXFileError();
+}
+
 TEST_F(XfileReaderTest, ReferencesAnswerWithTheReferencedObject) {
     EnumPtr e;
     ASSERT_EQ(Open("xof 0303txt 0032\nFrame Bip01 { Frame Arm { } }\n"
