@@ -259,6 +259,10 @@ TEST_F(XfileReaderTest, BinaryElementsWithCountedArraysTakeTheirSizesFromTheElem
 
     EXPECT_TRUE(d3d::FAILED(Open(file(1000000), e)));
     EXPECT_NE(GetLastXFileError().find("larger than the file"), std::string::npos) << GetLastXFileError();
+    // Cut anywhere inside the object, the file fails whole.
+    const std::string whole = file(1);
+    for (size_t size = 17; size + 2 < whole.size(); ++size)
+        EXPECT_TRUE(d3d::FAILED(Open(whole.substr(0, size), e))) << size;
 }
 
 TEST_F(XfileReaderTest, ReferencesAnswerWithTheReferencedObject) {
