@@ -2,7 +2,8 @@
 // alpha-blended edges over a transparent clear, skinned on the CPU and drawn every frame; the time per
 // frame and the share of one core at 30 frames a second. Beside it the same figure, skinned the same
 // way, drawn by Mesa's llvmpipe through OSMesa (no threads of its own), the two taking turns on one
-// pinned core, with the ratio of the medians of their CPU times.
+// pinned core, each in a warm context over runs of 2,000 frames, with the ratio of the medians of
+// their CPU times in that steady state.
 #include <GL/osmesa.h>
 #include <benchmark/benchmark.h>
 
@@ -335,16 +336,13 @@ void FigureSkinningOnly(benchmark::State& state) {
 BENCHMARK(FigureFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(FigureSkinningOnly)->Unit(benchmark::kMillisecond);
 
-void OwnSkinAndDraw(benchmark::State& state) {
-    FigureRenderer figure;
-    for (auto _ : state) {
-        figure.Skin();
-        figure.Draw();
-    }
-}
-
-void MesaSkinAndDraw(benchmark::State& state) {
-    MesaFigure figure;
+// Each side makes its own context and draws one frame in it untimed, so that a renderer's start-up
+// (llvmpipe compiles its pipeline on the first draw) stays outside the timed frames.
+template <class Renderer>
+void SkinAndDraw(benchmark::State& state) {
+    Renderer figure;
+    figure.Skin();
+    figure.Draw();
     for (auto _ : state) {
         figure.Skin();
         figure.Draw();
@@ -352,7 +350,8 @@ void MesaSkinAndDraw(benchmark::State& state) {
 }
 
 constexpr int kRuns = 5;
-constexpr int64_t kFramesPerRun = 200;
+// Long enough that the runs measure the steady state.
+constexpr int64_t kFramesPerRun = 2000;
 
 // Mean absolute difference of the colour and alpha channels of the first frame from each renderer.
 double MeanChannelDifference() {
@@ -379,8 +378,9 @@ constexpr double kMaxMeanDifference = 3.0;
 int main(int argc, char** argv) {
     const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
-    bench::RegisterInterleaved("", {{"OwnSkinAndDraw", &OwnSkinAndDraw}, {"MesaSkinAndDraw", &MesaSkinAndDraw}}, kRuns,
-                               kFramesPerRun);
+    bench::RegisterInterleaved(
+        "", {{"OwnSkinAndDraw", &SkinAndDraw<FigureRenderer>}, {"MesaSkinAndDraw", &SkinAndDraw<MesaFigure>}},
+        kRuns, kFramesPerRun);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double frame = reporter.CpuTime("FigureFrame");
@@ -390,8 +390,10 @@ int main(int argc, char** argv) {
                     FigureRenderer().Triangles(), kWidth, kHeight, frame, frame * kFramesPerSecond / 10.0,
                     kFramesPerSecond);
     std::printf("pinned to core %d; ", core);
-    bench::PrintComparison(reporter, "the figure frame (skin and draw) against llvmpipe, one thread", "OwnSkinAndDraw",
-                           "MesaSkinAndDraw", "at most 0.35");
+    bench::PrintComparison(reporter,
+                           "the figure frame (skin and draw) against llvmpipe, one thread, steady state (a "
+                           "warm context, 2,000 frames a run)",
+                           "OwnSkinAndDraw", "MesaSkinAndDraw", "at most 0.35");
     const double difference = MeanChannelDifference();
     std::printf("mean channel difference own/llvmpipe %.2f (bound %.1f)\n", difference, kMaxMeanDifference);
     if (difference > kMaxMeanDifference) {

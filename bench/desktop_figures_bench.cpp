@@ -7,13 +7,16 @@
 // comparison run interleaved on one core. Reports the median and 99th-percentile milliseconds of CPU
 // time of a whole tick (loads, events, idle step, update, drawing), each the median of the runs, and
 // the ratios. Last, 1, 5, 20 and 50 figures through the desktop logic, interleaved: the share of a core
-// at 30 ticks a second and the cost of one figure (goal: 20 figures at most half a core).
+// at 30 ticks a second and the cost of one figure, all in one look waving in step (the best case, where
+// one frame serves all), then each in a look and phase of its own (goal: 20 figures at most half a
+// core, 50 at most 1.25 cores).
 #include <benchmark/benchmark.h>
 
 #include <time.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -80,6 +83,7 @@ public:
         engine->CreateDevice();
         SetPiercedWndCreator([this](SIZE size) { return std::make_unique<test::LayeredWindow>(size, mainWindow); });
         FrameCache::Create();  // as the client's start makes it
+        clock.SetPeriod(kFrameMs);  // as the client's start sets it, which the figures' frame steps follow
         clock.Start();
     }
     ~DesktopApp() override {
@@ -229,28 +233,77 @@ public:
             if (auto* req = PointerParam<PlayerIdleAnimationReq>(event->GetUserData())) mAsked.push_back(*req);
         }
     }
-    // Answers the requests made so far.
+    // Answers the requests made so far, each member's once its delay in ticks has passed.
     void Answer(EventDispatcher& dispatcher) {
+        ++mTick;
         if (mOwnAsked) dispatcher.Send(MakeNetworkEvent(NEC::IdleAnimation, &mOwn));
         mOwnAsked = false;
+        std::vector<PlayerIdleAnimationReq> waiting;
         for (const PlayerIdleAnimationReq& req : mAsked) {
+            if (mTick < mDelay(req.userId)) {
+                waiting.push_back(req);
+                continue;
+            }
             PlayerIdleAnimationRsp rsp{req.seqId, 0, req.userId, req.bodyCardId, mWave, {}};
             dispatcher.Send(MakeNetworkEvent(NEC::PlayIdleAnimation, &rsp, &rsp.seqId, &rsp.result));
         }
-        mAsked.clear();
+        mAsked.swap(waiting);
     }
+    // Ticks before a member's first answer, so that the figures wave out of step.
+    void SetDelays(std::function<int(int32_t)> delay) { mDelay = std::move(delay); }
 
 private:
     ItemInfo mWave;
     IdleAnimationRsp mOwn;
     bool mOwnAsked = false;
     std::vector<PlayerIdleAnimationReq> mAsked;
+    int mTick = 0;
+    std::function<int(int32_t)> mDelay = [](int32_t) { return 0; };
 };
+
+// The figures' looks: every figure in outfit 1 waving in step (the best case, one frame shared by
+// all), or each in a look of its own waving in its own phase (the room as members see it).
+enum class Looks { Same, Distinct };
+
+// Outfits no two alike: each sample outfit, then each with some of its clothes and accessories
+// left off, the outfits taken in turn.
+std::vector<std::vector<ItemInfo>> DistinctOutfits(const IniConfig& ini, size_t count) {
+    // The items every figure of a body keeps: the body, skin, head, hair, base clothes and face.
+    const auto kept = [](const ItemInfo& item) {
+        const std::string part = item.name.substr(std::min<size_t>(1, item.name.size()));
+        for (const char* base : {"body", "skin", "head", "hair", "basetop", "basebottom"}) {
+            if (part == base) return true;
+        }
+        return part.rfind("face", 0) == 0;
+    };
+    std::vector<std::vector<ItemInfo>> bases;
+    for (int number = 1;; ++number) {
+        std::vector<ItemInfo> outfit = samplegen::ReadSampleOutfit(ini, "outfit" + std::to_string(number));
+        if (outfit.empty()) break;
+        bases.push_back(std::move(outfit));
+    }
+    std::vector<std::vector<ItemInfo>> outfits;
+    for (unsigned leftOff = 0; outfits.size() < count && leftOff < 64; ++leftOff) {
+        for (const std::vector<ItemInfo>& base : bases) {
+            std::vector<ItemInfo> outfit;
+            unsigned bit = 0, optional = 0;
+            for (const ItemInfo& item : base) {
+                if (kept(item)) {
+                    outfit.push_back(item);
+                } else if (++optional, !(leftOff >> bit++ & 1)) {
+                    outfit.push_back(item);
+                }
+            }
+            if (leftOff >> optional == 0 && outfits.size() < count) outfits.push_back(std::move(outfit));
+        }
+    }
+    return outfits;
+}
 
 // The member's own figure and the others, placed, dressed and idling through the desktop figures.
 class DesktopFigures {
 public:
-    explicit DesktopFigures(int figures) {
+    DesktopFigures(int figures, Looks looks) {
         mApp = std::make_unique<DesktopApp>(mProgram.Path(), kDesktopScreen);
         UserInfo::GetInstance().mAccountId = kOwnId;
         Helper::Hooks().itemInfoMap = [this] { return &mItemMap; };
@@ -259,12 +312,22 @@ public:
         mApp->dispatcher.Register(EventType::Logic, mServer.get());
         DesktopLogic::Instance()->Init();
 
-        std::vector<ItemInfo> outfit = samplegen::ReadSampleOutfit(ini, "outfit1");
-        RoleInfo own = Member(kOwnId);
+        std::vector<std::vector<ItemInfo>> outfits(1, samplegen::ReadSampleOutfit(ini, "outfit1"));
+        if (looks == Looks::Distinct) {
+            outfits = DistinctOutfits(ini, static_cast<size_t>(figures));
+            if (outfits.size() < static_cast<size_t>(figures))
+                std::fprintf(stderr, "fewer looks than figures\n");
+            // Three ticks apart over a wave of about two seconds.
+            mServer->SetDelays([](int32_t userId) { return (userId - kOwnId) * 3 % 60; });
+        }
+        const auto outfitOf = [&](int i) { return outfits[static_cast<size_t>(i) % outfits.size()]; };
+        RoleInfo own = Member(kOwnId, outfitOf(0));
+        std::vector<ItemInfo> ownOutfit = outfitOf(0);
         mApp->dispatcher.Send(MakeNetworkEvent(NEC::RoleInf, &own));
-        mApp->dispatcher.Send(MakeNetworkEvent(NEC::UsingItemInf, &outfit));
-        for (int i = 1; i < figures; ++i) DesktopLogic::Instance()->AddPlayer(Member(kOwnId + i), outfit);
-        for (int tick = 0; tick < 600 && !AllIdling(figures); ++tick) {
+        mApp->dispatcher.Send(MakeNetworkEvent(NEC::UsingItemInf, &ownOutfit));
+        for (int i = 1; i < figures; ++i)
+            DesktopLogic::Instance()->AddPlayer(Member(kOwnId + i, outfitOf(i)), outfitOf(i));
+        for (int tick = 0; tick < 900 && !AllIdling(figures); ++tick) {
             mApp->Tick();
             mServer->Answer(mApp->dispatcher);
         }
@@ -280,12 +343,29 @@ public:
     double Tick() {
         return Milliseconds([this] { mApp->Tick(); });
     }
+    // The frames the figures drew and those they showed from the frame cache, so far.
+    std::pair<uint32_t, uint32_t> Frames() const {
+        uint32_t drawn = 0, cached = 0;
+        std::vector<int32_t> ids;
+        DesktopLogic::Instance()->GetPlayerIds(ids);
+        for (int32_t id : ids) {
+            SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(id);
+            if (const SceneSprite* sprite = logic ? logic->GetSprite() : nullptr) {
+                drawn += sprite->GetDrawnFrames();
+                cached += sprite->GetCachedFrames();
+            }
+        }
+        return {drawn, cached};
+    }
 
 private:
-    static RoleInfo Member(int32_t userId) {
+    static RoleInfo Member(int32_t userId, const std::vector<ItemInfo>& outfit) {
         RoleInfo info;
         info.userId = userId;
         info.bodyType = 1;
+        for (const ItemInfo& item : outfit) {
+            if (item.name == "mbody") info.bodyType = 2;
+        }
         info.name = "f" + std::to_string(userId);
         return info;
     }
@@ -306,6 +386,7 @@ private:
 struct Percentiles {
     double median = 0;
     double p99 = 0;
+    double mean = 0;  // the share of a core: ticks need not all cost alike
 };
 // Every run's, by name.
 std::map<std::string, std::vector<Percentiles>> gResults;
@@ -313,12 +394,21 @@ std::map<std::string, std::vector<Percentiles>> gResults;
 template <class Figures>
 void RunTicks(benchmark::State& state, Figures& figures, const std::string& name) {
     std::vector<double> ticks;
+    std::pair<uint32_t, uint32_t> before{};
+    if constexpr (requires { figures.Frames(); }) before = figures.Frames();
     for (auto _ : state) ticks.push_back(figures.Tick());
+    if constexpr (requires { figures.Frames(); }) {
+        const auto [drawn, cached] = figures.Frames();
+        const double count = static_cast<double>(std::max<size_t>(ticks.size(), 1));
+        state.counters["drawn_per_tick"] = (drawn - before.first) / count;
+        state.counters["cached_per_tick"] = (cached - before.second) / count;
+    }
     std::sort(ticks.begin(), ticks.end());
     Percentiles result;
     if (!ticks.empty()) {
         result.median = ticks[ticks.size() / 2];
         result.p99 = ticks[std::min(ticks.size() - 1, ticks.size() * 99 / 100)];
+        for (double tick : ticks) result.mean += tick / static_cast<double>(ticks.size());
     }
     state.counters["median_ms"] = result.median;
     state.counters["p99_ms"] = result.p99;
@@ -327,16 +417,20 @@ void RunTicks(benchmark::State& state, Figures& figures, const std::string& name
 
 // The median of the runs' medians and of their 99th percentiles; zeros when none ran.
 Percentiles MedianOfRuns(const std::string& name) {
-    std::vector<double> medians, p99s;
+    std::vector<double> medians, p99s, means;
     for (const Percentiles& run : gResults[name]) {
         medians.push_back(run.median);
         p99s.push_back(run.p99);
+        means.push_back(run.mean);
     }
     if (medians.empty()) return {};
-    std::sort(medians.begin(), medians.end());
-    std::sort(p99s.begin(), p99s.end());
-    return {medians[medians.size() / 2], p99s[p99s.size() / 2]};
+    for (auto* values : {&medians, &p99s, &means}) std::sort(values->begin(), values->end());
+    return {medians[medians.size() / 2], p99s[p99s.size() / 2], means[means.size() / 2]};
 }
+
+// The scales of the desktop logic: the best case, and the one the goal reads.
+const std::vector<std::pair<std::string, Looks>> kScales = {{"scale/", Looks::Same},
+                                                            {"distinct/", Looks::Distinct}};
 
 constexpr int kRuns = 5;
 constexpr int64_t kTicksPerRun = 150;
@@ -367,7 +461,7 @@ int main(int argc, char** argv) {
     bench::RegisterInterleaved(desktopName,
                                {{"desktop logic",
                                  [desktopName](benchmark::State& state) {
-                                     DesktopFigures figures(kDesktopFigures);
+                                     DesktopFigures figures(kDesktopFigures, Looks::Same);
                                      RunTicks(state, figures, desktopName + "desktop logic");
                                  }},
                                 {"per figure",
@@ -376,15 +470,18 @@ int main(int argc, char** argv) {
                                      RunTicks(state, desktop, desktopName + "per figure");
                                  }}},
                                kRuns, kTicksPerRun);
-    std::vector<std::pair<std::string, bench::SideFunction>> logicSides;
-    for (int count : kLogicCounts) {
-        const std::string side = FiguresName(count) + "desktop logic";
-        logicSides.push_back({side, [count, name = "scale/" + side](benchmark::State& state) {
-                                  DesktopFigures figures(count);
-                                  RunTicks(state, figures, name);
-                              }});
+    for (const auto& [prefix, looks] : kScales) {
+        std::vector<std::pair<std::string, bench::SideFunction>> logicSides;
+        for (int count : kLogicCounts) {
+            const std::string side = FiguresName(count) + "desktop logic";
+            logicSides.push_back(
+                {side, [count, looks = looks, name = prefix + side](benchmark::State& state) {
+                     DesktopFigures figures(count, looks);
+                     RunTicks(state, figures, name);
+                 }});
+        }
+        bench::RegisterInterleaved(prefix, logicSides, kRuns, kTicksPerRun);
     }
-    bench::RegisterInterleaved("scale/", logicSides, kRuns, kTicksPerRun);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\npinned to core %d; CPU time of the process per tick, medians of interleaved runs of %lld ticks\n",
@@ -412,14 +509,25 @@ int main(int argc, char** argv) {
                     reporter.Runs(desktopName + "per figure"), reporter.Threads(desktopName + "desktop logic"),
                     reporter.Threads(desktopName + "per figure"));
     }
-    std::printf("\nfigures through the desktop logic | median / p99 ms a tick | %% of a core at 30 ticks a second "
-                "(goal <= 50 at 20) | ms a figure | runs\n");
-    for (int count : kLogicCounts) {
-        const std::string name = "scale/" + FiguresName(count) + "desktop logic";
-        const Percentiles ticks = MedianOfRuns(name);
-        if (ticks.median <= 0.0) continue;
-        std::printf("%33d | %10.2f / %8.2f | %57.1f | %11.2f | %zu\n", count, ticks.median, ticks.p99,
-                    100.0 * ticks.median / kFrameMs, ticks.median / count, reporter.Runs(name));
+    for (const auto& [prefix, looks] : kScales) {
+        if (looks == Looks::Same) {
+            std::printf(
+                "\nfigures through the desktop logic, one look in step (best case) | mean / median / p99 "
+                "ms a tick | %% of a core at 30 ticks a second | mean ms a figure | runs\n");
+        } else {
+            std::printf(
+                "\nfigures through the desktop logic, each its own look and phase | mean / median / p99 ms "
+                "a tick | %% of a core at 30 ticks a second (goal <= 50 at 20, <= 125 at 50) | mean ms a "
+                "figure | runs\n");
+        }
+        for (int count : kLogicCounts) {
+            const std::string name = prefix + FiguresName(count) + "desktop logic";
+            const Percentiles ticks = MedianOfRuns(name);
+            if (ticks.median <= 0.0) continue;
+            std::printf("%7d | %6.2f / %6.2f / %6.2f | %6.1f | %6.2f | %zu\n", count, ticks.mean,
+                        ticks.median, ticks.p99, 100.0 * ticks.mean / kFrameMs, ticks.mean / count,
+                        reporter.Runs(name));
+        }
     }
     benchmark::Shutdown();
     return 0;

@@ -1,12 +1,15 @@
-// The X reader on a figure-sized text file, beside assimp's X importer (no post-processing) on the same
-// bytes, the two interleaved on one core; then skinning and posing the parsed figure.
+// The X reader on a figure-sized text file and on the sample binary walk, each beside assimp's X importer
+// (no post-processing) on the same bytes, the two interleaved on one core; then skinning and posing the
+// parsed figure.
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
+#include <fstream>
 #include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +126,7 @@ const std::string& TheFigureFile() {
 
 constexpr int kRuns = 9;
 constexpr int64_t kParses = 10;  // a run's iterations
+constexpr int64_t kWalkParses = 60;
 
 void ParseFigure(benchmark::State& state) {
     const std::string& file = TheFigureFile();
@@ -144,6 +148,41 @@ void AssimpImport(benchmark::State& state) {
         const aiScene* scene = importer.ReadFileFromMemory(file.data(), file.size(), 0, "x");
         if (!scene || scene->mNumMeshes == 0 || scene->mNumAnimations == 0) {
             state.SkipWithError(scene ? "assimp read no mesh or animation" : importer.GetErrorString());
+            break;
+        }
+        importer.FreeScene();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+// The sample walk, a binary file of animation keys as the figures load it.
+const std::string& TheWalkFile() {
+    static const std::string file = [] {
+        std::ifstream in(TAVLIN_SAMPLE_WALK, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    return file;
+}
+
+void ParseWalk(benchmark::State& state) {
+    const std::string& file = TheWalkFile();
+    for (auto _ : state) {
+        XP::XContent content;
+        if (!XP::XParser().ParseMemory(file.data(), file.size(), &content, Device()) ||
+            content.mAnimationSets.empty())
+            state.SkipWithError("parse failed");
+        content.Release();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * file.size()));
+}
+
+void AssimpWalk(benchmark::State& state) {
+    const std::string& file = TheWalkFile();
+    static Assimp::Importer importer;
+    for (auto _ : state) {
+        const aiScene* scene = importer.ReadFileFromMemory(file.data(), file.size(), 0, "x");
+        if (!scene || scene->mNumAnimations == 0) {
+            state.SkipWithError(scene ? "assimp read no animation" : importer.GetErrorString());
             break;
         }
         importer.FreeScene();
@@ -201,12 +240,19 @@ int main(int argc, char** argv) {
     const int core = bench::PinToOneCore();
     benchmark::Initialize(&argc, argv);
     TheFigureFile();
+    TheWalkFile();
     bench::RegisterInterleaved("", {{"ParseFigure", ParseFigure}, {"AssimpImport", AssimpImport}}, kRuns, kParses);
+    bench::RegisterInterleaved("", {{"ParseWalk", ParseWalk}, {"AssimpWalk", AssimpWalk}}, kRuns,
+                               kWalkParses);
     bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\npinned to core %d; the figure file %.0f KB, %lld parses a run\n", core,
                 TheFigureFile().size() / 1024.0, static_cast<long long>(kParses));
     bench::PrintComparison(reporter, "X reader against assimp", "ParseFigure", "AssimpImport", "at most 1.0");
+    std::printf("the binary walk %.0f KB, %lld parses a run\n", TheWalkFile().size() / 1024.0,
+                static_cast<long long>(kWalkParses));
+    bench::PrintComparison(reporter, "X reader against assimp, binary walk", "ParseWalk", "AssimpWalk",
+                           "at most 1.0");
     benchmark::Shutdown();
     return 0;
 }

@@ -105,9 +105,15 @@ std::string ProfileFunctionName(std::string_view prettyFunction);
 
 }  // namespace tavlin
 
+#if defined(TAVLIN_NO_PROFILE_SCOPES)
+// Scopes left out of the build (TAVLIN_PROFILE off): nothing is traced and no name is made.
+#define TV_PROFILE() static_cast<void>(0)
+#define TV_PROFILE_NAMED(name) static_cast<void>(sizeof(name))
+#else
 // Opens a profiling scope named after the enclosing function for the rest of the block.
 #define TV_PROFILE()                                                                              \
     static const std::string tvProfileName_ = ::tavlin::ProfileFunctionName(__PRETTY_FUNCTION__); \
     ::tavlin::PerformanceScope tvProfileScope_(__FILE__, __LINE__, tvProfileName_)
 // The same with a name of the caller's choice.
 #define TV_PROFILE_NAMED(name) ::tavlin::PerformanceScope tvProfileScope_(__FILE__, __LINE__, (name))
+#endif

@@ -113,7 +113,7 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
     mPointMin = FloatFromBits(rs(D3DRS_POINTSIZE_MIN));
     mPointMax = FloatFromBits(rs(D3DRS_POINTSIZE_MAX));
     mFourAtATime = !layout.pretransformed && mMatrices == 1 && !mIndexed && mLighting && mFromMaterial &&
-                   mTexTransform == D3DTTFF_DISABLE && layout.pointSize < 0 && !mPointScale;
+                   layout.pointSize < 0 && !mPointScale;
 }
 
 const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
@@ -160,6 +160,31 @@ const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
         weights[mMatrices - 1] = last;
         const DWORD packed = mIndexed ? ReadDword(vertex + mLayout.blendIndices) : 0x03020100u;
 
+#if defined(__SSE2__)
+        // The three columns side by side, each lane with the scalar form's operations in its order.
+        const __m128 x = _mm_set1_ps(in[0]), y = _mm_set1_ps(in[1]), z = _mm_set1_ps(in[2]);
+        const __m128 nx = _mm_set1_ps(n[0]), ny = _mm_set1_ps(n[1]), nz = _mm_set1_ps(n[2]);
+        __m128 p = _mm_setzero_ps(), q = _mm_setzero_ps();
+        for (int k = 0; k < mMatrices; ++k) {
+            const float w = weights[k];
+            if (w == 0.0f && mMatrices > 1) continue;
+            const D3DMATRIX& m = WorldView((packed >> (8 * k)) & 0xFF);
+            const __m128 row0 = _mm_loadu_ps(m.m[0]), row1 = _mm_loadu_ps(m.m[1]),
+                         row2 = _mm_loadu_ps(m.m[2]);
+            const __m128 weight = _mm_set1_ps(w);
+            const __m128 moved = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(x, row0), _mm_mul_ps(y, row1)), _mm_mul_ps(z, row2)),
+                _mm_loadu_ps(m.m[3]));
+            const __m128 turned =
+                _mm_add_ps(_mm_add_ps(_mm_mul_ps(nx, row0), _mm_mul_ps(ny, row1)), _mm_mul_ps(nz, row2));
+            p = _mm_add_ps(p, _mm_mul_ps(weight, moved));
+            q = _mm_add_ps(q, _mm_mul_ps(weight, turned));
+        }
+        alignas(16) float pp[4], qq[4];
+        _mm_store_ps(pp, p);
+        _mm_store_ps(qq, q);
+        for (int j = 0; j < 3; ++j) position[j] = pp[j], normal[j] = qq[j];
+#else
         for (int i = 0; i < 3; ++i) position[i] = normal[i] = 0.0f;
         for (int k = 0; k < mMatrices; ++k) {
             const float w = weights[k];
@@ -170,6 +195,7 @@ const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
                 normal[j] += w * (n[0] * m.m[0][j] + n[1] * m.m[1][j] + n[2] * m.m[2][j]);
             }
         }
+#endif
     }
     if (mNormalize) {
         const float length = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
@@ -325,15 +351,13 @@ void VertexProcessor::ProcessFour(const uint8_t* data, UINT stride, ClipVertex* 
 
     _MM_TRANSPOSE4_PS(clip[0], clip[1], clip[2], clip[3]);
     _MM_TRANSPOSE4_PS(r, g, b, a);
-    const bool textured = mTexSet < mLayout.texCount;
     const float size = std::clamp(mPointSize, mPointMin, std::max(mPointMin, mPointMax));
     const __m128 colors[4] = {r, g, b, a};
     for (int i = 0; i < 4; ++i) {
         ClipVertex& v = out[i];
         _mm_storeu_ps(&v.x, clip[i]);
         _mm_storeu_ps(&v.r, colors[i]);
-        v.u = v.v = 0.0f;
-        if (textured) std::memcpy(&v.u, vertex(i) + mLayout.tex[mTexSet], 2 * sizeof(float));
+        TexCoords(vertex(i), v);
         v.pointSize = size;
     }
 }

@@ -61,8 +61,7 @@ private:
     bool mPointScale = false;
     float mPointScaleA = 1.0f, mPointScaleB = 0.0f, mPointScaleC = 0.0f;
     float mPointMin = 1.0f, mPointMax = 64.0f;
-    // One world matrix, lighting from the material alone, untransformed texture coordinates and one point
-    // size: ProcessFour's set-up.
+    // One world matrix, lighting from the material alone and one point size: ProcessFour's set-up.
     bool mFourAtATime = false;
 };
 

@@ -383,10 +383,12 @@ void Application::Tick() {
                                        : static_cast<int32_t>(kDefaultProfileInterval);
         mProfileInterval = interval > 0 ? static_cast<uint32_t>(interval) : kDefaultProfileInterval;
     }
+#if !defined(TAVLIN_NO_PROFILE_SCOPES)
     const uint32_t bucket = mTickCount / mProfileInterval;
     const std::string scopeName = "Application::Tick " + std::to_string(mProfileInterval * bucket) + " -" +
                                   std::to_string(mProfileInterval * (bucket + 1)) + " ";
     TV_PROFILE_NAMED(scopeName);
+#endif
     mNow = mClock->WaitForNextTick();
     mScheduler->ExecuteTick();
     if (!mInModalTick) TellFailedOpens();

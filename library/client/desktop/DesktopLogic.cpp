@@ -42,6 +42,9 @@ namespace {
 constexpr int kFigureZOrderLevel = 3;
 constexpr int32_t kDefaultOffsetX = 200;
 constexpr int32_t kDefaultOffsetY = 300;
+// Other members' figures move on every other tick: at 30 ticks a second, 15 frames a second, which
+// the eye does not tell from 30 on a figure it is not steering.
+constexpr uint32_t kOtherFigureFramePeriods = 2;
 
 DesktopLogic* gInstance = nullptr;
 // LEC::FirstUserLoaded has not been queued yet in this process.
@@ -198,6 +201,10 @@ void DesktopLogic::MakeDesktopWindow(SceneLogicAdapter& logic, int32_t userId) {
     SceneSprite* sprite = logic.GetSprite();
     if (Scene* scene = logic.GetScene()) scene->mId = userId;
     sprite->mId = userId;
+    // Half of them on the ticks the other half leave out.
+    if (userId != Helper::GetUserId())
+        sprite->SetFramePeriods(kOtherFigureFramePeriods,
+                                static_cast<uint32_t>(userId) % kOtherFigureFramePeriods);
     if (RenderEngine* engine = Helper::GetRenderEngine()) {
         sprite->SetRenderWrapper(engine->CreateWrapper(RenderTargetKind::Pierced, gClientConst.PIERCED_WND_WIDTH,
                                                        gClientConst.PIERCED_WND_HEIGHT));

@@ -173,13 +173,15 @@ RenderItem* SceneSprite::CreateRenderItem() { return DirectRenderItem::Create();
 
 void SceneSprite::UpdateChildren(uint32_t elapsed) {
     const ClientClock* clock = Helper::GetClock();
-    const uint32_t period = clock ? clock->GetPeriod() : 0;
+    const uint32_t tick = clock ? clock->GetPeriod() : 0;
+    const uint32_t period = tick * mFramePeriods;
     if (period == 0 || !mRenderWrapper || !mRenderWrapper->KeepsFrames()) {
         mUnspentTime = 0;
         Sprite::UpdateChildren(elapsed);
         return;
     }
-    mUnspentTime += elapsed;
+    mUnspentTime += int64_t{elapsed} - int64_t{mFrameOffset} * tick;
+    mFrameOffset = 0;
     const int64_t periods = (mUnspentTime + period / 2) / period;
     const int64_t step = std::max<int64_t>(periods, 0) * period;
     mUnspentTime -= step;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <list>
 #include <memory>
 #include <string>
@@ -42,9 +43,19 @@ public:
     void DoMultiSampleRender() override {}
     void DoPresent() override {}
     bool CanRender() override;
-    // In a target whose frames can be kept, the children's time goes on in whole tick periods, so
-    // that a looping animation comes back to the looks it had and its frames are found again.
+    // In a target whose frames can be kept, the children's time goes on in whole steps of the frame
+    // periods' tick periods, so that a looping animation comes back to the looks it had and its frames
+    // are found again.
     void UpdateChildren(uint32_t elapsed) override;
+    // The tick periods a step of the children's time takes in such a target (1, the default: every
+    // tick); a figure that moves on every other tick is drawn at half the tick rate. The children
+    // start `offset` tick periods behind, which puts their steps on other ticks than those of scenes
+    // with another offset.
+    void SetFramePeriods(uint32_t periods, uint32_t offset = 0) {
+        mFramePeriods = std::max<uint32_t>(periods, 1);
+        mFrameOffset = offset % mFramePeriods;
+    }
+    uint32_t GetFramePeriods() const { return mFramePeriods; }
     virtual win::HWND GetHwnd();
 
     bool AfterReset() override { return true; }
@@ -152,6 +163,8 @@ private:
     uint32_t mDrawnFrames = 0;
     uint32_t mCachedFrames = 0;
     int64_t mUnspentTime = 0;  // milliseconds the children are behind (or ahead, below 0)
+    uint32_t mFramePeriods = 1;
+    uint32_t mFrameOffset = 0;  // tick periods the children are still to fall behind
     std::unique_ptr<SceneOverlay> mNameTag;
     std::unique_ptr<PetNotice> mPetNotice;
 };

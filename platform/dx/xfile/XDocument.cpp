@@ -1,7 +1,10 @@
 #include "platform/dx/xfile/XDocument.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <map>
+#include <unordered_map>
 
 #include "platform/dx/xfile/XTokenizer.h"
 
@@ -12,6 +15,7 @@ namespace {
 constexpr int kMaxObjectDepth = 64;
 constexpr int kMaxMemberDepth = 16;
 constexpr size_t kHeaderSize = 16;
+constexpr size_t kMaxFlatPrimitives = 64;
 
 // The scalar members read so far, by the name in their template: array sizes name them.
 using Scalars = std::vector<std::pair<const std::string*, int64_t>>;
@@ -115,6 +119,10 @@ private:
             definition.members.push_back(std::move(member));
         }
         mDoc.mTemplates.Add(std::move(definition));
+        // A template may have been replaced.
+        mFlatElements.clear();
+        mCountedElements.clear();
+        mStructures.clear();
         return true;
     }
 
@@ -218,10 +226,21 @@ private:
         if (member.isArray && !ElementCount(member, scalars, &count)) return false;
         const XTemplate* structure = nullptr;
         if (member.primitive == XPrimitive::None) {
-            structure = mDoc.mTemplates.Find(member.typeName);
+            auto [known, inserted] = mStructures.try_emplace(&member, nullptr);
+            if (inserted) known->second = mDoc.mTemplates.Find(member.typeName);
+            structure = known->second;
             if (!structure) return Fail(D3DXFERR_BADTYPE, "unknown member type " + member.typeName);
         }
-        Scalars inner;  // one element's, its room kept from element to element
+        if (member.isArray && count > 0) {
+            const std::vector<XPrimitive>& flat = FlatElement(member, structure);
+            if (!flat.empty()) return ReadFlatArray(flat, structure != nullptr, count, node);
+            if (structure) {
+                const std::vector<CountedPart>& parts = CountedElement(*structure);
+                if (!parts.empty()) return ReadCountedArray(parts, count, node);
+            }
+        }
+        // One element's, its room kept from element to element and call to call.
+        Scalars& inner = mInner[depth];
         for (uint64_t i = 0; i < count; ++i) {
             // Elements of empty structures take no bytes: bound the work by the file's size.
             if (++mWork > mWorkLimit) return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
@@ -239,34 +258,269 @@ private:
         return true;
     }
 
-    bool ReadPrimitive(XPrimitive primitive, XDataNode& node, int64_t* value) {
-        XToken token;
-        if (!NextData(&token)) return false;
+    // The primitives of one element of an array member, in order, when each is a number read alone: a
+    // primitive other than a string, or a structure of such members that are no arrays (nested ones
+    // flattened); empty otherwise. Kept per member until a template is added.
+    const std::vector<XPrimitive>& FlatElement(const XMember& member, const XTemplate* structure) {
+        auto [entry, inserted] = mFlatElements.try_emplace(&member);
+        if (!inserted) return entry->second;
+        std::vector<XPrimitive>& flat = entry->second;
+        const auto add = [&](auto&& self, const XTemplate* of, XPrimitive primitive, int depth) -> bool {
+            if (!of) {
+                if (primitive == XPrimitive::None || primitive == XPrimitive::String) return false;
+                // A large structure goes member by member.
+                if (flat.size() >= kMaxFlatPrimitives) return false;
+                flat.push_back(primitive);
+                return true;
+            }
+            if (depth > kMaxMemberDepth || of->members.empty()) return false;
+            for (const XMember& part : of->members) {
+                if (part.isArray) return false;
+                const XTemplate* inner =
+                    part.primitive == XPrimitive::None ? mDoc.mTemplates.Find(part.typeName) : nullptr;
+                if (part.primitive == XPrimitive::None && !inner) return false;
+                if (!self(self, inner, part.primitive, depth + 1)) return false;
+            }
+            return true;
+        };
+        if (!add(add, structure, member.primitive, 0)) flat.clear();
+        return flat;
+    }
+
+    // `count` elements of flat primitives: the values of binary lists taken straight from them (whole runs
+    // copied where the file's bytes are the data's), any other value as a token; the bytes and the checks
+    // as ReadPrimitive's.
+    bool ReadFlatArray(const std::vector<XPrimitive>& flat, bool structured, uint64_t count,
+                       XDataNode& node) {
+        // A step of the work for each element, and one for each member of a structure.
+        const uint64_t steps = count * (structured ? flat.size() + 1 : 1);
+        if (count > mWorkLimit || (mWork += steps) > mWorkLimit)
+            return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
+        const uint64_t total = count * flat.size();
+        // A list value takes four bytes of the file and gives at most eight.
+        size_t elementBytes = 0;
+        for (XPrimitive primitive : flat) elementBytes += PrimitiveSize(primitive);
+        node.data.reserve(node.data.size() +
+                          std::min<uint64_t>(count * elementBytes, 2 * mTokens.Remaining()));
+        const bool allFloats =
+            std::all_of(flat.begin(), flat.end(), [](XPrimitive p) { return p == XPrimitive::Float; });
+        const bool allDwords = std::all_of(flat.begin(), flat.end(), [](XPrimitive p) {
+            return p == XPrimitive::Dword || p == XPrimitive::Sdword;
+        });
+        for (uint64_t at = 0; at < total;) {
+            bool isFloat = false;
+            size_t width = 0;
+            const std::string_view values = mTokens.ListValues(&isFloat, &width);
+            if (values.empty()) {
+                int64_t value = 0;
+                if (!ReadPrimitive(flat[at % flat.size()], node, &value)) return false;
+                ++at;
+                continue;
+            }
+            const size_t run = static_cast<size_t>(std::min<uint64_t>(values.size() / width, total - at));
+            if (run == 0) {  // a truncated list: the token path tells it
+                int64_t value = 0;
+                if (!ReadPrimitive(flat[at % flat.size()], node, &value)) return false;
+                ++at;
+                continue;
+            }
+            if (width == 4 && ((isFloat && allFloats) || (!isFloat && allDwords))) {
+                node.data.insert(node.data.end(), values.data(), values.data() + run * 4);
+            } else {
+                for (size_t i = 0; i < run; ++i) {
+                    const char* raw = values.data() + i * width;
+                    uint32_t integer = 0;
+                    double number = 0.0;
+                    if (!isFloat) {
+                        std::memcpy(&integer, raw, 4);
+                    } else if (width == 8) {
+                        std::memcpy(&number, raw, 8);
+                    } else {
+                        float f;
+                        std::memcpy(&f, raw, 4);
+                        number = f;
+                    }
+                    if (!AppendNumber(flat[(at + i) % flat.size()], isFloat ? XToken::Float : XToken::Integer,
+                                      integer, number, node))
+                        return false;
+                }
+            }
+            mTokens.SkipListValues(run);
+            at += run;
+        }
+        return true;
+    }
+
+    // One part of a structure read as numbers: a primitive, or an array of one dimension of primitives
+    // whose size is a fixed number or an earlier part at the same level of the structure (a count).
+    struct CountedPart {
+        XPrimitive primitive;
+        bool isArray = false;
+        int32_t countPart = -1;  // the part holding the array's size; -1: `fixed`
+        uint32_t fixed = 1;
+    };
+
+    // The parts of the structure when every member is a number, a structure of such members, or an
+    // array of numbers as above; empty otherwise. Kept per structure until a template is added.
+    const std::vector<CountedPart>& CountedElement(const XTemplate& structure) {
+        auto [entry, inserted] = mCountedElements.try_emplace(&structure);
+        if (!inserted) return entry->second;
+        std::vector<CountedPart>& parts = entry->second;
+        const auto add = [&](auto&& self, const XTemplate& of, int depth) -> bool {
+            if (depth > kMaxMemberDepth || of.members.empty()) return false;
+            std::vector<std::pair<const std::string*, int32_t>> level;  // the scalars by name, in order
+            for (const XMember& part : of.members) {
+                if (parts.size() >= kMaxFlatPrimitives) return false;
+                if (part.primitive == XPrimitive::String) return false;
+                if (part.primitive == XPrimitive::None) {
+                    const XTemplate* inner = mDoc.mTemplates.Find(part.typeName);
+                    if (part.isArray || !inner || !self(self, *inner, depth + 1)) return false;
+                    continue;
+                }
+                CountedPart counted{part.primitive};
+                if (part.isArray) {
+                    if (part.dimensions.size() != 1) return false;
+                    const XDimension& dimension = part.dimensions.front();
+                    counted.isArray = true;
+                    counted.fixed = dimension.fixed;
+                    if (!dimension.member.empty()) {
+                        auto found = level.rbegin();
+                        while (found != level.rend() && *found->first != dimension.member) ++found;
+                        if (found == level.rend()) return false;  // the member by member path tells it
+                        counted.countPart = found->second;
+                    }
+                } else {
+                    level.emplace_back(&part.name, static_cast<int32_t>(parts.size()));
+                }
+                parts.push_back(counted);
+            }
+            return true;
+        };
+        if (!add(add, structure, 0) ||
+            std::none_of(parts.begin(), parts.end(), [](const CountedPart& part) { return part.isArray; }))
+            parts.clear();
+        return parts;
+    }
+
+    // `count` elements of such parts, their values as ReadFlatArray takes them; the sizes, the bytes and
+    // the checks as member by member.
+    bool ReadCountedArray(const std::vector<CountedPart>& parts, uint64_t count, XDataNode& node) {
+        std::vector<int64_t>& values = mPartValues;
+        for (uint64_t i = 0; i < count; ++i) {
+            if ((mWork += parts.size() + 1) > mWorkLimit)
+                return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
+            values.assign(parts.size(), 0);
+            for (size_t p = 0; p < parts.size(); ++p) {
+                const CountedPart& part = parts[p];
+                if (!part.isArray) {
+                    if (!ReadValues(part.primitive, 1, node, &values[p])) return false;
+                    continue;
+                }
+                const int64_t size =
+                    part.countPart < 0 ? part.fixed : values[static_cast<size_t>(part.countPart)];
+                // Every element takes at least one byte of the file: a larger count cannot be real.
+                if (size < 0) return Fail(D3DXFERR_BADARRAYSIZE, "negative array size");
+                if (static_cast<uint64_t>(size) > mTokens.Remaining() + 1)
+                    return Fail(D3DXFERR_BADARRAYSIZE, "array larger than the file");
+                if ((mWork += static_cast<uint64_t>(size)) > mWorkLimit)
+                    return Fail(D3DXFERR_BADARRAYSIZE, "too many elements");
+                if (!ReadValues(part.primitive, static_cast<uint64_t>(size), node, nullptr)) return false;
+            }
+        }
+        return true;
+    }
+
+    // `count` values of one primitive: runs of a binary list taken straight from it, any other value as a
+    // token. `last` gets a single integer value as ReadPrimitive gives it.
+    bool ReadValues(XPrimitive primitive, uint64_t count, XDataNode& node, int64_t* last) {
+        const bool copied = primitive == XPrimitive::Float || primitive == XPrimitive::Dword ||
+                            primitive == XPrimitive::Sdword;
+        const bool number = primitive == XPrimitive::Float || primitive == XPrimitive::Double;
+        while (count > 0) {
+            bool isFloat = false;
+            size_t width = 0;
+            const std::string_view values = mTokens.ListValues(&isFloat, &width);
+            const size_t run =
+                values.empty() ? 0 : static_cast<size_t>(std::min<uint64_t>(values.size() / width, count));
+            if (run == 0) {
+                int64_t value = 0;
+                if (!ReadPrimitive(primitive, node, &value)) return false;
+                if (last) *last = value;
+                --count;
+                continue;
+            }
+            if (copied && width == 4 && isFloat == (primitive == XPrimitive::Float)) {
+                node.data.insert(node.data.end(), values.data(), values.data() + run * 4);
+                if (last && !isFloat) {
+                    uint32_t integer;
+                    std::memcpy(&integer, values.data() + (run - 1) * 4, 4);
+                    *last = integer;
+                }
+            } else {
+                for (size_t i = 0; i < run; ++i) {
+                    const char* raw = values.data() + i * width;
+                    uint32_t integer = 0;
+                    double value = 0.0;
+                    if (!isFloat) {
+                        std::memcpy(&integer, raw, 4);
+                    } else if (width == 8) {
+                        std::memcpy(&value, raw, 8);
+                    } else {
+                        float f;
+                        std::memcpy(&f, raw, 4);
+                        value = f;
+                    }
+                    if (!AppendNumber(primitive, isFloat ? XToken::Float : XToken::Integer, integer, value,
+                                      node))
+                        return false;
+                    if (last && !number && !isFloat) *last = integer;
+                }
+            }
+            mTokens.SkipListValues(run);
+            count -= run;
+        }
+        return true;
+    }
+
+    // A number's bytes as the primitive holds them; false unless the token kind suits it.
+    bool AppendNumber(XPrimitive primitive, XToken::Kind kind, int64_t integer, double number,
+                      XDataNode& node) {
         uint8_t bytes[8] = {};
         const size_t size = PrimitiveSize(primitive);
-        if (primitive == XPrimitive::String) {
-            if (token.kind != XToken::String) return Fail(D3DXFERR_BADVALUE, "expected a string");
-            node.texts.emplace_back(token.text);
-            const char* text = node.texts.back().c_str();
-            std::memcpy(bytes, &text, sizeof text);
-        } else if (primitive == XPrimitive::Float || primitive == XPrimitive::Double) {
-            if (token.kind != XToken::Integer && token.kind != XToken::Float)
+        if (primitive == XPrimitive::Float || primitive == XPrimitive::Double) {
+            if (kind != XToken::Integer && kind != XToken::Float)
                 return Fail(D3DXFERR_BADVALUE, "expected a number");
-            const double number = token.kind == XToken::Integer ? static_cast<double>(token.integer) : token.number;
+            const double value = kind == XToken::Integer ? static_cast<double>(integer) : number;
             if (primitive == XPrimitive::Float) {
-                const float f = static_cast<float>(number);
+                const float f = static_cast<float>(value);
                 std::memcpy(bytes, &f, 4);
             } else {
-                std::memcpy(bytes, &number, 8);
+                std::memcpy(bytes, &value, 8);
             }
         } else {
-            if (token.kind != XToken::Integer) return Fail(D3DXFERR_BADVALUE, "expected an integer");
-            *value = token.integer;
-            const uint32_t v = static_cast<uint32_t>(token.integer);
+            if (kind != XToken::Integer) return Fail(D3DXFERR_BADVALUE, "expected an integer");
+            const uint32_t v = static_cast<uint32_t>(integer);
             std::memcpy(bytes, &v, size);  // little-endian: the low bytes
         }
         node.data.insert(node.data.end(), bytes, bytes + size);
         return true;
+    }
+
+    bool ReadPrimitive(XPrimitive primitive, XDataNode& node, int64_t* value) {
+        XToken token;
+        if (!NextData(&token)) return false;
+        if (primitive == XPrimitive::String) {
+            if (token.kind != XToken::String) return Fail(D3DXFERR_BADVALUE, "expected a string");
+            node.texts.emplace_back(token.text);
+            const char* text = node.texts.back().c_str();
+            uint8_t bytes[sizeof text];
+            std::memcpy(bytes, &text, sizeof text);
+            node.data.insert(node.data.end(), bytes, bytes + sizeof text);
+            return true;
+        }
+        const bool number = primitive == XPrimitive::Float || primitive == XPrimitive::Double;
+        if (!number && token.kind == XToken::Integer) *value = token.integer;
+        return AppendNumber(primitive, token.kind, token.integer, token.number, node);
     }
 
     XDocument& mDoc;
@@ -274,6 +528,11 @@ private:
     uint64_t mWork = 0;
     uint64_t mWorkLimit;
     size_t mObjectCount = 0;
+    std::map<const XMember*, std::vector<XPrimitive>> mFlatElements;
+    std::map<const XTemplate*, std::vector<CountedPart>> mCountedElements;
+    std::vector<int64_t> mPartValues;                                  // one element's, by part
+    std::unordered_map<const XMember*, const XTemplate*> mStructures;  // of members, as Find gave them
+    std::array<Scalars, kMaxMemberDepth + 1> mInner;  // by depth: a call uses its own depth's
 };
 
 bool XDocument::Read(std::string_view bytes, bool templatesOnly) {

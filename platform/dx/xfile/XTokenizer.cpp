@@ -1,5 +1,6 @@
 #include "platform/dx/xfile/XTokenizer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -148,6 +149,21 @@ bool XTokenizer::ReadBinaryInteger(XToken* token) {
     token->integer = v;
     token->number = v;
     return true;
+}
+
+std::string_view XTokenizer::ListValues(bool* isFloat, size_t* width) const {
+    if (mListLeft == 0 || mPeeked || !mError.empty()) return {};
+    *isFloat = mListFloats;
+    *width = mListFloats && mDoubles ? 8 : 4;
+    // The list's count was checked against the file when it began.
+    return mBody.substr(mPos, std::min<size_t>(size_t{mListLeft} * *width, Remaining()));
+}
+
+void XTokenizer::SkipListValues(size_t count) {
+    count = std::min<size_t>(count, mListLeft);
+    const size_t width = mListFloats && mDoubles ? 8 : 4;
+    mListLeft -= static_cast<uint32_t>(count);
+    mPos = std::min(mPos + count * width, mBody.size());
 }
 
 bool XTokenizer::ReadBinary(XToken* token) {

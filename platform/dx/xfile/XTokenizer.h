@@ -37,6 +37,11 @@ public:
     // False at the end of the input or on a malformed token (then Failed() is true).
     bool Next(XToken* token);
     bool Peek(XToken* token);
+    // While a binary integer or float list is being read and no token is peeked: the values left in it as
+    // they lie in the file, `width` bytes each (4, or 8 for doubles), floats when `isFloat`; empty
+    // otherwise. SkipListValues passes over that many of them (at most those left).
+    std::string_view ListValues(bool* isFloat, size_t* width) const;
+    void SkipListValues(size_t count);
     bool Failed() const { return !mError.empty(); }
     const std::string& Error() const { return mError; }
     // Bytes not yet read: an upper bound of the tokens still to come.

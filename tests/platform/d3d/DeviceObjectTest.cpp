@@ -736,5 +736,57 @@ TEST_F(DeviceTest, StripsFansListsAndLinesFromAVertexBuffer) {
     vb->Release();
 }
 
+// Lit, textured vertices with a texture transform, the figures' set-up: the first four of a draw are
+// processed four at a time, the rest one at a time. The same triangle from either gives one picture,
+// and the transform moves the texture on both.
+TEST_F(DeviceTest, TextureTransformedVerticesGiveOnePictureFourOrOneAtATime) {
+    struct Vertex {
+        float x, y, z, nx, ny, nz, u, v;
+    };
+    CreateDevice(24, 24);
+    IDirect3DTexture9* texture = MakeTexture(8, 8, FadingTexel);
+    SetPerspective(mDevice);
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 0.9f, 0.8f, 1.0f};
+    light.Direction = {0.3f, -0.5f, 1.0f};
+    mDevice->SetLight(0, &light);
+    mDevice->LightEnable(0, TRUE);
+    mDevice->SetRenderState(D3DRS_AMBIENT, 0xFF303030);
+    mDevice->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DMATERIAL9 material{};
+    material.Diffuse = {1, 0.8f, 0.6f, 1};
+    material.Ambient = {1, 1, 1, 1};
+    mDevice->SetMaterial(&material);
+    mDevice->SetTexture(0, texture);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    mDevice->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    const Vertex a{-1.0f, -1.0f, 1.5f, 0.2f, 0.1f, -1.0f, 0.1f, 0.9f},
+        b{1.0f, -0.8f, 2.5f, -0.3f, 0.2f, -1.0f, 0.8f, 1.0f},
+        c{-0.6f, 1.0f, 2.0f, 0.0f, -0.4f, -1.0f, 0.2f, 0.0f}, unused{0, 0, 1, 0, 0, -1, 0, 0};
+    const Vertex vertices[] = {a, b, c, unused, a, b, c};
+    const auto draw = [&](uint16_t first) {
+        const uint16_t indices[] = {first, uint16_t(first + 1), uint16_t(first + 2)};
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x80102030, 1.0f, 0);
+        EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 7, 1, indices, D3DFMT_INDEX16,
+                                                  vertices, sizeof(Vertex)),
+                  S_OK);
+        return ReadBack();
+    };
+    const std::vector<uint32_t> plain = draw(0);
+    const D3DMATRIX scroll{2, 0.5f, 0, 0, 0, 2, 0, 0, 0.25f, 0.125f, 1, 0, 0, 0, 0, 1};
+    mDevice->SetTransform(D3DTS_TEXTURE0, &scroll);
+    mDevice->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+    const std::vector<uint32_t> fourAtATime = draw(0);
+    EXPECT_EQ(fourAtATime, draw(4));
+    EXPECT_NE(fourAtATime, plain);
+    EXPECT_NE(fourAtATime[12 * 24 + 8], 0x80102030u);
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 }  // namespace
 }  // namespace d3d::test

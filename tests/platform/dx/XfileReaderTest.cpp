@@ -173,6 +173,98 @@ TEST_F(XfileReaderTest, DoublesInBinaryFilesBecomeFloats) {
     EXPECT_EQ(Bytes(Child(e.Get(), 0).Get()), expected);
 }
 
+// An array of structures of numbers whose values run over two lists and a single token, integers
+// among the floats; a float where an integer belongs fails the file.
+TEST_F(XfileReaderTest, BinaryListsFillArraysOfStructuresAcrossListsAndTokens) {
+    const char points[] =
+        "xof 0303txt 0032\n"
+        "template Points { <00000005-0000-0000-0000-000000000005> DWORD n; array Vector p[n]; "
+        "array WORD w[n]; }\n";
+    ASSERT_EQ(mFile->RegisterTemplates(points, sizeof points - 1), d3d::S_OK);
+    const auto file = [](bool floatForWord) {
+        std::string bin = "xof 0303bin 0032";
+        Put<uint16_t>(bin, 1);
+        Put<uint32_t>(bin, 6);
+        bin += "Points";
+        Put<uint16_t>(bin, 10);
+        Put<uint16_t>(bin, 6);  // n
+        Put<uint32_t>(bin, 1);
+        Put<uint32_t>(bin, 3);
+        Put<uint16_t>(bin, 7);
+        Put<uint32_t>(bin, 5);
+        for (float v : {0.5f, -1.0f, 2.25f, 3.0f, -0.125f}) Put<float>(bin, v);
+        Put<uint16_t>(bin, 3);  // one integer token
+        Put<uint32_t>(bin, 6);
+        Put<uint16_t>(bin, 6);  // three integers for floats, then the first word
+        Put<uint32_t>(bin, 4);
+        for (uint32_t v : {7u, 8u, 9u, 0x10005u}) Put<uint32_t>(bin, v);
+        Put<uint16_t>(bin, floatForWord ? 7 : 6);
+        Put<uint32_t>(bin, 2);
+        if (floatForWord) {
+            for (float v : {1.0f, 2.0f}) Put<float>(bin, v);
+        } else {
+            for (uint32_t v : {2u, 3u}) Put<uint32_t>(bin, v);
+        }
+        Put<uint16_t>(bin, 11);
+        return bin;
+    };
+    EnumPtr e;
+    ASSERT_EQ(Open(file(false), e), d3d::S_OK) << GetLastXFileError();
+    std::string expected;
+    Put<uint32_t>(expected, 3);
+    for (float v : {0.5f, -1.0f, 2.25f, 3.0f, -0.125f, 6.0f, 7.0f, 8.0f, 9.0f}) Put<float>(expected, v);
+    for (uint16_t v : {5, 2, 3}) Put<uint16_t>(expected, v);  // a word keeps the low bytes
+    EXPECT_EQ(Bytes(Child(e.Get(), 0).Get()), expected);
+
+    EXPECT_TRUE(d3d::FAILED(Open(file(true), e)));
+    EXPECT_FALSE(GetLastXFileError().empty());
+}
+
+// Keys of a time and a counted list of floats, as animation keys lie in binary files: each size read
+// from the element itself; a size beyond the file fails it.
+TEST_F(XfileReaderTest, BinaryElementsWithCountedArraysTakeTheirSizesFromTheElement) {
+    const char keys[] =
+        "xof 0303txt 0032\n"
+        "template Keys { <00000006-0000-0000-0000-000000000006> DWORD n; array TimedFloatKeys k[n]; }\n";
+    ASSERT_EQ(mFile->RegisterTemplates(keys, sizeof keys - 1), d3d::S_OK);
+    const auto file = [](uint32_t secondSize) {
+        std::string bin = "xof 0303bin 0032";
+        Put<uint16_t>(bin, 1);
+        Put<uint32_t>(bin, 4);
+        bin += "Keys";
+        Put<uint16_t>(bin, 10);
+        Put<uint16_t>(bin, 6);  // n, the first time and its size
+        Put<uint32_t>(bin, 3);
+        for (uint32_t v : {2u, 10u, 3u}) Put<uint32_t>(bin, v);
+        Put<uint16_t>(bin, 7);
+        Put<uint32_t>(bin, 3);
+        for (float v : {1.0f, 2.0f, 3.0f}) Put<float>(bin, v);
+        Put<uint16_t>(bin, 6);
+        Put<uint32_t>(bin, 2);
+        for (uint32_t v : {20u, secondSize}) Put<uint32_t>(bin, v);
+        Put<uint16_t>(bin, 7);
+        Put<uint32_t>(bin, 1);
+        Put<float>(bin, 4.5f);
+        Put<uint16_t>(bin, 11);
+        return bin;
+    };
+    EnumPtr e;
+    ASSERT_EQ(Open(file(1), e), d3d::S_OK) << GetLastXFileError();
+    std::string expected;
+    for (uint32_t v : {2u, 10u, 3u}) Put<uint32_t>(expected, v);
+    for (float v : {1.0f, 2.0f, 3.0f}) Put<float>(expected, v);
+    for (uint32_t v : {20u, 1u}) Put<uint32_t>(expected, v);
+    Put<float>(expected, 4.5f);
+    EXPECT_EQ(Bytes(Child(e.Get(), 0).Get()), expected);
+
+    EXPECT_TRUE(d3d::FAILED(Open(file(1000000), e)));
+    EXPECT_NE(GetLastXFileError().find("larger than the file"), std::string::npos) << GetLastXFileError();
+    // Cut anywhere inside the object, the file fails whole.
+    const std::string whole = file(1);
+    for (size_t size = 17; size + 2 < whole.size(); ++size)
+        EXPECT_TRUE(d3d::FAILED(Open(whole.substr(0, size), e))) << size;
+}
+
 TEST_F(XfileReaderTest, ReferencesAnswerWithTheReferencedObject) {
     EnumPtr e;
     ASSERT_EQ(Open("xof 0303txt 0032\nFrame Bip01 { Frame Arm { } }\n"

@@ -390,6 +390,14 @@ TEST_F(DesktopLogicTest, AnotherMembersFigureStandsLeftOfTheOwnOneDressedAndName
     EXPECT_EQ("kept", name);
 }
 
+TEST_F(DesktopLogicTest, OtherMembersFiguresMoveOnEveryOtherTickTheOwnOneOnEvery) {
+    SendRoleInf();
+    AddGuest();
+    ASSERT_TRUE(Own() && Guest());
+    EXPECT_EQ(1u, Own()->GetFramePeriods());
+    EXPECT_EQ(2u, Guest()->GetFramePeriods());
+}
+
 TEST_F(DesktopLogicTest, VisibilityFollowsThePetsAndTheChatRoom) {
     struct Case {
         bool petShown, inChat, chatVisible, shown;

@@ -101,6 +101,22 @@ TEST_F(SceneSpriteTest, InATargetThatKeepsFramesTheChildrenGoOnInWholeTickPeriod
     sprite->SetRenderWrapper(new KeepingTarget());
     for (uint32_t elapsed : ticks) sprite->Update(elapsed);
     EXPECT_EQ(child->steps, (std::vector<uint32_t>{33, 33, 33, 33, 33, 0, 99, 0, 33}));
+
+    // Steps of two periods: every other tick, on the odd ticks or, a period behind, on the even ones.
+    for (uint32_t offset : {0u, 1u, 3u}) {
+        auto* scene = new SceneSprite(&this->scene);
+        scene->SetRenderWrapper(new KeepingTarget());
+        scene->SetFramePeriods(2, offset);
+        scene->Attach();
+        auto* figure = new Child(scene);
+        figure->Attach();
+        for (int tick = 0; tick < 6; ++tick) scene->Update(33);
+        EXPECT_EQ(figure->steps, offset % 2 ? (std::vector<uint32_t>{0, 66, 0, 66, 0, 66})
+                                            : (std::vector<uint32_t>{66, 0, 66, 0, 66, 0}))
+            << offset;
+        scene->Detach();
+        delete scene;
+    }
 }
 
 TEST_F(SceneSpriteTest, ASceneWithoutRolesNeverCallsItsViewer) {
