@@ -457,7 +457,7 @@ public:
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
             WebKitUserScript* bridge = webkit_user_script_new_for_world(
-                webkit::kExternalBridge, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                webkit::ExternalBridge().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                 webkit::kExternalWorld, allowed.data(), nullptr);
             webkit_user_content_manager_add_script(content, bridge);
             webkit_user_script_unref(bridge);
@@ -916,13 +916,12 @@ private:
         std::string frame;
         com::Variant result;
         com::HRESULT hr = com::E_FAIL;
-        if (webkit::ReadExternalCall(message, &name, &args, &frame)) {
-            // The calling document is the view's: a call of one that has gone is not taken.
-            if (!self->mDocument || !SameOrigin(frame, self->mDocument->GetUrl())) {
-                hr = com::E_ACCESSDENIED;
-            } else {
-                self->Tell([&](EngineEvents& events) { hr = events.OnExternalCall(name, args, &result); });
-            }
+        // The calling document is the view's: a call of one that has gone is not taken, and its
+        // arguments are not read.
+        if (!webkit::ReadCallFrame(message, &frame) || !self->mDocument || !SameOrigin(frame, self->mDocument->GetUrl())) {
+            hr = com::E_ACCESSDENIED;
+        } else if (webkit::ReadExternalCall(message, &name, &args)) {
+            self->Tell([&](EngineEvents& events) { hr = events.OnExternalCall(name, args, &result); });
         }
         if (!com::Succeeded(hr)) {
             // Calls of pages of other origins are logged by the view's origin rule.
