@@ -92,6 +92,7 @@ web::EngineSettings PageEngineSettings() {
     web::EngineSettings settings;
     settings.localFolders = {ConfigInstance::GetInstance()->GetAppDirectory(), sys::GetTempPath()};
     settings.webHost = gClientConst.WebHost;
+    settings.finishWaitMs = static_cast<unsigned>(gClientConst.PAGE_FINISH_TIMEOUT);
     return settings;
 }
 

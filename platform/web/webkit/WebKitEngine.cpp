@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -41,6 +42,8 @@ namespace {
 
 constexpr guint kScriptWaitMs = 5000;
 constexpr guint kSnapshotRetryMs = 20;
+// How long a page stopped for taking too long to finish has to give its picture.
+constexpr guint kStalledSnapshotWaitMs = 2000;
 // The engine's share of one tick of the client's loop; what is left waits for the next tick.
 constexpr gint64 kPumpBudgetUs = 8000;
 // How long a member's click waits for the navigation it starts.
@@ -297,6 +300,26 @@ std::string MarkupPolicy(const std::string& webHost) {
            "; form-action 'none'\">";
 }
 
+// Whether a picture of a page shows anything: more than one colour.
+bool HasDrawing(cairo_surface_t* shot) {
+    cairo_surface_flush(shot);
+    const cairo_format_t format = cairo_image_surface_get_format(shot);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    const int width = cairo_image_surface_get_width(shot);
+    const int height = cairo_image_surface_get_height(shot);
+    const int stride = cairo_image_surface_get_stride(shot) / 4;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shot));
+    if (!pixels || width <= 0 || height <= 0) return false;
+    const uint32_t mask = format == CAIRO_FORMAT_RGB24 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    const uint32_t first = pixels[0] & mask;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[y * stride + x] & mask) != first) return true;
+        }
+    }
+    return false;
+}
+
 // Whether two addresses have the same scheme, host and port (http and https only).
 bool SameOrigin(const std::string& first, const std::string& second) {
     const auto scheme = [](const std::string& url) { return url.substr(0, url.find(':')); };
@@ -433,7 +456,8 @@ public:
         : mWebHost(settings.webHost),
           mLocalFolders(settings.localFolders),
           mMarkupPolicy(MarkupPolicy(settings.webHost)),
-          mCommitWaitMs(static_cast<guint>(std::max({settings.timeouts.connectMs, settings.timeouts.stallSeconds * 1000, 1}))) {
+          mCommitWaitMs(static_cast<guint>(std::max({settings.timeouts.connectMs, settings.timeouts.stallSeconds * 1000, 1}))),
+          mFinishWaitMs(std::max(settings.finishWaitMs, 1u)) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         if (!settings.webHost.empty()) {
             if (WebKitUserContentFilter* cookies = CookieFilter(settings.webHost))
@@ -679,8 +703,80 @@ private:
             },
             this);
     }
+    // Stops the wait for the pending load's commit, or for its end.
     void StopCommitWait() {
         if (mCommitTimer) g_source_remove(std::exchange(mCommitTimer, 0));
+        if (mFinishTimer) g_source_remove(std::exchange(mFinishTimer, 0));
+    }
+
+    // A page that has arrived but does not finish (a picture, script or frame whose server never
+    // answers) is stopped after the wait: shown as it is when it has drawn anything, else its load
+    // fails with the time-out error.
+    void WaitForFinish() {
+        mFinishTimer = g_timeout_add(
+            mFinishWaitMs,
+            [](gpointer data) {
+                auto* self = static_cast<WebKitEngineImpl*>(data);
+                self->mFinishTimer = 0;
+                self->StopStalledLoad();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    void StopStalledLoad() {
+        if (mPending.empty() || mFailed || !mDocument) return;
+        const std::string url = mDocument->GetUrl();
+        const uint64_t load = mLoads;
+        // Nothing is pending any more: the end of the stopped load raises nothing.
+        mPending.clear();
+        webkit_web_view_stop_loading(mView);
+        ui::Log(ui::LogLevel::Error, "page view: a page did not finish loading in time");
+        struct Wait {
+            WebKitEngineImpl* engine;
+            std::shared_ptr<bool> alive;
+            uint64_t load;
+            std::string url;
+            guint timer = 0;
+            bool answered = false;
+        };
+        auto wait = std::make_shared<Wait>(Wait{this, mAlive, load, url});
+        // The picture is asked of the page's process, which may not answer at all.
+        wait->timer = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kStalledSnapshotWaitMs,
+            [](gpointer data) {
+                const std::shared_ptr<Wait> wait = *static_cast<std::shared_ptr<Wait>*>(data);
+                wait->timer = 0;
+                if (!std::exchange(wait->answered, true) && *wait->alive)
+                    wait->engine->EndStalledLoad(wait->load, wait->url, false);
+                return G_SOURCE_REMOVE;
+            },
+            new std::shared_ptr<Wait>(wait), [](gpointer data) { delete static_cast<std::shared_ptr<Wait>*>(data); });
+        Session::Hold();
+        webkit_web_view_get_snapshot(
+            mView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* view, GAsyncResult* answer, gpointer data) {
+                Session::Release();
+                std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+                cairo_surface_t* shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
+                const bool painted = shot && HasDrawing(shot);
+                if (shot) cairo_surface_destroy(shot);
+                if (std::exchange((*wait)->answered, true) || !*(*wait)->alive) return;
+                if ((*wait)->timer) g_source_remove(std::exchange((*wait)->timer, 0));
+                (*wait)->engine->EndStalledLoad((*wait)->load, (*wait)->url, painted);
+            },
+            new std::shared_ptr<Wait>(wait));
+    }
+    // The end of a stopped load, unless another load has started since.
+    void EndStalledLoad(uint64_t load, const std::string& url, bool painted) {
+        if (load != mLoads || !mDocument || mDocument->GetUrl() != url) return;
+        if (!painted) {
+            mPending = url;
+            Failed(url, INET_E_CONNECTION_TIMEOUT);
+            return;
+        }
+        RedrawAfterLoad();
+        if (!Tell([&](EngineEvents& events) { events.OnNavigateComplete(url); })) return;
+        Tell([&](EngineEvents& events) { events.OnDocumentComplete(url); });
     }
 
     // Raises one event; false when a handler destroyed the engine.
@@ -810,7 +906,10 @@ private:
         if (event == WEBKIT_LOAD_COMMITTED || !self->mDocument || self->mDocument->GetUrl() != url) {
             self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view);
         }
-        if (event == WEBKIT_LOAD_COMMITTED) return;
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            self->WaitForFinish();
+            return;
+        }
         self->RedrawAfterLoad();
         self->mPending.clear();
         if (!self->Tell([&](EngineEvents& events) { events.OnNavigateComplete(url); })) return;
@@ -959,6 +1058,8 @@ private:
     gint64 mClickAt = 0;             // when the member's last click not yet used came
     guint mCommitWaitMs;    // the longest wait for a load's commit
     guint mCommitTimer = 0;
+    guint mFinishWaitMs;    // the longest wait from a load's commit to its end
+    guint mFinishTimer = 0;
     int32_t mFailCode = 0;
 };
 

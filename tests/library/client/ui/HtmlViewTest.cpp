@@ -1,13 +1,17 @@
 #include "library/client/ui/HtmlView.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -856,6 +860,101 @@ TEST_F(HtmlViewOnDisplayTest, AViewOfAGoneHostShowsWhatFailedAndRetriesWhenBack)
 
 // The colour of the band of "重试" of the page of what failed.
 constexpr uint32_t kBandColour = 0xF0F0F0;
+
+// A port that takes connections and never answers; closed with the holder (the engine's processes
+// do not inherit it).
+class SilentServer {
+public:
+    SilentServer() {
+        mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mFd < 0 || ::bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(mFd, 16) != 0 || ::getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        mPort = ntohs(address.sin_port);
+    }
+    ~SilentServer() { Close(); }
+    void Close() {
+        if (mFd >= 0) ::close(std::exchange(mFd, -1));
+    }
+    int Port() const { return mPort; }
+
+private:
+    int mFd = -1;
+    int mPort = 0;
+};
+
+// The program's options with one more key of the constant section, until the end of the test.
+class ScopedConstOption {
+public:
+    ScopedConstOption(const std::string& key, const std::string& value) {
+        mPath = TheHosts().folder + "/common/system.ini";
+        std::ifstream in(mPath);
+        mKept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ofstream(mPath) << mKept << "\n[ConstOption]\n" << key << "=" << value << "\n";
+        tavlin::ConfigInstance::DestroyInstance();
+    }
+    ~ScopedConstOption() {
+        std::ofstream(mPath) << mKept;
+        tavlin::ConfigInstance::DestroyInstance();
+    }
+
+private:
+    std::string mPath;
+    std::string mKept;
+};
+
+// A page whose picture's server takes the request and never answers: once the wait for the page's
+// end is over, the view shows the page as it is when it drew its text, else the page of what
+// failed, whose "重试" shows the page once the server answers.
+TEST_F(HtmlViewOnDisplayTest, APageThatNeverFinishesIsShownAsItIsOrAsFailed) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    ScopedConstOption wait("PAGE_FINISH_TIMEOUT", "1500");
+    SilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    const std::string picture = "<img src='http://127.0.0.1:" + std::to_string(silent.Port()) + "/held.png'>";
+    std::ofstream(TheHosts().folder + "/held-text.html") << "<p style='font-size:40px'>Some text</p>" << picture;
+    std::ofstream(TheHosts().folder + "/held-blank.html") << picture;
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+
+    RecordingStrategy textStrategy;
+    HtmlView* text = MakeView(&textStrategy);
+    const std::string textUrl = WebUrl("held-text.html");
+    text->Navigate2(textUrl);
+    ASSERT_TRUE(WaitUntilShown(*text, screen)) << "the page with its text did not show";
+    screen.WritePng(tavlin::test::PicturePath("htmlview-unfinished-text.png"));
+    EXPECT_EQ(textStrategy.lines, (Lines{"before " + textUrl, "navigate " + textUrl, "document " + textUrl}));
+    EXPECT_FALSE(text->GetEngine()->GetDocument()->IsInMemory());
+    win::DestroyWindow(win::GetParent(text->GetSafeHwnd()));
+
+    RecordingStrategy blankStrategy;
+    HtmlView* blank = MakeView(&blankStrategy);
+    const std::string blankUrl = WebUrl("held-blank.html");
+    blank->Navigate2(blankUrl);
+    ASSERT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return blank->IsWindowVisible() && screen.ShowsText({0, 0, 200, 100}) && screen.At(2, 99) == kBandColour;
+    })) << "the page of what failed did not show";
+    screen.WritePng(tavlin::test::PicturePath("htmlview-unfinished-blank.png"));
+    EXPECT_EQ(blankStrategy.lines, (Lines{"before " + blankUrl, "error " + blankUrl}));
+
+    // The picture's server answers now: "重试" shows the page, which finishes.
+    silent.Close();
+    std::ofstream(TheHosts().folder + "/held.png") << "not a picture";
+    tavlin::testservice::WebHost pictures(TheHosts().folder);
+    ASSERT_TRUE(pictures.Start(silent.Port()));
+    blankStrategy.lines.clear();
+    ClickAt(100, 90, 1);
+    ASSERT_TRUE(LoopUntil([&] { return !blankStrategy.lines.empty() && blankStrategy.lines.back() == "document " + blankUrl; }))
+        << (blankStrategy.lines.empty() ? "" : blankStrategy.lines.back());
+    EXPECT_FALSE(blank->GetEngine()->GetDocument()->IsInMemory());
+    EXPECT_NE(web::CookieSentTo(pictures, "/held.png"), "");
+    pictures.Stop();
+}
 
 // The page of what failed in views as low as a pet's message (80 pixels) and a pet's card (124), and
 // in a usual one: its text stands whole above its "重试" band, which runs along the view's bottom. The
