@@ -10,7 +10,9 @@
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -41,6 +43,11 @@ namespace web {
 namespace {
 
 constexpr guint kScriptWaitMs = 5000;
+// How long a call into a page that wants its answer waits for it: a tick's share at most, so a page
+// that does not answer never holds the client's loop.
+constexpr guint kCallWaitMs = 50;
+// How long a page may leave a call unanswered before it counts as hung.
+constexpr guint kHungPageMs = 5000;
 constexpr guint kSnapshotRetryMs = 20;
 // How long a page stopped for taking too long to finish has to give its picture.
 constexpr guint kStalledSnapshotWaitMs = 2000;
@@ -56,9 +63,9 @@ constexpr int kRefusalLinesPerMinute = 5;
 bool IsOk(int status) { return status >= 200 && status <= 299; }
 
 // Runs the default context until `done` or the wait runs out.
-void PumpUntil(const bool& done) {
+void PumpUntil(const bool& done, guint waitMs = kScriptWaitMs) {
     bool expired = false;
-    guint timer = g_timeout_add(kScriptWaitMs, [](gpointer flag) {
+    guint timer = g_timeout_add(waitMs, [](gpointer flag) {
         *static_cast<bool*>(flag) = true;
         return G_SOURCE_REMOVE;
     }, &expired);
@@ -328,11 +335,54 @@ bool SameOrigin(const std::string& first, const std::string& second) {
     return a && b && *a == *b && scheme(first) == scheme(second);
 }
 
-// The page's script functions by name; calls wait for the page's answer.
+// The calls into one view's page. A call that did not get its answer within its wait makes the
+// page late: it gets no further call until every answer has come, and once late for kHungPageMs it
+// is hung (the engine's `onHung` runs). Shared with the answers, which may come after the engine went.
+class PageCalls {
+public:
+    explicit PageCalls(std::function<void()> onHung) : mOnHung(std::move(onHung)) {}
+    ~PageCalls() { Forget(); }
+    bool IsLate() const { return mLate; }
+    bool HasUnanswered() const { return mUnanswered > 0; }
+    void Sent() { ++mUnanswered; }
+    void Answered() {
+        if (--mUnanswered > 0) return;
+        mLate = false;
+        if (mHungTimer) g_source_remove(std::exchange(mHungTimer, 0));
+    }
+    void Late() {
+        if (std::exchange(mLate, true)) return;
+        mHungTimer = g_timeout_add(kHungPageMs, [](gpointer data) {
+            auto* self = static_cast<PageCalls*>(data);
+            self->mHungTimer = 0;
+            // The engine may let this go meanwhile: nothing of it is used after the call.
+            const std::function<void()> onHung = self->mOnHung;
+            if (onHung) onHung();
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+    // The engine lets the page go: nothing more is told.
+    void Forget() {
+        mOnHung = nullptr;
+        if (mHungTimer) g_source_remove(std::exchange(mHungTimer, 0));
+    }
+
+private:
+    std::function<void()> mOnHung;
+    int mUnanswered = 0;
+    bool mLate = false;
+    guint mHungTimer = 0;
+};
+
+// The page's script functions by name. A call that wants the answer waits for it for a moment at
+// most; one without waits for nothing.
 class PageScript : public com::Dispatch {
 public:
-    explicit PageScript(WebKitWebView* view) : mView(view) {}
-    void Detach() { mView = nullptr; }
+    PageScript(WebKitWebView* view, std::shared_ptr<PageCalls> calls) : mView(view), mCalls(std::move(calls)) {}
+    void Detach() {
+        mView = nullptr;
+        mCalls.reset();
+    }
 
     bool Supports(const com::Guid& iid) const override {
         return iid == com::IID_IUnknown || iid == com::IID_IDispatch;
@@ -346,13 +396,14 @@ public:
 
 private:
     WebKitWebView* mView;
+    std::shared_ptr<PageCalls> mCalls;
     mutable std::map<std::string, com::DISPID> mIds;
 };
 
 class WebKitDocument : public Document {
 public:
-    WebKitDocument(std::string url, bool inMemory, WebKitWebView* view)
-        : mUrl(std::move(url)), mInMemory(inMemory), mView(view), mScript(new PageScript(view)) {}
+    WebKitDocument(std::string url, bool inMemory, WebKitWebView* view, std::shared_ptr<PageCalls> calls)
+        : mUrl(std::move(url)), mInMemory(inMemory), mView(view), mScript(new PageScript(view, std::move(calls))) {}
     ~WebKitDocument() override { mScript->Detach(); }
 
     const std::string& GetUrl() const override { return mUrl; }
@@ -370,7 +421,8 @@ private:
 };
 
 com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>& args, com::Variant* result) {
-    if (!mView) return com::E_FAIL;
+    // A page that has not answered an earlier call gets none.
+    if (!mView || mCalls->IsLate()) return com::E_FAIL;
     std::string name;
     for (const auto& [known, knownId] : mIds) {
         if (knownId == id) name = known;
@@ -408,24 +460,34 @@ com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>&
         bool ok = false;
         com::Variant value;
     };
+    struct Call {
+        std::shared_ptr<Wait> wait;
+        std::shared_ptr<PageCalls> calls;
+    };
     auto wait = std::make_shared<Wait>();
+    // The loop below may let the document, and this object, go: only locals are used after it.
+    const std::shared_ptr<PageCalls> calls = mCalls;
+    calls->Sent();
     Session::Hold();
     webkit_web_view_call_async_javascript_function(
         mView, body.c_str(), -1, g_variant_builder_end(&values), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* answer, gpointer data) {
             Session::Release();
-            std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
             if (value) {
-                (*wait)->ok = jsc_value_is_undefined(value) || webkit::ToVariant(value, &(*wait)->value);
+                call->wait->ok = jsc_value_is_undefined(value) || webkit::ToVariant(value, &call->wait->value);
                 g_object_unref(value);
             }
-            (*wait)->done = true;
+            call->wait->done = true;
+            call->calls->Answered();
         },
-        new std::shared_ptr<Wait>(wait));
-    PumpUntil(wait->done);
+        new Call{wait, calls});
+    if (!result) return com::S_OK;
+    PumpUntil(wait->done, kCallWaitMs);
+    if (!wait->done) calls->Late();
     if (!wait->done || !wait->ok) return com::E_FAIL;
-    if (result) *result = std::move(wait->value);
+    *result = std::move(wait->value);
     return com::S_OK;
 }
 
@@ -494,6 +556,7 @@ public:
         mContent = content;
         // Most views of a client with a web host show its pages.
         mView = MakeView(!mWebHost.empty());
+        mCalls = NewPageCalls();
     }
     ~WebKitEngineImpl() override {
         *mAlive = false;
@@ -501,6 +564,7 @@ public:
         if (mRedraw) g_source_remove(mRedraw);
         StopCommitWait();
         mDocument.reset();
+        LetPageGo();
         g_signal_handlers_disconnect_by_data(mContent, this);
         g_signal_handlers_disconnect_by_data(mView, this);
         // The plug goes with its socket, before the socket's window does; the view goes later.
@@ -617,6 +681,8 @@ private:
         if (Session::IsHost(webkit_web_view_get_context(mView)) == host) return;
         mDocument.reset();
         StopCommitWait();
+        LetPageGo();
+        mCalls = NewPageCalls();
         g_signal_handlers_disconnect_by_data(mView, this);
         GtkWidget* view = GTK_WIDGET(mView);
         if (mPlug) gtk_container_remove(GTK_CONTAINER(mPlug), view);  // the engine's own reference keeps it
@@ -627,6 +693,31 @@ private:
             gtk_widget_show_all(mPlug);
             gtk_widget_grab_focus(GTK_WIDGET(mView));
         }
+    }
+    std::shared_ptr<PageCalls> NewPageCalls() {
+        return std::make_shared<PageCalls>([this] { OnPageHung(); });
+    }
+    // The view's page is let go (the view closes or changes): a page that still owes an answer has
+    // its process ended at once, so that nothing waits for it.
+    void LetPageGo() {
+        mCalls->Forget();
+        if (mCalls->HasUnanswered()) webkit_web_view_terminate_web_process(mView);
+    }
+    // A page that left a call unanswered too long: its process is ended and its load fails with the
+    // time-out error, which the owner shows in its place (in a new process).
+    void OnPageHung() {
+        ui::Log(ui::LogLevel::Error, "page view: the page does not answer; its process is ended");
+        std::string url = mPending;
+        if (url.empty() && mDocument) url = mDocument->GetUrl();
+        mDocument.reset();
+        StopCommitWait();
+        mCalls->Forget();
+        mCalls = NewPageCalls();  // the last hold of the hung page's calls may go here
+        webkit_web_view_terminate_web_process(mView);
+        if (url.empty()) return;
+        mPending = url;
+        mFailed = false;
+        Failed(url, INET_E_CONNECTION_TIMEOUT);
     }
     // Whether an address is of the web host's origin: its scheme, name and port.
     bool IsWebHostOrigin(const std::string& url) const {
@@ -643,6 +734,7 @@ private:
     // display gives once it has seen the view's window arrive: the display's events are taken in
     // (input is only queued) and the picture asked again until the wait runs out.
     cairo_surface_t* Snapshot() {
+        if (mCalls->IsLate()) return nullptr;
         const gint64 deadline = g_get_monotonic_time() + gint64{kScriptWaitMs} * 1000;
         for (;;) {
             win::GetDisplayBackend().Poll();
@@ -689,6 +781,7 @@ private:
     // time-out error, as there.
     void WaitForCommit() {
         StopCommitWait();
+        mDialogsAtLoad = mDialogs;
         mCommitTimer = g_timeout_add(
             mCommitWaitMs,
             [](gpointer data) {
@@ -698,6 +791,10 @@ private:
                 if (url.empty() || self->mFailed) return G_SOURCE_REMOVE;
                 const auto alive = self->mAlive;
                 webkit_web_view_stop_loading(self->mView);
+                // A page process busy for good (a script in an endless loop, of alerts among them)
+                // would never show the next page either: it is ended, and the next page gets a new one.
+                if (!webkit_web_view_get_is_web_process_responsive(self->mView) || self->mDialogs != self->mDialogsAtLoad)
+                    webkit_web_view_terminate_web_process(self->mView);
                 if (*alive) self->Failed(url, INET_E_CONNECTION_TIMEOUT);
                 return G_SOURCE_REMOVE;
             },
@@ -904,7 +1001,7 @@ private:
         self->StopCommitWait();
         // The page's scripts run, and may call window.external, from the commit on.
         if (event == WEBKIT_LOAD_COMMITTED || !self->mDocument || self->mDocument->GetUrl() != url) {
-            self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view);
+            self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view, self->mCalls);
         }
         if (event == WEBKIT_LOAD_COMMITTED) {
             self->WaitForFinish();
@@ -973,6 +1070,7 @@ private:
     // shows no dialog.
     static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
+        ++self->mDialogs;
         const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
         const char* message = webkit_script_dialog_get_message(dialog);
         const std::string text = message ? message : "";
@@ -994,6 +1092,8 @@ private:
     // navigation starts a new process.
     static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
+        // Ended by the engine itself, which has said why.
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
         ui::Log(ui::LogLevel::Error, std::string("page view: the page's process ended (") +
                                          (reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
                                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
@@ -1060,6 +1160,9 @@ private:
     guint mCommitTimer = 0;
     guint mFinishWaitMs;    // the longest wait from a load's commit to its end
     guint mFinishTimer = 0;
+    std::shared_ptr<PageCalls> mCalls;  // the calls into the view's page
+    uint64_t mDialogs = 0;              // script dialogs the pages asked for
+    uint64_t mDialogsAtLoad = 0;        // of them, those before the pending load started
     int32_t mFailCode = 0;
 };
 

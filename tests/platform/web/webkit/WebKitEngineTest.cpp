@@ -125,12 +125,15 @@ protected:
         mEngine->AttachWindow(nullptr);
     }
 
+    // A call waits a moment for its answer: on a loaded machine it is asked again until the page
+    // answers in time.
     com::Variant CallPage(const std::string& name, const std::vector<com::Variant>& args) {
-        com::Dispatch* script = mEngine->GetDocument()->GetScript();
-        com::DISPID id = 0;
-        EXPECT_EQ(script->GetIDsOfNames(name, &id), com::S_OK);
         com::Variant result;
-        EXPECT_EQ(script->Invoke(id, args, &result), com::S_OK) << name;
+        EXPECT_TRUE(PumpUntil([&] {
+            com::Dispatch* script = mEngine->GetDocument()->GetScript();
+            com::DISPID id = 0;
+            return script->GetIDsOfNames(name, &id) == com::S_OK && script->Invoke(id, args, &result) == com::S_OK;
+        })) << name;
         return result;
     }
 
@@ -209,7 +212,8 @@ TEST_F(WebKitEngineTest, PagesRunInTheEngineSandbox) {
 
 TEST_F(WebKitEngineTest, NavigationsReportLikeTheHeadlessEngine) {
     WritePage("a.html", "<a id='l' href='http://localhost:" + std::to_string(mHost->GetPort()) + "/x'>x</a>"
-                        "<script>function Go() { setTimeout(() => document.getElementById('l').click(), 0); return 1; }</script>");
+                        "<script>var went = false; function Go() { if (!went) setTimeout(() => document.getElementById('l').click(), 0);"
+                        " went = true; return 1; }</script>");
     const std::string page = PageUrl("a.html");
     mEngine->Navigate(page);
     ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 3; }));
@@ -428,9 +432,10 @@ TEST_F(WebKitEngineTest, HugeStringsThroughTheBridgeAreRefusedBeforeTheClientRea
               "const report = (line) => { results.push(line);"
               " if (results.length === 3) window.external.Foo(2, results.sort().join(',')); };"
               "addEventListener('message', (e) => report(e.data));"
-              "function Send() { frames[0].postMessage('go', '*');"
+              "const send = () => { frames[0].postMessage('go', '*');"
               " for (const mb of [64, 128]) window.external.Foo(1, big(mb)).then(() => report(mb + ' accepted'),"
-              " () => report(mb + ' refused')); return 'sent'; }</script>"
+              " () => report(mb + ' refused')); };"
+              "var sent = false; function Send() { if (!sent) setTimeout(send, 0); sent = true; return 'sent'; }</script>"
               "<iframe src='http://localhost:" + std::to_string(mHost->GetPort()) + "/frame.html'></iframe>");
     const std::string page = PageUrl("huge.html");
     mEngine->Navigate(page);
