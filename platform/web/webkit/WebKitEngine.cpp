@@ -35,7 +35,9 @@
 // asked as a navigation, never a new view), load failures and a page process that ended as
 // navigation errors, the owner's context menu, alert and confirm as the owner's message boxes,
 // cookies kept to the web host's own port, window.external for the web host's pages, a hidden view
-// drawn from a snapshot of the page.
+// drawn from a snapshot of the page, a page that never finishes loading shown as it is (or failed)
+// after a wait, calls into a page that wait a moment at most (a page silent for seconds has its
+// process ended and fails).
 // Missing: prompt() (never shown), downloads, printing, clicks and context menus sent by the
 // owner (a shown view takes its own input), hardware acceleration.
 
