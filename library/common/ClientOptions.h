@@ -100,6 +100,7 @@ struct ClientOptions {
     int32_t PAGE_REQUEST_TIMEOUT = 10000;  // ms the page buttons wait for the asked list, positive
     int32_t SIGN_IN_TIMEOUT = 30000;    // ms a presence sign-in waits for the server's answer, positive
     int32_t ITEM_USE_TIMEOUT = 15000;   // ms an item logic waits for a reply before it gives up, positive
+    int32_t PAGE_FINISH_TIMEOUT = 20000;  // ms a page view's arrived page may take to finish loading, positive
     float BUBBLE_WND_MAX_MOVING_LENGTH = 50.0f;
     int32_t SCENE_BUBBLE_WND_NUM = 2;
     int32_t INVALID_ROOM_ID = 0;

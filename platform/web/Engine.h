@@ -35,7 +35,9 @@ public:
     virtual std::string GetCookie() const = 0;
     // Sets one cookie ("name=value;" with optional attributes), kept for the document's host.
     virtual void SetCookie(const std::string& cookie) = 0;
-    // The page's script object (functions by name); null when the page has none.
+    // The page's script object (functions by name); null when the page has none. An engine with
+    // asynchronous pages waits a moment at most for an answer (a call without `result` is only sent)
+    // and refuses calls while the page owes one.
     virtual com::Dispatch* GetScript() = 0;
 };
 

@@ -14,6 +14,9 @@ struct EngineSettings {
     std::vector<std::string> localFolders;
     sys::http::Timeouts timeouts{10000, 15};
     size_t maxBodyBytes = 4 * 1024 * 1024;
+    // How long a page that has arrived may take to finish loading (its pictures, scripts, frames):
+    // then it is shown as it is when it has drawn anything, else its load fails with the time-out.
+    unsigned finishWaitMs = 20000;
     // "host[:port]" of the pages that get window.external; empty: no page is the web host.
     std::string webHost{};
 };

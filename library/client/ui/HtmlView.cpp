@@ -92,6 +92,7 @@ web::EngineSettings PageEngineSettings() {
     web::EngineSettings settings;
     settings.localFolders = {ConfigInstance::GetInstance()->GetAppDirectory(), sys::GetTempPath()};
     settings.webHost = gClientConst.WebHost;
+    settings.finishWaitMs = static_cast<unsigned>(gClientConst.PAGE_FINISH_TIMEOUT);
     return settings;
 }
 
@@ -191,7 +192,8 @@ bool HtmlView::CallScript(const std::string& function, const std::vector<com::Va
     const bool textsValid = std::all_of(args.begin(), args.end(), [](const com::Variant& arg) {
         return arg.Type() != com::VarType::String || IsValidUtf8(arg.String());
     });
-    const com::HRESULT called = textsValid ? script->Invoke(id, args, &answer) : com::DISP_E_TYPEMISMATCH;
+    // Without a result the page is not waited for.
+    const com::HRESULT called = textsValid ? script->Invoke(id, args, result ? &answer : nullptr) : com::DISP_E_TYPEMISMATCH;
     if (!com::Succeeded(called)) {
         Helper::ShowPromptBox(com::ErrorText(called), GetSafeHwnd(), true, kPromptMilliseconds);
         return false;

@@ -41,6 +41,8 @@ public:
     void LoadHtml(const std::string& html, const std::string& baseUrl);
 
     // Calls a function of the page with texts as its arguments, in order; `result` receives its answer.
+    // Without `result` the call is only sent. A page that does not answer at once fails the call, and
+    // gets no further one until it answers; one that stays silent is shown as failed.
     bool CallJScript(const std::string& function, const std::vector<std::string>& texts,
                      com::Variant* result = nullptr);
     bool CallJScript(const std::string& function, com::Variant* result = nullptr);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace web::webkit {
 namespace {
@@ -17,8 +18,13 @@ struct Unref {
 };
 using ValueRef = std::unique_ptr<JSCValue, Unref>;
 
+// A string of at most `limit` bytes of UTF-8. Its length is read first, without a copy: a string
+// of more UTF-16 units than `limit` has more bytes too, and is refused before it is converted.
 bool ReadString(JSCValue* value, size_t limit, std::string* out) {
     if (!jsc_value_is_string(value)) return false;
+    ValueRef length(jsc_value_object_get_property(value, "length"));
+    if (!length || !jsc_value_is_number(length.get()) || jsc_value_to_double(length.get()) > static_cast<double>(limit))
+        return false;
     GBytes* bytes = jsc_value_to_string_as_bytes(value);
     if (!bytes) return false;
     gsize size = 0;
@@ -81,7 +87,9 @@ const char kGlowScript[] = R"((function () {
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', glow); else glow();
 })();)";
 
-const char kExternalBridge[] = R"((function () {
+std::string ExternalBridge() {
+    return "(function () {\n  const MAX_NAME = " + std::to_string(kMaxNameBytes) + ", MAX_STRING = " +
+           std::to_string(kMaxStringBytes) + ", MAX_ARGS = " + std::to_string(kMaxArgs) + ";\n" + R"(
   const handler = window.webkit.messageHandlers.tavlinExternal;
   const reply = (answer) => document.dispatchEvent(
       new CustomEvent('tavlin-external-reply', { detail: JSON.stringify(answer) }));
@@ -90,11 +98,22 @@ const char kExternalBridge[] = R"((function () {
     let call;
     try { call = JSON.parse(event.detail); } catch (error) { return; }
     if (!call || typeof call.id !== 'number') return;
+    // What the client would refuse is refused here, before it crosses to the client. A text's
+    // length in units is checked before its bytes are counted.
+    const encoder = new TextEncoder();
+    const fits = (text, limit) => typeof text === 'string' && text.length <= limit && encoder.encode(text).length <= limit;
+    if (!fits(call.name, MAX_NAME) || !Array.isArray(call.args) || call.args.length > MAX_ARGS ||
+        call.args.some((arg) => typeof arg === 'string' ? !fits(arg, MAX_STRING) :
+                                typeof arg !== 'number' && typeof arg !== 'boolean')) {
+      reply({ id: call.id, ok: false });
+      return;
+    }
     handler.postMessage({ name: call.name, args: call.args, frame: location.href }).then(
         (value) => reply({ id: call.id, ok: true, value: value }),
         () => reply({ id: call.id, ok: false }));
   });
 })();)";
+}
 
 bool ToVariant(JSCValue* value, com::Variant* out) {
     if (jsc_value_is_boolean(value)) {
@@ -126,12 +145,16 @@ JSCValue* ToPageValue(JSCContext* context, const com::Variant& value) {
     return jsc_value_new_undefined(context);
 }
 
-bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args, std::string* frame) {
+bool ReadCallFrame(JSCValue* message, std::string* frame) {
+    if (!jsc_value_is_object(message)) return false;
+    ValueRef frameValue(jsc_value_object_get_property(message, "frame"));
+    return frameValue && ReadString(frameValue.get(), kMaxStringBytes, frame);
+}
+
+bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args) {
     if (!jsc_value_is_object(message)) return false;
     ValueRef nameValue(jsc_value_object_get_property(message, "name"));
     if (!nameValue || !ReadString(nameValue.get(), kMaxNameBytes, name) || name->empty()) return false;
-    ValueRef frameValue(jsc_value_object_get_property(message, "frame"));
-    if (!frameValue || !ReadString(frameValue.get(), kMaxStringBytes, frame)) return false;
     ValueRef list(jsc_value_object_get_property(message, "args"));
     if (!list || !jsc_value_is_array(list.get())) return false;
     ValueRef length(jsc_value_object_get_property(list.get(), "length"));

@@ -19,8 +19,8 @@ inline constexpr char kExternalWorld[] = "tavlin";
 // {id, name, args} to the bridge as a document event and returns the Promise of its reply.
 extern const char kExternalScript[];
 // The user script of the isolated world that posts those calls, with the frame's own address, to
-// the handler and hands the reply back.
-extern const char kExternalBridge[];
+// the handler and hands the reply back; a call the client would refuse is refused there, unposted.
+std::string ExternalBridge();
 // The user script of the isolated world that draws the old engine's glow filter of inline styles
 // ("filter: glow(color=#FFFF00, strength=2)", which CSS does not know) as a ring of text shadows.
 extern const char kGlowScript[];
@@ -32,8 +32,10 @@ bool ToVariant(JSCValue* value, com::Variant* out);
 // A VARIANT as a page value of `context` (Empty is undefined); the caller owns the reference.
 JSCValue* ToPageValue(JSCContext* context, const com::Variant& value);
 
-// Reads the message of an external call; false when its shape or any argument is refused. `frame`
-// is the address of the document that made the call.
-bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args, std::string* frame);
+// Reads the address of the document that made an external call; false when the message has none.
+bool ReadCallFrame(JSCValue* message, std::string* frame);
+// Reads the name and arguments of an external call; false when its shape or any argument is
+// refused. Each string's length is checked before it is copied.
+bool ReadExternalCall(JSCValue* message, std::string* name, std::vector<com::Variant>* args);
 
 }  // namespace web::webkit

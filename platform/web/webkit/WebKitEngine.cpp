@@ -8,8 +8,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -32,7 +35,9 @@
 // asked as a navigation, never a new view), load failures and a page process that ended as
 // navigation errors, the owner's context menu, alert and confirm as the owner's message boxes,
 // cookies kept to the web host's own port, window.external for the web host's pages, a hidden view
-// drawn from a snapshot of the page.
+// drawn from a snapshot of the page, a page that never finishes loading shown as it is (or failed)
+// after a wait, calls into a page that wait a moment at most (a page silent for seconds has its
+// process ended and fails).
 // Missing: prompt() (never shown), downloads, printing, clicks and context menus sent by the
 // owner (a shown view takes its own input), hardware acceleration.
 
@@ -40,7 +45,14 @@ namespace web {
 namespace {
 
 constexpr guint kScriptWaitMs = 5000;
+// How long a call into a page that wants its answer waits for it: a tick's share at most, so a page
+// that does not answer never holds the client's loop.
+constexpr guint kCallWaitMs = 50;
+// How long a page may leave a call unanswered before it counts as hung.
+constexpr guint kHungPageMs = 5000;
 constexpr guint kSnapshotRetryMs = 20;
+// How long a page stopped for taking too long to finish has to give its picture.
+constexpr guint kStalledSnapshotWaitMs = 2000;
 // The engine's share of one tick of the client's loop; what is left waits for the next tick.
 constexpr gint64 kPumpBudgetUs = 8000;
 // How long a member's click waits for the navigation it starts.
@@ -53,9 +65,9 @@ constexpr int kRefusalLinesPerMinute = 5;
 bool IsOk(int status) { return status >= 200 && status <= 299; }
 
 // Runs the default context until `done` or the wait runs out.
-void PumpUntil(const bool& done) {
+void PumpUntil(const bool& done, guint waitMs = kScriptWaitMs) {
     bool expired = false;
-    guint timer = g_timeout_add(kScriptWaitMs, [](gpointer flag) {
+    guint timer = g_timeout_add(waitMs, [](gpointer flag) {
         *static_cast<bool*>(flag) = true;
         return G_SOURCE_REMOVE;
     }, &expired);
@@ -297,6 +309,26 @@ std::string MarkupPolicy(const std::string& webHost) {
            "; form-action 'none'\">";
 }
 
+// Whether a picture of a page shows anything: more than one colour.
+bool HasDrawing(cairo_surface_t* shot) {
+    cairo_surface_flush(shot);
+    const cairo_format_t format = cairo_image_surface_get_format(shot);
+    if (format != CAIRO_FORMAT_ARGB32 && format != CAIRO_FORMAT_RGB24) return false;
+    const int width = cairo_image_surface_get_width(shot);
+    const int height = cairo_image_surface_get_height(shot);
+    const int stride = cairo_image_surface_get_stride(shot) / 4;
+    const auto* pixels = reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(shot));
+    if (!pixels || width <= 0 || height <= 0) return false;
+    const uint32_t mask = format == CAIRO_FORMAT_RGB24 ? 0x00FFFFFFu : 0xFFFFFFFFu;
+    const uint32_t first = pixels[0] & mask;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if ((pixels[y * stride + x] & mask) != first) return true;
+        }
+    }
+    return false;
+}
+
 // Whether two addresses have the same scheme, host and port (http and https only).
 bool SameOrigin(const std::string& first, const std::string& second) {
     const auto scheme = [](const std::string& url) { return url.substr(0, url.find(':')); };
@@ -305,11 +337,54 @@ bool SameOrigin(const std::string& first, const std::string& second) {
     return a && b && *a == *b && scheme(first) == scheme(second);
 }
 
-// The page's script functions by name; calls wait for the page's answer.
+// The calls into one view's page. A call that did not get its answer within its wait makes the
+// page late: it gets no further call until every answer has come, and once late for kHungPageMs it
+// is hung (the engine's `onHung` runs). Shared with the answers, which may come after the engine went.
+class PageCalls {
+public:
+    explicit PageCalls(std::function<void()> onHung) : mOnHung(std::move(onHung)) {}
+    ~PageCalls() { Forget(); }
+    bool IsLate() const { return mLate; }
+    bool HasUnanswered() const { return mUnanswered > 0; }
+    void Sent() { ++mUnanswered; }
+    void Answered() {
+        if (--mUnanswered > 0) return;
+        mLate = false;
+        if (mHungTimer) g_source_remove(std::exchange(mHungTimer, 0));
+    }
+    void Late() {
+        if (std::exchange(mLate, true)) return;
+        mHungTimer = g_timeout_add(kHungPageMs, [](gpointer data) {
+            auto* self = static_cast<PageCalls*>(data);
+            self->mHungTimer = 0;
+            // The engine may let this go meanwhile: nothing of it is used after the call.
+            const std::function<void()> onHung = self->mOnHung;
+            if (onHung) onHung();
+            return G_SOURCE_REMOVE;
+        }, this);
+    }
+    // The engine lets the page go: nothing more is told.
+    void Forget() {
+        mOnHung = nullptr;
+        if (mHungTimer) g_source_remove(std::exchange(mHungTimer, 0));
+    }
+
+private:
+    std::function<void()> mOnHung;
+    int mUnanswered = 0;
+    bool mLate = false;
+    guint mHungTimer = 0;
+};
+
+// The page's script functions by name. A call that wants the answer waits for it for a moment at
+// most; one without waits for nothing.
 class PageScript : public com::Dispatch {
 public:
-    explicit PageScript(WebKitWebView* view) : mView(view) {}
-    void Detach() { mView = nullptr; }
+    PageScript(WebKitWebView* view, std::shared_ptr<PageCalls> calls) : mView(view), mCalls(std::move(calls)) {}
+    void Detach() {
+        mView = nullptr;
+        mCalls.reset();
+    }
 
     bool Supports(const com::Guid& iid) const override {
         return iid == com::IID_IUnknown || iid == com::IID_IDispatch;
@@ -323,13 +398,14 @@ public:
 
 private:
     WebKitWebView* mView;
+    std::shared_ptr<PageCalls> mCalls;
     mutable std::map<std::string, com::DISPID> mIds;
 };
 
 class WebKitDocument : public Document {
 public:
-    WebKitDocument(std::string url, bool inMemory, WebKitWebView* view)
-        : mUrl(std::move(url)), mInMemory(inMemory), mView(view), mScript(new PageScript(view)) {}
+    WebKitDocument(std::string url, bool inMemory, WebKitWebView* view, std::shared_ptr<PageCalls> calls)
+        : mUrl(std::move(url)), mInMemory(inMemory), mView(view), mScript(new PageScript(view, std::move(calls))) {}
     ~WebKitDocument() override { mScript->Detach(); }
 
     const std::string& GetUrl() const override { return mUrl; }
@@ -347,7 +423,8 @@ private:
 };
 
 com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>& args, com::Variant* result) {
-    if (!mView) return com::E_FAIL;
+    // A page that has not answered an earlier call gets none.
+    if (!mView || mCalls->IsLate()) return com::E_FAIL;
     std::string name;
     for (const auto& [known, knownId] : mIds) {
         if (knownId == id) name = known;
@@ -385,24 +462,34 @@ com::HRESULT PageScript::Invoke(com::DISPID id, const std::vector<com::Variant>&
         bool ok = false;
         com::Variant value;
     };
+    struct Call {
+        std::shared_ptr<Wait> wait;
+        std::shared_ptr<PageCalls> calls;
+    };
     auto wait = std::make_shared<Wait>();
+    // The loop below may let the document, and this object, go: only locals are used after it.
+    const std::shared_ptr<PageCalls> calls = mCalls;
+    calls->Sent();
     Session::Hold();
     webkit_web_view_call_async_javascript_function(
         mView, body.c_str(), -1, g_variant_builder_end(&values), nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* answer, gpointer data) {
             Session::Release();
-            std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+            std::unique_ptr<Call> call(static_cast<Call*>(data));
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
             if (value) {
-                (*wait)->ok = jsc_value_is_undefined(value) || webkit::ToVariant(value, &(*wait)->value);
+                call->wait->ok = jsc_value_is_undefined(value) || webkit::ToVariant(value, &call->wait->value);
                 g_object_unref(value);
             }
-            (*wait)->done = true;
+            call->wait->done = true;
+            call->calls->Answered();
         },
-        new std::shared_ptr<Wait>(wait));
-    PumpUntil(wait->done);
+        new Call{wait, calls});
+    if (!result) return com::S_OK;
+    PumpUntil(wait->done, kCallWaitMs);
+    if (!wait->done) calls->Late();
     if (!wait->done || !wait->ok) return com::E_FAIL;
-    if (result) *result = std::move(wait->value);
+    *result = std::move(wait->value);
     return com::S_OK;
 }
 
@@ -433,7 +520,8 @@ public:
         : mWebHost(settings.webHost),
           mLocalFolders(settings.localFolders),
           mMarkupPolicy(MarkupPolicy(settings.webHost)),
-          mCommitWaitMs(static_cast<guint>(std::max({settings.timeouts.connectMs, settings.timeouts.stallSeconds * 1000, 1}))) {
+          mCommitWaitMs(static_cast<guint>(std::max({settings.timeouts.connectMs, settings.timeouts.stallSeconds * 1000, 1}))),
+          mFinishWaitMs(std::max(settings.finishWaitMs, 1u)) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
         if (!settings.webHost.empty()) {
             if (WebKitUserContentFilter* cookies = CookieFilter(settings.webHost))
@@ -457,7 +545,7 @@ public:
             webkit_user_content_manager_add_script(content, script);
             webkit_user_script_unref(script);
             WebKitUserScript* bridge = webkit_user_script_new_for_world(
-                webkit::kExternalBridge, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                webkit::ExternalBridge().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
                 webkit::kExternalWorld, allowed.data(), nullptr);
             webkit_user_content_manager_add_script(content, bridge);
             webkit_user_script_unref(bridge);
@@ -470,6 +558,7 @@ public:
         mContent = content;
         // Most views of a client with a web host show its pages.
         mView = MakeView(!mWebHost.empty());
+        mCalls = NewPageCalls();
     }
     ~WebKitEngineImpl() override {
         *mAlive = false;
@@ -477,6 +566,7 @@ public:
         if (mRedraw) g_source_remove(mRedraw);
         StopCommitWait();
         mDocument.reset();
+        LetPageGo();
         g_signal_handlers_disconnect_by_data(mContent, this);
         g_signal_handlers_disconnect_by_data(mView, this);
         // The plug goes with its socket, before the socket's window does; the view goes later.
@@ -593,6 +683,8 @@ private:
         if (Session::IsHost(webkit_web_view_get_context(mView)) == host) return;
         mDocument.reset();
         StopCommitWait();
+        LetPageGo();
+        mCalls = NewPageCalls();
         g_signal_handlers_disconnect_by_data(mView, this);
         GtkWidget* view = GTK_WIDGET(mView);
         if (mPlug) gtk_container_remove(GTK_CONTAINER(mPlug), view);  // the engine's own reference keeps it
@@ -603,6 +695,31 @@ private:
             gtk_widget_show_all(mPlug);
             gtk_widget_grab_focus(GTK_WIDGET(mView));
         }
+    }
+    std::shared_ptr<PageCalls> NewPageCalls() {
+        return std::make_shared<PageCalls>([this] { OnPageHung(); });
+    }
+    // The view's page is let go (the view closes or changes): a page that still owes an answer has
+    // its process ended at once, so that nothing waits for it.
+    void LetPageGo() {
+        mCalls->Forget();
+        if (mCalls->HasUnanswered()) webkit_web_view_terminate_web_process(mView);
+    }
+    // A page that left a call unanswered too long: its process is ended and its load fails with the
+    // time-out error, which the owner shows in its place (in a new process).
+    void OnPageHung() {
+        ui::Log(ui::LogLevel::Error, "page view: the page does not answer; its process is ended");
+        std::string url = mPending;
+        if (url.empty() && mDocument) url = mDocument->GetUrl();
+        mDocument.reset();
+        StopCommitWait();
+        mCalls->Forget();
+        mCalls = NewPageCalls();  // the last hold of the hung page's calls may go here
+        webkit_web_view_terminate_web_process(mView);
+        if (url.empty()) return;
+        mPending = url;
+        mFailed = false;
+        Failed(url, INET_E_CONNECTION_TIMEOUT);
     }
     // Whether an address is of the web host's origin: its scheme, name and port.
     bool IsWebHostOrigin(const std::string& url) const {
@@ -619,6 +736,7 @@ private:
     // display gives once it has seen the view's window arrive: the display's events are taken in
     // (input is only queued) and the picture asked again until the wait runs out.
     cairo_surface_t* Snapshot() {
+        if (mCalls->IsLate()) return nullptr;
         const gint64 deadline = g_get_monotonic_time() + gint64{kScriptWaitMs} * 1000;
         for (;;) {
             win::GetDisplayBackend().Poll();
@@ -665,6 +783,7 @@ private:
     // time-out error, as there.
     void WaitForCommit() {
         StopCommitWait();
+        mDialogsAtLoad = mDialogs;
         mCommitTimer = g_timeout_add(
             mCommitWaitMs,
             [](gpointer data) {
@@ -674,13 +793,89 @@ private:
                 if (url.empty() || self->mFailed) return G_SOURCE_REMOVE;
                 const auto alive = self->mAlive;
                 webkit_web_view_stop_loading(self->mView);
+                // A page process busy for good (a script in an endless loop, of alerts among them)
+                // would never show the next page either: it is ended, and the next page gets a new one.
+                if (!webkit_web_view_get_is_web_process_responsive(self->mView) || self->mDialogs != self->mDialogsAtLoad)
+                    webkit_web_view_terminate_web_process(self->mView);
                 if (*alive) self->Failed(url, INET_E_CONNECTION_TIMEOUT);
                 return G_SOURCE_REMOVE;
             },
             this);
     }
+    // Stops the wait for the pending load's commit, or for its end.
     void StopCommitWait() {
         if (mCommitTimer) g_source_remove(std::exchange(mCommitTimer, 0));
+        if (mFinishTimer) g_source_remove(std::exchange(mFinishTimer, 0));
+    }
+
+    // A page that has arrived but does not finish (a picture, script or frame whose server never
+    // answers) is stopped after the wait: shown as it is when it has drawn anything, else its load
+    // fails with the time-out error.
+    void WaitForFinish() {
+        mFinishTimer = g_timeout_add(
+            mFinishWaitMs,
+            [](gpointer data) {
+                auto* self = static_cast<WebKitEngineImpl*>(data);
+                self->mFinishTimer = 0;
+                self->StopStalledLoad();
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    void StopStalledLoad() {
+        if (mPending.empty() || mFailed || !mDocument) return;
+        const std::string url = mDocument->GetUrl();
+        const uint64_t load = mLoads;
+        // Nothing is pending any more: the end of the stopped load raises nothing.
+        mPending.clear();
+        webkit_web_view_stop_loading(mView);
+        ui::Log(ui::LogLevel::Error, "page view: a page did not finish loading in time");
+        struct Wait {
+            WebKitEngineImpl* engine;
+            std::shared_ptr<bool> alive;
+            uint64_t load;
+            std::string url;
+            guint timer = 0;
+            bool answered = false;
+        };
+        auto wait = std::make_shared<Wait>(Wait{this, mAlive, load, url});
+        // The picture is asked of the page's process, which may not answer at all.
+        wait->timer = g_timeout_add_full(
+            G_PRIORITY_DEFAULT, kStalledSnapshotWaitMs,
+            [](gpointer data) {
+                const std::shared_ptr<Wait> wait = *static_cast<std::shared_ptr<Wait>*>(data);
+                wait->timer = 0;
+                if (!std::exchange(wait->answered, true) && *wait->alive)
+                    wait->engine->EndStalledLoad(wait->load, wait->url, false);
+                return G_SOURCE_REMOVE;
+            },
+            new std::shared_ptr<Wait>(wait), [](gpointer data) { delete static_cast<std::shared_ptr<Wait>*>(data); });
+        Session::Hold();
+        webkit_web_view_get_snapshot(
+            mView, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* view, GAsyncResult* answer, gpointer data) {
+                Session::Release();
+                std::unique_ptr<std::shared_ptr<Wait>> wait(static_cast<std::shared_ptr<Wait>*>(data));
+                cairo_surface_t* shot = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), answer, nullptr);
+                const bool painted = shot && HasDrawing(shot);
+                if (shot) cairo_surface_destroy(shot);
+                if (std::exchange((*wait)->answered, true) || !*(*wait)->alive) return;
+                if ((*wait)->timer) g_source_remove(std::exchange((*wait)->timer, 0));
+                (*wait)->engine->EndStalledLoad((*wait)->load, (*wait)->url, painted);
+            },
+            new std::shared_ptr<Wait>(wait));
+    }
+    // The end of a stopped load, unless another load has started since.
+    void EndStalledLoad(uint64_t load, const std::string& url, bool painted) {
+        if (load != mLoads || !mDocument || mDocument->GetUrl() != url) return;
+        if (!painted) {
+            mPending = url;
+            Failed(url, INET_E_CONNECTION_TIMEOUT);
+            return;
+        }
+        RedrawAfterLoad();
+        if (!Tell([&](EngineEvents& events) { events.OnNavigateComplete(url); })) return;
+        Tell([&](EngineEvents& events) { events.OnDocumentComplete(url); });
     }
 
     // Raises one event; false when a handler destroyed the engine.
@@ -808,9 +1003,12 @@ private:
         self->StopCommitWait();
         // The page's scripts run, and may call window.external, from the commit on.
         if (event == WEBKIT_LOAD_COMMITTED || !self->mDocument || self->mDocument->GetUrl() != url) {
-            self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view);
+            self->mDocument = std::make_unique<WebKitDocument>(url, self->mInMemory, view, self->mCalls);
         }
-        if (event == WEBKIT_LOAD_COMMITTED) return;
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            self->WaitForFinish();
+            return;
+        }
         self->RedrawAfterLoad();
         self->mPending.clear();
         if (!self->Tell([&](EngineEvents& events) { events.OnNavigateComplete(url); })) return;
@@ -874,6 +1072,7 @@ private:
     // shows no dialog.
     static gboolean OnScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
+        ++self->mDialogs;
         const WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
         const char* message = webkit_script_dialog_get_message(dialog);
         const std::string text = message ? message : "";
@@ -895,6 +1094,8 @@ private:
     // navigation starts a new process.
     static void OnProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
         auto* self = static_cast<WebKitEngineImpl*>(data);
+        // Ended by the engine itself, which has said why.
+        if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
         ui::Log(ui::LogLevel::Error, std::string("page view: the page's process ended (") +
                                          (reason == WEBKIT_WEB_PROCESS_CRASHED              ? "crashed"
                                           : reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "out of memory"
@@ -916,13 +1117,12 @@ private:
         std::string frame;
         com::Variant result;
         com::HRESULT hr = com::E_FAIL;
-        if (webkit::ReadExternalCall(message, &name, &args, &frame)) {
-            // The calling document is the view's: a call of one that has gone is not taken.
-            if (!self->mDocument || !SameOrigin(frame, self->mDocument->GetUrl())) {
-                hr = com::E_ACCESSDENIED;
-            } else {
-                self->Tell([&](EngineEvents& events) { hr = events.OnExternalCall(name, args, &result); });
-            }
+        // The calling document is the view's: a call of one that has gone is not taken, and its
+        // arguments are not read.
+        if (!webkit::ReadCallFrame(message, &frame) || !self->mDocument || !SameOrigin(frame, self->mDocument->GetUrl())) {
+            hr = com::E_ACCESSDENIED;
+        } else if (webkit::ReadExternalCall(message, &name, &args)) {
+            self->Tell([&](EngineEvents& events) { hr = events.OnExternalCall(name, args, &result); });
         }
         if (!com::Succeeded(hr)) {
             // Calls of pages of other origins are logged by the view's origin rule.
@@ -960,6 +1160,11 @@ private:
     gint64 mClickAt = 0;             // when the member's last click not yet used came
     guint mCommitWaitMs;    // the longest wait for a load's commit
     guint mCommitTimer = 0;
+    guint mFinishWaitMs;    // the longest wait from a load's commit to its end
+    guint mFinishTimer = 0;
+    std::shared_ptr<PageCalls> mCalls;  // the calls into the view's page
+    uint64_t mDialogs = 0;              // script dialogs the pages asked for
+    uint64_t mDialogsAtLoad = 0;        // of them, those before the pending load started
     int32_t mFailCode = 0;
 };
 

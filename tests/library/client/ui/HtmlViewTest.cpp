@@ -1,13 +1,17 @@
 #include "library/client/ui/HtmlView.h"
 
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <thread>
 
@@ -547,9 +551,12 @@ protected:
         ASSERT_GT(clicker, 0);
         ASSERT_EQ(sys::WaitProcess(clicker), 0);
     }
+    // A call waits a moment for its answer: on a loaded machine it is asked again until the page
+    // answers in time ("?" when it never does).
     static std::string Call(HtmlView& view, const std::string& function) {
         Variant result;
-        return view.CallJScript(function, &result) && result.Type() == com::VarType::String ? result.String() : "?";
+        const bool called = LoopUntil([&] { return view.CallJScript(function, &result); });
+        return called && result.Type() == com::VarType::String ? result.String() : "?";
     }
 };
 
@@ -564,7 +571,8 @@ TEST_F(HtmlViewOnDisplayTest, ThePageCallsTheClientAndItsForeignLinksOpenInTheBr
            "function Answer() { return answer; }"
            "function Cookie() { return document.cookie; }"
            "function Has() { return typeof (window.external || {}).Foo; }"
-           "function Go() { setTimeout(() => document.getElementById('l').click(), 0); return 'ok'; }"
+           "var went = false;"
+           "function Go() { if (!went) setTimeout(() => document.getElementById('l').click(), 0); went = true; return 'ok'; }"
            "</script>";
     class FooView : public HtmlView {
     public:
@@ -684,13 +692,13 @@ TEST_F(HtmlViewOnDisplayTest, AFlagReachesThePagesFunctionAsABoolean) {
     ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "document " + WebUrl("flag.html"); }));
     for (const bool flag : {true, false}) {
         Variant result;
-        ASSERT_TRUE(view->CallJScript("Status", flag, &result));
+        ASSERT_TRUE(LoopUntil([&] { return view->CallJScript("Status", flag, &result); }));
         ASSERT_EQ(result.Type(), com::VarType::String);
         EXPECT_EQ(result.String(), flag ? "boolean true" : "boolean false");
     }
     // A text beside it still travels as a value.
     Variant result;
-    ASSERT_TRUE(view->CallJScript("Status", std::string("x'); alert('y"), &result));
+    ASSERT_TRUE(LoopUntil([&] { return view->CallJScript("Status", std::string("x'); alert('y"), &result); }));
     EXPECT_EQ(result.String(), "string x'); alert('y");
 }
 
@@ -856,6 +864,202 @@ TEST_F(HtmlViewOnDisplayTest, AViewOfAGoneHostShowsWhatFailedAndRetriesWhenBack)
 
 // The colour of the band of "重试" of the page of what failed.
 constexpr uint32_t kBandColour = 0xF0F0F0;
+
+// A port that takes connections and never answers; closed with the holder (the engine's processes
+// do not inherit it).
+class SilentServer {
+public:
+    SilentServer() {
+        mFd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof(address);
+        if (mFd < 0 || ::bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+            ::listen(mFd, 16) != 0 || ::getsockname(mFd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        mPort = ntohs(address.sin_port);
+    }
+    ~SilentServer() { Close(); }
+    void Close() {
+        if (mFd >= 0) ::close(std::exchange(mFd, -1));
+    }
+    int Port() const { return mPort; }
+
+private:
+    int mFd = -1;
+    int mPort = 0;
+};
+
+// The program's options with one more key of the constant section, until the end of the test.
+class ScopedConstOption {
+public:
+    ScopedConstOption(const std::string& key, const std::string& value) {
+        mPath = TheHosts().folder + "/common/system.ini";
+        std::ifstream in(mPath);
+        mKept.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        std::ofstream(mPath) << mKept << "\n[ConstOption]\n" << key << "=" << value << "\n";
+        tavlin::ConfigInstance::DestroyInstance();
+    }
+    ~ScopedConstOption() {
+        std::ofstream(mPath) << mKept;
+        tavlin::ConfigInstance::DestroyInstance();
+    }
+
+private:
+    std::string mPath;
+    std::string mKept;
+};
+
+// A page whose picture's server takes the request and never answers: once the wait for the page's
+// end is over, the view shows the page as it is when it drew its text, else the page of what
+// failed, whose "重试" shows the page once the server answers.
+TEST_F(HtmlViewOnDisplayTest, APageThatNeverFinishesIsShownAsItIsOrAsFailed) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    ScopedConstOption wait("PAGE_FINISH_TIMEOUT", "1500");
+    SilentServer silent;
+    ASSERT_GT(silent.Port(), 0);
+    const std::string picture = "<img src='http://127.0.0.1:" + std::to_string(silent.Port()) + "/held.png'>";
+    std::ofstream(TheHosts().folder + "/held-text.html") << "<p style='font-size:40px'>Some text</p>" << picture;
+    std::ofstream(TheHosts().folder + "/held-blank.html") << picture;
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+
+    RecordingStrategy textStrategy;
+    HtmlView* text = MakeView(&textStrategy);
+    const std::string textUrl = WebUrl("held-text.html");
+    text->Navigate2(textUrl);
+    ASSERT_TRUE(WaitUntilShown(*text, screen)) << "the page with its text did not show";
+    screen.WritePng(tavlin::test::PicturePath("htmlview-unfinished-text.png"));
+    EXPECT_EQ(textStrategy.lines, (Lines{"before " + textUrl, "navigate " + textUrl, "document " + textUrl}));
+    EXPECT_FALSE(text->GetEngine()->GetDocument()->IsInMemory());
+    win::DestroyWindow(win::GetParent(text->GetSafeHwnd()));
+
+    RecordingStrategy blankStrategy;
+    HtmlView* blank = MakeView(&blankStrategy);
+    const std::string blankUrl = WebUrl("held-blank.html");
+    blank->Navigate2(blankUrl);
+    ASSERT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return blank->IsWindowVisible() && screen.ShowsText({0, 0, 200, 100}) && screen.At(2, 99) == kBandColour;
+    })) << "the page of what failed did not show";
+    screen.WritePng(tavlin::test::PicturePath("htmlview-unfinished-blank.png"));
+    EXPECT_EQ(blankStrategy.lines, (Lines{"before " + blankUrl, "error " + blankUrl}));
+
+    // The picture's server answers now: "重试" shows the page, which finishes.
+    silent.Close();
+    std::ofstream(TheHosts().folder + "/held.png") << "not a picture";
+    tavlin::testservice::WebHost pictures(TheHosts().folder);
+    ASSERT_TRUE(pictures.Start(silent.Port()));
+    blankStrategy.lines.clear();
+    ClickAt(100, 90, 1);
+    ASSERT_TRUE(LoopUntil([&] { return !blankStrategy.lines.empty() && blankStrategy.lines.back() == "document " + blankUrl; }))
+        << (blankStrategy.lines.empty() ? "" : blankStrategy.lines.back());
+    EXPECT_FALSE(blank->GetEngine()->GetDocument()->IsInMemory());
+    EXPECT_NE(web::CookieSentTo(pictures, "/held.png"), "");
+    pictures.Stop();
+}
+
+// The pid of the one page process of the engine ("" when there is not exactly one).
+std::string OnlyPageProcess() {
+    std::vector<std::string> found;
+    for (const auto& [pid, name] : web::Descendants()) {
+        if (name.rfind("WebKitWebProc", 0) == 0) found.push_back(pid);
+    }
+    return found.size() == 1 ? found.front() : std::string();
+}
+
+// Whether a process of ours still runs (a zombie does not).
+bool Runs(const std::string& pid) {
+    for (const auto& [child, name] : web::Descendants()) {
+        if (child != pid) continue;
+        std::ifstream stat("/proc/" + pid + "/stat");
+        const std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const size_t end = text.rfind(')');
+        return end == std::string::npos || end + 2 >= text.size() || text[end + 2] != 'Z';
+    }
+    return false;
+}
+
+// A page that spins in a script for good: the client's calls into it hold no tick (the first waits
+// a moment, the next are refused at once), its window shows the page of what failed, and closing a
+// view of such a page ends its process at once. Calls are timed against a bound far above a tick's
+// budget and far below the seconds they took, so that a loaded machine does not fail the test.
+TEST_F(HtmlViewOnDisplayTest, ASpinningPageHoldsNoTickAndEndsWithItsView) {
+    std::ofstream(TheHosts().folder + "/spin.html")
+        << "<p style='font-size:40px'>Spinning</p><script>function Spin() { for (;;) {} }"
+           "function Answer() { return 'answer'; }</script>";
+    const std::string url = WebUrl("spin.html");
+    constexpr auto kLongestCall = std::chrono::milliseconds(1000);
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    for (const bool closeAtOnce : {false, true}) {
+        SCOPED_TRACE(closeAtOnce ? "closed at once" : "left open");
+        RecordingStrategy strategy;
+        HtmlView* view = MakeView(&strategy);
+        view->Navigate2(url);
+        ASSERT_TRUE(WaitUntilShown(*view, screen));
+        ASSERT_EQ(Call(*view, "Answer"), "answer");
+        const std::string spinning = OnlyPageProcess();
+        ASSERT_FALSE(spinning.empty());
+        std::chrono::steady_clock::duration longest{};
+        for (const char* function : {"Spin", "Answer", "Answer", "Answer", "Answer"}) {
+            const auto start = std::chrono::steady_clock::now();
+            Variant result;
+            EXPECT_FALSE(view->CallJScript(function, &result)) << function;
+            longest = std::max(longest, std::chrono::steady_clock::now() - start);
+        }
+        EXPECT_LT(longest, kLongestCall);
+        if (closeAtOnce) {
+            const auto start = std::chrono::steady_clock::now();
+            win::DestroyWindow(win::GetParent(view->GetSafeHwnd()));
+            EXPECT_LT(std::chrono::steady_clock::now() - start, kLongestCall);
+            EXPECT_TRUE(LoopUntil([&] { return !Runs(spinning); })) << "the spinning page's process still runs";
+            continue;
+        }
+        ASSERT_TRUE(LoopUntil([&] {
+            screen.Capture();
+            return view->IsWindowVisible() && screen.ShowsText({0, 0, 200, 100}) && screen.At(2, 99) == kBandColour;
+        })) << "the page of what failed did not show";
+        screen.WritePng(tavlin::test::PicturePath("htmlview-spinning.png"));
+        EXPECT_EQ(strategy.lines, (Lines{"before " + url, "navigate " + url, "document " + url, "error " + url}));
+        EXPECT_TRUE(LoopUntil([&] { return !Runs(spinning); })) << "the spinning page's process still runs";
+        win::DestroyWindow(win::GetParent(view->GetSafeHwnd()));
+    }
+}
+
+// A page that shows alerts without end: navigating away shows the page of what failed once the next
+// page does not arrive, not the looping page.
+TEST_F(HtmlViewOnDisplayTest, LeavingAPageOfEndlessAlertsShowsWhatFailed) {
+    std::ofstream(TheHosts().folder + "/alerts.html")
+        << "<p style='font-size:40px'>Alerts</p><script>addEventListener('load', () => setTimeout(() => {"
+           " for (;;) alert('x'); }, 100));</script>";
+    std::ofstream(TheHosts().folder + "/after.html") << "<p style='font-size:40px'>After</p>";
+    class AlertView : public HtmlView {
+    public:
+        int alerts = 0;
+        com::HRESULT OnShowMessage(win::HWND, const std::string&, const std::string&, uint32_t, const std::string&,
+                                   uint32_t, int32_t*) override {
+            ++alerts;
+            return com::S_OK;
+        }
+    };
+    RecordingStrategy strategy;
+    AlertView* view = MakeView<AlertView>(&strategy);
+    view->Navigate2(WebUrl("alerts.html"));
+    ASSERT_TRUE(LoopUntil([&] { return view->alerts > 10; }));
+    const std::string next = WebUrl("after.html");
+    strategy.lines.clear();
+    view->Navigate2(next);
+    web::Screen screen(web::SharedDisplay());
+    ASSERT_TRUE(screen.Open());
+    ASSERT_TRUE(LoopUntil([&] {
+        screen.Capture();
+        return screen.ShowsText({0, 0, 200, 100}) && screen.At(2, 99) == kBandColour;
+    })) << "the page of what failed did not show";
+    screen.WritePng(tavlin::test::PicturePath("htmlview-alerts-left.png"));
+    EXPECT_EQ(strategy.lines, (Lines{"before " + next, "error " + next}));
+}
 
 // The page of what failed in views as low as a pet's message (80 pixels) and a pet's card (124), and
 // in a usual one: its text stands whole above its "重试" band, which runs along the view's bottom. The

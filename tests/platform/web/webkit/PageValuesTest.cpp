@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "tools/usage/ProcessUsage.h"
 
 namespace web::webkit {
 namespace {
@@ -79,8 +83,9 @@ TEST_F(PageValuesTest, ExternalCallsAreReadByShape) {
     std::string name;
     std::vector<com::Variant> args;
     std::string frame;
-    ASSERT_TRUE(ReadExternalCall(Evaluate("({name: 'Foo', args: [1, 'x', true], frame: 'http://h/p'})"), &name,
-                                 &args, &frame));
+    JSCValue* call = Evaluate("({name: 'Foo', args: [1, 'x', true], frame: 'http://h/p'})");
+    ASSERT_TRUE(ReadCallFrame(call, &frame));
+    ASSERT_TRUE(ReadExternalCall(call, &name, &args));
     EXPECT_EQ(name, "Foo");
     EXPECT_EQ(args, (std::vector<com::Variant>{int32_t{1}, "x", true}));
     EXPECT_EQ(frame, "http://h/p");
@@ -94,11 +99,33 @@ TEST_F(PageValuesTest, ExternalCallsAreReadByShape) {
         "({name: 'Foo', args: [{}], frame: ''})",
         "({name: 'Foo', args: new Array(33).fill(1), frame: ''})",
         "({name: 'x'.repeat(257), args: [], frame: ''})",
-        "({name: 'Foo', args: []})",
-        "({name: 'Foo', args: [], frame: 7})",
+        "({name: '\\u00e9'.repeat(129), args: [], frame: ''})",
     };
-    for (const char* script : refused)
-        EXPECT_FALSE(ReadExternalCall(Evaluate(script), &name, &args, &frame)) << script;
+    for (const char* script : refused) EXPECT_FALSE(ReadExternalCall(Evaluate(script), &name, &args)) << script;
+    for (const char* script : {"'Foo'", "({name: 'Foo', args: []})", "({name: 'Foo', args: [], frame: 7})"})
+        EXPECT_FALSE(ReadCallFrame(Evaluate(script), &frame)) << script;
+}
+
+// A page's string of 64 or 128 MB, as an argument, a name or a frame's address: refused by its
+// length, never converted (a conversion would take twice its size in memory at once).
+TEST_F(PageValuesTest, AHugeStringIsRefusedBeforeItIsCopied) {
+    constexpr long kGrowthLimitKiB = 20 * 1024;
+    for (const char* size : {"64", "128"}) {
+        const std::string huge = std::string("'x'.repeat(") + size + " * 1024 * 1024)";
+        const std::string scripts[] = {"({name: 'Foo', args: [1, " + huge + "], frame: 'http://h/p'})",
+                                       "({name: " + huge + ", args: [], frame: 'http://h/p'})",
+                                       "({name: 'Foo', args: [], frame: " + huge + "})"};
+        for (const std::string& script : scripts) {
+            JSCValue* call = Evaluate(script);
+            const long before = tavlin::tools::RssKiB(::getpid());
+            std::string name, frame;
+            std::vector<com::Variant> args;
+            const bool read = ReadCallFrame(call, &frame) && ReadExternalCall(call, &name, &args);
+            EXPECT_FALSE(read) << size << " MB";
+            EXPECT_LT(tavlin::tools::RssKiB(::getpid()), before + kGrowthLimitKiB) << size << " MB";
+            mValues.clear();
+        }
+    }
 }
 
 }  // namespace

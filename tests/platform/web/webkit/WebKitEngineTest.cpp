@@ -25,6 +25,7 @@
 #include "tests/platform/web/WebTestSupport.h"
 #include "tests/platform/web/webkit/KeptContexts.h"
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
+#include "tools/usage/ProcessUsage.h"
 
 namespace web {
 namespace {
@@ -124,12 +125,15 @@ protected:
         mEngine->AttachWindow(nullptr);
     }
 
+    // A call waits a moment for its answer: on a loaded machine it is asked again until the page
+    // answers in time.
     com::Variant CallPage(const std::string& name, const std::vector<com::Variant>& args) {
-        com::Dispatch* script = mEngine->GetDocument()->GetScript();
-        com::DISPID id = 0;
-        EXPECT_EQ(script->GetIDsOfNames(name, &id), com::S_OK);
         com::Variant result;
-        EXPECT_EQ(script->Invoke(id, args, &result), com::S_OK) << name;
+        EXPECT_TRUE(PumpUntil([&] {
+            com::Dispatch* script = mEngine->GetDocument()->GetScript();
+            com::DISPID id = 0;
+            return script->GetIDsOfNames(name, &id) == com::S_OK && script->Invoke(id, args, &result) == com::S_OK;
+        })) << name;
         return result;
     }
 
@@ -208,7 +212,8 @@ TEST_F(WebKitEngineTest, PagesRunInTheEngineSandbox) {
 
 TEST_F(WebKitEngineTest, NavigationsReportLikeTheHeadlessEngine) {
     WritePage("a.html", "<a id='l' href='http://localhost:" + std::to_string(mHost->GetPort()) + "/x'>x</a>"
-                        "<script>function Go() { setTimeout(() => document.getElementById('l').click(), 0); return 1; }</script>");
+                        "<script>var went = false; function Go() { if (!went) setTimeout(() => document.getElementById('l').click(), 0);"
+                        " went = true; return 1; }</script>");
     const std::string page = PageUrl("a.html");
     mEngine->Navigate(page);
     ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.size() == 3; }));
@@ -364,6 +369,13 @@ TEST_F(WebKitEngineTest, APageProcessThatDiesIsAnErrorAndTheNextNavigationWorks)
     ASSERT_TRUE(PumpUntil([&] { return mEvents.lines.back() == "document " + page; })) << mEvents.lines.back();
 }
 
+// The main thread's processor time, which a loaded machine does not stretch as it stretches the clock.
+std::chrono::nanoseconds ThreadCpuTime() {
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
+
 // A web-host page that calls a refused method without end: the engine's ticks go on returning while
 // the page calls, each within a budget of the loop's time, and the log gets its few lines a minute,
 // not one per call. Waits for calls in many ticks; asserts on the ticks that ran, not on their speed.
@@ -373,12 +385,6 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
                            " setTimeout(Spin, 0); } Spin();</script>");
     const std::string page = PageUrl("spin.html");
     mEngine->Navigate(page);
-    // The main thread's processor time, which a loaded machine does not stretch as it stretches the clock.
-    const auto cpuNow = [] {
-        timespec now{};
-        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-    };
     constexpr int kTicksWithCalls = 50;
     // The engine's share of a tick is 8 ms, though one step of its loop may take the calls that came
     // meanwhile; a tick of a second's work is a loop the member sees stand still.
@@ -389,14 +395,14 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
     const auto deadline = start + std::chrono::minutes(3);
     while (ticksWithCalls < kTicksWithCalls && std::chrono::steady_clock::now() < deadline) {
         const size_t before = mEvents.calls.size();
-        const auto cpu = cpuNow();
+        const auto cpu = ThreadCpuTime();
         PumpWebKitEngine();
         if (mEvents.calls.size() == before) {
             if (sys::ForeignLoop* loop = sys::GetForeignLoop()) loop->WaitFor(-1, 5);
             continue;
         }
         ++ticksWithCalls;
-        longest = std::max(longest, cpuNow() - cpu);
+        longest = std::max(longest, ThreadCpuTime() - cpu);
     }
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(std::chrono::steady_clock::now() - start).count() + 1;
     ASSERT_EQ(ticksWithCalls, kTicksWithCalls) << mEvents.calls.size() << " calls";
@@ -405,6 +411,51 @@ TEST_F(WebKitEngineTest, APageThatCallsWithoutEndHoldsNoTickAndFillsNoLog) {
     const auto refused = std::count(mLog.begin(), mLog.end(), "window.external.Bar refused");
     EXPECT_GE(refused, 1);
     EXPECT_LE(refused, 5 * minutes) << mEvents.calls.size() << " calls";
+}
+
+// A web-host page sends strings of 64 and 128 MB through window.external, and its frame of another
+// origin tries every way it has: both are refused before they reach the client, which neither
+// holds a tick for them nor takes their size in memory. The page's last call reports the refusals.
+TEST_F(WebKitEngineTest, HugeStringsThroughTheBridgeAreRefusedBeforeTheClientReadsThem) {
+    UseEngine({}, true);
+    const std::string big = "const big = (mb) => 'x'.repeat(mb * 1024 * 1024);";
+    WritePage("frame.html",
+              "<script>" + big + "addEventListener('message', () => { for (const mb of [64, 128]) {"
+              " try { window.webkit.messageHandlers.tavlinExternal.postMessage({name: 'Foo', args: [1, big(mb)],"
+              " frame: 'http://" + mHost->GetHostOption() + "/huge.html'}); } catch (e) {}"
+              " try { parent.external.Foo(1, big(mb)); } catch (e) {}"
+              " document.dispatchEvent(new CustomEvent('tavlin-external-call',"
+              " {detail: JSON.stringify({id: 1, name: 'Foo', args: [1, big(mb)]})})); }"
+              " parent.postMessage('frame done', '*'); });</script>");
+    WritePage("huge.html",
+              "<script>" + big + "const results = [];"
+              "const report = (line) => { results.push(line);"
+              " if (results.length === 3) window.external.Foo(2, results.sort().join(',')); };"
+              "addEventListener('message', (e) => report(e.data));"
+              "const send = () => { frames[0].postMessage('go', '*');"
+              " for (const mb of [64, 128]) window.external.Foo(1, big(mb)).then(() => report(mb + ' accepted'),"
+              " () => report(mb + ' refused')); };"
+              "var sent = false; function Send() { if (!sent) setTimeout(send, 0); sent = true; return 'sent'; }</script>"
+              "<iframe src='http://localhost:" + std::to_string(mHost->GetPort()) + "/frame.html'></iframe>");
+    const std::string page = PageUrl("huge.html");
+    mEngine->Navigate(page);
+    ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + page; }));
+    const long rssBefore = tavlin::tools::RssKiB(::getpid());
+    long rssMost = rssBefore;
+    std::chrono::nanoseconds longest{0};
+    ASSERT_EQ(CallPage("Send", {}), com::Variant("sent"));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (mEvents.calls.empty() && std::chrono::steady_clock::now() < deadline) {
+        const auto cpu = ThreadCpuTime();
+        PumpWebKitEngine();
+        longest = std::max(longest, ThreadCpuTime() - cpu);
+        rssMost = std::max(rssMost, tavlin::tools::RssKiB(::getpid()));
+        if (sys::ForeignLoop* loop = sys::GetForeignLoop()) loop->WaitFor(-1, 5);
+    }
+    EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 2 128 refused,64 refused,frame done"}));
+    EXPECT_LT(longest, std::chrono::milliseconds(100))
+        << "a tick took " << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
+    EXPECT_LT(rssMost - rssBefore, 20 * 1024) << "KiB more resident memory";
 }
 
 // A server that takes the connection and never answers: the load ends with the headless engine's
