@@ -45,9 +45,10 @@ namespace web {
 namespace {
 
 constexpr guint kScriptWaitMs = 5000;
-// How long a call into a page that wants its answer waits for it: a tick's share at most, so a page
-// that does not answer never holds the client's loop.
-constexpr guint kCallWaitMs = 50;
+// How long a call into a page that wants its answer waits for it: short enough that a page that does
+// not answer never holds the client's loop noticeably, long enough for a healthy page's process on a
+// busy machine (the sign-in reads the typed password this way).
+constexpr guint kCallWaitMs = 90;
 // How long a page may leave a call unanswered before it counts as hung.
 constexpr guint kHungPageMs = 5000;
 constexpr guint kSnapshotRetryMs = 20;
