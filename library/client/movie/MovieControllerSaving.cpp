@@ -142,6 +142,8 @@ void MovieControllerLogic::OnUISaveAnimation(const std::string* fileName, Render
 void MovieControllerLogic::StartOutput() {
     // A running play or recording ends first: the tracks change their status for the export.
     ForceStop();
+    // A stop asked for before this export is not this export's.
+    mStopFlag = false;
     mCtrlStatus = 3;
     mMovieTransfer = mTransferFactory ? mTransferFactory() : std::make_unique<MovieTransfer>();
     int32_t width = 0, height = 0;
@@ -192,7 +194,8 @@ void MovieControllerLogic::StartOutput() {
 }
 
 void MovieControllerLogic::OnUICancelOutput() {
-    if (mOutputCanceled) return;
+    // A cancel belongs to the export under way; one that comes after it ended stops nothing.
+    if (mCtrlStatus != 3 || mOutputCanceled) return;
     mOutputCanceled = true;
     Stop();
 }

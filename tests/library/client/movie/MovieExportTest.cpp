@@ -258,6 +258,29 @@ TEST_F(MovieExportTest, OnlyAWholeExportReplacesTheOldMovie) {
     }
 }
 
+// A cancel that comes after an export ended belongs to none: the next export, started at once, is
+// whole and replaces the old movie.
+TEST_F(MovieExportTest, ACancelAfterAnExportEndedLeavesTheNextWhole) {
+    ASSERT_NO_FATAL_FAILURE(Dance());
+    const std::string name = program.Path() + "movie";
+    const auto size = [&] {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(name + ".mpg", error);
+        return error ? 0u : bytes;
+    };
+    std::string fileName = name;
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    RunUntilIdle();
+    ASSERT_GT(size(), 64u * 1024);
+    std::ofstream(name + ".mpg") << "OLD";
+    Helper::SendEvent(EventType::UserInterface, UEC::CancelOutput);
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    RunUntilIdle();
+    EXPECT_FALSE(controller->mOutputCanceled);
+    EXPECT_GT(controller->mOutputTime, 2000);
+    EXPECT_GT(size(), 64u * 1024);
+}
+
 TEST_F(MovieExportTest, ASnapshotIsAJpegUnderThePathWithItsExtension) {
     const IniConfig ini(program.Path() + "sample/items.ini");
     logic->AddSequence(-1, samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "wave"), "ann", 3);
