@@ -17,6 +17,7 @@
 #include "library/client/ui/ResourceFormat.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/EventType.h"
+#include "library/common/ExportFolder.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/Logger.h"
@@ -134,6 +135,8 @@ void MovieControllerLogic::OnUISaveAnimation(const std::string* fileName, Render
         return;
     }
     mOutputFileName = *fileName;
+    // A writer killed in this export leaves its temporaries there: the next start looks.
+    ExportFolder::Remember(mOutputFileName);
     mRenderFormat = formats;
     mComposeSceneLogic->ShowLogo(true, formats == RenderFormat::Gif);
     StartOutput();

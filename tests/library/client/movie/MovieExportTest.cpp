@@ -24,7 +24,9 @@
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
+#include "library/common/ConfigInstance.h"
 #include "library/common/EventType.h"
+#include "library/common/ExportFolder.h"
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
@@ -279,6 +281,17 @@ TEST_F(MovieExportTest, ACancelAfterAnExportEndedLeavesTheNextWhole) {
     EXPECT_FALSE(controller->mOutputCanceled);
     EXPECT_GT(controller->mOutputTime, 2000);
     EXPECT_GT(size(), 64u * 1024);
+}
+
+// An export records its folder, where the next start looks for what a killed writer left.
+TEST_F(MovieExportTest, AnExportRecordsItsFolderForTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(Dance());
+    const std::string folder = program.Path() + "exports";
+    std::filesystem::create_directories(folder);
+    std::string fileName = folder + "/movie";
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    EXPECT_EQ(ExportFolder::Recorded(ConfigInstance::GetInstance()->GetAppDirectory()), folder);
+    RunUntilIdle();
 }
 
 TEST_F(MovieExportTest, ASnapshotIsAJpegUnderThePathWithItsExtension) {
