@@ -43,6 +43,8 @@ PurchasesOut::~PurchasesOut() {
 
 PurchasesOut::Purchase& PurchasesOut::Add(int32_t seqId, std::vector<int32_t> templateIds, UseItemLogic* owner) {
     mEnded.clear();
+    // A request seen twice is one purchase.
+    std::erase_if(mOut, [&](const auto& out) { return out->seqId == seqId && out->owner == owner; });
     auto purchase = std::make_unique<Purchase>();
     purchase->keeper = this;
     purchase->seqId = seqId;
