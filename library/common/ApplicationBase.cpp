@@ -10,7 +10,9 @@ thread_local win::HWND tThreadMainWindow = nullptr;
 
 ApplicationBase* ApplicationBase::sInstance = nullptr;
 
-ApplicationBase::~ApplicationBase() { DropApplicationSlots(this); }
+ApplicationBase::~ApplicationBase() {
+    DropApplicationSlots(this);
+}
 
 win::HWND ApplicationBase::GetMainWindowHandle() {
     return tThreadMainWindow;

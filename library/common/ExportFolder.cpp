@@ -19,7 +19,8 @@ bool Remember(const std::string& movieFile) {
     if (!config || movieFile.empty()) return false;
     std::error_code error;
     const std::string folder = std::filesystem::absolute(movieFile, error).parent_path().string();
-    if (error || folder.empty() || folder.size() > kLongestPath || folder.find('\n') != std::string::npos) return false;
+    if (error || folder.empty() || folder.size() > kLongestPath || folder.find('\n') != std::string::npos)
+        return false;
     if (Recorded(config->GetAppDirectory()) == folder) return true;
     return sys::WriteFileAtomic(config->GetAppDirectory() + kRecordName, folder.data(), folder.size(), 0600);
 }

@@ -187,8 +187,8 @@ void PerformanceMonitor::WriteReport(const std::string& folder) {
     std::string out;
     if (std::ifstream old{path, std::ios::binary}) out.assign(std::istreambuf_iterator<char>(old), {});
     out += "ProcessId:" + std::to_string(sMemoryMonitor->GetProcessId()) + sTag +
-           "PeakMemory:" + std::to_string(sMemoryMonitor->GetPeakMemory()) + " time:" + MemoryMonitor::FormatTime() +
-           "\n";
+           "PeakMemory:" + std::to_string(sMemoryMonitor->GetPeakMemory()) +
+           " time:" + MemoryMonitor::FormatTime() + "\n";
     WriteProfiles(out);
     // Whole or not at all: a full disk leaves no empty or cut report, and an old one as it was.
     sys::WriteFileAtomic(path, out.data(), out.size());

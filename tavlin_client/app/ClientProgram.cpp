@@ -141,7 +141,8 @@ int RunClient(int argc, char** argv) {
         } else {
             Logger::Create(log, true)->SetLevel(gClientConst.LOG_PRIORITY);
             // What writers killed mid-write left beside their files.
-            if (const size_t stale = sys::RemoveStaleTemporaries(home) + ExportFolder::RemoveStaleTemporaries(home);
+            if (const size_t stale =
+                    sys::RemoveStaleTemporaries(home) + ExportFolder::RemoveStaleTemporaries(home);
                 stale > 0) {
                 TV_LOG_NOTICE("stale temporary files removed "
                               << FormatNameValue("count", static_cast<int64_t>(stale)));

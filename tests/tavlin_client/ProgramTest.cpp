@@ -126,7 +126,8 @@ TEST(Program, AFileSizeLimitDoesNotEndTheClient) {
 // which the last export recorded: the start removes it, and a living writer's stays.
 TEST(Program, TheStartRemovesAKilledWritersTemporaryBesideTheLastExport) {
     const std::string home = test::MakeProgramFolder("export-leftover", "");
-    const std::string exports = test::MakeProgramFolder("my movies", "") + "exports";  // outside the program folder
+    const std::string exports =
+        test::MakeProgramFolder("my movies", "") + "exports";  // outside the program folder
     std::filesystem::create_directories(exports);
     std::ofstream(home + "last_export_folder") << exports;
     const pid_t gone = fork();

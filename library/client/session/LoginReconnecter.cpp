@@ -127,7 +127,8 @@ bool ReLoginWebState::CheckLoginWebResult(const std::string& reply) {
     // name are the member's.
     const UserInfo& user = UserInfo::GetInstance();
     const bool otherId = user.mAccountId != 0 && params.GetInt("account_id") != user.mAccountId;
-    const bool otherName = !user.mAccountName.empty() && params.GetString("account_name") != user.mAccountName;
+    const bool otherName =
+        !user.mAccountName.empty() && params.GetString("account_name") != user.mAccountName;
     if (otherId || otherName) {
         TV_LOG_ERROR("reply for another account " << FormatNameValue("account_id", params.GetInt("account_id")));
         mMessage = Helper::LoadResourceString(kServerErrorStringId);

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string_view>
 
+#include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/SceneSprite.h"
-#include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/studio/itemuse/PurchasesOut.h"
 #include "library/client/studio/tabs/CastLogic.h"
 #include "library/client/studio/window/ConfirmBox.h"
@@ -444,7 +444,6 @@ TEST_F(DressingOnXvfbTest, APhotoWithAChineseNameFromTheChooserOpensInThePhotoWi
 
 // ---- purchases whose result comes late ----
 
-
 constexpr const char* kFacePurchasePath = "/client/user/save_face_texture";
 
 // A shown descendant (depth first) whose text holds `part`.
@@ -512,7 +511,8 @@ protected:
         mWeb->SetFaceSale(testservice::DemoFaceSale(mHome, mPresence->SharedShop()));
         mPhoto = mHome + "photo01.jpg";
         std::filesystem::copy_file(mHome + "sample/photo01.jpg", mPhoto);
-        ui::SetFileDialogAnswerer([photo = mPhoto](const ui::FileDialogRequest&) { return std::optional<std::string>(photo); });
+        ui::SetFileDialogAnswerer(
+            [photo = mPhoto](const ui::FileDialogRequest&) { return std::optional<std::string>(photo); });
     }
     void TearDown() override {
         Helper::Hooks().promptBox = nullptr;
@@ -535,15 +535,16 @@ protected:
             "the prompts written down", [] { return true; },
             [this] {
                 auto show = Helper::Hooks().promptBox;
-                Helper::Hooks().promptBox = [this, show](const std::string& text, win::HWND parent, bool modal,
-                                                         uint32_t milliseconds) {
+                Helper::Hooks().promptBox = [this, show](const std::string& text, win::HWND parent,
+                                                         bool modal, uint32_t milliseconds) {
                     mPrompts.push_back(text);
                     if (show) show(text, parent, modal, milliseconds);
                 };
             });
     }
     int Told(const std::string& text) const {
-        return static_cast<int>(std::count(mPrompts.begin() + static_cast<std::ptrdiff_t>(mMark), mPrompts.end(), text));
+        return static_cast<int>(
+            std::count(mPrompts.begin() + static_cast<std::ptrdiff_t>(mMark), mPrompts.end(), text));
     }
     static std::string Text(int32_t id) { return ui::LoadString(id); }
 
@@ -552,22 +553,27 @@ protected:
         if (!p.title.empty()) {
             ClickBuyOnCell(p.cell);
             if (confirm) {
-                mRoad.Add("the confirmation " + p.title, [title = p.title] { return Confirmation(title).has_value(); });
+                mRoad.Add("the confirmation " + p.title,
+                          [title = p.title] { return Confirmation(title).has_value(); });
                 mRoad.Add(
                     "its OK button", [] { return true; },
-                    [title = p.title] { Click(Centre(RectOf(ChildWithText(Confirmation(title)->hwnd, "确定")))); });
+                    [title = p.title] {
+                        Click(Centre(RectOf(ChildWithText(Confirmation(title)->hwnd, "确定"))));
+                    });
             }
             return;
         }
         ClickCell(p.cell);
         if (p.photo) {
             mRoad.Add(
-                "the choose-photo button", [] { return Studio() && DescendantWithId(Studio()->hwnd, kSelectPhotoId); },
+                "the choose-photo button",
+                [] { return Studio() && DescendantWithId(Studio()->hwnd, kSelectPhotoId); },
                 [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSelectPhotoId)))); });
             mRoad.Add("the photo in the photo window", [] {
                 const std::optional<Shown> studio = Studio();
                 const win::HWND photo = studio ? ChildWithText(studio->hwnd, "ImageAdjustWnd") : nullptr;
-                const auto* window = photo ? dynamic_cast<ImageAdjustWnd*>(ui::Wnd::FromHandlePermanent(photo)) : nullptr;
+                const auto* window =
+                    photo ? dynamic_cast<ImageAdjustWnd*>(ui::Wnd::FromHandlePermanent(photo)) : nullptr;
                 return window && window->GetPhoto() && window->GetPhoto()->GetWidth() > 64;
             });
         }
@@ -582,7 +588,8 @@ protected:
             return face && face->GetName() == cell;
         });
         mRoad.Add(
-            "the save button", [] { return Studio() && DescendantWithId(Studio()->hwnd, kSaveButtonId) != nullptr; },
+            "the save button",
+            [] { return Studio() && DescendantWithId(Studio()->hwnd, kSaveButtonId) != nullptr; },
             [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSaveButtonId)))); });
         if (confirm) {
             const std::string asked = "确认使用：[" + p.cell + "]脸型，";
@@ -633,7 +640,8 @@ protected:
             CloseStudio();
         } else {
             const auto inBackpack = [] {
-                return Helper::GetTavlinWnd() && Helper::GetTavlinWnd()->GetWndLogic().GetUsingType() == UsingType::Pack;
+                return Helper::GetTavlinWnd() &&
+                       Helper::GetTavlinWnd()->GetWndLogic().GetUsingType() == UsingType::Pack;
             };
             mRoad.Add(
                 "the tray icon", [] { return true; }, [] { ClickTray(win::WM_LBUTTONUP); });
@@ -653,11 +661,12 @@ protected:
             [] { EXPECT_EQ(PurchasesOut::Get().Count(), 1u); });
         OpenFromTheMaster(p.feature);
         Buy(p, false);
-        mRoad.Add("the second purchase refused", [this] { return Told(Text(781)) == 1; },
-                  [title = p.title, asked = "确认使用：[" + p.cell + "]脸型，"] {
-                      if (!title.empty()) EXPECT_FALSE(Confirmation(title).has_value());
-                      EXPECT_FALSE(ConfirmationWith(asked).has_value());
-                  });
+        mRoad.Add(
+            "the second purchase refused", [this] { return Told(Text(781)) == 1; },
+            [title = p.title, asked = "确认使用：[" + p.cell + "]脸型，"] {
+                if (!title.empty()) EXPECT_FALSE(Confirmation(title).has_value());
+                EXPECT_FALSE(ConfirmationWith(asked).has_value());
+            });
         mRoad.Add(
             "the result let go", [] { return true; },
             [this, onWeb = p.onWeb] {
@@ -670,19 +679,21 @@ protected:
                     }
                 }
             });
-        mRoad.Add("the result told", [this, note = p.note] { return Told(note) == 1 && PurchasesOut::Get().Count() == 0; });
+        mRoad.Add("the result told",
+                  [this, note = p.note] { return Told(note) == 1 && PurchasesOut::Get().Count() == 0; });
         auto frames = std::make_shared<int>(0);
-        mRoad.Add("thirty frames later", [frames] { return ++*frames > 30; },
-                  [this, note = p.note, onWeb = p.onWeb] {
-                      EXPECT_EQ(Told(note), 1);
-                      EXPECT_EQ(Told(Text(781)), 1);
-                      EXPECT_EQ(Told(Text(782)), 1);
-                      // One post, one charge.
-                      EXPECT_EQ(Posts(onWeb), mPostsBefore + 1);
-                      const int32_t charged = mPointsBefore - mPresence->Shop().Get().points;
-                      EXPECT_GT(charged, 0);
-                      mCharged += charged;
-                  });
+        mRoad.Add(
+            "thirty frames later", [frames] { return ++*frames > 30; },
+            [this, note = p.note, onWeb = p.onWeb] {
+                EXPECT_EQ(Told(note), 1);
+                EXPECT_EQ(Told(Text(781)), 1);
+                EXPECT_EQ(Told(Text(782)), 1);
+                // One post, one charge.
+                EXPECT_EQ(Posts(onWeb), mPostsBefore + 1);
+                const int32_t charged = mPointsBefore - mPresence->Shop().Get().points;
+                EXPECT_GT(charged, 0);
+                mCharged += charged;
+            });
         CloseStudio();
     }
 

@@ -41,7 +41,8 @@ PurchasesOut::~PurchasesOut() {
     }
 }
 
-PurchasesOut::Purchase& PurchasesOut::Add(int32_t seqId, std::vector<int32_t> templateIds, UseItemLogic* owner) {
+PurchasesOut::Purchase& PurchasesOut::Add(int32_t seqId, std::vector<int32_t> templateIds,
+                                          UseItemLogic* owner) {
     mEnded.clear();
     // A request seen twice is one purchase.
     std::erase_if(mOut, [&](const auto& out) { return out->seqId == seqId && out->owner == owner; });
@@ -55,13 +56,14 @@ PurchasesOut::Purchase& PurchasesOut::Add(int32_t seqId, std::vector<int32_t> te
     return *mOut.back();
 }
 
-void PurchasesOut::AddOnLink(int32_t seqId, std::vector<int32_t> templateIds, std::string note, UseItemLogic* owner) {
+void PurchasesOut::AddOnLink(int32_t seqId, std::vector<int32_t> templateIds, std::string note,
+                             UseItemLogic* owner) {
     Add(seqId, std::move(templateIds), owner).note = std::move(note);
 }
 
-UploadCallbackListener* PurchasesOut::AddOnWeb(int32_t seqId, std::vector<int32_t> templateIds, UseItemLogic* owner,
-                                               UploadCallbackListener* forward, OrphanReply orphanReply,
-                                               std::string file) {
+UploadCallbackListener* PurchasesOut::AddOnWeb(int32_t seqId, std::vector<int32_t> templateIds,
+                                               UseItemLogic* owner, UploadCallbackListener* forward,
+                                               OrphanReply orphanReply, std::string file) {
     Purchase& purchase = Add(seqId, std::move(templateIds), owner);
     purchase.onWeb = true;
     purchase.forward = forward;
@@ -86,7 +88,8 @@ void PurchasesOut::Disown(const UseItemLogic* owner) {
 }
 
 void PurchasesOut::End(Purchase& purchase) {
-    const auto found = std::find_if(mOut.begin(), mOut.end(), [&](const auto& out) { return out.get() == &purchase; });
+    const auto found =
+        std::find_if(mOut.begin(), mOut.end(), [&](const auto& out) { return out.get() == &purchase; });
     if (found == mOut.end()) return;
     if (!purchase.owner && !purchase.file.empty()) {
         std::error_code error;
@@ -125,8 +128,9 @@ void PurchasesOut::Handle(Event* event) {
     if (event->GetType() != EventType::Network || event->GetCode() != NEC::BuyItemRsp) return;
     const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
     if (!seqId) return;
-    const auto found = std::find_if(mOut.begin(), mOut.end(),
-                                    [&](const auto& purchase) { return !purchase->onWeb && purchase->seqId == *seqId; });
+    const auto found = std::find_if(mOut.begin(), mOut.end(), [&](const auto& purchase) {
+        return !purchase->onWeb && purchase->seqId == *seqId;
+    });
     if (found == mOut.end()) return;
     Purchase& purchase = **found;
     End(purchase);
@@ -134,7 +138,7 @@ void PurchasesOut::Handle(Event* event) {
     const int32_t* result = PointerParam<int32_t>(event->GetPayload3());
     if (!result || *result != 0) {
         ShowStudioPrompt(result && *result == kNotEnoughMoney ? ItemUseStrings::kNotEnoughPoints
-                                                                : ItemUseStrings::kBuyFailed,
+                                                              : ItemUseStrings::kBuyFailed,
                          true);
         return;
     }

@@ -40,7 +40,8 @@ public:
     // results to `forward` while the owner lives, otherwise a reply goes to `orphanReply` and a
     // failure is told; the file goes once the upload has ended without its owner.
     UploadCallbackListener* AddOnWeb(int32_t seqId, std::vector<int32_t> templateIds, UseItemLogic* owner,
-                                     UploadCallbackListener* forward, OrphanReply orphanReply, std::string file);
+                                     UploadCallbackListener* forward, OrphanReply orphanReply,
+                                     std::string file);
     // True while a purchase of the template id is out.
     bool IsOut(int32_t templateId) const;
     // The logic goes: its purchases stay out and their results are told here.

@@ -283,8 +283,9 @@ void UseAspectItemLogic::OnNetBuyItemRsp(Event* event) {
 
 std::string UseAspectItemLogic::PurchaseNote() const {
     if (!mBuyAndSave) {
-        return mPayItems.empty() ? std::string()
-                                 : FormatResourceString(ItemUseStrings::kBoughtAspect, mPayItems.front()->GetName());
+        return mPayItems.empty()
+                   ? std::string()
+                   : FormatResourceString(ItemUseStrings::kBoughtAspect, mPayItems.front()->GetName());
     }
     std::string names;
     for (const auto& item : mPayItems) {

@@ -156,7 +156,8 @@ void UseCastingItemLogic::OnBuyItemRsp(Event* event) {
 
 std::string UseCastingItemLogic::PurchaseNote() const {
     if (!mPayItem) return {};
-    return FormatResourceString(mBuyToUse ? ItemUseStrings::kBought : ItemUseStrings::kBoughtCard, mPayItem->GetName());
+    return FormatResourceString(mBuyToUse ? ItemUseStrings::kBought : ItemUseStrings::kBoughtCard,
+                                mPayItem->GetName());
 }
 
 void UseCastingItemLogic::UseBodyCard() {

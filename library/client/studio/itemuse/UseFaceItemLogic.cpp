@@ -81,8 +81,9 @@ bool ReadSuccess(const std::string& reply, KeyValueParams& params, int32_t& toke
     const bool tokenGiven = !params.GetString("token").empty();
     hasToken = params.GetCheckedInt("token", token) && token >= 0 && token <= kMaxPoints;
     if (params.GetString("result") != "true") {
-        ShowStudioPrompt(hasToken && token == UserInfo::GetInstance().mTokens ? ItemUseStrings::kNotEnoughPoints
-                                                                            : ItemUseStrings::kFaceFailed,
+        ShowStudioPrompt(hasToken && token == UserInfo::GetInstance().mTokens
+                             ? ItemUseStrings::kNotEnoughPoints
+                             : ItemUseStrings::kFaceFailed,
                          true);
         return false;
     }

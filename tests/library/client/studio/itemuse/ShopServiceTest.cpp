@@ -4,8 +4,8 @@
 
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/ProactorTask.h"
-#include "library/client/studio/itemuse/UseAspectItemLogic.h"
 #include "library/client/studio/itemuse/PurchasesOut.h"
+#include "library/client/studio/itemuse/UseAspectItemLogic.h"
 #include "library/client/studio/itemuse/UseCastingItemLogic.h"
 #include "library/client/ui/ResourceFormat.h"
 #include "tests/library/client/net/PresenceTestSupport.h"
