@@ -1,5 +1,7 @@
 #include "library/common/ApplicationBase.h"
 
+#include "library/common/ApplicationSlots.h"
+
 namespace tavlin {
 
 namespace {
@@ -8,7 +10,9 @@ thread_local win::HWND tThreadMainWindow = nullptr;
 
 ApplicationBase* ApplicationBase::sInstance = nullptr;
 
-ApplicationBase::~ApplicationBase() = default;
+ApplicationBase::~ApplicationBase() {
+    DropApplicationSlots(this);
+}
 
 win::HWND ApplicationBase::GetMainWindowHandle() {
     return tThreadMainWindow;

@@ -97,7 +97,7 @@ uint32_t GetFileSize(const std::string& path);
 bool LoadFileBlock(const std::string& path, std::vector<uint8_t>& block);
 // One folder; true also when it exists.
 bool CreateDirectoryA(const std::string& path);
-// baseFolder + relativePath with every missing level ('\\' and '/' both separate).
+// baseFolder + relativePath with every missing level ('\\' and '/' both separate), each made 0700.
 bool CreateAppDirectory(const std::string& relativePath, const std::string& baseFolder);
 // A new empty file "tv<hex>.tmp" in the private temporary folder.
 bool GetTempFileNameA(std::string& fileName);

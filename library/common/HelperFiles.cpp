@@ -11,6 +11,7 @@
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
+#include "platform/sys/RuntimeDir.h"
 #include "platform/sys/TempFile.h"
 
 namespace tavlin::Helper {
@@ -76,9 +77,8 @@ bool CreateDirectoryA(const std::string& path) {
 
 bool CreateAppDirectory(const std::string& relativePath, const std::string& baseFolder) {
     const std::string relative = WithSlashes(relativePath);
-    std::error_code error;
-    std::filesystem::create_directories(WithSlashes(baseFolder) + relative, error);
-    if (!error) return true;
+    // The program's folders hold the member's own data: those made here are the user's alone.
+    if (sys::MakePrivateFolders(WithSlashes(baseFolder) + relative)) return true;
     TV_LOG_ERROR("cannot create directory: " << relative);
     return false;
 }

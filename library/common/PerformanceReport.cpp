@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "library/common/PerformanceMonitor.h"
+#include "platform/sys/AtomicFile.h"
 
 namespace tavlin {
 namespace {
@@ -179,18 +182,16 @@ void PerformanceMonitor::WriteReport(const std::string& folder) {
     char name[64];
     std::snprintf(name, sizeof name, "/%4d%02d%02d_%02d%02d%02d_report.csv", local.tm_year + 1900,
                   local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    std::FILE* file = std::fopen((folder + name).c_str(), "a");
-    if (!file) {
-        sMemoryMonitor.reset();
-        return;
-    }
-
-    std::string out = "ProcessId:" + std::to_string(sMemoryMonitor->GetProcessId()) + sTag +
-                      "PeakMemory:" + std::to_string(sMemoryMonitor->GetPeakMemory()) +
-                      " time:" + MemoryMonitor::FormatTime() + "\n";
+    const std::string path = folder + name;
+    // A report of the same second follows the one already there, in one file.
+    std::string out;
+    if (std::ifstream old{path, std::ios::binary}) out.assign(std::istreambuf_iterator<char>(old), {});
+    out += "ProcessId:" + std::to_string(sMemoryMonitor->GetProcessId()) + sTag +
+           "PeakMemory:" + std::to_string(sMemoryMonitor->GetPeakMemory()) +
+           " time:" + MemoryMonitor::FormatTime() + "\n";
     WriteProfiles(out);
-    std::fwrite(out.data(), 1, out.size(), file);
-    std::fclose(file);
+    // Whole or not at all: a full disk leaves no empty or cut report, and an old one as it was.
+    sys::WriteFileAtomic(path, out.data(), out.size());
 
     {
         MutexLock lock(sMutex);

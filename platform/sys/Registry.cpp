@@ -45,14 +45,6 @@ std::string ConfigHome() {
     return std::string(user && *user ? user : "/tmp") + "/.config";
 }
 
-bool MakeFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-        std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        if (slash == std::string::npos) return true;
-    }
-}
-
 std::string StorePath() { return ConfigHome() + "/tavlin/registry.ini"; }
 
 bool IsSafeValueName(const std::string& name) {
@@ -117,7 +109,7 @@ bool LoadStore(CSimpleIniA& ini) {
 
 bool SaveStore(CSimpleIniA& ini) {
     std::string path = StorePath();
-    if (!MakeFolders(path.substr(0, path.rfind('/')))) return false;
+    if (!MakePrivateFolders(path.substr(0, path.rfind('/')))) return false;
     std::string content;
     if (ini.Save(content, false) < 0) return false;
     return WriteFileAtomic(path, content.data(), content.size());
@@ -162,7 +154,7 @@ bool SetString(const std::string& key, const std::string& name, const std::strin
     if (NormalKey(key) != kRunKey) return SetRaw(key, name, value);
     if (!IsSafeValueName(name) || !IsSingleLine(value)) return false;
     std::string path = AutostartPath(name);
-    if (!MakeFolders(path.substr(0, path.rfind('/')))) return false;
+    if (!MakePrivateFolders(path.substr(0, path.rfind('/')))) return false;
     const std::string entry = MakeAutostartEntry(name, value);
     return WriteFileAtomic(path, entry.data(), entry.size());
 }

@@ -14,4 +14,8 @@ std::string PrivateRuntimeDir();
 // user with no access for others.
 bool EnsurePrivateDir(const std::string& path);
 
+// Makes every missing folder of `path` with mode 0700 (folders already there stay as they are); true
+// when `path` is then a folder.
+bool MakePrivateFolders(const std::string& path);
+
 }  // namespace sys

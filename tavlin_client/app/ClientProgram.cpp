@@ -20,6 +20,7 @@
 #include "library/common/CommandLine.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/ExceptionLogger.h"
+#include "library/common/ExportFolder.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 #include "library/common/SingleInstance.h"
@@ -227,7 +228,9 @@ int RunClient(int argc, char** argv) {
         } else {
             Logger::Create(log, true)->SetLevel(gClientConst.LOG_PRIORITY);
             // What writers killed mid-write left beside their files.
-            if (const size_t stale = sys::RemoveStaleTemporaries(home); stale > 0) {
+            if (const size_t stale =
+                    sys::RemoveStaleTemporaries(home) + ExportFolder::RemoveStaleTemporaries(home);
+                stale > 0) {
                 TV_LOG_NOTICE("stale temporary files removed "
                               << FormatNameValue("count", static_cast<int64_t>(stale)));
             }

@@ -128,6 +128,31 @@ TEST(Program, AFileSizeLimitDoesNotEndTheClient) {
     EXPECT_FALSE(std::filesystem::exists(stale));
 }
 
+// A writer killed mid-export left its temporary beside the movie in the member's export folder,
+// which the last export recorded: the start removes it, and a living writer's stays.
+TEST(Program, TheStartRemovesAKilledWritersTemporaryBesideTheLastExport) {
+    const std::string home = test::MakeProgramFolder("export-leftover", "");
+    const std::string exports =
+        test::MakeProgramFolder("my movies", "") + "exports";  // outside the program folder
+    std::filesystem::create_directories(exports);
+    std::ofstream(home + "last_export_folder") << exports;
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    const std::string stale = exports + "/movie.mpg.tmp" + std::to_string(gone) + "-0";
+    const std::string living = exports + "/movie.gif.tmp" + std::to_string(::getpid()) + "-0";
+    std::ofstream(stale) << "x";
+    std::ofstream(living) << "x";
+    std::vector<std::string> env = Env(home);
+    for (std::string& entry : env) {
+        if (entry.rfind("TAVLIN_RUN_SECONDS=", 0) == 0) entry = "TAVLIN_RUN_SECONDS=1";
+    }
+    RunToEnd({}, env, home);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(living));
+}
+
 TEST(Program, TheCrashReportGoesIntoTheLog) {
     const std::string home = test::MakeProgramFolder("crash-report", "[DebugOption]\nExceptionHandler=1\n");
     const pid_t probe = sys::StartProcess({CRASH_PROBE_PROGRAM, "--session_id", "S3CR3T"}, Env(home));

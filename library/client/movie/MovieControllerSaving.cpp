@@ -17,6 +17,7 @@
 #include "library/client/ui/ResourceFormat.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/EventType.h"
+#include "library/common/ExportFolder.h"
 #include "library/common/Helper.h"
 #include "library/common/LEC.h"
 #include "library/common/Logger.h"
@@ -134,6 +135,8 @@ void MovieControllerLogic::OnUISaveAnimation(const std::string* fileName, Render
         return;
     }
     mOutputFileName = *fileName;
+    // A writer killed in this export leaves its temporaries there: the next start looks.
+    ExportFolder::Remember(mOutputFileName);
     mRenderFormat = formats;
     mComposeSceneLogic->ShowLogo(true, formats == RenderFormat::Gif);
     StartOutput();
@@ -142,6 +145,8 @@ void MovieControllerLogic::OnUISaveAnimation(const std::string* fileName, Render
 void MovieControllerLogic::StartOutput() {
     // A running play or recording ends first: the tracks change their status for the export.
     ForceStop();
+    // A stop asked for before this export is not this export's.
+    mStopFlag = false;
     mCtrlStatus = 3;
     mMovieTransfer = mTransferFactory ? mTransferFactory() : std::make_unique<MovieTransfer>();
     int32_t width = 0, height = 0;
@@ -192,7 +197,8 @@ void MovieControllerLogic::StartOutput() {
 }
 
 void MovieControllerLogic::OnUICancelOutput() {
-    if (mOutputCanceled) return;
+    // A cancel belongs to the export under way; one that comes after it ended stops nothing.
+    if (mCtrlStatus != 3 || mOutputCanceled) return;
     mOutputCanceled = true;
     Stop();
 }

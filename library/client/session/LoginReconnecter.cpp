@@ -123,9 +123,13 @@ bool ReLoginWebState::CheckLoginWebResult(const std::string& reply) {
         mMessage = params.GetString("message");
         return false;
     }
-    // A session for another account than the member's is no answer to this request.
-    const int32_t memberId = UserInfo::GetInstance().mAccountId;
-    if (memberId != 0 && params.GetInt("account_id") != memberId) {
+    // A session for another account than the member's is no answer to this request: the id and the
+    // name are the member's.
+    const UserInfo& user = UserInfo::GetInstance();
+    const bool otherId = user.mAccountId != 0 && params.GetInt("account_id") != user.mAccountId;
+    const bool otherName =
+        !user.mAccountName.empty() && params.GetString("account_name") != user.mAccountName;
+    if (otherId || otherName) {
         TV_LOG_ERROR("reply for another account " << FormatNameValue("account_id", params.GetInt("account_id")));
         mMessage = Helper::LoadResourceString(kServerErrorStringId);
         mErrorId = kServerErrorStringId;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 
 #include "library/common/PerformanceMonitor.h"
 #include "platform/sys/Time.h"
+#include "tests/platform/sys/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 namespace tavlin {
@@ -124,6 +126,28 @@ TEST_F(PerformanceMonitorTest, ReportOfAKnownTree) {
         N(1000) + "," + N(1000) + "," + N(1000) + ",\n" + "tavlin::\n\n";
     EXPECT_EQ(text.substr(headerEnd + 1), expected);
     EXPECT_FALSE(PerformanceMonitor::IsEnabled());
+}
+
+// A full disk at exit (a file size limit in a child process): the report is written whole or not at
+// all, never as an empty or cut file.
+TEST_F(PerformanceMonitorTest, AFullDiskLeavesNoEmptyOrCutReport) {
+    std::filesystem::create_directories(mFolder);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        PerformanceMonitor::Init();
+        {
+            PerformanceScope a(kFileA, 10, "A");
+            gTicks = 100;
+        }
+        FileSizeLimit full(64);
+        PerformanceMonitor::WriteReport(mFolder.string());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(std::filesystem::is_empty(mFolder));
 }
 
 TEST_F(PerformanceMonitorTest, EveryThreadGetsItsOwnSections) {

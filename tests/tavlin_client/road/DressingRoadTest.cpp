@@ -5,9 +5,19 @@
 #include <functional>
 #include <string_view>
 
+#include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/scene/Role.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/studio/itemuse/PurchasesOut.h"
+#include "library/client/studio/tabs/CastLogic.h"
 #include "library/client/studio/window/ConfirmBox.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
+#include "library/client/studio/window/TavlinWnd.h"
 #include "library/client/ui/PromptBox.h"
+#include "library/common/Helper.h"
+#include "library/common/HelperHooks.h"
+#include "library/common/UsingType.h"
 #include "platform/gdi/Image.h"
 #include "platform/ui/FileDialog.h"
 #include "tests/ScopedEnv.h"
@@ -430,6 +440,293 @@ TEST_F(DressingOnXvfbTest, APhotoWithAChineseNameFromTheChooserOpensInThePhotoWi
     ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
     EXPECT_EQ(shown.cx, expected.GetWidth());
     EXPECT_EQ(shown.cy, expected.GetHeight());
+}
+
+// ---- purchases whose result comes late ----
+
+constexpr const char* kFacePurchasePath = "/client/user/save_face_texture";
+
+// A shown descendant (depth first) whose text holds `part`.
+win::HWND DescendantHolding(win::HWND parent, const std::string& part) {
+    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child;
+         child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        if (!win::IsWindowVisible(child)) continue;
+        if (win::GetWindowText(child).find(part) != std::string::npos) return child;
+        if (win::HWND found = DescendantHolding(child, part)) return found;
+    }
+    return nullptr;
+}
+
+// The question before unsaved work is left (another tab or kind, the studio closed), with its OK
+// button.
+std::optional<Shown> UnsavedQuestion() {
+    for (const Shown& window : ShownWindows()) {
+        if (DescendantHolding(window.hwnd, "还没有保存") && ChildWithText(window.hwnd, "确定")) return window;
+    }
+    return std::nullopt;
+}
+
+// One of the member's purchases: the feature of the master window that opens its page, the cell,
+// and the confirmation the buy shows (a cell's buy button with the title, or the face's save: the
+// face item as it is, or with a photo).
+struct HeldPurchase {
+    std::string name;
+    std::string feature;
+    std::string cell;
+    std::string title;  // the buy button's confirmation; empty: the face is put on and saved
+    bool photo = false;
+    bool onWeb = false;
+    std::string note;  // what the member is told once it is bought
+};
+
+// The member on the stand-in with points enough for every purchase here and without the hat, whose
+// results the stand-in holds until the test lets them go; an item logic gives up waiting after one
+// second. The prompts the client shows are written down.
+class HeldPurchaseRoadTest : public DressingRoadTest {
+protected:
+    static constexpr int32_t kPoints = 5000;
+
+    void SetUp() override {
+        DressingRoadTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const std::string options = mHome + "common/system.ini";
+        std::string text = ReadFile(options);
+        const std::string timeout = "ITEM_USE_TIMEOUT=15000";
+        ASSERT_NE(text.find(timeout), std::string::npos);
+        text.replace(text.find(timeout), timeout.size(), "ITEM_USE_TIMEOUT=1000");
+        std::ofstream(options) << text;
+        mPresence->Stop();
+        testservice::PresenceScript script = testservice::DemoPresence(mHome);
+        script.idleAnimations.extras.clear();
+        script.pets.clear();
+        const auto hat = [](const ItemInfo& item) { return item.resName == "hat01"; };
+        std::erase_if(script.usingItems, hat);
+        std::erase_if(script.shop.outfit, hat);
+        std::erase_if(script.shop.owned, hat);
+        script.shop.points = kPoints;
+        script.role.token = kPoints;
+        script.token = kPoints;
+        mPresence = std::make_unique<testservice::PresenceServer>(script);
+        ASSERT_TRUE(mPresence->Start());
+        mWeb->SetFaceSale(testservice::DemoFaceSale(mHome, mPresence->SharedShop()));
+        mPhoto = mHome + "photo01.jpg";
+        std::filesystem::copy_file(mHome + "sample/photo01.jpg", mPhoto);
+        ui::SetFileDialogAnswerer(
+            [photo = mPhoto](const ui::FileDialogRequest&) { return std::optional<std::string>(photo); });
+    }
+    void TearDown() override {
+        Helper::Hooks().promptBox = nullptr;
+        DressingRoadTest::TearDown();
+    }
+
+    static std::vector<HeldPurchase> Purchases() {
+        return {
+            {"the hat", "换装", "红帽子", "购买服饰", false, false, "你买了【红帽子】，\n请在背包中使用它。"},
+            {"the transform card", "变身", "西装绅士", "购买变身卡", false, false,
+             "你买了【西装绅士】变身卡，\n请在背包中使用它。"},
+            {"the face item", "换脸", "照片换脸", "", false, true, "你买了【照片换脸】。"},
+            {"the photo face", "换脸", "照片换脸", "", true, true, "你买了【照片换脸】。"},
+        };
+    }
+
+    // The client's prompts from the first frame on, written down as they are shown.
+    void RecordPrompts() {
+        mRoad.Add(
+            "the prompts written down", [] { return true; },
+            [this] {
+                auto show = Helper::Hooks().promptBox;
+                Helper::Hooks().promptBox = [this, show](const std::string& text, win::HWND parent,
+                                                         bool modal, uint32_t milliseconds) {
+                    mPrompts.push_back(text);
+                    if (show) show(text, parent, modal, milliseconds);
+                };
+            });
+    }
+    int Told(const std::string& text) const {
+        return static_cast<int>(
+            std::count(mPrompts.begin() + static_cast<std::ptrdiff_t>(mMark), mPrompts.end(), text));
+    }
+    static std::string Text(int32_t id) { return ui::LoadString(id); }
+
+    // The cell's buy button and OK in its confirmation, or the face put on and saved.
+    void Buy(const HeldPurchase& p, bool confirm) {
+        if (!p.title.empty()) {
+            ClickBuyOnCell(p.cell);
+            if (confirm) {
+                mRoad.Add("the confirmation " + p.title,
+                          [title = p.title] { return Confirmation(title).has_value(); });
+                mRoad.Add(
+                    "its OK button", [] { return true; },
+                    [title = p.title] {
+                        Click(Centre(RectOf(ChildWithText(Confirmation(title)->hwnd, "确定"))));
+                    });
+            }
+            return;
+        }
+        ClickCell(p.cell);
+        if (p.photo) {
+            mRoad.Add(
+                "the choose-photo button",
+                [] { return Studio() && DescendantWithId(Studio()->hwnd, kSelectPhotoId); },
+                [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSelectPhotoId)))); });
+            mRoad.Add("the photo in the photo window", [] {
+                const std::optional<Shown> studio = Studio();
+                const win::HWND photo = studio ? ChildWithText(studio->hwnd, "ImageAdjustWnd") : nullptr;
+                const auto* window =
+                    photo ? dynamic_cast<ImageAdjustWnd*>(ui::Wnd::FromHandlePermanent(photo)) : nullptr;
+                return window && window->GetPhoto() && window->GetPhoto()->GetWidth() > 64;
+            });
+        }
+        // A figure that still loads is not saved: the save waits for the face worn and loaded.
+        mRoad.Add("the face on the figure", [cell = p.cell] {
+            TavlinWnd* studio = Helper::GetTavlinWnd();
+            auto* cast = studio ? dynamic_cast<CastLogic*>(studio->GetWndLogic().GetTabLogic()) : nullptr;
+            SceneSprite* scene = cast ? cast->GetSceneLogic()->GetSprite() : nullptr;
+            RoleSprite* figure = scene ? scene->GetFirstRoleSprite() : nullptr;
+            Role* role = figure && !figure->IsLoading() ? figure->GetRole() : nullptr;
+            const ItemInfo* face = role ? role->FindItemInfo(role->GetItemIdByPart(13)) : nullptr;
+            return face && face->GetName() == cell;
+        });
+        mRoad.Add(
+            "the save button",
+            [] { return Studio() && DescendantWithId(Studio()->hwnd, kSaveButtonId) != nullptr; },
+            [] { Click(Centre(RectOf(DescendantWithId(Studio()->hwnd, kSaveButtonId)))); });
+        if (confirm) {
+            const std::string asked = "确认使用：[" + p.cell + "]脸型，";
+            mRoad.Add("the face's confirmation", [asked] { return ConfirmationWith(asked).has_value(); });
+            mRoad.Add(
+                "its OK button", [] { return true; },
+                [asked] { Click(Centre(RectOf(ChildWithText(ConfirmationWith(asked)->hwnd, "确定")))); });
+        }
+    }
+
+    // The studio's close box; a tab with unsaved work asks first, and the member says yes.
+    void CloseStudio() {
+        mRoad.Add(
+            "the studio's close box", [] { return Studio().has_value(); },
+            [] { win::PostMessage(Studio()->hwnd, win::WM_SYSCOMMAND, win::SC_CLOSE, 0); });
+        mRoad.Add(
+            "the studio closed or asking", [] { return !Helper::GetTavlinWnd() || UnsavedQuestion(); },
+            [] {
+                if (const std::optional<Shown> asking = UnsavedQuestion())
+                    Click(Centre(RectOf(ChildWithText(asking->hwnd, "确定"))));
+            });
+        mRoad.Add("no studio", [] { return !Studio() && !Helper::GetTavlinWnd(); });
+    }
+
+    // The purchase held past the time-out; the member leaves (the backpack, or the studio closed),
+    // comes back and buys the same again, which is refused; the held result then comes and is told
+    // once.
+    void AddHeldPurchase(const HeldPurchase& p, bool closeStudio) {
+        mRoad.Add(
+            p.name, [] { return true; },
+            [this, onWeb = p.onWeb] {
+                mMark = mPrompts.size();
+                mPointsBefore = mPresence->Shop().Get().points;
+                mPostsBefore = Posts(onWeb);
+                if (onWeb) {
+                    mWeb->HoldReplies(kFacePurchasePath);
+                } else {
+                    mPresence->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM);
+                }
+            });
+        OpenFromTheMaster(p.feature);
+        Buy(p, true);
+        mRoad.Add("the purchase out and held", [this, onWeb = p.onWeb] {
+            return onWeb ? mWeb->HeldCount() == 1 : mPresence->HeldCount() > 0;  // with the balance it tells
+        });
+        mRoad.Add("the time-out told", [this] { return Told(Text(782)) == 1; });
+        if (closeStudio) {
+            CloseStudio();
+        } else {
+            const auto inBackpack = [] {
+                return Helper::GetTavlinWnd() &&
+                       Helper::GetTavlinWnd()->GetWndLogic().GetUsingType() == UsingType::Pack;
+            };
+            mRoad.Add(
+                "the tray icon", [] { return true; }, [] { ClickTray(win::WM_LBUTTONUP); });
+            mRoad.Add(
+                "the button 背包", [] { return Master() && ChildWithText(Master()->hwnd, "背包"); },
+                [] { ClickFeature("背包"); });
+            mRoad.Add(
+                "the backpack or asking", [inBackpack] { return inBackpack() || UnsavedQuestion(); },
+                [] {
+                    if (const std::optional<Shown> asking = UnsavedQuestion())
+                        Click(Centre(RectOf(ChildWithText(asking->hwnd, "确定"))));
+                });
+            mRoad.Add("the backpack", inBackpack);
+        }
+        mRoad.Add(
+            "the purchase still guarded", [] { return true; },
+            [] { EXPECT_EQ(PurchasesOut::Get().Count(), 1u); });
+        OpenFromTheMaster(p.feature);
+        Buy(p, false);
+        mRoad.Add(
+            "the second purchase refused", [this] { return Told(Text(781)) == 1; },
+            [title = p.title, asked = "确认使用：[" + p.cell + "]脸型，"] {
+                if (!title.empty()) EXPECT_FALSE(Confirmation(title).has_value());
+                EXPECT_FALSE(ConfirmationWith(asked).has_value());
+            });
+        mRoad.Add(
+            "the result let go", [] { return true; },
+            [this, onWeb = p.onWeb] {
+                if (onWeb) {
+                    mWeb->HoldReplies(kFacePurchasePath, false);
+                } else {
+                    mPresence->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM, false);
+                    EXPECT_TRUE(mPresence->ReleaseHeld());
+                    while (mPresence->ReleaseHeld()) {
+                    }
+                }
+            });
+        mRoad.Add("the result told",
+                  [this, note = p.note] { return Told(note) == 1 && PurchasesOut::Get().Count() == 0; });
+        auto frames = std::make_shared<int>(0);
+        mRoad.Add(
+            "thirty frames later", [frames] { return ++*frames > 30; },
+            [this, note = p.note, onWeb = p.onWeb] {
+                EXPECT_EQ(Told(note), 1);
+                EXPECT_EQ(Told(Text(781)), 1);
+                EXPECT_EQ(Told(Text(782)), 1);
+                // One post, one charge.
+                EXPECT_EQ(Posts(onWeb), mPostsBefore + 1);
+                const int32_t charged = mPointsBefore - mPresence->Shop().Get().points;
+                EXPECT_GT(charged, 0);
+                mCharged += charged;
+            });
+        CloseStudio();
+    }
+
+    void RunHeldPurchases(bool closeStudio) {
+        RecordPrompts();
+        SignInFromTheLauncher(kMovieAction);
+        for (const HeldPurchase& p : Purchases()) AddHeldPurchase(p, closeStudio);
+        RunClient(mLine);
+        ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped() << "\nprompts: " << testing::PrintToString(mPrompts);
+        EXPECT_EQ(Posts(false), 2u);
+        EXPECT_EQ(Posts(true), 2u);
+        EXPECT_EQ(mPresence->Shop().Get().points, kPoints - mCharged);
+    }
+    // The purchases the stand-in received: on the presence link, or uploaded to the web.
+    size_t Posts(bool onWeb) {
+        return onWeb ? static_cast<size_t>(Uploads(kFacePurchasePath))
+                     : mPresence->Received<BuyItemReq>(PresenceProtocol::C_REQ_BUY_ITEM).size();
+    }
+
+    std::string mPhoto;
+    std::vector<std::string> mPrompts;
+    size_t mMark = 0;
+    int32_t mPointsBefore = 0;
+    size_t mPostsBefore = 0;
+    int32_t mCharged = 0;
+};
+
+TEST_F(HeldPurchaseRoadTest, APurchaseHeldPastTheTimeOutSurvivesATabSwitchAndIsMadeOnce) {
+    RunHeldPurchases(false);
+}
+
+TEST_F(HeldPurchaseRoadTest, APurchaseHeldPastTheTimeOutSurvivesAClosedStudioAndIsMadeOnce) {
+    RunHeldPurchases(true);
 }
 
 }  // namespace

@@ -88,6 +88,10 @@ WebHost::~WebHost() {
 }
 
 bool WebHost::Start(int32_t port) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = false;
+    }
     if (port == 0) {
         mPort = mServer->bind_to_any_port("127.0.0.1");
     } else {
@@ -105,7 +109,29 @@ bool WebHost::Start(int32_t port) {
     return mServer->is_running();
 }
 
+void WebHost::HoldReplies(const std::string& path, bool hold) {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (hold) {
+            mHeldPaths.insert(path);
+        } else {
+            mHeldPaths.erase(path);
+        }
+    }
+    mHoldEnded.notify_all();
+}
+
+size_t WebHost::HeldCount() const {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mHeld;
+}
+
 void WebHost::Stop() {
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mStopping = true;
+    }
+    mHoldEnded.notify_all();
     if (mThread.joinable()) {
         mServer->stop();
         EndConnectionsOnPort(mPort);
@@ -229,28 +255,36 @@ void WebHost::InstallHandlers() {
                 return true;
             });
         }
-        std::lock_guard<std::mutex> lock(mMutex);
+        std::unique_lock<std::mutex> lock(mMutex);
         if (!complete) {
             response.status = 400;
             return;
         }
-        if (upload.path == "/client/user/save_snapshot") KeepSnapshot(upload);
-        mUploads.push_back(upload);
-        if (auto found = mFailures.find(request.path); found != mFailures.end()) {
-            ServeFailure(found->second, response);
-            return;
-        }
-        if (upload.path == "/client/user/save_face_texture" && mSellsFaces) {
-            response.set_content(SellFace(upload), "text/plain");
-            return;
-        }
-        if (upload.path == "/client/media/save_new" && mNextMediaId > 0) {
-            response.set_content(std::to_string(mNextMediaId++), "text/plain");
-            return;
-        }
-        response.set_content(mReply, "text/plain");
+        AnswerUpload(upload, response);
+        if (!mHeldPaths.contains(request.path)) return;
+        ++mHeld;
+        mHoldEnded.wait(lock, [&] { return mStopping || !mHeldPaths.contains(request.path); });
+        --mHeld;
     });
     InstallSiteHandlers();
+}
+
+void WebHost::AnswerUpload(const RecordedUpload& upload, httplib::Response& response) {
+    if (upload.path == "/client/user/save_snapshot") KeepSnapshot(upload);
+    mUploads.push_back(upload);
+    if (auto found = mFailures.find(upload.path); found != mFailures.end()) {
+        ServeFailure(found->second, response);
+        return;
+    }
+    if (upload.path == "/client/user/save_face_texture" && mSellsFaces) {
+        response.set_content(SellFace(upload), "text/plain");
+        return;
+    }
+    if (upload.path == "/client/media/save_new" && mNextMediaId > 0) {
+        response.set_content(std::to_string(mNextMediaId++), "text/plain");
+        return;
+    }
+    response.set_content(mReply, "text/plain");
 }
 
 void WebHost::SetFaceSale(const FaceSale& sale) {

@@ -1,17 +1,20 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace httplib {
 class Server;
+struct Response;
 }
 
 namespace tavlin::testservice {
@@ -96,6 +99,10 @@ public:
                                         const std::string& presenceHost, int32_t presencePort,
                                         const std::string& sessionId);
     void SetFailure(const std::string& path, const Failure& failure);
+    // From now on the answers to POSTs of the path wait, once their upload is recorded and answered
+    // here, until holding ends (hold false, or Stop); HeldCount tells how many wait.
+    void HoldReplies(const std::string& path, bool hold = true);
+    size_t HeldCount() const;
     void ClearFailure(const std::string& path);
     void SetReply(const std::string& reply);
     // Movie uploads ("/client/media/save_new") are answered with a new media id each, counting from
@@ -115,6 +122,8 @@ private:
     bool IsMember(const std::string& accountId, const std::string& sessionId) const;
     // The member's small snapshot goes where the client's member card reads it. Under mMutex.
     void KeepSnapshot(const RecordedUpload& upload);
+    // Records the upload and sets its answer. Under mMutex.
+    void AnswerUpload(const RecordedUpload& upload, httplib::Response& response);
     // The answer of the face purchase. Under mMutex.
     std::string SellFace(const RecordedUpload& upload);
 
@@ -124,6 +133,10 @@ private:
     int32_t mPort = 0;
     mutable std::mutex mMutex;
     std::map<std::string, Failure> mFailures;
+    std::set<std::string> mHeldPaths;
+    size_t mHeld = 0;
+    bool mStopping = false;
+    std::condition_variable mHoldEnded;
     std::string mReply = "ok";
     int32_t mNextMediaId = 0;  // 0: movie uploads get the fixed reply
     bool mSellsFaces = false;

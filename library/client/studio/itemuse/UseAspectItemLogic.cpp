@@ -131,6 +131,7 @@ void UseAspectItemLogic::OnUIBuyAspectItem(Event* event) {
         TV_LOG_ERROR("itemInfo is null ");
         return;
     }
+    if (RefuseOut({item->GetTemplateId()})) return;
     if (IsSuit(*item)) {
         mBuySuit = true;
         TrySuit(*item);
@@ -215,6 +216,9 @@ void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
         }
         toBuy.push_back(std::move(copy));
     }
+    std::vector<int32_t> toBuyIds;
+    for (const auto& item : toBuy) toBuyIds.push_back(item->GetTemplateId());
+    if (RefuseOut(toBuyIds)) return;
     mOwnedItems.clear();
     for (const IdMapping& owned : rsp->idMappings) {
         ItemInfo* worn = role->FindItemInfo(owned.itemId);
@@ -261,13 +265,7 @@ void UseAspectItemLogic::OnNetBuyItemRsp(Event* event) {
         return;
     }
     if (mBuyAndSave) {
-        std::string names;
-        for (const auto& item : mPayItems) {
-            if (item->GetName().empty()) continue;
-            if (!names.empty()) names += "、";
-            names += item->GetName();
-        }
-        ReportBought(FormatResourceString(ItemUseStrings::kBought, names));
+        ReportBought(PurchaseNote());
         Role* role = GetRole();
         if (!role) {
             TV_LOG_ERROR("role is null ");
@@ -280,7 +278,22 @@ void UseAspectItemLogic::OnNetBuyItemRsp(Event* event) {
         return;
     }
     if (mPayItems.empty()) return;
-    ReportBought(FormatResourceString(ItemUseStrings::kBoughtAspect, mPayItems.front()->GetName()));
+    ReportBought(PurchaseNote());
+}
+
+std::string UseAspectItemLogic::PurchaseNote() const {
+    if (!mBuyAndSave) {
+        return mPayItems.empty()
+                   ? std::string()
+                   : FormatResourceString(ItemUseStrings::kBoughtAspect, mPayItems.front()->GetName());
+    }
+    std::string names;
+    for (const auto& item : mPayItems) {
+        if (item->GetName().empty()) continue;
+        if (!names.empty()) names += "、";
+        names += item->GetName();
+    }
+    return FormatResourceString(ItemUseStrings::kBought, names);
 }
 
 void UseAspectItemLogic::RemoveCommonIds(std::vector<int32_t>& a, std::vector<int32_t>& b) {

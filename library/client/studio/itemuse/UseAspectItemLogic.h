@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "library/client/net/ItemInfo.h"
@@ -33,6 +34,7 @@ public:
 
 protected:
     void OnGiveUp() override;
+    std::string PurchaseNote() const override;
 
 private:
     void OnUIAddAspectItem(Event* event);

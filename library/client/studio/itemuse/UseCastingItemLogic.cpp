@@ -82,6 +82,7 @@ void UseCastingItemLogic::OnUIBuyCastItem(Event* event) {
         TV_LOG_ERROR("itemInfo is null ");
         return;
     }
+    if (RefuseOut({itemInfo->GetTemplateId()})) return;
     SetPayItem(*itemInfo);
     Event* held = PrepareHeld(EventType::Logic, LEC::BuyItemReq);
     held->SetUserData(&mPayView);
@@ -110,6 +111,7 @@ void UseCastingItemLogic::BuyTringItemReq() {
         return;
     }
     if (role->mBodycardId != mTryedBodyCardItem->GetTemplateId()) return;
+    if (RefuseOut({mTryedBodyCardItem->GetTemplateId()})) return;
     SetPayItem(*mTryedBodyCardItem);
     Event* held = PrepareHeld(EventType::Logic, LEC::BuyItemReq);
     held->SetUserData(&mPayView);
@@ -139,7 +141,7 @@ void UseCastingItemLogic::OnBuyItemRsp(Event* event) {
         return;
     }
     if (mBuyToUse) {
-        if (mPayItem) ReportBought(FormatResourceString(ItemUseStrings::kBought, mPayItem->GetName()));
+        if (mPayItem) ReportBought(PurchaseNote());
         if (rsp->itemsMapping.empty()) {
             TV_LOG_ERROR("rsp->itemsMapping.size() is 0 ");
             return;
@@ -149,7 +151,13 @@ void UseCastingItemLogic::OnBuyItemRsp(Event* event) {
         return;
     }
     if (!mPayItem) return;
-    ReportBought(FormatResourceString(ItemUseStrings::kBoughtCard, mPayItem->GetName()));
+    ReportBought(PurchaseNote());
+}
+
+std::string UseCastingItemLogic::PurchaseNote() const {
+    if (!mPayItem) return {};
+    return FormatResourceString(mBuyToUse ? ItemUseStrings::kBought : ItemUseStrings::kBoughtCard,
+                                mPayItem->GetName());
 }
 
 void UseCastingItemLogic::UseBodyCard() {

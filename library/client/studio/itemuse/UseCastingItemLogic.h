@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "library/client/net/ItemInfo.h"
@@ -24,6 +25,7 @@ public:
 
 protected:
     void OnGiveUp() override { mBuyToUse = false; }
+    std::string PurchaseNote() const override;
 
 private:
     void OnUIAddBodycardItem(Event* event, bool owned);

@@ -14,6 +14,7 @@
 #include "library/client/net/UploadFaceoff.h"
 #include "library/client/scene/Role.h"
 #include "library/client/studio/itemuse/ItemUseStrings.h"
+#include "library/client/studio/itemuse/PurchasesOut.h"
 #include "library/client/studio/itemuse/SelfFigure.h"
 #include "library/client/studio/logic/CategoryKinds.h"
 #include "library/client/studio/window/ConfirmBox.h"
@@ -66,6 +67,49 @@ bool ReadNumber(const KeyValueParams& params, std::string_view key, int32_t& out
     return false;
 }
 
+// The most points the service keeps for a member; a balance outside 0 to this is no balance.
+constexpr int32_t kMaxPoints = 999'999'999;
+
+// Reads a face purchase reply: true for a success whose balance, when given, is one; otherwise the
+// member is told why (the balance is named only when the reply gives one in range) and false.
+bool ReadSuccess(const std::string& reply, KeyValueParams& params, int32_t& token, bool& hasToken) {
+    if (!params.Parse(reply, '=', ';', '\\')) {
+        TV_LOG_ERROR("Parse fail");
+        ShowStudioPrompt(ItemUseStrings::kBuyFaceFailed, true);
+        return false;
+    }
+    const bool tokenGiven = !params.GetString("token").empty();
+    hasToken = params.GetCheckedInt("token", token) && token >= 0 && token <= kMaxPoints;
+    if (params.GetString("result") != "true") {
+        ShowStudioPrompt(hasToken && token == UserInfo::GetInstance().mTokens
+                             ? ItemUseStrings::kNotEnoughPoints
+                             : ItemUseStrings::kFaceFailed,
+                         true);
+        return false;
+    }
+    if (tokenGiven && !hasToken) {
+        TV_LOG_ERROR("bad balance token=" << params.GetString("token"));
+        ShowStudioPrompt(ItemUseStrings::kBuyFaceFailed, true);
+        return false;
+    }
+    return true;
+}
+
+// A face bought by a logic that is gone: the balance is kept and the member told; the figures stay.
+void TellFaceBought(const std::string& reply, const std::string& name) {
+    KeyValueParams params;
+    int32_t token = 0;
+    bool hasToken = false;
+    if (!ReadSuccess(reply, params, token, hasToken)) return;
+    UserInfo& user = UserInfo::GetInstance();
+    if (hasToken) user.mTokens = token;
+    int32_t price = 0;
+    if (!params.GetString("price").empty() && ReadNumber(params, "price", price)) user.mPrice = price;
+    ShowStudioPromptText(FormatResourceString(ItemUseStrings::kBought, name), false);
+    Helper::SendEvent(EventType::Logic, LEC::RefreshToken);
+    Helper::SendEvent(EventType::Logic, LEC::ClearCategoryCache);
+}
+
 }  // namespace
 
 UseFaceItemLogic::UseFaceItemLogic() : mFaceAdjustLogic(std::make_unique<FaceAdjustLogic>()) {
@@ -79,7 +123,8 @@ UseFaceItemLogic::UseFaceItemLogic() : mFaceAdjustLogic(std::make_unique<FaceAdj
 }
 
 UseFaceItemLogic::~UseFaceItemLogic() {
-    if (!mFacePicture.empty()) EndUpload();
+    // The picture of a purchase still out goes with its upload.
+    if (!mFacePicture.empty() && !IsPurchaseOut()) EndUpload();
 }
 
 void UseFaceItemLogic::Attach() {
@@ -232,6 +277,7 @@ void UseFaceItemLogic::OnUISaveCast() {
         TV_LOG_ERROR("itemInfo is null ");
         return;
     }
+    if (RefuseOut({face->GetTemplateId()})) return;
     const ItemInfo* stored = ItemInfoMap::FindRegistered(face->GetTemplateId());
     mShownFace = stored ? *stored : *face;
     Event* event = Event::Acquire();
@@ -249,6 +295,7 @@ void UseFaceItemLogic::OnBuyFaceReq() {
         TV_LOG_ERROR("itemInfo is null ");
         return;
     }
+    if (RefuseOut({face->GetTemplateId()})) return;
     const UserInfo& user = UserInfo::GetInstance();
     FaceoffData data;
     data.sessionId = user.mSessionId;
@@ -281,7 +328,11 @@ void UseFaceItemLogic::OnBuyFaceReq() {
     mFacePicture = data.faceTexturePath;
     mUploadSeqId = NewSeqId();
     PurchaseSent(mUploadSeqId, true);
-    transfers->UploadFaceoff(data, this);
+    const std::string name = !mShownFace.GetName().empty() ? mShownFace.GetName() : face->GetName();
+    UploadCallbackListener* listener = PurchasesOut::Get().AddOnWeb(
+        mUploadSeqId, {face->GetTemplateId()}, this, this,
+        [name](const std::string& reply) { TellFaceBought(reply, name); }, mFacePicture);
+    transfers->UploadFaceoff(data, listener);
 }
 
 void UseFaceItemLogic::EndUpload() {
@@ -344,24 +395,14 @@ bool UseFaceItemLogic::MakeFaceTextureItem(const std::string& path, int32_t temp
 void UseFaceItemLogic::OnAfterUpload(const std::string& reply) {
     EndUpload();
     KeyValueParams params;
-    if (!params.Parse(reply, '=', ';', '\\')) {
-        TV_LOG_ERROR("Parse fail");
-        ShowStudioPrompt(ItemUseStrings::kBuyFaceFailed, true);
-        return;
-    }
-    UserInfo& user = UserInfo::GetInstance();
     int32_t token = 0;
-    const bool hasToken = params.GetCheckedInt("token", token);
-    if (params.GetString("result") != "true") {
-        ShowStudioPrompt(hasToken && token == user.mTokens ? ItemUseStrings::kNotEnoughPoints
-                                                           : ItemUseStrings::kFaceFailed,
-                         true);
-        return;
-    }
+    bool hasToken = false;
+    if (!ReadSuccess(reply, params, token, hasToken)) return;
+    UserInfo& user = UserInfo::GetInstance();
     int32_t price = 0;
     int32_t textureTemplateId = 0;
     int32_t textureItemId = 0;
-    if (!ReadNumber(params, "token", token) || !ReadNumber(params, "price", price) ||
+    if (!ReadNumber(params, "price", price) ||
         !ReadNumber(params, "face_texture_tempalte_id", textureTemplateId) ||
         !ReadNumber(params, "face_texture_item_id", textureItemId)) {
         ShowStudioPrompt(ItemUseStrings::kBuyFaceFailed, true);

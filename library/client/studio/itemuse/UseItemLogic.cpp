@@ -2,14 +2,17 @@
 
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "library/client/movie/ComposeSceneLogic.h"
+#include "library/client/net/ItemInfo.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/scene/Role.h"
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/studio/itemuse/ItemUseStrings.h"
+#include "library/client/studio/itemuse/PurchasesOut.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/common/ClientOptions.h"
 #include "library/common/Event.h"
@@ -47,8 +50,9 @@ void ShowStudioPromptText(const std::string& text, bool modal, uint32_t millisec
 
 UseItemLogic::~UseItemLogic() {
     StopTimeout();
-    // A detached logic may still listen for the reply of its purchase.
+    // A detached logic may still listen for the reply of its purchase, which is told without it.
     StopListening();
+    PurchasesOut::Get().Disown(this);
 }
 
 UseItemLogic::UseItemLogic() {
@@ -84,6 +88,13 @@ void UseItemLogic::OnLogicEvent(Event* event) {
     const int32_t* seqId = PointerParam<int32_t>(event->GetPayload2());
     if (!seqId || *seqId == gClientConst.INVALID_SEQ_ID) return;
     if (event->GetCode() == LEC::BuyItemReq && HasSeqId(*seqId)) {
+        std::vector<int32_t> templateIds;
+        if (const auto* items = PointerParam<std::vector<ItemInfo*>>(event->GetUserData())) {
+            for (const ItemInfo* item : *items) {
+                if (item) templateIds.push_back(item->GetTemplateId());
+            }
+        }
+        PurchasesOut::Get().AddOnLink(*seqId, std::move(templateIds), PurchaseNote(), this);
         PurchaseSent(*seqId, false);
     } else {
         RequestSent();
@@ -100,6 +111,16 @@ bool UseItemLogic::RefuseWhileWaiting() {
     if (IsEmpty()) return false;
     if (IsPurchaseOut()) ShowStudioPrompt(ItemUseStrings::kPurchaseOut, true);
     return true;
+}
+
+bool UseItemLogic::RefuseOut(const std::vector<int32_t>& templateIds) {
+    const PurchasesOut& out = PurchasesOut::Get();
+    for (int32_t templateId : templateIds) {
+        if (!out.IsOut(templateId)) continue;
+        ShowStudioPrompt(ItemUseStrings::kPurchaseOut, true);
+        return true;
+    }
+    return false;
 }
 
 void UseItemLogic::ReportBought(const std::string& note) {

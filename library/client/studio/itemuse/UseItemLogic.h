@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "library/client/studio/itemuse/ItemLogicBase.h"
 #include "library/common/Task.h"
@@ -27,10 +28,12 @@ class Role;
 // held request goes out when it passes on channel 2). A purchase that went out is the exception:
 // points may have been taken, so it stays pending until its reply or its failure (a lost link for a
 // purchase on the link); the time-out only tells the member, and a detached logic keeps listening on
-// channel 1 for its reply. Main thread only.
+// channel 1 for its reply. The purchase is also kept by PurchasesOut, which outlives the logic: a
+// new buy of its items is refused meanwhile, also by another logic, and its result is told there
+// once the logic is gone. Main thread only.
 class UseItemLogic : public ItemLogicBase {
 public:
-    // Unregisters what a detached logic kept for an outstanding purchase.
+    // Unregisters what a detached logic kept for an outstanding purchase; the purchase stays out.
     ~UseItemLogic() override;
 
     // Every request of the logic passing on channel 2 first, then the table.
@@ -86,6 +89,10 @@ protected:
     void PurchaseSent(int32_t seqId, bool onWeb);
     // True while the logic waits; a purchase without a result also tells the member.
     bool RefuseWhileWaiting();
+    // True (prompt 781) while a purchase of any of the template ids is out, of any logic.
+    static bool RefuseOut(const std::vector<int32_t>& templateIds);
+    // What the member is told when the purchase under way is done.
+    virtual std::string PurchaseNote() const { return {}; }
     // A confirmed purchase: the note says what was bought and the shown points are asked for anew.
     static void ReportBought(const std::string& note);
     // The pending ids were dropped (time-out, lost link, detach): forget the road under way.

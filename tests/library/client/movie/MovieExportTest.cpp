@@ -24,7 +24,9 @@
 #include "library/client/scene/RoleSprite.h"
 #include "library/client/scene/Scene.h"
 #include "library/client/scene/SceneSprite.h"
+#include "library/common/ConfigInstance.h"
 #include "library/common/EventType.h"
+#include "library/common/ExportFolder.h"
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
 #include "library/common/LEC.h"
@@ -256,6 +258,40 @@ TEST_F(MovieExportTest, OnlyAWholeExportReplacesTheOldMovie) {
     for (const auto& entry : std::filesystem::directory_iterator(program.Path())) {
         EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
+}
+
+// A cancel that comes after an export ended belongs to none: the next export, started at once, is
+// whole and replaces the old movie.
+TEST_F(MovieExportTest, ACancelAfterAnExportEndedLeavesTheNextWhole) {
+    ASSERT_NO_FATAL_FAILURE(Dance());
+    const std::string name = program.Path() + "movie";
+    const auto size = [&] {
+        std::error_code error;
+        const auto bytes = std::filesystem::file_size(name + ".mpg", error);
+        return error ? 0u : bytes;
+    };
+    std::string fileName = name;
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    RunUntilIdle();
+    ASSERT_GT(size(), 64u * 1024);
+    std::ofstream(name + ".mpg") << "OLD";
+    Helper::SendEvent(EventType::UserInterface, UEC::CancelOutput);
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    RunUntilIdle();
+    EXPECT_FALSE(controller->mOutputCanceled);
+    EXPECT_GT(controller->mOutputTime, 2000);
+    EXPECT_GT(size(), 64u * 1024);
+}
+
+// An export records its folder, where the next start looks for what a killed writer left.
+TEST_F(MovieExportTest, AnExportRecordsItsFolderForTheNextStart) {
+    ASSERT_NO_FATAL_FAILURE(Dance());
+    const std::string folder = program.Path() + "exports";
+    std::filesystem::create_directories(folder);
+    std::string fileName = folder + "/movie";
+    Helper::SendEvent(EventType::UserInterface, UEC::SaveAnimation, &fileName, RenderFormat::Mpg);
+    EXPECT_EQ(ExportFolder::Recorded(ConfigInstance::GetInstance()->GetAppDirectory()), folder);
+    RunUntilIdle();
 }
 
 TEST_F(MovieExportTest, ASnapshotIsAJpegUnderThePathWithItsExtension) {

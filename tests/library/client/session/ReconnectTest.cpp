@@ -132,10 +132,10 @@ TEST_F(ReconnectTest, TheAddressCarriesTheNameAndThePasswordText) {
 
 TEST_F(ReconnectTest, ASuccessfulReplyStartsThePresenceAttemptsAndSignInEndsThem) {
     LoseLink();
-    WebRound("result=true;account_name=a;account_id=7;presence_host=h;presence_port=8000;session_id=s");
+    WebRound("result=true;account_name=member;account_id=7;presence_host=h;presence_port=8000;session_id=s");
     ASSERT_TRUE(In<ReLoginPresenceState>());
     EXPECT_EQ(attempts, std::vector<std::string>{"7 h 8000 s"});
-    EXPECT_EQ(UserInfo::GetInstance().mAccountName, "a");
+    EXPECT_EQ(UserInfo::GetInstance().mAccountName, "member");
     SignedIn();
     EXPECT_TRUE(In<ReconnectEmptyState>());
     Tick();
@@ -172,14 +172,23 @@ TEST_F(ReconnectTest, ASignInEndsTheReconnectInEveryStateWithoutARequestOrABox) 
     }
 }
 
+// The member is 7, "member": an answer with another id, another name or both is refused and renames
+// nobody.
 TEST_F(ReconnectTest, AnAnswerForAnotherAccountIsARefusal) {
     UserInfo::GetInstance().mAccountId = 7;
     LoseLink();
-    WebRound(testservice::WebHost::ReconnectSuccess("intruder", 8, "h", 8000, "s"));
-    EXPECT_TRUE(In<ReLoginWebState>());
-    EXPECT_TRUE(attempts.empty());
-    EXPECT_EQ(UserInfo::GetInstance().mAccountName, "member");
-    EXPECT_TRUE(boxCalls.empty());
+    const struct {
+        const char* name;
+        int32_t id;
+    } kOthers[] = {{"intruder", 8}, {"intruder", 7}, {"member", 8}, {"Member", 7}, {"", 7}};
+    for (const auto& other : kOthers) {
+        SCOPED_TRACE(std::string(other.name) + " " + std::to_string(other.id));
+        WebRound(testservice::WebHost::ReconnectSuccess(other.name, other.id, "h", 8000, "s"));
+        EXPECT_TRUE(In<ReLoginWebState>());
+        EXPECT_TRUE(attempts.empty());
+        EXPECT_EQ(UserInfo::GetInstance().mAccountName, "member");
+        EXPECT_TRUE(boxCalls.empty());
+    }
     WebRound(testservice::WebHost::ReconnectSuccess("member", 7, "h", 8000, "s"));
     EXPECT_TRUE(In<ReLoginPresenceState>());
     EXPECT_EQ(attempts, std::vector<std::string>{"7 h 8000 s"});

@@ -1,6 +1,7 @@
 #include "library/client/ui/UserSetting.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,22 @@ TEST(UserSettingTest, ANewAccountReadsTheDefaultsFromItsMemberFolder) {
     EXPECT_TRUE(setting->GetUseSound());
     EXPECT_EQ(UserSetting::GetCurrent(), setting);
     EXPECT_NE(UserSetting::GetInstance(43), setting);
+}
+
+// The member's folder, and every folder made for it, is the user's alone from the moment it is made
+// (under the loosest umask).
+TEST(UserSettingTest, TheMemberFolderIsMadeTheUsersAlone) {
+    tavlin::test::ProgramHome home;
+    const mode_t umask = ::umask(0);
+    UserSetting::GetInstance(42);
+    ::umask(umask);
+    std::string folder = home.Path() + "user_files";
+    for (const char* level : {"", "/0", "/0", "/0", "/4", "/2", "/00042"}) {
+        folder += level;
+        struct stat info {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
 }
 
 TEST(UserSettingTest, SettersSaveAtOnce) {

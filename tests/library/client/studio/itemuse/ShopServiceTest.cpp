@@ -4,6 +4,7 @@
 
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/ProactorTask.h"
+#include "library/client/studio/itemuse/PurchasesOut.h"
 #include "library/client/studio/itemuse/UseAspectItemLogic.h"
 #include "library/client/studio/itemuse/UseCastingItemLogic.h"
 #include "library/client/ui/ResourceFormat.h"
@@ -309,6 +310,68 @@ TEST_F(ShopServiceTest, ADetachedLogicStillTakesTheReplyOfItsPurchase) {
     ASSERT_TRUE(DeliverUntil([&] { return !logic.IsWaiting(); }));
     EXPECT_EQ(prompts.back().text, FormatResourceString(239, "礼帽"));
     EXPECT_EQ(server->Shop().Get().points, 70);
+}
+
+// The logic that made a purchase goes with its tab (a tab switch, a closed studio) while the reply
+// is held: a new logic refuses the same item with 781 and sends nothing, and the late reply is told
+// once without the logic that made it; the points drop once.
+TEST_F(ShopServiceTest, APurchaseOutlivesTheLogicThatMadeIt) {
+    ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
+    ItemInfo pirate = Item(kPirate, 6, 0, "海盗", 0, 40);
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<UseItemLogic>()> make;
+        int32_t buyCode;
+        ItemInfo* item;
+        int32_t points;
+        std::string note;
+    } kCases[] = {
+        {"hat", [] { return std::make_unique<UseAspectItemLogic>(); }, UEC::BuyAspectItem, &hat, 70,
+         FormatResourceString(239, "礼帽")},
+        {"card", [] { return std::make_unique<UseCastingItemLogic>(); }, UEC::BuyBodyCardItem, &pirate, 60,
+         FormatResourceString(275, "海盗")},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        server->Shop().With([](testservice::ShopScript& shop) { shop.points = 100; });
+        prompts.clear();
+        sent.clear();
+        server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM);
+        std::unique_ptr<UseItemLogic> logic = c.make();
+        logic->SetSceneLogic(&scene);
+        logic->Attach();
+        Ui(c.buyCode, c.item);
+        ASSERT_TRUE(BoxShown());
+        PressOk();
+        ASSERT_TRUE(DeliverUntil([&] { return server->HeldCount() == 1; }));
+        // As the tab logic goes.
+        logic->Detach();
+        logic.reset();
+        ConfirmBox::DestroyInstance();
+        EXPECT_EQ(PurchasesOut::Get().Count(), 1u);
+
+        std::unique_ptr<UseItemLogic> again = c.make();
+        again->SetSceneLogic(&scene);
+        again->Attach();
+        Ui(c.buyCode, c.item);
+        EXPECT_FALSE(BoxShown());
+        EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(781)}));
+        EXPECT_EQ(Count(LEC::BuyItemReq), 1);
+        server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM, false);
+        ASSERT_TRUE(server->ReleaseHeld());
+        ASSERT_TRUE(DeliverUntil([&] { return prompts.size() == 2; }));
+        EXPECT_EQ(prompts.back().text, c.note);
+        EXPECT_GE(Count(LEC::RefreshToken), 1);
+        EXPECT_EQ(PurchasesOut::Get().Count(), 0u);
+        EXPECT_EQ(server->Shop().Get().points, c.points);
+        mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
+        EXPECT_EQ(prompts.size(), 2u);
+        // Bought, the item may be bought again.
+        Ui(c.buyCode, c.item);
+        EXPECT_TRUE(BoxShown());
+        again->Detach();
+        ConfirmBox::DestroyInstance();
+    }
 }
 
 }  // namespace

@@ -456,14 +456,16 @@ TEST_F(UseFaceItemLogicTest, ARefusalShowsNotEnoughPointsWhenTheBalanceStayed) {
     }
 }
 
-TEST_F(UseFaceItemLogicTest, AReplyWithoutABalanceKeepsTheShownOneAndABadNumberFails) {
+TEST_F(UseFaceItemLogicTest, AReplyWithoutABalanceKeepsTheShownOneAndABadNumberOrBalanceFails) {
     logic.OnAfterUpload("result=true;template_ids=801;item_ids=9801");
     EXPECT_EQ(UserInfo::GetInstance().mTokens, 100);
     EXPECT_EQ(Edited()->FindItemInfo(kFace)->GetId(), 9801);
     EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(783, "圆脸")}));
     for (const char* reply :
          {"result=true;token=99999999999", "result=true;token=80;face_texture_item_id=-99999999999",
-          "result=true;price=x", "=true"}) {
+          "result=true;price=x", "=true",
+          // a balance outside what the service keeps is no balance
+          "result=true;token=-50", "result=true;token=-2147483648", "result=true;token=2147483647"}) {
         SCOPED_TRACE(reply);
         prompts.clear();
         self.rebuilds.clear();
