@@ -82,6 +82,8 @@ TEST_F(UseAspectItemLogicTest, OneItemBoughtShowsTheConfirmationThenTheBoughtPro
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_NE(prompts[0].text.find("你买了【礼帽】"), std::string::npos);
     EXPECT_FALSE(prompts[0].modal);
+    EXPECT_EQ(prompts[0].milliseconds, Helper::NoteMilliseconds(prompts[0].text));  // long enough to read
+    EXPECT_GE(prompts[0].milliseconds, 3000u);
     EXPECT_FALSE(Edited()->HasItem(kHat));
     EXPECT_TRUE(self.rebuilds.empty());
 }
