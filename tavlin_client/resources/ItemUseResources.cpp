@@ -22,6 +22,8 @@ const ui::StringEntry kChinese[] = {
     {910, "保存服饰失败"},
     {911, "读取变身卡失败"},
     {912, "恢复形象失败"},
+    {913, "请先选中【%s】，再保存脸型。"},
+    {914, "请先选中一个脸型，再保存。"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -42,6 +44,8 @@ const ui::StringEntry kEnglish[] = {
     {910, "The outfit could not be saved"},
     {911, "The transform card could not be read"},
     {912, "The figure could not be restored"},
+    {913, "Pick [%s] first, then save the face."},
+    {914, "Pick a face first, then save it."},
 };
 
 }  // namespace

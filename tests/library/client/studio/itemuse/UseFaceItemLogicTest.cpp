@@ -9,6 +9,7 @@
 
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
 #include "library/client/studio/window/FaceAdjustPanel.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
 #include "library/client/ui/ResourceFormat.h"
@@ -207,6 +208,40 @@ TEST_F(UseFaceItemLogicTest, TheMembersPhotoIsWornFromACopyUnderTheProgramFolder
     std::string second = Photo(32);
     Ui(UEC::SelectUserPhoto, &second);
     EXPECT_FALSE(std::filesystem::exists(home + name));  // the copy goes with the next photo
+}
+
+// A photo chosen on a figure that wears no face yet: saving asks for no purchase and says which face
+// to pick, the photo's face by the name the face page lists it under.
+TEST_F(UseFaceItemLogicTest, SavingAPhotoBeforeItsFaceWasPickedSaysWhichFaceToPick) {
+    Edited()->TakeOff(kFace);
+    ItemInfo plain = Item(802, 1, 13, "圆脸", 0, 20);
+    plain.partsText = "part=101";
+    ItemInfo photoFace = Item(803, 1, 13, "照片换脸", 0, 360);
+    photoFace.partsText = "mask_path=/res/image/facemask.png;part=101";
+    std::vector<ItemInfo*> faces{&plain, &photoFace};
+    Helper::SendEvent(EventType::Logic, LEC::UpdateFaceList, &faces);
+
+    const struct {
+        bool photo;
+        std::string said;
+    } cases[] = {{false, Text(ItemUseStrings::kPickFace)},
+                 {true, FormatResourceString(ItemUseStrings::kPickPhotoFace, std::string("照片换脸"))}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (c.photo) {
+            std::string photo = Photo();
+            Ui(UEC::SelectUserPhoto, &photo);
+            Settle();
+        }
+        prompts.clear();
+        Ui(UEC::SaveCast);
+        EXPECT_FALSE(BoxShown());
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].text, c.said);
+        EXPECT_TRUE(prompts[0].modal);
+        EXPECT_FALSE(log.Has(LogLevel::Error, "itemInfo is null"));
+    }
+    EXPECT_NE(Text(ItemUseStrings::kPickPhotoFace).find("%s"), std::string::npos);
 }
 
 // A member's photo of a face: skin, two dark eyes level across the middle, as a JPEG file.
