@@ -24,6 +24,7 @@ const ui::StringEntry kChinese[] = {
     {912, "恢复形象失败"},
     {913, "请先选中【%s】，再保存脸型。"},
     {914, "请先选中一个脸型，再保存。"},
+    {915, "你已经有【%s】了，请在背包中使用它。"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -46,6 +47,7 @@ const ui::StringEntry kEnglish[] = {
     {912, "The figure could not be restored"},
     {913, "Pick [%s] first, then save the face."},
     {914, "Pick a face first, then save it."},
+    {915, "You have [%s] already. Use it from your bag."},
 };
 
 }  // namespace

@@ -23,6 +23,8 @@ constexpr int32_t kRestoreCardFailed = 912;
 // A face saved before one was picked: the photo face to pick, or any face.
 constexpr int32_t kPickPhotoFace = 913;
 constexpr int32_t kPickFace = 914;
+// A shop item the member owns already.
+constexpr int32_t kOwnedAlready = 915;
 // A purchase without a result yet refuses another; the time-out passed without one; a purchase done.
 constexpr int32_t kPurchaseOut = 781;
 constexpr int32_t kPurchaseUnknown = 782;
