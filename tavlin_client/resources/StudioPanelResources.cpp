@@ -21,7 +21,7 @@ const ui::StringEntry kEnglish[] = {
     {304, "Back to the start: move the photo back to where it was"},
     {305, "Restore: give the photo its first size and place"},
     {315, "My points: %10d"},
-    {916, "Drag the photo: eyes on the marks"},
+    {916, "Drag the eyes onto the marks"},
 };
 
 }  // namespace
