@@ -1,5 +1,6 @@
 #include "library/common/Helper.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "library/common/ClientClock.h"
@@ -8,6 +9,7 @@
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/Logger.h"
+#include "library/common/TextEncoding.h"
 #include "library/common/UpdateTask.h"
 #include "library/common/UserInfo.h"
 #include "platform/win/Display.h"
@@ -269,6 +271,18 @@ void ShowPromptBox(const std::string& text, win::HWND parent, bool modal, uint32
 
 void ShowPromptBoxById(int32_t stringId, win::HWND parent, bool modal, uint32_t displayMilliseconds) {
     ShowPromptBox(LoadResourceString(stringId), parent, modal, displayMilliseconds);
+}
+
+uint32_t NoteMilliseconds(const std::string& text) {
+    constexpr uint32_t kLeast = 3000, kMost = 15000, kGlance = 1500, kWide = 250, kNarrow = 70;
+    constexpr char32_t kFirstWide = 0x2E80;  // CJK radicals onwards
+    uint32_t milliseconds = kGlance;
+    for (std::string_view rest = text; !rest.empty() && milliseconds < kMost;) {
+        const Utf8Char character = DecodeUtf8Char(rest);
+        milliseconds += character.code >= kFirstWide ? kWide : kNarrow;
+        rest.remove_prefix(character.length);
+    }
+    return std::clamp(milliseconds, kLeast, kMost);
 }
 
 win::HCURSOR GetCursor(uint32_t resourceId) {

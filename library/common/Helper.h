@@ -122,6 +122,9 @@ bool IsInRoom();
 win::RECT GetTopLevelRect();
 void ShowPromptBox(const std::string& text, win::HWND parent, bool modal, uint32_t displayMilliseconds);
 void ShowPromptBoxById(int32_t stringId, win::HWND parent, bool modal, uint32_t displayMilliseconds);
+// How long a note of the text stays up to be read: at least 3 s, and longer for a long text (a
+// quarter second a wide character, 70 ms any other, after 1.5 s), at most 15 s.
+uint32_t NoteMilliseconds(const std::string& text);
 win::HCURSOR GetCursor(uint32_t resourceId);
 bool DrawSkinBackground(int32_t skinElementId, gdi::Image& image);
 uint32_t GetSkinBackgroundColor(int32_t skinElementId);

@@ -13,6 +13,7 @@ struct TrackUiData {
     int32_t from = 0;                      // first changed ms
     int32_t to = 0;                        // last changed ms
     int32_t offset = 0;                    // where the track starts on the timeline, ms
+    int32_t recorded = -1;                 // ms of it filled by a recording, -1 for a row not recorded
 };
 
 }  // namespace tavlin

@@ -22,6 +22,9 @@ const ui::StringEntry kChinese[] = {
     {910, "保存服饰失败"},
     {911, "读取变身卡失败"},
     {912, "恢复形象失败"},
+    {913, "请先选中【%s】，再保存脸型。"},
+    {914, "请先选中一个脸型，再保存。"},
+    {915, "你已经有【%s】了，请在背包中使用它。"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -42,6 +45,9 @@ const ui::StringEntry kEnglish[] = {
     {910, "The outfit could not be saved"},
     {911, "The transform card could not be read"},
     {912, "The figure could not be restored"},
+    {913, "Pick [%s] first, then save the face."},
+    {914, "Pick a face first, then save it."},
+    {915, "You have [%s] already. Use it from your bag."},
 };
 
 }  // namespace

@@ -77,6 +77,7 @@ const ui::StringEntry kEnglish[] = {
     {316, "Emotes"},
     {326, "Friends"},
     {363, "Cannot hang up"},
+    {373, "Tavlin\n%d points earned"},
     {385, "Pets"},
     {386, "Face"},
     {387, "Outfits"},

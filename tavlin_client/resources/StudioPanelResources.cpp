@@ -11,6 +11,7 @@ const ui::StringEntry kChinese[] = {
     {304, "回到原位,把照片回到原始位置"},
     {305, "还原照片,把照片恢复到原始尺寸和原始位置"},
     {315, "我的积分：%10d"},
+    {916, "拖动照片，让眼睛对准两边的标记"},
 };
 
 const ui::StringEntry kEnglish[] = {
@@ -20,6 +21,7 @@ const ui::StringEntry kEnglish[] = {
     {304, "Back to the start: move the photo back to where it was"},
     {305, "Restore: give the photo its first size and place"},
     {315, "My points: %10d"},
+    {916, "Drag the eyes onto the marks"},
 };
 
 }  // namespace

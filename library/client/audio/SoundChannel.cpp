@@ -76,6 +76,7 @@ void SoundChannel::SendTrackUiData(int32_t from, int32_t to) {
     data.from = from;
     data.to = to == -1 ? mLength : to;
     data.offset = mStartTime;
+    data.recorded = RecordedLength();
     Helper::SendEvent(EventType::Logic, mTrackEventCode, &data);
 }
 

@@ -34,6 +34,8 @@ public:
     virtual bool End();
     virtual void Update(int32_t ms);
     virtual bool HasContent() { return mHasContent; }
+    // The ms of the row a recording filled, -1 for a row that is not recorded.
+    virtual int32_t RecordedLength() const { return -1; }
     virtual bool OnStart() = 0;
     virtual bool OnEnd() = 0;
     virtual bool OnUpdate(int32_t ms) = 0;

@@ -28,8 +28,13 @@ public:
     // The byte of the record buffer where the sample frame of track time ms begins.
     uint32_t BytePosition(int32_t ms) const;
     int32_t FrameBytes() const { return mSoundFormatInfo.bit / 8 * mSoundFormatInfo.channel; }
+    int32_t RecordedLength() const override { return mRecordedTime; }
 
     int32_t mRecordTotalTime = 0;
+    // The furthest track time the microphone filled, ms.
+    int32_t mRecordedTime = 0;
+    // The capture device refused to start: the recording records nothing.
+    bool mRecordRefused = false;
     VectorBuff mRecordBuff{kHeaderBytes};
 };
 

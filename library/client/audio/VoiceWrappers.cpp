@@ -74,7 +74,12 @@ void VoiceRecordWrapper::StartRecord() {
         TV_LOG_NULL("mRecordSound");
         return;
     }
-    if (system) TV_SND_CHECK(system->recordStart(mRecordSound, true));
+    if (system && !TV_SND_CHECK(system->recordStart(mRecordSound, true))) {
+        mVoiceChannel.mRecordRefused = true;
+        TV_SND_CHECK(mRecordSound->release());
+        mRecordSound = nullptr;
+        return;
+    }
     const int32_t elapsed = mVoiceChannel.GetMusicStartTime();
     const uint32_t position = mVoiceChannel.BytePosition(elapsed);
     mVoiceChannel.mRecordBuff.SetReadPos(position);
@@ -133,6 +138,7 @@ void VoiceRecordWrapper::UpdatePreviewSamples() {
         record.mReadPos += static_cast<uint32_t>(block);
     }
     const auto to = static_cast<int32_t>(preview.mWritePos) * (1000 / gap);
+    mVoiceChannel.mRecordedTime = std::max(mVoiceChannel.mRecordedTime, to);
     mVoiceChannel.SendTrackUiData(from, to);
 }
 

@@ -5,6 +5,8 @@
 #include "library/client/chat/QueryChatManager.h"
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/session/MainWnd.h"
+#include "library/client/session/SessionHooks.h"
+#include "library/client/session/SpriteMenuShower.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/EventDispatcher.h"
 #include "library/common/EventType.h"
@@ -135,6 +137,15 @@ void QueryChatHistory::Close() {
 }
 
 void QueryChatHistory::OnLButtonDown(win::UINT, win::POINT) { Close(); }
+
+bool QueryChatHistory::OnChatOpen(int32_t inviterId) {
+    PlayerInfoView* card = CallSessionHook(GetSessionHooks().playerInfo, "PlayerInfoWnd");
+    if (!card) return false;
+    win::POINT cursor{};
+    win::GetCursorPos(&cursor);
+    card->ShowChatPlayerInfo(inviterId, cursor);
+    return true;
+}
 
 bool QueryChatHistory::OnEraseBkgnd(win::WPARAM dc) {
     if (mBackground && dc) WndMethod::SkinBkDraw(mBackground, *reinterpret_cast<gdi::Dc*>(dc), GetClientRect());

@@ -34,6 +34,8 @@ public:
     void AddMissed();
     void Close();
     void OnLinkUsed() override { Close(); }
+    // The inviter is in the member's room: their card opens at the pointer.
+    bool OnChatOpen(int32_t inviterId) override;
 
     bool OnInitDialog() override;
     void OnCancel() override {}

@@ -14,7 +14,10 @@ namespace tavlin {
 
 namespace {
 
-constexpr int32_t kBottomMiddle = 2;
+constexpr int32_t kTopLeft = 7;
+// Beside the head rather than above it, where the figure's speech bubbles stand: its top-left corner
+// this far right of the pop point and level with it.
+constexpr win::POINT kBesideHead{28, 0};
 
 }  // namespace
 
@@ -66,7 +69,7 @@ void PetNotifyMsgWnd::OnSceneSpriteMove(const dx::D3DXVECTOR2&, const dx::D3DXVE
     dx::D3DXVECTOR2 pop;
     mObserved->GetPopPoint(pop);
     WndMethod::MoveAnchored(GetSafeHwnd(), win::POINT{SceneNameWnd::Round(pop.x), SceneNameWnd::Round(pop.y)},
-                            kBottomMiddle, win::POINT{0, 0});
+                            kTopLeft, kBesideHead);
 }
 
 void PetNotifyMsgWnd::OnSceneSpriteShow(bool shown) { ShowWindow(shown ? win::SW_SHOWNOACTIVATE : win::SW_HIDE); }

@@ -9,7 +9,8 @@
 
 namespace tavlin {
 
-// The small animated notice over the member's own figure while a pet message waits: its frames
+// The small animated notice beside the member's own figure's head while a pet message waits (its
+// speech bubbles stand above the head): its frames
 // cycle every "PetNotifyMsgWndAnimationInterval" milliseconds, it follows the figure and its
 // visibility, and a click runs the click callback. Without frames it draws nothing. Main thread only.
 class PetNotifyMsgWnd : public TransparentFrameButton, public ISceneSpriteObserver, public ITask {

@@ -220,7 +220,9 @@ int32_t MovieControllerLogic::Execute(int32_t, uint32_t, uint32_t, int32_t) {
                 mComposeSceneLogic->Update(delta, true);
                 mVoiceChannel->Update(delta);
                 mMusicChannel->Update(delta);
-                Helper::SendEvent(EventType::Logic, LEC::Recording, &info);
+                // A microphone that refuses when its part begins ends the recording.
+                if (EndRefusedRecord()) Stop();
+                else Helper::SendEvent(EventType::Logic, LEC::Recording, &info);
                 break;
             case 3:
                 OutputFrames();
@@ -314,7 +316,7 @@ void MovieControllerLogic::StartRecord() {
     }
     if (!HasRecordDevice()) {
         TV_LOG_NOTICE("no record device");
-        movieprompt::ShowStudioPrompt(Helper::LoadResourceString(kNoMicrophonePrompt));
+        movieprompt::ShowStudioPrompt(kNoMicrophonePrompt);
         return;
     }
     ForceStop();
@@ -327,7 +329,19 @@ void MovieControllerLogic::StartRecord() {
     mComposeSceneLogic->SetSubtitle(true);
     StartAll();
     if (mCurrSelectedIndex < 0) TV_LOG_ERROR(TV_NV(mCurrSelectedIndex));
+    if (EndRefusedRecord()) {
+        ForceStop();
+        return;
+    }
     Helper::SendEvent(EventType::Logic, LEC::StartRecording, &mCurrSelectedIndex);
+}
+
+bool MovieControllerLogic::EndRefusedRecord() {
+    if (!mVoiceChannel->mRecordRefused) return false;
+    mVoiceChannel->mRecordRefused = false;
+    TV_LOG_NOTICE("the record device refused to start");
+    movieprompt::ShowStudioPrompt(kNoMicrophonePrompt);
+    return true;
 }
 
 void MovieControllerLogic::Stop() {
@@ -400,7 +414,7 @@ void MovieControllerLogic::OnUISelectMusic(const std::string* path) {
         return;
     }
     if (!mMusicChannel->Load(*path, true)) {
-        Helper::ShowPromptBoxById(kUnreadableMusicPrompt, Helper::GetTavlinWndHandle(), false, movieprompt::kMilliseconds);
+        movieprompt::ShowStudioPrompt(kUnreadableMusicPrompt);
     }
     Helper::SendEvent(EventType::Logic, LEC::UserAction);
 }

@@ -54,6 +54,8 @@ public:
     void StartPlay(int32_t startIndex, int32_t playCount, PlayStatus::Enum playStatus,
                    const std::vector<std::string>* names);
     void StartRecord();
+    // True, with the member told, when the record device refused the recording's start.
+    bool EndRefusedRecord();
     void StartAll();
     void Stop();
     void ForceStop();

@@ -12,10 +12,12 @@ namespace movieprompt {
 
 constexpr int32_t kSceneLoading = 222;
 constexpr int32_t kSequenceFull = 223;
-constexpr uint32_t kMilliseconds = 1000;
-
+// Up for as long as the text takes to read.
 inline void ShowStudioPrompt(const std::string& text, bool modal = false) {
-    Helper::ShowPromptBox(text, Helper::GetTavlinWndHandle(), modal, kMilliseconds);
+    Helper::ShowPromptBox(text, Helper::GetTavlinWndHandle(), modal, Helper::NoteMilliseconds(text));
+}
+inline void ShowStudioPrompt(int32_t stringId, bool modal = false) {
+    ShowStudioPrompt(Helper::LoadResourceString(stringId), modal);
 }
 
 }  // namespace movieprompt

@@ -249,7 +249,7 @@ void MovieControllerLogic::OnScriptDownloadDone(const std::string* fileName) {
 }
 
 void MovieControllerLogic::OnScriptDownloadFailed() {
-    Helper::ShowPromptBoxById(kScriptUnreadablePrompt, Helper::GetTavlinWndHandle(), true, movieprompt::kMilliseconds);
+    movieprompt::ShowStudioPrompt(kScriptUnreadablePrompt, true);
     bool loaded = false;
     Helper::SendEvent(EventType::Logic, LEC::EndLoadingScript, &loaded);
 }

@@ -47,7 +47,7 @@ void MovieControllerLogic::OnUIAddAnimationItem(const ItemInfo* item) {
         return;
     }
     if (IsSceneLoading()) {
-        Helper::ShowPromptBoxById(movieprompt::kSceneLoading, Helper::GetTavlinWndHandle(), false, movieprompt::kMilliseconds);
+        movieprompt::ShowStudioPrompt(movieprompt::kSceneLoading);
         return;
     }
     PerformerChain chain;
@@ -76,7 +76,7 @@ bool MovieControllerLogic::AddAnimation(int32_t seqId, const ItemInfo* item, int
         return false;
     }
     if (IsSceneLoading()) {
-        Helper::ShowPromptBoxById(movieprompt::kSceneLoading, Helper::GetTavlinWndHandle(), false, movieprompt::kMilliseconds);
+        movieprompt::ShowStudioPrompt(movieprompt::kSceneLoading);
         return false;
     }
     const int32_t most = gClientConst.MAX_ANIMATION_SEQUENCE_LENGTH;

@@ -47,6 +47,7 @@ void HyperStaticQueryChatCmd::Execute() {
     int32_t memberId = mMemberId;
     bool chatting = false;
     Helper::SendEvent(EventType::UserInterface, UEC::IsFriendChating, &memberId, &chatting);
+    if (chatting && mOwner && mOwner->OnChatOpen(memberId)) return;
     if (chatting) {
         Helper::ShowPromptBoxById(kChatOpenStringId, Helper::GetTavlinWndHandle(), true, kPromptMilliseconds);
         return;

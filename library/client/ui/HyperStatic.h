@@ -48,9 +48,12 @@ class QueryChatLinkOwner {
 public:
     virtual ~QueryChatLinkOwner() = default;
     virtual void OnLinkUsed() = 0;
+    // The member chats with them already: true when the owner showed them (their card) instead of
+    // the prompt that says so.
+    virtual bool OnChatOpen(int32_t) { return false; }
 };
 
-// Invites a member to chat, or says that a chat with them is open already.
+// Invites a member to chat, or says that a chat with them is open already (unless the owner shows them).
 class HyperStaticQueryChatCmd : public HyperStaticCommand {
 public:
     static constexpr int32_t kChatOpenStringId = 342;

@@ -83,9 +83,12 @@ void MovieInfoWnd::Handle(Event* event) {
         }
         break;
     case LEC::UpdateVoiceTrack:
-        if (const auto* track = TrackOf<unsigned char>(event); track && track->length != mLastRecordLength) {
-            mLastRecordLength = track->length;
-            mRecord.SetWindowText(FormatLength(kRecordStringId, track->length));
+        // What the microphone filled, not the room the movie leaves for it.
+        if (const auto* track = TrackOf<unsigned char>(event)) {
+            const int32_t length = track->recorded >= 0 ? track->recorded : track->length;
+            if (length == mLastRecordLength) break;
+            mLastRecordLength = length;
+            mRecord.SetWindowText(FormatLength(kRecordStringId, length));
         }
         break;
     default:

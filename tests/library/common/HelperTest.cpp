@@ -172,6 +172,27 @@ TEST(HelperTexts, ReplaceAllNeverSearchesAReplacementAgain) {
     }
 }
 
+TEST(HelperTexts, ANoteStaysAtLeastThreeSecondsAndLongerForLongTexts) {
+    const std::string chinese40 = [] {
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "字";
+        return text;
+    }();
+    const struct {
+        std::string text;
+        uint32_t milliseconds;
+    } cases[] = {
+        {"", 3000},
+        {"你买了【蓝色长裤】", 1500 + 9 * 250},
+        {"You bought [blue trousers].", 1500 + 27 * 70},
+        {std::string(40, 'a'), 1500 + 40 * 70},
+        {chinese40, 1500 + 40 * 250},
+        {std::string(1000, 'a'), 15000},
+        {"\xff\xfe", 3000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Helper::NoteMilliseconds(c.text), c.milliseconds) << c.text;
+}
+
 TEST(HelperTexts, Md5OfTextsIsLowerCaseHex) {
     EXPECT_EQ(Helper::GetMD5String(""), "d41d8cd98f00b204e9800998ecf8427e");
     EXPECT_EQ(Helper::GetMD5String("abc"), "900150983cd24fb0d6963f7d28e17f72");

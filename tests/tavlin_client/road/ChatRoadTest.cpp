@@ -28,16 +28,17 @@ std::optional<Shown> OwnBubble() {
     return std::nullopt;
 }
 
-// The notice of a pet message over the own figure: a shown figure-layer window of the notice's size
-// with its middle over the figure.
+// The notice of a pet message beside the own figure's head: a shown figure-layer window of the
+// notice's size.
 std::optional<Shown> PetNotice() {
     const std::optional<Shown> figure = OwnFigure();
     if (!figure) return std::nullopt;
+    // Beside the head: its top-left corner in the upper third of the figure's window.
+    const win::RECT& f = figure->rect;
     for (const Shown& window : ShownWindows()) {
         const win::RECT& r = window.rect;
-        const int32_t middle = (r.left + r.right) / 2;
-        if (window.title == "PiercedWnd" && r.right - r.left == 46 && r.bottom - r.top == 54 &&
-            figure->rect.left < middle && middle < figure->rect.right && r.top < figure->rect.top)
+        if (window.title == "PiercedWnd" && r.right - r.left == 46 && r.bottom - r.top == 54 && f.left <= r.left &&
+            r.left < f.right && f.top <= r.top && r.top < f.top + (f.bottom - f.top) / 3)
             return window;
     }
     return std::nullopt;
@@ -173,7 +174,7 @@ TEST_F(RoadOnXvfbTest, ChineseTypedByATypingToolReachesTheChatServer) {
     EXPECT_EQ(lines[0].text, "你好，世界");
 }
 
-// ana's pet sends the member a message: a notice over the own figure, which the member clicks; the
+// ana's pet sends the member a message: a notice beside the own figure's head, which the member clicks; the
 // message window shows its page in the screen's bottom-right corner.
 TEST_F(RoadTest, APetMessageArrivesAndIsRead) {
     SignInFromTheLauncher(kChatAction);
@@ -184,7 +185,7 @@ TEST_F(RoadTest, APetMessageArrivesAndIsRead) {
             ASSERT_TRUE(mPresence->PushPetMessage(testservice::DemoPetMessage(items)));
         });
     mRoad.Add(
-        "the notice over the own figure", [] { return PetNotice().has_value(); },
+        "the notice beside the own figure's head", [] { return PetNotice().has_value(); },
         [] { Click(Centre(PetNotice()->rect)); });
     mRoad.Add("the message window", [] { return PetMessageWindow().has_value(); });
     AddPicture(

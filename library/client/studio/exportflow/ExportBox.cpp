@@ -1,5 +1,6 @@
 #include "library/client/studio/exportflow/ExportBox.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "library/client/ui/WndMethod.h"
@@ -11,6 +12,7 @@
 #include "platform/sys/Process.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/ui/DialogTemplate.h"
+#include "platform/gdi/WindowDc.h"
 #include "platform/ui/StringTable.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Window.h"
@@ -25,6 +27,15 @@ constexpr int32_t kMovieSavedString = 148, kNewMovieString = 321, kOpenVideoStri
 constexpr int32_t kExpressionSavedString = 318, kOpenExpressionString = 319, kOkString = 313;
 constexpr int32_t kUploadedString = 140;
 constexpr win::RECT kMessageRect{70, 29, 370, 49};
+constexpr int32_t kLinkGap = 10;       // between two links of a row
+constexpr int32_t kButtonPadding = 20;  // a button's room beside its words
+
+// The width of the words in the control's font.
+int32_t WordsWidth(ui::Wnd& control, const gdi::Font& font, const std::string& words) {
+    gdi::WindowDc dc(control.GetSafeHwnd());
+    dc.SelectFont(font);
+    return dc.GetTextExtent(words).cx;
+}
 constexpr const char* kSelectPrefix = "/select,";
 
 // Link texts and the site's page of each link of an uploaded movie.
@@ -165,9 +176,29 @@ void ExportBox::OnDestroy() {
 void ExportBox::SetLink(int index, int32_t textId, std::unique_ptr<HyperStaticCommand> command) {
     HyperStatic& link = mLinks[index];
     if (!link.GetSafeHwnd()) return;
-    link.SetWindowText(Helper::LoadResourceString(textId));
+    const std::string words = Helper::LoadResourceString(textId);
+    link.SetWindowText(words);
     link.SetCommand(std::move(command));
+    // As wide as its words, up to the message's right edge or the next link of its row: a longer
+    // caption would wrap onto the row below.
+    win::RECT rect = WndMethod::GetWindowRect(link.GetSafeHwnd());
+    win::POINT corner{rect.left, rect.top};
+    win::ScreenToClient(GetSafeHwnd(), &corner);
+    int32_t right = kMessageRect.right;
+    if (index == 1 && mLinks[2].GetSafeHwnd()) right = gLayout.HYPER_TEXT_3_RECT.left - kLinkGap;
+    const int32_t width = std::clamp(WordsWidth(link, mFont, words) + 2, 1, std::max(right - corner.x, 1));
+    link.MoveWindow({corner.x, corner.y, corner.x + width, corner.y + rect.Height()});
     link.ShowWindow(win::SW_SHOW);
+}
+
+void ExportBox::SetOkCaption(int32_t textId) {
+    if (!mOk.GetSafeHwnd()) return;
+    const std::string words = Helper::LoadResourceString(textId);
+    mOk.SetWindowText(words);
+    // Wider to the left when its words need it; the close button stays where it is.
+    const win::RECT& place = gLayout.OK_BTN_RECT;
+    const int32_t width = std::max(place.right - place.left, WordsWidth(mOk, mFont, words) + kButtonPadding);
+    mOk.MoveWindow({std::max(place.right - width, 0), place.top, place.right, place.bottom});
 }
 
 void ExportBox::SetMessage(int32_t stringId) {
@@ -184,7 +215,7 @@ void ExportBox::Present() {
 void ExportBox::ShowMovieSaved(const std::string& name) {
     const std::string path = name + ".mpg";
     SetMessage(kMovieSavedString);
-    if (mOk.GetSafeHwnd()) mOk.SetWindowText(Helper::LoadResourceString(kNewMovieString));
+    SetOkCaption(kNewMovieString);
     SetLink(0, kOpenVideoString, std::make_unique<HyperStaticOpenShellCmd>(path, ""));
     SetLink(1, kOpenFolderString, std::make_unique<HyperStaticOpenShellCmd>("explorer.exe", kSelectPrefix + path));
     Present();
@@ -196,7 +227,7 @@ void ExportBox::ShowExpressionSaved(const std::string& name) {
     SetMessage(kExpressionSavedString);
     SetLink(0, kOpenExpressionString, std::make_unique<HyperStaticOpenShellCmd>(path, ""));
     SetLink(1, kOpenFolderString, std::make_unique<HyperStaticOpenShellCmd>("explorer.exe", kSelectPrefix + path));
-    if (mOk.GetSafeHwnd()) mOk.SetWindowText(Helper::LoadResourceString(kOkString));
+    SetOkCaption(kOkString);
     if (mClose.GetSafeHwnd()) mClose.ShowWindow(win::SW_HIDE);
     Present();
 }

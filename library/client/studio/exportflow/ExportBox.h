@@ -63,6 +63,8 @@ protected:
 private:
     void SetLink(int index, int32_t textId, std::unique_ptr<HyperStaticCommand> command);
     void SetMessage(int32_t stringId);
+    // The OK button's words, the button widened for them.
+    void SetOkCaption(int32_t textId);
     void Present();
 
     gdi::Font mFont;

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "library/client/movie/ComposeSceneLogic.h"
@@ -281,9 +283,11 @@ void FaceAdjustLogic::OnUISetScaleFace(Event* event) {
 void FaceAdjustLogic::OnUIResetOffsetFace() {
     ImageAdjustWnd* window = GetImageAdjustWnd();
     if (window) {
-        const auto offset = mLoadedPhoto ? decltype(gLayout.SYSTEM_TEXTURE_OFFSET){} : gLayout.SYSTEM_TEXTURE_OFFSET;
-        window->mOx = offset.x;
-        window->mOy = offset.y;
+        // A photo goes back to where its eyes meet the figure's.
+        const auto [ox, oy] = mLoadedPhoto ? window->GetEyeOffset(window->mSx, window->mSy)
+                                           : std::pair{gLayout.SYSTEM_TEXTURE_OFFSET.x, gLayout.SYSTEM_TEXTURE_OFFSET.y};
+        window->mOx = ox;
+        window->mOy = oy;
         Redraw();
     }
     FaceTransfrom();
@@ -293,9 +297,10 @@ void FaceAdjustLogic::OnUIResetAllFace() {
     ImageAdjustWnd* window = GetImageAdjustWnd();
     if (window) {
         if (mLoadedPhoto) {
-            // A large photo opens whole, not at one photo pixel to a window pixel.
-            window->mOx = window->mOy = 0.0f;
+            // A large photo opens whole, not at one photo pixel to a window pixel, its eyes on the
+            // figure's.
             window->mSx = window->mSy = window->GetFitScale();
+            std::tie(window->mOx, window->mOy) = window->GetEyeOffset(window->mSx, window->mSy);
         } else {
             window->mOx = gLayout.SYSTEM_TEXTURE_OFFSET.x;
             window->mOy = gLayout.SYSTEM_TEXTURE_OFFSET.y;

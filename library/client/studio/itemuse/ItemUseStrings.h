@@ -20,6 +20,11 @@ constexpr int32_t kNotEnoughPoints = 303;
 constexpr int32_t kSaveAspectFailed = 910;
 constexpr int32_t kCardContentFailed = 911;
 constexpr int32_t kRestoreCardFailed = 912;
+// A face saved before one was picked: the photo face to pick, or any face.
+constexpr int32_t kPickPhotoFace = 913;
+constexpr int32_t kPickFace = 914;
+// A shop item the member owns already.
+constexpr int32_t kOwnedAlready = 915;
 // A purchase without a result yet refuses another; the time-out passed without one; a purchase done.
 constexpr int32_t kPurchaseOut = 781;
 constexpr int32_t kPurchaseUnknown = 782;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <utility>
 
 #include "library/client/movie/ComposeSceneLogic.h"
 #include "library/client/net/ItemInfoMap.h"
@@ -67,6 +68,7 @@ void UseAspectItemLogic::OnGiveUp() {
     mTakeoffAllId = 0;
     mBuyAndSave = false;
     mBuySuit = false;
+    mAskedItem.reset();
 }
 
 void UseAspectItemLogic::OnUIAddAspectItem(Event* event) {
@@ -136,8 +138,16 @@ void UseAspectItemLogic::OnUIBuyAspectItem(Event* event) {
         mBuySuit = true;
         TrySuit(*item);
     } else {
-        BuyItems({item});
+        AskWhetherOwned(*item);
     }
+}
+
+void UseAspectItemLogic::AskWhetherOwned(const ItemInfo& item) {
+    mAskedItem = item;
+    GetPurchaseCarReq request;
+    request.templateIds.push_back(item.GetTemplateId());
+    request.seqId = NewSeqId();
+    SendRequest(LEC::GetPurchaseCar, &request, &request.seqId);
 }
 
 void UseAspectItemLogic::SetPayItems(std::vector<std::unique_ptr<ItemInfo>> items) {
@@ -189,10 +199,29 @@ void UseAspectItemLogic::GetPurchaseCar() {
 }
 
 void UseAspectItemLogic::OnNetGetPurchaseCar(Event* event) {
-    if (!CheckReply(event, ItemUseStrings::kBuyFailed)) return;
+    if (!CheckReply(event, ItemUseStrings::kBuyFailed)) {
+        mAskedItem.reset();
+        return;
+    }
     const GetPurchaseCarRsp* rsp = PointerParam<GetPurchaseCarRsp>(event->GetUserData());
     if (!rsp) {
         TV_LOG_ERROR("rsp is null ");
+        mAskedItem.reset();
+        return;
+    }
+    if (mAskedItem) {
+        const ItemInfo asked = *std::exchange(mAskedItem, std::nullopt);
+        const int32_t templateId = asked.GetTemplateId();
+        const bool priced = std::any_of(rsp->prices.begin(), rsp->prices.end(),
+                                        [templateId](const PriceEntry& entry) { return entry.itemId == templateId; });
+        const bool owned = std::any_of(rsp->idMappings.begin(), rsp->idMappings.end(),
+                                       [templateId](const IdMapping& entry) { return entry.itemId == templateId; });
+        // What the member owns is not sold again: the bag already holds it.
+        if (owned && !priced) {
+            ShowStudioPromptText(FormatResourceString(ItemUseStrings::kOwnedAlready, asked.GetName()), true);
+            return;
+        }
+        BuyItems({&asked});
         return;
     }
     Role* role = GetRole();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,8 @@ private:
     void TrySuit(const ItemInfo& suit);
     void BuyItems(const std::vector<const ItemInfo*>& items);
     void GetPurchaseCar();
+    // Asks the cart whether the member owns the item before it is offered for sale.
+    void AskWhetherOwned(const ItemInfo& item);
     void UseAspect();
     void SaveToDesktop();
     void SetPayItems(std::vector<std::unique_ptr<ItemInfo>> items);
@@ -66,6 +69,8 @@ private:
     std::vector<std::unique_ptr<ItemInfo>> mOwnedItems;
     bool mBuyAndSave = false;
     bool mBuySuit = false;
+    // The shop's item whose cart answer decides between the purchase and the owned note.
+    std::optional<ItemInfo> mAskedItem;
     UseAspectReq mUseAspectReq;
 };
 

@@ -120,6 +120,7 @@ UseFaceItemLogic::UseFaceItemLogic() : mFaceAdjustLogic(std::make_unique<FaceAdj
     On(EventType::Logic, LEC::AddDefaultHeadItem, [this](Event*) { AddDefaultHeadItem(); });
     On(EventType::Network, NEC::DefaultBodyRsp, [this](Event* event) { OnNetDefaultBody(event); });
     On(EventType::Network, NEC::RestoreFace, [this](Event* event) { OnNetRestoreFace(event); });
+    On(EventType::Logic, LEC::UpdateFaceList, [this](Event* event) { OnFaceList(event); });
 }
 
 UseFaceItemLogic::~UseFaceItemLogic() {
@@ -274,7 +275,13 @@ void UseFaceItemLogic::OnUISaveCast() {
     Role* role = GetRole();
     ItemInfo* face = role ? FaceItemOf(*role) : nullptr;
     if (!face) {
-        TV_LOG_ERROR("itemInfo is null ");
+        // A photo chosen before its face: the member is told which face to pick.
+        TV_LOG_NOTICE("a face saved before one was picked");
+        if (mFaceAdjustLogic->IsPhotoLoaded() && !mPhotoFaceName.empty()) {
+            ShowStudioPromptText(FormatResourceString(ItemUseStrings::kPickPhotoFace, mPhotoFaceName), true);
+        } else {
+            ShowStudioPrompt(ItemUseStrings::kPickFace, true);
+        }
         return;
     }
     if (RefuseOut({face->GetTemplateId()})) return;
@@ -284,6 +291,18 @@ void UseFaceItemLogic::OnUISaveCast() {
     event->SetType(EventType::Logic);
     event->SetCode(LEC::BuyFaceReq);
     ConfirmBox::ShowBuyFace({&mShownFace}, event);
+}
+
+void UseFaceItemLogic::OnFaceList(Event* event) {
+    const auto* faces = PointerParam<std::vector<ItemInfo*>>(event->GetUserData());
+    if (!faces) return;
+    for (const ItemInfo* face : *faces) {
+        KeyValueParams params;
+        if (face && params.Parse(face->partsText, '=', ';', '\\') && !params.GetString("mask_path").empty()) {
+            mPhotoFaceName = face->GetName();
+            return;
+        }
+    }
 }
 
 void UseFaceItemLogic::OnBuyFaceReq() {

@@ -59,6 +59,8 @@ protected:
 
 private:
     void OnUISaveCast();
+    // Keeps the name of the face a photo goes on (the one with a face mask) from the face page.
+    void OnFaceList(Event* event);
     void OnBuyFaceReq();
     void OnUIRestoreCast();
     void AddDefaultHeadItem();
@@ -76,6 +78,7 @@ private:
     std::string mFacePicture;
     // The face record a confirmation shows.
     ItemInfo mShownFace;
+    std::string mPhotoFaceName;
 };
 
 }  // namespace tavlin

@@ -1,5 +1,6 @@
 #include "library/client/studio/itemuse/UseItemLogic.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -41,11 +42,12 @@ void RemoveFile(const std::string& path) {
 }  // namespace
 
 void ShowStudioPrompt(int32_t stringId, bool modal, uint32_t milliseconds) {
-    Helper::ShowPromptBox(Helper::LoadResourceString(stringId), Helper::GetTavlinWndHandle(), modal, milliseconds);
+    ShowStudioPromptText(Helper::LoadResourceString(stringId), modal, milliseconds);
 }
 
 void ShowStudioPromptText(const std::string& text, bool modal, uint32_t milliseconds) {
-    Helper::ShowPromptBox(text, Helper::GetTavlinWndHandle(), modal, milliseconds);
+    Helper::ShowPromptBox(text, Helper::GetTavlinWndHandle(), modal,
+                          std::max(milliseconds, Helper::NoteMilliseconds(text)));
 }
 
 UseItemLogic::~UseItemLogic() {

@@ -121,8 +121,8 @@ private:
     bool mPurchaseOnWeb = false;
 };
 
-// A prompt over the studio window.
-void ShowStudioPrompt(int32_t stringId, bool modal, uint32_t milliseconds = 1000);
-void ShowStudioPromptText(const std::string& text, bool modal, uint32_t milliseconds = 1000);
+// A prompt over the studio window, up for the milliseconds or as long as the text takes to read.
+void ShowStudioPrompt(int32_t stringId, bool modal, uint32_t milliseconds = 0);
+void ShowStudioPromptText(const std::string& text, bool modal, uint32_t milliseconds = 0);
 
 }  // namespace tavlin

@@ -152,6 +152,7 @@ void ImageAdjustWnd::LoadImageA(int32_t slot, const std::string& path, const std
         FailLoad(path);
         return;
     }
+    mPhotoEyes = FindPhotoEyes(*photo);
     item.photo = std::move(photo);
     item.loading = false;
     AdjustScaleBound();
@@ -202,6 +203,32 @@ float ImageAdjustWnd::GetFitScale() const {
     const float ch = static_cast<float>(std::max(client.Height(), 1));
     const float r = std::max(static_cast<float>(photo->GetHeight()) / ch, static_cast<float>(photo->GetWidth()) / cw);
     return std::max(r, 1.0f);
+}
+
+float ImageAdjustWnd::GetEyeLine() const {
+    const win::RECT client = GetClientRect();
+    if (const gdi::Image* mask = GetMask(); mask && mask->GetBitmap() && mask->GetHeight() > 0) {
+        // The mask is drawn over the whole window: its middle column's see-through rows.
+        const int32_t column = mask->GetWidth() / 2;
+        int32_t top = -1, bottom = -1;
+        for (int32_t y = 0; y < mask->GetHeight(); ++y) {
+            if ((mask->GetBitmap()->Pixel(column, y) >> 24) >= 128) continue;
+            if (top < 0) top = y;
+            bottom = y;
+        }
+        if (top >= 0) return (top + bottom + 1) * 0.5f * static_cast<float>(client.Height()) / mask->GetHeight();
+    }
+    const win::RECT face = gLayout.FACE_VIEW_RECT;
+    return (face.top + face.bottom) * 0.5f;
+}
+
+std::pair<float, float> ImageAdjustWnd::GetEyeOffset(float sx, float sy) const {
+    const gdi::Image* photo = GetPhoto();
+    if (!photo) return {0.0f, 0.0f};
+    const float w = static_cast<float>(photo->GetWidth()), h = static_cast<float>(photo->GetHeight());
+    const PhotoPoint eyes = mPhotoEyes.value_or(PhotoPoint{w / 2, h / 3});
+    const win::RECT client = GetClientRect();
+    return {eyes.x - w / 2, eyes.y - h / 2 - (GetEyeLine() - client.Height() * 0.5f) * sy};
 }
 
 void ImageAdjustWnd::AdjustScaleBound() {
@@ -332,7 +359,21 @@ void ImageAdjustWnd::DrawImages(gdi::Dc& dc) {
         } else {
             picture->Draw(dc, whole, all);
         }
+        DrawHint(dc, cw);
     }
+}
+
+void ImageAdjustWnd::DrawHint(gdi::Dc& dc, int32_t width) {
+    // Marks at the eye line beside the oval, and above it the line that tells what they are for.
+    const int32_t eyes = static_cast<int32_t>(std::lround(GetEyeLine()));
+    const win::RECT face = gLayout.FACE_VIEW_RECT;
+    for (const int32_t x : {face.left - 4, face.right - 6}) dc.FillSolidRect(gdi::Rect{x, eyes - 1, x + 10, eyes + 1}, kMarkColor);
+    if (mHintFont.IsNull()) mHintFont.CreatePointFont(90, Helper::LoadResourceString(kHintFaceStringId));
+    dc.SelectFont(mHintFont);
+    dc.SetBkMode(gdi::TRANSPARENT);
+    dc.SetTextColor(kHintColor);
+    gdi::Rect line{0, face.top - 24, width, face.top - 6};
+    dc.DrawText(Helper::LoadResourceString(kHintStringId), line, gdi::DT_CENTER | gdi::DT_SINGLELINE | gdi::DT_VCENTER);
 }
 
 void ImageAdjustWnd::OnPaint() {

@@ -3,14 +3,18 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "library/client/resource/IResourceManagerListener.h"
+#include "library/client/studio/window/PhotoEyes.h"
 #include "library/client/studio/window/StudioDropTarget.h"
 #include "library/client/ui/DragableWnd.h"
 #include "library/common/IEventHandler.h"
 #include "platform/dx/Matrix.h"
 #include "platform/gdi/Dc.h"
+#include "platform/gdi/Font.h"
 #include "platform/gdi/Image.h"
 
 namespace tavlin {
@@ -40,6 +44,11 @@ public:
     static constexpr int32_t kFaceItemType = 1;
     static constexpr int32_t kFacePart = 13;
     static constexpr win::COLORREF kDefaultBackColor = 0x0093BFEB;  // 235, 191, 147
+    // The hint above the oval and its marks at the eye line on either side.
+    static constexpr int32_t kHintStringId = 916;
+    static constexpr int32_t kHintFaceStringId = 179;
+    static constexpr win::COLORREF kHintColor = 0x0052351F;  // #1F3552
+    static constexpr win::COLORREF kMarkColor = 0x00ED802F;  // #2F80ED
 
     struct ImageItem {
         ResourceNode* resourceNode = nullptr;  // the mask's node
@@ -67,6 +76,12 @@ public:
     void AdjustScaleBound();
     // The scale at which the whole photo shows in the window, a smaller photo at its own size.
     float GetFitScale() const;
+    // The window row of the figure's eyes: the middle of the mask's see-through oval, or of the face
+    // area without a mask.
+    float GetEyeLine() const;
+    // The offset (ox, oy) at the scale that puts the photo's eyes on the eye line in the window's
+    // middle: the eyes found in the photo, or its upper third's middle when none were found.
+    std::pair<float, float> GetEyeOffset(float sx, float sy) const;
 
     // The photo under the face area, of the face texture's size; null without a photo.
     std::unique_ptr<gdi::Image> GetFaceImage() const;
@@ -114,6 +129,7 @@ protected:
 private:
     void Redraw();
     void FailLoad(const std::string& name);
+    void DrawHint(gdi::Dc& dc, int32_t width);
     bool TakesDrag(int32_t x, int32_t y, int32_t dragType) const;
     // The dragged item when it is a face item, else null.
     static const class ItemInfo* FaceItemOf(DragableWnd* window);
@@ -127,6 +143,8 @@ private:
     float mMinScale = 1.0f;
     StudioDropTarget mDropTarget;
     bool mHasBackColor = false;
+    std::optional<PhotoPoint> mPhotoEyes;  // where the photo's eyes were found
+    gdi::Font mHintFont;
     win::COLORREF mBackColor = kDefaultBackColor;
 };
 

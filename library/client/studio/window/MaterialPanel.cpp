@@ -304,7 +304,12 @@ void MaterialItemsPanel::AdjustThumbnailWnds(int32_t kind, int32_t count) {
         if (!thumbnail->GetSafeHwnd()) continue;
         if (index >= count) {
             // The grid panel draws no background of its own: this panel's shows where the cell stood.
-            if (thumbnail->IsWindowVisible()) {
+            // The cell's own flag counts: under a grid hidden for a change of kind it would show again
+            // with the grid.
+            const bool shown = (win::GetWindowLongPtr(thumbnail->GetSafeHwnd(), win::GWL_STYLE) & win::WS_VISIBLE) != 0;
+            if (shown && !thumbnail->IsWindowVisible()) {
+                thumbnail->ShowWindow(win::SW_HIDE);
+            } else if (shown) {
                 const win::RECT screen = thumbnail->GetWindowRect();
                 win::POINT corner{screen.left, screen.top};
                 win::ScreenToClient(GetSafeHwnd(), &corner);

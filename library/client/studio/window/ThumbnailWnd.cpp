@@ -616,7 +616,11 @@ void ThumbnailWnd::SetKind(int32_t kind) {
     mKind = kind;
 }
 
-void ThumbnailWnd::Clear() { ClearCell(false); }
+void ThumbnailWnd::Clear() {
+    ClearCell(false);
+    // No caption without its picture.
+    SetCaption(std::string());
+}
 
 void ThumbnailWnd::ClearCell(bool keepPicture) {
     // A drag carries the cell's record: a record replaced under it would be dropped in its place.

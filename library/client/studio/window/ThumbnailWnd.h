@@ -60,7 +60,7 @@ public:
     bool CreateFace(const win::RECT& rect, ui::Wnd* parent, win::UINT id, int32_t skinId);
     bool CreateExpression(const win::RECT& rect, ui::Wnd* parent, win::UINT id, int32_t skinId);
 
-    // Empties the cell: no record, no picture, no highlight.
+    // Empties the cell: no record, no picture, no highlight, no caption.
     void Clear();
     // Clear and SetItem, keeping the picture shown when the record has the same image path.
     void Refill(ItemInfo* item);

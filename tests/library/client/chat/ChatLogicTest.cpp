@@ -7,7 +7,9 @@
 #include "library/client/chat/ChatBubbleWndLogic.h"
 #include "library/client/chat/ChatMessageItem.h"
 #include "library/client/chat/ChatMessageWnd.h"
+#include "library/client/chat/ChatSceneOverlays.h"
 #include "library/client/chat/Room.h"
+#include "library/client/desktop/PetNotifyMsgWnd.h"
 #include "library/client/resource/SpriteEvent.h"
 #include "library/client/ui/UserSetting.h"
 #include "library/common/ConfigInstance.h"
@@ -268,6 +270,33 @@ TEST_F(ChatLogicTest, SwitchingTheDesktopHidesAndShowsTheChat) {
     EXPECT_TRUE(visible());
     EXPECT_TRUE(Input().IsWindowVisible());
     EXPECT_TRUE(Figure(kAna)->IsWndVisible());
+}
+
+// The own figure's notice of a waiting pet message and its speech bubble both show whole: the notice
+// stands beside the head, the bubble above it.
+TEST_F(ChatLogicTest, TheOwnBubbleAndThePetNoticeDoNotOverlap) {
+    EnterWithMembers();
+    SceneSprite* own = Figure(kSelf);
+    ASSERT_NE(own, nullptr);
+    ChatSceneOverlayFactory overlays;
+    std::unique_ptr<PetNotice> notice = overlays.MakePetNotice(*own);
+    ASSERT_NE(notice, nullptr);
+    notice->Start();
+    ServerChatInf line{0, kSelf, 0, 0, 0, 11, "hello world", ""};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &line));
+    ASSERT_NE(room->GetBubbles().GetUserBubbles(kSelf), nullptr);
+    const win::RECT bubble = room->GetBubbles().GetUserBubbles(kSelf)->back()->GetWindowRect();
+    win::RECT shown{};
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        if (dynamic_cast<PetNotifyMsgWnd*>(ui::Wnd::FromHandlePermanent(hwnd)) && win::IsWindowVisible(hwnd))
+            win::GetWindowRect(hwnd, &shown);
+    }
+    ASSERT_GT(shown.right - shown.left, 0);
+    const bool overlap = shown.left < bubble.right && bubble.left < shown.right && shown.top < bubble.bottom &&
+                         bubble.top < shown.bottom;
+    EXPECT_FALSE(overlap) << "notice (" << shown.left << "," << shown.top << ")-(" << shown.right << "," << shown.bottom
+                          << ") bubble (" << bubble.left << "," << bubble.top << ")-(" << bubble.right << ","
+                          << bubble.bottom << ")";
 }
 
 TEST_F(ChatLogicTest, QueriesAboutMembersAreAnswered) {

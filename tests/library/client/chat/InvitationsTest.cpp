@@ -18,6 +18,10 @@ public:
         if (event->GetType() == EventType::Logic && event->GetCode() == LEC::QueryChatRsp) {
             replies.push_back(*PointerParam<ClientQueryChatRsp>(event->GetUserData()));
         }
+        if (event->GetType() == EventType::UserInterface && event->GetCode() == UEC::QueryChatReq) {
+            invited.emplace_back(*PointerParam<int32_t>(event->GetUserData()),
+                                 *PointerParam<std::string>(event->GetPayload3()));
+        }
         if (event->GetType() == EventType::UserInterface && event->GetCode() == UEC::CancelQueryChat) {
             withdrawn.emplace_back(*PointerParam<int32_t>(event->GetUserData()),
                                    *PointerParam<int32_t>(event->GetPayload3()));
@@ -25,6 +29,7 @@ public:
     }
     std::vector<ClientQueryChatRsp> replies;
     std::vector<std::pair<int32_t, int32_t>> withdrawn;  // invitee, sequence id
+    std::vector<std::pair<int32_t, std::string>> invited;  // UEC::QueryChatReq: invitee and name
 };
 
 struct Prompt {
@@ -145,6 +150,55 @@ TEST_F(InvitationsTest, AnInvitationLeftAloneIsCountedAsMissedWithoutAReply) {
     GetSessionHooks().inviterCancelled(kAna);
     EXPECT_EQ(missed->GetCountText(), "(3)");
     EXPECT_TRUE(sent.replies.empty());
+}
+
+// The member clicks the inviter's name in the missed-request box: the box goes and an invitation to
+// the inviter goes out; a click elsewhere on the box only closes it.
+TEST_F(InvitationsTest, ClickingTheInvitersNameInTheMissedBoxInvitesTheInviter) {
+    Invite(kAna, "ana");
+    GetSessionHooks().inviterCancelled(kAna);
+    Tick();
+    QueryChatHistory* missed = manager->FindHistory(kAna);
+    ASSERT_NE(missed, nullptr);
+    ASSERT_TRUE(missed->IsWindowVisible());
+    const win::RECT name = missed->GetNameLink().GetWindowRect();
+    win::InjectMouseMove({(name.left + name.right) / 2, (name.top + name.bottom) / 2});
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    win::InjectMouseButton(win::MouseButton::Left, false);
+    test::PumpMessages();
+    EXPECT_EQ(sent.invited, (std::vector<std::pair<int32_t, std::string>>{{kAna, "ana"}}));
+    EXPECT_FALSE(missed->IsWindowVisible());
+}
+
+// Already in a room with the inviter, the click on the name opens the inviter's card at the pointer
+// instead of a note that they chat already.
+TEST_F(InvitationsTest, ClickingTheNameOfAnInviterInTheRoomOpensTheirCard) {
+    class Card : public PlayerInfoView {
+    public:
+        void ShowPetPlayerInfo(int32_t, win::POINT) override {}
+        void ShowChatPlayerInfo(int32_t userId, win::POINT at) override { shown.emplace_back(userId, at); }
+        std::vector<std::pair<int32_t, win::POINT>> shown;
+    } card;
+    GetSessionHooks().playerInfo = [&card]() -> PlayerInfoView* { return &card; };
+    EnterWithMembers();
+    Invite(kAna, "ana");
+    GetSessionHooks().inviterCancelled(kAna);
+    Tick();
+    QueryChatHistory* missed = manager->FindHistory(kAna);
+    ASSERT_NE(missed, nullptr);
+    const win::RECT name = missed->GetNameLink().GetWindowRect();
+    const win::POINT at{(name.left + name.right) / 2, (name.top + name.bottom) / 2};
+    win::InjectMouseMove(at);
+    win::InjectMouseButton(win::MouseButton::Left, true);
+    win::InjectMouseButton(win::MouseButton::Left, false);
+    test::PumpMessages();
+    GetSessionHooks().playerInfo = nullptr;
+    ASSERT_EQ(card.shown.size(), 1u);
+    EXPECT_EQ(card.shown[0].first, kAna);
+    EXPECT_EQ(card.shown[0].second, at);
+    EXPECT_TRUE(sent.invited.empty());
+    EXPECT_TRUE(shown.empty());  // no note that they chat already
+    EXPECT_FALSE(missed->IsWindowVisible());
 }
 
 TEST_F(InvitationsTest, AThousandInvitationsOpenAFewDialogsAndOneMissedBoxWithoutReplies) {

@@ -24,6 +24,7 @@
 #include "library/client/desktop/PlayerInfoWnd.h"
 #include "library/client/net/ChatLinkman.h"
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/PetNotifyMsgWnd.h"
 #include "library/client/desktop/PetPageWnd.h"
 #include "library/client/desktop/PetUserLogic.h"
 #include "library/client/net/ItemInfoMap.h"
@@ -960,7 +961,9 @@ TEST_F(PetsIntegrationTest, PetsStandBesideTheFigureAndAMessageIsShownAndPerform
     for (int frame = 0; frame < 5; ++frame) Frame();
     dx::D3DXVECTOR2 pop;
     Figure(kMember)->GetPopPoint(pop);
-    const win::POINT notice{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y) - 27};
+    // The notice stands beside the head: its top-left corner 28 pixels right of the pop point.
+    const win::POINT notice{static_cast<int32_t>(pop.x) + 28 + PetNotifyMsgWnd::kSize.cx / 2,
+                            static_cast<int32_t>(pop.y) + PetNotifyMsgWnd::kSize.cy / 2};
     Click(notice);
     ASSERT_TRUE(RunUntil([&] {
         PetMessageView* view = Host().GetShowingWnd();

@@ -127,7 +127,7 @@ class MovieControllerTest : public ::testing::Test {
 protected:
     MovieControllerTest() : folder(temp.Dir()), resources(temp.Path()) {
         snd::SetDefaultDeviceFactory([this] {
-            auto made = std::make_unique<snd::NullDevice>([this] { return app.clock.systemTime; });
+            auto made = std::make_unique<ListingDevice>([this] { return app.clock.systemTime; });
             device = made.get();
             return made;
         });
@@ -154,8 +154,9 @@ protected:
         logic.BuildScene(role, 1);
         resources.AnswerAll();
         app.dispatcher.Register(EventType::Logic, &journal);
-        Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t) {
+        Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t milliseconds) {
             prompts.push_back(text);
+            promptMilliseconds.push_back(milliseconds);
         };
         Helper::SetStringResourceSource([](int32_t id) {
             return id == 223 ? std::string("max %d") : "#" + std::to_string(id);
@@ -220,7 +221,15 @@ protected:
     Journal journal;
     std::map<std::string, ItemInfo> items;
     std::vector<std::string> prompts;
-    snd::NullDevice* device = nullptr;  // the engine's
+    std::vector<uint32_t> promptMilliseconds;
+    // A device that may list a microphone it cannot open.
+    class ListingDevice : public snd::NullDevice {
+    public:
+        using NullDevice::NullDevice;
+        int32_t CaptureDeviceCount() override { return listsMicrophone ? 1 : NullDevice::CaptureDeviceCount(); }
+        bool listsMicrophone = false;
+    };
+    ListingDevice* device = nullptr;  // the engine's
     uint32_t now = 1000;
     uint32_t autoStep = 0;
     IniConfig ini{"/nonexistent/system.ini"};
@@ -324,6 +333,7 @@ TEST_F(MovieControllerTest, WithoutAMicrophoneARecordingTellsTheMemberOnceAndCha
     Send(UEC::StartRecord);
     EXPECT_EQ(controller->mCtrlStatus, 0);
     EXPECT_EQ(prompts, std::vector<std::string>{"#980"});
+    EXPECT_GE(promptMilliseconds.at(0), 3000u);  // long enough to read
     EXPECT_TRUE(journal.Of(LEC::StartRecording).empty());
     EXPECT_EQ(controller->mVoiceChannel->mSoundWrapper, nullptr);
     EXPECT_EQ(controller->mVoiceChannel->mRecordTotalTime, 0);
@@ -334,6 +344,24 @@ TEST_F(MovieControllerTest, WithoutAMicrophoneARecordingTellsTheMemberOnceAndCha
     Send(UEC::StopRecord);
     Tick(33);
     Tick(33);
+}
+
+TEST_F(MovieControllerTest, AMicrophoneThatCannotStartEndsTheRecordingWithThePromptAndRecordsNoLength) {
+    SetSequence({"a0", "a1"});
+    ASSERT_NE(device, nullptr);
+    device->SetHasMicrophone(false);
+    device->listsMicrophone = true;
+    Send(UEC::StartRecord);
+    EXPECT_EQ(controller->mCtrlStatus, 0);
+    EXPECT_EQ(prompts, std::vector<std::string>{"#980"});
+    EXPECT_GE(promptMilliseconds.at(0), 3000u);
+    EXPECT_TRUE(journal.Of(LEC::StartRecording).empty());
+    EXPECT_EQ(controller->mVoiceChannel->RecordedLength(), 0);
+    EXPECT_FALSE(controller->mVoiceChannel->mRecordRefused);
+    Tick(33);
+    Tick(33);
+    EXPECT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(controller->mVoiceChannel->RecordedLength(), 0);
 }
 
 TEST_F(MovieControllerTest, APreviewLeavesBothTracksAlone) {

@@ -272,6 +272,11 @@ TEST_F(MainWndTest, TheTrayFollowsTheLoginStatus) {
     SetStatus(LoginStatus::Login);
     EXPECT_EQ(ui::HeadlessTrayIcons()[0].icon, 128u);
     EXPECT_EQ(ui::HeadlessTrayIcons()[0].tip, "塔维林\n当前获得15积分");
+    ui::SetStringLanguage(ui::kLanguageEnglish);
+    SetStatus(LoginStatus::LinkLost);
+    SetStatus(LoginStatus::Login);
+    EXPECT_EQ(ui::HeadlessTrayIcons()[0].tip, "Tavlin\n15 points earned");
+    ui::SetStringLanguage(ui::kLanguageChinese);
     SetStatus(LoginStatus::LinkLost);
     EXPECT_EQ(ui::HeadlessTrayIcons()[0].icon, 129u);
     EXPECT_EQ(ui::HeadlessTrayIcons()[0].tip, "");

@@ -132,6 +132,14 @@ TEST_F(LabelsAndBoxesTest, TheMovieInformationShowsTrackLengthsAsMinutesAndSecon
     tavlin::Helper::SendEvent(tavlin::EventType::Logic, tavlin::LEC::UpdateVoiceTrack, &voice);
     EXPECT_EQ(win::GetWindowText(record), "marked");
 
+    // A row the microphone filled only in part, or not at all, says what it holds.
+    voice.length = 10000;
+    for (const auto& [recorded, text] : {std::pair{0, "录音: 00:00"}, std::pair{4000, "录音: 00:04"}}) {
+        voice.recorded = recorded;
+        tavlin::Helper::SendEvent(tavlin::EventType::Logic, tavlin::LEC::UpdateVoiceTrack, &voice);
+        EXPECT_EQ(win::GetWindowText(record), text);
+    }
+
     info.DestroyWindow();
     EXPECT_FALSE(win::IsWindow(record));
     tavlin::Helper::SendEvent(tavlin::EventType::Logic, tavlin::LEC::UpdateVoiceTrack, &voice);

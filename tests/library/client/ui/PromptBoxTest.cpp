@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "library/common/Helper.h"
 #include "platform/ui/Constants.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
@@ -96,6 +97,24 @@ TEST_F(PromptBoxTest, OwnersControlTheFade) {
     box->mCloseOnClick = true;
     box->SendMessage(win::WM_LBUTTONDOWN, 0, 0);
     EXPECT_TRUE(box->IsFading());
+}
+
+// A note shown for its reading time: up for three seconds, gone on a click.
+TEST_F(PromptBoxTest, ANoteForItsReadingTimeStaysThreeSecondsAndAClickDismissesIt) {
+    CountedBox* box = Show(tavlin::Helper::NoteMilliseconds("notice"));
+    Advance(2999);
+    EXPECT_FALSE(box->IsFading());
+    Advance(1);
+    EXPECT_TRUE(box->IsFading());
+    for (int i = 0; i < 30; ++i) Advance(10);
+    EXPECT_EQ(gAlive, 0);
+
+    box = Show(tavlin::Helper::NoteMilliseconds("notice"));
+    Advance(500);
+    box->SendMessage(win::WM_LBUTTONDOWN, 0, 0);
+    EXPECT_TRUE(box->IsFading());
+    for (int i = 0; i < 30; ++i) Advance(10);
+    EXPECT_EQ(gAlive, 0);
 }
 
 TEST_F(PromptBoxTest, TheLongestDisplayTimeKeepsTheBoxUp) {

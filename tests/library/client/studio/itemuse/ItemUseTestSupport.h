@@ -81,6 +81,7 @@ public:
 struct Prompt {
     std::string text;
     bool modal = false;
+    uint32_t milliseconds = 0;
 };
 
 inline ItemInfo Item(int32_t templateId, int32_t type, int32_t part, const std::string& name, int32_t id = 0,
@@ -142,8 +143,8 @@ protected:
         SessionTest::SetUp();
         ConfirmBox::InstallHooks();
         GetSessionHooks().defaultBodyCard = [this]() -> const ItemInfo* { return self.role.GetBodycardItem(); };
-        Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool modal, uint32_t) {
-            prompts.push_back({text, modal});
+        Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool modal, uint32_t milliseconds) {
+            prompts.push_back({text, modal, milliseconds});
         };
         UserInfo& user = UserInfo::GetInstance();
         user.mAccountId = 1000;

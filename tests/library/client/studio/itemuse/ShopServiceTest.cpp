@@ -158,16 +158,16 @@ TEST_F(ShopServiceTest, ASuitBoughtFromItsCellCostsTheTotalShown) {
 }
 
 // The shop's record of a garment carries no item id, also when the member owns it: bought from its
-// cell, the owned coat is neither charged nor given again.
-TEST_F(ShopServiceTest, AGarmentTheMemberOwnsIsNotChargedAgain) {
+// cell, the owned coat is refused with a note, neither charged nor given again, and never "bought".
+TEST_F(ShopServiceTest, AGarmentTheMemberOwnsIsRefusedWithANote) {
     UseAspectItemLogic logic;
     logic.Attach();
     ItemInfo coat = Item(kCoat, 2, 32, "衣", 0, 20);
     Ui(UEC::BuyAspectItem, &coat);
-    ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));
-    PressOk();
     ASSERT_TRUE(DeliverUntil([&] { return !prompts.empty(); }));
-    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(239, "衣")}));
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(PromptTexts(), (std::vector<std::string>{FormatResourceString(915, "衣")}));
+    EXPECT_EQ(Count(LEC::BuyItemReq), 0);
     const testservice::ShopScript shop = server->Shop().Get();
     EXPECT_EQ(shop.points, 100);
     std::vector<int32_t> coats;
@@ -183,6 +183,7 @@ TEST_F(ShopServiceTest, APurchaseBeyondThePointsIsRefusedWith303) {
     logic.Attach();
     ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
     Ui(UEC::BuyAspectItem, &hat);
+    ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));
     PressOk();
     ASSERT_TRUE(DeliverUntil([&] { return !prompts.empty(); }));
     EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(303)}));
@@ -235,7 +236,12 @@ TEST_F(ShopServiceTest, APurchaseRepliedAfterTheTimeOutChargesOnceAndIsToldOnce)
     ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
     ItemInfo pirate = Item(kPirate, 6, 0, "海盗", 0, 40);
     const Case cases[] = {
-        {"hat", [&](UseItemLogic&) { Ui(UEC::BuyAspectItem, &hat); }, [&] { Ui(UEC::BuyAspectItem, &hat); },
+        {"hat",
+         [&](UseItemLogic&) {
+             Ui(UEC::BuyAspectItem, &hat);
+             ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));
+         },
+         [&] { Ui(UEC::BuyAspectItem, &hat); },
          70, FormatResourceString(239, "礼帽")},
         {"card",
          [&](UseItemLogic&) {
@@ -297,6 +303,7 @@ TEST_F(ShopServiceTest, ADetachedLogicStillTakesTheReplyOfItsPurchase) {
     server->HoldReplies(PresenceProtocol::C_REQ_BUY_ITEM);
     ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
     Ui(UEC::BuyAspectItem, &hat);
+    ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));
     PressOk();
     ASSERT_TRUE(DeliverUntil([&] { return server->HeldCount() == 1; }));
     logic.Detach();

@@ -4,6 +4,8 @@
 
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/PresenceResponses.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
+#include "library/client/ui/ResourceFormat.h"
 #include "library/common/LoginStatus.h"
 #include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
 
@@ -73,6 +75,9 @@ TEST_F(UseAspectItemLogicTest, ASuitNotOwnedAsksForItsPiecesThenGoesOnAndComesOf
 TEST_F(UseAspectItemLogicTest, OneItemBoughtShowsTheConfirmationThenTheBoughtPromptAndLeavesTheFigure) {
     ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
     Ui(UEC::BuyAspectItem, &hat);
+    ASSERT_EQ(Count(LEC::GetPurchaseCar), 1);  // the cart says whether the member owns it
+    EXPECT_FALSE(BoxShown());
+    CartReply({}, {{kHat, 30, 0}});
     ASSERT_TRUE(BoxShown());
     EXPECT_NE(Box()->GetText().find("礼帽"), std::string::npos);
     EXPECT_NE(Box()->GetText().find("30"), std::string::npos);
@@ -82,6 +87,8 @@ TEST_F(UseAspectItemLogicTest, OneItemBoughtShowsTheConfirmationThenTheBoughtPro
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_NE(prompts[0].text.find("你买了【礼帽】"), std::string::npos);
     EXPECT_FALSE(prompts[0].modal);
+    EXPECT_EQ(prompts[0].milliseconds, Helper::NoteMilliseconds(prompts[0].text));  // long enough to read
+    EXPECT_GE(prompts[0].milliseconds, 3000u);
     EXPECT_FALSE(Edited()->HasItem(kHat));
     EXPECT_TRUE(self.rebuilds.empty());
 }
@@ -93,6 +100,7 @@ TEST_F(UseAspectItemLogicTest, TheConfirmedNameAndPriceAreThoseClickedEvenWhenTh
     Helper::Hooks().itemInfoMap = [&store] { return &store; };
     Ui(UEC::BuyAspectItem, page.get());
     page.reset();
+    CartReply({}, {{kHat, 30, 0}});
     Helper::Hooks().itemInfoMap = nullptr;
     ASSERT_EQ(logic.GetPayItems().size(), 1u);
     EXPECT_EQ(logic.GetPayItems()[0]->GetName(), "礼帽");
@@ -189,11 +197,25 @@ TEST_F(UseAspectItemLogicTest, APurchaseRefusedShowsItsPrompt) {
         prompts.clear();
         ItemInfo hat = Item(kHat, 2, 30, "礼帽", 0, 30);
         Ui(UEC::BuyAspectItem, &hat);
+        CartReply({}, {{kHat, 30, 0}});
         PressOk();
         BuyReply({}, c.result);
         EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(c.stringId)}));
         EXPECT_FALSE(logic.IsWaiting());
     }
+}
+
+// The bag holds the item already: the member is told so, asked for no points, and nothing is bought.
+TEST_F(UseAspectItemLogicTest, BuyingAnItemTheMemberOwnsIsRefusedWithANote) {
+    ItemInfo trousers = Item(kCoat, 2, 32, "蓝色长裤", 0, 20);
+    Ui(UEC::BuyAspectItem, &trousers);
+    CartReply({{kCoat, 702}}, {});
+    EXPECT_FALSE(BoxShown());
+    EXPECT_EQ(Count(LEC::BuyItemReq), 0);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_EQ(prompts[0].text, FormatResourceString(ItemUseStrings::kOwnedAlready, std::string("蓝色长裤")));
+    EXPECT_EQ(prompts[0].text, "你已经有【蓝色长裤】了，请在背包中使用它。");
+    EXPECT_FALSE(logic.IsWaiting());
 }
 
 TEST_F(UseAspectItemLogicTest, ARefusedCartOrOutfitIsTold) {

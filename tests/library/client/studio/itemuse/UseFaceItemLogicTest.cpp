@@ -9,8 +9,10 @@
 
 #include "library/client/net/PresenceResponses.h"
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/studio/itemuse/ItemUseStrings.h"
 #include "library/client/studio/window/FaceAdjustPanel.h"
 #include "library/client/studio/window/ImageAdjustWnd.h"
+#include "library/client/studio/window/PhotoEyes.h"
 #include "library/client/ui/ResourceFormat.h"
 #include "library/common/ConfigInstance.h"
 #include "library/common/LayoutKeys.h"
@@ -209,6 +211,40 @@ TEST_F(UseFaceItemLogicTest, TheMembersPhotoIsWornFromACopyUnderTheProgramFolder
     EXPECT_FALSE(std::filesystem::exists(home + name));  // the copy goes with the next photo
 }
 
+// A photo chosen on a figure that wears no face yet: saving asks for no purchase and says which face
+// to pick, the photo's face by the name the face page lists it under.
+TEST_F(UseFaceItemLogicTest, SavingAPhotoBeforeItsFaceWasPickedSaysWhichFaceToPick) {
+    Edited()->TakeOff(kFace);
+    ItemInfo plain = Item(802, 1, 13, "圆脸", 0, 20);
+    plain.partsText = "part=101";
+    ItemInfo photoFace = Item(803, 1, 13, "照片换脸", 0, 360);
+    photoFace.partsText = "mask_path=/res/image/facemask.png;part=101";
+    std::vector<ItemInfo*> faces{&plain, &photoFace};
+    Helper::SendEvent(EventType::Logic, LEC::UpdateFaceList, &faces);
+
+    const struct {
+        bool photo;
+        std::string said;
+    } cases[] = {{false, Text(ItemUseStrings::kPickFace)},
+                 {true, FormatResourceString(ItemUseStrings::kPickPhotoFace, std::string("照片换脸"))}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (c.photo) {
+            std::string photo = Photo();
+            Ui(UEC::SelectUserPhoto, &photo);
+            Settle();
+        }
+        prompts.clear();
+        Ui(UEC::SaveCast);
+        EXPECT_FALSE(BoxShown());
+        ASSERT_EQ(prompts.size(), 1u);
+        EXPECT_EQ(prompts[0].text, c.said);
+        EXPECT_TRUE(prompts[0].modal);
+        EXPECT_FALSE(log.Has(LogLevel::Error, "itemInfo is null"));
+    }
+    EXPECT_NE(Text(ItemUseStrings::kPickPhotoFace).find("%s"), std::string::npos);
+}
+
 // A member's photo of a face: skin, two dark eyes level across the middle, as a JPEG file.
 constexpr uint32_t kPhotoSkin = 0xFFE8B898u, kPhotoEye = 0xFF202020u;
 std::string FacePhoto(const std::string& path, int32_t width, int32_t height) {
@@ -225,10 +261,13 @@ std::string FacePhoto(const std::string& path, int32_t width, int32_t height) {
     return path;
 }
 
-// Dark pixels of a picture's left and right halves.
-std::pair<int, int> EyePixels(gdi::Image& picture) {
+// Dark pixels of a picture's left and right halves, in its rows from `top` to `bottom` (shares of its
+// height).
+std::pair<int, int> EyePixels(gdi::Image& picture, float top = 0.0f, float bottom = 1.0f) {
     std::pair<int, int> eyes{0, 0};
-    for (int32_t y = 0; y < picture.GetHeight(); ++y) {
+    const auto first = static_cast<int32_t>(top * static_cast<float>(picture.GetHeight()));
+    const auto last = static_cast<int32_t>(bottom * static_cast<float>(picture.GetHeight()));
+    for (int32_t y = first; y < last; ++y) {
         for (int32_t x = 0; x < picture.GetWidth(); ++x) {
             const uint32_t pixel = picture.GetBitmap()->Pixel(x, y);
             if ((pixel & 0xFF) < 0x60 && (pixel >> 8 & 0xFF) < 0x60 && (pixel >> 16 & 0xFF) < 0x60) {
@@ -276,6 +315,60 @@ TEST_F(UseFaceItemLogicTest, APhotoOpensWholeAndItsSavedFaceHasTheEyes) {
         panel->SendMessage(win::WM_COMMAND, FaceAdjustPanel::kZoomOutId, 0);
         EXPECT_NEAR(Window().mSx, c.scale, c.scale * press);
     }
+}
+
+// The sample photo opens with its eyes where the figure's are: the face picture made from it has a
+// pupil on either side of its middle row, the row of the figure's eyes, and the window shows the
+// eye marks and the hint above the oval. A photo without eyes to find (a face too plain to show
+// them) puts its upper third on the eye line.
+TEST_F(UseFaceItemLogicTest, APhotoOpensWithItsEyesOnTheFiguresEyes) {
+    const char* sources = std::getenv("TAVLIN_SOURCE_DIR");
+    ASSERT_NE(sources, nullptr);
+    std::string photo = std::string(sources) + "/assets/sample/photo01.jpg";
+    gdi::Image sample;
+    ASSERT_TRUE(sample.Load(photo));
+    const std::optional<PhotoPoint> eyes = FindPhotoEyes(sample);
+    ASSERT_TRUE(eyes);
+    EXPECT_NEAR(eyes->x, 100.0f, 3.0f);  // the drawn pupils at (81, 132) and (119, 132)
+    EXPECT_NEAR(eyes->y, 132.0f, 3.0f);
+
+    Ui(UEC::SelectUserPhoto, &photo);
+    Settle();
+    ASSERT_NE(Window().GetPhoto(), nullptr);
+    const float line = Window().GetEyeLine();
+    EXPECT_NEAR((eyes->y - 100.0f - Window().mOy) / Window().mSy + 100.0f, line, 0.5f);
+    const std::string saved = folder.string() + "/saved.png";
+    ASSERT_TRUE(Adjust().SaveFaceImage(saved));
+    gdi::Image face;
+    ASSERT_TRUE(face.Load(saved));
+    const auto [left, right] = EyePixels(face, 0.4f, 0.6f);  // the figure's eyes: the texture's middle
+    EXPECT_GT(left, 40);
+    EXPECT_GT(right, 40);
+    gdi::BitmapPtr shown = gdi::Bitmap::Create(200, 200, true);
+    gdi::Dc dc(shown);
+    Window().DrawImages(dc);
+    std::vector<uint32_t> pixels(shown->Row(0), shown->Row(0) + 200 * 200);
+    EXPECT_TRUE(gdi::WritePixelsPng(PicturePath("photo_face_eyes.png"), pixels, {200, 200}));
+
+    // A plain portrait: a skin oval high on a blue ground, nothing dark in it.
+    gdi::Image plain;
+    ASSERT_TRUE(plain.Create(300, -400, 32));
+    plain.GetBitmap()->Fill(0xFF3A6FD8u);
+    for (int32_t y = 40; y < 200; ++y)
+        for (int32_t x = 90; x < 210; ++x) plain.GetBitmap()->SetPixel(x, y, 0xFFE8B898u);
+    std::string portrait = folder.string() + "/portrait.png";
+    ASSERT_TRUE(plain.Save(portrait));
+    ASSERT_FALSE(FindPhotoEyes(plain));
+    Ui(UEC::SelectUserPhoto, &portrait);
+    Settle();
+    ASSERT_EQ(Window().GetPhoto()->GetHeight(), 400);
+    EXPECT_FLOAT_EQ(Window().mSy, 2.0f);
+    EXPECT_FLOAT_EQ(Window().mOx, 0.0f);
+    EXPECT_NEAR((400.0f / 3 - 200.0f - Window().mOy) / Window().mSy + 100.0f, Window().GetEyeLine(), 0.5f);
+    // Back to that place after a move.
+    Window().mOy += 30.0f;
+    Ui(UEC::ResetOffsetFace);
+    EXPECT_NEAR((400.0f / 3 - 200.0f - Window().mOy) / Window().mSy + 100.0f, Window().GetEyeLine(), 0.5f);
 }
 
 // The pupils and the lids of a face in the photo window's face area.

@@ -170,6 +170,57 @@ TEST_F(CastPanelTest, FacesShowTheFaceAdjustPanelOverTwoRowsAndOtherKindsFourRow
     EXPECT_EQ(itemsRect(), gLayout.CAST_MATERIAL_ITEMS_PANEL_RECT);
 }
 
+// Outfits fill the grid; the morph cards' page of one and the faces' of three that follow show no
+// caption of the cells they leave out, neither as a window nor as pixels.
+TEST_F(CastPanelTest, AKindWithFewerCellsShowsNoCaptionOfTheCellsItLeavesOut) {
+    LoadSkin({{MaterialItemsPanel::kCellSkinId, 0xFFFFFFFF}, {ThumbnailImage::kBackgroundSkinId, 0xFFEEEEEE}});
+    MaterialItemsPanel& items = mPanel->GetMaterialPanel().GetItemsPanel();
+    gdi::Image picture;
+    Fill(picture, 100, 75, 0xFFCC2211);
+    auto show = [&](int32_t to, int32_t code, int32_t count) {
+        Switched(to);
+        auto page = Page(count);
+        auto list = Pointers(page);
+        SendList(code, &list);
+        for (const std::string& key : std::vector<std::string>(loads)) SendPicture(key, picture);
+        loads.clear();
+        PumpMessages();
+    };
+    // Dark pixels of a caption's text in the window's look.
+    auto inked = [](const win::WindowImage& look, const win::RECT& caption) {
+        int32_t dark = 0;
+        for (int32_t y = std::max(caption.top, 0); y < std::min(caption.bottom, look.screenRect.Height()); ++y)
+            for (int32_t x = std::max(caption.left, 0); x < std::min(caption.right, look.screenRect.Width()); ++x)
+                dark += (PixelAt(look, x, y) & 0xFF) < 0x80 ? 1 : 0;
+        return dark;
+    };
+    const struct {
+        int32_t kind;
+        int32_t code;
+        int32_t count;
+    } pages[] = {{CategoryType::BodyCard, LEC::UpdateBodyCardList, 1}, {CategoryType::Face, LEC::UpdateFaceList, 3}};
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.kind);
+        show(CategoryType::Aspect, LEC::UpdateAspectList, 9);
+        ASSERT_EQ(items.GetThumbnailWnds().size(), 9u);
+        show(page.kind, page.code, page.count);
+        const win::WindowImage look = Look(mParent.GetSafeHwnd());
+        for (size_t i = 0; i < items.GetThumbnailWnds().size(); ++i) {
+            ThumbnailWnd* cell = items.GetThumbnailWnds()[i];
+            const win::RECT outer = cell->GetWindowRect();
+            const win::RECT caption{outer.left + ThumbnailWnd::kCaptionRect.left, outer.top + ThumbnailWnd::kCaptionRect.top,
+                                    outer.left + ThumbnailWnd::kCaptionRect.right,
+                                    outer.top + ThumbnailWnd::kCaptionRect.bottom};
+            const bool kept = static_cast<int32_t>(i) < page.count;
+            EXPECT_EQ(cell->IsWindowVisible(), kept) << i;
+            EXPECT_EQ(cell->GetPicture()->IsWindowVisible(), kept) << i;
+            EXPECT_EQ(cell->GetCaption().GetWindowText().empty(), !kept) << i;
+            if (kept) EXPECT_GT(inked(look, caption), 0) << i;
+            else EXPECT_EQ(inked(look, caption), 0) << i;
+        }
+    }
+}
+
 TEST_F(CastPanelTest, TheBackpacksHalvesSkinSaveAndRevert) {
     Make(true);
     CastPreviewPanel& preview = mPanel->GetPreviewPanel();

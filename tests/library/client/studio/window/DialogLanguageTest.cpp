@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "library/client/studio/exportflow/ExportBox.h"
 #include "library/client/studio/window/InputPasswordWnd.h"
 #include "library/client/studio/window/UploadMediaPanel.h"
 #include "library/client/ui/MessageDlg.h"
@@ -147,6 +148,20 @@ protected:
     SkinManager mSkins;
 };
 
+// The export's result box of one kind (0 movie saved, 1 expression saved, 2 movie uploaded) over the
+// studio it belongs to; it frees itself with its owner.
+void SeeExportBox(const std::function<void(win::HWND)>& see, int kind) {
+    ui::Wnd studio;
+    ASSERT_TRUE(studio.CreateEx(0, "", "Studio", win::WS_POPUP, {0, 0, 10, 10}, nullptr, 0));
+    auto* box = new ExportBox(&studio);
+    ASSERT_TRUE(box->Create(&studio));
+    if (kind == 0) box->ShowMovieSaved("/home/member/movie");
+    if (kind == 1) box->ShowExpressionSaved("/home/member/expression");
+    if (kind == 2) box->ShowMovieUploaded(42);
+    see(box->GetSafeHwnd());
+    studio.DestroyWindow();
+}
+
 // One window a member meets: opens it, hands it to `see` while it shows, then closes it.
 struct Shown {
     const char* name;
@@ -208,6 +223,10 @@ const Shown kShown[] = {
          }
          owner.DestroyWindow();
      }},
+    // The export's result boxes: a movie saved, an expression saved, a movie uploaded.
+    {"movie_saved", [](const std::function<void(win::HWND)>& see) { SeeExportBox(see, 0); }},
+    {"expression_saved", [](const std::function<void(win::HWND)>& see) { SeeExportBox(see, 1); }},
+    {"movie_uploaded", [](const std::function<void(win::HWND)>& see) { SeeExportBox(see, 2); }},
 };
 
 // Each window in each language: every word from that language's table, every caption whole in its
