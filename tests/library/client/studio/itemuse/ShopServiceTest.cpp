@@ -348,7 +348,7 @@ TEST_F(ShopServiceTest, APurchaseOutlivesTheLogicThatMadeIt) {
         logic->SetSceneLogic(&scene);
         logic->Attach();
         Ui(c.buyCode, c.item);
-        ASSERT_TRUE(BoxShown());
+        ASSERT_TRUE(DeliverUntil([] { return BoxShown(); }));  // once the cart says it is not owned
         PressOk();
         ASSERT_TRUE(DeliverUntil([&] { return server->HeldCount() == 1; }));
         // As the tab logic goes.
@@ -361,6 +361,7 @@ TEST_F(ShopServiceTest, APurchaseOutlivesTheLogicThatMadeIt) {
         again->SetSceneLogic(&scene);
         again->Attach();
         Ui(c.buyCode, c.item);
+        ASSERT_TRUE(DeliverUntil([&] { return !prompts.empty(); }));
         EXPECT_FALSE(BoxShown());
         EXPECT_EQ(PromptTexts(), (std::vector<std::string>{Text(781)}));
         EXPECT_EQ(Count(LEC::BuyItemReq), 1);
@@ -373,9 +374,11 @@ TEST_F(ShopServiceTest, APurchaseOutlivesTheLogicThatMadeIt) {
         EXPECT_EQ(server->Shop().Get().points, c.points);
         mApp.Tick(static_cast<uint32_t>(gClientConst.ITEM_USE_TIMEOUT) + 1);
         EXPECT_EQ(prompts.size(), 2u);
-        // Bought, the item may be bought again.
+        // Bought, the guard is gone: a new attempt is no longer refused as one still out (an owned
+        // garment is refused as owned instead).
         Ui(c.buyCode, c.item);
-        EXPECT_TRUE(BoxShown());
+        ASSERT_TRUE(DeliverUntil([&] { return BoxShown() || prompts.size() > 2; }));
+        if (prompts.size() > 2) EXPECT_NE(prompts.back().text, Text(781));
         again->Detach();
         ConfirmBox::DestroyInstance();
     }
