@@ -188,6 +188,50 @@ __attribute__((target("avx512bw"))) bool WideWrittenTextKind(std::string_view te
     }
     return reader.Kind(kind);
 }
+
+// The same with 32-byte registers: the last 64 bytes of a longer text are read where they lie, the bits
+// of the bytes read before dropped.
+__attribute__((target("avx2"))) bool MiddleWrittenTextKind(std::string_view text, int32_t& kind) {
+    if (!EndsWritten(text)) return false;
+    WrittenText reader(text);
+    // As above: zero bytes, quotes and escapes by one look-up by the low nibble.
+    const __m256i others = _mm256_set_epi32(int32_t(0xFFFFFF5C), -1, -1, int32_t(0xFF22FF00), int32_t(0xFFFFFF5C),
+                                            -1, -1, int32_t(0xFF22FF00));
+    const __m256i semicolon = _mm256_set1_epi8(';');
+    const __m256i equal = _mm256_set1_epi8('=');
+    const __m256i t = _mm256_set1_epi8('T');
+    const __m256i keyFloor = _mm256_set1_epi8(0x21);
+    const __m256i del = _mm256_set1_epi8(0x7F);
+    char tail[64];
+    for (size_t at = 0; at < text.size(); at += 64) {
+        const size_t rest = text.size() - at;
+        const char* bytes = text.data() + at;
+        unsigned shift = 0;
+        if (rest < 64 && text.size() >= 64) {
+            shift = static_cast<unsigned>(64 - rest);
+            bytes -= shift;
+        } else if (rest < 64) {
+            // Filled with bytes that are none of the kinds.
+            std::memset(tail, 'a', sizeof(tail));
+            std::memcpy(tail, bytes, rest);
+            bytes = tail;
+        }
+        uint64_t masks[5] = {};
+        for (int i = 0; i < 2; ++i) {
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * i));
+            const __m256i kinds[5] = {
+                _mm256_cmpeq_epi8(b, semicolon), _mm256_cmpeq_epi8(b, equal),
+                _mm256_cmpeq_epi8(_mm256_shuffle_epi8(others, b), b),
+                // Signed: bytes from 0x80 are below 0x21 as well.
+                _mm256_or_si256(_mm256_cmpgt_epi8(keyFloor, b), _mm256_cmpeq_epi8(b, del)), _mm256_cmpeq_epi8(b, t)};
+            for (int k = 0; k < 5; ++k)
+                masks[k] |= uint64_t(uint32_t(_mm256_movemask_epi8(kinds[k]))) << (32 * i);
+        }
+        for (uint64_t& mask : masks) mask >>= shift;
+        if (!reader.Read(at, masks[0], masks[1], masks[2], masks[3], masks[4])) return false;
+    }
+    return reader.Kind(kind);
+}
 #endif
 
 bool NarrowWrittenTextKind(std::string_view text, int32_t& kind) {
@@ -241,7 +285,9 @@ bool NarrowWrittenTextKind(std::string_view text, int32_t& kind) {
 bool WrittenTextKind(std::string_view text, int32_t& kind) {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx512bw");
+    static const bool middle = __builtin_cpu_supports("avx2");
     if (wide) return WideWrittenTextKind(text, kind);
+    if (middle) return MiddleWrittenTextKind(text, kind);
 #endif
     return NarrowWrittenTextKind(text, kind);
 }

@@ -20,6 +20,30 @@ constexpr size_t kMaxFlatPrimitives = 64;
 // The scalar members read so far, by the name in their template: array sizes name them.
 using Scalars = std::vector<std::pair<const std::string*, int64_t>>;
 
+// Appends to a data object's bytes with room grown ahead of the writing; Finish cuts them to what was
+// written.
+class ByteWriter {
+public:
+    void Begin(std::vector<uint8_t>* data) {
+        mData = data;
+        mUsed = data->size();
+    }
+    void Reserve(size_t size) {
+        if (mData->size() - mUsed < size) mData->resize(mUsed + size);
+    }
+    void Append(const void* bytes, size_t size) {
+        if (size == 0) return;
+        if (mData->size() - mUsed < size) mData->resize(std::max(mUsed + size, 2 * mData->size() + 64));
+        std::memcpy(mData->data() + mUsed, bytes, size);
+        mUsed += size;
+    }
+    void Finish() { mData->resize(mUsed); }
+
+private:
+    std::vector<uint8_t>* mData = nullptr;
+    size_t mUsed = 0;
+};
+
 }  // namespace
 
 class XDocument::Reader {
@@ -161,9 +185,11 @@ private:
             node->id = token.guid;
         }
         Scalars scalars;
+        mOut.Begin(&node->data);
         for (const XMember& member : node->definition->members) {
             if (!ReadMember(member, *node, scalars, 0)) return false;
         }
+        mOut.Finish();
         for (;;) {
             if (!NextData(&token)) return false;
             if (token.IsPunct('}')) break;
@@ -300,8 +326,7 @@ private:
         // A list value takes four bytes of the file and gives at most eight.
         size_t elementBytes = 0;
         for (XPrimitive primitive : flat) elementBytes += PrimitiveSize(primitive);
-        node.data.reserve(node.data.size() +
-                          std::min<uint64_t>(count * elementBytes, 2 * mTokens.Remaining()));
+        mOut.Reserve(static_cast<size_t>(std::min<uint64_t>(count * elementBytes, 2 * mTokens.Remaining())));
         const bool allFloats =
             std::all_of(flat.begin(), flat.end(), [](XPrimitive p) { return p == XPrimitive::Float; });
         const bool allDwords = std::all_of(flat.begin(), flat.end(), [](XPrimitive p) {
@@ -310,7 +335,7 @@ private:
         for (uint64_t at = 0; at < total;) {
             bool isFloat = false;
             size_t width = 0;
-            const std::string_view values = mTokens.ListValues(&isFloat, &width);
+            const std::string_view values = ListRun(&isFloat, &width);
             if (values.empty()) {
                 int64_t value = 0;
                 if (!ReadPrimitive(flat[at % flat.size()], node, &value)) return false;
@@ -325,7 +350,7 @@ private:
                 continue;
             }
             if (width == 4 && ((isFloat && allFloats) || (!isFloat && allDwords))) {
-                node.data.insert(node.data.end(), values.data(), values.data() + run * 4);
+                mOut.Append(values.data(), run * 4);
             } else {
                 for (size_t i = 0; i < run; ++i) {
                     const char* raw = values.data() + i * width;
@@ -341,7 +366,7 @@ private:
                         number = f;
                     }
                     if (!AppendNumber(flat[(at + i) % flat.size()], isFloat ? XToken::Float : XToken::Integer,
-                                      integer, number, node))
+                                      integer, number))
                         return false;
                 }
             }
@@ -439,7 +464,7 @@ private:
         while (count > 0) {
             bool isFloat = false;
             size_t width = 0;
-            const std::string_view values = mTokens.ListValues(&isFloat, &width);
+            const std::string_view values = ListRun(&isFloat, &width);
             const size_t run =
                 values.empty() ? 0 : static_cast<size_t>(std::min<uint64_t>(values.size() / width, count));
             if (run == 0) {
@@ -450,7 +475,7 @@ private:
                 continue;
             }
             if (copied && width == 4 && isFloat == (primitive == XPrimitive::Float)) {
-                node.data.insert(node.data.end(), values.data(), values.data() + run * 4);
+                mOut.Append(values.data(), run * 4);
                 if (last && !isFloat) {
                     uint32_t integer;
                     std::memcpy(&integer, values.data() + (run - 1) * 4, 4);
@@ -470,8 +495,7 @@ private:
                         std::memcpy(&f, raw, 4);
                         value = f;
                     }
-                    if (!AppendNumber(primitive, isFloat ? XToken::Float : XToken::Integer, integer, value,
-                                      node))
+                    if (!AppendNumber(primitive, isFloat ? XToken::Float : XToken::Integer, integer, value))
                         return false;
                     if (last && !number && !isFloat) *last = integer;
                 }
@@ -482,9 +506,14 @@ private:
         return true;
     }
 
+    // The values left in the binary list being read, or in one that the next token begins.
+    std::string_view ListRun(bool* isFloat, size_t* width) {
+        mTokens.BeginList();
+        return mTokens.ListValues(isFloat, width);
+    }
+
     // A number's bytes as the primitive holds them; false unless the token kind suits it.
-    bool AppendNumber(XPrimitive primitive, XToken::Kind kind, int64_t integer, double number,
-                      XDataNode& node) {
+    bool AppendNumber(XPrimitive primitive, XToken::Kind kind, int64_t integer, double number) {
         uint8_t bytes[8] = {};
         const size_t size = PrimitiveSize(primitive);
         if (primitive == XPrimitive::Float || primitive == XPrimitive::Double) {
@@ -502,7 +531,7 @@ private:
             const uint32_t v = static_cast<uint32_t>(integer);
             std::memcpy(bytes, &v, size);  // little-endian: the low bytes
         }
-        node.data.insert(node.data.end(), bytes, bytes + size);
+        mOut.Append(bytes, size);
         return true;
     }
 
@@ -515,16 +544,17 @@ private:
             const char* text = node.texts.back().c_str();
             uint8_t bytes[sizeof text];
             std::memcpy(bytes, &text, sizeof text);
-            node.data.insert(node.data.end(), bytes, bytes + sizeof text);
+            mOut.Append(bytes, sizeof text);
             return true;
         }
         const bool number = primitive == XPrimitive::Float || primitive == XPrimitive::Double;
         if (!number && token.kind == XToken::Integer) *value = token.integer;
-        return AppendNumber(primitive, token.kind, token.integer, token.number, node);
+        return AppendNumber(primitive, token.kind, token.integer, token.number);
     }
 
     XDocument& mDoc;
     XTokenizer mTokens;
+    ByteWriter mOut;  // the bytes of the object whose members are being read
     uint64_t mWork = 0;
     uint64_t mWorkLimit;
     size_t mObjectCount = 0;

@@ -1,8 +1,10 @@
 #include "platform/dx/xfile/XFile.h"
 
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace dx {
 
@@ -21,6 +23,41 @@ bool ReadWholeFile(const char* path, std::string* out) {
     return static_cast<bool>(in.read(out->data(), size));
 }
 
+// Template texts read before, with the sets they were added to and the sets they made: file objects
+// that register the same texts in the same order (every figure load) read them once.
+struct RegisteredTexts {
+    XTemplateSet before;
+    std::string text;
+    XTemplateSet after;
+};
+
+constexpr size_t kMaxRegisteredTexts = 8;
+constexpr size_t kMaxRegisteredText = 64 * 1024;
+
+std::mutex gRegisteredMutex;
+std::deque<RegisteredTexts> gRegistered;  // the latest last
+
+bool FindRegistered(const XTemplateSet& before, std::string_view text, XTemplateSet* after) {
+    const std::lock_guard<std::mutex> lock(gRegisteredMutex);
+    for (const RegisteredTexts& entry : gRegistered) {
+        if (entry.before.SameAs(before) && entry.text == text) {
+            *after = entry.after;
+            return true;
+        }
+    }
+    return false;
+}
+
+// `after` is frozen, so that the sets given out are found again when more is registered on them.
+void KeepRegistered(const XTemplateSet& before, std::string_view text, XTemplateSet* after) {
+    // A set with templates of its own is never found again.
+    if (text.size() > kMaxRegisteredText || before.HasOwnTemplates()) return;
+    after->Freeze();
+    const std::lock_guard<std::mutex> lock(gRegisteredMutex);
+    if (gRegistered.size() >= kMaxRegisteredTexts) gRegistered.pop_front();
+    gRegistered.push_back({before, std::string(text), *after});
+}
+
 }  // namespace
 
 HRESULT D3DXFileCreate(ID3DXFile** out) {
@@ -31,12 +68,17 @@ HRESULT D3DXFileCreate(ID3DXFile** out) {
 
 HRESULT ID3DXFile::RegisterTemplates(const void* data, SIZE_T size) {
     if (!data) return d3d::D3DERR_INVALIDCALL;
-    XDocument document(mTemplates);
-    if (!document.Read(std::string_view(static_cast<const char*>(data), size), true)) {
-        SetLastXFileError("templates: " + document.Error());
-        return document.ErrorCode();
+    const std::string_view text(static_cast<const char*>(data), size);
+    if (!FindRegistered(mTemplates, text, &mTemplates)) {
+        XDocument document(mTemplates);
+        if (!document.Read(text, true)) {
+            SetLastXFileError("templates: " + document.Error());
+            return document.ErrorCode();
+        }
+        XTemplateSet after = document.Templates();
+        KeepRegistered(mTemplates, text, &after);
+        mTemplates = std::move(after);
     }
-    mTemplates = document.Templates();
     SetLastXFileError({});
     return d3d::S_OK;
 }

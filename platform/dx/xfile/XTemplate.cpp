@@ -32,12 +32,25 @@ XPrimitive PrimitiveFromName(std::string_view word) {
 
 void XTemplateSet::Add(XTemplate definition) {
     auto shared = std::make_shared<const XTemplate>(std::move(definition));
-    mByName[shared->name] = std::move(shared);
+    mAdded[shared->name] = std::move(shared);
 }
 
 const XTemplate* XTemplateSet::Find(std::string_view name) const {
-    const auto found = mByName.find(name);
-    return found == mByName.end() ? nullptr : found->second.get();
+    if (!mAdded.empty()) {
+        const auto found = mAdded.find(name);
+        if (found != mAdded.end()) return found->second.get();
+    }
+    if (!mFrozen) return nullptr;
+    const auto found = mFrozen->find(name);
+    return found == mFrozen->end() ? nullptr : found->second.get();
+}
+
+void XTemplateSet::Freeze() {
+    if (mAdded.empty()) return;
+    auto table = mFrozen ? std::make_shared<Table>(*mFrozen) : std::make_shared<Table>();
+    for (auto& [name, definition] : mAdded) (*table)[name] = std::move(definition);
+    mAdded.clear();
+    mFrozen = std::move(table);
 }
 
 }  // namespace dx

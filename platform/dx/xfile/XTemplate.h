@@ -38,15 +38,25 @@ struct XTemplate {
     bool open = false;  // [...] or a list of allowed child templates
 };
 
+// Copies share the table of a frozen set; templates added since are each copy's own.
 class XTemplateSet {
 public:
     // A later definition of the same name replaces the earlier one.
     void Add(XTemplate definition);
     const XTemplate* Find(std::string_view name) const;
-    bool Empty() const { return mByName.empty(); }
+    bool Empty() const { return (!mFrozen || mFrozen->empty()) && mAdded.empty(); }
+    // Moves the templates added into a table that copies share.
+    void Freeze();
+    bool HasOwnTemplates() const { return !mAdded.empty(); }
+    // Copies of one frozen set that neither has added to since.
+    bool SameAs(const XTemplateSet& other) const {
+        return mFrozen == other.mFrozen && mAdded.empty() && other.mAdded.empty();
+    }
 
 private:
-    std::map<std::string, std::shared_ptr<const XTemplate>, std::less<>> mByName;
+    using Table = std::map<std::string, std::shared_ptr<const XTemplate>, std::less<>>;
+    std::shared_ptr<const Table> mFrozen;
+    Table mAdded;
 };
 
 }  // namespace dx

@@ -151,19 +151,26 @@ bool XTokenizer::ReadBinaryInteger(XToken* token) {
     return true;
 }
 
-std::string_view XTokenizer::ListValues(bool* isFloat, size_t* width) const {
-    if (mListLeft == 0 || mPeeked || !mError.empty()) return {};
-    *isFloat = mListFloats;
-    *width = mListFloats && mDoubles ? 8 : 4;
-    // The list's count was checked against the file when it began.
-    return mBody.substr(mPos, std::min<size_t>(size_t{mListLeft} * *width, Remaining()));
-}
-
-void XTokenizer::SkipListValues(size_t count) {
-    count = std::min<size_t>(count, mListLeft);
-    const size_t width = mListFloats && mDoubles ? 8 : 4;
-    mListLeft -= static_cast<uint32_t>(count);
-    mPos = std::min(mPos + count * width, mBody.size());
+bool XTokenizer::BeginNextList() {
+    if (!mBinary || mPeeked || !mError.empty()) return false;
+    while (mListLeft == 0 && Remaining() >= 2) {
+        uint16_t id = 0;
+        std::memcpy(&id, mBody.data() + mPos, 2);
+        if (id == kComma || id == kSemicolon) {
+            mPos += 2;
+            continue;
+        }
+        // A truncated or oversized list is left for Next to tell.
+        if ((id != kIntegerList && id != kFloatList) || Remaining() < 6) return false;
+        uint32_t count = 0;
+        std::memcpy(&count, mBody.data() + mPos + 2, 4);
+        const size_t size = id == kFloatList && mDoubles ? 8 : 4;
+        if (count > (Remaining() - 6) / size) return false;
+        mPos += 6;
+        mListLeft = count;
+        mListFloats = id == kFloatList;
+    }
+    return mListLeft > 0;
 }
 
 bool XTokenizer::ReadBinary(XToken* token) {

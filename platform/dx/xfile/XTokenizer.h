@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -40,8 +41,22 @@ public:
     // While a binary integer or float list is being read and no token is peeked: the values left in it as
     // they lie in the file, `width` bytes each (4, or 8 for doubles), floats when `isFloat`; empty
     // otherwise. SkipListValues passes over that many of them (at most those left).
-    std::string_view ListValues(bool* isFloat, size_t* width) const;
-    void SkipListValues(size_t count);
+    std::string_view ListValues(bool* isFloat, size_t* width) const {
+        if (mListLeft == 0 || mPeeked || !mError.empty()) return {};
+        *isFloat = mListFloats;
+        *width = mListFloats && mDoubles ? 8 : 4;
+        // The list's count was checked against the file when it began.
+        return mBody.substr(mPos, std::min<size_t>(size_t{mListLeft} * *width, Remaining()));
+    }
+    void SkipListValues(size_t count) {
+        count = std::min<size_t>(count, mListLeft);
+        mListLeft -= static_cast<uint32_t>(count);
+        mPos = std::min(mPos + count * (mListFloats && mDoubles ? 8 : 4), mBody.size());
+    }
+    // In binary files with no token peeked: passes over separators and empty lists and, when the next
+    // token begins an integer or float list, begins it without reading a value. True while a list has
+    // values left; otherwise the next token is as Next would have given it.
+    bool BeginList() { return (mListLeft > 0 && !mPeeked && mError.empty()) || BeginNextList(); }
     bool Failed() const { return !mError.empty(); }
     const std::string& Error() const { return mError; }
     // Bytes not yet read: an upper bound of the tokens still to come.
@@ -50,6 +65,7 @@ public:
     std::string Where() const;
 
 private:
+    bool BeginNextList();
     bool ReadText(XToken* token);
     bool ReadBinary(XToken* token);
     bool ReadBinaryInteger(XToken* token);

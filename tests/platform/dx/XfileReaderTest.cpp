@@ -265,6 +265,26 @@ TEST_F(XfileReaderTest, BinaryElementsWithCountedArraysTakeTheirSizesFromTheElem
         EXPECT_TRUE(d3d::FAILED(Open(whole.substr(0, size), e))) << size;
 }
 
+// Every load registers the same texts: what a text adds still depends on what the file object holds.
+TEST_F(XfileReaderTest, EachFileObjectKeepsTheTemplatesOfItsOwnRegistrations) {
+    const char wrap[] = "xof 0303txt 0032\ntemplate Wrap { <00000007-0000-0000-0000-000000000007> Pair p; }\n";
+    const char narrowPair[] = "xof 0303txt 0032\ntemplate Pair { <00000001-0000-0000-0000-000000000001> WORD a; }\n";
+    ASSERT_EQ(mFile->RegisterTemplates(wrap, sizeof wrap - 1), d3d::S_OK);
+    ID3DXFile* raw = nullptr;
+    ASSERT_EQ(D3DXFileCreate(&raw), d3d::S_OK);
+    const auto bare = FilePtr::Adopt(raw);
+    EXPECT_EQ(bare->RegisterTemplates(wrap, sizeof wrap - 1), D3DXFERR_BADTYPE);  // it has no Pair
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(bare->RegisterTemplates(narrowPair, sizeof narrowPair - 1), d3d::S_OK);
+    EXPECT_EQ(bare->RegisterTemplates(wrap, sizeof wrap - 1), d3d::S_OK);
+
+    EnumPtr e;
+    ASSERT_EQ(Open("xof 0303txt 0032\nWrap { 7; 1.5;; }\n", e), d3d::S_OK) << GetLastXFileError();
+    std::string expected;
+    Put<uint16_t>(expected, 7);
+    Put<float>(expected, 1.5f);
+    EXPECT_EQ(Bytes(Child(e.Get(), 0).Get()), expected);
+}
+
 TEST_F(XfileReaderTest, ReferencesAnswerWithTheReferencedObject) {
     EnumPtr e;
     ASSERT_EQ(Open("xof 0303txt 0032\nFrame Bip01 { Frame Arm { } }\n"

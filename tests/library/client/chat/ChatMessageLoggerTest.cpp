@@ -268,6 +268,11 @@ TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
                                  "TType=2;Type=1", "Time=5;ToUserId=0;Type=2", "Type=1;T", "Type=1;Ty"})
             texts.push_back(message + tail);
         texts.push_back("Type=2;Message=" + std::string(at - 16, 'a') + ";Type=1");
+        // Bytes the writer does not write on each side of the 64th byte of texts longer than 64.
+        for (const char odd : {'"', '\\', '\0', '\t', '='}) {
+            for (const size_t place : {at, at + 10})
+                texts.push_back("Message=" + std::string(place - 8, 'a') + odd + std::string(30, 'b') + ";Type=1");
+        }
     }
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
