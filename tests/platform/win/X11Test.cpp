@@ -68,9 +68,9 @@ TEST(X11ConnectionTest, ACrashOnceAConnectionIsBrokenEndsTheProgramAsTheServerGo
     enum class Closed { Nothing, BackendsOwn, Another };
     const auto crash = [&](Closed closed) {
         const std::set<int> before = Sockets();
-        std::unique_ptr<win::DisplayBackend> backend = win::CreateX11Backend(server.Name());
-        if (!backend) _exit(2);
         win::SetDisplayLostNotice([](const std::string& why) { std::fprintf(stderr, "%s\n", why.c_str()); });
+        // As the program opens it: a server busy with the last child's going may turn one connect away.
+        std::unique_ptr<win::DisplayBackend> backend = win::OpenX11BackendOrEnd(server.Name());
         sys::InstallCrashHandler([](const sys::CrashContext&) { std::fputs("a crash report\n", stderr); });
         if (closed == Closed::BackendsOwn) {
             // The backend's own connection, opened before its key map's, closed on our side: no thread
