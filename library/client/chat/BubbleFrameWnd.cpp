@@ -17,6 +17,7 @@
 #include "library/common/TextHelpers.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/Font.h"
+#include "platform/sys/TextCodec.h"
 #include "platform/win/Constants.h"
 
 namespace tavlin {
@@ -149,16 +150,6 @@ bool BubbleFrameWnd::CopyFrame() {
     return true;
 }
 
-namespace {
-
-bool IsClosingMark(std::string_view character) {
-    static constexpr std::string_view kMarks[] = {",", ".", "!", "?", ";", ":", ")", "]", "}", "，", "。", "！",
-                                                  "？", "；", "：", "、", "）", "》", "」", "』", "”", "’", "…"};
-    return std::find(std::begin(kMarks), std::end(kMarks), character) != std::end(kMarks);
-}
-
-}  // namespace
-
 std::string BubbleFrameWnd::WrapText(int32_t columns, const std::string& source) {
     std::string out;
     int32_t column = 0;
@@ -166,7 +157,8 @@ std::string BubbleFrameWnd::WrapText(int32_t columns, const std::string& source)
     while (!rest.empty()) {
         const TextChar c = FirstTextChar(rest);  // as the size row counts
         // A closing mark stays at the end of its line rather than start a line of its own.
-        if (column >= columns && !(column <= columns + 1 && IsClosingMark(rest.substr(0, c.length)))) {
+        if (column >= columns &&
+            !(column <= columns + 1 && sys::IsClosingMark(sys::DecodeUtf8Char(rest).code))) {
             out += '\n';
             column = 0;
         }
