@@ -228,6 +228,30 @@ TEST_F(ChatWindowsTest, AClosingMarkInTheMessageWindowStaysOnTheLineOfTheCharact
     EXPECT_GT(ctrl.LineFromChar(end() - 2), 2 * 3 * 40);  // the long lines wrapped
 }
 
+TEST_F(ChatWindowsTest, AMotionLineShowsTheMotionByItsNameInTheListNotBySendersTag) {
+    AddAnimations();
+    Helper::SendEvent(EventType::UserInterface, UEC::ChatHistory);
+    ChatMessageWnd* message = room->GetMessageWnd();
+    ASSERT_NE(message, nullptr);
+    ServerChatInf line{0, kAna, 0, 31, 0, 18, "一起去公园散步吗？", "wave"};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &line));
+    ServerChatInf motion{0, kAna, 0, 31, 0, 0, "", "wave"};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &motion));
+    // A motion the list does not know keeps the sender's name.
+    ServerChatInf unknown{0, kAna, 0, 77, 0, 0, "", "jump"};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &unknown));
+    const std::string text = message->GetCtrl().GetText();
+    EXPECT_TRUE(text.ends_with(
+        "ana 12:34:56\n[挥手]一起去公园散步吗？\nana 12:34:56\n[挥手]\nana 12:34:56\n[jump]\n"))
+        << text;
+    EXPECT_EQ(text.find("wave"), std::string::npos);
+    // The log keeps the name shown, for the history after a restart.
+    ChatMessageLogger* logger = ChatMessageLogger::GetInstance();
+    const auto* kept = dynamic_cast<const UserChatMsg*>(logger->GetMessage(logger->GetMessageCount() - 2));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->AnimationName, "挥手");
+}
+
 TEST_F(ChatWindowsTest, AFloodKeepsTheMessageWindowToItsNewestRecords) {
     ChatMessageLogger* logger = ChatMessageLogger::GetInstance();
     size_t lines = 0;
