@@ -71,6 +71,11 @@ size_t CountColumns(std::string_view text) {
     return columns;
 }
 
+bool IsClosingMark(char32_t code) {
+    static constexpr std::u32string_view kMarks = U",.!?;:)]}，。！？；：、）》」』”’…";
+    return kMarks.find(code) != std::u32string_view::npos;
+}
+
 namespace {
 
 // One converter per thread and direction: iconv descriptors keep state and are not thread-safe.

@@ -35,6 +35,10 @@ size_t CountUtf8Chars(std::string_view text);
 size_t ColumnsOf(const Utf8Char& c);
 size_t CountColumns(std::string_view text);
 
+// A mark that closes what it follows (a comma, a full stop, a closing bracket or quote, full-width
+// ones too): a wrapped line keeps it at its end rather than start the next line with it.
+bool IsClosingMark(char32_t code);
+
 // What a conversion does with a character that has no counterpart in the target encoding.
 enum class Unconvertible {
     Fail,     // the conversion fails and the output is left unchanged

@@ -137,6 +137,8 @@ public:
     void LimitText(long characters) { SendMessage(EM_EXLIMITTEXT, 0, characters); }
     void SetReadOnly(bool readOnly = true) { SendMessage(EM_SETREADONLY, readOnly ? 1 : 0); }
     int GetLineCount() const { return static_cast<int>(SendMessage(EM_GETLINECOUNT)); }
+    // The shown line (from 0) that holds the character at `index`.
+    int LineFromChar(int index) const { return static_cast<int>(SendMessage(EM_EXLINEFROMCHAR, 0, index)); }
     int GetTextLength() const { return static_cast<int>(SendMessage(WM_GETTEXTLENGTH)); }
     std::string GetText() const;
     void ScrollToEnd() { SendMessage(WM_VSCROLL, SB_BOTTOM); }

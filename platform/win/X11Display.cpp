@@ -49,10 +49,10 @@
 // SC_CLOSE, moves and resizes by the manager, minimising, moves by the
 // caption through _NET_WM_MOVERESIZE), focus changes as activation, popups taking the focus, the
 // manager's minimise and restore (WM_STATE) as WM_SYSCOMMAND after the fact, flashing as the urgency
-// hint and _NET_WM_STATE_DEMANDS_ATTENTION, an empty window region as empty bounding and input shapes,
-// the work area as _NET_WORKAREA of the current desktop, a broken connection as the program's end
-// (one log line, no exit code: it would wait on the lost connection), typed text through the X input
-// method, else each key's keysym's character (any script).
+// hint and _NET_WM_STATE_DEMANDS_ATTENTION, an empty window region as empty bounding and input shapes
+// and no frame decorations, the work area as _NET_WORKAREA of the current desktop, a broken
+// connection as the program's end (one log line, no exit code: it would wait on the lost connection),
+// typed text through the X input method, else each key's keysym's character (any script).
 // Missing: the skin's own frame pictures (the desktop draws the frames),
 // maximising, resizing by the frame of unmanaged popups.
 
@@ -411,6 +411,7 @@ public:
         mNetCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
         mNetActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         mNetWmPid = XInternAtom(display, "_NET_WM_PID", False);
+        mMotifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
         XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);  // the manager's active window
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         mWmSelection = XInternAtom(display, ("WM_S" + std::to_string(screen)).c_str(), False);
@@ -610,6 +611,15 @@ public:
                 for (int kind : {ShapeBounding, ShapeInput}) {
                     if (hidden) XShapeCombineRectangles(mDisplay, window.id, kind, 0, 0, nullptr, 0, ShapeSet, Unsorted);
                     else XShapeCombineMask(mDisplay, window.id, kind, 0, 0, None, ShapeSet);
+                }
+                // Nor does the manager's frame: no decorations (flags, functions, decorations, input
+                // mode, status).
+                if (window.managed && hidden) {
+                    const long motif[5] = {2, 0, 0, 0, 0};
+                    XChangeProperty(mDisplay, window.id, mMotifHints, mMotifHints, 32, PropModeReplace,
+                                    reinterpret_cast<const unsigned char*>(motif), 5);
+                } else if (window.managed) {
+                    XDeleteProperty(mDisplay, window.id, mMotifHints);
                 }
                 window.hidden = hidden;
                 repaint = true;
@@ -1637,6 +1647,7 @@ private:
     Atom mNetCurrentDesktop = 0;
     Atom mNetActiveWindow = 0;
     Atom mNetWmPid = 0;
+    Atom mMotifHints = 0;
     std::map<long, HWND> mOwnedPrograms;  // process ids of programs started for our windows
     Stacking mStacking;  // the popups' order as last sent
     std::vector<::Window> mClear;  // the frames kept clear of the popups when last stacked, and the lowest

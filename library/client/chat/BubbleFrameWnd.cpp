@@ -17,6 +17,7 @@
 #include "library/common/TextHelpers.h"
 #include "library/common/UEC.h"
 #include "platform/gdi/Font.h"
+#include "platform/sys/TextCodec.h"
 #include "platform/win/Constants.h"
 
 namespace tavlin {
@@ -149,16 +150,6 @@ bool BubbleFrameWnd::CopyFrame() {
     return true;
 }
 
-namespace {
-
-bool IsClosingMark(std::string_view character) {
-    static constexpr std::string_view kMarks[] = {",", ".", "!", "?", ";", ":", ")", "]", "}", "，", "。", "！",
-                                                  "？", "；", "：", "、", "）", "》", "」", "』", "”", "’", "…"};
-    return std::find(std::begin(kMarks), std::end(kMarks), character) != std::end(kMarks);
-}
-
-}  // namespace
-
 std::string BubbleFrameWnd::WrapText(int32_t columns, const std::string& source) {
     std::string out;
     int32_t column = 0;
@@ -166,7 +157,8 @@ std::string BubbleFrameWnd::WrapText(int32_t columns, const std::string& source)
     while (!rest.empty()) {
         const TextChar c = FirstTextChar(rest);  // as the size row counts
         // A closing mark stays at the end of its line rather than start a line of its own.
-        if (column >= columns && !(column <= columns + 1 && IsClosingMark(rest.substr(0, c.length)))) {
+        if (column >= columns &&
+            !(column <= columns + 1 && sys::IsClosingMark(sys::DecodeUtf8Char(rest).code))) {
             out += '\n';
             column = 0;
         }
@@ -190,7 +182,6 @@ void BubbleFrameWnd::DrawText(gdi::Image& image, const win::RECT& area, const st
     logFont.lfHeight = kFontPixels;
     logFont.lfWeight = 400;
     logFont.lfCharSet = 1;  // DEFAULT_CHARSET
-    logFont.lfQuality = gdi::NONANTIALIASED_QUALITY;
     logFont.lfFaceName = Helper::LoadResourceString(kFontStringId);
     gdi::Font font;
     font.CreateFontIndirect(logFont);
@@ -204,6 +195,13 @@ void BubbleFrameWnd::DrawText(gdi::Image& image, const win::RECT& area, const st
         start = end + 1;
     }
     const uint32_t format = gdi::DT_NOPREFIX | (lines.size() == 1 ? gdi::DT_CENTER : 0);
+    gdi::Bitmap& bitmap = *image.GetBitmap();
+    const int32_t left = std::max(0, area.left), right = std::min(bitmap.Width(), area.right);
+    const int32_t top = std::max(0, area.top), bottom = std::min(bitmap.Height(), area.bottom);
+    std::vector<uint8_t> alphas;  // of the frame under the text area, row by row
+    for (int32_t y = top; y < bottom; ++y) {
+        for (int32_t x = left; x < right; ++x) alphas.push_back(static_cast<uint8_t>(bitmap.Row(y)[x] >> 24));
+    }
     gdi::Dc* dc = image.GetDC();
     dc->SelectFont(font);
     dc->SetBkMode(gdi::TRANSPARENT);
@@ -216,13 +214,15 @@ void BubbleFrameWnd::DrawText(gdi::Image& image, const win::RECT& area, const st
     image.ReleaseDC();
 
     // Drawn text leaves alpha 0: pixels of exactly the text colour (in the pixel's byte order) become
-    // opaque.
+    // opaque, the smoothed edges blended with the frame take the frame's alpha back.
     const uint32_t textPixel = (color & 0xFF) << 16 | (color & 0xFF00) | ((color >> 16) & 0xFF);
-    gdi::Bitmap& bitmap = *image.GetBitmap();
-    for (int32_t y = std::max(0, area.top); y < std::min(bitmap.Height(), area.bottom); ++y) {
+    auto alpha = alphas.begin();
+    for (int32_t y = top; y < bottom; ++y) {
         uint32_t* row = bitmap.Row(y);
-        for (int32_t x = std::max(0, area.left); x < std::min(bitmap.Width(), area.right); ++x) {
+        for (int32_t x = left; x < right; ++x, ++alpha) {
             if (row[x] == textPixel) row[x] |= 0xFF000000u;
+            else if ((row[x] >> 24) == 0)
+                row[x] |= static_cast<uint32_t>(*alpha) << 24;
         }
     }
 }

@@ -109,6 +109,10 @@ void ChatLogic::ShowChatInf(ServerChatInf inf) {
     const bool fromSelf = Helper::IsSelf(inf.fromUserId);
     const bool toSelf = Helper::IsSelf(inf.toUserId);
     if (inf.chatType == 1 && !fromSelf && !toSelf) HidePrivateText(inf);
+    // A motion is named as the member's own list names it, not as the sender's client did.
+    const ItemInfoMap* items = inf.animationId != 0 ? Helper::GetItemInfoMap() : nullptr;
+    if (const ItemInfo* motion = items ? items->Find(inf.animationId) : nullptr)
+        inf.animationName = motion->GetName();
     if (sprite && inf.textLength > 0) {
         ShowBubble(*sprite, inf.text, inf.chatType == 1, inf.chatType == 0 || toSelf || fromSelf);
     }

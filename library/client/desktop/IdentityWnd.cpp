@@ -30,10 +30,8 @@ bool IdentityWnd::OnInitDialog() {
         menu->AppendMenu(ui::MF_STRING, win::SC_RESTORE, mTexts.restore);
         menu->AppendMenu(ui::MF_STRING, kLeaveCommand, mTexts.leave);
     }
-    const win::SIZE screen = Helper::GetScreenSize();
-    win::SetWindowPos(hwnd, nullptr, 10 * screen.cx, 10 * screen.cy, 0, 0,
-                      win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
-    // Where the desktop keeps windows on the screen, nothing of it shows or takes a click.
+    // On the screen's corner, where nothing of it shows or takes a click, its frame neither.
+    win::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
     win::SetWindowRgn(hwnd, {}, false, false);
     SetWindowText(mTexts.title);
     SetIcon(kIconId, true);

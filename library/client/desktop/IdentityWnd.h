@@ -10,8 +10,8 @@
 
 namespace tavlin {
 
-// The chat's button on the taskbar (template 400): a captioned window that never shows itself (far
-// off the screen, and shaped empty where the desktop has shapes), titled "桌面聊天". Minimising it
+// The chat's button on the taskbar (template 400): a captioned window that never shows itself (at the
+// screen's corner, shaped empty and without a frame), titled "桌面聊天". Minimising it
 // hides the chat on the desktop, restoring it shows the chat, its system menu's "退出聊天" leaves
 // the chat; each reaches the main thread as message 1125 (channel 5, the event code) to the hidden
 // main window. It cannot be closed. Lives on the identity thread.

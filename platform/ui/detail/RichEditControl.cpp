@@ -137,6 +137,9 @@ public:
                 return 1;
             case EM_SETEVENTMASK: return static_cast<LRESULT>(std::exchange(mEventMask, static_cast<DWORD>(lParam)));
             case EM_GETLINECOUNT: Layout(); return mText->LineCount();
+            case EM_EXLINEFROMCHAR:
+                Layout();
+                return mText->LineOf(lParam < 0 ? mCaret : static_cast<size_t>(lParam));
             case EM_LINESCROLL: ScrollBy(static_cast<int32_t>(lParam) * LineHeight()); return 1;
             case EM_SCROLL:
             case WM_VSCROLL: Scroll(win::LOWORD(wParam)); return 1;

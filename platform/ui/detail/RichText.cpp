@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/FontFace.h"
+#include "platform/sys/TextCodec.h"
 #include "platform/ui/detail/TextUnits.h"
 
 namespace ui::detail {
@@ -204,13 +205,18 @@ void RichText::LayOut(Paragraph& paragraph) {
     // Widths of the characters from `from` to `to` of the paragraph, for the carried part of a break.
     std::vector<std::pair<int32_t, uint16_t>> advances;
     advances.reserve(paragraph.length);
+    std::u32string characters;
+    characters.reserve(paragraph.length);
     for (const Run& run : paragraph.runs) {
         const auto& face = FontOf(run.format).Face();
         for (char32_t c : run.text) {
             const int32_t advance = face ? face->Advance(c == U'\t' ? U' ' : c) : 8;
             advances.push_back({advance, run.format});
+            characters.push_back(c);
             if (mWrap && mWidth > 0 && x + advance > mWidth && offset > line.begin) {
-                const size_t breakAt = lastSpace != SIZE_MAX && lastSpace >= line.begin ? lastSpace + 1 : offset;
+                size_t breakAt = lastSpace != SIZE_MAX && lastSpace >= line.begin ? lastSpace + 1 : offset;
+                // Closing marks take the character before them along rather than start the line.
+                while (sys::IsClosingMark(characters[breakAt]) && breakAt > line.begin + 1) --breakAt;
                 close(breakAt);
                 x = 0;
                 for (size_t i = breakAt; i < offset; ++i) {
@@ -266,10 +272,21 @@ RichText::Caret RichText::CaretAt(size_t position) {
     const size_t p = ParagraphOf(position);
     const Paragraph& paragraph = mParagraphs[p];
     const size_t offset = position - mStarts[p];
-    size_t lineIndex = 0;
-    while (lineIndex + 1 < paragraph.lines.size() && paragraph.lines[lineIndex + 1].begin <= offset) ++lineIndex;
-    const Line& line = paragraph.lines[lineIndex];
+    const Line& line = paragraph.lines[LineIn(paragraph, offset)];
     return {XOf(paragraph, line, offset), mTops[p] + line.top, line.height};
+}
+
+size_t RichText::LineIn(const Paragraph& paragraph, size_t offset) {
+    size_t index = 0;
+    while (index + 1 < paragraph.lines.size() && paragraph.lines[index + 1].begin <= offset) ++index;
+    return index;
+}
+
+int32_t RichText::LineOf(size_t position) {
+    Places();
+    position = std::min(position, mLength);
+    const size_t p = ParagraphOf(position);
+    return mLineTotals[p] + static_cast<int32_t>(LineIn(mParagraphs[p], position - mStarts[p]));
 }
 
 size_t RichText::PositionAt(int32_t x, int32_t y) {

@@ -46,6 +46,8 @@ public:
     void SetWidth(int32_t width, bool wrap);
     int32_t Height();
     int32_t LineCount();
+    // The line (from 0, over all paragraphs) that holds `position`.
+    int32_t LineOf(size_t position);
     // Top and height of the line holding `position`, and its x.
     struct Caret {
         int32_t x = 0;
@@ -86,6 +88,7 @@ private:
     static std::vector<Run> SplitAt(Paragraph& paragraph, size_t offset);  // the runs after `offset`
     static void Append(Paragraph& paragraph, std::u32string_view text, uint16_t format);
     size_t LineAt(const Paragraph& paragraph, int32_t y) const;
+    static size_t LineIn(const Paragraph& paragraph, size_t offset);  // the line holding `offset`
     int32_t XOf(const Paragraph& paragraph, const Line& line, size_t offset);
 
     std::vector<RichFormat> mFormats;

@@ -39,13 +39,23 @@ protected:
         mBubble->ShowWindow(win::SW_SHOWNOACTIVATE);
         return mBubble;
     }
-    // Opaque pixels of exactly the colour (0xRRGGBB) inside the bubble's text area, as rows of x.
+    // An opaque pixel of the text's core: each channel within 0x60 of the colour's (0xRRGGBB).
+    static bool Near(uint32_t pixel, uint32_t rgb) {
+        if ((pixel >> 24) != 0xFF) return false;
+        for (int shift = 0; shift < 24; shift += 8) {
+            if (std::abs(static_cast<int>((pixel >> shift) & 0xFF) -
+                         static_cast<int>((rgb >> shift) & 0xFF)) > 0x60)
+                return false;
+        }
+        return true;
+    }
+    // Pixels of the text's core in the colour inside the bubble's text area, as rows of x.
     std::vector<std::vector<int32_t>> TextPixels(uint32_t rgb) {
         const gdi::Image* image = mBubble->GetComposedImage();
         std::vector<std::vector<int32_t>> rows(static_cast<size_t>(image->GetHeight()));
         for (int32_t y = 0; y < image->GetHeight(); ++y) {
             for (int32_t x = 0; x < image->GetWidth(); ++x) {
-                if (image->GetBitmap()->Pixel(x, y) == (0xFF000000u | rgb)) rows[size_t(y)].push_back(x);
+                if (Near(image->GetBitmap()->Pixel(x, y), rgb)) rows[size_t(y)].push_back(x);
             }
         }
         return rows;
@@ -139,6 +149,31 @@ TEST_F(BubbleFrameWndTest, TheTextColourOptionGivesOpaqueTextOfThatColour) {
     const win::RECT area = Bubbles().GetTextRect(BubbleWndIndex{2, 0, 0});
     EXPECT_GE(Span(rows, area.top, area.bottom).first, area.left);
     EXPECT_EQ(Span(TextPixels(0x0000FF), area.top, area.bottom).first, -1);
+}
+
+// The text is smoothed as in every other window: its edges are shades between the text and the
+// body, as opaque as the body under them.
+TEST_F(BubbleFrameWndTest, TheTextIsSmoothedAndItsEdgesKeepTheBodysOpacity) {
+    Show(BubbleWndIndex{2, 0, 0}, "你好吗？")->Redraw(255);
+    const gdi::Bitmap& frame = *mBubble->GetFrameImage()->GetBitmap();
+    const gdi::Bitmap& composed = *mBubble->GetComposedImage()->GetBitmap();
+    int32_t text = 0, shades = 0, holes = 0;
+    for (int32_t y = 0; y < frame.Height(); ++y) {
+        for (int32_t x = 0; x < frame.Width(); ++x) {
+            const uint32_t below = frame.Pixel(x, y), pixel = composed.Pixel(x, y);
+            if (pixel == below) continue;
+            if (Near(pixel, 0))
+                ++text;
+            else
+                ++shades;
+            if ((pixel >> 24) != (below >> 24) && pixel != 0xFF000000u) ++holes;
+        }
+    }
+    EXPECT_GT(text, 20);
+    EXPECT_GT(shades, text / 2);
+    EXPECT_EQ(holes, 0);
+    test::PumpMessages();
+    EXPECT_TRUE(gdi::WriteScreenPng(test::PicturePath("bubble_smoothed.png")));
 }
 
 // The longest text of every size row, in wide and in narrow characters, leaves the frame's edge as

@@ -5,6 +5,7 @@
 #include "library/client/chat/ChatTargetFrameButton.h"
 #include "library/client/session/SpriteMenuShower.h"
 #include "platform/gdi/Image.h"
+#include "platform/sys/TextCodec.h"
 #include "platform/ui/CommonControlConstants.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
@@ -205,6 +206,50 @@ TEST_F(ChatWindowsTest, NewRecordsShowInTheOpenMessageWindowInTheirColours) {
     message->GetCtrl().SetSel(body, body + 5);
     message->GetCtrl().SendMessage(ui::EM_GETCHARFORMAT, ui::SCF_SELECTION, reinterpret_cast<win::LPARAM>(&format));
     EXPECT_EQ(format.crTextColor, 0x00000000U);
+}
+
+TEST_F(ChatWindowsTest, AClosingMarkInTheMessageWindowStaysOnTheLineOfTheCharacterBeforeIt) {
+    Helper::SendEvent(EventType::UserInterface, UEC::ChatHistory);
+    ChatMessageWnd* message = room->GetMessageWnd();
+    ASSERT_NE(message, nullptr);
+    ChatMessageCtrl& ctrl = message->GetCtrl();
+    auto end = [&] { return static_cast<int>(sys::CountUtf8Chars(ctrl.GetText())); };
+    // Lines of every length the input takes: some wrap just before their mark.
+    std::string text;
+    for (int length = 1; length <= 40; ++length) {
+        text += length % 2 ? "好" : "天";
+        for (const char* mark : {"？", "。", "!"}) {
+            ServerChatInf line{0, kAna, 0, 0, 0, static_cast<int32_t>(text.size() + 3), text + mark, ""};
+            app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &line));
+            // The mark is the last character before the record's line end.
+            EXPECT_EQ(ctrl.LineFromChar(end() - 2), ctrl.LineFromChar(end() - 3)) << length << " " << mark;
+        }
+    }
+    EXPECT_GT(ctrl.LineFromChar(end() - 2), 2 * 3 * 40);  // the long lines wrapped
+}
+
+TEST_F(ChatWindowsTest, AMotionLineShowsTheMotionByItsNameInTheListNotBySendersTag) {
+    AddAnimations();
+    Helper::SendEvent(EventType::UserInterface, UEC::ChatHistory);
+    ChatMessageWnd* message = room->GetMessageWnd();
+    ASSERT_NE(message, nullptr);
+    ServerChatInf line{0, kAna, 0, 31, 0, 18, "一起去公园散步吗？", "wave"};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &line));
+    ServerChatInf motion{0, kAna, 0, 31, 0, 0, "", "wave"};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &motion));
+    // A motion the list does not know keeps the sender's name.
+    ServerChatInf unknown{0, kAna, 0, 77, 0, 0, "", "jump"};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::RecieveChatInf, &unknown));
+    const std::string text = message->GetCtrl().GetText();
+    EXPECT_TRUE(text.ends_with(
+        "ana 12:34:56\n[挥手]一起去公园散步吗？\nana 12:34:56\n[挥手]\nana 12:34:56\n[jump]\n"))
+        << text;
+    EXPECT_EQ(text.find("wave"), std::string::npos);
+    // The log keeps the name shown, for the history after a restart.
+    ChatMessageLogger* logger = ChatMessageLogger::GetInstance();
+    const auto* kept = dynamic_cast<const UserChatMsg*>(logger->GetMessage(logger->GetMessageCount() - 2));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->AnimationName, "挥手");
 }
 
 TEST_F(ChatWindowsTest, AFloodKeepsTheMessageWindowToItsNewestRecords) {

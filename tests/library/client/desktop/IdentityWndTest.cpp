@@ -23,6 +23,7 @@
 // Xlib's macros clash with GoogleTest's names: included last.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 namespace tavlin::test {
 namespace {
@@ -82,13 +83,18 @@ protected:
     std::unique_ptr<IdentityWndThread> thread;
 };
 
-TEST_F(IdentityWndTest, StandsFarOffTheScreenWithItsTitleAndThreeMenuItems) {
+TEST_F(IdentityWndTest, StandsOnTheScreenShapedEmptyWithItsTitleAndThreeMenuItems) {
     const win::HWND hwnd = Start();
     ASSERT_NE(hwnd, nullptr);
     win::RECT rect;
     ASSERT_TRUE(win::GetWindowRect(hwnd, &rect));
-    EXPECT_EQ(rect.left, 10240);
-    EXPECT_EQ(rect.top, 7680);
+    EXPECT_EQ(rect.left, 0);
+    EXPECT_EQ(rect.top, 0);
+    EXPECT_LE(rect.right, 1024);
+    EXPECT_LE(rect.bottom, 768);
+    std::vector<win::RECT> region{win::RECT{0, 0, 1, 1}};
+    EXPECT_TRUE(win::GetWindowRgn(hwnd, &region));
+    EXPECT_TRUE(region.empty());
     EXPECT_EQ(win::GetWindowText(hwnd), "桌面聊天");
     EXPECT_TRUE(win::IsWindowVisible(hwnd));
     ui::Menu* menu = ui::GetSystemMenu(hwnd, false);
@@ -184,6 +190,30 @@ TEST_F(IdentityWndTest, OnAnXServerItsTitleFlashAndTheManagersMinimiseReachTheCh
         if (children) XFree(children);
         return window != 0;
     }));
+    // On the screen, and nothing of it shows: no bounding shape and no frame decorations.
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_GE(attributes.x, 0);
+    EXPECT_GE(attributes.y, 0);
+    EXPECT_LE(attributes.x + attributes.width, 1024);
+    EXPECT_LE(attributes.y + attributes.height, 768);
+    int count = -1, ordering = 0;
+    XRectangle* shape = XShapeGetRectangles(display, window, ShapeBounding, &count, &ordering);
+    if (shape) XFree(shape);
+    EXPECT_EQ(count, 0);
+    const Atom motif = XInternAtom(display, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* hints = nullptr;
+    ASSERT_EQ(XGetWindowProperty(display, window, motif, 0, 5, False, motif, &type, &format, &items, &after,
+                                 &hints),
+              Success);
+    ASSERT_EQ(items, 5U);
+    const long* values = reinterpret_cast<const long*>(hints);
+    EXPECT_EQ(values[0] & 2, 2);  // decorations given
+    EXPECT_EQ(values[2], 0);      // none
+    XFree(hints);
     thread->FlashWindow();
     EXPECT_TRUE(PumpUntil([&] {
         XWMHints* hints = XGetWMHints(display, window);
