@@ -19,6 +19,7 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/Sprite2d.h"
 #include "library/client/scene/TextSprite.h"
+#include "library/client/studio/itemuse/UseItemLogic.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
@@ -331,6 +332,28 @@ TEST_F(ComposeOutputTest, ARandomMomentOfTheFirstAnimationIsTakenOffScreen) {
     EXPECT_EQ(still->Width(), 240);
     EXPECT_EQ(logic->GetOutputStatus(), 1);
     EXPECT_FALSE(Figure()->IsAnimationPlaying());
+}
+
+// The card's portrait: the small snapshot shows the whole head in its middle, clear of every edge.
+TEST_F(ComposeOutputTest, TheSmallSnapshotShowsTheWholeHeadInItsMiddle) {
+    Build();
+    gdi::Image* source = logic->GetSmallSnapShot();
+    ASSERT_NE(source, nullptr);
+    gdi::Image small;
+    ASSERT_TRUE(UseItemLogic::MakeSmallSnapShot(*source, small));
+    ASSERT_EQ(small.GetWidth(), 60);
+    ASSERT_EQ(small.GetHeight(), 60);
+    EXPECT_TRUE(small.Save(PicturePath("small_snapshot.png")));
+    const std::vector<uint32_t> pixels = ImagePixels(small);
+    // Air above the hat and beside the head; the neck and shoulders may reach the lower edges.
+    EXPECT_EQ(Count(pixels, 60, {0, 0, 60, 2}).other + Count(pixels, 60, {0, 0, 60, 2}).top, 0);
+    const Census head = Count(pixels, 60, {0, 0, 60, 42});
+    EXPECT_GE(head.box.left, 2);
+    EXPECT_LE(head.box.right, 58);
+    EXPECT_LE(head.box.top, 20);
+    EXPECT_NEAR((head.box.left + head.box.right) * 0.5, 30.0, 3.0);
+    // The head fills the upper half rather than standing at the bottom.
+    EXPECT_GT(Count(pixels, 60, {0, 0, 60, 30}).other, 350);
 }
 
 // The pictures a member would see: the movie preview with its export watermark, and a GIF frame
