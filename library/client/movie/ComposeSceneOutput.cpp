@@ -192,6 +192,8 @@ void ComposeSceneLogic::Render(int32_t status) {
     SetOutputStatus(kept);
 }
 
+uint32_t ComposeSceneLogic::PreviewColor() { return SkinColor(kPreviewSkin); }
+
 gdi::Image* ComposeSceneLogic::GetSnapShot(int32_t status) {
     if (!mSceneSprite) {
         TV_LOG_ERROR("sceneSprite is null ");
