@@ -121,6 +121,68 @@ std::optional<win::RECT> OwnFigureRect() {
     return OwnFigure() ? std::optional<win::RECT>(OwnFigure()->rect) : std::nullopt;
 }
 
+// The card's portrait: the picture window in the master window, on the screen.
+win::HWND PictureWindowIn(win::HWND parent) {
+    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        const ui::Wnd* window = ui::Wnd::FromHandlePermanent(child);
+        if (window && window->GetRuntimeClassName() == "DynamicImage") return child;
+        if (win::HWND inner = PictureWindowIn(child)) return inner;
+    }
+    return nullptr;
+}
+
+std::optional<win::RECT> CardPortrait() {
+    const std::optional<Shown> master = Master();
+    win::HWND picture = master ? PictureWindowIn(master->hwnd) : nullptr;
+    return picture ? std::optional<win::RECT>(RectOf(picture)) : std::nullopt;
+}
+
+// The 60 x 60 portrait shows the whole head under the red hat: plain ground inside the card's frame
+// along its top and beside the head, the hat's red in its upper half, the head in the middle, and
+// the chin and neck below, uncovered by any note.
+bool WholeHeadUnderTheHat(const win::RECT& rect) {
+    constexpr int32_t kSide = 60;
+    constexpr int32_t kFrame = 3;  // the card's rounded frame lies over the picture's edge
+    const std::vector<uint32_t> pixels = Grab(rect);
+    if (rect.right - rect.left != kSide || rect.bottom - rect.top != kSide || pixels.size() != kSide * kSide) return false;
+    const auto at = [&pixels](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * kSide + x)]; };
+    const uint32_t ground = at(kFrame + 1, kFrame + 1);
+    int32_t left = kSide, right = 0, top = kSide, red = 0;
+    for (int32_t y = kFrame; y < 42; ++y) {
+        for (int32_t x = kFrame; x < kSide - kFrame; ++x) {
+            const uint32_t pixel = at(x, y);
+            if (Near(pixel, ground, 12)) continue;
+            if (y < kFrame + 2) return false;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+            red += y < 30 && r > 150 && g < 90 && b < 90;
+        }
+    }
+    int32_t neck = 0;
+    for (int32_t y = 42; y < kSide - kFrame; ++y) {
+        for (int32_t x = 22; x < 38; ++x) neck += !Near(at(x, y), ground, 12) && !Near(at(x, y), 0xFFFFFF, 12);
+    }
+    return red > 80 && left >= kFrame + 2 && right <= kSide - kFrame - 2 && top <= 20 &&
+           std::abs(left + right - kSide) <= 6 && neck > 150;
+}
+
+// Brings the master window forward from the tray, then waits until the card's portrait shows the
+// whole head under the hat; keeps its picture.
+void ExpectTheCardWithTheHat(Road& road, const std::string& picture) {
+    road.Add(
+        "the tray icon for the card", [] { return true; }, [] { ClickTray(win::WM_LBUTTONUP); });
+    road.Add(
+        "the card's portrait " + picture, [] { return CardPortrait() && WholeHeadUnderTheHat(*CardPortrait()); },
+        [picture] {
+            const win::RECT rect = *CardPortrait();
+            std::vector<uint32_t> pixels = Grab(rect);
+            for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+            gdi::WritePixelsPng(PicturePath(picture + ".png"), pixels, win::SIZE{rect.right - rect.left, rect.bottom - rect.top});
+        });
+}
+
 // The member's dress-up road in the studio: the backpack, the shop and the face from a photo.
 class DressingRoadTest : public RoadTest {
 protected:
@@ -231,6 +293,7 @@ TEST_F(DressingRoadTest, AMemberPutsOnAHatAndATopFromTheBackpackAndSaves) {
     SaveAndConfirm("保存服饰", "save_outfit");
     mRoad.Add("the outfit saved", [this] { return Wears("hat01") && Wears("top01"); });
     AddPicture("own_figure_dressed", OwnFigureRect, 0.10);
+    ExpectTheCardWithTheHat(mRoad, "card_after_save");
     RunClient(mLine);
     ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
     const auto saves = mPresence->Received<UseAspectReq>(PresenceProtocol::C_REQ_USE_ASPECT);
@@ -239,7 +302,8 @@ TEST_F(DressingRoadTest, AMemberPutsOnAHatAndATopFromTheBackpackAndSaves) {
     std::sort(putOn.begin(), putOn.end());
     EXPECT_EQ(putOn, OwnedIds({"hat01", "top01"}));
     EXPECT_TRUE(saves[0].currentItemIds.empty()) << testing::PrintToString(saves[0].currentItemIds);
-    EXPECT_EQ(Uploads("/client/user/save_snapshot"), 1);
+    // One pair made at start from the worn outfit, one after the save.
+    EXPECT_EQ(Uploads("/client/user/save_snapshot"), 2);
 }
 
 // In the shop the member buys the suit's jacket with points from its cell's buy button: the
