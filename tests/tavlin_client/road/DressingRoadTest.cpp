@@ -17,6 +17,7 @@
 #include "library/client/ui/PromptBox.h"
 #include "library/common/Helper.h"
 #include "library/common/HelperHooks.h"
+#include "library/common/UserInfo.h"
 #include "library/common/UsingType.h"
 #include "platform/gdi/Image.h"
 #include "platform/ui/FileDialog.h"
@@ -304,6 +305,25 @@ TEST_F(DressingRoadTest, AMemberPutsOnAHatAndATopFromTheBackpackAndSaves) {
     EXPECT_TRUE(saves[0].currentItemIds.empty()) << testing::PrintToString(saves[0].currentItemIds);
     // One pair made at start from the worn outfit, one after the save.
     EXPECT_EQ(Uploads("/client/user/save_snapshot"), 2);
+}
+
+// A start after an earlier run: the service still holds that run's portrait (here a plain green
+// square); once the figure has loaded, the card shows the worn outfit's head instead.
+TEST_F(DressingRoadTest, AfterARestartTheCardShowsTheWornOutfitRatherThanTheKeptPortrait) {
+    std::string folder;
+    MakeUserFolder(testservice::kDemoAccount, folder);
+    const std::string kept = mHome + folder + "/snapshot/snapshot_small.bmp";
+    std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+    gdi::Image earlier;
+    ASSERT_TRUE(earlier.Create(60, -60, 32));
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 60; ++x) earlier.GetBitmap()->SetPixel(x, y, 0xFF20C040);
+    ASSERT_TRUE(earlier.Save(kept, gdi::ImageFormat::Bmp));
+    SignInFromTheLauncher(kMovieAction);
+    ExpectTheCardWithTheHat(mRoad, "card_after_restart");
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
+    EXPECT_EQ(Uploads("/client/user/save_snapshot"), 1);
 }
 
 // In the shop the member buys the suit's jacket with points from its cell's buy button: the
