@@ -39,6 +39,7 @@
 #include "library/client/scene/Viewers.h"
 #include "library/client/session/MainWnd.h"
 #include "library/client/session/PresenceHandler.h"
+#include "library/client/studio/itemuse/StartSnapshot.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/client/studio/movie/MovieWindows.h"
 #include "library/client/studio/tabs/StudioTabs.h"
@@ -132,6 +133,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
     mPetUserLogic = std::make_unique<PetUserLogic>();
     mWndZOrderManager = std::make_unique<WndZOrderManager>();
     mUploadSnapshotLogic = std::make_unique<UploadSnapshotLogic>();
+    mStartSnapshot = std::make_unique<StartSnapshot>();
     Helper::Hooks().cursor = [](uint32_t id) { return CursorCache::Instance().GetCursor(id); };
     Helper::Hooks().clientUpdate = [](ClientUpdater& updater, const std::string& clientVersion,
                                       const std::string& serverVersion) {
@@ -166,6 +168,7 @@ Application::Application(std::unique_ptr<ClientClock> clock) {
 
 Application::~Application() {
     TV_LOG_FUNC();
+    mStartSnapshot.reset();
     mUploadSnapshotLogic.reset();
     mWndZOrderManager.reset();
     mSkinManager.reset();
@@ -410,6 +413,7 @@ void Application::OnExit() {
     // The lines of a room not left yet reach the file at exit too, while a failure can still be told.
     if (ChatMessageLogger* chatLog = ChatMessageLogger::GetInstance()) chatLog->Save();
     DropAllTasks();
+    mStartSnapshot.reset();  // its figure before the sprites and the device
     FrameCache::Destroy();
     IntCache::Destroy();
     mQueryChatManager->Clear();

@@ -13,6 +13,7 @@ namespace tavlin {
 
 class NetworkTask;
 class PetUserLogic;
+class StartSnapshot;
 
 // The client's modules, created, started and released in fixed orders, and the fixed-rate tick
 // loop. Modules whose libraries do not exist yet are absent and their getters return null; a
@@ -133,6 +134,8 @@ private:
     std::unique_ptr<SkinManager> mSkinManager;
     std::unique_ptr<WndZOrderManager> mWndZOrderManager;
     std::unique_ptr<UploadSnapshotLogic> mUploadSnapshotLogic;
+    // Makes the member's snapshot pair again once the own figure has first loaded in a run.
+    std::unique_ptr<StartSnapshot> mStartSnapshot;
     // Created by SchedulePresetTasks.
     std::unique_ptr<UpdateTask> mUpdateTask;
     WinMsgTask* mPump = nullptr;  // the scheduler's

@@ -90,6 +90,8 @@ public:
     void Render(int32_t status);
     // The image belongs to the bitmap target; null when nothing could be drawn.
     virtual gdi::Image* GetSnapShot(int32_t status);
+    // The clear colour of the preview and of the snapshots (from the skin).
+    static uint32_t PreviewColor();
     gdi::Image* GetUploadSnapShot() { return GetSnapShot(2); }
     gdi::Image* GetSmallSnapShot() { return GetSnapShot(5); }
     // The figure at a random moment of the sequence's first animation; null without one.

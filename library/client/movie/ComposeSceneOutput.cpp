@@ -18,6 +18,7 @@
 #include "library/common/Event.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
+#include "library/common/LayoutKeys.h"
 #include "library/common/LEC.h"
 #include "library/common/Logger.h"
 #include "library/common/Random.h"
@@ -162,6 +163,11 @@ void ComposeSceneLogic::SetOutputStatus(int32_t status) {
         viewer->mViewSize = {static_cast<float>(view.right - view.left), static_cast<float>(view.bottom - view.top)};
         // An expression's figure stands below the text logo and above the subtitle strip.
         if (auto* gif = dynamic_cast<GifViewer*>(viewer)) gif->mFigureArea = {0, kMiniLogoBottom, mOutputSize.cx, mOutputSize.cy};
+        // The small snapshot is cut from the clip square: the head stands in its middle.
+        if (auto* head = dynamic_cast<HeadSnapShotViewer*>(viewer)) {
+            const win::RECT& clip = gLayout.CAST_CLIP_IMAGE_RECT;
+            head->mHeadArea = {clip.left, clip.top, clip.right, clip.bottom};
+        }
         viewer->Reset();
         viewer->BuildProjection(viewer->mViewSize, viewer->mDistance, viewer->mViewRaito, viewer->mProjection);
     }
@@ -185,6 +191,8 @@ void ComposeSceneLogic::Render(int32_t status) {
     mSceneSprite->mHidden = true;
     SetOutputStatus(kept);
 }
+
+uint32_t ComposeSceneLogic::PreviewColor() { return SkinColor(kPreviewSkin); }
 
 gdi::Image* ComposeSceneLogic::GetSnapShot(int32_t status) {
     if (!mSceneSprite) {

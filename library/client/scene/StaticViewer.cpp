@@ -137,9 +137,48 @@ void HeadSnapShotViewer::Update(SceneSprite* scene) {
     }
     dx::D3DXVECTOR3 head = ViewerMethod::GetHeadBone(role);
     head.z = 0.0f;
+    if (FrameHead(role, head)) return;
     const dx::D3DXVECTOR3 at = head + mHeadOffset;
     const dx::D3DXVECTOR3 eye = at + (mEye - mAt);
     dx::D3DXMatrixLookAtLH(&mViewMat, &eye, &at, &mUp);
+}
+
+namespace {
+
+// The highest point of a figure's bound, in the figure's space.
+class FindTop : public CheckBoundPred {
+public:
+    void operator()(const dx::D3DXVECTOR3* point) override {
+        if (point) top = std::max(top, point->y);
+    }
+    float top = -1e30f;
+};
+
+constexpr float kHeadMargin = 1.15f;  // the head and a little air round it
+
+}  // namespace
+
+bool HeadSnapShotViewer::FrameHead(RoleSprite* role, const dx::D3DXVECTOR3& centre) {
+    const d3d::RECT& area = mHeadArea;
+    if (area.right <= area.left || area.bottom <= area.top || role->IsLoading()) return false;
+    // The head reaches from its bone (the neck's end) to the figure's top, hat and hair included;
+    // without the bone, as far below its centre as the top lies above it.
+    FindTop bound;
+    ViewerMethod::VisitRoleBound(role, bound);
+    if (!(bound.top > centre.y)) return false;
+    XP::Bone* base = role->FindBone("Bip01_Head");
+    float floor = base ? ViewerMethod::Translation(base->mCombinedTransform).y : 2.0f * centre.y - bound.top;
+    if (floor >= centre.y) floor = 2.0f * centre.y - bound.top;
+    const dx::D3DXVECTOR2 size = ViewerMethod::UsableSize(mViewSize);
+    // World units per pixel at the look-at distance: the head's height fills the area's.
+    const float ratio = (bound.top - floor) * kHeadMargin / static_cast<float>(area.bottom - area.top);
+    BuildProjection(size, ViewerMethod::UsableDistance(mDistance), ratio, mProjection);
+    dx::D3DXVECTOR3 at = dx::D3DXVECTOR3{centre.x, (floor + bound.top) * 0.5f, 0.0f} + mHeadOffset;
+    at.x += (size.x * 0.5f - (area.left + area.right) * 0.5f) * ratio;
+    at.y += ((area.top + area.bottom) * 0.5f - size.y * 0.5f) * ratio;
+    const dx::D3DXVECTOR3 eye = at + (mEye - mAt);
+    dx::D3DXMatrixLookAtLH(&mViewMat, &eye, &at, &mUp);
+    return true;
 }
 
 }  // namespace tavlin

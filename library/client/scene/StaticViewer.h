@@ -51,7 +51,8 @@ private:
     const RoleSprite* mFramedRole = nullptr;  // compared only, never followed
 };
 
-// A fixed direction aimed at the first role's head.
+// A fixed direction aimed at the first role's head. With mHeadArea set, the whole head (from its
+// bone to the figure's top, hat and hair included) fills the middle of that area.
 class HeadSnapShotViewer : public StaticViewer {
 public:
     HeadSnapShotViewer();
@@ -59,6 +60,11 @@ public:
     void Update(SceneSprite* scene) override;
 
     dx::D3DXVECTOR3 mHeadOffset;
+    // Where the head is to show, in view pixels; empty for the head's centre in the view's middle.
+    d3d::RECT mHeadArea{0, 0, 0, 0};
+
+private:
+    bool FrameHead(RoleSprite* role, const dx::D3DXVECTOR3& centre);
 };
 
 }  // namespace tavlin

@@ -20,7 +20,12 @@ std::string DynamicImage::CachePath(const std::string& address) {
 }
 
 void DynamicImage::SetImageUrl(const std::string& text) {
-    if (mDownloading) return;
+    if (mDownloading) {
+        // The picture may have changed since that download began: it is fetched again after it.
+        if (!text.empty() && text.substr(1) == mUrl) mAgain = true;
+        return;
+    }
+    mAgain = false;
     if (!text.empty()) mUrl = text.substr(1);
     if (mUrl.empty()) return;
     TvThreadManager* transfers = Helper::GetThreadManager();
@@ -31,6 +36,10 @@ void DynamicImage::SetImageUrl(const std::string& text) {
 
 void DynamicImage::OnSucceed(const std::string& localPath) {
     mDownloading = false;
+    if (mAgain) {
+        Refresh();
+        return;
+    }
     mImage.Destroy();
     const ConfigInstance* config = ConfigInstance::GetInstance();
     if (!mImage.Load((config ? config->GetAppDirectory() : std::string()) + localPath)) {
@@ -40,7 +49,10 @@ void DynamicImage::OnSucceed(const std::string& localPath) {
     win::RedrawWindow(GetSafeHwnd(), nullptr, win::RDW_INVALIDATE | win::RDW_ERASE | win::RDW_UPDATENOW);
 }
 
-void DynamicImage::OnFailed(const std::string&) { mDownloading = false; }
+void DynamicImage::OnFailed(const std::string&) {
+    mDownloading = false;
+    if (mAgain) Refresh();
+}
 
 void DynamicImage::OnPaint() {
     gdi::PaintDc dc(GetSafeHwnd());

@@ -9,8 +9,8 @@
 namespace tavlin {
 
 // A child window showing a picture from the service's web host, cut round its middle. Downloads
-// land in a cache file named by the address's MD5 under "res/image/dynamic/"; a request made
-// while one runs is dropped.
+// land in a cache file named by the address's MD5 under "res/image/dynamic/"; a request for another
+// address made while one runs is dropped, one for the same address is made once that has ended.
 class DynamicImage : public ui::Wnd, public DownloadCallbackListener {
 public:
     static constexpr const char* kCacheFolder = "res/image/dynamic/";
@@ -39,6 +39,7 @@ protected:
 private:
     gdi::Image mImage;
     bool mDownloading = false;
+    bool mAgain = false;  // the running download's address was asked for again
     std::string mUrl;
 };
 

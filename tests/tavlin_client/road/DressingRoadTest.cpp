@@ -17,6 +17,7 @@
 #include "library/client/ui/PromptBox.h"
 #include "library/common/Helper.h"
 #include "library/common/HelperHooks.h"
+#include "library/common/UserInfo.h"
 #include "library/common/UsingType.h"
 #include "platform/gdi/Image.h"
 #include "platform/ui/FileDialog.h"
@@ -119,6 +120,68 @@ std::optional<win::RECT> Head() {
 
 std::optional<win::RECT> OwnFigureRect() {
     return OwnFigure() ? std::optional<win::RECT>(OwnFigure()->rect) : std::nullopt;
+}
+
+// The card's portrait: the picture window in the master window, on the screen.
+win::HWND PictureWindowIn(win::HWND parent) {
+    for (win::HWND child = win::GetWindow(parent, win::GW_CHILD); child; child = win::GetWindow(child, win::GW_HWNDNEXT)) {
+        const ui::Wnd* window = ui::Wnd::FromHandlePermanent(child);
+        if (window && window->GetRuntimeClassName() == "DynamicImage") return child;
+        if (win::HWND inner = PictureWindowIn(child)) return inner;
+    }
+    return nullptr;
+}
+
+std::optional<win::RECT> CardPortrait() {
+    const std::optional<Shown> master = Master();
+    win::HWND picture = master ? PictureWindowIn(master->hwnd) : nullptr;
+    return picture ? std::optional<win::RECT>(RectOf(picture)) : std::nullopt;
+}
+
+// The 60 x 60 portrait shows the whole head under the red hat: plain ground inside the card's frame
+// along its top and beside the head, the hat's red in its upper half, the head in the middle, and
+// the chin and neck below, uncovered by any note.
+bool WholeHeadUnderTheHat(const win::RECT& rect) {
+    constexpr int32_t kSide = 60;
+    constexpr int32_t kFrame = 3;  // the card's rounded frame lies over the picture's edge
+    const std::vector<uint32_t> pixels = Grab(rect);
+    if (rect.right - rect.left != kSide || rect.bottom - rect.top != kSide || pixels.size() != kSide * kSide) return false;
+    const auto at = [&pixels](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * kSide + x)]; };
+    const uint32_t ground = at(kFrame + 1, kFrame + 1);
+    int32_t left = kSide, right = 0, top = kSide, red = 0;
+    for (int32_t y = kFrame; y < 42; ++y) {
+        for (int32_t x = kFrame; x < kSide - kFrame; ++x) {
+            const uint32_t pixel = at(x, y);
+            if (Near(pixel, ground, 12)) continue;
+            if (y < kFrame + 2) return false;
+            left = std::min(left, x);
+            right = std::max(right, x + 1);
+            top = std::min(top, y);
+            const int r = pixel >> 16 & 0xFF, g = pixel >> 8 & 0xFF, b = pixel & 0xFF;
+            red += y < 30 && r > 150 && g < 90 && b < 90;
+        }
+    }
+    int32_t neck = 0;
+    for (int32_t y = 42; y < kSide - kFrame; ++y) {
+        for (int32_t x = 22; x < 38; ++x) neck += !Near(at(x, y), ground, 12) && !Near(at(x, y), 0xFFFFFF, 12);
+    }
+    return red > 80 && left >= kFrame + 2 && right <= kSide - kFrame - 2 && top <= 20 &&
+           std::abs(left + right - kSide) <= 6 && neck > 150;
+}
+
+// Brings the master window forward from the tray, then waits until the card's portrait shows the
+// whole head under the hat; keeps its picture.
+void ExpectTheCardWithTheHat(Road& road, const std::string& picture) {
+    road.Add(
+        "the tray icon for the card", [] { return true; }, [] { ClickTray(win::WM_LBUTTONUP); });
+    road.Add(
+        "the card's portrait " + picture, [] { return CardPortrait() && WholeHeadUnderTheHat(*CardPortrait()); },
+        [picture] {
+            const win::RECT rect = *CardPortrait();
+            std::vector<uint32_t> pixels = Grab(rect);
+            for (uint32_t& pixel : pixels) pixel |= 0xFF000000u;
+            gdi::WritePixelsPng(PicturePath(picture + ".png"), pixels, win::SIZE{rect.right - rect.left, rect.bottom - rect.top});
+        });
 }
 
 // The member's dress-up road in the studio: the backpack, the shop and the face from a photo.
@@ -231,6 +294,7 @@ TEST_F(DressingRoadTest, AMemberPutsOnAHatAndATopFromTheBackpackAndSaves) {
     SaveAndConfirm("保存服饰", "save_outfit");
     mRoad.Add("the outfit saved", [this] { return Wears("hat01") && Wears("top01"); });
     AddPicture("own_figure_dressed", OwnFigureRect, 0.10);
+    ExpectTheCardWithTheHat(mRoad, "card_after_save");
     RunClient(mLine);
     ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
     const auto saves = mPresence->Received<UseAspectReq>(PresenceProtocol::C_REQ_USE_ASPECT);
@@ -239,6 +303,26 @@ TEST_F(DressingRoadTest, AMemberPutsOnAHatAndATopFromTheBackpackAndSaves) {
     std::sort(putOn.begin(), putOn.end());
     EXPECT_EQ(putOn, OwnedIds({"hat01", "top01"}));
     EXPECT_TRUE(saves[0].currentItemIds.empty()) << testing::PrintToString(saves[0].currentItemIds);
+    // One pair made at start from the worn outfit, one after the save.
+    EXPECT_EQ(Uploads("/client/user/save_snapshot"), 2);
+}
+
+// A start after an earlier run: the service still holds that run's portrait (here a plain green
+// square); once the figure has loaded, the card shows the worn outfit's head instead.
+TEST_F(DressingRoadTest, AfterARestartTheCardShowsTheWornOutfitRatherThanTheKeptPortrait) {
+    std::string folder;
+    MakeUserFolder(testservice::kDemoAccount, folder);
+    const std::string kept = mHome + folder + "/snapshot/snapshot_small.bmp";
+    std::filesystem::create_directories(std::filesystem::path(kept).parent_path());
+    gdi::Image earlier;
+    ASSERT_TRUE(earlier.Create(60, -60, 32));
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 60; ++x) earlier.GetBitmap()->SetPixel(x, y, 0xFF20C040);
+    ASSERT_TRUE(earlier.Save(kept, gdi::ImageFormat::Bmp));
+    SignInFromTheLauncher(kMovieAction);
+    ExpectTheCardWithTheHat(mRoad, "card_after_restart");
+    RunClient(mLine);
+    ASSERT_TRUE(mRoad.Finished()) << mRoad.Stopped();
     EXPECT_EQ(Uploads("/client/user/save_snapshot"), 1);
 }
 

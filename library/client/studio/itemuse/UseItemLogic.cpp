@@ -249,34 +249,38 @@ void UseItemLogic::UploadSnapShot() {
         TV_LOG_ERROR("mComposeSceneLogic is null ");
         return;
     }
+    UploadPictures(mComposeSceneLogic->GetUploadSnapShot(), [this] { return mComposeSceneLogic->GetSmallSnapShot(); });
+}
+
+void UseItemLogic::UploadPictures(gdi::Image* upload, const std::function<gdi::Image*()>& small) {
     std::string name;
     if (!Helper::GetTempFileNameA(name)) return;
     RemoveFile(name);
     const std::string big = name + ".big";
-    const std::string small = name + ".sml";
-    gdi::Image* upload = mComposeSceneLogic->GetUploadSnapShot();
+    const std::string smallFile = name + ".sml";
     if (!upload || !upload->Save(big, gdi::ImageFormat::Jpeg)) {
         TV_LOG_ERROR("Save snap error");
         RemoveFile(big);
         return;
     }
-    gdi::Image* source = mComposeSceneLogic->GetSmallSnapShot();
+    // The small picture may be drawn where the large one was: it is asked for once that is saved.
+    gdi::Image* source = small();
     gdi::Image imgDest;
     if (!source || !MakeSmallSnapShot(*source, imgDest)) {
         RemoveFile(big);
         return;
     }
-    if (!imgDest.Save(small, gdi::ImageFormat::Bmp)) {
+    if (!imgDest.Save(smallFile, gdi::ImageFormat::Bmp)) {
         TV_LOG_ERROR("Save snap error");
         RemoveFile(big);
-        RemoveFile(small);
+        RemoveFile(smallFile);
         return;
     }
     UploadSnapshotLogic* uploader = Helper::GetUploadSnapshotLogic();
-    if (!uploader || !uploader->Upload(big, small)) {
+    if (!uploader || !uploader->Upload(big, smallFile)) {
         TV_LOG_ERROR("uploader is null ");
         RemoveFile(big);
-        RemoveFile(small);
+        RemoveFile(smallFile);
     }
 }
 

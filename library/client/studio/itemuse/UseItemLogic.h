@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,10 @@ public:
     // The part CAST_CLIP_IMAGE_RECT of the source stretched (halftone) onto CAST_SMALL_IMAGE_RECT
     // of a new picture of that rectangle's size; false (logged) when it cannot be made.
     static bool MakeSmallSnapShot(gdi::Image& source, gdi::Image& out);
+    // Saves the large picture, then the small one cut from what `small` gives, into the private
+    // temporary folder and hands both to the snapshot uploader; the files go once their upload has
+    // ended. Failures are logged.
+    static void UploadPictures(gdi::Image* upload, const std::function<gdi::Image*()>& small);
 
     // Shop mode: worn items may still have to be bought.
     bool mBuying = false;

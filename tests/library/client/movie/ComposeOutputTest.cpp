@@ -19,6 +19,9 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/Sprite2d.h"
 #include "library/client/scene/TextSprite.h"
+#include "library/client/studio/itemuse/SelfFigure.h"
+#include "library/client/studio/itemuse/StartSnapshot.h"
+#include "library/client/studio/itemuse/UseItemLogic.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/IniConfig.h"
@@ -43,6 +46,7 @@ namespace {
 constexpr uint32_t kBgColour = 0xFF6080A0;  // the sample background
 constexpr uint32_t kTopColour = 0xFF2F6FD0;  // the blue of the sample top's stripes
 constexpr win::POINT kWindowAt{40, 30};
+constexpr uint32_t kSnapshotColour = 0xFF304050;  // the preview's skin colour below
 
 bool Near(uint32_t a, uint32_t b, int tolerance) {
     for (int shift : {0, 8, 16}) {
@@ -57,7 +61,7 @@ struct Census {
     win::RECT box{1 << 20, 1 << 20, -1, -1};
 };
 
-Census Count(const std::vector<uint32_t>& pixels, int width, win::RECT area) {
+Census Count(const std::vector<uint32_t>& pixels, int width, win::RECT area, uint32_t background = kBgColour) {
     Census census;
     for (int32_t y = area.top; y < area.bottom; ++y) {
         for (int32_t x = area.left; x < area.right; ++x) {
@@ -66,7 +70,7 @@ Census Count(const std::vector<uint32_t>& pixels, int width, win::RECT area) {
                 ++census.transparent;
                 continue;
             }
-            if (Near(pixel, kBgColour, 3)) continue;
+            if (Near(pixel, background, 3)) continue;
             (Near(pixel, kTopColour, 40) ? census.top : census.other) += 1;
             census.box = {std::min(census.box.left, x), std::min(census.box.top, y), std::max(census.box.right, x + 1),
                           std::max(census.box.bottom, y + 1)};
@@ -331,6 +335,78 @@ TEST_F(ComposeOutputTest, ARandomMomentOfTheFirstAnimationIsTakenOffScreen) {
     EXPECT_EQ(still->Width(), 240);
     EXPECT_EQ(logic->GetOutputStatus(), 1);
     EXPECT_FALSE(Figure()->IsAnimationPlaying());
+}
+
+// A card's portrait (60 x 60) shows the whole head in its middle: air above the hat and beside the
+// head (the neck and shoulders may reach the lower edges), the head filling the upper half.
+void ExpectWholeHead(gdi::Image& portrait, const std::string& picture, uint32_t background = kBgColour) {
+    ASSERT_EQ(portrait.GetWidth(), 60);
+    ASSERT_EQ(portrait.GetHeight(), 60);
+    EXPECT_TRUE(portrait.Save(PicturePath(picture)));
+    const std::vector<uint32_t> pixels = ImagePixels(portrait);
+    const Census edge = Count(pixels, 60, {0, 0, 60, 2}, background);
+    EXPECT_EQ(edge.other + edge.top, 0);
+    const Census head = Count(pixels, 60, {0, 0, 60, 42}, background);
+    EXPECT_GE(head.box.left, 2);
+    EXPECT_LE(head.box.right, 58);
+    EXPECT_LE(head.box.top, 20);
+    EXPECT_NEAR((head.box.left + head.box.right) * 0.5, 30.0, 3.0);
+    EXPECT_GT(Count(pixels, 60, {0, 0, 60, 30}, background).other, 350);
+}
+
+TEST_F(ComposeOutputTest, TheSmallSnapshotShowsTheWholeHeadInItsMiddle) {
+    Build();
+    gdi::Image* source = logic->GetSmallSnapShot();
+    ASSERT_NE(source, nullptr);
+    gdi::Image small;
+    ASSERT_TRUE(UseItemLogic::MakeSmallSnapShot(*source, small));
+    ExpectWholeHead(small, "small_snapshot.png");
+}
+
+// The member's desktop figure in the sample outfit.
+class WornFigure : public SelfFigure {
+public:
+    explicit WornFigure(const std::string& program) {
+        role.mName = "ann";
+        role.mBodyType = 1;
+        const IniConfig ini(program + "sample/items.ini");
+        for (const ItemInfo& item : samplegen::ReadSampleOutfit(ini, "outfit1")) role.Wear(item);
+        Install(this);
+    }
+    ~WornFigure() override { Install(nullptr); }
+    Role* GetRole() override { return &role; }
+    void Replace(const ItemInfos&) override {}
+
+    Role role{1};
+};
+
+// Keeps what would go to the uploader: the large picture's size and the portrait cut as the upload's.
+class KeptStartSnapshot : public StartSnapshot {
+public:
+    int sent = 0;
+    win::SIZE big{0, 0};
+    gdi::Image portrait;
+
+protected:
+    void Send(gdi::Image* large, const std::function<gdi::Image*()>& small) override {
+        ++sent;
+        if (large) big = {large->GetWidth(), large->GetHeight()};
+        gdi::Image* source = small();
+        if (source) UseItemLogic::MakeSmallSnapShot(*source, portrait);
+    }
+};
+
+// At start, once the desktop figure has loaded, the portrait is made anew from the worn outfit.
+TEST_F(ComposeOutputTest, AtStartThePortraitIsMadeFromTheWornOutfit) {
+    WornFigure figure(program.Path());
+    KeptStartSnapshot start;
+    Helper::SendEvent(EventType::Logic, LEC::FirstUserLoaded);
+    for (int tick = 0; tick < 200 && start.sent == 0; ++tick) app.services.Tick();
+    for (int tick = 0; tick < 3; ++tick) app.Tick(33);  // the copy goes
+    ASSERT_EQ(start.sent, 1);
+    EXPECT_EQ(start.big.cx, 240);
+    EXPECT_EQ(start.big.cy, 180);
+    ExpectWholeHead(start.portrait, "start_portrait.png", kSnapshotColour);
 }
 
 // The pictures a member would see: the movie preview with its export watermark, and a GIF frame

@@ -80,12 +80,35 @@ TEST_F(DynamicImageTest, AWiderPictureShowsItsMiddle) {
     for (const auto& [x, y] : {std::pair{0, 0}, {99, 99}, {50, 0}}) EXPECT_EQ(Shown(x, y), 0xFF00FF00u) << x << "," << y;
 }
 
-TEST_F(DynamicImageTest, ARequestWhileDownloadingIsDroppedAndALaterOneDownloadsAgain) {
-    std::ofstream(mHome + "/www/face/b.png") << "not a picture";
+// The card asks again for its picture once a new one is uploaded: asked while the former download
+// runs, the address is fetched once more after it, and the new picture shows.
+TEST_F(DynamicImageTest, TheSameAddressAskedWhileDownloadingIsFetchedAgainAfterIt) {
+    gdi::Image picture;
+    picture.Create(100, -100, 32);
+    const auto paint = [&picture](uint32_t colour) {
+        for (int32_t y = 0; y < 100; ++y)
+            for (int32_t x = 0; x < 100; ++x) picture.GetBitmap()->SetPixel(x, y, colour);
+    };
+    paint(0xFFFF0000);
+    ASSERT_TRUE(picture.Save(mHome + "/www/face/b.png"));
+    mImage.SetImageUrl("/face/b.png");
+    paint(0xFF00FF00);
+    ASSERT_TRUE(picture.Save(mHome + "/www/face/b.png"));
     mImage.SetImageUrl("/face/b.png");
     mImage.SetImageUrl("/face/b.png");
     ASSERT_TRUE(Finish());
+    EXPECT_EQ(Requests("/face/b.png"), 2);
+    ASSERT_TRUE(mImage.HasImage());
+    EXPECT_EQ(Shown(50, 50), 0xFF00FF00u);
+}
+
+TEST_F(DynamicImageTest, AnotherAddressWhileDownloadingIsDroppedAndALaterOneDownloadsAgain) {
+    std::ofstream(mHome + "/www/face/b.png") << "not a picture";
+    mImage.SetImageUrl("/face/b.png");
+    mImage.SetImageUrl("/face/c.png");
+    ASSERT_TRUE(Finish());
     EXPECT_EQ(Requests("/face/b.png"), 1);
+    EXPECT_EQ(Requests("/face/c.png"), 0);
     EXPECT_FALSE(mImage.HasImage());
     mImage.Refresh();
     ASSERT_TRUE(Finish());
