@@ -31,15 +31,20 @@ int RunQuietly(std::vector<std::string> argv, const std::string& folder) {
     return sys::WaitProcess(sys::StartProcess(argv, {"TEST_OUT=" + folder + "output.txt"}));
 }
 
+// Installs the build under the prefix; false, with the installer's output, when that fails.
+bool Install(const std::string& prefix) {
+    const int status =
+        RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome());
+    EXPECT_EQ(status, 0) << test::ReadFile(test::TestHome() + "output.txt");
+    return status == 0;
+}
+
 // Installs the build into a new folder of the test's program folder; empty when that fails.
 std::string InstallInto(const std::string& name) {
     const std::string prefix = test::TestHome() + name + "/";
     fs::remove_all(prefix);
     fs::create_directories(prefix);
-    const int status =
-        RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome());
-    EXPECT_EQ(status, 0) << test::ReadFile(test::TestHome() + "output.txt");
-    return status == 0 ? prefix : std::string();
+    return Install(prefix) ? prefix : std::string();
 }
 
 // Every file and link under the folder, relative to it.
@@ -240,8 +245,7 @@ TEST(Install, AStartThatCannotWorkSaysWhyInOneLineAndWritesNothingBesideTheProgr
     const std::string& prefix = prefixFolder.Path();
     ASSERT_FALSE(prefix.empty());
     OpenToAll(prefix);
-    ASSERT_EQ(RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome()), 0)
-        << test::ReadFile(test::TestHome() + "output.txt");
+    ASSERT_TRUE(Install(prefix));
     const std::set<std::string> installed = ListTree(prefix);
     const test::TempFolder homeFolder("tavlin-refused-home");
     ASSERT_FALSE(homeFolder.Path().empty());
@@ -333,8 +337,7 @@ TEST(Install, AnotherMemberRunsTheClientFromARootOwnedPrefixAndKeepsItsLog) {
     const std::string& prefix = prefixFolder.Path();
     ASSERT_FALSE(prefix.empty());
     OpenToAll(prefix);
-    ASSERT_EQ(RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome()), 0)
-        << test::ReadFile(test::TestHome() + "output.txt");
+    ASSERT_TRUE(Install(prefix));
     const std::set<std::string> installed = ListTree(prefix);
     struct stat tree {};
     ASSERT_EQ(::stat(prefix.c_str(), &tree), 0);
