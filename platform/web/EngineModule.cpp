@@ -62,7 +62,9 @@ std::unique_ptr<Engine> MakeFromModule(const EngineSettings& settings, std::stri
 }
 
 bool WarmUpFromModule(const EngineSettings& settings) {
-    return Load().empty() && TheModule().warmUp(settings);
+    // Loading the module (the engine's libraries) is a step of its own.
+    if (!TheModule().tried) return Load().empty();
+    return TheModule().problem.empty() && TheModule().warmUp(settings);
 }
 
 }  // namespace
