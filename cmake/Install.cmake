@@ -1,12 +1,17 @@
-# The installed tree: the client and the link handler in bin, the launcher library in its own folder
-# under lib with the client beside it (it starts the client from its own folder), the read-only data
-# in share/tavlin, the desktop file and the hicolor icons.
+# The installed tree: the client and the link handler in bin, the launcher library and the page
+# engine's module in their own folder under lib with the client beside them (the launcher starts the
+# client from its own folder), the read-only data in share/tavlin, the desktop file and the hicolor
+# icons.
 include(GNUInstallDirs)
 
 set(TAVLIN_INSTALL_LIBRARY_DIR ${CMAKE_INSTALL_LIBDIR}/tavlin)
 
 install(TARGETS tavlin_client tavlin_link RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS TavlinLib LIBRARY DESTINATION ${TAVLIN_INSTALL_LIBRARY_DIR})
+install(TARGETS TavlinLib platform_web_webkit_module LIBRARY DESTINATION ${TAVLIN_INSTALL_LIBRARY_DIR})
+# The client finds the page engine's module there, from its own folder.
+file(RELATIVE_PATH library_from_client ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}
+     ${CMAKE_INSTALL_PREFIX}/${TAVLIN_INSTALL_LIBRARY_DIR})
+target_compile_definitions(tavlin_client PRIVATE TAVLIN_INSTALLED_MODULES="${library_from_client}")
 file(RELATIVE_PATH client_from_library ${CMAKE_INSTALL_PREFIX}/${TAVLIN_INSTALL_LIBRARY_DIR}
      ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/tavlin)
 install(CODE "file(CREATE_LINK \"${client_from_library}\"

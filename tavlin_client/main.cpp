@@ -1,5 +1,6 @@
+#include "platform/sys/Process.h"
 #include "platform/sys/UserProgramFolder.h"
-#include "platform/web/webkit/WebKitEngine.h"
+#include "platform/web/EngineModule.h"
 #include "tavlin_client/app/ClientProgram.h"
 
 // The page engine's and the desktop bus's libraries keep allocations of their own until the
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
         return *status;
     sys::UseBuildDataFolder(TAVLIN_SOURCE_ASSETS);
     tavlin::BeginRun();
-    web::UseWebKitEngine();
+    // Beside the program in a build, in the library folder once installed.
+    const std::string program = sys::GetProgramPath();
+    const std::string folder = program.substr(0, program.rfind('/') + 1);
+    web::UseEngineModule({folder + TAVLIN_ENGINE_MODULE, folder + TAVLIN_INSTALLED_MODULES "/" TAVLIN_ENGINE_MODULE});
     return tavlin::RunClient(argc, argv);
 }

@@ -15,6 +15,7 @@
 #include "library/common/FileKey.h"
 #include "platform/gdi/ImageCodec.h"
 #include "platform/sys/Process.h"
+#include "tests/platform/win/Xvfb.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/PresenceServer.h"
@@ -62,7 +63,7 @@ TEST(Install, TheTreeHoldsTheProgramsTheLibraryTheDataTheDesktopFileAndTheIcons)
     ASSERT_FALSE(prefix.empty());
     const std::string library = prefix + TAVLIN_INSTALL_LIBRARY_DIR + "/";
     for (const std::string& file :
-         {prefix + "bin/tavlin", prefix + "bin/tavlin-link", library + "libTavlinLib.so",
+         {prefix + "bin/tavlin", prefix + "bin/tavlin-link", library + "libTavlinLib.so", library + "tavlin-webkit.so",
           prefix + "share/tavlin/common/system.ini", prefix + "share/tavlin/res/skin/tavlinEN.urf",
           prefix + "share/applications/tavlin.desktop", prefix + "share/icons/hicolor/48x48/apps/tavlin.png",
           prefix + "share/icons/hicolor/256x256/apps/tavlin.png"}) {
@@ -142,6 +143,8 @@ TEST(Install, TheInstalledClientSignsInTakesALinkAndWritesOnlyIntoTheMembersFold
     ASSERT_GT(client, 0);
     const std::string log = home + ".local/state/tavlin/client.log";
     EXPECT_TRUE(test::WaitForText(log, "LEC::FirstUserLoadedBegin", 60000));
+    // Headless, the page engine's libraries never load.
+    EXPECT_EQ(test::ReadFile("/proc/" + std::to_string(client) + "/maps").find("webkit"), std::string::npos);
 
     // A page's link, through the installed handler, reaches the running client.
     const pid_t link = sys::StartProcess(
@@ -163,6 +166,34 @@ TEST(Install, TheInstalledClientSignsInTakesALinkAndWritesOnlyIntoTheMembersFold
             return file.rfind(place, 0) == 0;
         })) << file;
     }
+    fs::remove_all(prefix);
+    fs::remove_all(home);
+}
+
+// On X the page engine starts after the member's figure stands: its module is loaded from the installed
+// library folder, found from the program's own.
+TEST(Install, OnXTheInstalledClientLoadsThePageEnginesModuleFromItsLibraryFolder) {
+    Xvfb display("1024x768x24");
+    if (display.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    const std::string prefix = InstallInto("installed-x");
+    ASSERT_FALSE(prefix.empty());
+    const std::string home = test::TestHome() + "installed-x-home/";
+    fs::remove_all(home);
+    fs::create_directories(home + "run");
+    ASSERT_TRUE(WriteMemberOptions(prefix, home));
+    testservice::PresenceServer server(test::SampleMember(prefix + "share/tavlin/"));
+    ASSERT_TRUE(server.Start());
+    std::vector<std::string> env = With(MemberEnvironment(home), "TAVLIN_DISPLAY=x11");
+    env.push_back("DISPLAY=" + display.Name());
+    const pid_t client = sys::StartProcess(SignInCommand(prefix, server), env);
+    ASSERT_GT(client, 0);
+    const std::string module = fs::canonical(prefix + TAVLIN_INSTALL_LIBRARY_DIR + "/tavlin-webkit.so").string();
+    EXPECT_TRUE(test::WaitForText("/proc/" + std::to_string(client) + "/maps", module, 120000));
+    kill(client, SIGTERM);
+    EXPECT_EQ(sys::WaitProcess(client, 60000), 0);
+    const std::string log = test::ReadFile(home + ".local/state/tavlin/client.log");
+    EXPECT_NE(log.find("LEC::FirstUserLoadedBegin"), std::string::npos);
+    EXPECT_EQ(log.find("page engine's module"), std::string::npos) << log;
     fs::remove_all(prefix);
     fs::remove_all(home);
 }
