@@ -792,6 +792,7 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
     if (mRunBytes == 0) mRunBytes = kFewestRunBytes;
     mRun.clear();
     mLeads.clear();
+    const bool inPlace = bytes == mAll.data();
     const size_t start = Offset();
     size_t from = start;  // where the next record's lead starts
     size_t taken = 0;     // cipher bytes moved down
@@ -814,10 +815,10 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
         }
         // A lead as the writer writes it (the length without blanks or leading zeros) is written again
         // when it is put back; only others are kept.
-        const bool written = cipher - from == DecimalDigits(size) + 1;
+        const bool written = !inPlace || cipher - from == DecimalDigits(size) + 1;
         mRun.push_back({from, cipher, used + taken, size, written ? kWrittenLead : mLeads.size()});
         if (!written) mLeads.append(mAll.data() + from, cipher - from);
-        std::memmove(bytes + used + taken, bytes + cipher, size);
+        std::memmove(bytes + used + taken, mAll.data() + cipher, size);
         taken += size;
         from = cipher + size;
     }
@@ -839,7 +840,7 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
         }
         texts.push_back({record.plain + 1, static_cast<uint32_t>(length), kind});
     }
-    if (whole < mRun.size()) {
+    if (whole < mRun.size() && inPlace) {
         // The records from the first that is not whole go back where they were, enciphered again.
         auto* back = reinterpret_cast<uint8_t*>(bytes + mRun[whole].plain);
         mAes.EncryptBlocks(back, back, (used + taken - mRun[whole].plain) / Aes::kBlockSize);
@@ -853,8 +854,8 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
                 bytes[record.cipher - 1] = '-';
             }
         }
-        more = false;
     }
+    if (whole < mRun.size()) more = false;
     if (whole > 0) {
         const RunRecord& last = mRun[whole - 1];
         mRest = mAll.substr(last.cipher + last.size);
@@ -880,39 +881,33 @@ bool ChatLogReader::NextPassingOver(char* bytes, size_t& used, std::vector<Text>
 std::shared_ptr<ChatLogRecords> ChatLogRecords::Read(size_t size, const ReadFunction& read, const std::string& key,
                                                      size_t stretchBytes) {
     std::shared_ptr<ChatLogRecords> records(new ChatLogRecords());
-    if (!records->Load(size, read, key, stretchBytes)) return nullptr;
+    if (!records->Load(size, read, nullptr, key, stretchBytes)) return nullptr;
     return records;
 }
 
 ChatLogRecords::ChatLogRecords(std::string_view bytes, const std::string& key, size_t stretchBytes) {
-    size_t at = 0;
-    Load(
-        bytes.size(),
-        [&bytes, &at](char* to, size_t count) {
-            std::memcpy(to, bytes.data() + at, count);
-            at += count;
-            return true;
-        },
-        key, stretchBytes);
+    Load(bytes.size(), nullptr, bytes.data(), key, stretchBytes);
 }
 
-bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::string& key, size_t stretchBytes) {
-    // Not filled first: every byte is read before it is looked at.
+bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const char* source, const std::string& key,
+                          size_t stretchBytes) {
+    // Not filled first: every byte is read or deciphered before it is looked at.
     mPlain.reset(new char[size]);
     char* const bytes = mPlain.get();
+    if (!source) source = bytes;
     size_t available = 0;
     const auto readMore = [&](size_t count) {
         count = std::min(count, size - available);
-        if (count > 0 && !read(bytes + available, count)) return false;
+        if (count > 0 && read && !read(bytes + available, count)) return false;
         available += count;
         return true;
     };
     stretchBytes = std::max<size_t>(stretchBytes, 1);
     if (!readMore(stretchBytes)) return false;
     // The count line is read once its end is among the bytes read.
-    ChatLogReader count(std::string_view(bytes, available), key);
+    ChatLogReader count(std::string_view(source, available), key);
     if ((!count.ReadCount() || count.GetEnd() == available) && !readMore(size)) return false;
-    ChatLogReader reader(std::string_view(bytes, size), key);
+    ChatLogReader reader(std::string_view(source, size), key);
     reader.ReadCount();
     size_t used = 0;
     for (;;) {
