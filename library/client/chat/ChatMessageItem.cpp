@@ -200,6 +200,7 @@ __attribute__((target("avx2"))) bool MiddleWrittenTextKind(std::string_view text
     const __m256i semicolon = _mm256_set1_epi8(';');
     const __m256i equal = _mm256_set1_epi8('=');
     const __m256i t = _mm256_set1_epi8('T');
+    const __m256i y = _mm256_set1_epi8('y');
     const __m256i keyFloor = _mm256_set1_epi8(0x21);
     const __m256i del = _mm256_set1_epi8(0x7F);
     char tail[64];
@@ -216,19 +217,25 @@ __attribute__((target("avx2"))) bool MiddleWrittenTextKind(std::string_view text
             std::memcpy(tail, bytes, rest);
             bytes = tail;
         }
+        // The bytes read again before `at` had none of the others.
+        __m256i odd = _mm256_setzero_si256();
         uint64_t masks[5] = {};
         for (int i = 0; i < 2; ++i) {
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * i));
+            odd = _mm256_or_si256(odd, _mm256_cmpeq_epi8(_mm256_shuffle_epi8(others, b), b));
             const __m256i kinds[5] = {
                 _mm256_cmpeq_epi8(b, semicolon), _mm256_cmpeq_epi8(b, equal),
-                _mm256_cmpeq_epi8(_mm256_shuffle_epi8(others, b), b),
                 // Signed: bytes from 0x80 are below 0x21 as well.
-                _mm256_or_si256(_mm256_cmpgt_epi8(keyFloor, b), _mm256_cmpeq_epi8(b, del)), _mm256_cmpeq_epi8(b, t)};
+                _mm256_or_si256(_mm256_cmpgt_epi8(keyFloor, b), _mm256_cmpeq_epi8(b, del)), _mm256_cmpeq_epi8(b, t),
+                _mm256_cmpeq_epi8(b, y)};
             for (int k = 0; k < 5; ++k)
                 masks[k] |= uint64_t(uint32_t(_mm256_movemask_epi8(kinds[k]))) << (32 * i);
         }
+        if (!_mm256_testz_si256(odd, odd)) return false;
         for (uint64_t& mask : masks) mask >>= shift;
-        if (!reader.Read(at, masks[0], masks[1], masks[2], masks[3], masks[4])) return false;
+        // "T" before "y", or before the next bytes.
+        const uint64_t ts = masks[3] & (masks[4] >> 1 | uint64_t{1} << 63);
+        if (!reader.Read(at, masks[0], masks[1], 0, masks[2], ts)) return false;
     }
     return reader.Kind(kind);
 }
