@@ -275,6 +275,12 @@ TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
                 texts.push_back("Message=" + std::string(place - 8, 'a') + odd + std::string(30, 'b') + ";Type=1");
         }
     }
+    // Fields that start with a byte no key starts with, on each side of each 16th byte: a last "Type"
+    // after a blank is the kind read the long way.
+    for (size_t at = 15; at <= 65; at += at % 16 == 1 ? 14 : 1) {
+        for (const char odd : {' ', '\t', ';', '=', '\x7F', '\x80'})
+            texts.push_back("Type=1;M=" + std::string(at - 10, 'a') + ";" + odd + "Type=2");
+    }
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
         std::string cipher;
