@@ -33,6 +33,11 @@ add_library(tavlin_tinyxml INTERFACE)
 target_link_libraries(tavlin_tinyxml INTERFACE ${TINYXML_LIBRARY})
 target_compile_definitions(tavlin_tinyxml INTERFACE TIXML_USE_STL)
 
+find_library(YUV_LIBRARY yuv REQUIRED)
+find_path(YUV_INCLUDE_DIR libyuv.h REQUIRED)
+add_library(Yuv::Yuv UNKNOWN IMPORTED)
+set_target_properties(Yuv::Yuv PROPERTIES IMPORTED_LOCATION ${YUV_LIBRARY} INTERFACE_INCLUDE_DIRECTORIES ${YUV_INCLUDE_DIR})
+
 find_library(CPP_HTTPLIB_LIBRARY cpp-httplib REQUIRED)
 add_library(tavlin_httplib INTERFACE)
 target_link_libraries(tavlin_httplib INTERFACE ${CPP_HTTPLIB_LIBRARY} Threads::Threads)

@@ -3,6 +3,7 @@
 // small stretches, are the same.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -29,27 +30,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pages.back().Add(record);
         }
     }
-    // Read at once, and in small stretches.
+    // Read at once, and in small stretches: deciphered from the bytes, and read into the records' own
+    // buffer and deciphered there.
     for (const size_t stretch : {tavlin::ChatLogRecords::kStretchBytes, 1 + size % 61}) {
-        auto file = std::make_shared<tavlin::ChatLogRecords>(
-            std::string_view(reinterpret_cast<const char*>(data), size), key, stretch);
-        std::vector<tavlin::ChatHistoryPage> shown(1);
-        for (size_t i = 0; i < file->Size(); ++i) {
-            if (!shown.back().TryAdd(file, i)) {
-                shown.emplace_back();
-                shown.back().Add(file, i);
+        for (const bool inPlace : {false, true}) {
+            size_t at = 0;
+            const auto read = [data, &at](char* to, size_t count) {
+                std::memcpy(to, data + at, count);
+                at += count;
+                return true;
+            };
+            auto file = inPlace
+                            ? tavlin::ChatLogRecords::Read(size, read, key, stretch)
+                            : std::make_shared<tavlin::ChatLogRecords>(
+                                  std::string_view(reinterpret_cast<const char*>(data), size), key, stretch);
+            std::vector<tavlin::ChatHistoryPage> shown(1);
+            for (size_t i = 0; i < file->Size(); ++i) {
+                if (!shown.back().TryAdd(file, i)) {
+                    shown.emplace_back();
+                    shown.back().Add(file, i);
+                }
             }
-        }
-        if (shown.size() != pages.size()) __builtin_trap();
-        for (size_t i = 0; i < pages.size(); ++i) {
-            std::string xml;
-            pages[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), xml);
-            std::string shownXml;
-            shown[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), shownXml);
-            if (xml != shownXml || shown[i].GetLines() != pages[i].GetLines()) __builtin_trap();
-            std::ostringstream text;
-            pages[i].WriteText(text);
-            if (pages[i].GetLines() > tavlin::ChatHistoryPage::kMaxLines) __builtin_trap();
+            if (shown.size() != pages.size()) __builtin_trap();
+            for (size_t i = 0; i < pages.size(); ++i) {
+                std::string xml;
+                pages[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), xml);
+                std::string shownXml;
+                shown[i].WriteXml(int32_t(i + 1), int32_t(pages.size()), shownXml);
+                if (xml != shownXml || shown[i].GetLines() != pages[i].GetLines()) __builtin_trap();
+                std::ostringstream text;
+                pages[i].WriteText(text);
+                if (pages[i].GetLines() > tavlin::ChatHistoryPage::kMaxLines) __builtin_trap();
+            }
         }
     }
     return 0;

@@ -189,48 +189,67 @@ __attribute__((target("avx512bw"))) bool WideWrittenTextKind(std::string_view te
     return reader.Kind(kind);
 }
 
-// The same with 32-byte registers: the last 64 bytes of a longer text are read where they lie, the bits
-// of the bytes read before dropped.
-__attribute__((target("avx2"))) bool MiddleWrittenTextKind(std::string_view text, int32_t& kind) {
+// The same with 32-byte registers, `readable` bytes at the text's start readable: zero bytes, quotes,
+// escapes and field starts that may not start a key are found in the registers. A last stretch of
+// less than 64 bytes is read where it lies when the bytes after it are readable, else among bytes that
+// are none of the kinds.
+__attribute__((target("avx2"))) bool MiddleWrittenTextKind(std::string_view text, size_t readable,
+                                                           int32_t& kind) {
     if (!EndsWritten(text)) return false;
     WrittenText reader(text);
     // As above: zero bytes, quotes and escapes by one look-up by the low nibble.
-    const __m256i others = _mm256_set_epi32(int32_t(0xFFFFFF5C), -1, -1, int32_t(0xFF22FF00), int32_t(0xFFFFFF5C),
-                                            -1, -1, int32_t(0xFF22FF00));
+    const __m256i others = _mm256_set_epi32(int32_t(0xFFFFFF5C), -1, -1, int32_t(0xFF22FF00),
+                                            int32_t(0xFFFFFF5C), -1, -1, int32_t(0xFF22FF00));
     const __m256i semicolon = _mm256_set1_epi8(';');
     const __m256i equal = _mm256_set1_epi8('=');
     const __m256i t = _mm256_set1_epi8('T');
+    const __m256i y = _mm256_set1_epi8('y');
     const __m256i keyFloor = _mm256_set1_epi8(0x21);
     const __m256i del = _mm256_set1_epi8(0x7F);
+    // The 32 bytes before the ones read, for the byte before each: a ";" before the text's first.
+    __m256i before = semicolon;
+    __m256i bad = _mm256_setzero_si256();
+    const __m256i index = _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                                           19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
     char tail[64];
     for (size_t at = 0; at < text.size(); at += 64) {
-        const size_t rest = text.size() - at;
         const char* bytes = text.data() + at;
-        unsigned shift = 0;
-        if (rest < 64 && text.size() >= 64) {
-            shift = static_cast<unsigned>(64 - rest);
-            bytes -= shift;
-        } else if (rest < 64) {
-            // Filled with bytes that are none of the kinds.
+        const size_t rest = text.size() - at;
+        if (rest < 64 && readable - at < 64) {
             std::memset(tail, 'a', sizeof(tail));
             std::memcpy(tail, bytes, rest);
             bytes = tail;
         }
-        uint64_t masks[5] = {};
+        // Bytes past the text's end, read where they can be, count for nothing.
+        const __m256i end = _mm256_set1_epi8(static_cast<char>(std::min<size_t>(rest, 64)));
+        uint64_t masks[4] = {};
         for (int i = 0; i < 2; ++i) {
             const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + 32 * i));
-            const __m256i kinds[5] = {
-                _mm256_cmpeq_epi8(b, semicolon), _mm256_cmpeq_epi8(b, equal),
-                _mm256_cmpeq_epi8(_mm256_shuffle_epi8(others, b), b),
-                // Signed: bytes from 0x80 are below 0x21 as well.
-                _mm256_or_si256(_mm256_cmpgt_epi8(keyFloor, b), _mm256_cmpeq_epi8(b, del)), _mm256_cmpeq_epi8(b, t)};
-            for (int k = 0; k < 5; ++k)
+            const __m256i previous = _mm256_alignr_epi8(b, _mm256_permute2x128_si256(before, b, 0x21), 15);
+            before = b;
+            const __m256i semicolons = _mm256_cmpeq_epi8(b, semicolon);
+            const __m256i equals = _mm256_cmpeq_epi8(b, equal);
+            // Signed: bytes from 0x80 are below 0x21 as well.
+            const __m256i notKey =
+                _mm256_or_si256(_mm256_or_si256(_mm256_cmpgt_epi8(keyFloor, b), _mm256_cmpeq_epi8(b, del)),
+                                _mm256_or_si256(semicolons, equals));
+            const __m256i inText =
+                _mm256_cmpgt_epi8(end, _mm256_add_epi8(index, _mm256_set1_epi8(char(32 * i))));
+            const __m256i odd =
+                _mm256_or_si256(_mm256_cmpeq_epi8(_mm256_shuffle_epi8(others, b), b),
+                                _mm256_and_si256(_mm256_cmpeq_epi8(previous, semicolon), notKey));
+            bad = _mm256_or_si256(bad, _mm256_and_si256(odd, inText));
+            const __m256i kinds[4] = {semicolons, equals, _mm256_cmpeq_epi8(b, t), _mm256_cmpeq_epi8(b, y)};
+            for (int k = 0; k < 4; ++k)
                 masks[k] |= uint64_t(uint32_t(_mm256_movemask_epi8(kinds[k]))) << (32 * i);
         }
-        for (uint64_t& mask : masks) mask >>= shift;
-        if (!reader.Read(at, masks[0], masks[1], masks[2], masks[3], masks[4])) return false;
+        if (rest < 64)
+            for (uint64_t& mask : masks) mask &= (uint64_t{1} << rest) - 1;
+        // "T" before "y", or before the next bytes.
+        const uint64_t ts = masks[2] & (masks[3] >> 1 | uint64_t{1} << 63);
+        if (!reader.Read(at, masks[0], masks[1], 0, 0, ts)) return false;
     }
-    return reader.Kind(kind);
+    return _mm256_testz_si256(bad, bad) && reader.Kind(kind);
 }
 #endif
 
@@ -282,12 +301,12 @@ bool NarrowWrittenTextKind(std::string_view text, int32_t& kind) {
 }
 
 // The kind of a record text as the writer writes it (WrittenText); false for any other text.
-bool WrittenTextKind(std::string_view text, int32_t& kind) {
+bool WrittenTextKind(std::string_view text, int32_t& kind, size_t readable = 0) {
 #if defined(__x86_64__) && defined(__GNUC__)
     static const bool wide = __builtin_cpu_supports("avx512bw");
     static const bool middle = __builtin_cpu_supports("avx2");
     if (wide) return WideWrittenTextKind(text, kind);
-    if (middle) return MiddleWrittenTextKind(text, kind);
+    if (middle) return MiddleWrittenTextKind(text, std::max(readable, text.size()), kind);
 #endif
     return NarrowWrittenTextKind(text, kind);
 }
@@ -792,6 +811,7 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
     if (mRunBytes == 0) mRunBytes = kFewestRunBytes;
     mRun.clear();
     mLeads.clear();
+    const bool inPlace = bytes == mAll.data();
     const size_t start = Offset();
     size_t from = start;  // where the next record's lead starts
     size_t taken = 0;     // cipher bytes moved down
@@ -814,10 +834,10 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
         }
         // A lead as the writer writes it (the length without blanks or leading zeros) is written again
         // when it is put back; only others are kept.
-        const bool written = cipher - from == DecimalDigits(size) + 1;
+        const bool written = !inPlace || cipher - from == DecimalDigits(size) + 1;
         mRun.push_back({from, cipher, used + taken, size, written ? kWrittenLead : mLeads.size()});
         if (!written) mLeads.append(mAll.data() + from, cipher - from);
-        std::memmove(bytes + used + taken, bytes + cipher, size);
+        std::memmove(bytes + used + taken, mAll.data() + cipher, size);
         taken += size;
         from = cipher + size;
     }
@@ -833,13 +853,13 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
         // Texts as the writer writes them are read at once, any other the long way.
         const std::string_view text(bytes + record.plain + 1, length);
         int32_t kind = 0;
-        if (!WrittenTextKind(text, kind)) {
+        if (!WrittenTextKind(text, kind, used + taken - record.plain - 1)) {
             if (!mText.Read(text, false)) break;
             kind = mText.GetKind();
         }
         texts.push_back({record.plain + 1, static_cast<uint32_t>(length), kind});
     }
-    if (whole < mRun.size()) {
+    if (whole < mRun.size() && inPlace) {
         // The records from the first that is not whole go back where they were, enciphered again.
         auto* back = reinterpret_cast<uint8_t*>(bytes + mRun[whole].plain);
         mAes.EncryptBlocks(back, back, (used + taken - mRun[whole].plain) / Aes::kBlockSize);
@@ -853,8 +873,8 @@ ChatLogReader::Run ChatLogReader::NextRun(char* bytes, size_t available, size_t&
                 bytes[record.cipher - 1] = '-';
             }
         }
-        more = false;
     }
+    if (whole < mRun.size()) more = false;
     if (whole > 0) {
         const RunRecord& last = mRun[whole - 1];
         mRest = mAll.substr(last.cipher + last.size);
@@ -880,39 +900,33 @@ bool ChatLogReader::NextPassingOver(char* bytes, size_t& used, std::vector<Text>
 std::shared_ptr<ChatLogRecords> ChatLogRecords::Read(size_t size, const ReadFunction& read, const std::string& key,
                                                      size_t stretchBytes) {
     std::shared_ptr<ChatLogRecords> records(new ChatLogRecords());
-    if (!records->Load(size, read, key, stretchBytes)) return nullptr;
+    if (!records->Load(size, read, nullptr, key, stretchBytes)) return nullptr;
     return records;
 }
 
 ChatLogRecords::ChatLogRecords(std::string_view bytes, const std::string& key, size_t stretchBytes) {
-    size_t at = 0;
-    Load(
-        bytes.size(),
-        [&bytes, &at](char* to, size_t count) {
-            std::memcpy(to, bytes.data() + at, count);
-            at += count;
-            return true;
-        },
-        key, stretchBytes);
+    Load(bytes.size(), nullptr, bytes.data(), key, stretchBytes);
 }
 
-bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const std::string& key, size_t stretchBytes) {
-    // Not filled first: every byte is read before it is looked at.
+bool ChatLogRecords::Load(size_t size, const ReadFunction& read, const char* source, const std::string& key,
+                          size_t stretchBytes) {
+    // Not filled first: every byte is read or deciphered before it is looked at.
     mPlain.reset(new char[size]);
     char* const bytes = mPlain.get();
+    if (!source) source = bytes;
     size_t available = 0;
     const auto readMore = [&](size_t count) {
         count = std::min(count, size - available);
-        if (count > 0 && !read(bytes + available, count)) return false;
+        if (count > 0 && read && !read(bytes + available, count)) return false;
         available += count;
         return true;
     };
     stretchBytes = std::max<size_t>(stretchBytes, 1);
     if (!readMore(stretchBytes)) return false;
     // The count line is read once its end is among the bytes read.
-    ChatLogReader count(std::string_view(bytes, available), key);
+    ChatLogReader count(std::string_view(source, available), key);
     if ((!count.ReadCount() || count.GetEnd() == available) && !readMore(size)) return false;
-    ChatLogReader reader(std::string_view(bytes, size), key);
+    ChatLogReader reader(std::string_view(source, size), key);
     reader.ReadCount();
     size_t used = 0;
     for (;;) {

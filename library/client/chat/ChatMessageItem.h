@@ -282,11 +282,11 @@ public:
     // What NextRun found.
     enum class Run { Whole, More, None };
     // Reads on like Next over the records that follow one another from the reading's place as the
-    // writer puts them, among the first `available` of the bytes, which lie at `bytes` and may be
-    // written: deciphers them in place, moved down one after another to `used` (never past the
-    // reading's place), appends their texts and advances used. Whole when it read some; More when the
-    // next record ends past the bytes available; None when no whole record starts where the reading
-    // stands, the bytes from there left as they were.
+    // writer puts them, among the first `available` of the bytes: deciphers them one after another
+    // into `bytes` from `used`, appends their texts and advances used. `bytes` may be the reader's
+    // own bytes, which are then written: deciphered in place, moved down (never past the reading's
+    // place). Whole when it read some; More when the next record ends past the bytes available; None
+    // when no whole record starts where the reading stands, the bytes from there left as they were.
     Run NextRun(char* bytes, size_t available, size_t& used, std::vector<Text>& texts);
     // The same for the next whole record past damaged bytes, every byte available; false (the
     // reading ends) when no whole record is left.
@@ -348,7 +348,8 @@ public:
     // damaged); null when the file cannot be read whole.
     static std::shared_ptr<ChatLogRecords> Read(size_t size, const ReadFunction& read, const std::string& key,
                                                 size_t stretchBytes = kStretchBytes);
-    // The same for bytes at hand; the bytes are not kept.
+    // The same for bytes at hand, deciphered into a buffer of its own a stretch at a time; the bytes
+    // are only read, and not kept.
     ChatLogRecords(std::string_view bytes, const std::string& key, size_t stretchBytes = kStretchBytes);
     ChatLogRecords(const ChatLogRecords&) = delete;
     ChatLogRecords& operator=(const ChatLogRecords&) = delete;
@@ -359,9 +360,12 @@ public:
 
 private:
     ChatLogRecords() = default;
-    bool Load(size_t size, const ReadFunction& read, const std::string& key, size_t stretchBytes);
+    // From the read function into the buffer, deciphered where they lie, or from the source's bytes.
+    bool Load(size_t size, const ReadFunction& read, const char* source, const std::string& key,
+              size_t stretchBytes);
 
-    // The file's bytes, the records' deciphered blocks moved down one after another at their start.
+    // The records' deciphered blocks one after another at its start; the file's bytes after them when
+    // they were read into it.
     std::unique_ptr<char[]> mPlain;
     std::vector<ChatLogReader::Text> mTexts;
     ChatRecordText mText;

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
+#include <libyuv/convert.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -287,6 +288,14 @@ bool FFMpegEncode::ResampleVideoFrame(ByteBuff& frame) {
     if (av_image_fill_arrays(source, sourceLines, frame.GetData(), inFormat, in.width, in.height, 1) < 0)
         return false;
     AVFrame* out = mVideoOutFrame.get();
+    // The client's own frames at the movie's size: converted by libyuv, many times faster than swscale
+    // (luma the same within one step, chroma averaged over each 2 x 2 block).
+    if (inFormat == AV_PIX_FMT_BGRA && out->format == AV_PIX_FMT_YUV420P && in.width == out->width &&
+        in.height == out->height) {
+        if (av_frame_make_writable(out) < 0) return false;
+        return libyuv::ARGBToI420(source[0], sourceLines[0], out->data[0], out->linesize[0], out->data[1],
+                                  out->linesize[1], out->data[2], out->linesize[2], in.width, in.height) == 0;
+    }
     mSwsContext.reset(sws_getCachedContext(mSwsContext.release(), in.width, in.height, inFormat, out->width,
                                            out->height, static_cast<AVPixelFormat>(out->format), SWS_BICUBIC,
                                            nullptr, nullptr, nullptr));

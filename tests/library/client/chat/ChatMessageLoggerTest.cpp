@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <random>
@@ -273,6 +274,12 @@ TEST_F(ChatMessageLoggerTest, TextsNearTheWritersAreReadAsRecordByRecord) {
             for (const size_t place : {at, at + 10})
                 texts.push_back("Message=" + std::string(place - 8, 'a') + odd + std::string(30, 'b') + ";Type=1");
         }
+    }
+    // Fields that start with a byte no key starts with, on each side of each 16th byte: a last "Type"
+    // after a blank is the kind read the long way.
+    for (size_t at = 15; at <= 65; at += at % 16 == 1 ? 14 : 1) {
+        for (const char odd : {' ', '\t', ';', '=', '\x7F', '\x80'})
+            texts.push_back("Type=1;M=" + std::string(at - 10, 'a') + ";" + odd + "Type=2");
     }
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -956,6 +963,50 @@ TEST_F(ChatMessageLoggerTest, DamageInsideALargeFileLeavesTheOtherRecordsReadabl
             std::string shown;
             mLogger->GetPage(page)->WriteXml(page, mLogger->GetPageCount(), shown);
             ASSERT_EQ(shown, expected) << "page " << page;
+        }
+    }
+}
+
+// A file that cannot be mapped is read into the records' own buffer and deciphered there, in stretches:
+// its records are those of the same bytes deciphered from where they lie.
+TEST_F(ChatMessageLoggerTest, AFileReadInPlaceGivesTheRecordsOfItsBytes) {
+    for (int i = 0; i < 120; ++i) {
+        if (i % 7 == 3) mLogger->AddUserEnter(8, "bo");
+        AddLine("line " + std::to_string(i) + std::string(size_t(i % 40), 'x'));
+    }
+    mLogger->Save();
+    const std::string good = FileBytes();
+    const size_t middle = 60;
+    std::string changed = good;
+    changed[RecordEnd(good, middle + 1) - 20] ^= 0x5A;
+    std::string leads = good;
+    leads.insert(RecordEnd(good, middle + 1), "\r\n 00");
+    leads.insert(RecordEnd(good, middle), "32-" + std::string(40, 'q'));
+    const std::string key = Helper::GetMD5String(kDefaultChatLogKeyWord);
+    const std::string cases[] = {good, changed, leads, good.substr(0, good.size() - 5), "7" + good.substr(2)};
+    for (const std::string& bytes : cases) {
+        ChatLogRecords mapped(bytes, key);
+        for (const size_t stretch : {size_t{1}, size_t{61}, ChatLogRecords::kStretchBytes}) {
+            SCOPED_TRACE(std::to_string(&bytes - cases) + " in stretches of " + std::to_string(stretch));
+            size_t at = 0;
+            const auto read = ChatLogRecords::Read(
+                bytes.size(),
+                [&](char* to, size_t count) {
+                    std::memcpy(to, bytes.data() + at, count);
+                    at += count;
+                    return true;
+                },
+                key, stretch);
+            ASSERT_TRUE(read);
+            ASSERT_EQ(read->Size(), mapped.Size());
+            ASSERT_GT(read->Size(), 100u);
+            for (size_t i = 0; i < read->Size(); ++i) {
+                ASSERT_EQ(read->GetKind(i), mapped.GetKind(i)) << i;
+                std::ostringstream expected, shown;
+                mapped.Make(i)->WriteText(expected);
+                read->Make(i)->WriteText(shown);
+                ASSERT_EQ(shown.str(), expected.str()) << i;
+            }
         }
     }
 }
