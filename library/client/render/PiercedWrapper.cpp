@@ -154,8 +154,8 @@ namespace {
 // windows above `window` that cover their whole rectangle (not layered, no window region).
 bool AreaHidden(win::HWND window, const RECT& area) {
     const win::SIZE screen = Helper::GetScreenSize();
-    gdi::Region seen = gdi::Region::Combine(gdi::Region::FromRect(area),
-                                            gdi::Region::FromRect({0, 0, screen.cx, screen.cy}), gdi::RGN_AND);
+    gdi::Region seen = gdi::Region::Combine(
+        gdi::Region::FromRect(area), gdi::Region::FromRect({0, 0, screen.cx, screen.cy}), gdi::RGN_AND);
     if (seen.IsEmpty()) return true;
     const std::vector<win::HWND> order = win::GetTopLevelWindows();  // the top first
     const auto below = std::find(order.begin(), order.end(), window);

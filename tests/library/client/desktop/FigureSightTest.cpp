@@ -110,13 +110,16 @@ protected:
         SceneLogicAdapter* logic = DesktopLogic::Instance()->GetDefaultSceneLogic();
         return logic ? logic->GetSprite() : nullptr;
     }
-    static uint32_t Shown(const SceneSprite* scene) { return scene->GetDrawnFrames() + scene->GetCachedFrames(); }
+    static uint32_t Shown(const SceneSprite* scene) {
+        return scene->GetDrawnFrames() + scene->GetCachedFrames();
+    }
     // The screen's pixels within the rectangle.
     static std::vector<uint32_t> Pixels(const win::RECT& rect) {
         const std::vector<uint32_t> screen = win::ComposeScreen(kFullScreen);
         std::vector<uint32_t> pixels;
         for (int32_t y = rect.top; y < rect.bottom; ++y)
-            for (int32_t x = rect.left; x < rect.right; ++x) pixels.push_back(screen[size_t(y) * kFullScreen.cx + x]);
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                pixels.push_back(screen[size_t(y) * kFullScreen.cx + x]);
         return pixels;
     }
 
@@ -129,12 +132,12 @@ protected:
 };
 
 TEST_F(FigureSightTest, AFigureOffTheScreenOrUnderAnOpaqueWindowIsNotDrawnAndComesBackWhole) {
-    for (int tick = 0; tick < 300 && !(Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading());
-         ++tick) {
-        app.Frame();
-    }
+    const auto dressed = [this] {
+        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
+    };
+    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+    ASSERT_TRUE(dressed());
     SceneSprite* own = Own();
-    ASSERT_TRUE(own && own->GetFirstRoleSprite() && !own->GetFirstRoleSprite()->IsLoading());
     for (int tick = 0; tick < 3; ++tick) app.Frame();
     win::RECT placed{};
     ASSERT_TRUE(win::GetWindowRect(own->GetHwnd(), &placed));
@@ -149,7 +152,11 @@ TEST_F(FigureSightTest, AFigureOffTheScreenOrUnderAnOpaqueWindowIsNotDrawnAndCom
     win::HWND cover = nullptr;
     const Hiding hidings[] = {
         // The screen's right part taken away: the figure stays where it stood, beyond the screen.
-        {"screen", [&] { sScreen = {placed.left, kFullScreen.cy}; }, [] { sScreen = kFullScreen; }},
+        {"screen",
+         [&] {
+             sScreen = {placed.left, kFullScreen.cy};
+         },
+         [] { sScreen = kFullScreen; }},
         {"cover",
          [&] {
              cover = win::CreateWindowEx(win::WS_EX_TOPMOST, "render_test_window", "cover", win::WS_POPUP,

@@ -141,7 +141,8 @@ TEST_F(PiercedPushTest, AFrameIsPushedOnlyWhenItsPictureOrPlaceChanged) {
 
 class PiercedSightTest : public PiercedWrapperTest {
 protected:
-    PiercedSightTest() : PiercedWrapperTest((sScreen = kScreen, std::make_unique<ResizableScreen>(&sScreen))) {}
+    PiercedSightTest()
+        : PiercedWrapperTest((sScreen = kScreen, std::make_unique<ResizableScreen>(&sScreen))) {}
     // The square's pixels within the screen as it is now.
     static int SquarePixels() {
         const std::vector<uint32_t> screen = win::ComposeScreen(kScreen);
@@ -152,9 +153,9 @@ protected:
     }
     // An opaque window over the rectangle, shown without activation.
     static win::HWND Cover(const RECT& rect, DWORD exStyle = win::WS_EX_TOPMOST) {
-        const win::HWND window = win::CreateWindowEx(exStyle, "render_test_window", "cover", win::WS_POPUP, rect.left,
-                                                     rect.top, rect.right - rect.left, rect.bottom - rect.top, nullptr,
-                                                     0, nullptr);
+        const win::HWND window =
+            win::CreateWindowEx(exStyle, "render_test_window", "cover", win::WS_POPUP, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, nullptr, 0, nullptr);
         win::ShowWindow(window, win::SW_SHOWNOACTIVATE);
         return window;
     }
@@ -203,7 +204,8 @@ TEST_F(PiercedSightTest, AWindowUnderOpaqueWindowsAboveItIsOutOfSight) {
     PiercedWrapper target(64, 64);
     target.mUpdateTopLeft = {100, 50};
     ASSERT_TRUE(DrawSquareFrame(target));
-    const win::HWND below = Cover({90, 40, 180, 130}, 0);  // a normal window: the target's topmost one is above
+    // A normal window: the target, topmost, is above it.
+    const win::HWND below = Cover({90, 40, 180, 130}, 0);
     EXPECT_FALSE(target.OutOfSight());
     const win::HWND left = Cover({90, 40, 140, 130});
     EXPECT_FALSE(target.OutOfSight());
