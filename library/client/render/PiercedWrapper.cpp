@@ -161,8 +161,9 @@ bool AreaHidden(win::HWND window, const RECT& area) {
     const auto below = std::find(order.begin(), order.end(), window);
     if (below == order.end()) return false;
     for (auto above = order.begin(); above != below && !seen.IsEmpty(); ++above) {
-        if (!win::IsWindowVisible(*above) || win::IsIconic(*above) || win::GetWindowRgn(*above, nullptr) ||
-            (win::GetWindowLongPtr(*above, win::GWL_EXSTYLE) & win::WS_EX_LAYERED)) {
+        // Layered first: the figures, bubbles and tags, most of the windows above a figure.
+        if ((win::GetWindowLongPtr(*above, win::GWL_EXSTYLE) & win::WS_EX_LAYERED) ||
+            !win::IsWindowVisible(*above) || win::IsIconic(*above) || win::GetWindowRgn(*above, nullptr)) {
             continue;
         }
         RECT cover{};
