@@ -6,10 +6,12 @@
 #include "library/client/render/RenderTexture.h"
 #include "library/client/resource/DxLog.h"
 #include "library/common/ClientOptions.h"
+#include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
 #include "platform/gdi/Image.h"
 #include "platform/gdi/LayeredWindow.h"
+#include "platform/gdi/Region.h"
 #include "platform/win/Window.h"
 
 namespace tavlin {
@@ -144,6 +146,49 @@ bool PiercedWrapper::PushFrame(CImage& image) {
     image.ReleaseDC();
     if (!pushed) mPushedPixels.clear();
     return pushed;
+}
+
+namespace {
+
+// Whether nothing of the area (screen pixels) shows: it is off the screen, or under visible top-level
+// windows above `window` that cover their whole rectangle (not layered, no window region).
+bool AreaHidden(win::HWND window, const RECT& area) {
+    const win::SIZE screen = Helper::GetScreenSize();
+    gdi::Region seen = gdi::Region::Combine(
+        gdi::Region::FromRect(area), gdi::Region::FromRect({0, 0, screen.cx, screen.cy}), gdi::RGN_AND);
+    if (seen.IsEmpty()) return true;
+    const std::vector<win::HWND> order = win::GetTopLevelWindows();  // the top first
+    const auto below = std::find(order.begin(), order.end(), window);
+    if (below == order.end()) return false;
+    for (auto above = order.begin(); above != below && !seen.IsEmpty(); ++above) {
+        // Layered first: the figures, bubbles and tags, most of the windows above a figure.
+        if ((win::GetWindowLongPtr(*above, win::GWL_EXSTYLE) & win::WS_EX_LAYERED) ||
+            !win::IsWindowVisible(*above) || win::IsIconic(*above) || win::GetWindowRgn(*above, nullptr)) {
+            continue;
+        }
+        RECT cover{};
+        if (win::GetWindowRect(*above, &cover))
+            seen = gdi::Region::Combine(seen, gdi::Region::FromRect(cover), gdi::RGN_DIFF);
+    }
+    return seen.IsEmpty();
+}
+
+}  // namespace
+
+bool PiercedWrapper::OutOfSight() {
+    win::HWND window = GetHwnd();
+    RECT now{};
+    if (!window || !win::GetWindowRect(window, &now)) return false;
+    const d3d::POINT at = mUpdateTopLeft;
+    const RECT area{at.x, at.y, at.x + std::max(mSize.cx, now.right - now.left),
+                    at.y + std::max(mSize.cy, now.bottom - now.top)};
+    if (!AreaHidden(window, area)) return false;
+    if (now.left != at.x || now.top != at.y) {
+        win::SetWindowPos(window, nullptr, at.x, at.y, 0, 0,
+                          win::SWP_NOSIZE | win::SWP_NOZORDER | win::SWP_NOACTIVATE);
+    }
+    mPushedPixels.clear();
+    return true;
 }
 
 bool PiercedWrapper::AppendLook(std::string& look) {

@@ -43,6 +43,11 @@ public:
     bool KeepsFrames() const override { return true; }
     // The size's part of the frame's image once the present has read it back; null before.
     std::unique_ptr<CImage> CopyFrame() override;
+    // True when nothing of the window at mUpdateTopLeft, at its present size or the next frame's,
+    // would show: it is off the screen or under opaque windows of ours above it. The window is then
+    // moved there as it is, so that its old picture shows nowhere either, and the next frame in
+    // sight is pushed whole.
+    bool OutOfSight() override;
     // The picture goes into the window as a drawn frame would; it must have the window's size.
     bool PresentFrame(CImage& picture) override;
 

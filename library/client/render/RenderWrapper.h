@@ -53,6 +53,9 @@ public:
     // target whose frames can be kept and shown again (CopyFrame, PresentFrame).
     virtual bool AppendPictureLook(std::string&) { return false; }
     virtual bool KeepsFrames() const { return false; }
+    // True when the next frame would show nowhere, so that it need not be drawn; the target then
+    // keeps what it shows out of sight too.
+    virtual bool OutOfSight() { return false; }
     // A copy of the picture the frame in progress presents, or null; call after the present.
     virtual std::unique_ptr<CImage> CopyFrame() { return nullptr; }
     // Shows a copied picture as this frame's, instead of drawing one; false when it was not shown.

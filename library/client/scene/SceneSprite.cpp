@@ -272,6 +272,11 @@ void SceneSprite::Render() {
         if (viewed) mViewer->AfterRender(this);
         return;
     }
+    // A frame that would show nowhere is not drawn.
+    if (mRenderWrapper && mRenderWrapper->OutOfSight()) {
+        if (viewed) mViewer->AfterRender(this);
+        return;
+    }
     if (PresentCachedFrame()) {
         ++mCachedFrames;
         if (viewed) mViewer->AfterRender(this);

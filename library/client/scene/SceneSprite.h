@@ -73,7 +73,8 @@ public:
     // its picture is not drawn; it is drawn again after kStillFrames such frames all the same. In a
     // target whose frames can be kept, a drawn frame goes into the frame cache under its whole look,
     // and a frame whose look is found there is shown from it instead of drawn. A tree whose sprites
-    // tell their looks by content shares its frames with the scenes that look alike.
+    // tell their looks by content shares its frames with the scenes that look alike. A frame the
+    // target would show nowhere (RenderWrapper::OutOfSight) is not drawn.
     void Render();
     // The frames the scene has drawn, and those it showed from the frame cache.
     uint32_t GetDrawnFrames() const { return mDrawnFrames; }

@@ -139,6 +139,91 @@ TEST_F(PiercedPushTest, AFrameIsPushedOnlyWhenItsPictureOrPlaceChanged) {
     EXPECT_EQ(sPresents, pushes);
 }
 
+class PiercedSightTest : public PiercedWrapperTest {
+protected:
+    PiercedSightTest()
+        : PiercedWrapperTest((sScreen = kScreen, std::make_unique<ResizableScreen>(&sScreen))) {}
+    // The square's pixels within the screen as it is now.
+    static int SquarePixels() {
+        const std::vector<uint32_t> screen = win::ComposeScreen(kScreen);
+        int count = 0;
+        for (int y = 0; y < sScreen.cy; ++y)
+            for (int x = 0; x < sScreen.cx; ++x) count += (At(screen, x, y) & 0xFFFFFF) == 0x20C040u;
+        return count;
+    }
+    // An opaque window over the rectangle, shown without activation.
+    static win::HWND Cover(const RECT& rect, DWORD exStyle = win::WS_EX_TOPMOST) {
+        const win::HWND window =
+            win::CreateWindowEx(exStyle, "render_test_window", "cover", win::WS_POPUP, rect.left, rect.top,
+                                rect.right - rect.left, rect.bottom - rect.top, nullptr, 0, nullptr);
+        win::ShowWindow(window, win::SW_SHOWNOACTIVATE);
+        return window;
+    }
+    static inline SIZE sScreen = kScreen;
+};
+
+TEST_F(PiercedSightTest, AWindowOffTheScreenIsMovedThereAndItsFramesComeBackWhole) {
+    PiercedWrapper target(64, 64);
+    target.mUpdateTopLeft = {250, 150};
+    ASSERT_FALSE(target.OutOfSight());
+    ASSERT_TRUE(DrawSquareFrame(target));
+    const int square = SquarePixels();
+    ASSERT_GT(square, 20 * 20);
+
+    sScreen = {240, 160};  // the window now lies beyond the screen's corner
+    EXPECT_TRUE(target.OutOfSight());
+    target.mUpdateTopLeft = {240, 20};
+    EXPECT_TRUE(target.OutOfSight());
+    win::RECT rect{};
+    win::GetWindowRect(target.GetHwnd(), &rect);
+    EXPECT_EQ((win::RECT{240, 20, 304, 84}), rect);
+    EXPECT_EQ(0, SquarePixels());  // nothing left behind on the screen
+    target.mUpdateTopLeft = {239, 20};
+    EXPECT_FALSE(target.OutOfSight());  // one column on the screen
+
+    // Smaller frames to come: the window still shows its present picture at its present size.
+    target.SetSize({16, 16});
+    target.mUpdateTopLeft = {-40, 20};
+    EXPECT_FALSE(target.OutOfSight());
+    target.mUpdateTopLeft = {-64, 20};
+    EXPECT_TRUE(target.OutOfSight());
+
+    // Back on the screen, the same picture at the old place is pushed again.
+    sScreen = kScreen;
+    target.SetSize({64, 64});
+    target.mUpdateTopLeft = {250, 150};
+    EXPECT_FALSE(target.OutOfSight());
+    ASSERT_TRUE(DrawSquareFrame(target));
+    win::GetWindowRect(target.GetHwnd(), &rect);
+    EXPECT_EQ((win::RECT{250, 150, 314, 214}), rect);
+    EXPECT_EQ(square, SquarePixels());
+    EXPECT_EQ(At(win::ComposeScreen(kScreen), 282, 182) & 0xFFFFFF, 0x20C040u);
+}
+
+TEST_F(PiercedSightTest, AWindowUnderOpaqueWindowsAboveItIsOutOfSight) {
+    PiercedWrapper target(64, 64);
+    target.mUpdateTopLeft = {100, 50};
+    ASSERT_TRUE(DrawSquareFrame(target));
+    // A normal window: the target, topmost, is above it.
+    const win::HWND below = Cover({90, 40, 180, 130}, 0);
+    EXPECT_FALSE(target.OutOfSight());
+    const win::HWND left = Cover({90, 40, 140, 130});
+    EXPECT_FALSE(target.OutOfSight());
+    const win::HWND see = Cover({139, 40, 180, 130}, win::WS_EX_TOPMOST | win::WS_EX_LAYERED);
+    EXPECT_FALSE(target.OutOfSight());  // a layered window may let it through
+    const win::HWND right = Cover({140, 40, 180, 130});
+    EXPECT_TRUE(target.OutOfSight());
+    EXPECT_EQ(0, SquarePixels());
+    win::ShowWindow(right, win::SW_HIDE);
+    EXPECT_FALSE(target.OutOfSight());
+    win::ShowWindow(right, win::SW_SHOWNOACTIVATE);
+    // Raised over them, the target is in sight again.
+    win::SetWindowPos(target.GetHwnd(), win::HWND_TOPMOST, 0, 0, 0, 0,
+                      win::SWP_NOSIZE | win::SWP_NOMOVE | win::SWP_NOACTIVATE);
+    EXPECT_FALSE(target.OutOfSight());
+    for (win::HWND window : {below, left, see, right}) win::DestroyWindow(window);
+}
+
 TEST_F(PiercedWrapperTest, WithoutAWindowThePushFails) {
     SetPiercedWndCreator(nullptr);
     PiercedWrapper target(64, 64);

@@ -87,6 +87,17 @@ private:
     win::HWND mHwnd;
 };
 
+// The headless screen at the size the test keeps at `size` (a monitor taken away and put back).
+class ResizableScreen : public win::DisplayBackend {
+public:
+    explicit ResizableScreen(const SIZE* size) : mSize(size) {}
+    std::string Name() const override { return "headless"; }
+    SIZE ScreenSize() const override { return *mSize; }
+
+private:
+    const SIZE* mSize;
+};
+
 // Scripted device results, put back to the defaults afterwards.
 struct ScriptGuard {
     ScriptGuard() { d3d::ResetScript(); }

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "library/client/desktop/DesktopLogic.h"
+#include "library/client/net/ItemInfoMap.h"
+#include "library/client/net/NetworkEvent.h"
+#include "library/client/net/PresenceResponses.h"
+#include "library/client/render/FrameCache.h"
+#include "library/client/resource/Model2dLoader.h"
+#include "library/client/resource/ResourceManager.h"
+#include "library/client/scene/RoleSprite.h"
+#include "library/client/scene/SceneSprite.h"
+#include "library/client/scene/SpriteManager.h"
+#include "library/client/scene/Viewers.h"
+#include "library/client/ui/PiercedTargetWindow.h"
+#include "library/common/Helper.h"
+#include "library/common/IniConfig.h"
+#include "library/common/NEC.h"
+#include "library/common/Random.h"
+#include "library/common/UserInfo.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/win/Display.h"
+#include "platform/win/Window.h"
+#include "tests/library/client/render/RenderTestSupport.h"
+#include "tests/library/client/resource/ResourceTestSupport.h"
+#include "tests/library/client/resource/SampleFigure.h"
+#include "tests/support/Pictures.h"
+#include "tools/samplegen/SampleItems.h"
+#include "tools/samplegen/SampleSet.h"
+
+namespace tavlin::test {
+namespace {
+
+constexpr int32_t kMember = 1000;
+constexpr SIZE kFullScreen{1024, 768};
+
+// The engine, the sprite manager, the frame cache and the sample set's resources on a headless screen
+// whose size the test sets.
+class SightApp : public RenderApplication {
+public:
+    SightApp(const std::string& folder, const SIZE* screen)
+        : RenderApplication(kFullScreen, std::make_unique<ResizableScreen>(screen)), services(folder) {
+        InstallFigureLoaders(*resources);
+        resources->SetLoader(LoaderKind::NativeModel2d,
+                             std::make_unique<NativeModel2dLoader>(resources->GetPromisee(), *resources));
+        resources->Init();
+        engine->SetViewerFactory(&CreateSceneViewer);
+        engine->CreateDevice();
+        FrameCache::Create();
+        clock.SetPeriod(33);
+        clock.Start();
+    }
+    ~SightApp() override {
+        manager.DeleteAllSprites();
+        FrameCache::Destroy();
+        resources->Exit();
+    }
+    SpriteManager* GetSpriteManager() override { return &manager; }
+    ResourceManager* GetResourceManager() override { return resources.get(); }
+    Random* GetRandom() override { return &random; }
+
+    // One tick of the loop: loads, clock and tasks, events, the figures' update and drawing.
+    void Frame() {
+        services.Tick();
+        TestApplication::Tick(33);
+        dispatcher.DispatchAll();
+        manager.Update(33);
+        manager.Render();
+    }
+
+    TestServices services;
+    std::shared_ptr<ResourceManager> resources = ResourceManager::Create(services, ResourceSettings{});
+    SpriteManager manager{nullptr};
+    Random random{7};
+};
+
+// The member's own figure dressed in outfit 1 from the sample set, standing still (no idle animation
+// is answered), in a real figure window.
+class FigureSightTest : public ::testing::Test {
+protected:
+    FigureSightTest() {
+        EXPECT_TRUE(samplegen::WriteSampleSet(program.Path(), false));
+        InstallPiercedTargetWindows();
+        UserInfo::GetInstance().mAccountId = kMember;
+        Helper::Hooks().itemInfoMap = [this] { return &items; };
+        DesktopLogic::ResetFirstLoadForTests();
+        DesktopLogic::Instance()->Init();
+        const IniConfig ini(program.Path() + "sample/items.ini");
+        std::vector<ItemInfo> outfit = samplegen::ReadSampleOutfit(ini, "outfit1");
+        RoleInfo own;
+        own.userId = kMember;
+        own.bodyType = 1;
+        own.name = "me";
+        app.dispatcher.Send(MakeNetworkEvent(NEC::RoleInf, &own));
+        app.dispatcher.Send(MakeNetworkEvent(NEC::UsingItemInf, &outfit));
+    }
+    ~FigureSightTest() override {
+        DesktopLogic::Fini();
+        app.Frame();
+        Helper::Hooks().itemInfoMap = nullptr;
+        UserInfo::GetInstance().mAccountId = 0;
+        RemovePiercedTargetWindows();
+    }
+    SceneSprite* Own() {
+        SceneLogicAdapter* logic = DesktopLogic::Instance()->GetDefaultSceneLogic();
+        return logic ? logic->GetSprite() : nullptr;
+    }
+    static uint32_t Shown(const SceneSprite* scene) {
+        return scene->GetDrawnFrames() + scene->GetCachedFrames();
+    }
+    // The screen's pixels within the rectangle.
+    static std::vector<uint32_t> Pixels(const win::RECT& rect) {
+        const std::vector<uint32_t> screen = win::ComposeScreen(kFullScreen);
+        std::vector<uint32_t> pixels;
+        for (int32_t y = rect.top; y < rect.bottom; ++y)
+            for (int32_t x = rect.left; x < rect.right; ++x)
+                pixels.push_back(screen[size_t(y) * kFullScreen.cx + x]);
+        return pixels;
+    }
+
+    static inline SIZE sScreen = kFullScreen;
+    ScriptGuard script;
+    SystemIni ini;
+    TempFolder program;
+    SightApp app{program.Path(), (sScreen = kFullScreen, &sScreen)};
+    ItemInfoMap items;
+};
+
+TEST_F(FigureSightTest, AFigureOffTheScreenOrUnderAnOpaqueWindowIsNotDrawnAndComesBackWhole) {
+    const auto dressed = [this] {
+        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
+    };
+    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+    ASSERT_TRUE(dressed());
+    SceneSprite* own = Own();
+    for (int tick = 0; tick < 3; ++tick) app.Frame();
+    win::RECT placed{};
+    ASSERT_TRUE(win::GetWindowRect(own->GetHwnd(), &placed));
+    const std::vector<uint32_t> seen = Pixels(placed);
+    ASSERT_GT(std::count_if(seen.begin(), seen.end(), [](uint32_t p) { return p != 0xFF000000u; }), 1000);
+    ASSERT_GT(placed.right, 800);
+
+    struct Hiding {
+        const char* name;
+        std::function<void()> hide, show;
+    };
+    win::HWND cover = nullptr;
+    const Hiding hidings[] = {
+        // The screen's right part taken away: the figure stays where it stood, beyond the screen.
+        {"screen",
+         [&] {
+             sScreen = {placed.left, kFullScreen.cy};
+         },
+         [] { sScreen = kFullScreen; }},
+        {"cover",
+         [&] {
+             cover = win::CreateWindowEx(win::WS_EX_TOPMOST, "render_test_window", "cover", win::WS_POPUP,
+                                         placed.left - 10, placed.top - 10, placed.right - placed.left + 20,
+                                         placed.bottom - placed.top + 20, nullptr, 0, nullptr);
+             win::ShowWindow(cover, win::SW_SHOWNOACTIVATE);
+         },
+         [&] { win::DestroyWindow(cover); }},
+    };
+    for (const Hiding& hiding : hidings) {
+        const uint32_t shown = Shown(own);
+        hiding.hide();
+        // Longer than a still figure's frames are held: it would have been drawn again meanwhile.
+        for (int tick = 0; tick < 2 * static_cast<int>(SceneSprite::kStillFrames); ++tick) app.Frame();
+        EXPECT_EQ(shown, Shown(own)) << hiding.name;
+        win::RECT rect{};
+        win::GetWindowRect(own->GetHwnd(), &rect);
+        EXPECT_EQ(placed, rect) << hiding.name;
+        hiding.show();
+        app.Frame();
+        EXPECT_EQ(shown + 1, Shown(own)) << hiding.name;
+        EXPECT_TRUE(seen == Pixels(placed)) << hiding.name;
+    }
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("figure_back_in_sight.png")));
+}
+
+}  // namespace
+}  // namespace tavlin::test
