@@ -118,7 +118,9 @@ std::vector<uint32_t> ComposeScreen(SIZE size);
 // Device input as a backend (or a test) feeds it: screen coordinates, routed like Win32
 // (capture, hit test, WM_NCHITTEST/WM_SETCURSOR, activation, double clicks, hover and leave tracking).
 enum class MouseButton { Left, Right, Middle };
-void InjectMouseMove(POINT screenPoint);
+// `over`: the top-level window the screen shows under the pointer where the backend knows it (its
+// stacking may differ from ours); null hit-tests our own order.
+void InjectMouseMove(POINT screenPoint, HWND over = nullptr);
 void InjectMouseButton(MouseButton button, bool down);
 void InjectMouseWheel(int32_t delta);
 // A key press or release; `character` (a code point, 0 for none) becomes WM_CHAR through TranslateMessage.

@@ -55,12 +55,21 @@ struct MouseTarget {
     HWND leaveTo = nullptr;  // a tracked window the mouse left
 };
 
+// The window under the pointer: within the top-level the display shows there when it said which,
+// else the first of ours there in our order.
+HWND PointerWindowLocked(State& state, POINT screen) {
+    if (state.pointerOver) {
+        if (HWND hit = WindowFromPointInLocked(state, state.pointerOver, screen)) return hit;
+    }
+    return WindowFromPointLocked(state, screen);
+}
+
 MouseTarget TargetAt(POINT screen) {
     State& state = GetState();
     std::lock_guard<std::mutex> lock(state.mutex);
     MouseTarget target;
     target.captured = state.capture != nullptr;
-    target.hwnd = state.capture ? state.capture : WindowFromPointLocked(state, screen);
+    target.hwnd = state.capture ? state.capture : PointerWindowLocked(state, screen);
     HoverTracking& tracking = state.tracking;
     if (tracking.hwnd && tracking.hwnd != target.hwnd) {
         if (tracking.flags & TME_LEAVE) target.leaveTo = tracking.hwnd;
@@ -226,7 +235,7 @@ bool TrackMouseEvent(TRACKMOUSEEVENT* track) {
             if (tracking.flags == 0) tracking = HoverTracking{};
             return true;
         }
-        bool over = (state.capture ? state.capture : WindowFromPointLocked(state, state.cursor)) == track->hwndTrack;
+        bool over = (state.capture ? state.capture : PointerWindowLocked(state, state.cursor)) == track->hwndTrack;
         if (!over) {
             leaveAtOnce = (track->dwFlags & TME_LEAVE) != 0;
         } else {
@@ -285,11 +294,12 @@ int16_t GetAsyncKeyState(UINT virtualKey) {
     return state.keys[virtualKey & 0xFF] ? static_cast<int16_t>(0x8000) : 0;
 }
 
-void InjectMouseMove(POINT screenPoint) {
+void InjectMouseMove(POINT screenPoint, HWND over) {
     {
         State& state = GetState();
         std::lock_guard<std::mutex> lock(state.mutex);
         state.cursor = screenPoint;
+        state.pointerOver = over;
     }
     if (FollowMoveDrag(screenPoint)) return;
     MouseTarget target = TargetAt(screenPoint);
@@ -379,7 +389,7 @@ void InjectMouseWheel(int32_t delta) {
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         screen = state.cursor;
-        target = state.focus ? state.focus : WindowFromPointLocked(state, screen);
+        target = state.focus ? state.focus : PointerWindowLocked(state, screen);
         flags = MouseKeyFlags(state);
     }
     if (!target) return;

@@ -98,15 +98,20 @@ HWND ChildFromPointLocked(State& state, Window& window, POINT local) {
 
 }  // namespace
 
+HWND detail::WindowFromPointInLocked(State& state, HWND top, POINT screen) {
+    Window* window = Find(state, top);
+    if (!window || window->parent || !window->Visible() || (window->style & WS_MINIMIZE) ||
+        (window->exStyle & WS_EX_TRANSPARENT) || !window->rect.Contains(screen)) {
+        return nullptr;
+    }
+    POINT local{screen.x - window->rect.left, screen.y - window->rect.top};
+    if (!InRegionLocked(*window, local) || AlphaAtLocked(*window, local) == 0) return nullptr;
+    return ChildFromPointLocked(state, *window, local);
+}
+
 HWND detail::WindowFromPointLocked(State& state, POINT screen) {
     for (HWND top : state.topLevels) {
-        Window* window = Find(state, top);
-        if (!window || !window->Visible() || (window->style & WS_MINIMIZE) || (window->exStyle & WS_EX_TRANSPARENT))
-            continue;
-        if (!window->rect.Contains(screen)) continue;
-        POINT local{screen.x - window->rect.left, screen.y - window->rect.top};
-        if (!InRegionLocked(*window, local) || AlphaAtLocked(*window, local) == 0) continue;
-        return ChildFromPointLocked(state, *window, local);
+        if (HWND hit = WindowFromPointInLocked(state, top, screen)) return hit;
     }
     return nullptr;
 }

@@ -1576,14 +1576,16 @@ private:
     // One X event as the layer's input; true when the focus left one of our windows.
     bool Translate(XEvent& event) {
         switch (event.type) {
+            // The server's window under the pointer routes it: our popups it stacks under an active
+            // frame are not where the frame shows.
             case MotionNotify:
-                InjectMouseMove(POINT{event.xmotion.x_root, event.xmotion.y_root});
+                InjectMouseMove(POINT{event.xmotion.x_root, event.xmotion.y_root}, HandleOf(event.xmotion.window));
                 break;
             case ButtonPress:
             case ButtonRelease: {
                 bool down = event.type == ButtonPress;
                 if (down) NoteUserInput(event.xbutton.time);
-                InjectMouseMove(POINT{event.xbutton.x_root, event.xbutton.y_root});
+                InjectMouseMove(POINT{event.xbutton.x_root, event.xbutton.y_root}, HandleOf(event.xbutton.window));
                 unsigned int button = event.xbutton.button;
                 if (button == Button4 || button == Button5) {
                     if (down) InjectMouseWheel(button == Button4 ? WHEEL_DELTA : -WHEEL_DELTA);

@@ -147,6 +147,7 @@ struct State {
     HWND active = nullptr;
     HWND foreground = nullptr;
     POINT cursor;
+    HWND pointerOver = nullptr;  // the top-level the display last showed under the pointer, if it said
     HCURSOR cursorShape = IDC_ARROW;
     KeyStates keys{};
     HoverTracking tracking;
@@ -200,6 +201,8 @@ void ForgetThreadWindows(DWORD threadId);
 // Input routing helpers used by the display backends (Input.cpp).
 void ForgetWindowInput(State& state, HWND hwnd);
 HWND WindowFromPointLocked(State& state, POINT screen);
+// As WindowFromPointLocked, within the one top-level window; null where it does not take the point.
+HWND WindowFromPointInLocked(State& state, HWND top, POINT screen);
 // Generated input messages of a thread (Input.cpp): WM_MOUSEHOVER when due.
 bool TakeHoverMessage(DWORD threadId, MSG* msg, bool remove);
 // SW_MINIMIZE / SW_RESTORE of a top-level window; whether it was visible (Frame.cpp).

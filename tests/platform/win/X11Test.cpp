@@ -371,6 +371,81 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedByTheAlphaOfItsPicture) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// The server's mapped top-level window of exactly this place, or 0.
+::Window ServerWindowOf(::Display* other, int x, int y, int width, int height) {
+    ::Window rootReturn = 0, parent = 0, found = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(other, DefaultRootWindow(other), &rootReturn, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && !found; ++i) {
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(other, children[i], &a) && a.map_state == IsViewable && a.x == x && a.y == y &&
+            a.width == width && a.height == height) {
+            found = children[i];
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
+// Whether the server stacks `upper` over `lower`.
+bool StackedOver(::Display* other, ::Window upper, ::Window lower) {
+    ::Window rootReturn = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(other, DefaultRootWindow(other), &rootReturn, &parent, &children, &count)) return false;
+    int upperAt = -1, lowerAt = -1;
+    for (unsigned int i = 0; i < count; ++i) {  // bottom first
+        if (children[i] == upper) upperAt = static_cast<int>(i);
+        if (children[i] == lower) lowerAt = static_cast<int>(i);
+    }
+    if (children) XFree(children);
+    return upperAt > lowerAt && lowerAt >= 0;
+}
+
+// A topmost popup of ours that the server stacks under another of our windows (as under a frame the
+// manager raised) takes no click there: the window the screen shows under the pointer does.
+TEST_F(WindowTest, X11ClickGoesToTheWindowTheServerShowsUnderThePointer) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    auto backend = win::CreateX11Backend(server.Name());
+    ASSERT_TRUE(backend);
+    ASSERT_TRUE(win::UseDisplayBackend(std::move(backend)));
+    win::HWND front = Create("rec", 0, {0, 0, 200, 200});
+    win::HWND popup = Create("rec", win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE, {40, 40, 140, 140});
+    tavlin::test::PumpMessages();
+    win::GetDisplayBackend().Sync();
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    const ::Window frontId = ServerWindowOf(other, 0, 0, 200, 200);
+    const ::Window popupId = ServerWindowOf(other, 40, 40, 100, 100);
+    ASSERT_NE(frontId, 0u);
+    ASSERT_NE(popupId, 0u);
+    ASSERT_TRUE(StackedOver(other, popupId, frontId)) << "our order first";
+    XRaiseWindow(other, frontId);
+    XSync(other, False);
+    tavlin::test::PumpMessages();
+    ASSERT_TRUE(StackedOver(other, frontId, popupId)) << "the server's order now";
+    Take({win::WM_LBUTTONDOWN});
+
+    ASSERT_TRUE(ClickAt(server.Name(), 60, 60));
+    std::vector<std::pair<win::HWND, win::UINT>> presses;
+    for (int tries = 0; tries < 200 && presses.empty(); ++tries) {
+        tavlin::test::PumpMessages();
+        presses = Take({win::WM_LBUTTONDOWN});
+        if (presses.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(presses.size(), 1u);
+    EXPECT_EQ(presses[0].first, front);
+    EXPECT_NE(presses[0].first, popup);
+
+    XCloseDisplay(other);
+    win::DestroyWindow(popup);
+    win::DestroyWindow(front);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 // A layered window hidden by an empty region and shown again gets its outline back: its transparent
 // half shows the window below, not black.
 TEST_F(WindowTest, X11LayeredWindowShownAgainIsShapedAgain) {

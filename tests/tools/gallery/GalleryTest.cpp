@@ -104,6 +104,16 @@ int32_t InkInside(const gdi::Bitmap& screen, const Control& c) {
     return ink;
 }
 
+// Rows inside the control's edge (3 pixels) holding ink, as InkInside tells it in each row: the
+// height its words are drawn at.
+int32_t InkRows(const gdi::Bitmap& screen, const Control& c) {
+    int32_t rows = 0;
+    for (int32_t y = c.top + 3; y < c.bottom - 3; ++y) {
+        rows += InkInside(screen, {c.kind, c.left + 3, y, c.right - 3, y + 1, 0, ""}) > 0;
+    }
+    return rows;
+}
+
 TEST(Gallery, ScreenshotOfAHeadlessRunShowsTheDialog) {
     const gdi::DecodedImage image = RunPage("dialog").image;
     ASSERT_TRUE(image.bitmap);
@@ -383,6 +393,24 @@ TEST(Gallery, EveryPageFindsItsSkinPicturesAndShowsEveryCaptionInBothLanguages) 
                 }
             }
         }
+    }
+}
+
+// The chat box's word buttons in its bottom row (leave, hide all, send) draw their words at one size
+// in both languages: none is squeezed into a smaller font to fit.
+TEST(Gallery, TheChatBoxsWordButtonsShowTheirWordsAtOneSize) {
+    for (const char* language : {"zh", "en"}) {
+        SCOPED_TRACE(language);
+        const PageRun run = RunPage("chat", language);
+        ASSERT_TRUE(run.image.bitmap);
+        std::vector<int32_t> heights;
+        for (const Control& c : run.controls) {
+            if (c.kind == "Button" && c.top == 572 + 69) heights.push_back(InkRows(*run.image.bitmap, c));  // the box at y 572
+        }
+        ASSERT_EQ(heights.size(), 3u);
+        const int32_t tallest = *std::max_element(heights.begin(), heights.end());
+        EXPECT_GE(tallest, 10);
+        for (int32_t height : heights) EXPECT_GE(height, tallest - 1) << "a pixel apart at most: where a glyph lands";
     }
 }
 

@@ -42,13 +42,13 @@ void CategoryTabPanel::Handle(Event* event) {
     TV_LOG_EVENT_END(LEC::DefaultSelectCategoryType);
 }
 
-bool IsSaveAllowed(int32_t askCode, win::HWND promptParent, uint32_t promptTime) {
+bool IsSaveAllowed(int32_t askCode, win::HWND promptParent) {
     uint32_t refusal = 0;
     bool allowed = false;
     Helper::SendEvent(EventType::UserInterface, askCode, &refusal, &allowed);
     if (!allowed) {
-        Helper::ShowPromptBox(Helper::LoadResourceString(static_cast<int32_t>(refusal)), promptParent, true,
-                              promptTime);
+        const std::string text = Helper::LoadResourceString(static_cast<int32_t>(refusal));
+        Helper::ShowPromptBox(text, promptParent, true, Helper::NoteMilliseconds(text));
     }
     return allowed;
 }

@@ -39,7 +39,7 @@ protected:
 };
 
 // Asks with the code (p1 the refusal's string id, p3 the answer) whether the tab may save now; a
-// refusal shows its prompt over the parent for the time given.
-bool IsSaveAllowed(int32_t askCode, win::HWND promptParent, uint32_t promptTime);
+// refusal shows its prompt over the parent for the time it takes to read.
+bool IsSaveAllowed(int32_t askCode, win::HWND promptParent);
 
 }  // namespace tavlin

@@ -134,7 +134,7 @@ bool ExpressionPreviewPanel::OnCommand(win::WPARAM wParam, win::LPARAM lParam) {
 }
 
 void ExpressionPreviewPanel::Save() {
-    if (!IsSaveAllowed(UEC::CanSaveExpression, Helper::GetTavlinWndHandle(), kRefusalShowTime)) return;
+    if (!IsSaveAllowed(UEC::CanSaveExpression, Helper::GetTavlinWndHandle())) return;
     Helper::SendEvent(EventType::UserInterface, UEC::SaveExpression);
 }
 

@@ -56,7 +56,6 @@ public:
     static constexpr int32_t kFontStringId = 194;
     static constexpr int32_t kFontPointTenths = 90;
     static constexpr win::POINT kPreviewAt{83, 27};
-    static constexpr uint32_t kRefusalShowTime = 1000;
 
     ExpressionPreviewPanel() = default;
     ~ExpressionPreviewPanel() override;

@@ -128,7 +128,7 @@ int32_t MoviePreviewPanel::Execute(int32_t, uint32_t, uint32_t, int32_t) {
 
 void MoviePreviewPanel::Export() {
     Helper::SendEvent(EventType::UserInterface, UEC::StopAnimation);
-    if (!IsSaveAllowed(UEC::CanSaveAnimation, GetSafeHwnd(), kRefusalShowTime)) return;
+    if (!IsSaveAllowed(UEC::CanSaveAnimation, GetSafeHwnd())) return;
     TavlinWnd* studio = Helper::GetTavlinWnd();
     auto* window = new ExportAnimationWnd(studio);  // frees itself with its window
     if (!window->Create(studio)) {

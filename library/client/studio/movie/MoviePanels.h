@@ -27,7 +27,6 @@ public:
                                kRecordId = 15, kStopRecordId = 16;
     static constexpr uint32_t kClickPause = 500;
     static constexpr int32_t kMusicFilterStringId = 103;
-    static constexpr uint32_t kRefusalShowTime = 1000;
 
     enum class Look { Idle, Playing, Recording };
 

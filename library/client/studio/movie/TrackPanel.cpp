@@ -225,9 +225,11 @@ void TrackPanel::OnRecordTrackData(Event* event) {
         TV_LOG_ERROR("track is null ");
         return;
     }
-    if (track->length != mVoiceTime) {
-        mVoiceLabel.SetWindowText(FormatTime(track->length));
-        mVoiceTime = track->length;
+    // What the microphone filled, not the room the movie leaves for it.
+    const int32_t recorded = track->recorded >= 0 ? track->recorded : track->length;
+    if (recorded != mVoiceTime) {
+        mVoiceLabel.SetWindowText(FormatTime(recorded));
+        mVoiceTime = recorded;
     }
     if (!mVoiceRow) return;
     PlaceTrack(*mVoiceRow, track->offset, track->length);
@@ -249,7 +251,7 @@ void TrackPanel::OnRecordTrackData(Event* event) {
                                    ToPixel(static_cast<float>(track->to), mScale));
     }
     RedrawPlayhead();
-    mHasVoice = true;
+    mHasVoice = recorded > 0;
     SetButtonsFromFlags();
 }
 

@@ -198,6 +198,7 @@ TEST_F(MoviePanelsTest, ARefusedExportShowsTheControllersReasonAndOpensNothing) 
     ClickButton(MovieButton(MoviePreviewPanel::kExportId));
     EXPECT_EQ(Count(EventType::UserInterface, UEC::StopAnimation), 1) << "stopped first";
     EXPECT_EQ(prompts, std::vector<std::string>{Helper::LoadResourceString(138)});
+    EXPECT_EQ(promptTimes, std::vector<uint32_t>{Helper::NoteMilliseconds(prompts[0])}) << "long enough to read";
     EXPECT_EQ(Count(EventType::UserInterface, UEC::OpenExportAnimationWnd), 0);
 }
 
@@ -476,6 +477,8 @@ TEST_F(ExpressionPanelTest, SavingIsOffWhilePlayingAndARefusalSendsNothing) {
     refusalId = 317;
     ClickButton(Preview().GetSaveButton());
     EXPECT_EQ(prompts, std::vector<std::string>{Helper::LoadResourceString(317)});
+    EXPECT_EQ(promptTimes, std::vector<uint32_t>{Helper::NoteMilliseconds(prompts[0])}) << "long enough to read";
+    EXPECT_GE(promptTimes[0], 3000u);
     EXPECT_EQ(Count(EventType::UserInterface, UEC::SaveExpression), 0);
     canSave = true;
     ClickButton(Preview().GetSaveButton());

@@ -20,8 +20,9 @@ protected:
         PanelFixture::SetUp();
         gdi::InstallWindowDcHooks();
         Helper::Hooks().skinBackgroundColor = [](int32_t id) { return 0x00010101u * static_cast<uint32_t>(id); };
-        Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t) {
+        Helper::Hooks().promptBox = [this](const std::string& text, win::HWND, bool, uint32_t milliseconds) {
             prompts.push_back(text);
+            promptTimes.push_back(milliseconds);
         };
         InstallMovieWindows();
     }
@@ -46,6 +47,7 @@ protected:
     }
 
     std::vector<std::string> prompts;
+    std::vector<uint32_t> promptTimes;  // how long each prompt stays
     static uint32_t SkinColor(int32_t id) { return 0x00010101u * static_cast<uint32_t>(id); }
     // The colour (0x00RRGGBB) of a window's client pixel as its top-level window shows it.
     static uint32_t PixelOf(win::HWND hwnd, int32_t x, int32_t y) {

@@ -262,6 +262,19 @@ TEST_F(TrackPanelTest, VoiceMergesTheRecordedRangeOnlyWithAScale) {
     EXPECT_EQ(ClearButtons(), (std::vector<bool>{true, false, false}));
 }
 
+TEST_F(TrackPanelTest, TheVoiceRowTellsWhatTheMicrophoneFilledNotTheMoviesLength) {
+    Animations({10000}, 10000);
+    std::vector<unsigned char> silence(100, 0x80);
+    TrackUiData<unsigned char> track{&silence, 10000, 0, 10000, 0, 0};
+    Send(EventType::Logic, LEC::UpdateVoiceTrack, &track);
+    EXPECT_EQ(mPanel->GetVoiceLabel().GetWindowText(), "00:00") << "room for a voice, none recorded";
+    EXPECT_EQ(ClearButtons(), (std::vector<bool>{true, false, false}));
+    track.recorded = 2500;
+    Send(EventType::Logic, LEC::UpdateVoiceTrack, &track);
+    EXPECT_EQ(mPanel->GetVoiceLabel().GetWindowText(), "00:02");
+    EXPECT_EQ(ClearButtons(), (std::vector<bool>{true, true, false}));
+}
+
 TEST_F(TrackPanelTest, DraggingTheMusicSendsItsNewOffset) {
     Sound(LEC::UpdateMusicTrack, {0, 0}, 6300, 2000);
     ASSERT_EQ(TrackPlace(mPanel->GetMusicRow()).left, 200);
