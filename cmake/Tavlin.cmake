@@ -78,3 +78,21 @@ function(tavlin_add_bench target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} benchmark::benchmark_main)
 endfunction()
+
+# tavlin_build_paths(<target> <name> <path> [<name> <path>...])
+#   The paths of this build (generator expressions allowed) as `const char tavlin::build::<name>[]`,
+#   defined in one generated source of <target>. A path in a compile definition would be hashed into
+#   each object's key, so every object would miss the compiler cache in a clone at another folder;
+#   this way only the one small object does.
+function(tavlin_build_paths target)
+  set(definitions "")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    string(APPEND definitions "extern const char ${name}[] = \"${path}\";\n")
+  endwhile()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "namespace tavlin::build {\n${definitions}}  // namespace tavlin::build\n")
+  target_sources(${target} PRIVATE ${source})
+  set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+endfunction()

@@ -16,6 +16,7 @@
 #include "platform/sys/Process.h"
 #include "platform/web/webkit/SandboxCheck.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/PresenceServer.h"
 
@@ -113,11 +114,12 @@ protected:
     void StartSignedIn(int runSeconds) {
         mStarted = std::chrono::steady_clock::now();
         mClient = sys::StartProcess(
-            {TAVLIN_CLIENT_PROGRAM, "--host", "127.0.0.1", "--port", std::to_string(mPresence->Port()),
-             "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
+            {tavlin::build::kClientProgram, "--host", "127.0.0.1", "--port",
+             std::to_string(mPresence->Port()), "--account_id", "1000", "--session_id", "demo-session",
+             "--params", "domain_id=1"},
             {"TAVLIN_HOME=" + mHome, "XDG_RUNTIME_DIR=" + mHome + "run", "DISPLAY=" + mServer.Name(),
-             "TAVLIN_DISPLAY=x11", "TAVLIN_RUN_SECONDS=" + std::to_string(runSeconds), "SDL_AUDIODRIVER=dummy",
-             "ASAN_OPTIONS=detect_leaks=0"});
+             "TAVLIN_DISPLAY=x11", "TAVLIN_RUN_SECONDS=" + std::to_string(runSeconds),
+             "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
         ASSERT_GT(mClient, 0);
         ASSERT_TRUE(WaitFor([&] { return Log().find("LEC::FirstUserLoadedEnd") != std::string::npos; })) << Log();
     }
