@@ -31,9 +31,12 @@ function(tavlin_test_environment target)
   # CTest starts a program for each test: without relocations of a position-independent program, and
   # without the shared libraries that nothing in it uses, a start takes about half as long.
   target_link_options(${target} PRIVATE -no-pie LINKER:--as-needed)
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp TARGET_DIRECTORY ${target}
-    PROPERTIES COMPILE_DEFINITIONS "TAVLIN_TEST_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"" SKIP_PRECOMPILE_HEADERS ON)
+  # One object for every program: its command line holds the sources' path.
+  if(NOT TARGET tests_environment)
+    add_library(tests_environment OBJECT ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
+    target_compile_definitions(tests_environment PRIVATE TAVLIN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endif()
+  target_link_libraries(${target} PRIVATE tests_environment)
 endfunction()
 
 # tavlin_add_tests(<target> [DEPS <libs>...])
