@@ -17,6 +17,7 @@
 #include "platform/web/webkit/SandboxCheck.h"
 #include "tests/platform/win/Xvfb.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/Wait.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/PresenceServer.h"
 
@@ -27,13 +28,9 @@ namespace tavlin::test {
 namespace {
 
 // Polls every 20 ms until the condition holds; false after the (generous) time-out.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 120000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+::testing::AssertionResult WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 120000) {
+    return tavlin::test::WaitUntil(condition, std::chrono::milliseconds(timeoutMilliseconds),
+                                   std::chrono::milliseconds(20));
 }
 
 // The parent and command name of a process, from /proc; false when it is gone. `ended` tells a

@@ -16,6 +16,7 @@
 #include "library/common/IniConfig.h"
 #include "platform/sys/Process.h"
 #include "tests/support/BuildPaths.h"
+#include "tests/support/Wait.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/testservice/PresenceServer.h"
@@ -175,13 +176,9 @@ TEST(Program, TheCrashReportGoesIntoTheLog) {
 }
 
 // Polls until the condition holds; false after the (generous) time-out.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+::testing::AssertionResult WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
+    return tavlin::test::WaitUntil(condition, std::chrono::milliseconds(timeoutMilliseconds),
+                                   std::chrono::milliseconds(5));
 }
 
 // One SIGTERM ends the client cleanly wherever its start is: as soon as its log exists (before the
