@@ -31,9 +31,12 @@ function(tavlin_test_environment target)
   # CTest starts a program for each test: without relocations of a position-independent program, and
   # without the shared libraries that nothing in it uses, a start takes about half as long.
   target_link_options(${target} PRIVATE -no-pie LINKER:--as-needed)
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
-  set_source_files_properties(${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp TARGET_DIRECTORY ${target}
-    PROPERTIES COMPILE_DEFINITIONS "TAVLIN_TEST_SOURCE_DIR=\"${PROJECT_SOURCE_DIR}\"" SKIP_PRECOMPILE_HEADERS ON)
+  # One object for every program: its command line holds the sources' path.
+  if(NOT TARGET tests_environment)
+    add_library(tests_environment OBJECT ${PROJECT_SOURCE_DIR}/tests/TestEnvironment.cpp)
+    target_compile_definitions(tests_environment PRIVATE TAVLIN_TEST_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  endif()
+  target_link_libraries(${target} PRIVATE tests_environment)
 endfunction()
 
 # tavlin_add_tests(<target> [DEPS <libs>...])
@@ -77,4 +80,22 @@ function(tavlin_add_bench target)
   add_executable(${target} ${srcs})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${target} PRIVATE ${A_DEPS} benchmark::benchmark_main)
+endfunction()
+
+# tavlin_build_paths(<target> <name> <path> [<name> <path>...])
+#   The paths of this build (generator expressions allowed) as `const char tavlin::build::<name>[]`,
+#   defined in one generated source of <target>. A path in a compile definition would be hashed into
+#   each object's key, so every object would miss the compiler cache in a clone at another folder;
+#   this way only the one small object does.
+function(tavlin_build_paths target)
+  set(definitions "")
+  set(pairs ${ARGN})
+  while(pairs)
+    list(POP_FRONT pairs name path)
+    string(APPEND definitions "extern const char ${name}[] = \"${path}\";\n")
+  endwhile()
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${target}_paths.cpp)
+  file(GENERATE OUTPUT ${source} CONTENT "namespace tavlin::build {\n${definitions}}  // namespace tavlin::build\n")
+  target_sources(${target} PRIVATE ${source})
+  set_source_files_properties(${source} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()

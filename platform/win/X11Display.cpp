@@ -569,6 +569,7 @@ public:
         const bool hasRegion = GetWindowRgn(hwnd, &region);
         const bool hidden = hasRegion && region.empty();
         const std::string title = GetWindowText(hwnd);
+        const uint64_t ticket = ++mStackTickets;
         const std::vector<detail::StackEntry> order = detail::StackOrder();
         const HWND activeWindow = GetActiveWindow();
         const bool active = activeWindow == hwnd && !(GetWindowLongPtr(hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
@@ -656,7 +657,7 @@ public:
                 window.iconic = visible && iconic;
                 window.mapped = visible && !iconic;
             }
-            if (StackLocked(order, activeWindow, false)) repaint = true;
+            if (StackLocked(ticket, order, activeWindow, false)) repaint = true;
             // A layered window that only moved (one request) goes there with its next picture, or with
             // the next look for input; other changes are done when this returns.
             const unsigned long sent = NextRequest(mDisplay) - before;
@@ -1173,8 +1174,14 @@ private:
     }
 
     // Stacks the popups as planned when the plan changed (or `again`: the manager restacked a frame);
-    // true when requests were sent. Under mMutex.
-    bool StackLocked(const std::vector<detail::StackEntry>& order, HWND active, bool again) {
+    // true when requests were sent. The window order and the active window are read before the lock,
+    // on any thread that polls: one read before another thread's later read (its `ticket` lower) is
+    // stale, and that later one is planned with instead. Under mMutex.
+    bool StackLocked(uint64_t ticket, const std::vector<detail::StackEntry>& order, HWND active, bool again) {
+        if (ticket < mStackedTicket) return StackLocked(mStackedTicket, mStackedOrder, mStackedActive, again);
+        mStackedTicket = ticket;
+        if (&order != &mStackedOrder) mStackedOrder = order;
+        mStackedActive = active;
         Stacking plan = PlanLocked(order, active, again);
         if (plan == mStacking && !(again && plan.anchor)) return false;
         if (!plan.above.empty()) {
@@ -1192,10 +1199,11 @@ private:
 
     // The popups stacked anew after the active window, the focus or a frame changed.
     void Restack(bool again) {
+        const uint64_t ticket = ++mStackTickets;
         const std::vector<detail::StackEntry> order = detail::StackOrder();
         const HWND active = GetActiveWindow();
         std::lock_guard<std::mutex> lock(mMutex);
-        if (StackLocked(order, active, again)) XFlush(mDisplay);
+        if (StackLocked(ticket, order, active, again)) XFlush(mDisplay);
     }
 
     // The window of the manager's frame that holds `window` (a child of the root), or 0 when it
@@ -1652,6 +1660,10 @@ private:
     Atom mMotifHints = 0;
     std::map<long, HWND> mOwnedPrograms;  // process ids of programs started for our windows
     Stacking mStacking;  // the popups' order as last sent
+    std::atomic<uint64_t> mStackTickets{0};  // one taken before each read of the window order
+    uint64_t mStackedTicket = 0;             // the latest read planned with, and what it read
+    std::vector<detail::StackEntry> mStackedOrder;
+    HWND mStackedActive = nullptr;
     std::vector<::Window> mClear;  // the frames kept clear of the popups when last stacked, and the lowest
     ::Window mLowest = 0;
     HWND mOutsideOwner = nullptr;  // ours, that the focused window of another program is transient for

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <functional>
-#include <thread>
 
 #include "platform/ui/Wnd.h"
 #include "platform/win/Window.h"
+#include "tests/support/Wait.h"
 
 namespace tavlin::test {
 
@@ -26,17 +26,16 @@ inline void PumpMessages(const PreTranslate& preTranslate = nullptr) {
 // keys) first, then translation and dispatch.
 inline void PumpLikeTheLoop() { PumpMessages(&ui::WalkPreTranslateTree); }
 
-// Pumps until `done` holds, waiting a millisecond between rounds; false when it still did not hold
-// after `limit` (a generous one: it only keeps a broken test from hanging the run).
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10),
-                      const PreTranslate& preTranslate = nullptr) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        PumpMessages(preTranslate);
-        if (done()) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+// Pumps, then asks `done`, until it holds; fails when it still did not hold after `limit`.
+inline ::testing::AssertionResult PumpUntil(const std::function<bool()>& done,
+                                            std::chrono::milliseconds limit = std::chrono::seconds(10),
+                                            const PreTranslate& preTranslate = nullptr) {
+    return WaitUntil(
+        [&] {
+            PumpMessages(preTranslate);
+            return done();
+        },
+        limit);
 }
 
 }  // namespace tavlin::test

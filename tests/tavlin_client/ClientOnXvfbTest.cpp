@@ -14,6 +14,7 @@
 #include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
 #include "platform/web/webkit/SandboxCheck.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/tavlin_client/Road.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/DemoPresence.h"
@@ -80,7 +81,7 @@ protected:
 
     // Starts the client program, with the demo member's session or without one.
     void StartClient(bool withSession, const std::vector<std::string>& moreEnv = {}) {
-        std::vector<std::string> line{TAVLIN_CLIENT_PROGRAM};
+        std::vector<std::string> line{tavlin::build::kClientProgram};
         if (withSession) {
             line.insert(line.end(), {"--host", "127.0.0.1", "--port", std::to_string(mPresence->Port()), "--account_id",
                                      std::to_string(testservice::kDemoAccount), "--session_id",

@@ -16,6 +16,7 @@
 #include "platform/gdi/ImageCodec.h"
 #include "platform/sys/Process.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempFolder.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/PresenceServer.h"
@@ -34,8 +35,8 @@ int RunQuietly(std::vector<std::string> argv, const std::string& folder) {
 
 // Installs the build under the prefix; false, with the installer's output, when that fails.
 bool Install(const std::string& prefix) {
-    const int status =
-        RunQuietly({TAVLIN_CMAKE, "--install", TAVLIN_BUILD_DIR, "--prefix", prefix}, test::TestHome());
+    const int status = RunQuietly(
+        {tavlin::build::kCmake, "--install", tavlin::build::kBuildDir, "--prefix", prefix}, test::TestHome());
     EXPECT_EQ(status, 0) << test::ReadFile(test::TestHome() + "output.txt");
     return status == 0;
 }

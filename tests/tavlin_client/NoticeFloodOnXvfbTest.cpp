@@ -16,6 +16,8 @@
 #include "platform/sys/Process.h"
 #include "platform/web/webkit/SandboxCheck.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Wait.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/testservice/PresenceServer.h"
 
@@ -26,13 +28,9 @@ namespace tavlin::test {
 namespace {
 
 // Polls every 20 ms until the condition holds; false after the (generous) time-out.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 120000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+::testing::AssertionResult WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 120000) {
+    return tavlin::test::WaitUntil(condition, std::chrono::milliseconds(timeoutMilliseconds),
+                                   std::chrono::milliseconds(20));
 }
 
 // The parent and command name of a process, from /proc; false when it is gone. `ended` tells a
@@ -113,11 +111,12 @@ protected:
     void StartSignedIn(int runSeconds) {
         mStarted = std::chrono::steady_clock::now();
         mClient = sys::StartProcess(
-            {TAVLIN_CLIENT_PROGRAM, "--host", "127.0.0.1", "--port", std::to_string(mPresence->Port()),
-             "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
+            {tavlin::build::kClientProgram, "--host", "127.0.0.1", "--port",
+             std::to_string(mPresence->Port()), "--account_id", "1000", "--session_id", "demo-session",
+             "--params", "domain_id=1"},
             {"TAVLIN_HOME=" + mHome, "XDG_RUNTIME_DIR=" + mHome + "run", "DISPLAY=" + mServer.Name(),
-             "TAVLIN_DISPLAY=x11", "TAVLIN_RUN_SECONDS=" + std::to_string(runSeconds), "SDL_AUDIODRIVER=dummy",
-             "ASAN_OPTIONS=detect_leaks=0"});
+             "TAVLIN_DISPLAY=x11", "TAVLIN_RUN_SECONDS=" + std::to_string(runSeconds),
+             "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"});
         ASSERT_GT(mClient, 0);
         ASSERT_TRUE(WaitFor([&] { return Log().find("LEC::FirstUserLoadedEnd") != std::string::npos; })) << Log();
     }

@@ -19,6 +19,7 @@
 #include "platform/gdi/ScreenShot.h"
 #include "platform/sys/Process.h"
 #include "platform/web/webkit/SandboxCheck.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/tavlin_client/Road.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/samplegen/SampleSet.h"
@@ -133,8 +134,9 @@ protected:
 
     void StartClient() {
         mClient = sys::StartProcess(
-            {TAVLIN_CLIENT_PROGRAM, "--host", "127.0.0.1", "--port", std::to_string(mPresence->Port()), "--account_id",
-             std::to_string(testservice::kDemoAccount), "--session_id", testservice::kDemoSession, "--params",
+            {tavlin::build::kClientProgram, "--host", "127.0.0.1", "--port",
+             std::to_string(mPresence->Port()), "--account_id", std::to_string(testservice::kDemoAccount),
+             "--session_id", testservice::kDemoSession, "--params",
              "domain_id=" + std::to_string(testservice::kDemoDomain)},
             {"TAVLIN_HOME=" + mHome, "XDG_RUNTIME_DIR=" + mHome + "run", "DISPLAY=" + mDesk.Name(),
              "TAVLIN_DISPLAY=x11", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0",

@@ -15,6 +15,8 @@
 #include "library/common/Constants.h"
 #include "library/common/IniConfig.h"
 #include "platform/sys/Process.h"
+#include "tests/support/BuildPaths.h"
+#include "tests/support/Wait.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/testservice/PresenceServer.h"
@@ -41,7 +43,7 @@ struct Finished {
 Finished RunToEnd(const std::vector<std::string>& arguments, const std::vector<std::string>& env,
                   const std::string& folder) {
     std::vector<std::string> argv{"/bin/sh", "-c", "exec \"$0\" \"$@\" >\"$TEST_OUT\" 2>\"$TEST_ERR\"",
-                                  TAVLIN_CLIENT_PROGRAM};
+                                  tavlin::build::kClientProgram};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> fullEnv = env;
     fullEnv.push_back("TEST_OUT=" + folder + "out.txt");
@@ -81,7 +83,7 @@ TEST(Program, AStartThatFailsEndsWithAnErrorStatusAndALine) {
 TEST(Program, ASecondStartForwardsItsActionToTheFirstAndEnds) {
     const std::string home = test::MakeProgramFolder("second-start", "[ConstOption]\nLOG_PRIORITY=10\n");
     const std::string log = home + "client.log";
-    const pid_t first = sys::StartProcess({TAVLIN_CLIENT_PROGRAM}, Env(home));
+    const pid_t first = sys::StartProcess({tavlin::build::kClientProgram}, Env(home));
     ASSERT_GT(first, 0);
     ASSERT_TRUE(test::WaitForText(log, "Application::OnLoop"));
 
@@ -120,7 +122,7 @@ TEST(Program, AFileSizeLimitDoesNotEndTheClient) {
         if (entry.rfind("TAVLIN_RUN_SECONDS=", 0) == 0) entry = "TAVLIN_RUN_SECONDS=30";
     }
     const pid_t client =
-        sys::StartProcess({"/usr/bin/prlimit", "--fsize=4096", "--", TAVLIN_CLIENT_PROGRAM}, env);
+        sys::StartProcess({"/usr/bin/prlimit", "--fsize=4096", "--", tavlin::build::kClientProgram}, env);
     ASSERT_GT(client, 0);
     EXPECT_EQ(sys::WaitProcess(client, 180000), 0);
     std::error_code error;
@@ -155,7 +157,8 @@ TEST(Program, TheStartRemovesAKilledWritersTemporaryBesideTheLastExport) {
 
 TEST(Program, TheCrashReportGoesIntoTheLog) {
     const std::string home = test::MakeProgramFolder("crash-report", "[DebugOption]\nExceptionHandler=1\n");
-    const pid_t probe = sys::StartProcess({CRASH_PROBE_PROGRAM, "--session_id", "S3CR3T"}, Env(home));
+    const pid_t probe =
+        sys::StartProcess({tavlin::build::kCrashProbeProgram, "--session_id", "S3CR3T"}, Env(home));
     ASSERT_GT(probe, 0);
     EXPECT_EQ(sys::WaitProcess(probe), -1);  // ended by the signal
     const std::string text = test::ReadFile(home + "client.log");
@@ -173,13 +176,9 @@ TEST(Program, TheCrashReportGoesIntoTheLog) {
 }
 
 // Polls until the condition holds; false after the (generous) time-out.
-bool WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+::testing::AssertionResult WaitFor(const std::function<bool()>& condition, int timeoutMilliseconds = 60000) {
+    return tavlin::test::WaitUntil(condition, std::chrono::milliseconds(timeoutMilliseconds),
+                                   std::chrono::milliseconds(5));
 }
 
 // One SIGTERM ends the client cleanly wherever its start is: as soon as its log exists (before the
@@ -207,8 +206,8 @@ TEST(Program, OneSigtermEndsTheClientInEveryPhaseOfItsStart) {
         ASSERT_TRUE(server.Start());
         const std::string log = home + "client.log";
         const pid_t client = sys::StartProcess(
-            {TAVLIN_CLIENT_PROGRAM, "--host", "127.0.0.1", "--port", std::to_string(server.Port()), "--account_id",
-             "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
+            {tavlin::build::kClientProgram, "--host", "127.0.0.1", "--port", std::to_string(server.Port()),
+             "--account_id", "1000", "--session_id", "demo-session", "--params", "domain_id=1"},
             Env(home));
         ASSERT_GT(client, 0);
         switch (phase) {
@@ -250,7 +249,7 @@ TEST(Program, EveryCrashLeavesOneWholeReport) {
     };
     for (const Case& c : cases) {
         const std::string home = test::MakeProgramFolder(c.mode, "[DebugOption]\nExceptionHandler=1\n");
-        const pid_t probe = sys::StartProcess({CRASH_PROBE_PROGRAM, c.mode}, Env(home));
+        const pid_t probe = sys::StartProcess({tavlin::build::kCrashProbeProgram, c.mode}, Env(home));
         ASSERT_GT(probe, 0);
         EXPECT_EQ(sys::WaitProcess(probe), -1) << c.mode;
         const std::string text = test::ReadFile(home + "client.log");
@@ -263,7 +262,7 @@ TEST(Program, EveryCrashLeavesOneWholeReport) {
 
 TEST(Program, WithoutTheOptionOnlyTheErrorLineIsLogged) {
     const std::string home = test::MakeProgramFolder("crash-plain", "");
-    const pid_t probe = sys::StartProcess({CRASH_PROBE_PROGRAM}, Env(home));
+    const pid_t probe = sys::StartProcess({tavlin::build::kCrashProbeProgram}, Env(home));
     EXPECT_EQ(sys::WaitProcess(probe), -1);
     const std::string text = test::ReadFile(home + "client.log");
     EXPECT_NE(text.find("ret=1 "), std::string::npos);

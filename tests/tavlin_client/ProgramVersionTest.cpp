@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "tests/support/BuildPaths.h"
 #include "webadapter/VersionResource.h"
 
 namespace tavlin {
 namespace {
 
 TEST(ProgramVersion, TheLauncherReadsTheProjectVersionFromTheProgram) {
-    EXPECT_EQ(GetFileVersion(TAVLIN_CLIENT_PROGRAM), TAVLIN_CLIENT_VERSION);
+    EXPECT_EQ(GetFileVersion(tavlin::build::kClientProgram), TAVLIN_CLIENT_VERSION);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "tests/tavlin_client/TestHome.h"
+#include "tests/support/Wait.h"
 
 #include <signal.h>
 
@@ -79,12 +80,8 @@ void EndProgram(pid_t pid) {
 }
 
 bool WaitForText(const std::string& path, const std::string& text, int timeoutMilliseconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMilliseconds);
-    while (ReadFile(path).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return WaitUntil([&] { return ReadFile(path).find(text) != std::string::npos; },
+                     std::chrono::milliseconds(timeoutMilliseconds), std::chrono::milliseconds(20));
 }
 
 testservice::PresenceScript SampleMember(const std::string& folder) {

@@ -12,6 +12,7 @@
 
 #include "platform/sys/Process.h"
 #include "tests/platform/ui/TestTray.h"
+#include "tests/support/BuildPaths.h"
 
 namespace tavlin::test {
 namespace {
@@ -216,7 +217,7 @@ void XDesktop::CloseWindow(::Window window) {
 }
 
 pid_t XDesktop::StartDemo(const std::string& home, const std::string& output, const std::vector<std::string>& moreEnv) {
-    const std::filesystem::path client(TAVLIN_CLIENT_PROGRAM);
+    const std::filesystem::path client(tavlin::build::kClientProgram);
     const std::string build = client.parent_path().parent_path().string();
     const std::string script = std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/scripts/demo";
     std::vector<std::string> env{"DISPLAY=" + Name(), "TAVLIN_DISPLAY=x11", "TAVLIN_HOME=" + home};

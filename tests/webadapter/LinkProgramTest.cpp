@@ -10,6 +10,7 @@
 #include "platform/sys/Process.h"
 #include "platform/sys/Registry.h"
 #include "tests/ScopedEnv.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempFolder.h"
 #include "webadapter/LauncherSettings.h"
 
@@ -29,7 +30,7 @@ class LinkProgramTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_FALSE(mFolder.Path().empty());
-        fs::copy_file(TAVLIN_LINK_PROGRAM, mFolder.File("tavlin-link"));
+        fs::copy_file(tavlin::build::kLinkProgram, mFolder.File("tavlin-link"));
         mFolder.Write("tavlin", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.started\"\n");
         for (const char* program : {"tavlin-link", "tavlin"})
             fs::permissions(mFolder.File(program), fs::perms::owner_all);

@@ -23,6 +23,11 @@
 #include "tools/samplegen/SampleSet.h"
 #include "tools/testservice/web/WebHost.h"
 
+// The sample items in the sources, defined by the build (tavlin_build_paths).
+namespace tavlin::build {
+extern const char kSampleItems[];
+}  // namespace tavlin::build
+
 namespace {
 
 constexpr uint32_t kFrameMs = 33;
@@ -92,7 +97,7 @@ bool PrepareProgramFolder(const std::filesystem::path& home, const std::string& 
 
 int main(int argc, char** argv) {
     figureshot::ShotTask::Options options;
-    options.itemsIni = TAVLIN_SAMPLE_ITEMS;
+    options.itemsIni = tavlin::build::kSampleItems;
     options.outPath = "figure.png";
     options.frameMs = kFrameMs;
     std::vector<std::string> missing;  // sample files the web host answers with 404

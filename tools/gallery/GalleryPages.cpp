@@ -67,7 +67,9 @@ void SetLanguage(uint16_t language) {
     tavlin::Helper::SetStringResourceSource([](int32_t id) { return ui::LoadString(id); });
 }
 
-const char* SampleSkinFile() { return gLanguage == ui::kLanguageEnglish ? TAVLIN_SAMPLE_SKIN_EN : TAVLIN_SAMPLE_SKIN; }
+const char* SampleSkinFile() {
+    return gLanguage == ui::kLanguageEnglish ? tavlin::build::kSampleSkinEn : tavlin::build::kSampleSkin;
+}
 
 std::string TemporaryFolder(const std::string& prefix) {
     static TemporaryFolders folders;

@@ -14,6 +14,12 @@ namespace tavlin {
 class BubbbleWndManager;
 }
 
+// The sample skins in the sources, defined by the build (tavlin_build_paths).
+namespace tavlin::build {
+extern const char kSampleSkin[];
+extern const char kSampleSkinEn[];
+}  // namespace tavlin::build
+
 namespace gallery {
 
 // A page opens its windows; the gallery keeps the objects while they show.

@@ -52,7 +52,7 @@ const SampleMotion kMotions[] = {
 
 // The folder of the sample resources: beside the sample skin's "res/skin".
 std::string SampleResourceFolder() {
-    const std::string skin = TAVLIN_SAMPLE_SKIN;
+    const std::string skin = tavlin::build::kSampleSkin;
     const size_t at = skin.rfind("/res/skin/");
     return at == std::string::npos ? std::string() : skin.substr(0, at) + "/res/";
 }

@@ -29,6 +29,13 @@
 
 extern char** environ;
 
+// Paths of this build, defined by the build (tavlin_build_paths).
+namespace tavlin::build {
+extern const char kSource[];
+extern const char kClientProgram[];
+extern const char kTestserviceProgram[];
+}  // namespace tavlin::build
+
 namespace {
 
 using namespace tavlin::tools;
@@ -85,7 +92,7 @@ Service StartService(const std::string& root, bool alone) {
     posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    std::string program = TESTSERVICE_PROGRAM, rootOption = "--root", aloneOption = "--alone";
+    std::string program = tavlin::build::kTestserviceProgram, rootOption = "--root", aloneOption = "--alone";
     std::string rootValue = root;
     char* argv[] = {program.data(), rootOption.data(), rootValue.data(), alone ? aloneOption.data() : nullptr,
                     nullptr};
@@ -147,7 +154,8 @@ int Measure(const Options& options, bool alone) {
     std::string home = (std::filesystem::temp_directory_path() / "tavlin-idlecost-XXXXXX").string();
     if (!mkdtemp(home.data())) return 1;
     home += "/";
-    std::filesystem::copy(std::string(TAVLIN_SOURCE) + "/assets", home, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(tavlin::build::kSource) + "/assets", home,
+                          std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(home + "run");
 
     Service service = StartService(home, alone);
@@ -185,10 +193,11 @@ int Measure(const Options& options, bool alone) {
     std::vector<std::string> env = {"TAVLIN_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "run"};
     if (!std::getenv("TAVLIN_DISPLAY") && !std::getenv("DISPLAY")) env.push_back("TAVLIN_DISPLAY=headless");
     const auto launched = std::chrono::steady_clock::now();
-    const pid_t client = sys::StartProcess({TAVLIN_CLIENT_PROGRAM, "--host", presence.substr(0, colon), "--port",
-                                            presence.substr(colon + 1), "--account_id", account, "--session_id",
-                                            session, "--params", "domain_id=" + domain},
-                                           env);
+    const pid_t client =
+        sys::StartProcess({tavlin::build::kClientProgram, "--host", presence.substr(0, colon), "--port",
+                           presence.substr(colon + 1), "--account_id", account, "--session_id", session,
+                           "--params", "domain_id=" + domain},
+                          env);
     if (client <= 0 || !WaitForText(home + "client.log", "LEC::FirstUserLoadedBegin", 120)) {
         std::fprintf(stderr, "idlecost: the client did not dress the member's figure (log: %sclient.log)\n",
                      home.c_str());

@@ -40,6 +40,11 @@
 
 extern char** environ;
 
+// Paths of this build, defined by the build (tavlin_build_paths).
+namespace tavlin::build {
+extern const char kSource[];
+}  // namespace tavlin::build
+
 namespace {
 
 using namespace tavlin;
@@ -252,7 +257,8 @@ int main(int argc, char** argv) {
     std::string home = (std::filesystem::temp_directory_path() / "tavlin-soak-XXXXXX").string();
     if (!mkdtemp(home.data())) return 1;
     home += "/";
-    std::filesystem::copy(std::string(TAVLIN_SOURCE) + "/assets", home, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(tavlin::build::kSource) + "/assets", home,
+                          std::filesystem::copy_options::recursive);
     std::filesystem::create_directories(home + "run");
 
     WebHost web(home);

@@ -26,16 +26,17 @@
 #include "platform/sys/Process.h"
 #include "platform/ui/CommonControls.h"
 #include "platform/ui/StringTable.h"
-#include "platform/ui/Wnd.h"
 #include "platform/ui/Tray.h"
+#include "platform/ui/Wnd.h"
 #include "platform/win/Constants.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tavlin_client/resources/ProgramResources.h"
+#include "tests/platform/win/Xvfb.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/tavlin_client/Road.h"
 #include "tests/tavlin_client/TestHome.h"
 #include "tests/tavlin_client/road/ReferencePictures.h"
-#include "tests/platform/win/Xvfb.h"
 #include "tools/testservice/ChatServer.h"
 #include "tools/testservice/DemoChat.h"
 #include "tools/testservice/DemoPresence.h"
@@ -134,7 +135,7 @@ class Launcher {
 public:
     explicit Launcher(const std::string& folder) : mFolder(folder) {
         std::filesystem::create_directories(mFolder + "config");
-        std::filesystem::copy_file(TAVLIN_LIB_FILE, mFolder + "libTavlinLib.so",
+        std::filesystem::copy_file(tavlin::build::kTavlinLibFile, mFolder + "libTavlinLib.so",
                                    std::filesystem::copy_options::overwrite_existing);
         std::ofstream(mFolder + "tavlin")
             << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"${0%/*}/args.part\" && mv \"${0%/*}/args.part\" \"${0%/*}/args\"\n";
@@ -146,10 +147,12 @@ public:
     std::vector<std::string> ClientAct(uint16_t port, int32_t account, const std::string& session,
                                        const std::string& action, const std::string& params) {
         std::filesystem::remove(mFolder + "args");
-        const pid_t tool = sys::StartProcess(
-            {"sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>&1", WEBADAPTER_CLI, "--page", "http://127.0.0.1/",
-             "ClientAct", "127.0.0.1", std::to_string(port), std::to_string(account), session, action, "0", params},
-            {"LD_LIBRARY_PATH=" + mFolder, "XDG_CONFIG_HOME=" + mFolder + "config", "OUT=" + mFolder + "said"});
+        const pid_t tool =
+            sys::StartProcess({"sh", "-c", "exec \"$0\" \"$@\" >\"$OUT\" 2>&1", tavlin::build::kWebadapterCli,
+                               "--page", "http://127.0.0.1/", "ClientAct", "127.0.0.1", std::to_string(port),
+                               std::to_string(account), session, action, "0", params},
+                              {"LD_LIBRARY_PATH=" + mFolder, "XDG_CONFIG_HOME=" + mFolder + "config",
+                               "OUT=" + mFolder + "said"});
         mStatus = sys::WaitProcess(tool, 120000);
         if (mStatus != 0 || !WaitForFile(mFolder + "args")) return {};
         std::vector<std::string> line{"tavlin"};

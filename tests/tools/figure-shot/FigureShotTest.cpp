@@ -12,6 +12,7 @@
 #include "platform/gdi/ImageCodec.h"
 #include "platform/sys/Process.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempFolder.h"
 
 // Xlib's macros clash with GoogleTest's names: included last.
@@ -34,7 +35,7 @@ bool Near(uint32_t pixel, uint32_t colour, int tolerance) {
 gdi::DecodedImage RunShot(std::vector<std::string> arguments, const std::vector<std::string>& environment) {
     const tavlin::test::TempFolder temp("tv_figure_shot");
     const std::string path = temp.File("shot.png");
-    arguments.insert(arguments.begin(), {TAVLIN_FIGURE_SHOT_PROGRAM, "--out", path});
+    arguments.insert(arguments.begin(), {tavlin::build::kFigureShotProgram, "--out", path});
     const pid_t pid = sys::StartProcess(arguments, environment);
     if (pid <= 0 || sys::WaitProcess(pid) != 0) return {};
     std::vector<uint8_t> png;
@@ -45,7 +46,7 @@ gdi::DecodedImage RunShot(std::vector<std::string> arguments, const std::vector<
 // Runs the program with the arguments and extra environment entries; its exit status and what it
 // printed.
 std::pair<int, std::string> RunForOutput(std::vector<std::string> arguments, const std::vector<std::string>& environment) {
-    arguments.insert(arguments.begin(), TAVLIN_FIGURE_SHOT_PROGRAM);
+    arguments.insert(arguments.begin(), tavlin::build::kFigureShotProgram);
     std::vector<char*> argv, envp;
     for (std::string& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -20,6 +20,7 @@
 #include "platform/sys/Process.h"
 #include "tests/library/client/desktop/XScreen.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/BuildPaths.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -71,7 +72,7 @@ PageRun RunPage(const std::string& page, const std::string& language = "zh") {
     const std::string list = TempPath(page + "_" + language + ".txt");
     PageRun run;
     const pid_t pid = sys::StartProcess(
-        {TAVLIN_GALLERY_PROGRAM, page, "--lang", language, "--screenshot", png, "--controls", list},
+        {tavlin::build::kGalleryProgram, page, "--lang", language, "--screenshot", png, "--controls", list},
         {"TAVLIN_DISPLAY=headless"});
     run.exitCode = pid > 0 ? sys::WaitProcess(pid) : -1;
     std::vector<uint8_t> bytes;
@@ -701,7 +702,7 @@ struct PageOnX {
 PageOnX ScreenOfPageOnX(const Xvfb& xvfb, const std::vector<std::string>& arguments,
                         const std::function<bool(const std::vector<uint32_t>&)>& shown,
                         const std::function<bool()>& ready = [] { return true; }) {
-    std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM};
+    std::vector<std::string> command{tavlin::build::kGalleryProgram};
     command.insert(command.end(), arguments.begin(), arguments.end());
     // The page is ended by a signal; what it makes lies in the test's own temporary folder.
     const tavlin::test::TempFolder temporary("tv_gallery_x11");
@@ -810,8 +811,9 @@ TEST(Gallery, OnXThePageViewShowsTheNotice) {
 // running on unseen on the headless display. (No server takes this display number.)
 TEST(Gallery, OnXAPageWhoseServerCannotBeReachedEnds) {
     const tavlin::test::TempFolder temporary("tv_gallery_x11");
-    const pid_t pid = sys::StartProcess({TAVLIN_GALLERY_PROGRAM, "htmlview"},
-                                        {"TAVLIN_DISPLAY=x11", "DISPLAY=:99999", "TMPDIR=" + temporary.Dir()});
+    const pid_t pid =
+        sys::StartProcess({tavlin::build::kGalleryProgram, "htmlview"},
+                          {"TAVLIN_DISPLAY=x11", "DISPLAY=:99999", "TMPDIR=" + temporary.Dir()});
     ASSERT_GT(pid, 0);
     EXPECT_EQ(sys::WaitProcess(pid, 120000), 1);
 }
@@ -895,7 +897,7 @@ TEST(Gallery, ARunLeavesNoTemporaryFoldersBehind) {
         ASSERT_FALSE(folder.Path().empty());
         const std::string shot = TempPath("shot.png"), list = TempPath("shown.txt");
         std::remove(list.c_str());
-        std::vector<std::string> command{TAVLIN_GALLERY_PROGRAM, c.page, "--controls", list};
+        std::vector<std::string> command{tavlin::build::kGalleryProgram, c.page, "--controls", list};
         if (!c.stopped) command.insert(command.end(), {"--screenshot", shot});
         const pid_t pid = sys::StartProcess(command, {"TAVLIN_DISPLAY=headless", "TMPDIR=" + folder.Dir()});
         ASSERT_GT(pid, 0);

@@ -34,6 +34,7 @@
 #include "tests/library/common/LogCapture.h"
 #include "tests/library/common/TestApplication.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Wait.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -127,13 +128,11 @@ protected:
         }
         return paths;
     }
-    // Delivers the transfers' results until done, for at most about ten seconds.
-    bool WaitFor(const std::function<bool()>& done) {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            app.transfers->DeliverResults();
-            ::usleep(10000);
-        }
-        return done();
+    // Delivers the transfers' results until done.
+    ::testing::AssertionResult WaitFor(const std::function<bool()>& done) {
+        return tavlin::test::WaitUntil(
+            done, [&] { app.transfers->DeliverResults(); }, tavlin::test::kWaitLimit,
+            std::chrono::milliseconds(10));
     }
     std::pair<bool, bool> Asked(int32_t userId) {
         bool known = false;

@@ -58,7 +58,7 @@ TEST_F(KeeperMainWndTest, TheFirstLoadedFigureOffersTheKeptMovie) {
         SCOPED_TRACE(restore ? "OK" : "Cancel");
         std::ofstream(mKept) << "kept";
         boxes = 0;
-        tabs.seen_.clear();
+        tabs.Clear();
         boxAnswer = restore ? 1 : 2;  // IDOK, IDCANCEL
         Send(EventType::Logic, LEC::FirstUserLoaded);
         EXPECT_EQ(boxes, 1);

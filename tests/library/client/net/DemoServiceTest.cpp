@@ -7,6 +7,7 @@
 #include "library/common/LEC.h"
 #include "library/common/NEC.h"
 #include "tests/library/client/net/LinkTestSupport.h"
+#include "tests/support/Wait.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/testservice/DemoPresence.h"
 #include "tools/testservice/PresenceServer.h"
@@ -40,9 +41,10 @@ protected:
         LoopbackTest::TearDown();
     }
     // Runs the link's ticks until the condition holds (bounded).
-    bool DeliverUntil(const std::function<bool()>& done) {
-        for (uint32_t waited = 0; waited < kWaitMs && !done(); waited += 20) TickWhenDelivered(mLink, 20);
-        return done();
+    ::testing::AssertionResult DeliverUntil(const std::function<bool()>& done) {
+        return tavlin::test::WaitUntil(
+            done, [&] { TickWhenDelivered(mLink, 20); }, tavlin::test::kWaitLimit,
+            std::chrono::milliseconds(0));
     }
     ItemInfo Sample(const std::string& name) const { return samplegen::FindSampleItem(mItems, name); }
 

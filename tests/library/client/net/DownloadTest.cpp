@@ -10,6 +10,7 @@
 #include "platform/sys/UserProgramFolder.h"
 #include "tests/ScopedEnv.h"
 #include "tests/library/client/net/TransferTestHost.h"
+#include "tests/support/Wait.h"
 
 namespace tavlin::test {
 namespace {
@@ -192,12 +193,10 @@ protected:
 
     // Delivers frames until the predicate holds, a bounded number of times.
     template <class Predicate>
-    static bool DeliverUntil(TvThreadManager& manager, Predicate done) {
-        for (int frame = 0; frame < 5000 && !done(); ++frame) {
-            manager.Execute(0, 0, static_cast<uint32_t>(frame), 0);  // as the scheduler runs it
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+    static ::testing::AssertionResult DeliverUntil(TvThreadManager& manager, Predicate done) {
+        uint32_t frame = 0;
+        return tavlin::test::WaitUntil(
+            done, [&] { manager.Execute(0, 0, frame++, 0); });  // as the scheduler runs it
     }
 
     int32_t mRandom = 0;

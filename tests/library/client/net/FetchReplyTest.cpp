@@ -7,6 +7,7 @@
 #include "library/client/net/FetchCommand.h"
 #include "library/client/net/TvThreadManager.h"
 #include "tests/library/client/net/TransferTestHost.h"
+#include "tests/support/Wait.h"
 
 namespace tavlin::test {
 namespace {
@@ -39,12 +40,8 @@ protected:
 
     std::string Url(const std::string& path) const { return "http://" + mHost->GetHostOption() + path; }
 
-    bool DeliverUntil(const std::function<bool()>& done) {
-        for (int frame = 0; frame < 20000 && !done(); ++frame) {
-            mManager->DeliverResults();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+    ::testing::AssertionResult DeliverUntil(const std::function<bool()>& done) {
+        return tavlin::test::WaitUntil(done, [&] { mManager->DeliverResults(); });
     }
 
     std::unique_ptr<TvThreadManager> mManager;

@@ -10,6 +10,7 @@
 #include "library/client/net/MessageQueue.h"
 #include "library/common/EventDispatcher.h"
 #include "tests/library/client/net/LoopbackFixture.h"
+#include "tests/support/EventRecorder.h"
 
 namespace tavlin {
 
@@ -23,19 +24,7 @@ inline std::string I(int32_t value) {
 }
 
 // Runs a callback for every event of one channel while it is delivered (records live only then).
-class EventProbe : public IEventHandler {
-public:
-    EventProbe(EventDispatcher& dispatcher, int32_t channel, std::function<void(Event*)> onEvent)
-        : mDispatcher(dispatcher), mOnEvent(std::move(onEvent)) {
-        mDispatcher.Register(channel, this);
-    }
-    ~EventProbe() override { mDispatcher.UnregisterAll(this); }
-    void Handle(Event* event) override { mOnEvent(event); }
-
-private:
-    EventDispatcher& mDispatcher;
-    std::function<void(Event*)> mOnEvent;
-};
+using EventProbe = test::EventRecorder;
 
 // A logic event (channel 2) with its three payloads, delivered at once.
 inline void SendLogic(EventDispatcher& dispatcher, int32_t code, const UserData& p1 = {},

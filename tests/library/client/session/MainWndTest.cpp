@@ -118,7 +118,7 @@ TEST_F(MainWndTest, ActionsOfASecondStart) {
     EXPECT_EQ(sent.Count(EventType::Logic, LEC::WebScriptLoad), 1);
 
     EXPECT_EQ(CopyData(0, Record(2, "InviterId=5,InviterName=a")), 1);
-    EXPECT_TRUE(sent.Has("2/7 5 a")) << testing::PrintToString(sent.seen_);
+    EXPECT_TRUE(sent.Has("2/7 5 a")) << testing::PrintToString(sent.Texts());
     for (const char* params : {"InviterId=0,InviterName=a", "InviterId=5,InviterName="}) {
         CopyData(0, Record(2, params));
     }
@@ -241,7 +241,7 @@ TEST_F(MainWndTest, AConfirmedExitLogsOutInTheNextTick) {
     for (const bool signedIn : {false, true}) {
         int keeps = 0;
         mApp.stops = 0;
-        mEvents.seen_.clear();
+        mEvents.Clear();
         if (signedIn) SetStatus(LoginStatus::Login);
         GetSessionHooks().keepUnsavedMovie = [&keeps] { ++keeps; };
         GetSessionHooks().showQuit = [](Event* held) { Helper::DispatchEvent(held); };  // the member says OK

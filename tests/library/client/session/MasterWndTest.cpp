@@ -129,11 +129,11 @@ TEST_F(MasterWndTest, TheFeatureButtons) {
         const win::RECT button = InParent(items[i]->GetButton());
         EXPECT_EQ(button.left, c.x) << i;
         EXPECT_EQ(button.top, c.y) << i;
-        sent.seen_.clear();
+        sent.Clear();
         opened.clear();
         mMaster->GetActivePanel().SendMessage(win::WM_COMMAND, static_cast<win::WPARAM>(items[i]->GetCtrlId()), 0);
         if (c.sends[0] == '5') {
-            EXPECT_EQ(sent.seen_, std::vector<std::string>{c.sends}) << i;
+            EXPECT_EQ(sent.Texts(), std::vector<std::string>{c.sends}) << i;
         } else if (std::string(c.sends) == "forum") {
             EXPECT_EQ(opened, std::vector<std::string>{"https://forum.tavlin.example/"});
         } else {

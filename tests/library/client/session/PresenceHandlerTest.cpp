@@ -85,7 +85,7 @@ TEST_F(PresenceHandlerTest, ServerVersionsDecideBetweenRoleAndUpdate) {
         {"1.1.9", 2, false, nullptr, 1},
     };
     for (const Case& c : cases) {
-        mLogic.seen_.clear();
+        mLogic.Clear();
         updates.clear();
         boxes = 0;
         mApp.stops = 0;
@@ -106,7 +106,7 @@ TEST_F(PresenceHandlerTest, RewardPointsFollowTheOnlineTime) {
     mApp.Tick(29 * 60 * 1000 - 5);
     EXPECT_EQ(mPresence.GetOnlineRewardPoints(29 * 60 * 1000), 10);
     EXPECT_EQ(mLogic.Count(EventType::Logic, LEC::UpdateOnlineReward), 1);  // the first keep-alive: 0 to 10
-    mLogic.seen_.clear();
+    mLogic.Clear();
     for (int i = 0; i < 60 && mLogic.Count(EventType::Logic, LEC::UpdateOnlineReward) == 0; ++i) {
         mApp.Tick(20000);
     }
@@ -160,9 +160,10 @@ TEST_F(PresenceHandlerTest, ASecondSessionDisconnectsTheFirst) {
     UserInfo::GetInstance().mServerHost.clear();
     mPresence.ConnectPresenceServer(1000, "s1", "127.0.0.1", 4000, 3);
     SignIn();
-    mLogic.seen_.clear();
+    mLogic.Clear();
     mPresence.ConnectPresenceServer(1000, "s2", "localhost", 4001, 3);
-    EXPECT_EQ(mLogic.seen_, (std::vector<std::string>{"2/2 127.0.0.1:4000", "2/154 0", "2/1 127.0.0.1:4001"}));
+    EXPECT_EQ(mLogic.Texts(),
+              (std::vector<std::string>{"2/2 127.0.0.1:4000", "2/154 0", "2/1 127.0.0.1:4001"}));
     EXPECT_EQ(mPresence.GetLoginStatus(), LoginStatus::UnLogin);
     EXPECT_EQ(UserInfo::GetInstance().mSessionId, "s2");
     EXPECT_EQ(UserInfo::GetInstance().mLoginDomainId, 3);
@@ -253,7 +254,7 @@ TEST_F(PresenceHandlerTest, ASignatureIsStoredSentAndAnnounced) {
     });
     Send(EventType::UserInterface, UEC::ModifySignature, &signature);
     EXPECT_EQ(UserInfo::GetInstance().mRoleText, "hello");
-    EXPECT_EQ(sent.seen_, (std::vector<std::string>{"2/171 hello", "2/172"}));
+    EXPECT_EQ(sent.Texts(), (std::vector<std::string>{"2/171 hello", "2/172"}));
 }
 
 TEST_F(PresenceHandlerTest, PayloadsMissingAreIgnored) {

@@ -13,9 +13,9 @@
 #include "library/client/session/PresenceHandler.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/client/ui/SkinManager.h"
+#include "library/common/ConfigInstance.h"
 #include "library/common/Event.h"
 #include "library/common/EventDispatcher.h"
-#include "library/common/ConfigInstance.h"
 #include "library/common/Helper.h"
 #include "library/common/IEventHandler.h"
 #include "library/common/UserInfo.h"
@@ -27,6 +27,7 @@
 #include "platform/win/Window.h"
 #include "tavlin_client/resources/ProgramResources.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/EventRecorder.h"
 #include "tests/support/TempFolder.h"
 
 namespace tavlin::test {
@@ -49,43 +50,8 @@ public:
     SkinManager* skins = nullptr;
 };
 
-// Every event of the channels it listens to, as "code" texts with what the test wants to see.
-class EventLog : public IEventHandler {
-public:
-    using Describe = std::function<std::string(Event*)>;
-    EventLog(EventDispatcher& dispatcher, std::vector<int32_t> channels, Describe describe = {})
-        : mDispatcher(dispatcher), mDescribe(std::move(describe)) {
-        for (const int32_t channel : channels) mDispatcher.Register(channel, this);
-    }
-    ~EventLog() override { mDispatcher.UnregisterAll(this); }
-    void Handle(Event* event) override {
-        std::string seen = std::to_string(event->GetType()) + "/" + std::to_string(event->GetCode());
-        if (mDescribe) {
-            const std::string more = mDescribe(event);
-            if (!more.empty()) seen += " " + more;
-        }
-        seen_.push_back(seen);
-    }
-    bool Has(const std::string& text) const {
-        for (const std::string& seen : seen_) {
-            if (seen == text) return true;
-        }
-        return false;
-    }
-    int Count(int32_t channel, int32_t code) const {
-        const std::string prefix = std::to_string(channel) + "/" + std::to_string(code);
-        int count = 0;
-        for (const std::string& seen : seen_) {
-            if (seen == prefix || seen.rfind(prefix + " ", 0) == 0) ++count;
-        }
-        return count;
-    }
-    std::vector<std::string> seen_;
-
-private:
-    EventDispatcher& mDispatcher;
-    Describe mDescribe;
-};
+// Every event of the channels it listens to; its texts are "channel/code" and what the test wants to see.
+using EventLog = EventRecorder;
 
 // Headless display and tray, the program's resources, the login status hook and empty session
 // hooks; TearDown restores them.

@@ -13,6 +13,7 @@
 #include "platform/web/webkit/SandboxCheck.h"
 #include "platform/web/webkit/WebKitEngine.h"
 #include "tests/platform/win/Xvfb.h"
+#include "tests/support/Wait.h"
 #include "tools/testservice/web/WebHost.h"
 
 // The engine's libraries keep allocations of their own until the process ends. Weak: every test
@@ -81,17 +82,14 @@ inline int PageProcessCount() {
 
 // Runs the engine's work (waiting in its loop while a view is open) until `done` or the time passes;
 // the limit is generous, for a machine loaded by other test programs.
-inline bool PumpEngineUntil(const std::function<bool()>& done, int seconds = 180) {
-    // done() is asked once a round and its answer kept: a call into a page may succeed once and then
-    // time out while the page works on what that call started.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool met = done();
-    while (!met && std::chrono::steady_clock::now() < deadline) {
-        PumpWebKitEngine();
-        if (sys::ForeignLoop* loop = sys::GetForeignLoop()) loop->WaitFor(-1, 5);
-        met = done();
-    }
-    return met;
+inline ::testing::AssertionResult PumpEngineUntil(const std::function<bool()>& done, int seconds = 180) {
+    return tavlin::test::WaitUntil(
+        done,
+        [] {
+            PumpWebKitEngine();
+            if (sys::ForeignLoop* loop = sys::GetForeignLoop()) loop->WaitFor(-1, 5);
+        },
+        std::chrono::seconds(seconds), std::chrono::milliseconds(0));
 }
 
 // The Cookie header of the host's last request of a path: "" before one came, "none" for one

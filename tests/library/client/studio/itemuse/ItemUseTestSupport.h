@@ -40,6 +40,7 @@
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/common/LogCapture.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Wait.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -123,12 +124,8 @@ protected:
         web.reset();
     }
     // Delivers finished transfers until `done` holds (at most some five seconds).
-    bool DeliverUntil(const std::function<bool()>& done) {
-        for (int frame = 0; frame < 5000 && !done(); ++frame) {
-            transfers->DeliverResults();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+    ::testing::AssertionResult DeliverUntil(const std::function<bool()>& done) {
+        return tavlin::test::WaitUntil(done, [&] { transfers->DeliverResults(); });
     }
 
     std::unique_ptr<testservice::WebHost> web;

@@ -10,6 +10,7 @@
 #include "library/client/ui/ResourceFormat.h"
 #include "tests/library/client/net/PresenceTestSupport.h"
 #include "tests/library/client/studio/itemuse/ItemUseTestSupport.h"
+#include "tests/support/Wait.h"
 #include "tools/testservice/PresenceServer.h"
 
 namespace tavlin::test {
@@ -60,9 +61,10 @@ protected:
     }
     // Delivers the link's messages until the condition holds (bounded); a reply may come within the
     // delivery of the one before.
-    bool DeliverUntil(const std::function<bool()>& done) {
-        for (uint32_t waited = 0; waited < kWaitMs && !done(); waited += 20) TickWhenDelivered(link, 20);
-        return done();
+    ::testing::AssertionResult DeliverUntil(const std::function<bool()>& done) {
+        return tavlin::test::WaitUntil(
+            done, [&] { TickWhenDelivered(link, 20); }, tavlin::test::kWaitLimit,
+            std::chrono::milliseconds(0));
     }
 
     testservice::PresenceScript script;

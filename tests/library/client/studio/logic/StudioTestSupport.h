@@ -17,6 +17,7 @@
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/net/PresenceTestSupport.h"
 #include "tests/library/common/TestApplication.h"
+#include "tests/support/Wait.h"
 #include "tools/testservice/PresenceServer.h"
 
 namespace tavlin::test {
@@ -139,13 +140,8 @@ inline void SendUi(EventDispatcher& dispatcher, int32_t code, const UserData& p1
 }
 
 // Waits, bounded, until the condition holds.
-inline bool WaitUntil(const std::function<bool()>& done, uint32_t milliseconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+inline ::testing::AssertionResult WaitUntil(const std::function<bool()>& done, uint32_t milliseconds) {
+    return WaitUntil(done, std::chrono::milliseconds(milliseconds), std::chrono::milliseconds(2));
 }
 
 inline CategoryData Category(int32_t id, int32_t parentId, const std::string& name, int32_t introId = 0) {

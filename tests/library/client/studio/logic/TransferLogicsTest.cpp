@@ -5,20 +5,21 @@
 #include <thread>
 
 #include "library/client/net/TvThreadManager.h"
+#include "library/client/resource/ImagePlus.h"
+#include "library/client/resource/Model2dLoader.h"
 #include "library/client/resource/ResourceManager.h"
 #include "library/client/resource/ResourceNodeFactory.h"
-#include "library/client/resource/Model2dLoader.h"
 #include "library/client/resource/TextureNode.h"
 #include "library/client/studio/logic/DownloadScript.h"
 #include "library/client/studio/logic/ThumbnailLogic.h"
 #include "library/client/studio/logic/UploadSnapshotLogic.h"
 #include "library/common/UserInfo.h"
-#include "library/client/resource/ImagePlus.h"
 #include "platform/sys/TempFile.h"
 #include "tests/library/client/net/TransferTestHost.h"
 #include "tests/library/client/resource/ResourceTestSupport.h"
 #include "tests/library/client/studio/logic/StudioTestSupport.h"
 #include "tests/library/common/LogCapture.h"
+#include "tests/support/Wait.h"
 
 namespace tavlin::test {
 namespace {
@@ -102,12 +103,8 @@ protected:
         TransferTestHost::TearDown();
     }
     // Delivers the transfers' results until the condition holds (bounded).
-    bool DeliverUntil(const std::function<bool()>& done) {
-        for (int frame = 0; frame < 5000 && !done(); ++frame) {
-            mTransfers->DeliverResults();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done();
+    ::testing::AssertionResult DeliverUntil(const std::function<bool()>& done) {
+        return tavlin::test::WaitUntil(done, [&] { mTransfers->DeliverResults(); });
     }
 
     LogCapture mLog{LogLevel::Notice};

@@ -18,6 +18,7 @@
 #include "platform/win/Window.h"
 #include "tests/library/client/net/LinkTestSupport.h"
 #include "tests/library/client/studio/tabs/MovieLogicFixture.h"
+#include "tests/support/Wait.h"
 #include "tools/samplegen/SampleItems.h"
 #include "tools/samplegen/SampleSet.h"
 #include "tools/testservice/PresenceServer.h"
@@ -75,14 +76,15 @@ protected:
         ASSERT_TRUE(TickWhenDelivered(link, kWaitMs));
     }
     // Runs the link, the transfers and the figure's loads until done (bounded).
-    bool RunUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            TickWhenDelivered(link, 1);
-            transfers->DeliverResults();
-            Settle();
-        }
-        return done();
+    ::testing::AssertionResult RunUntil(const std::function<bool()>& done) {
+        return tavlin::test::WaitUntil(
+            done,
+            [&] {
+                TickWhenDelivered(link, 1);
+                transfers->DeliverResults();
+                Settle();
+            },
+            tavlin::test::kWaitLimit, std::chrono::milliseconds(0));
     }
 
     std::string Errors() const {

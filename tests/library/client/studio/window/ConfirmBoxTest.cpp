@@ -164,7 +164,7 @@ TEST_F(ConfirmBoxTest, TheBalanceDecidesBetweenThePriceAndTheNotEnoughView) {
         EXPECT_EQ(Count(EventType::Logic, LEC::BuyItemReq), c.enough ? 1 : 0);
         if (!c.enough) Press(ui::IDCANCEL);
         EXPECT_FALSE(ConfirmBox::IsShown());
-        mEvents.seen_.clear();
+        mEvents.Clear();
     }
     EXPECT_EQ(InUse(), mInUseAtStart);
     EXPECT_EQ(win::GetWindowText(Child(ConfirmBox::kNotEnoughId)), "很抱歉你的积分余额不足");

@@ -25,7 +25,7 @@ protected:
         ASSERT_TRUE(mBox->Create(nullptr));
         mHwnd = mBox->GetSafeHwnd();
         mBox->ShowWindow(win::SW_SHOW);
-        mEvents.seen_.clear();
+        mEvents.Clear();
     }
     void TearDown() override {
         if (win::IsWindow(mHwnd)) mBox->DestroyWindow();
@@ -58,7 +58,7 @@ TEST_F(InputPasswordWndTest, EscapeAndTheCloseButtonLeaveItOpenAndSendNothing) {
     win::SendMessage(mHwnd, win::WM_SYSCOMMAND, win::SC_CLOSE, 0);
     EXPECT_TRUE(win::IsWindow(mHwnd));
     EXPECT_TRUE(win::IsWindowVisible(mHwnd));
-    EXPECT_TRUE(mEvents.seen_.empty());
+    EXPECT_TRUE(mEvents.All().empty());
     EXPECT_EQ(UserInfo::GetInstance().mPasswordDigest, "");
 }
 

@@ -105,7 +105,7 @@ TEST_F(ProgressWndTest, AnExportNamesItsJobByFormat) {
 
 TEST_F(ProgressWndTest, CancelAsksOnlyItsOwnJobToStopAndTheBoxStays) {
     for (const bool upload : {true, false}) {
-        mEvents.seen_.clear();
+        mEvents.Clear();
         mBox->mCancelUpload = upload;
         mBox->mCancelOutput = !upload;
         win::SendMessage(mHwnd, win::WM_COMMAND, ui::IDCANCEL, 0);

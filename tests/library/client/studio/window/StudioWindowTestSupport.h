@@ -34,6 +34,7 @@
 #include "tests/library/client/session/SessionTestSupport.h"
 #include "tests/library/client/ui/PageTestSupport.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Wait.h"
 #include "tools/testservice/web/WebHost.h"
 
 namespace tavlin::test {
@@ -58,16 +59,12 @@ inline StudioHosts& TheStudioHosts() {
     return hosts;
 }
 
-// Pumps the messages and the queued events until done, with a generous bound of 60 s.
-inline bool PumpUntil(EventDispatcher& dispatcher, const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
+// Pumps the messages and the queued events until done.
+inline ::testing::AssertionResult PumpUntil(EventDispatcher& dispatcher, const std::function<bool()>& done) {
+    return WaitUntil(done, [&] {
         PumpMessages();
         dispatcher.DispatchAll();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    });
 }
 
 // The session's modules with the skin manager the studio draws through and, when a test sets them,

@@ -419,7 +419,7 @@ TEST_F(TavlinWndTest, TheCurrentTabAgainSelectsOnlyThePendingCategoryKind) {
     });
     OpenStudio(UsingType::Cast, "", CategoryType::Face);
     EXPECT_EQ(log.Count(EventType::UserInterface, UEC::SelectTab), 0);
-    EXPECT_TRUE(log.Has("2/64 6")) << ::testing::PrintToString(log.seen_);
+    EXPECT_TRUE(log.Has("2/64 6")) << ::testing::PrintToString(log.Texts());
     OpenStudio(UsingType::Cast);
     EXPECT_EQ(log.Count(EventType::Logic, LEC::DefaultSelectCategoryType), 1);
     EXPECT_EQ(log.Count(EventType::UserInterface, UEC::SelectTab), 0);
