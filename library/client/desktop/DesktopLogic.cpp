@@ -19,7 +19,9 @@
 #include "library/client/scene/SpriteLoader.h"
 #include "library/client/scene/ViewerBase.h"
 #include "library/client/session/MainWnd.h"
+#include "library/client/session/MasterWnd.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PopupMsgWnd.h"
 #include "library/client/ui/UserSetting.h"
 #include "library/client/ui/WndZOrderManager.h"
@@ -406,7 +408,12 @@ win::POINT DesktopLogic::GetIdleSenceSprite(int32_t w, int32_t h) {
         const auto top = static_cast<int32_t>(sprite->GetPositionY());
         rects.push_back(win::RECT{left, top, left + size.cx, top + size.cy});
     }
-    return FindFigurePlace(rects, w, h, Helper::GetScreenSize());
+    // A new figure does not stand over the master window.
+    std::vector<win::RECT> ours;
+    if (ui::Wnd* master = DialogManager::GetInstance().GetRegisteredDialog(MasterWnd::kTemplateId, 0)) {
+        if (master->GetSafeHwnd() && win::IsWindowVisible(master->GetSafeHwnd())) ours.push_back(master->GetWindowRect());
+    }
+    return FindFigurePlace(rects, w, h, Helper::GetTopLevelRect(), ours);
 }
 
 void DesktopLogic::RemovePlayerIfUnused(int32_t userId) {

@@ -24,6 +24,8 @@
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/Viewers.h"
 #include "library/client/session/MainWnd.h"
+#include "library/client/session/MasterWnd.h"
+#include "library/client/ui/DialogManager.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/common/LayoutKeys.h"
 #include "library/client/ui/PiercedTargetWindow.h"
@@ -38,6 +40,7 @@
 #include "library/common/NEC.h"
 #include "library/common/Random.h"
 #include "library/common/UEC.h"
+#include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/render/RenderTestSupport.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
@@ -388,6 +391,31 @@ TEST_F(DesktopLogicTest, AnotherMembersFigureStandsLeftOfTheOwnOneDressedAndName
     name = "kept";
     app.dispatcher.Send(MakeEventWith(EventType::UserInterface, UEC::GetPlayerName, &id, &name));
     EXPECT_EQ("kept", name);
+}
+
+// The master window where the program opens it, left of and above the own figure's start.
+TEST_F(DesktopLogicTest, AnotherMembersFigureStandsClearOfTheMasterWindowAndInsideTheWorkArea) {
+    ui::Wnd master;
+    const std::string kind = ui::AfxRegisterWndClass(0, 0, true, 0);
+    ASSERT_TRUE(master.CreateEx(0, kind, "TAVLIN", win::WS_POPUP | win::WS_VISIBLE, {524, 50, 806, 532}, nullptr, 0));
+    DialogManager::GetInstance().RegisterDialog(MasterWnd::kTemplateId, 0, &master);
+    win::GetDisplayBackend().SetWorkArea({0, 0, 1024, 740});  // a panel along the bottom
+    SendRoleInf();
+    codes.petShown = true;
+    AddGuest();
+    DialogManager::GetInstance().UnregisterDialog(MasterWnd::kTemplateId, 0);
+    win::GetDisplayBackend().SetWorkArea({0, 0, 1024, 768});
+    SceneSprite* guest = Guest();
+    ASSERT_TRUE(guest);
+    win::RECT figure{};
+    ASSERT_TRUE(win::GetWindowRect(guest->GetHwnd(), &figure));
+    const win::RECT covered = master.GetWindowRect();
+    EXPECT_FALSE(figure.left < covered.right && covered.left < figure.right && figure.top < covered.bottom &&
+                 covered.top < figure.bottom)
+        << figure.left << "," << figure.top;
+    EXPECT_EQ(312.0f, guest->GetPositionX());  // the first free cell left of the own figure
+    EXPECT_EQ(468.0f, guest->GetPositionY());
+    EXPECT_LE(figure.bottom, 740);
 }
 
 TEST_F(DesktopLogicTest, OtherMembersFiguresMoveOnEveryOtherTickTheOwnOneOnEvery) {
