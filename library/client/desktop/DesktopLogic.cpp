@@ -36,6 +36,7 @@
 #include "library/common/Logger.h"
 #include "library/common/NEC.h"
 #include "library/common/UEC.h"
+#include "platform/win/Display.h"
 
 namespace tavlin {
 
@@ -411,7 +412,11 @@ win::POINT DesktopLogic::GetIdleSenceSprite(int32_t w, int32_t h) {
     // A new figure does not stand over the master window.
     std::vector<win::RECT> ours;
     if (ui::Wnd* master = DialogManager::GetInstance().GetRegisteredDialog(MasterWnd::kTemplateId, 0)) {
-        if (master->GetSafeHwnd() && win::IsWindowVisible(master->GetSafeHwnd())) ours.push_back(master->GetWindowRect());
+        if (const win::HWND hwnd = master->GetSafeHwnd(); hwnd && win::IsWindowVisible(hwnd)) {
+            const win::RECT frame = win::GetDisplayBackend().FrameExtents(hwnd);
+            const win::RECT rect = master->GetWindowRect();
+            ours.push_back({rect.left - frame.left, rect.top - frame.top, rect.right + frame.right, rect.bottom + frame.bottom});
+        }
     }
     return FindFigurePlace(rects, w, h, Helper::GetTopLevelRect(), ours);
 }

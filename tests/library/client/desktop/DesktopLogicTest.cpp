@@ -393,25 +393,32 @@ TEST_F(DesktopLogicTest, AnotherMembersFigureStandsLeftOfTheOwnOneDressedAndName
     EXPECT_EQ("kept", name);
 }
 
-// The master window where the program opens it, left of and above the own figure's start.
-TEST_F(DesktopLogicTest, AnotherMembersFigureStandsClearOfTheMasterWindowAndInsideTheWorkArea) {
+// The master window left of and above the own figure's start, its client ending just above the
+// figure's row; the desktop's frame round it reaches into the row.
+TEST_F(DesktopLogicTest, AnotherMembersFigureStandsClearOfTheMasterWindowAndItsFrameInsideTheWorkArea) {
+    constexpr win::RECT kFrame{1, 20, 1, 5};
     ui::Wnd master;
     const std::string kind = ui::AfxRegisterWndClass(0, 0, true, 0);
-    ASSERT_TRUE(master.CreateEx(0, kind, "TAVLIN", win::WS_POPUP | win::WS_VISIBLE, {524, 50, 806, 532}, nullptr, 0));
+    ASSERT_TRUE(master.CreateEx(0, kind, "TAVLIN", win::WS_POPUP | win::WS_CAPTION | win::WS_VISIBLE,
+                                {524, 50, 806, 464}, nullptr, 0));
     DialogManager::GetInstance().RegisterDialog(MasterWnd::kTemplateId, 0, &master);
     win::GetDisplayBackend().SetWorkArea({0, 0, 1024, 740});  // a panel along the bottom
+    win::GetDisplayBackend().SetFrameExtents(kFrame);
     SendRoleInf();
     codes.petShown = true;
     AddGuest();
     DialogManager::GetInstance().UnregisterDialog(MasterWnd::kTemplateId, 0);
     win::GetDisplayBackend().SetWorkArea({0, 0, 1024, 768});
+    win::GetDisplayBackend().SetFrameExtents({});
     SceneSprite* guest = Guest();
     ASSERT_TRUE(guest);
     win::RECT figure{};
     ASSERT_TRUE(win::GetWindowRect(guest->GetHwnd(), &figure));
-    const win::RECT covered = master.GetWindowRect();
-    EXPECT_FALSE(figure.left < covered.right && covered.left < figure.right && figure.top < covered.bottom &&
-                 covered.top < figure.bottom)
+    const win::RECT client = master.GetWindowRect();
+    const win::RECT framed{client.left - kFrame.left, client.top - kFrame.top, client.right + kFrame.right,
+                           client.bottom + kFrame.bottom};
+    EXPECT_FALSE(figure.left < framed.right && framed.left < figure.right && figure.top < framed.bottom &&
+                 framed.top < figure.bottom)
         << figure.left << "," << figure.top;
     EXPECT_EQ(312.0f, guest->GetPositionX());  // the first free cell left of the own figure
     EXPECT_EQ(468.0f, guest->GetPositionY());
