@@ -425,6 +425,28 @@ TEST_F(DesktopLogicTest, AnotherMembersFigureStandsClearOfTheMasterWindowAndItsF
     EXPECT_LE(figure.bottom, 740);
 }
 
+// The pets come at sign-in, before the master window opens over them: shown, it sends them off.
+TEST_F(DesktopLogicTest, TheMasterWindowShownOverAMembersFigureSendsItToAFreePlace) {
+    SendRoleInf();
+    codes.petShown = true;
+    AddGuest();
+    SceneSprite* guest = Guest();
+    ASSERT_TRUE(guest);
+    ASSERT_EQ(696.0f, guest->GetPositionX());
+    ui::Wnd master;
+    const std::string kind = ui::AfxRegisterWndClass(0, 0, true, 0);
+    ASSERT_TRUE(master.CreateEx(0, kind, "TAVLIN", win::WS_POPUP | win::WS_VISIBLE, {524, 50, 806, 532}, nullptr, 0));
+    GetSessionHooks().windowShown(master.GetSafeHwnd());
+    EXPECT_EQ(312.0f, guest->GetPositionX());
+    EXPECT_EQ(468.0f, guest->GetPositionY());
+    EXPECT_EQ(824.0f, Own()->GetPositionX());  // the member's own figure stays
+    // A window that covers no figure moves none.
+    ui::Wnd aside;
+    ASSERT_TRUE(aside.CreateEx(0, kind, "aside", win::WS_POPUP | win::WS_VISIBLE, {0, 0, 200, 200}, nullptr, 0));
+    GetSessionHooks().windowShown(aside.GetSafeHwnd());
+    EXPECT_EQ(312.0f, guest->GetPositionX());
+}
+
 TEST_F(DesktopLogicTest, OtherMembersFiguresMoveOnEveryOtherTickTheOwnOneOnEvery) {
     SendRoleInf();
     AddGuest();
