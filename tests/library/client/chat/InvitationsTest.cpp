@@ -6,7 +6,10 @@
 #include "library/client/chat/QueryChatBoxes.h"
 #include "library/client/chat/QueryChatDlg.h"
 #include "library/client/chat/QueryChatManager.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/gdi/WindowDc.h"
 #include "platform/win/Display.h"
+#include "tests/support/Pictures.h"
 #include "tests/library/client/chat/ChatRoomTestSupport.h"
 
 namespace tavlin::test {
@@ -368,6 +371,7 @@ TEST_F(InvitationsTest, BoxesStackOnTheOwnFigureAndDropWhenTheLowerGoes) {
 // box and the missed-request box on its head.
 TEST_F(InvitationsTest, TheBoxesOnTheWalkingFigureStayInTheWorkAreaInTheirOrder) {
     constexpr win::RECT kArea{0, 24, 1024, 738};
+    gdi::InstallWindowDcHooks();  // the boxes draw their skin backgrounds, as in the program
     SceneSprite* own = Figure(kSelf);
     ASSERT_NE(own, nullptr);
     GetSessionHooks().showWaiting(kBo, 41, "bo");
@@ -400,6 +404,17 @@ TEST_F(InvitationsTest, TheBoxesOnTheWalkingFigureStayInTheWorkAreaInTheirOrder)
             EXPECT_LE(box.bottom, kArea.bottom);
         }
         EXPECT_EQ(upper.bottom, lower.top);  // still stacked
+        // The missed-request box shows whole on the screen.
+        const std::vector<uint32_t> screen = win::ComposeScreen({1024, 768});
+        int drawn = 0;
+        for (int32_t y = upper.top; y < upper.bottom; ++y)
+            for (int32_t x = upper.left; x < upper.right; ++x) drawn += (screen[static_cast<size_t>(y) * 1024 + x] & 0xFFFFFF) != 0;
+        EXPECT_GT(drawn, (upper.right - upper.left) * (upper.bottom - upper.top) * 9 / 10);
+        std::string corner = walk.where;
+        if (corner == "top left" || corner == "top right" || corner == "bottom left" || corner == "bottom right") {
+            std::replace(corner.begin(), corner.end(), ' ', '_');
+            EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("invitation_boxes_" + corner + ".png")));
+        }
         const int32_t centreX = static_cast<int32_t>(walk.x + figure.cx / 2.0f);
         const int32_t head = static_cast<int32_t>(walk.y + figure.cy / 2.0f) - 64;
         if (centreX - 400 / 2 >= kArea.left && centreX + 400 / 2 <= kArea.right)
