@@ -451,9 +451,10 @@ void DesktopLogic::MoveFiguresOffWindow(win::HWND hwnd) {
     for (const auto& [userId, logic] : mSceneLogics) {
         SceneSprite* sprite = logic->GetSprite();
         if (!sprite || Helper::IsSelf(userId) || !Overlap(SpriteRect(*sprite), window)) continue;
+        const std::vector<win::RECT> others = FigureRects(userId);
+        if (others.empty()) continue;  // the grid has no anchor
         const win::SIZE size = sprite->GetRenderSize();
-        const win::POINT place =
-            FindFigurePlace(FigureRects(userId), size.cx, size.cy, Helper::GetTopLevelRect(), {window});
+        const win::POINT place = FindFigurePlace(others, size.cx, size.cy, Helper::GetTopLevelRect(), {window});
         sprite->SetPosition(static_cast<float>(place.x), static_cast<float>(place.y));
     }
 }
