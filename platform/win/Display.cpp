@@ -24,11 +24,23 @@ public:
         mWorkArea = area;
         return true;
     }
+    RECT FrameExtents(HWND hwnd) const override {
+        const auto style = static_cast<DWORD>(GetWindowLongPtr(hwnd, GWL_STYLE));
+        if ((style & WS_CAPTION) != WS_CAPTION) return RECT{};
+        std::lock_guard<std::mutex> lock(mMutex);
+        return mFrame;
+    }
+    bool SetFrameExtents(const RECT& widths) override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mFrame = widths;
+        return true;
+    }
 
 private:
     SIZE mSize;
     mutable std::mutex mMutex;
     std::optional<RECT> mWorkArea;
+    RECT mFrame{};
 };
 
 std::mutex gBackendMutex;

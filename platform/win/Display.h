@@ -28,6 +28,11 @@ public:
     }
     // Sets the work area where the program decides it (headless); false where the desktop does.
     virtual bool SetWorkArea(const RECT& /*area*/) { return false; }
+    // The widths of the desktop's frame round a captioned top-level window (left, top, right,
+    // bottom); none where no manager frames it. Moving such a window places its frame's corner.
+    virtual RECT FrameExtents(HWND) const { return RECT{}; }
+    // Sets the frame widths where the program decides them (headless); false where the desktop does.
+    virtual bool SetFrameExtents(const RECT& /*widths*/) { return false; }
     // A top-level window was created, changed (shown, hidden, moved, resized, restacked, restyled) or destroyed.
     virtual void WindowCreated(HWND) {}
     virtual void WindowChanged(HWND) {}

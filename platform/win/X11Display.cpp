@@ -408,6 +408,8 @@ public:
         mNetWmName = XInternAtom(display, "_NET_WM_NAME", False);
         mUtf8String = XInternAtom(display, "UTF8_STRING", False);
         mNetWorkArea = XInternAtom(display, "_NET_WORKAREA", False);
+        mNetFrameExtents = XInternAtom(display, "_NET_FRAME_EXTENTS", False);
+        mNetRequestFrameExtents = XInternAtom(display, "_NET_REQUEST_FRAME_EXTENTS", False);
         mNetCurrentDesktop = XInternAtom(display, "_NET_CURRENT_DESKTOP", False);
         mNetActiveWindow = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
         mNetWmPid = XInternAtom(display, "_NET_WM_PID", False);
@@ -477,6 +479,22 @@ public:
                     static_cast<int32_t>(bottom)};
     }
 
+    // _NET_FRAME_EXTENTS of a framed window (left, right, top, bottom; each taken as at most 256);
+    // before the manager has set them, those of another of our framed windows it shows.
+    RECT FrameExtents(HWND hwnd) const override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        auto found = mWindows.find(hwnd);
+        if (found == mWindows.end() || !found->second.managed) return RECT{};
+        std::vector<long> widths = PropertyValues(found->second.id, mNetFrameExtents, 4);
+        for (auto other = mWindows.begin(); widths.size() < 4 && other != mWindows.end(); ++other) {
+            if (other->second.managed && other->second.mapped)
+                widths = PropertyValues(other->second.id, mNetFrameExtents, 4);
+        }
+        if (widths.size() < 4) return RECT{};
+        const auto width = [](long value) { return static_cast<int32_t>(std::clamp<long>(value, 0, 256)); };
+        return RECT{width(widths[0]), width(widths[2]), width(widths[1]), width(widths[3])};
+    }
+
     void WindowCreated(HWND hwnd) override {
         const DWORD thread = detail::ThreadOf(hwnd);
         RECT rect;
@@ -515,6 +533,14 @@ public:
             XSetWMNormalHints(mDisplay, window, &hints);
             if (auto found = mWindows.find(owner); found != mWindows.end())
                 XSetTransientForHint(mDisplay, window, found->second.id);
+            // The manager tells the frame it will give (EWMH), so the window can be placed before it shows.
+            XEvent request{};
+            request.xclient.type = ClientMessage;
+            request.xclient.window = window;
+            request.xclient.message_type = mNetRequestFrameExtents;
+            request.xclient.format = 32;
+            XSendEvent(mDisplay, DefaultRootWindow(mDisplay), False,
+                       SubstructureRedirectMask | SubstructureNotifyMask, &request);
         }
         long filterEvents = 0;
         XIC context = mInput->CreateContext(window, &filterEvents);
@@ -1654,6 +1680,8 @@ private:
     Atom mNetWmName = 0;
     Atom mUtf8String = 0;
     Atom mNetWorkArea = 0;
+    Atom mNetFrameExtents = 0;
+    Atom mNetRequestFrameExtents = 0;
     Atom mNetCurrentDesktop = 0;
     Atom mNetActiveWindow = 0;
     Atom mNetWmPid = 0;

@@ -24,9 +24,7 @@ class GalleryMessageWnd : public tavlin::PetMessageWnd {
 public:
     bool ShowPage(const std::string& html) {
         auto* page = new tavlin::PetMessageHtml;
-        win::RECT rect = GetClientRect();
-        rect.bottom = kPageBottom;
-        if (!page->Create(rect, this, this)) {
+        if (!page->Create(PageRect(), this, this)) {
             delete page;
             return false;
         }

@@ -22,6 +22,7 @@
 #include "platform/ui/Constants.h"
 #include "platform/ui/ControlConstants.h"
 #include "platform/win/Constants.h"
+#include "platform/win/Display.h"
 #include "platform/win/Window.h"
 
 namespace tavlin {
@@ -205,11 +206,14 @@ void ChatInputWnd::FocusEdit() {
     if (mEdit.GetSafeHwnd() && win::GetFocus() != mEdit.GetSafeHwnd()) win::SetFocus(mEdit.GetSafeHwnd());
 }
 
+// The message window's frame, where the desktop draws one, stands clear of this window too: a
+// move places the frame's corner.
 void ChatInputWnd::PlaceMessageWnd() {
     if (!mMessageWnd || !mMessageWnd->GetSafeHwnd()) return;
     const win::RECT input = GetWindowRect();
     const win::RECT message = mMessageWnd->GetWindowRect();
-    int32_t y = input.top - Height(message) - 1;
+    const win::RECT frame = win::GetDisplayBackend().FrameExtents(mMessageWnd->GetSafeHwnd());
+    int32_t y = input.top - (frame.top + Height(message) + frame.bottom) - 1;
     if (y < 0) y = input.bottom;
     WndMethod::MoveTo(mMessageWnd->GetSafeHwnd(), input.left, y);
 }

@@ -80,18 +80,24 @@ void QueryChatManager::PlaceWindows() {
     if (!sprite) return;
     // The view centre is the middle of the figure's window; half the window height up is its top.
     const win::SIZE figure = sprite->GetRenderSize();
-    const int32_t x = static_cast<int32_t>(sprite->GetPositionX() + figure.cx / 2.0f);
-    int32_t y = static_cast<int32_t>(sprite->GetPositionY() + figure.cy / 2.0f) - gClientConst.PIERCED_WND_HEIGHT / 2;
-    const int32_t screenWidth = Helper::GetScreenSize().cx;
+    const int64_t x = static_cast<int32_t>(sprite->GetPositionX() + figure.cx / 2.0f);
+    const int64_t head =
+        static_cast<int32_t>(sprite->GetPositionY() + figure.cy / 2.0f) - gClientConst.PIERCED_WND_HEIGHT / 2;
+    // The stack keeps its order and stays in the work area as a whole: pushed down at the top edge,
+    // up at the bottom; each box is kept inside the sides with its own width.
+    const win::RECT area = Helper::GetTopLevelRect();
+    int64_t stack = 0;
+    for (win::HWND hwnd : mPlacedWnds) stack += WndMethod::GetWindowRect(hwnd).Height();
+    const int64_t bottom = std::max<int64_t>(std::min<int64_t>(head, area.bottom), area.top + stack);
+    int64_t y = bottom;
     for (win::HWND hwnd : mPlacedWnds) {
-        const win::RECT client = WndMethod::GetClientRect(hwnd);
-        const int32_t width = client.Width();
-        int32_t left = x - width / 2;
-        if (left < 0) left = 0;
-        else if (left + width > screenWidth) left = screenWidth - width;
-        const int32_t top = y - client.Height();
-        WndMethod::MoveTo(hwnd, left, top);
-        y = WndMethod::GetWindowRect(hwnd).top;
+        const win::RECT rect = WndMethod::GetWindowRect(hwnd);
+        const int64_t width = rect.Width();
+        const int64_t left = std::max<int64_t>(std::min<int64_t>(x - width / 2, area.right - width), area.left);
+        const int64_t top = y - rect.Height();
+        if (rect.left != left || rect.top != top)
+            WndMethod::MoveTo(hwnd, static_cast<int32_t>(left), static_cast<int32_t>(top));
+        y = top;
     }
 }
 

@@ -19,7 +19,9 @@
 #include "library/client/scene/SpriteLoader.h"
 #include "library/client/scene/ViewerBase.h"
 #include "library/client/session/MainWnd.h"
+#include "library/client/session/MasterWnd.h"
 #include "library/client/session/SessionHooks.h"
+#include "library/client/ui/DialogManager.h"
 #include "library/client/ui/PopupMsgWnd.h"
 #include "library/client/ui/UserSetting.h"
 #include "library/client/ui/WndZOrderManager.h"
@@ -34,6 +36,7 @@
 #include "library/common/Logger.h"
 #include "library/common/NEC.h"
 #include "library/common/UEC.h"
+#include "platform/win/Display.h"
 
 namespace tavlin {
 
@@ -73,6 +76,9 @@ void DesktopLogic::Init() {
     });
     SceneLogic::SetSelfRoleNameSource([] { return gInstance ? gInstance->GetDefaultRoleName() : std::string(); });
     GetSessionHooks().isDefaultLoaded = [] { return gInstance && gInstance->IsDefaultLoaded(); };
+    GetSessionHooks().windowShown = [](win::HWND hwnd) {
+        if (gInstance) gInstance->MoveFiguresOffWindow(hwnd);
+    };
     GetSessionHooks().defaultBodyCard = []() -> const ItemInfo* {
         RoleSprite* sprite = gInstance ? gInstance->GetDefaultRoleSprite() : nullptr;
         Role* role = sprite ? sprite->GetRole() : nullptr;
@@ -396,17 +402,61 @@ void DesktopLogic::OnNetPetChangeAppearance(const PetChangeAppearanceInf* inf) {
     }
 }
 
-win::POINT DesktopLogic::GetIdleSenceSprite(int32_t w, int32_t h) {
+namespace {
+
+// A shown top-level window of ours with the desktop's frame round it; empty when hidden.
+win::RECT FramedRect(win::HWND hwnd) {
+    if (!hwnd || !win::IsWindowVisible(hwnd)) return {};
+    win::RECT rect{};
+    win::GetWindowRect(hwnd, &rect);
+    const win::RECT frame = win::GetDisplayBackend().FrameExtents(hwnd);
+    return {rect.left - frame.left, rect.top - frame.top, rect.right + frame.right, rect.bottom + frame.bottom};
+}
+
+win::RECT SpriteRect(SceneSprite& sprite) {
+    const win::SIZE size = sprite.GetRenderSize();
+    const auto left = static_cast<int32_t>(sprite.GetPositionX());
+    const auto top = static_cast<int32_t>(sprite.GetPositionY());
+    return win::RECT{left, top, left + size.cx, top + size.cy};
+}
+
+bool Overlap(const win::RECT& a, const win::RECT& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+}  // namespace
+
+// The figures in ascending user-id order, but the one of `except`.
+std::vector<win::RECT> DesktopLogic::FigureRects(int32_t except) const {
     std::vector<win::RECT> rects;
     for (const auto& [userId, logic] : mSceneLogics) {
         SceneSprite* sprite = logic->GetSprite();
-        if (!sprite) continue;
-        const win::SIZE size = sprite->GetRenderSize();
-        const auto left = static_cast<int32_t>(sprite->GetPositionX());
-        const auto top = static_cast<int32_t>(sprite->GetPositionY());
-        rects.push_back(win::RECT{left, top, left + size.cx, top + size.cy});
+        if (sprite && userId != except) rects.push_back(SpriteRect(*sprite));
     }
-    return FindFigurePlace(rects, w, h, Helper::GetScreenSize());
+    return rects;
+}
+
+win::POINT DesktopLogic::GetIdleSenceSprite(int32_t w, int32_t h) {
+    // A new figure does not stand over the master window.
+    std::vector<win::RECT> ours;
+    if (ui::Wnd* master = DialogManager::GetInstance().GetRegisteredDialog(MasterWnd::kTemplateId, 0)) {
+        if (const win::RECT rect = FramedRect(master->GetSafeHwnd()); !rect.IsEmpty()) ours.push_back(rect);
+    }
+    return FindFigurePlace(FigureRects(0), w, h, Helper::GetTopLevelRect(), ours);
+}
+
+void DesktopLogic::MoveFiguresOffWindow(win::HWND hwnd) {
+    const win::RECT window = FramedRect(hwnd);
+    if (window.IsEmpty()) return;
+    for (const auto& [userId, logic] : mSceneLogics) {
+        SceneSprite* sprite = logic->GetSprite();
+        if (!sprite || Helper::IsSelf(userId) || !Overlap(SpriteRect(*sprite), window)) continue;
+        const std::vector<win::RECT> others = FigureRects(userId);
+        if (others.empty()) continue;  // the grid has no anchor
+        const win::SIZE size = sprite->GetRenderSize();
+        const win::POINT place = FindFigurePlace(others, size.cx, size.cy, Helper::GetTopLevelRect(), {window});
+        sprite->SetPosition(static_cast<float>(place.x), static_cast<float>(place.y));
+    }
 }
 
 void DesktopLogic::RemovePlayerIfUnused(int32_t userId) {

@@ -110,6 +110,8 @@ public:
     void SetFigureResources(FigureResources* resources) { mFigureResources = resources; }
 
 private:
+    std::vector<win::RECT> FigureRects(int32_t except) const;
+
     DesktopLogic()
         : mSpriteMenuShower(std::make_unique<SpriteMenuShower>()), mIdleLogic(std::make_unique<IdleLogic>()) {}
     ~DesktopLogic() override;
@@ -132,6 +134,8 @@ private:
     void OnVisitorLoaded(int32_t userId);
     // The free place for a new figure among the existing ones.
     win::POINT GetIdleSenceSprite(int32_t w, int32_t h);
+    // Other members' figures that stand over the shown window move to free places clear of it.
+    void MoveFiguresOffWindow(win::HWND hwnd);
     void OnNetUsingItemInf(const std::vector<ItemInfo>* items);
     void OnSelfLoaded();
     void OnSpriteLoadFailed();

@@ -152,11 +152,14 @@ void PetMessageWnd::CloseHtml() {
     HtmlDlg::CloseHtml();
 }
 
+win::RECT PetMessageWnd::PageRect() const {
+    const win::RECT client = GetClientRect();
+    return win::RECT{client.left + kPageInset, client.top + kPageInset, client.right - kPageInset, kPageBottom};
+}
+
 bool PetMessageWnd::NavigateHtml(int32_t messageId) {
     auto* page = new PetMessageHtml();
-    win::RECT rect = GetClientRect();
-    rect.bottom = kPageBottom;
-    if (!page->Create(rect, this, this)) {
+    if (!page->Create(PageRect(), this, this)) {
         TV_LOG_ERROR("Create html failed");
         delete page;
         return false;

@@ -50,6 +50,8 @@ public:
     static constexpr int32_t kClientWidth = 242;
     static constexpr int32_t kClientHeight = 102;
     static constexpr int32_t kPageBottom = 80;
+    // The card's border and rounded corners stay visible round the page.
+    static constexpr int32_t kPageInset = 2;
     static constexpr int32_t kLoadingHoldTime = 99999999;
 
     explicit PetMessageWnd(ui::Wnd* parent = nullptr);
@@ -64,6 +66,8 @@ public:
     // Ends a use: no observer, no item, no movement; then the base's.
     void CloseHtml() override;
     int32_t GetSkinBkId() override { return kSkinId; }
+    // Where the page stands: the top of the card, inside its frame.
+    win::RECT PageRect() const;
 
     void SetItem(std::shared_ptr<PetMessageItem> item) { mItem = std::move(item); }
     std::shared_ptr<PetMessageItem> GetItem() const { return mItem; }

@@ -251,18 +251,18 @@ void MainWnd::ShowTavlinWnd(int32_t usingType, const std::string& argument, int3
 }
 
 void MainWnd::ShowMasterWnd() {
-    if (ui::Wnd* twin = DialogManager::GetInstance().GetRegisteredDialog(MasterWnd::kTemplateId, 0)) {
-        twin->ShowWindow(win::SW_SHOW);
-        win::SetForegroundWindow(twin->GetSafeHwnd());
-        return;
-    }
-    auto* master = new MasterWnd(nullptr);
-    if (!master->Create(MasterWnd::kTemplateId, nullptr)) {
-        delete master;
-        return;
+    ui::Wnd* master = DialogManager::GetInstance().GetRegisteredDialog(MasterWnd::kTemplateId, 0);
+    if (!master) {
+        auto* made = new MasterWnd(nullptr);
+        if (!made->Create(MasterWnd::kTemplateId, nullptr)) {
+            delete made;
+            return;
+        }
+        master = made;
     }
     master->ShowWindow(win::SW_SHOW);
     win::SetForegroundWindow(master->GetSafeHwnd());
+    if (GetSessionHooks().windowShown) GetSessionHooks().windowShown(master->GetSafeHwnd());
 }
 
 void MainWnd::ShowLoginWnd() {

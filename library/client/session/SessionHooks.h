@@ -27,6 +27,8 @@ struct SessionHooks {
     std::function<bool()> isDefaultLoaded;
     // Desktop figures: the body card that the member's own figure wears; null without a figure.
     std::function<const ItemInfo*()> defaultBodyCard;
+    // Desktop figures: a window of ours was shown; other members' figures move off it.
+    std::function<void(win::HWND window)> windowShown;
     // Studio window: the existing one or a new one under the desktop (null when none can be made),
     // and the text argument of the tab it opens next.
     std::function<win::HWND()> createStudio;

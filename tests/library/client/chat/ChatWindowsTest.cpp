@@ -146,6 +146,22 @@ TEST_F(ChatWindowsTest, TheMessageWindowStandsAboveTheInputWindowOrBelowItAtTheT
     EXPECT_FALSE(message->IsWindowVisible());
 }
 
+// Under a window manager the message window's caption and border are the desktop's frame, and a move
+// places the frame's corner: the whole frame stands above the input window.
+TEST_F(ChatWindowsTest, TheMessageWindowsFrameStandsClearOfTheInputWindow) {
+    constexpr win::RECT kFrame{1, 22, 1, 7};  // left, caption, right, bottom
+    win::GetDisplayBackend().SetFrameExtents(kFrame);
+    Helper::SendEvent(EventType::UserInterface, UEC::ChatHistory);
+    win::GetDisplayBackend().SetFrameExtents({});
+    ChatMessageWnd* message = room->GetMessageWnd();
+    ASSERT_NE(message, nullptr);
+    const win::RECT input = Input().GetWindowRect();
+    const win::RECT corner = message->GetWindowRect();
+    const int32_t frameBottom = corner.top + kFrame.top + (corner.bottom - corner.top) + kFrame.bottom;
+    EXPECT_EQ(frameBottom, input.top - 1);
+    EXPECT_EQ(corner.left, input.left);
+}
+
 TEST_F(ChatWindowsTest, TextInTheEditHoldsTheWindowAndAnEmptyEditLetsItFadeAfterAMinute) {
     Type("typing");
     for (int i = 0; i < 70; ++i) Tick(1000);

@@ -6,6 +6,10 @@
 #include "library/client/chat/QueryChatBoxes.h"
 #include "library/client/chat/QueryChatDlg.h"
 #include "library/client/chat/QueryChatManager.h"
+#include "platform/gdi/ScreenShot.h"
+#include "platform/gdi/WindowDc.h"
+#include "platform/win/Display.h"
+#include "tests/support/Pictures.h"
 #include "tests/library/client/chat/ChatRoomTestSupport.h"
 
 namespace tavlin::test {
@@ -361,6 +365,64 @@ TEST_F(InvitationsTest, BoxesStackOnTheOwnFigureAndDropWhenTheLowerGoes) {
     EXPECT_EQ(missed->GetWindowRect().top, upper.top);  // until the next frame
     Tick();
     EXPECT_EQ(missed->GetWindowRect().bottom, figureTop);
+}
+
+// Panels along the top and the bottom; the own figure walks to each edge and corner with the waiting
+// box and the missed-request box on its head.
+TEST_F(InvitationsTest, TheBoxesOnTheWalkingFigureStayInTheWorkAreaInTheirOrder) {
+    constexpr win::RECT kArea{0, 24, 1024, 738};
+    gdi::InstallWindowDcHooks();  // the boxes draw their skin backgrounds, as in the program
+    SceneSprite* own = Figure(kSelf);
+    ASSERT_NE(own, nullptr);
+    GetSessionHooks().showWaiting(kBo, 41, "bo");
+    Invite(kAna, "ana");
+    GetSessionHooks().inviterCancelled(kAna);
+    QueryChatPromptBox* waiting = manager->FindPromptBox(kBo);
+    QueryChatHistory* missed = manager->FindHistory(kAna);
+    ASSERT_NE(waiting, nullptr);
+    ASSERT_NE(missed, nullptr);
+    win::GetDisplayBackend().SetWorkArea(kArea);
+    const win::SIZE figure = own->GetRenderSize();
+    struct Walk {
+        const char* where;
+        float x, y;
+    } walks[] = {
+        {"top left", -60, -90},   {"top", 450, -90},      {"top right", 980, -90}, {"right", 980, 300},
+        {"bottom right", 980, 700}, {"bottom", 450, 700}, {"bottom left", -60, 700}, {"left", -60, 300},
+        {"under the bottom panel", 450, 760}, {"middle", 450, 300},
+    };
+    for (const Walk& walk : walks) {
+        SCOPED_TRACE(walk.where);
+        own->SetPosition(walk.x, walk.y);
+        Tick();
+        const win::RECT lower = waiting->GetWindowRect();
+        const win::RECT upper = missed->GetWindowRect();
+        for (const win::RECT& box : {lower, upper}) {
+            EXPECT_GE(box.left, kArea.left);
+            EXPECT_GE(box.top, kArea.top);
+            EXPECT_LE(box.right, kArea.right);
+            EXPECT_LE(box.bottom, kArea.bottom);
+        }
+        EXPECT_EQ(upper.bottom, lower.top);  // still stacked
+        // The missed-request box shows whole on the screen.
+        const std::vector<uint32_t> screen = win::ComposeScreen({1024, 768});
+        int drawn = 0;
+        for (int32_t y = upper.top; y < upper.bottom; ++y)
+            for (int32_t x = upper.left; x < upper.right; ++x) drawn += (screen[static_cast<size_t>(y) * 1024 + x] & 0xFFFFFF) != 0;
+        EXPECT_GT(drawn, (upper.right - upper.left) * (upper.bottom - upper.top) * 9 / 10);
+        std::string corner = walk.where;
+        if (corner == "top left" || corner == "top right" || corner == "bottom left" || corner == "bottom right") {
+            std::replace(corner.begin(), corner.end(), ' ', '_');
+            EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("invitation_boxes_" + corner + ".png")));
+        }
+        const int32_t centreX = static_cast<int32_t>(walk.x + figure.cx / 2.0f);
+        const int32_t head = static_cast<int32_t>(walk.y + figure.cy / 2.0f) - 64;
+        if (centreX - 400 / 2 >= kArea.left && centreX + 400 / 2 <= kArea.right)
+            EXPECT_EQ(lower.left, centreX - 400 / 2);  // centred on the head where it fits
+        if (head - (lower.bottom - lower.top) - (upper.bottom - upper.top) >= kArea.top && head <= kArea.bottom)
+            EXPECT_EQ(lower.bottom, head);  // on the head where the stack fits above it
+    }
+    win::GetDisplayBackend().SetWorkArea({0, 0, 1024, 768});
 }
 
 TEST_F(InvitationsTest, TheWaitingBoxClosesSilentlyOnAChatLoginOrLogoutAndRunsOutWithANotice) {

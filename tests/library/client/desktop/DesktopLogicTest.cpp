@@ -24,6 +24,8 @@
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/Viewers.h"
 #include "library/client/session/MainWnd.h"
+#include "library/client/session/MasterWnd.h"
+#include "library/client/ui/DialogManager.h"
 #include "library/client/session/SessionHooks.h"
 #include "library/common/LayoutKeys.h"
 #include "library/client/ui/PiercedTargetWindow.h"
@@ -38,6 +40,7 @@
 #include "library/common/NEC.h"
 #include "library/common/Random.h"
 #include "library/common/UEC.h"
+#include "platform/win/Display.h"
 #include "platform/win/Window.h"
 #include "tests/library/client/render/RenderTestSupport.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
@@ -388,6 +391,60 @@ TEST_F(DesktopLogicTest, AnotherMembersFigureStandsLeftOfTheOwnOneDressedAndName
     name = "kept";
     app.dispatcher.Send(MakeEventWith(EventType::UserInterface, UEC::GetPlayerName, &id, &name));
     EXPECT_EQ("kept", name);
+}
+
+// The master window left of and above the own figure's start, its client ending just above the
+// figure's row; the desktop's frame round it reaches into the row.
+TEST_F(DesktopLogicTest, AnotherMembersFigureStandsClearOfTheMasterWindowAndItsFrameInsideTheWorkArea) {
+    constexpr win::RECT kFrame{1, 20, 1, 5};
+    ui::Wnd master;
+    const std::string kind = ui::AfxRegisterWndClass(0, 0, true, 0);
+    ASSERT_TRUE(master.CreateEx(0, kind, "TAVLIN", win::WS_POPUP | win::WS_CAPTION | win::WS_VISIBLE,
+                                {524, 50, 806, 464}, nullptr, 0));
+    DialogManager::GetInstance().RegisterDialog(MasterWnd::kTemplateId, 0, &master);
+    win::GetDisplayBackend().SetWorkArea({0, 0, 1024, 740});  // a panel along the bottom
+    win::GetDisplayBackend().SetFrameExtents(kFrame);
+    SendRoleInf();
+    codes.petShown = true;
+    AddGuest();
+    DialogManager::GetInstance().UnregisterDialog(MasterWnd::kTemplateId, 0);
+    win::GetDisplayBackend().SetWorkArea({0, 0, 1024, 768});
+    win::GetDisplayBackend().SetFrameExtents({});
+    SceneSprite* guest = Guest();
+    ASSERT_TRUE(guest);
+    win::RECT figure{};
+    ASSERT_TRUE(win::GetWindowRect(guest->GetHwnd(), &figure));
+    const win::RECT client = master.GetWindowRect();
+    const win::RECT framed{client.left - kFrame.left, client.top - kFrame.top, client.right + kFrame.right,
+                           client.bottom + kFrame.bottom};
+    EXPECT_FALSE(figure.left < framed.right && framed.left < figure.right && figure.top < framed.bottom &&
+                 framed.top < figure.bottom)
+        << figure.left << "," << figure.top;
+    EXPECT_EQ(312.0f, guest->GetPositionX());  // the first free cell left of the own figure
+    EXPECT_EQ(468.0f, guest->GetPositionY());
+    EXPECT_LE(figure.bottom, 740);
+}
+
+// The pets come at sign-in, before the master window opens over them: shown, it sends them off.
+TEST_F(DesktopLogicTest, TheMasterWindowShownOverAMembersFigureSendsItToAFreePlace) {
+    SendRoleInf();
+    codes.petShown = true;
+    AddGuest();
+    SceneSprite* guest = Guest();
+    ASSERT_TRUE(guest);
+    ASSERT_EQ(696.0f, guest->GetPositionX());
+    ui::Wnd master;
+    const std::string kind = ui::AfxRegisterWndClass(0, 0, true, 0);
+    ASSERT_TRUE(master.CreateEx(0, kind, "TAVLIN", win::WS_POPUP | win::WS_VISIBLE, {524, 50, 806, 532}, nullptr, 0));
+    GetSessionHooks().windowShown(master.GetSafeHwnd());
+    EXPECT_EQ(312.0f, guest->GetPositionX());
+    EXPECT_EQ(468.0f, guest->GetPositionY());
+    EXPECT_EQ(824.0f, Own()->GetPositionX());  // the member's own figure stays
+    // A window that covers no figure moves none.
+    ui::Wnd aside;
+    ASSERT_TRUE(aside.CreateEx(0, kind, "aside", win::WS_POPUP | win::WS_VISIBLE, {0, 0, 200, 200}, nullptr, 0));
+    GetSessionHooks().windowShown(aside.GetSafeHwnd());
+    EXPECT_EQ(312.0f, guest->GetPositionX());
 }
 
 TEST_F(DesktopLogicTest, OtherMembersFiguresMoveOnEveryOtherTickTheOwnOneOnEvery) {

@@ -9,6 +9,7 @@ namespace tavlin {
 namespace {
 
 constexpr win::SIZE kScreen{1024, 768};
+constexpr win::RECT kArea{0, 0, 1024, 768};
 
 // Figures of w x h at the given top-left corners.
 std::vector<win::RECT> Figures(const std::vector<win::POINT>& corners, int32_t w = 128, int32_t h = 128) {
@@ -41,7 +42,34 @@ TEST(FigurePlacementTest, PlaceByTable) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const win::POINT place = FindFigurePlace(c.figures, 128, c.h, kScreen);
+        const win::POINT place = FindFigurePlace(c.figures, 128, c.h, kArea);
+        EXPECT_EQ(place.x, c.expected.x);
+        EXPECT_EQ(place.y, c.expected.y);
+    }
+}
+
+// The demo's desktop: the own figure at its start, the master window left of it and above.
+TEST(FigurePlacementTest, FiguresKeepClearOfOurWindowsAndInsideTheWorkArea) {
+    const win::RECT master{524, 50, 806, 532};
+    struct Case {
+        const char* name;
+        std::vector<win::RECT> figures;
+        win::RECT area;
+        std::vector<win::RECT> ours;
+        win::POINT expected;
+    } cases[] = {
+        {"past the master window", Figures({{824, 468}}), kArea, {master}, {312, 468}},
+        {"the next one beside it", Figures({{824, 468}, {312, 468}}), kArea, {master}, {184, 468}},
+        {"a window beside the figure", Figures({{824, 468}}), kArea, {{600, 500, 700, 560}}, {440, 468}},
+        {"not under a panel at the bottom", Figures({{824, 700}}), {0, 0, 1024, 740}, {}, {896, 572}},
+        {"not under a panel at the left", Figures({{150, 468}}), {100, 0, 1024, 768}, {}, {278, 468}},
+        {"not past a panel at the right", Figures({{824, 468}, {696, 468}, {568, 468}, {440, 468}, {312, 468},
+                                                   {184, 468}, {56, 468}}),
+         {0, 0, 960, 768}, {}, {832, 340}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const win::POINT place = FindFigurePlace(c.figures, 128, 128, c.area, c.ours);
         EXPECT_EQ(place.x, c.expected.x);
         EXPECT_EQ(place.y, c.expected.y);
     }
@@ -49,7 +77,7 @@ TEST(FigurePlacementTest, PlaceByTable) {
 
 TEST(FigurePlacementTest, NoFigureGoesToTheCornerWithTheCount) {
     test::LogCapture log;
-    const win::POINT place = FindFigurePlace({}, 128, 128, kScreen);
+    const win::POINT place = FindFigurePlace({}, 128, 128, kArea);
     EXPECT_EQ(place.x, 0);
     EXPECT_EQ(place.y, 0);
     EXPECT_TRUE(log.Has(LogLevel::Error, "rects.size()=0 "));
@@ -58,12 +86,12 @@ TEST(FigurePlacementTest, NoFigureGoesToTheCornerWithTheCount) {
 TEST(FigurePlacementTest, AFullScreenPutsTheFigureInTheCascadeWithANotice) {
     test::LogCapture log;
     std::vector<win::RECT> figures{{0, 0, 1024, 768}};
-    const win::POINT place = FindFigurePlace(figures, 128, 128, kScreen);
+    const win::POINT place = FindFigurePlace(figures, 128, 128, kArea);
     EXPECT_EQ(place.x, 24);  // the corner is taken
     EXPECT_EQ(place.y, 24);
     EXPECT_TRUE(log.Has(LogLevel::Notice, "no free place"));
     figures.push_back({24, 24, 152, 152});
-    const win::POINT next = FindFigurePlace(figures, 128, 128, kScreen);
+    const win::POINT next = FindFigurePlace(figures, 128, 128, kArea);
     EXPECT_EQ(next.x, 48);
     EXPECT_EQ(next.y, 48);
 }
@@ -71,7 +99,7 @@ TEST(FigurePlacementTest, AFullScreenPutsTheFigureInTheCascadeWithANotice) {
 TEST(FigurePlacementTest, SixtyMembersGetSixtyDistinctPlacesOnTheScreen) {
     std::vector<win::RECT> figures = Figures({{824, 468}});
     for (int member = 1; member < 60; ++member) {
-        const win::POINT place = FindFigurePlace(figures, 128, 128, kScreen);
+        const win::POINT place = FindFigurePlace(figures, 128, 128, kArea);
         SCOPED_TRACE(member);
         EXPECT_GE(place.x, 0);
         EXPECT_GE(place.y, 0);

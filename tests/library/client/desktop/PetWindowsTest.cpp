@@ -332,7 +332,13 @@ TEST_F(PetWindowsTest, TheMessagePageLoadsThroughTheRedirectAndRepliesOnceAUse) 
     std::ofstream(home + "/client/pet_user/message/7") << "<p>ana waves</p>";
     ASSERT_TRUE(wnd->NavigateHtml(7));
     HtmlView& page = *wnd->GetHtmlView();
-    EXPECT_EQ(page.GetWindowRect().Height(), PetMessageWnd::kPageBottom);
+    // The page covers the card's top inside its frame.
+    const win::RECT card = wnd->GetWindowRect();
+    const win::RECT shown = page.GetWindowRect();
+    EXPECT_EQ(shown.left - card.left, PetMessageWnd::kPageInset);
+    EXPECT_EQ(shown.top - card.top, PetMessageWnd::kPageInset);
+    EXPECT_EQ(card.right - shown.right, PetMessageWnd::kPageInset);
+    EXPECT_EQ(shown.bottom - card.top, PetMessageWnd::kPageBottom);
     SettlePage(page);
     EXPECT_TRUE(Requested("/client/pet_user/message/7"));
     using com::Variant;
