@@ -73,29 +73,48 @@ int ColouredPixels(const web::Screen& screen, const win::RECT& part, const std::
 
 // The middle row of the band of the page of what failed in the lower half of the part, or -1: at least 20 rows
 // in a row of one light grey over nearly all their width (its "重试" runs 40 pixels high along the
-// bottom of the view; a window's constant alpha darkens it).
-int RetryBandRow(const web::Screen& screen, const win::RECT& part, const std::vector<win::RECT>& covered) {
+// bottom of the view; a window's constant alpha darkens it). Where figures stand over much of the
+// row, its word weighs more: half of what is in sight is enough. `inSight`: the band's first column
+// in sight on the middle row.
+int RetryBandRow(const web::Screen& screen, const win::RECT& part, const std::vector<win::RECT>& covered,
+                 int* inSight = nullptr) {
     int run = 0, longest = 0, middle = -1;
     for (int y = (part.top + part.bottom) / 2; y < part.bottom; ++y) {
-        const uint32_t first = screen.At(part.left + 3, y);
-        const int r = static_cast<int>((first >> 16) & 0xFF), g = static_cast<int>((first >> 8) & 0xFF),
-                  b = static_cast<int>(first & 0xFF);
+        // The row's colour is read from its first pixel in sight: a figure may stand over its left end.
+        std::optional<uint32_t> first;
         int same = 0, open = 0;
-        for (int x = part.left; x < part.right; ++x) {
+        for (int x = part.left + 3; x < part.right - 3; ++x) {  // within the border
             const auto inside = [x, y](const win::RECT& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
             if (std::any_of(covered.begin(), covered.end(), inside)) continue;
+            if (!first) first = screen.At(x, y);
             ++open;
-            same += screen.At(x, y) == first;
+            same += screen.At(x, y) == *first;
         }
+        const uint32_t colour = first.value_or(0);
+        const int r = static_cast<int>((colour >> 16) & 0xFF), g = static_cast<int>((colour >> 8) & 0xFF),
+                  b = static_cast<int>(colour & 0xFF);
         const bool band = std::abs(r - g) <= 2 && std::abs(g - b) <= 2 && g >= 0x90 && g <= 0xF6 && open > 0 &&
-                          same * 10 >= open * 7;
+                          same * 10 >= open * (open >= (part.right - part.left) * 2 / 3 ? 7 : 5);
         run = band ? run + 1 : 0;
         if (run > longest) {
             longest = run;
             middle = y - run / 2;
         }
     }
-    return longest >= 20 ? middle : -1;
+    if (longest < 20) return -1;
+    if (inSight) {
+        *inSight = part.left;
+        for (int x = part.left + 3; x < part.right - 3; ++x) {
+            const auto inside = [x, middle](const win::RECT& r) {
+                return x >= r.left && x < r.right && middle >= r.top && middle < r.bottom;
+            };
+            if (std::none_of(covered.begin(), covered.end(), inside)) {
+                *inSight = x;
+                break;
+            }
+        }
+    }
+    return middle;
 }
 
 // The client program on an X desktop with the page engine, against the stand-in service as the demo
@@ -223,7 +242,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     // Waits for a window to show its page (text, no band of what failed), or the page of what failed.
     // Of the pet card only its page counts, without the place of its "正在读取信息", which shows
     // while the page loads.
-    int text = 0, coloured = 0, bandRow = -1;
+    int text = 0, coloured = 0, bandRow = -1, bandX = 0;
     bool band = false;
     // Where the last wait's window stood, for its failure: empty when no window of the kind showed.
     std::string looked;
@@ -262,7 +281,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
             }
             text = TextPixels(screen, place, over);
             coloured = ColouredPixels(screen, place, over);
-            bandRow = RetryBandRow(screen, place, over);
+            bandRow = RetryBandRow(screen, place, over, &bandX);
             band = bandRow >= 0;
             if (!failed && band && failures() > failedBefore) failedAnew = true;
             return failedAnew || (text >= 150 && band == failed && (failed || coloured >= 40));
@@ -331,7 +350,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
     // The whole band is the link; its left end stands clear of the figures.
     const auto retry = [&](::Window window) {
         const win::RECT place = mDesk.Place(window);
-        return Click({place.left + 20, bandRow});
+        return Click({std::max<int>(place.left + 20, bandX + 20), bandRow});
     };
     // The page; while its load fails, as a member would, 重试 (a few times at most).
     const auto showsPage = [&](const std::function<::Window()>& find, const std::string& picture) {
