@@ -1,7 +1,11 @@
 #include "library/common/ClientClock.h"
 
+#include <algorithm>
+
 #include "library/common/ConfigInstance.h"
+#include "platform/sys/ForeignLoop.h"
 #include "platform/sys/Time.h"
+#include "platform/win/Display.h"
 
 namespace tavlin {
 
@@ -25,6 +29,17 @@ void ClientClock::Stop() {
 
 void ClientClock::Wait() {
     mTimer.Wait();
+}
+
+uint32_t ClientClock::WaitPeriods(uint32_t periods) {
+    if (!mSleepsWhenIdle || periods <= 1) {
+        Wait();
+        return 1;
+    }
+    // The input first: a foreign loop watches only the first descriptor, its wakes stand for the rest.
+    const uint32_t passed = mTimer.WaitPeriods(periods, {win::GetDisplayBackend().InputFd(), sys::LoopWakeFd()});
+    sys::TakeLoopWake();  // after the wait: a wake that came before it is not lost
+    return std::max<uint32_t>(passed, 1);
 }
 
 uint32_t ClientClock::GetSystemTime() {

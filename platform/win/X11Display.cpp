@@ -315,6 +315,8 @@ void VisibleRuns(const uint8_t* coverage, int32_t width, std::vector<std::pair<i
     }
 }
 
+std::atomic<uint64_t> gShapeBuilds{0};
+
 AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, size_t limit, uint32_t least) {
     AlphaShape shape{width, height, {}, {}, {}};
     std::vector<std::pair<int32_t, int32_t>> runs;
@@ -898,6 +900,14 @@ public:
         mEmbedder->Remove(child);
     }
 
+    int InputFd() override { return ConnectionNumber(mDisplay); }
+
+    // Events another call read into Xlib's queue, or kept for this thread, leave the socket quiet.
+    bool InputWaits() override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return XEventsQueued(mDisplay, QueuedAlready) > 0 || mForThreads.count(GetCurrentThreadId()) != 0;
+    }
+
     void Poll() override {
         std::vector<XEvent> events;
         bool restack = false;
@@ -971,6 +981,7 @@ private:
         AlphaShape shape;        // the input shape
         AlphaShape outline;      // the outline, when outlined
         bool hidden = false;     // empty shapes (an empty window region)
+        uint64_t shapeSerial = 0;  // the alpha the shapes were made of (WindowImage::alphaSerial)
         std::string title;
         DWORD thread = 0;      // the thread that made the window: its placements and focus are taken there
         bool layered = false;  // the style and the region as last shown
@@ -1353,6 +1364,12 @@ private:
         if (!mHasShape || window.hidden) return Outline::Same;
         const bool outline = layered && !Composited();
         const int32_t width = image.screenRect.Width(), height = image.screenRect.Height();
+        // A picture whose alpha is that of the last one shaped leaves the outline as it is.
+        if (image.alphaSerial != 0 && image.alphaSerial == window.shapeSerial && layered == window.shaped &&
+            outline == window.outlined && (!layered || (width == window.shape.width && height == window.shape.height)))
+            return Outline::Same;
+        window.shapeSerial = image.alphaSerial;
+        if (layered) ++gShapeBuilds;
         AlphaShape input, visible;
         if (layered) input = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, 1);
         if (outline) visible = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, kOpaqueEnough);
@@ -1690,6 +1707,10 @@ void NoteUserInput(unsigned long serverTime) {
     while ((last == 0 || static_cast<uint32_t>(serverTime - last) < 0x80000000u) &&
            !gUserTime.compare_exchange_weak(last, serverTime)) {
     }
+}
+
+uint64_t X11ShapeBuilds() {
+    return gShapeBuilds;
 }
 
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName) {
