@@ -36,8 +36,10 @@ uint32_t ClientClock::WaitPeriods(uint32_t periods) {
         Wait();
         return 1;
     }
+    win::DisplayBackend& display = win::GetDisplayBackend();
+    display.Flush();
     // The input first: a foreign loop watches only the first descriptor, its wakes stand for the rest.
-    const uint32_t passed = mTimer.WaitPeriods(periods, {win::GetDisplayBackend().InputFd(), sys::LoopWakeFd()});
+    const uint32_t passed = mTimer.WaitPeriods(periods, {display.InputFd(), sys::LoopWakeFd()});
     sys::TakeLoopWake();  // after the wait: a wake that came before it is not lost
     return std::max<uint32_t>(passed, 1);
 }

@@ -45,6 +45,8 @@ public:
     // from it already and waits for Poll: an idle loop sleeps on the one only without the other.
     virtual int InputFd() { return -1; }
     virtual bool InputWaits() { return false; }
+    // Writes the requests still buffered, before a sleep that would hold them back.
+    virtual void Flush() {}
     // A window that answered HTCAPTION starts a move with the left button down; true when the
     // desktop moves it (the layer otherwise follows the mouse itself).
     virtual bool BeginMoveDrag(HWND, POINT /*screenPoint*/) { return false; }

@@ -680,6 +680,11 @@ public:
         XSync(mDisplay, False);
     }
 
+    void Flush() override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        detail::SendRequests(mDisplay);
+    }
+
     // New pixels of a window's area (`layered`: of its style); `wait`: returns once the server has them.
     // False when nothing was sent.
     bool Put(HWND hwnd, const RECT& dirty, bool layered, bool wait) {
