@@ -35,6 +35,7 @@ protected:
 private:
     sys::PeriodicTimer mTimer;
     bool mSleepsWhenIdle = false;
+    uint32_t mSlept = 0;  // the milliseconds of the last idle sleep, until the time is next read
     bool mIntervalRead = false;
     uint32_t mDebugBreakMinInterval = 0;
     uint32_t mLastSystemTime = 0;
