@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/sys/CrashHandler.h"
+#include "platform/sys/ForeignLoop.h"
 #include "platform/win/Display.h"
 #include "platform/win/detail/State.h"
 #include "platform/win/detail/X11Embedder.h"
@@ -718,7 +719,8 @@ public:
         // waited for; before any request of this picture, so that its size, outline and pixels come at once.
         SharedImage* shared = SharedFor(window, width, height);
         if (shared && LastKnownRequestProcessed(mDisplay) < window.sharedSerial) {
-            XEventsQueued(mDisplay, QueuedAfterReading);
+            // Events read here wait in Xlib's queue, not on the socket a sleeping loop watches.
+            if (XEventsQueued(mDisplay, QueuedAfterReading) > 0) sys::WakeForeignLoop();
             if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
         }
         if (!window.managed && !(window.rect == image.screenRect)) {  // a layered popup's new size
@@ -1480,6 +1482,7 @@ private:
         }
         if (kept.size() >= kMostKeptEvents) kept.erase(kept.begin());
         kept.push_back(event);
+        sys::WakeForeignLoop();  // the main loop may sleep with the socket quiet
     }
 
     // The manager moved or resized a framed window: the layer follows (window rectangle = client).
