@@ -1,7 +1,11 @@
 #include "library/common/ClientClock.h"
 
+#include <algorithm>
+
 #include "library/common/ConfigInstance.h"
+#include "platform/sys/ForeignLoop.h"
 #include "platform/sys/Time.h"
+#include "platform/win/Display.h"
 
 namespace tavlin {
 
@@ -27,6 +31,20 @@ void ClientClock::Wait() {
     mTimer.Wait();
 }
 
+uint32_t ClientClock::WaitPeriods(uint32_t periods) {
+    if (!mSleepsWhenIdle || periods <= 1) {
+        Wait();
+        return 1;
+    }
+    win::DisplayBackend& display = win::GetDisplayBackend();
+    display.Flush();
+    // The input first: a foreign loop watches only the first descriptor, its wakes stand for the rest.
+    const uint32_t passed = mTimer.WaitPeriods(periods, {display.InputFd(), sys::LoopWakeFd()});
+    sys::TakeLoopWake();  // after the wait: a wake that came before it is not lost
+    mSlept = passed * mPeriod;
+    return std::max<uint32_t>(passed, 1);
+}
+
 uint32_t ClientClock::GetSystemTime() {
     uint32_t now = ReadSystemTimer();
     if (!mIntervalRead) {
@@ -36,7 +54,9 @@ uint32_t ClientClock::GetSystemTime() {
     }
     uint32_t previous = mLastSystemTime;
     mLastSystemTime = now;
-    if (mDebugBreakMinInterval != 0 && now - previous > mDebugBreakMinInterval) {
+    const uint32_t slept = mSlept;  // an idle sleep is no break
+    mSlept = 0;
+    if (mDebugBreakMinInterval != 0 && now - previous > mDebugBreakMinInterval + slept) {
         return mPreviousTime + mStartTime + mPeriod;
     }
     return now;

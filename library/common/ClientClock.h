@@ -11,7 +11,9 @@ namespace tavlin {
 // grid of deadlines (an overrun tick is followed at once by the next; missed periods are dropped).
 class ClientClock : public Clock {
 public:
-    ClientClock() = default;
+    // `sleepsWhenIdle`: a wait of several periods sleeps through them (see WaitPeriods); else each
+    // wait is one Wait, as the test clocks that override it expect.
+    explicit ClientClock(bool sleepsWhenIdle = false) : mSleepsWhenIdle(sleepsWhenIdle) {}
     ~ClientClock() override;
 
     // With a period, arms the timer (first tick at once); false, and still stopped, when it cannot.
@@ -21,6 +23,9 @@ public:
     // a jump between two calls larger than it, such as a debugger break, counts as one period.
     uint32_t GetSystemTime() override;
     void Wait() override;
+    // Sleeps until the periods pass, or until device input or a wake (sys::WakeForeignLoop) comes and
+    // then the next period begins.
+    uint32_t WaitPeriods(uint32_t periods) override;
 
 protected:
     // Seams for tests.
@@ -29,6 +34,8 @@ protected:
 
 private:
     sys::PeriodicTimer mTimer;
+    bool mSleepsWhenIdle = false;
+    uint32_t mSlept = 0;  // the milliseconds of the last idle sleep, until the time is next read
     bool mIntervalRead = false;
     uint32_t mDebugBreakMinInterval = 0;
     uint32_t mLastSystemTime = 0;

@@ -1,5 +1,7 @@
 #include "library/common/Clock.h"
 
+#include <algorithm>
+
 #include "library/common/PerformanceMonitor.h"
 
 namespace tavlin {
@@ -28,13 +30,19 @@ void Clock::Resume() {
     mPaused = false;
 }
 
-uint32_t Clock::WaitForNextTick() {
+uint32_t Clock::WaitPeriods(uint32_t) {
+    Wait();
+    return 1;
+}
+
+uint32_t Clock::WaitForNextTick(uint32_t periods) {
     TV_PROFILE();
     if (!mStarted) return mCurrentTime;
     // A paused clock still waits, so the paused loop keeps its pace instead of spinning.
-    if (mPeriod != 0) Wait();
+    uint32_t passed = 1;
+    if (mPeriod != 0) passed = periods > 1 ? std::max<uint32_t>(WaitPeriods(periods), 1) : (Wait(), 1);
     if (mPaused) return mCurrentTime;
-    ++mFrames;
+    mFrames += passed;
     mPreviousTime = mCurrentTime;
     mCurrentTime = GetSystemTime() - mStartTime;
     return mCurrentTime;

@@ -16,6 +16,9 @@ public:
     virtual uint32_t GetSystemTime() = 0;
     // Blocks until the next period begins.
     virtual void Wait() = 0;
+    // Blocks until `periods` periods have begun, or sooner after a wake; returns how many began (at
+    // least 1). This one waits one period.
+    virtual uint32_t WaitPeriods(uint32_t periods);
 
     // Takes effect only while the clock is stopped; 0 means do not wait.
     void SetPeriod(uint32_t milliseconds);
@@ -29,8 +32,10 @@ public:
     void Resume();
 
     // Waits for the period and counts one tick; returns the milliseconds since the start. A stopped
-    // clock returns at once without counting; a paused one keeps the pace but counts nothing.
-    uint32_t WaitForNextTick();
+    // clock returns at once without counting; a paused one keeps the pace but counts nothing. With
+    // `periods` above 1 the wait may last that many periods (nothing is due before): the frames count
+    // every period that passed, so frame tasks keep their pace in time.
+    uint32_t WaitForNextTick(uint32_t periods = 1);
 
 protected:
     uint32_t mPeriod = 0;

@@ -11,4 +11,8 @@ int32_t EventDispatchTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
     return 0;
 }
 
+uint32_t EventDispatchTask::FramesUntilWork() {
+    return mDispatcher.QueuedCount() != 0 ? 0 : kNoWork;
+}
+
 }  // namespace tavlin

@@ -12,6 +12,8 @@ class EventDispatchTask : public ITask {
 public:
     explicit EventDispatchTask(EventDispatcher& dispatcher) : mDispatcher(dispatcher) {}
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // Work only while events are queued.
+    uint32_t FramesUntilWork() override;
 
 private:
     EventDispatcher& mDispatcher;

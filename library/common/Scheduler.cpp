@@ -98,6 +98,29 @@ void Scheduler::ExecuteTick() {
     RunList(mFrameList, time, frames);
 }
 
+uint32_t Scheduler::TicksUntilDue(uint32_t most) {
+    const uint32_t period = mClock.GetPeriod();
+    if (most <= 1 || period == 0 || mClock.IsPaused() || !mClock.IsStarted()) return 1;
+    const uint32_t time = mClock.GetCurrentTime();
+    const uint32_t frames = mClock.GetFrames();
+    uint32_t ticks = most;
+    for (const TaskList* list : {&mTimeList, &mFrameList}) {
+        for (const auto& record : *list) {
+            if (record->mState == TaskInfo::State::Terminated) return 1;
+            // A frame task runs at the tick whose frames reach its next run; a time task at the first
+            // tick at or after its moment, each tick a period later.
+            const auto left = static_cast<int32_t>(record->mNextRun - (list == &mTimeList ? time : frames));
+            uint32_t due = left <= 0 ? 1
+                           : list == &mTimeList ? (static_cast<uint32_t>(left) + period - 1) / period
+                                                : static_cast<uint32_t>(left);
+            due = std::max(due, record->mTask->FramesUntilWork());
+            ticks = std::min(ticks, std::max<uint32_t>(due, 1));
+            if (ticks == 1) return 1;
+        }
+    }
+    return ticks;
+}
+
 void Scheduler::RunList(TaskList& list, uint32_t time, uint32_t frames) {
     TV_PROFILE();
     for (;;) {

@@ -31,6 +31,10 @@ public:
     // ExecuteTickWhenClockPaused instead. Called from inside a task (a modal loop's tick), it skips
     // the tasks under way.
     void ExecuteTick();
+    // The ticks from now until the first one with work, 1 to `most`: a task's next run (a time task's
+    // in clock periods, rounded up), or later when its task says it has no work before. 1 while the
+    // clock is paused or has no period, and while a terminated record waits to be dropped.
+    uint32_t TicksUntilDue(uint32_t most);
 
     // Mark the task terminated; it is dropped unrun when its list next reaches it. Null when none.
     TaskInfo* TerminateTask(int32_t id);

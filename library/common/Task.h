@@ -44,6 +44,12 @@ public:
     // record stays the task's; the scheduler sets its mScheduled.
     virtual TaskInfo* GetNextTask() { return nullptr; }
     virtual void OnTaskRemoved(int32_t /*userParam*/) {}
+
+    // Frames from the current one until the task next has work when run, for the loop's idle sleep:
+    // 0 or 1 for the next frame (any task that does not tell), kNoWork for none until something wakes
+    // the loop (input, a post from another thread). Execute is still called whenever the task is due.
+    static constexpr uint32_t kNoWork = UINT32_MAX;
+    virtual uint32_t FramesUntilWork() { return 0; }
 };
 
 }  // namespace tavlin

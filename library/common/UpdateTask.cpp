@@ -1,5 +1,6 @@
 #include "library/common/UpdateTask.h"
 
+#include <algorithm>
 #include <typeinfo>
 #include <vector>
 
@@ -19,6 +20,12 @@ int32_t UpdateTask::Execute(int32_t, uint32_t time, uint32_t frames, int32_t) {
         object->Update(time, frames);
     }
     return 0;
+}
+
+uint32_t UpdateTask::FramesUntilWork() {
+    uint32_t frames = kNoWork;
+    for (IUpdatable* object : mObjects) frames = std::min(frames, object->FramesUntilChange());
+    return frames;
 }
 
 }  // namespace tavlin

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "library/common/ClientClock.h"
 #include "library/common/Helper.h"
 #include "library/common/PerformanceMonitor.h"
 #include "platform/win/Window.h"
@@ -17,6 +18,14 @@ int32_t WinMsgTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
         Pump(message);
     }
     return 0;
+}
+
+uint32_t WinMsgTask::FramesUntilWork() {
+    const std::optional<win::DWORD> due = win::MessageDueIn();
+    if (!due) return kNoWork;
+    const ClientClock* clock = Helper::GetClock();
+    const uint32_t period = clock ? clock->GetPeriod() : 0;
+    return period == 0 ? 0 : (*due + period - 1) / period;
 }
 
 void WinMsgTask::Pump(const win::MSG& message) {

@@ -26,6 +26,9 @@ public:
     void RemoveListener(IWinMsgListener* listener) { mListeners.erase(listener); }
 
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // The frames until the queue has a message (win::MessageDueIn); device input and posts from other
+    // threads wake the loop sooner.
+    uint32_t FramesUntilWork() override;
     // Held while a modal loop, which pumps the queue itself, runs the scheduler's ticks.
     void Hold(bool held) { mHeld = held; }
 

@@ -83,6 +83,16 @@ Result System::update() {
     return OK;
 }
 
+bool System::NeedsUpdate() {
+    if (!mInitialised) return false;
+    std::lock_guard lock(mMutex);
+    if (mOutputOpen || mRecordSound) return true;
+    for (const VoiceSlot& slot : mVoices) {
+        if (slot.voice) return true;
+    }
+    return false;
+}
+
 Result System::close() {
     if (!mInitialised) return OK;
     recordStop();

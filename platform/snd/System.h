@@ -37,6 +37,8 @@ public:
     // Lets the device do its periodic work; finished channels stop playing. After kQuietUpdates
     // updates in a row without a playing channel the output device is closed until the next play.
     Result update();
+    // Whether update has work: output open, recording, or a voice to tend.
+    bool NeedsUpdate();
     // Stops every channel, the recording and the device; sounds stay until release.
     Result close();
     // Closes and deletes the system with every sound it made.

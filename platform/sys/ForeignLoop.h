@@ -21,7 +21,13 @@ public:
 void SetForeignLoop(ForeignLoop* loop);
 // The loop of the calling thread; null on other threads or when none is set.
 ForeignLoop* GetForeignLoop();
-// Ends a wait of the loop, from any thread; nothing when none is set.
+// Ends a wait of the loop, from any thread, and the tick loop's idle wait (see LoopWakeFd).
 void WakeForeignLoop();
+
+// Readable after WakeForeignLoop until TakeLoopWake: the tick loop's idle wait watches it. -1 when
+// none could be made.
+int LoopWakeFd();
+// Reads the wake; true when there was one.
+bool TakeLoopWake();
 
 }  // namespace sys

@@ -5,6 +5,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/sys/ForeignLoop.h"
@@ -55,6 +56,60 @@ void PeriodicTimer::Cancel() {
     itimerspec off{};
     timerfd_settime(mFd, 0, &off, nullptr);
     mArmed = false;
+}
+
+namespace {
+
+// The expirations waiting to be read, without blocking.
+uint64_t TakeExpirations(int fd) {
+    if (!IsReadable(fd)) return 0;
+    uint64_t expirations = 0;
+    ssize_t got;
+    do {
+        got = read(fd, &expirations, sizeof expirations);
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(sizeof expirations) ? expirations : 0;
+}
+
+}  // namespace
+
+uint32_t PeriodicTimer::WaitPeriods(uint32_t periods, const std::vector<int>& wakeFds) {
+    if (!mArmed) return 0;
+    if (periods <= 1 || !mPeriodic) return Wait() ? 1 : 0;
+    uint64_t passed = TakeExpirations(mFd);
+    bool woken = false;
+    std::vector<pollfd> watched;
+    for (int fd : wakeFds) {
+        if (fd >= 0) watched.push_back(pollfd{fd, POLLIN, 0});
+    }
+    while (passed < periods && !woken) {
+        itimerspec next{};
+        if (timerfd_gettime(mFd, &next) != 0) break;
+        // Until the expiration that makes `periods`: the next one, then whole intervals.
+        const uint64_t interval = static_cast<uint64_t>(next.it_interval.tv_sec) * 1000000000ull +
+                                  static_cast<uint64_t>(next.it_interval.tv_nsec);
+        const uint64_t wait = static_cast<uint64_t>(next.it_value.tv_sec) * 1000000000ull +
+                              static_cast<uint64_t>(next.it_value.tv_nsec) + (periods - passed - 1) * interval;
+        if (ForeignLoop* loop = GetForeignLoop()) {
+            // The loop watches one descriptor: the first (the input); its wakes stand for the others.
+            const int fd = watched.empty() ? -1 : watched.front().fd;
+            loop->WaitFor(fd, static_cast<int>((wait + 999999) / 1000000));
+            for (pollfd& entry : watched) entry.revents = IsReadable(entry.fd) ? POLLIN : 0;
+        } else {
+            timespec left{};
+            left.tv_sec = static_cast<time_t>(wait / 1000000000ull);
+            left.tv_nsec = static_cast<long>(wait % 1000000000ull);
+            int got;
+            do {
+                got = ppoll(watched.data(), watched.size(), &left, nullptr);
+            } while (got < 0 && errno == EINTR);
+            if (got < 0) break;
+        }
+        for (const pollfd& entry : watched) woken = woken || (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        passed += TakeExpirations(mFd);
+    }
+    if (passed == 0) return Wait() ? 1 : 0;  // woken between two expirations: the next one
+    return static_cast<uint32_t>(std::min<uint64_t>(passed, UINT32_MAX));
 }
 
 bool PeriodicTimer::Wait() {

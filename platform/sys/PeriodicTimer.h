@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace sys {
 
@@ -23,6 +24,11 @@ public:
     // Blocks until the timer is signalled and resets it (in the thread's foreign loop when it has one). Returns false at once when the timer is
     // not armed (it would never be signalled) or cannot be read.
     bool Wait();
+    // Blocks until `periods` expirations have passed since the last read, or, once one of `wakeFds`
+    // is readable, until the next one (at once when one passed already). Returns the expirations
+    // that passed (at least 1; 0 when the timer is not armed or cannot be read). Between expirations
+    // nothing wakes the thread but the descriptors (and the thread's foreign loop's wakes).
+    uint32_t WaitPeriods(uint32_t periods, const std::vector<int>& wakeFds);
     bool IsSet() const { return mArmed; }
 
 private:

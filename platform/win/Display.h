@@ -46,6 +46,12 @@ public:
     virtual void Sync() {}
     // Turns pending device input into injected input; called by PeekMessage and GetMessage.
     virtual void Poll() {}
+    // The descriptor that is readable when device input comes (-1: none), and whether input was read
+    // from it already and waits for Poll: an idle loop sleeps on the one only without the other.
+    virtual int InputFd() { return -1; }
+    virtual bool InputWaits() { return false; }
+    // Writes the requests still buffered, before a sleep that would hold them back.
+    virtual void Flush() {}
     // A window that answered HTCAPTION starts a move with the left button down; true when the
     // desktop moves it (the layer otherwise follows the mouse itself).
     virtual bool BeginMoveDrag(HWND, POINT /*screenPoint*/) { return false; }
@@ -80,6 +86,8 @@ DisplayBackend& GetDisplayBackend();
 std::unique_ptr<DisplayBackend> CreateHeadlessBackend(int32_t width = 1024, int32_t height = 768);
 // Null when the display cannot be opened.
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName);
+// How many times X11 backends made a layered window's shape from its picture's alpha (for tests).
+uint64_t X11ShapeBuilds();
 // The backend of a display the program was asked to show itself on: a server that cannot be reached
 // after a few tries over about a second ends the program as the server's going does (the notice
 // hears why, status 1), never leaving it to run unseen.
@@ -115,6 +123,8 @@ struct WindowImage {
     RECT screenRect;
     std::vector<uint32_t> pixels;
     bool awaited = false;  // a layered window resized before its picture of the new size came (transparent)
+    // The same for two pictures of a layered window whose alpha is the same in both; 0: not known.
+    uint64_t alphaSerial = 0;
 };
 bool GetWindowImage(HWND hwnd, WindowImage* image);
 // The virtual screen: every visible top-level window blended bottom to top over an opaque black desktop.

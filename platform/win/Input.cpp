@@ -141,6 +141,18 @@ bool detail::TakeHoverMessage(DWORD threadId, MSG* msg, bool remove) {
     return true;
 }
 
+std::optional<DWORD> detail::HoverDueIn(DWORD threadId) {
+    DWORD now = Now();
+    State& state = GetState();
+    std::lock_guard<std::mutex> lock(state.mutex);
+    const HoverTracking& tracking = state.tracking;
+    if (!tracking.hwnd || !(tracking.flags & TME_HOVER) || tracking.start == 0) return std::nullopt;
+    Window* window = Find(state, tracking.hwnd);
+    if (!window || window->thread != threadId) return std::nullopt;
+    const DWORD since = now - tracking.start;
+    return since >= tracking.hoverTime ? 0 : tracking.hoverTime - since;
+}
+
 HWND SetFocus(HWND hwnd) {
     State& state = GetState();
     HWND old = nullptr;

@@ -233,6 +233,25 @@ bool PeekMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remov
     return PeekOnce(CurrentQueue(), msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0);
 }
 
+std::optional<DWORD> MessageDueIn() {
+    if (GetDisplayBackend().InputWaits()) return 0;
+    std::shared_ptr<ThreadQueue> queue = CurrentQueue();
+    std::optional<DWORD> due;
+    {
+        std::lock_guard<std::mutex> lock(queue->mutex);
+        if (!queue->posted.empty() || !queue->sent.empty() || queue->quit) return 0;
+        const DWORD now = Now();
+        for (const Timer& timer : queue->timers) {
+            const auto left = static_cast<int32_t>(timer.due - now);
+            const DWORD in = left < 0 ? 0 : static_cast<DWORD>(left);
+            due = due ? std::min(*due, in) : in;
+        }
+    }
+    if (FindPaintWindow(queue->threadId)) return 0;
+    if (std::optional<DWORD> hover = HoverDueIn(queue->threadId)) due = due ? std::min(*due, *hover) : *hover;
+    return due;
+}
+
 int32_t GetMessage(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     std::shared_ptr<ThreadQueue> queue = CurrentQueue();
     for (;;) {

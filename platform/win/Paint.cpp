@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <atomic>
 
 #include "platform/win/Display.h"
 #include "platform/win/SurfaceClip.h"
@@ -18,6 +19,12 @@ struct Erasing {
     RECT rect;
 };
 thread_local Erasing tErasing;
+
+// Names one alpha of a layered window's pushed pixels; never 0.
+uint64_t NextAlphaSerial() {
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
 
 void InvalidateLocked(State& state, Window& window, const RECT& area, bool erase, bool children,
                       std::vector<DWORD>& threads) {
@@ -340,6 +347,7 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, 
             POINT from = sourcePoint ? *sourcePoint : POINT{};
             if (!sameLook) layered.pixels.assign(count, 0);
             RECT changed{newSize.cx, newSize.cy, 0, 0};
+            bool alphaChanged = !sameLook || layered.alphaSerial == 0;
             for (int32_t row = 0; row < newSize.cy; ++row) {
                 const uint32_t* in = source->pixels + static_cast<std::ptrdiff_t>(from.y + row) * source->stride + from.x;
                 uint32_t* out = layered.pixels.data() + static_cast<std::ptrdiff_t>(row) * newSize.cx;
@@ -348,17 +356,21 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, 
                 int32_t last = newSize.cx - 1;
                 while (in[last] == out[last]) --last;
                 const auto left = static_cast<int32_t>(first.first - in);
+                for (int32_t x = left; x <= last && !alphaChanged; ++x) alphaChanged = ((in[x] ^ out[x]) >> 24) != 0;
                 changed = RECT{std::min(changed.left, left), std::min(changed.top, row),
                                std::max(changed.right, last + 1), row + 1};
                 std::copy(in + left, in + last + 1, out + left);
             }
             dirty = sameLook ? changed : RECT{0, 0, newSize.cx, newSize.cy};
+            if (alphaChanged) layered.alphaSerial = NextAlphaSerial();
             layered.pushed = true;
             layered.resized = false;
         } else if (!layered.pushed) {
             return false;
         } else if (sameLook) {
             dirty = RECT{};
+        } else {
+            layered.alphaSerial = NextAlphaSerial();
         }
         layered.constantAlpha = constantAlpha;
         layered.perPixelAlpha = perPixelAlpha;
@@ -394,6 +406,7 @@ bool SetWindowRgn(HWND hwnd, const std::vector<RECT>& rects, bool clear, bool re
         Window* window = Find(state, hwnd);
         if (!window) return false;
         window->hasRegion = !clear;
+        if (window->layered.pushed) window->layered.alphaSerial = NextAlphaSerial();
         window->region = clear ? std::vector<RECT>{} : rects;
         root = RootLocked(state, hwnd);
     }
@@ -450,8 +463,10 @@ bool ImageOf(HWND hwnd, const RECT* wanted, WindowImage* image) {
     const RECT area = wanted ? Intersect(*wanted, whole) : whole;
     const bool plain = (window->exStyle & WS_EX_LAYERED) && layered.pushed && !window->hasRegion &&
                        !layered.colorKeyOn && layered.perPixelAlpha && layered.constantAlpha == 255;
+    image->alphaSerial = 0;
     if (plain && !wanted) {
         image->pixels.assign(layered.pixels.begin(), layered.pixels.end());
+        image->alphaSerial = layered.alphaSerial;
         return true;
     }
     image->pixels.resize(count);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ bool TranslateMessage(const MSG* msg);  // WM_KEYDOWN with a typed character pos
 LRESULT DispatchMessage(const MSG* msg);
 bool InSendMessage();
 DWORD GetCurrentThreadId();
+// Milliseconds until the calling thread's queue has a message (0: it has one now, or device input
+// waits to be read), or none: what an idle loop may sleep before it pumps again. Input that still
+// comes through the backend's descriptor, and posts from other threads, wake it sooner.
+std::optional<DWORD> MessageDueIn();
 
 // ---- timers ----
 uintptr_t SetTimer(HWND hwnd, uintptr_t id, UINT elapseMs, TIMERPROC proc);

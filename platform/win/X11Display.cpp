@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/sys/CrashHandler.h"
+#include "platform/sys/ForeignLoop.h"
 #include "platform/win/Display.h"
 #include "platform/win/detail/State.h"
 #include "platform/win/detail/X11Embedder.h"
@@ -314,6 +315,8 @@ void VisibleRuns(const uint8_t* coverage, int32_t width, std::vector<std::pair<i
         runs.emplace_back(static_cast<int32_t>(start - coverage), static_cast<int32_t>(at - coverage));
     }
 }
+
+std::atomic<uint64_t> gShapeBuilds{0};
 
 AlphaShape AlphaShapeOf(const uint32_t* pixels, int32_t width, int32_t height, size_t limit, uint32_t least) {
     AlphaShape shape{width, height, {}, {}, {}};
@@ -705,6 +708,11 @@ public:
         XSync(mDisplay, False);
     }
 
+    void Flush() override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        detail::SendRequests(mDisplay);
+    }
+
     // New pixels of a window's area (`layered`: of its style); `wait`: returns once the server has them.
     // False when nothing was sent.
     bool Put(HWND hwnd, const RECT& dirty, bool layered, bool wait) {
@@ -738,7 +746,8 @@ public:
         // waited for; before any request of this picture, so that its size, outline and pixels come at once.
         SharedImage* shared = SharedFor(window, width, height);
         if (shared && LastKnownRequestProcessed(mDisplay) < window.sharedSerial) {
-            XEventsQueued(mDisplay, QueuedAfterReading);
+            // Events read here wait in Xlib's queue, not on the socket a sleeping loop watches.
+            if (XEventsQueued(mDisplay, QueuedAfterReading) > 0) sys::WakeForeignLoop();
             if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
         }
         if (!window.managed && !(window.rect == image.screenRect)) {  // a layered popup's new size
@@ -925,6 +934,14 @@ public:
         mEmbedder->Remove(child);
     }
 
+    int InputFd() override { return ConnectionNumber(mDisplay); }
+
+    // Events another call read into Xlib's queue, or kept for this thread, leave the socket quiet.
+    bool InputWaits() override {
+        std::lock_guard<std::mutex> lock(mMutex);
+        return XEventsQueued(mDisplay, QueuedAlready) > 0 || mForThreads.count(GetCurrentThreadId()) != 0;
+    }
+
     void Poll() override {
         std::vector<XEvent> events;
         bool restack = false;
@@ -998,6 +1015,7 @@ private:
         AlphaShape shape;        // the input shape
         AlphaShape outline;      // the outline, when outlined
         bool hidden = false;     // empty shapes (an empty window region)
+        uint64_t shapeSerial = 0;  // the alpha the shapes were made of (WindowImage::alphaSerial)
         std::string title;
         DWORD thread = 0;      // the thread that made the window: its placements and focus are taken there
         bool layered = false;  // the style and the region as last shown
@@ -1387,6 +1405,12 @@ private:
         if (!mHasShape || window.hidden) return Outline::Same;
         const bool outline = layered && !Composited();
         const int32_t width = image.screenRect.Width(), height = image.screenRect.Height();
+        // A picture whose alpha is that of the last one shaped leaves the outline as it is.
+        if (image.alphaSerial != 0 && image.alphaSerial == window.shapeSerial && layered == window.shaped &&
+            outline == window.outlined && (!layered || (width == window.shape.width && height == window.shape.height)))
+            return Outline::Same;
+        window.shapeSerial = image.alphaSerial;
+        if (layered) ++gShapeBuilds;
         AlphaShape input, visible;
         if (layered) input = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, 1);
         if (outline) visible = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, kOpaqueEnough);
@@ -1492,6 +1516,7 @@ private:
         }
         if (kept.size() >= kMostKeptEvents) kept.erase(kept.begin());
         kept.push_back(event);
+        sys::WakeForeignLoop();  // the main loop may sleep with the socket quiet
     }
 
     // The manager moved or resized a framed window: the layer follows (window rectangle = client).
@@ -1732,6 +1757,10 @@ void NoteUserInput(unsigned long serverTime) {
     while ((last == 0 || static_cast<uint32_t>(serverTime - last) < 0x80000000u) &&
            !gUserTime.compare_exchange_weak(last, serverTime)) {
     }
+}
+
+uint64_t X11ShapeBuilds() {
+    return gShapeBuilds;
 }
 
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName) {

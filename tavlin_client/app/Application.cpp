@@ -85,6 +85,9 @@ namespace tavlin {
 namespace {
 
 constexpr uint32_t kDefaultProfileInterval = 0x7FFFFFFF;
+// The longest idle sleep, in ticks: at most two wake-ups a second when nothing is due, and a bound on
+// the delay of work that no wake announces.
+constexpr uint32_t kMostIdlePeriods = 15;
 constexpr int32_t kNoDeviceStringId = 169;  // "Failed to create D3D"
 constexpr int32_t kNoMainWindowStringId = 981;
 constexpr int32_t kStartSkinStringId = 306;  // the start-up skin file under the program folder
@@ -98,7 +101,7 @@ void Schedule(ClientScheduler& scheduler, int32_t type, ITask* task, uint32_t be
 
 }  // namespace
 
-Application::Application() : Application(std::make_unique<ClientClock>()) {}
+Application::Application() : Application(std::make_unique<ClientClock>(true)) {}
 
 Application::Application(std::unique_ptr<ClientClock> clock) {
     TV_LOG_FUNC();
@@ -392,7 +395,9 @@ void Application::Tick() {
                                   std::to_string(mProfileInterval * (bucket + 1)) + " ";
     TV_PROFILE_NAMED(scopeName);
 #endif
-    mNow = mClock->WaitForNextTick();
+    // Asleep until the first tick with work; a modal loop's tick keeps the loop's own pace.
+    const uint32_t periods = mInModalTick ? 1 : mScheduler->TicksUntilDue(kMostIdlePeriods);
+    mNow = mClock->WaitForNextTick(periods);
     mScheduler->ExecuteTick();
     if (!mInModalTick) TellFailedOpens();
     ++mTickCount;

@@ -60,6 +60,10 @@ int32_t SoundEngine::Execute(int32_t, uint32_t, uint32_t, int32_t) {
     return 1;
 }
 
+uint32_t SoundEngine::FramesUntilWork() {
+    return mFmodSystem && mFmodSystem->NeedsUpdate() ? 0 : kNoWork;
+}
+
 snd::Sound* SoundEngine::LoadSound(const std::string& fileName) {
     if (!mFmodSystem) {
         TV_LOG_NULL("mFmodSystem");

@@ -30,6 +30,8 @@ public:
     int32_t Init();
     int32_t Release();
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // Work only while the sound system has output, recording or voices to tend.
+    uint32_t FramesUntilWork() override;
 
     snd::System* GetFmodSystem() { return mFmodSystem; }
     // The caller owns the sound; null when it cannot be made.

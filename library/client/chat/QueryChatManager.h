@@ -106,6 +106,8 @@ public:
     void ReleasePromptBox(int32_t memberId);
 
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // Work only while windows are placed over the figure.
+    uint32_t FramesUntilWork() override { return mPlacedWnds.empty() ? kNoWork : 0; }
     // At exit: open invitations are refused, every box closed, every window destroyed.
     void Clear();
     // Moves the placed boxes onto the own figure; nothing without one.

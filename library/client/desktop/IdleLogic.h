@@ -28,6 +28,8 @@ public:
     void RemoveIdleAnimation(int32_t userId);
 
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // Work while figures idle (their sprites keep the loop awake as they move).
+    uint32_t FramesUntilWork() override { return mIdlePlayerInfos.empty() ? kNoWork : 0; }
     void Handle(Event* event) override;
 
     // The first entry of the user, or null.

@@ -19,6 +19,7 @@ public:
     void Report(const Requester& requester, State state, int64_t value, const std::string& localPath);
     // Main thread, once a frame: the summed progress of one download, then at most one other result.
     void Execute();
+    bool HasWork() { return mResults.HasWork(); }
 
 private:
     TransferResults<DownloadCallbackListener, Progress> mResults;

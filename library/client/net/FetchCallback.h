@@ -19,6 +19,7 @@ public:
     void Report(const Requester& requester, State state, int32_t status, const std::string& text);
     // Main thread, once a frame.
     void Execute();
+    bool HasWork() { return mResults.HasWork(); }
 
 private:
     TransferResults<FetchCallbackListener, -1> mResults;

@@ -4,6 +4,8 @@
 
 #include <chrono>
 
+#include "platform/sys/ForeignLoop.h"
+
 namespace tavlin {
 
 MessageQueue::~MessageQueue() {
@@ -19,11 +21,14 @@ int32_t MessageQueue::Enqueue(ACE_Message_Block* block) {
     if (block == nullptr) {
         return -1;
     }
-    std::lock_guard<std::mutex> lock(mMutex);
-    mBlocks.push_back(block);
-    if (mBlocks.size() == 1) {
-        mNotEmpty.notify_all();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mBlocks.push_back(block);
+        if (mBlocks.size() == 1) {
+            mNotEmpty.notify_all();
+        }
     }
+    sys::WakeForeignLoop();  // the main loop may sleep
     return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "library/client/net/NetworkTask.h"
 
 #include "library/client/net/ChatLinkman.h"
+#include "library/client/net/MessageQueue.h"
 #include "library/client/net/PresenceLinkman.h"
 #include "library/client/net/ProactorTask.h"
 #include "library/common/EventDispatcher.h"
@@ -33,6 +34,14 @@ int32_t NetworkTask::Execute(int32_t, uint32_t, uint32_t, int32_t) {
         link->Execute();
     }
     return 0;
+}
+
+uint32_t NetworkTask::FramesUntilWork() {
+    for (const std::unique_ptr<Linkman>& link : mLinks) {
+        MessageQueue* queue = link->GetWorker().GetQueue();
+        if (queue && queue->Size() != 0) return 0;
+    }
+    return kNoWork;
 }
 
 bool NetworkTask::Release() {

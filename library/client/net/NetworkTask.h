@@ -30,6 +30,8 @@ public:
     // Takes the links down, stops the network thread and waits (bounded) for it; true when it ended.
     virtual bool Release();
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // Work only when a link's connection delivered something (its queue wakes the loop).
+    uint32_t FramesUntilWork() override;
     void Handle(Event* event) override;
     virtual void OnInputEvents(Event* event);
     virtual void OnLogicEvents(Event* event);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library/client/net/ThreadSafePipeLine.h"
+#include "platform/sys/ForeignLoop.h"
 
 namespace tavlin {
 
@@ -60,8 +61,13 @@ class TransferResults {
 public:
     using Record = TransferRecord<Listener>;
 
-    // Worker side.
-    void Push(Record record) { mIncoming.Push(std::move(record)); }
+    // Worker side; wakes the main loop, which may sleep.
+    void Push(Record record) {
+        mIncoming.Push(std::move(record));
+        sys::WakeForeignLoop();
+    }
+    // Main thread: whether a frame would hand something out.
+    bool HasWork() { return !mPending.empty() || !mIncoming.IsEmpty(); }
 
     // Main thread; deliver(record) is called for each record handed out in this frame.
     template <class Deliver>

@@ -112,6 +112,16 @@ void TvThreadManager::DeliverResults() {
     mFetchCallback.Execute();
 }
 
+uint32_t TvThreadManager::FramesUntilWork() {
+    for (auto& callback : mDownloadCallbacks) {
+        if (callback && callback->HasWork()) return 0;
+    }
+    for (auto& callback : mUploadCallbacks) {
+        if (callback && callback->HasWork()) return 0;
+    }
+    return mFetchCallback.HasWork() ? 0 : kNoWork;
+}
+
 int32_t TvThreadManager::Execute(int32_t, uint32_t, uint32_t, int32_t) {
     DeliverResults();
     return 0;

@@ -94,6 +94,8 @@ public:
     // Main thread, once a frame.
     void DeliverResults();
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
+    // Work only while results wait (a worker's result wakes the loop).
+    uint32_t FramesUntilWork() override;
 
     const ThreadProducerPool& GetPool() const { return *mPool; }
 

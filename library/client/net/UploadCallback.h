@@ -19,6 +19,7 @@ public:
     void Report(const Requester& requester, State state, int64_t value = 0, const std::string& text = {});
     // Main thread, once a frame: the summed progress of one upload, then at most one other result.
     void Execute();
+    bool HasWork() { return mResults.HasWork(); }
 
 private:
     TransferResults<UploadCallbackListener, Progress> mResults;

@@ -1,5 +1,7 @@
 #include "library/client/render/RenderTask.h"
 
+#include <algorithm>
+
 #include "library/common/Helper.h"
 #include "library/common/PerformanceMonitor.h"
 
@@ -15,6 +17,12 @@ int32_t RenderTask::Execute(int32_t, uint32_t time, uint32_t frames, int32_t) {
         if (!Helper::IsAppRunning()) break;
     }
     return 0;
+}
+
+uint32_t RenderTask::FramesUntilWork() {
+    uint32_t frames = kNoWork;
+    for (IRenderable* renderable : mRenderables) frames = std::min(frames, renderable->FramesUntilChange());
+    return frames;
 }
 
 void RenderTask::AddRenderable(IRenderable* renderable) { mRenderables.insert(renderable); }

@@ -80,8 +80,9 @@ public:
     // The combined transform of the bone a skin bone is bound to; null while unbound.
     virtual const dx::D3DXMATRIX* GetBoneSlot(unsigned) const { return nullptr; }
     virtual TextureRef GetMaterialTexture(unsigned) const { return {}; }
-    virtual dx::D3DXMATRIX* GetMaterialTextureMatrix(unsigned) { return nullptr; }
-    virtual dx::D3DXMATERIAL* GetMaterial(unsigned) const { return nullptr; }
+    // Read only: a leaf's look is kept until its setters change it.
+    virtual const dx::D3DXMATRIX* GetMaterialTextureMatrix(unsigned) const { return nullptr; }
+    virtual const dx::D3DXMATERIAL* GetMaterial(unsigned) const { return nullptr; }
 
 private:
     std::string mName;

@@ -1,5 +1,6 @@
 #include "library/client/resource/Meshex.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "library/client/resource/DxLog.h"
@@ -44,7 +45,21 @@ void Meshex::MapBone(XP::Bone* bone) {
     SkinnedLeaf::MapBone(bone);
 }
 
+namespace {
+std::atomic<uint64_t> gLookBuilds{0};
+}  // namespace
+
+uint64_t Meshex::LookBuilds() {
+    return gLookBuilds;
+}
+
+void Meshex::SetRenderFlag(int flag, int value) {
+    mRenderFlags[flag] = value;
+    mLook.clear();
+}
+
 void Meshex::SetTexture(int slot, std::shared_ptr<TextureNode> texture) {
+    mLook.clear();
     const auto known = mSlotIndex.find(slot);
     if (known != mSlotIndex.end()) {
         mSlotTextures[known->second] = std::move(texture);
@@ -63,7 +78,9 @@ void Meshex::SetTexture(int slot, std::shared_ptr<TextureNode> texture) {
 
 void Meshex::SetTextureMatrix(int slot, const dx::D3DXMATRIX* matrix) {
     const auto known = mSlotIndex.find(slot);
-    if (known != mSlotIndex.end() && matrix) mSlotMatrices[known->second] = *matrix;
+    if (known == mSlotIndex.end() || !matrix) return;
+    mSlotMatrices[known->second] = *matrix;
+    mLook.clear();
 }
 
 std::shared_ptr<TextureNode> Meshex::GetTexture(int slot) const {
@@ -89,29 +106,34 @@ TextureRef Meshex::GetMaterialTexture(unsigned material) const {
     return mSlotTextures[*position]->texture;
 }
 
-dx::D3DXMATRIX* Meshex::GetMaterialTextureMatrix(unsigned material) {
+const dx::D3DXMATRIX* Meshex::GetMaterialTextureMatrix(unsigned material) const {
     const std::optional<size_t> position = SlotPosition(material);
     return position ? &mSlotMatrices[*position] : nullptr;
 }
 
-dx::D3DXMATERIAL* Meshex::GetMaterial(unsigned material) const {
+const dx::D3DXMATERIAL* Meshex::GetMaterial(unsigned material) const {
     return material < mRecord->mMaterials.size() ? &mRecord->mMaterials[material] : nullptr;
 }
 
 // The mesh itself is named by its model's file.
 bool Meshex::AppendSharedLook(std::string& look) const {
     if (!GetSkinningData()) return false;
-    for (const auto& [flag, value] : mRenderFlags) {
-        AppendLookBytes(look, flag);
-        AppendLookBytes(look, value);
+    if (mLook.empty()) {  // never empty once made: the flags' count leads
+        ++gLookBuilds;
+        AppendLookBytes(mLook, mRenderFlags.size());
+        for (const auto& [flag, value] : mRenderFlags) {
+            AppendLookBytes(mLook, flag);
+            AppendLookBytes(mLook, value);
+        }
+        AppendLookBytes(mLook, mSlotIndex.size());
+        for (const auto& [slot, position] : mSlotIndex) {
+            AppendLookBytes(mLook, slot);
+            AppendLookBytes(mLook, mSlotTextures[position] ? mSlotTextures[position]->serial : uint64_t{0});
+            AppendLookBytes(mLook, mSlotMatrices[position]);
+        }
+        for (const dx::D3DXMATERIAL& material : mRecord->mMaterials) AppendLookBytes(mLook, material.MatD3D);
     }
-    AppendLookBytes(look, mSlotIndex.size());
-    for (const auto& [slot, position] : mSlotIndex) {
-        AppendLookBytes(look, slot);
-        AppendLookBytes(look, mSlotTextures[position] ? mSlotTextures[position]->serial : uint64_t{0});
-        AppendLookBytes(look, mSlotMatrices[position]);
-    }
-    for (const dx::D3DXMATERIAL& material : mRecord->mMaterials) AppendLookBytes(look, material.MatD3D);
+    look += mLook;
     return true;
 }
 

@@ -26,14 +26,16 @@ public:
     void SetTexture(int slot, std::shared_ptr<TextureNode> texture) override;
     void SetTextureMatrix(int slot, const dx::D3DXMATRIX* matrix) override;
     std::shared_ptr<TextureNode> GetTexture(int slot) const override;
-    void SetRenderFlag(int flag, int value) override { mRenderFlags[flag] = value; }
+    void SetRenderFlag(int flag, int value) override;
     int GetRenderFlag(int flag) const override;
     void Render(SkinMeshStrategy* strategy) override;
+    // The bytes are made again only after a setter changed them (LookBuilds counts the makings).
     bool AppendSharedLook(std::string& look) const override;
+    static uint64_t LookBuilds();
 
     TextureRef GetMaterialTexture(unsigned material) const override;
-    dx::D3DXMATRIX* GetMaterialTextureMatrix(unsigned material) override;
-    dx::D3DXMATERIAL* GetMaterial(unsigned material) const override;
+    const dx::D3DXMATRIX* GetMaterialTextureMatrix(unsigned material) const override;
+    const dx::D3DXMATERIAL* GetMaterial(unsigned material) const override;
 
     // Each material's slot from its texture file name; none for a material without a file.
     void SetTextureMap();
@@ -49,6 +51,8 @@ private:
     std::vector<dx::D3DXMATRIX> mSlotMatrices;        // by position
     std::map<int, int> mRenderFlags;
     std::vector<std::shared_ptr<TextureNode>> mSlotTextures;  // by position
+    // The shared look as last made; emptied by every change to what it is made of.
+    mutable std::string mLook;
 };
 
 }  // namespace tavlin

@@ -53,6 +53,14 @@ void SpriteManager::Update(uint32_t elapsed) {
     }
 }
 
+uint32_t SpriteManager::FramesUntilChange() {
+    if (mDragSprite || (mInputManager && !mInputManager->GetMessages().empty())) return 0;
+    const bool shown = std::any_of(mTopSprites.begin(), mTopSprites.end(), [](const SceneSprite* sprite) {
+        return !sprite->mHidden;
+    });
+    return shown ? 0 : ITask::kNoWork;
+}
+
 void SpriteManager::Dispatch(const win::MSG& message) {
     if (message.message >= win::WM_MOUSEMOVE && message.message <= kLastMouseMessage) {
         HandleMouseMessage(message);

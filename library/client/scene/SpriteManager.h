@@ -32,6 +32,9 @@ public:
 
     void Update(uint32_t time, uint32_t frames) override;
     void Render(uint32_t time, uint32_t frames) override;
+    // The next frame while input waits, a sprite is dragged or a top sprite shows; else none (a
+    // hidden scene catches up on the time at its next update).
+    uint32_t FramesUntilChange() override;
     void Update(uint32_t elapsed);
     void Render();
 

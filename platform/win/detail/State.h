@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,7 @@ namespace win::detail {
 
 struct LayeredState {
     bool pushed = false;               // UpdateLayeredWindow gave pixels
+    uint64_t alphaSerial = 0;          // new whenever the pushed pixels' alpha or their look may change
     bool resized = false;              // a resize dropped the pushed pixels; the next push brings the new size's
     std::vector<uint32_t> pixels;      // premultiplied BGRA of the window's size
     uint8_t constantAlpha = 255;
@@ -205,6 +207,8 @@ HWND WindowFromPointLocked(State& state, POINT screen);
 HWND WindowFromPointInLocked(State& state, HWND top, POINT screen);
 // Generated input messages of a thread (Input.cpp): WM_MOUSEHOVER when due.
 bool TakeHoverMessage(DWORD threadId, MSG* msg, bool remove);
+// Milliseconds until the thread's hover message is due (0: now), or none.
+std::optional<DWORD> HoverDueIn(DWORD threadId);
 // SW_MINIMIZE / SW_RESTORE of a top-level window; whether it was visible (Frame.cpp).
 bool ShowMinimized(HWND hwnd, bool minimize);
 // Ends a top-level window's flash (it was activated).

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "platform/sys/PeriodicTimer.h"
 #include "platform/sys/Time.h"
 
@@ -35,6 +38,23 @@ TEST(PeriodicTimerTest, OneShotDisarmsAfterItsSignal) {
     EXPECT_TRUE(timer.Wait());
     EXPECT_FALSE(timer.IsSet());
     EXPECT_FALSE(timer.Wait());
+}
+
+// The long wait counts every expiration it slept through; a readable wake descriptor ends it at once
+// when one passed already (the first is due at once), never after the periods asked for.
+TEST(PeriodicTimerTest, WaitingPeriodsCountsThemAndAWakeEndsTheWait) {
+    PeriodicTimer timer;
+    EXPECT_EQ(timer.WaitPeriods(5, {}), 0u);  // not armed
+    ASSERT_TRUE(timer.Set(0, 1));
+    EXPECT_GE(timer.WaitPeriods(3, {}), 3u);
+
+    const int wake = eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK);  // readable
+    ASSERT_GE(wake, 0);
+    ASSERT_TRUE(timer.Set(0, 20000));
+    const uint32_t passed = timer.WaitPeriods(1000, {-1, wake});
+    EXPECT_GE(passed, 1u);
+    EXPECT_LT(passed, 1000u);
+    close(wake);
 }
 
 }  // namespace

@@ -140,6 +140,40 @@ TEST_F(WindowTest, TimersFollowTheInjectedClockWithoutCatchingUp) {
     EXPECT_FALSE(win::PeekMessage(&msg, nullptr, win::WM_TIMER, win::WM_TIMER, win::PM_REMOVE));
 }
 
+// What an idle loop may sleep: until the next timer or hover, nothing when none is set, not at all
+// while a message waits.
+TEST_F(WindowTest, MessageDueInTellsTheWaitUntilTheNextMessage) {
+    win::HWND w = Create("rec", 0, {0, 0, 10, 10});
+    tavlin::test::PumpMessages();
+    EXPECT_EQ(win::MessageDueIn(), std::nullopt);
+    ASSERT_EQ(win::SetTimer(w, 7, 100, nullptr), 7u);
+    ASSERT_EQ(win::SetTimer(w, 8, 250, nullptr), 8u);
+    EXPECT_EQ(win::MessageDueIn(), std::optional<win::DWORD>(100));
+    mNow += 60;
+    EXPECT_EQ(win::MessageDueIn(), std::optional<win::DWORD>(40));
+    mNow += 70;  // late: due now
+    EXPECT_EQ(win::MessageDueIn(), std::optional<win::DWORD>(0));
+    tavlin::test::PumpMessages();
+    EXPECT_EQ(win::MessageDueIn(), std::optional<win::DWORD>(100));  // the next period from its run
+    EXPECT_TRUE(win::KillTimer(w, 7));
+    EXPECT_EQ(win::MessageDueIn(), std::optional<win::DWORD>(120));
+
+    win::TRACKMOUSEEVENT track{win::TME_HOVER, w, 50};
+    win::InjectMouseMove({5, 5});
+    tavlin::test::PumpMessages();
+    ASSERT_TRUE(win::TrackMouseEvent(&track));
+    mNow += 20;
+    EXPECT_EQ(win::MessageDueIn(), std::optional<win::DWORD>(30));
+
+    EXPECT_TRUE(win::PostMessage(w, win::WM_USER, 0, 0));
+    EXPECT_EQ(win::MessageDueIn(), std::optional<win::DWORD>(0));
+    tavlin::test::PumpMessages();
+    win::InvalidateRect(w, nullptr, false);
+    EXPECT_EQ(win::MessageDueIn(), std::optional<win::DWORD>(0));  // a paint waits
+    tavlin::test::PumpMessages();
+    EXPECT_NE(win::MessageDueIn(), std::optional<win::DWORD>(0));
+}
+
 TEST_F(WindowTest, QuitComesAfterPostedMessages) {
     win::HWND w = Create("rec", 0, {0, 0, 10, 10}, win::WS_POPUP);
     tavlin::test::PumpMessages();

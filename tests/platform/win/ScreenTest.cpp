@@ -241,6 +241,51 @@ protected:
     std::vector<win::RECT> mPresents;
 };
 
+// The picture's alpha serial stays while pushes change colours only, and changes with the alpha, the
+// blend, the size and the region, so the outline made of it is made again exactly then.
+TEST_F(LayeredPushTest, TheAlphaSerialChangesExactlyWhenTheAlphaMay) {
+    HWND layered = Create("plain", win::WS_EX_LAYERED | win::WS_EX_TOPMOST, {10, 10, 18, 16});
+    tavlin::test::PumpMessages();
+    std::vector<uint32_t> pixels(8 * 6, 0x80402010);
+    win::BitmapBits bits{pixels.data(), 8, 6, 8};
+    win::POINT from{0, 0};
+    win::SIZE size{8, 6};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    const auto serial = [&] {
+        win::WindowImage image;
+        EXPECT_TRUE(win::GetWindowImage(layered, &image));
+        return image.alphaSerial;
+    };
+    const auto push = [&](std::vector<std::pair<int, uint32_t>> changes) {
+        for (auto [index, value] : changes) pixels[static_cast<size_t>(index)] = value;
+        EXPECT_TRUE(win::UpdateLayeredWindow(layered, nullptr, &size, &bits, &from, 0, &blend, win::ULW_ALPHA));
+        return serial();
+    };
+    const uint64_t first = push({});
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(push({}), first);                                      // the same pixels
+    EXPECT_EQ(push({{5, 0x80FF0000}, {40, 0x80000000}}), first);     // colours only
+    const uint64_t second = push({{5, 0x81FF0000}});                 // one alpha
+    EXPECT_NE(second, first);
+    EXPECT_EQ(push({{6, 0x80FFFFFF}}), second);
+    blend.SourceConstantAlpha = 200;
+    const uint64_t third = push({});
+    EXPECT_EQ(third, 0u);  // blended: not the pushed alpha, never taken as known
+    blend.SourceConstantAlpha = 255;
+    const uint64_t fourth = push({});
+    EXPECT_NE(fourth, 0u);
+    EXPECT_NE(fourth, second);
+    size = {4, 6};
+    const uint64_t fifth = push({});
+    EXPECT_NE(fifth, fourth);
+    win::SetWindowRgn(layered, {{0, 0, 2, 2}}, false, true);
+    EXPECT_EQ(serial(), 0u);  // a region's picture: not known
+    win::SetWindowRgn(layered, {}, true, true);
+    const uint64_t sixth = serial();
+    EXPECT_NE(sixth, 0u);
+    EXPECT_NE(sixth, fifth);
+}
+
 // A push presents only the rectangle of pixels that differ from the last one, and nothing when none do.
 TEST_F(LayeredPushTest, APushPresentsOnlyTheChangedRectangle) {
     HWND layered = Create("plain", win::WS_EX_LAYERED | win::WS_EX_TOPMOST, {10, 10, 18, 16});

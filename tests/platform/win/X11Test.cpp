@@ -476,6 +476,42 @@ TEST_F(WindowTest, X11LayeredWindowShownAgainIsShapedAgain) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// The outline is made again only for a picture whose alpha changed: new colours keep it, a new alpha
+// moves it.
+TEST_F(WindowTest, X11LayeredWindowIsShapedAgainOnlyWhenItsAlphaChanges) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    MapRedWindow(other);
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {40, 40, 80, 60}, win::WS_POPUP);
+    std::vector<uint32_t> pixels = HalfBluePicture();
+    ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
+    tavlin::test::PumpMessages();
+    ASSERT_EQ(ScreenPixel(other, 75, 50), 0x0000FFu);
+    const uint64_t builds = win::X11ShapeBuilds();
+
+    for (uint32_t& pixel : pixels) pixel = pixel ? 0xFF00FF00 : 0;  // green where it was blue
+    ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
+    tavlin::test::PumpMessages();
+    EXPECT_EQ(ScreenPixel(other, 75, 50), 0x00FF00u);
+    EXPECT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u) << "the transparent half";
+    EXPECT_EQ(win::X11ShapeBuilds(), builds);
+
+    for (int y = 0; y < 20; ++y) pixels[y * 40 + 19] = 0xFF00FF00;  // one more column, opaque
+    ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
+    tavlin::test::PumpMessages();
+    EXPECT_EQ(win::X11ShapeBuilds(), builds + 1);
+    EXPECT_EQ(ScreenPixel(other, 59, 50), 0x00FF00u) << "the new column";
+    EXPECT_EQ(ScreenPixel(other, 58, 50), 0xFF0000u);
+
+    XCloseDisplay(other);
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 // A picture of many alpha runs (a one-pixel checkerboard) shapes the window's input through a mask:
 // the connection survives, clicks follow the pixels, and later pushes still arrive.
 TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {

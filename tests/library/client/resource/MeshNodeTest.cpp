@@ -79,6 +79,60 @@ TEST_F(MeshNodeTest, FreshLeafFlagsAndClones) {
     EXPECT_EQ(data, clone->GetSkinningData());  // still held by the clone
 }
 
+// The shared look is kept between frames and made again after each change, so that no change is missed
+// and an unchanged frame costs no making.
+TEST_F(MeshNodeTest, SharedLookIsMadeAgainOnlyAfterAChange) {
+    auto leaf = Leaf({TestMaterial{nullptr}, TestMaterial{"ab20.tga"}});
+    std::string none;
+    EXPECT_FALSE(leaf->AppendSharedLook(none));  // no skinning data yet
+    leaf->SetSkinningData(new SkinningData);
+    const auto look = [&leaf] {
+        std::string bytes = "x";
+        EXPECT_TRUE(leaf->AppendSharedLook(bytes));
+        return bytes;
+    };
+    const uint64_t builds = Meshex::LookBuilds();
+    const std::string first = look();
+    EXPECT_EQ(look(), first);
+    EXPECT_EQ(look(), first);
+    EXPECT_EQ(Meshex::LookBuilds(), builds + 1);
+
+    std::vector<std::string> seen{first};
+    const auto changed = [&](const char* what) {
+        const std::string now = look();
+        for (const std::string& before : seen) EXPECT_NE(now, before) << what;
+        seen.push_back(now);
+        EXPECT_EQ(look(), now) << what;
+    };
+    const auto texture = Texture("ab20.tga");
+    leaf->SetTexture(20, texture);
+    changed("a texture");
+    dx::D3DXMATRIX scaled;
+    dx::D3DXMatrixScaling(&scaled, 2, 2, 1);
+    leaf->SetTextureMatrix(20, &scaled);
+    changed("its matrix");
+    leaf->SetRenderFlag(MeshRenderFlag::Transparent, 1);
+    changed("a flag");
+    leaf->SetTexture(20, Texture("ab20.tga"));
+    changed("another texture in the slot");
+    EXPECT_EQ(Meshex::LookBuilds(), builds + 5);
+
+    // What is kept is what a fresh leaf in the same state makes.
+    auto twin = Leaf({TestMaterial{nullptr}, TestMaterial{"ab20.tga"}});
+    twin->SetSkinningData(new SkinningData);
+    twin->SetTexture(20, leaf->GetTexture(20));
+    twin->SetTextureMatrix(20, &scaled);
+    twin->SetRenderFlag(MeshRenderFlag::Transparent, 1);
+    std::string twinLook = "x";
+    ASSERT_TRUE(twin->AppendSharedLook(twinLook));
+    EXPECT_EQ(twinLook, seen.back());
+    // A clone starts with its own look made afresh.
+    std::unique_ptr<MeshNode> clone = leaf->Clone();
+    std::string cloneLook = "x";
+    ASSERT_TRUE(clone->AppendSharedLook(cloneLook));
+    EXPECT_NE(cloneLook, seen.back());  // no textures in the clone
+}
+
 TEST_F(MeshNodeTest, IteratorSkipsContainersWithoutLeaves) {
     MeshContainer root("root");
     root.AddChild(std::make_unique<MeshContainer>("empty"));
