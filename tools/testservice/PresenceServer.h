@@ -139,9 +139,10 @@ public:
     void AcceptSession(const std::string& sessionId) { mSignIn->SetSession(sessionId); }
 
     bool PushLogout(uint16_t reason) { return Notify(BaseProtocol::S_INF_LOGOUT, SLogoutInf{reason}); }
-    // The chat host an accepted invitation brings.
+    // The chat host an accepted invitation brings, the member's or one the member sent.
     void SetInvitationRoom(const ChatHostInf& host) { mInvitationRoom->Set(host); }
     bool PushInvitation(const ServerQueryChatReq& invitation) {
+        mLastInviter->Set(invitation);
         return Notify(PresenceProtocol::S_REQ_QUERY_CHAT, invitation);
     }
     bool PushNotPlayedPetMessage(int32_t messageId) {
@@ -184,6 +185,8 @@ private:
     std::shared_ptr<std::atomic<int32_t>> mScriptResult;
     std::shared_ptr<SignInRules> mSignIn = std::make_shared<SignInRules>();
     std::shared_ptr<Guarded<ChatHostInf>> mInvitationRoom = std::make_shared<Guarded<ChatHostInf>>();
+    // The last invitation pushed: its inviter's name answers the member's invitation back.
+    std::shared_ptr<Guarded<ServerQueryChatReq>> mLastInviter = std::make_shared<Guarded<ServerQueryChatReq>>();
     std::shared_ptr<MemberShop> mShop;
 };
 
