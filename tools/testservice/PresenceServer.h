@@ -120,7 +120,8 @@ private:
 // face requests the member's shop (PresenceShop.h); the chat-animation request the scripted chat
 // animations; a script use the scripted script's address (none with a refusal), whose item ids the
 // item-record request answers from the known records; the role request also brings the member's pets
-// when any. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
+// when any; an invitation the member sends the scripted answer, and when accepted the invitation
+// room. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
 // reason, an invitation, the unread pet-message count, a notice to the member, a pet's new look, a
 // chat host, pet messages and play orders, a bought or lost pet; pet-message replies are recorded.
 class PresenceServer : public RecordServer {
