@@ -112,6 +112,8 @@ public:
         if (docked->window) {
             SetName(docked->window, icon.tip);
             Draw(*docked);
+            // A tip on show tells the new text, not the one from when the pointer came.
+            if (mTipFor == docked->window) ShowTip(*docked, mTipAt.x, mTipAt.y);
             XFlush(mDisplay);
             Wake();
         }
@@ -273,6 +275,7 @@ private:
                              CWOverrideRedirect | CWBackPixel, &attributes);
         win::SetX11Class(mDisplay, mTip);
         mTipFor = icon.window;
+        mTipAt = {x, y};
         SetName(mTip, icon.state.tip);
         XMapRaised(mDisplay, mTip);
         XWindowAttributes shown;
@@ -415,6 +418,7 @@ private:
     bool mWithdrawn = false;   // another tray shows the icons
     ::Window mTip = 0;     // the tip window while the pointer rests on an icon
     ::Window mTipFor = 0;  // that icon
+    win::POINT mTipAt;     // where the pointer came onto it
     gdi::BitmapPtr mTipPixels;
     std::mutex mMutex;  // every use of the display
     std::vector<DockedIcon> mIcons;  // window 0 while not docked

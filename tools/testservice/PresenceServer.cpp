@@ -83,12 +83,20 @@ PresenceServer::PresenceServer(const PresenceScript& script)
         }
         return std::vector<std::string>{CommandBody().Add(P::S_RSP_ITEM_INFO_LIST, reply).Bytes()};
     });
-    Answer<ClientQueryChatReq>(P::C_REQ_QUERY_CHAT, [script](const ClientQueryChatReq& request) {
+    // An invitation the member sends is answered at once; accepted, it brings the invitation room's
+    // chat host, as an accepted invitation to the member does.
+    Answer<ClientQueryChatReq>(P::C_REQ_QUERY_CHAT, [script, room = mInvitationRoom, inviter = mLastInviter](
+                                                        const ClientQueryChatReq& request) {
         ServerQueryChatRsp reply;
         reply.userId = request.inviteeId;
         reply.result = script.queryChatResult;
         reply.seqId = request.seqId;
-        return std::vector<std::string>{CommandBody().Add(P::S_RSP_QUERY_CHAT, reply).Bytes()};
+        const std::optional<ServerQueryChatReq> known = inviter->Get();
+        if (known && known->inviterId == request.inviteeId) reply.secondName = known->inviterName;
+        std::vector<std::string> answers{CommandBody().Add(P::S_RSP_QUERY_CHAT, reply).Bytes()};
+        const std::optional<ChatHostInf> host = room->Get();
+        if (reply.result == 0 && host) answers.push_back(CommandBody().Add(P::S_INF_CHAT_HOST, *host).Bytes());
+        return answers;
     });
     // An accepted invitation brings the room's chat host.
     Answer<ClientQueryChatRsp>(

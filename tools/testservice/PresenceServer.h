@@ -120,7 +120,8 @@ private:
 // face requests the member's shop (PresenceShop.h); the chat-animation request the scripted chat
 // animations; a script use the scripted script's address (none with a refusal), whose item ids the
 // item-record request answers from the known records; the role request also brings the member's pets
-// when any. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
+// when any; an invitation the member sends the scripted answer, and when accepted the invitation
+// room. Keep-alives and the client's logout get no answer. Tests push notices: a logout with a
 // reason, an invitation, the unread pet-message count, a notice to the member, a pet's new look, a
 // chat host, pet messages and play orders, a bought or lost pet; pet-message replies are recorded.
 class PresenceServer : public RecordServer {
@@ -139,9 +140,10 @@ public:
     void AcceptSession(const std::string& sessionId) { mSignIn->SetSession(sessionId); }
 
     bool PushLogout(uint16_t reason) { return Notify(BaseProtocol::S_INF_LOGOUT, SLogoutInf{reason}); }
-    // The chat host an accepted invitation brings.
+    // The chat host an accepted invitation brings, the member's or one the member sent.
     void SetInvitationRoom(const ChatHostInf& host) { mInvitationRoom->Set(host); }
     bool PushInvitation(const ServerQueryChatReq& invitation) {
+        mLastInviter->Set(invitation);
         return Notify(PresenceProtocol::S_REQ_QUERY_CHAT, invitation);
     }
     bool PushNotPlayedPetMessage(int32_t messageId) {
@@ -184,6 +186,8 @@ private:
     std::shared_ptr<std::atomic<int32_t>> mScriptResult;
     std::shared_ptr<SignInRules> mSignIn = std::make_shared<SignInRules>();
     std::shared_ptr<Guarded<ChatHostInf>> mInvitationRoom = std::make_shared<Guarded<ChatHostInf>>();
+    // The last invitation pushed: its inviter's name answers the member's invitation back.
+    std::shared_ptr<Guarded<ServerQueryChatReq>> mLastInviter = std::make_shared<Guarded<ServerQueryChatReq>>();
     std::shared_ptr<MemberShop> mShop;
 };
 

@@ -110,7 +110,7 @@ protected:
         return name;
     }
     // The mapped top-level window other than the panel whose UTF-8 name is the tip, or 0.
-    ::Window TipWindow() {
+    ::Window TipWindow(const std::string& tipText = kTip) {
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
         ::Window found = 0;
@@ -118,7 +118,7 @@ protected:
         for (unsigned int i = 0; i < count && !found; ++i) {
             XWindowAttributes attributes;
             if (children[i] != mTray.panel && XGetWindowAttributes(mDisplay, children[i], &attributes) &&
-                attributes.map_state == IsViewable && Utf8Name(children[i]) == kTip) {
+                attributes.map_state == IsViewable && Utf8Name(children[i]) == tipText) {
                 found = children[i];
             }
         }
@@ -202,6 +202,33 @@ TEST_F(X11TrayTest, TheDockedIconHasItsSizeItsPictureItsTipAndItsClicks) {
     data.hWnd = mOwner;
     data.uID = kIconId;
     EXPECT_TRUE(ui::Shell_NotifyIcon(ui::NIM_DELETE, &data));
+}
+
+// The tip changes while the pointer rests on the icon (the sign-in's points line): the tip on
+// show tells the new text.
+TEST_F(X11TrayTest, ATipOnShowTellsTheTipSetMeanwhile) {
+    ASSERT_TRUE(mTray.Start(mServer.Name()));
+    ui::UseTrayBackend(ui::CreateX11Tray(mServer.Name()));
+    ASSERT_TRUE(Add());
+    const ::Window icon = mTray.Dock();
+    ASSERT_NE(icon, 0u);
+    ASSERT_TRUE(PumpUntil([&] { return Shows(icon); }));
+    XWarpPointer(mDisplay, None, DefaultRootWindow(mDisplay), 0, 0, 0, 0, 100 + 8 + 4, 100 + 8 + 4);
+    XSync(mDisplay, False);
+    ASSERT_TRUE(PumpUntil([&] { return TipWindow() != 0; }));
+
+    const std::string later = "塔维林\n当前获得15积分";
+    ui::NOTIFYICONDATA data;
+    data.hWnd = mOwner;
+    data.uID = kIconId;
+    data.uFlags = ui::NIF_TIP;
+    data.szTip = later;
+    ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_MODIFY, &data));
+    EXPECT_TRUE(PumpUntil([&] { return TipWindow(later) != 0 && TipWindow() == 0; }));
+
+    data.szTip = "";
+    ASSERT_TRUE(ui::Shell_NotifyIcon(ui::NIM_MODIFY, &data));
+    EXPECT_TRUE(PumpUntil([&] { return TipWindow(later) == 0; }));
 }
 
 }  // namespace

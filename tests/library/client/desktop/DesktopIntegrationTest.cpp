@@ -19,6 +19,7 @@
 #include "library/client/chat/ChatMessageLogger.h"
 #include "library/client/chat/ChatMessageWnd.h"
 #include "library/client/chat/FriendHtml.h"
+#include "library/client/chat/QueryChatBoxes.h"
 #include "library/client/chat/QueryChatDlg.h"
 #include "library/client/chat/QueryChatManager.h"
 #include "library/client/desktop/PlayerInfoWnd.h"
@@ -811,6 +812,30 @@ TEST_F(InvitationIntegrationTest, AnasInvitationShowsTheDialogAndAcceptingStarts
     for (int frame = 0; frame < 30; ++frame) ChatFrame();
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("invitation_room.png")));
     EXPECT_GT(Count(win::ComposeScreen(win::SIZE{1024, 768}), WindowOf(Figure(kGuest))).top, 300);
+}
+
+// Out of a room, ana's name in the missed-invitation box invites her back: her answer shows and the
+// room she accepts into starts.
+TEST_F(InvitationIntegrationTest, ClickingAMissedInvitersNameInvitesThemAndTheAcceptedRoomStarts) {
+    ReadyForTheRoom();
+    presence.RegisterEvents();
+    mServer.SetInvitationRoom(RoomHost());
+    ASSERT_TRUE(mServer.PushInvitation(ServerQueryChatReq{kGuest, 77, 0, "ana"}));
+    ASSERT_TRUE(RunChatUntil([&] { return queryChat.FindQueryChatDlg(kGuest) != nullptr; }));
+    GetSessionHooks().inviterCancelled(kGuest);
+    QueryChatHistory* missed = queryChat.FindHistory(kGuest);
+    ASSERT_NE(missed, nullptr);
+    ASSERT_TRUE(missed->IsWindowVisible());
+    ASSERT_EQ(Room(), nullptr);
+
+    Click(Middle(missed->GetNameLink().GetWindowRect()));
+    ASSERT_TRUE(RunChatUntil([&] { return Room() && Dressed(kGuest) && Dressed(kBo); }));
+    const auto requests = mServer.Received<ClientQueryChatReq>(PresenceProtocol::C_REQ_QUERY_CHAT);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].inviteeId, kGuest);
+    EXPECT_EQ(prompts, std::vector<std::string>{"ana同意你的聊天请求"});
+    EXPECT_FALSE(missed->IsWindowVisible());
+    EXPECT_EQ(Room()->GetRoomId(), 1);
 }
 
 TEST_F(InvitationIntegrationTest, ARightClickOnAMembersFigureOpensTheCardAtTheCursor) {
