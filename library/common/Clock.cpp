@@ -39,8 +39,7 @@ uint32_t Clock::WaitForNextTick(uint32_t periods) {
     TV_PROFILE();
     if (!mStarted) return mCurrentTime;
     // A paused clock still waits, so the paused loop keeps its pace instead of spinning.
-    uint32_t passed = 1;
-    if (mPeriod != 0) passed = periods > 1 ? std::max<uint32_t>(WaitPeriods(periods), 1) : (Wait(), 1);
+    const uint32_t passed = mPeriod != 0 ? std::max<uint32_t>(WaitPeriods(periods), 1) : 1;
     if (mPaused) return mCurrentTime;
     mFrames += passed;
     mPreviousTime = mCurrentTime;

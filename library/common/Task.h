@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace tavlin {
@@ -51,5 +52,13 @@ public:
     static constexpr uint32_t kNoWork = UINT32_MAX;
     virtual uint32_t FramesUntilWork() { return 0; }
 };
+
+// The soonest FramesUntilChange of the objects (pointers); ITask::kNoWork when there are none.
+template <class Objects>
+uint32_t SoonestChange(const Objects& objects) {
+    uint32_t frames = ITask::kNoWork;
+    for (const auto& object : objects) frames = std::min(frames, object->FramesUntilChange());
+    return frames;
+}
 
 }  // namespace tavlin

@@ -1,6 +1,5 @@
 #include "library/common/UpdateTask.h"
 
-#include <algorithm>
 #include <typeinfo>
 #include <vector>
 
@@ -23,9 +22,7 @@ int32_t UpdateTask::Execute(int32_t, uint32_t time, uint32_t frames, int32_t) {
 }
 
 uint32_t UpdateTask::FramesUntilWork() {
-    uint32_t frames = kNoWork;
-    for (IUpdatable* object : mObjects) frames = std::min(frames, object->FramesUntilChange());
-    return frames;
+    return SoonestChange(mObjects);
 }
 
 }  // namespace tavlin

@@ -60,15 +60,19 @@ void PeriodicTimer::Cancel() {
 
 namespace {
 
-// The expirations waiting to be read, without blocking.
-uint64_t TakeExpirations(int fd) {
-    if (!IsReadable(fd)) return 0;
-    uint64_t expirations = 0;
+// The timer's count of expirations since the last read (resetting it); false when none could be read.
+bool ReadExpirations(int fd, uint64_t& expirations) {
     ssize_t got;
     do {
         got = read(fd, &expirations, sizeof expirations);
     } while (got < 0 && errno == EINTR);
-    return got == static_cast<ssize_t>(sizeof expirations) ? expirations : 0;
+    return got == static_cast<ssize_t>(sizeof expirations);
+}
+
+// The expirations waiting to be read, without blocking.
+uint64_t TakeExpirations(int fd) {
+    uint64_t expirations = 0;
+    return IsReadable(fd) && ReadExpirations(fd, expirations) ? expirations : 0;
 }
 
 }  // namespace
@@ -122,11 +126,7 @@ bool PeriodicTimer::Wait() {
         } while (!IsReadable(mFd));
     }
     uint64_t expirations = 0;  // several expirations count as one signal
-    ssize_t got;
-    do {
-        got = read(mFd, &expirations, sizeof expirations);
-    } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(sizeof expirations)) return false;
+    if (!ReadExpirations(mFd, expirations)) return false;
     if (!mPeriodic) mArmed = false;
     return true;
 }

@@ -420,10 +420,6 @@ win::RECT SpriteRect(SceneSprite& sprite) {
     return win::RECT{left, top, left + size.cx, top + size.cy};
 }
 
-bool Overlap(const win::RECT& a, const win::RECT& b) {
-    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
-}
-
 }  // namespace
 
 // The figures in ascending user-id order, but the one of `except`.
@@ -450,7 +446,7 @@ void DesktopLogic::MoveFiguresOffWindow(win::HWND hwnd) {
     if (window.IsEmpty()) return;
     for (const auto& [userId, logic] : mSceneLogics) {
         SceneSprite* sprite = logic->GetSprite();
-        if (!sprite || Helper::IsSelf(userId) || !Overlap(SpriteRect(*sprite), window)) continue;
+        if (!sprite || Helper::IsSelf(userId) || SpriteRect(*sprite).Intersect(window).IsEmpty()) continue;
         const std::vector<win::RECT> others = FigureRects(userId);
         if (others.empty()) continue;  // the grid has no anchor
         const win::SIZE size = sprite->GetRenderSize();

@@ -1,7 +1,5 @@
 #include "library/client/render/RenderTask.h"
 
-#include <algorithm>
-
 #include "library/common/Helper.h"
 #include "library/common/PerformanceMonitor.h"
 
@@ -20,9 +18,7 @@ int32_t RenderTask::Execute(int32_t, uint32_t time, uint32_t frames, int32_t) {
 }
 
 uint32_t RenderTask::FramesUntilWork() {
-    uint32_t frames = kNoWork;
-    for (IRenderable* renderable : mRenderables) frames = std::min(frames, renderable->FramesUntilChange());
-    return frames;
+    return SoonestChange(mRenderables);
 }
 
 void RenderTask::AddRenderable(IRenderable* renderable) { mRenderables.insert(renderable); }
