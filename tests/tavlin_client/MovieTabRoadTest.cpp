@@ -379,12 +379,23 @@ protected:
 
     // The first slot's subtitle edit clicked, the subtitle typed and sent; the movie has it.
     void AddSubtitle(const std::string& subtitle, std::function<void()> typeAndEnter) {
-        mRoad.Add(
-            "the first slot's subtitle edit", [] { return Slot(0) && Slot(0)->GetSubtitleEdit(); },
-            [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); });
+        // The slot shows its edit once the motion's picture has loaded, and a desktop figure may
+        // walk over it: the edit is clicked where the screen shows it, again while a figure took
+        // the click.
+        const auto clickable = [] {
+            ISubtitleEdit* edit = Slot(0) ? Slot(0)->GetSubtitleEdit() : nullptr;
+            return edit && edit->Window().IsWindowVisible() &&
+                   win::WindowFromPoint(Centre(edit->Window())) == edit->Window().GetSafeHwnd();
+        };
+        const auto click = [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); };
+        mRoad.Add("the first slot's subtitle edit", clickable, click);
         mRoad.Add(
             "the subtitle edit's focus",
-            [] { return win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd(); },
+            [clickable, click, frames = 0]() mutable {
+                if (win::GetFocus() == Slot(0)->GetSubtitleEdit()->Window().GetSafeHwnd()) return true;
+                if (++frames % 30 == 0 && clickable()) click();
+                return false;
+            },
             std::move(typeAndEnter));
         mRoad.Add("the subtitle in the movie", [subtitle] {
             const std::vector<std::string> subtitles = Scene()->GetSubtitles();
