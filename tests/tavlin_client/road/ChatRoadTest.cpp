@@ -157,13 +157,14 @@ TEST_F(RoadOnXvfbTest, ChineseTypedByATypingToolReachesTheChatServer) {
             Xdotool({"mousemove", std::to_string(centre.x), std::to_string(centre.y), "click", "1"});
         });
     mRoad.Add(
-        "the edit's focus", [] { return win::GetFocus() == ChatEdit(); },
+        // The click's tool has ended: typing started before it may reach whatever was under the pointer.
+        "the edit's focus", [this] { return TypistsDone() && win::GetFocus() == ChatEdit(); },
         [this] {
             BindKeys(U"你好，世界");
             Xdotool({"type", "--delay", "200", "你好，世界"});
         });
     mRoad.Add(
-        "the line in the edit", [] { return ChatEditText() == "你好，世界"; },
+        "the line in the edit", [this] { return ChatEditText() == "你好，世界" && TypistsDone(); },
         [this] { Xdotool({"key", "Return"}); });
     mRoad.Add("the line at the chat server",
               [this] { return mChat->Received<ClientChatInf>(ChatProtocol::C_INF_CHAT).size() == 1; });

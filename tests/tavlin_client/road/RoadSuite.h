@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -99,6 +100,13 @@ inline std::string DescribeScreen() {
         DescribeChildren(window.hwnd, 1, text);
     }
     for (const ui::TrayIconState& icon : ui::HeadlessTrayIcons()) text += "tray tip: \"" + icon.tip + "\"\n";
+    const auto name = [](win::HWND hwnd) {
+        return hwnd ? win::GetClassName(hwnd) + " \"" + win::GetWindowText(hwnd) + "\"" : std::string("none");
+    };
+    win::POINT cursor{};
+    win::GetCursorPos(&cursor);
+    text += "focus: " + name(win::GetFocus()) + "; active: " + name(win::GetActiveWindow()) + "; pointer: (" +
+            std::to_string(cursor.x) + "," + std::to_string(cursor.y) + ")\n";
     return text;
 }
 
@@ -354,6 +362,18 @@ protected:
         const pid_t typist = sys::StartProcess(argv);
         ASSERT_GT(typist, 0);
         mTypists.push_back(typist);
+    }
+    // Whether every typing tool started so far has ended, so that a person's keys and clicks come in
+    // the order given; one that failed fails the test.
+    bool TypistsDone() {
+        for (auto typist = mTypists.begin(); typist != mTypists.end();) {
+            int status = 0;
+            const pid_t ended = ::waitpid(*typist, &status, WNOHANG);
+            if (ended == 0) return false;
+            EXPECT_TRUE(ended == *typist && WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the typing tool failed";
+            typist = mTypists.erase(typist);
+        }
+        return true;
     }
 
     // The client as the program's entry runs it, with the command line it was started with.
