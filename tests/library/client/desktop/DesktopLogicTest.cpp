@@ -447,6 +447,38 @@ TEST_F(DesktopLogicTest, TheMasterWindowShownOverAMembersFigureSendsItToAFreePla
     EXPECT_EQ(312.0f, guest->GetPositionX());
 }
 
+// A film's end is where a figure stops: another member's figure then standing over one of our
+// windows moves; the member's own figure, and windows that take no activation (tags, bubbles), do not.
+TEST_F(DesktopLogicTest, AMembersFigureWhoseFilmEndsOverOurWindowMovesClearOfIt) {
+    SendRoleInf();
+    codes.petShown = true;
+    AddGuest();
+    SceneSprite* guest = Guest();
+    ASSERT_TRUE(guest);
+    ASSERT_EQ(696.0f, guest->GetPositionX());
+    const auto filmEnded = [&](int32_t userId) {
+        Event* event = MakeEventWith(EventType::Logic, LEC::FilmEnded, 1);
+        event->SetPayload2(userId);
+        app.dispatcher.Send(event);
+    };
+    const std::string kind = ui::AfxRegisterWndClass(0, 0, true, 0);
+    ui::Wnd tag;
+    ASSERT_TRUE(tag.CreateEx(win::WS_EX_NOACTIVATE, kind, "tag", win::WS_POPUP | win::WS_VISIBLE, {690, 460, 840, 600},
+                             nullptr, 0));
+    filmEnded(kGuest);
+    EXPECT_EQ(696.0f, guest->GetPositionX());
+    ui::Wnd studio;
+    ASSERT_TRUE(studio.CreateEx(0, kind, "studio", win::WS_POPUP | win::WS_VISIBLE, {600, 400, 1000, 640}, nullptr, 0));
+    filmEnded(kMember);
+    EXPECT_EQ(824.0f, Own()->GetPositionX());
+    EXPECT_EQ(696.0f, guest->GetPositionX());
+    filmEnded(kGuest);
+    EXPECT_EQ(440.0f, guest->GetPositionX());  // the first free cell left of the window
+    EXPECT_EQ(468.0f, guest->GetPositionY());
+    filmEnded(kGuest);  // standing clear, it stays
+    EXPECT_EQ(440.0f, guest->GetPositionX());
+}
+
 TEST_F(DesktopLogicTest, OtherMembersFiguresMoveOnEveryOtherTickTheOwnOneOnEvery) {
     SendRoleInf();
     AddGuest();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,8 +19,11 @@
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/Viewers.h"
 #include "library/client/ui/PiercedTargetWindow.h"
+#include "library/common/EventType.h"
 #include "library/common/Helper.h"
+#include "library/common/IEventHandler.h"
 #include "library/common/IniConfig.h"
+#include "library/common/LEC.h"
 #include "library/common/NEC.h"
 #include "library/common/Random.h"
 #include "library/common/UserInfo.h"
@@ -181,6 +185,65 @@ TEST_F(FigureSightTest, AFigureOffTheScreenOrUnderAnOpaqueWindowIsNotDrawnAndCom
         EXPECT_TRUE(seen == Pixels(placed)) << hiding.name;
     }
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("figure_back_in_sight.png")));
+}
+
+// Answers that the guest is shown through the pets.
+class PetShown : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() == LEC::IsPetPlayerShow) *PointerParam<bool>(event->GetPayload3()) = true;
+    }
+};
+
+// A member's figure walks where its walk takes it, over our windows too, but does not stop over one:
+// here a window of ours opened over the place it walks from and back to.
+TEST_F(FigureSightTest, AMembersFigureWhoseWalkEndsUnderOurWindowStopsClearOfIt) {
+    constexpr int32_t kGuest = 2000;
+    PetShown pets;
+    app.dispatcher.Register(EventType::Logic, &pets);
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    RoleInfo guest;
+    guest.userId = kGuest;
+    guest.bodyType = 1;
+    guest.name = "guest";
+    DesktopLogic::Instance()->AddPlayer(guest, samplegen::ReadSampleOutfit(ini, "outfit2"));
+    SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(kGuest);
+    ASSERT_TRUE(logic);
+    SceneSprite* figure = logic->GetSprite();
+    const auto dressed = [this, figure] {
+        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading() &&
+               figure->GetFirstRoleSprite() && !figure->GetFirstRoleSprite()->IsLoading();
+    };
+    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+    ASSERT_TRUE(dressed());
+    for (int tick = 0; tick < 3; ++tick) app.Frame();
+    win::RECT start{};
+    ASSERT_TRUE(win::GetWindowRect(figure->GetHwnd(), &start));
+
+    const win::HWND studio = win::CreateWindowEx(0, "render_test_window", "studio", win::WS_POPUP, start.left - 20,
+                                                 start.top - 20, 300, 300, nullptr, 0, nullptr);
+    win::ShowWindow(studio, win::SW_SHOWNOACTIVATE);
+    const ItemInfo walk = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "walk");
+    items.AddIfAbsent(walk.templateId, walk);
+    DesktopLogic::Instance()->PlayAnimation(kGuest, walk.templateId, 0, false, false, 1);
+    win::RECT cover{};
+    ASSERT_TRUE(win::GetWindowRect(studio, &cover));
+    win::RECT now = start;
+    int32_t farthest = 0;  // from the start, while under the window
+    for (int tick = 0; tick < 600 && !now.Intersect(cover).IsEmpty(); ++tick) {
+        app.Frame();
+        win::GetWindowRect(figure->GetHwnd(), &now);
+        if (!now.Intersect(cover).IsEmpty()) farthest = std::max(farthest, std::abs(now.left - start.left));
+    }
+    EXPECT_GT(farthest, 30);  // it walked under the window first
+    EXPECT_TRUE(now.Intersect(cover).IsEmpty()) << now.left << "," << now.top;
+    win::RECT own{};
+    win::GetWindowRect(Own()->GetHwnd(), &own);
+    EXPECT_TRUE(now.Intersect(own).IsEmpty()) << now.left << "," << now.top;
+    const win::RECT area = Helper::GetTopLevelRect();
+    EXPECT_TRUE(now.left >= area.left && now.top >= area.top && now.right <= area.right && now.bottom <= area.bottom);
+    win::DestroyWindow(studio);
+    app.dispatcher.UnregisterAll(&pets);
 }
 
 }  // namespace
