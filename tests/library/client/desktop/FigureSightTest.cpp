@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "library/client/chat/ChatSceneOverlays.h"
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/PetNotifyMsgWnd.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceResponses.h"
@@ -18,6 +20,8 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/Viewers.h"
+#include "library/client/scene/SceneOverlays.h"
+#include "library/client/ui/ImagePiercedWnd.h"
 #include "library/client/ui/PiercedTargetWindow.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
@@ -244,6 +248,50 @@ TEST_F(FigureSightTest, AMembersFigureWhoseWalkEndsUnderOurWindowStopsClearOfIt)
     EXPECT_TRUE(now.left >= area.left && now.top >= area.top && now.right <= area.right && now.bottom <= area.bottom);
     win::DestroyWindow(studio);
     app.dispatcher.UnregisterAll(&pets);
+}
+
+// The pet notice beside the own figure's head follows the figure as it walks, and stays in the work
+// area where the figure walks at the screen's edge.
+TEST_F(FigureSightTest, ThePetNoticeFollowsTheWalkingFigureInsideTheWorkArea) {
+    ChatSceneOverlayFactory overlays;
+    SetSceneOverlayFactory(&overlays);
+    const auto dressed = [this] {
+        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
+    };
+    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+    ASSERT_TRUE(dressed());
+    SceneSprite* own = Own();
+    own->SetPosition(static_cast<float>(kFullScreen.cx - 128), 20);
+    for (int tick = 0; tick < 3; ++tick) app.Frame();
+    own->ShowPetNotice();
+    PetNotifyMsgWnd* notice = nullptr;
+    for (win::HWND hwnd : win::GetTopLevelWindows())
+        if (auto* found = dynamic_cast<PetNotifyMsgWnd*>(ui::Wnd::FromHandlePermanent(hwnd))) notice = found;
+    ASSERT_TRUE(notice);
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    const ItemInfo walk = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "walk");
+    items.AddIfAbsent(walk.templateId, walk);
+    DesktopLogic::Instance()->PlayAnimation(kMember, walk.templateId, 0, false, false, 1);
+    const win::RECT area{0, 10, kFullScreen.cx - 30, kFullScreen.cy};  // a panel at the right, a strip at the top
+    ASSERT_TRUE(win::GetDisplayBackend().SetWorkArea(area));
+    int32_t leftmost = kFullScreen.cx;
+    int32_t rightmost = 0;
+    for (int tick = 0; tick < 200; ++tick) {
+        app.Frame();
+        dx::D3DXVECTOR2 pop;
+        own->GetPopPoint(pop);
+        const win::RECT rect = notice->GetWindowRect();
+        const int32_t beside = SceneNameWnd::Round(pop.x) + 28;
+        ASSERT_EQ(std::clamp<int32_t>(beside, area.left, area.right - rect.Width()), rect.left) << tick;
+        ASSERT_EQ(std::clamp<int32_t>(SceneNameWnd::Round(pop.y), area.top, area.bottom - rect.Height()), rect.top)
+            << tick;
+        leftmost = std::min(leftmost, beside);
+        rightmost = std::max(rightmost, beside);
+    }
+    EXPECT_GT(rightmost - leftmost, 30);  // it walked
+    EXPECT_GT(rightmost, area.right - PetNotifyMsgWnd::kSize.cx);  // and came to the edge
+    own->HidePetNotice();
+    SetSceneOverlayFactory(nullptr);
 }
 
 }  // namespace
