@@ -465,9 +465,10 @@ void DesktopLogic::MoveFiguresOffWindow(win::HWND hwnd) {
 }
 
 void DesktopLogic::MoveFigureOffOurWindows(int32_t userId) {
-    SceneLogicAdapter* logic = Helper::IsSelf(userId) ? nullptr : GetSceneLogic(userId);
-    SceneSprite* sprite = logic ? logic->GetSprite() : nullptr;
-    if (!sprite) return;  // the member's own figure stands where the member puts it
+    // The member's own figure stands where the member puts it; films of the studio have no figure here.
+    const auto found = mSceneLogics.find(userId);
+    SceneSprite* sprite = found == mSceneLogics.end() || Helper::IsSelf(userId) ? nullptr : found->second->GetSprite();
+    if (!sprite) return;
     const std::vector<win::RECT> ours = OurSolidWindows();
     const win::RECT figure = SpriteRect(*sprite);
     if (std::none_of(ours.begin(), ours.end(), [&](const win::RECT& r) { return !figure.Intersect(r).IsEmpty(); }))

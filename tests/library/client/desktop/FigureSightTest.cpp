@@ -227,6 +227,11 @@ TEST_F(FigureSightTest, AMembersFigureWhoseWalkEndsUnderOurWindowStopsClearOfIt)
     const win::HWND studio = win::CreateWindowEx(0, "render_test_window", "studio", win::WS_POPUP, start.left - 20,
                                                  start.top - 20, 300, 300, nullptr, 0, nullptr);
     win::ShowWindow(studio, win::SW_SHOWNOACTIVATE);
+    win::SurfaceView surface;
+    ASSERT_TRUE(win::GetWindowSurface(studio, &surface));
+    for (int32_t y = 0; y < surface.height; ++y)
+        std::fill_n(surface.pixels + size_t(y) * surface.stride, surface.width, 0xFF8090A0u);  // grey-blue
+    win::PresentWindow(studio, nullptr);
     const ItemInfo walk = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "walk");
     items.AddIfAbsent(walk.templateId, walk);
     DesktopLogic::Instance()->PlayAnimation(kGuest, walk.templateId, 0, false, false, 1);
@@ -246,6 +251,8 @@ TEST_F(FigureSightTest, AMembersFigureWhoseWalkEndsUnderOurWindowStopsClearOfIt)
     EXPECT_TRUE(now.Intersect(own).IsEmpty()) << now.left << "," << now.top;
     const win::RECT area = Helper::GetTopLevelRect();
     EXPECT_TRUE(now.left >= area.left && now.top >= area.top && now.right <= area.right && now.bottom <= area.bottom);
+    for (int tick = 0; tick < 3; ++tick) app.Frame();
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("figure_stopped_clear_of_window.png")));
     win::DestroyWindow(studio);
     app.dispatcher.UnregisterAll(&pets);
 }
