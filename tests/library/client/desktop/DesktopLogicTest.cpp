@@ -195,6 +195,13 @@ protected:
         DesktopLogic::Instance()->AddPlayer(info, {MakeItem(5, 1, 3, "shirt")});
         resources.AnswerAll();
     }
+    // The own figure and the guest shown through the pets, left of it.
+    SceneSprite* OwnAndShownGuest() {
+        SendRoleInf();
+        codes.petShown = true;
+        AddGuest();
+        return Guest();
+    }
     SceneSprite* Guest() {
         SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(kGuest);
         return logic ? logic->GetSprite() : nullptr;
@@ -356,10 +363,7 @@ TEST_F(DesktopLogicTest, ShowSelfFromTheWindowsIsSavedAndAppliedUnlessInAChatRoo
 }
 
 TEST_F(DesktopLogicTest, AnotherMembersFigureStandsLeftOfTheOwnOneDressedAndNamed) {
-    SendRoleInf();
-    codes.petShown = true;
-    AddGuest();
-    SceneSprite* guest = Guest();
+    SceneSprite* guest = OwnAndShownGuest();
     ASSERT_TRUE(guest);
     EXPECT_EQ(696.0f, guest->GetPositionX());
     EXPECT_EQ(468.0f, guest->GetPositionY());
@@ -427,10 +431,7 @@ TEST_F(DesktopLogicTest, AnotherMembersFigureStandsClearOfTheMasterWindowAndItsF
 
 // The pets come at sign-in, before the master window opens over them: shown, it sends them off.
 TEST_F(DesktopLogicTest, TheMasterWindowShownOverAMembersFigureSendsItToAFreePlace) {
-    SendRoleInf();
-    codes.petShown = true;
-    AddGuest();
-    SceneSprite* guest = Guest();
+    SceneSprite* guest = OwnAndShownGuest();
     ASSERT_TRUE(guest);
     ASSERT_EQ(696.0f, guest->GetPositionX());
     ui::Wnd master;
@@ -450,10 +451,7 @@ TEST_F(DesktopLogicTest, TheMasterWindowShownOverAMembersFigureSendsItToAFreePla
 // A film's end is where a figure stops: another member's figure then standing over one of our
 // windows moves; the member's own figure, and windows that take no activation (tags, bubbles), do not.
 TEST_F(DesktopLogicTest, AMembersFigureWhoseFilmEndsOverOurWindowMovesClearOfIt) {
-    SendRoleInf();
-    codes.petShown = true;
-    AddGuest();
-    SceneSprite* guest = Guest();
+    SceneSprite* guest = OwnAndShownGuest();
     ASSERT_TRUE(guest);
     ASSERT_EQ(696.0f, guest->GetPositionX());
     const auto filmEnded = [&](int32_t userId) {
