@@ -66,7 +66,7 @@ int32_t PetNotifyMsgWnd::Execute(int32_t id, uint32_t, uint32_t, int32_t) {
 void PetNotifyMsgWnd::OnSceneSpriteMove(const dx::D3DXVECTOR2&, const dx::D3DXVECTOR2&) {
     if (!mObserved) return;
     dx::D3DXVECTOR2 pop;
-    mObserved->GetPopPoint(pop);
+    mObserved->GetHeadPopPoint(pop);  // beside the head wherever the figure walks
     // In the work area where the figure walks at its edge.
     const win::RECT area = Helper::GetTopLevelRect();
     const win::RECT rect = WndMethod::GetWindowRect(GetSafeHwnd());

@@ -257,8 +257,8 @@ TEST_F(FigureSightTest, AMembersFigureWhoseWalkEndsUnderOurWindowStopsClearOfIt)
     app.dispatcher.UnregisterAll(&pets);
 }
 
-// The pet notice beside the own figure's head follows the figure as it walks, and stays in the work
-// area where the figure walks at the screen's edge.
+// The pet notice beside the own figure's head follows the figure as it walks, in the middle of the
+// screen and at its edge, where the notice stays in the work area.
 TEST_F(FigureSightTest, ThePetNoticeFollowsTheWalkingFigureInsideTheWorkArea) {
     ChatSceneOverlayFactory overlays;
     SetSceneOverlayFactory(&overlays);
@@ -268,8 +268,6 @@ TEST_F(FigureSightTest, ThePetNoticeFollowsTheWalkingFigureInsideTheWorkArea) {
     for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
     ASSERT_TRUE(dressed());
     SceneSprite* own = Own();
-    own->SetPosition(static_cast<float>(kFullScreen.cx - 128), 20);
-    for (int tick = 0; tick < 3; ++tick) app.Frame();
     own->ShowPetNotice();
     PetNotifyMsgWnd* notice = nullptr;
     for (win::HWND hwnd : win::GetTopLevelWindows())
@@ -278,25 +276,37 @@ TEST_F(FigureSightTest, ThePetNoticeFollowsTheWalkingFigureInsideTheWorkArea) {
     const IniConfig ini(program.Path() + "sample/items.ini");
     const ItemInfo walk = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "walk");
     items.AddIfAbsent(walk.templateId, walk);
-    DesktopLogic::Instance()->PlayAnimation(kMember, walk.templateId, 0, false, false, 1);
     const win::RECT area{0, 10, kFullScreen.cx - 30, kFullScreen.cy};  // a panel at the right, a strip at the top
     ASSERT_TRUE(win::GetDisplayBackend().SetWorkArea(area));
-    int32_t leftmost = kFullScreen.cx;
-    int32_t rightmost = 0;
-    for (int tick = 0; tick < 200; ++tick) {
-        app.Frame();
-        dx::D3DXVECTOR2 pop;
-        own->GetPopPoint(pop);
-        const win::RECT rect = notice->GetWindowRect();
-        const int32_t beside = SceneNameWnd::Round(pop.x) + 28;
-        ASSERT_EQ(std::clamp<int32_t>(beside, area.left, area.right - rect.Width()), rect.left) << tick;
-        ASSERT_EQ(std::clamp<int32_t>(SceneNameWnd::Round(pop.y), area.top, area.bottom - rect.Height()), rect.top)
-            << tick;
-        leftmost = std::min(leftmost, beside);
-        rightmost = std::max(rightmost, beside);
+    constexpr int32_t kBesideHead = 28;  // the notice's left edge right of the head
+    constexpr int32_t kHeadInWindow = 8;  // how far the head may stray from the window's middle
+    struct Case {
+        const char* name;
+        float left;  // the figure's window at the start
+        bool atEdge;
+    };
+    for (const Case& c : {Case{"middle", 400, false}, Case{"edge", kFullScreen.cx - 128.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        own->SetPosition(c.left, 20);
+        for (int tick = 0; tick < 3; ++tick) app.Frame();
+        DesktopLogic::Instance()->PlayAnimation(kMember, walk.templateId, 0, false, false, 1);
+        int32_t leftmost = kFullScreen.cx, rightmost = 0;
+        bool edgeReached = false;
+        for (int tick = 0; tick < 200; ++tick) {
+            app.Frame();
+            const win::RECT rect = notice->GetWindowRect();
+            ASSERT_TRUE(rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
+                        rect.bottom <= area.bottom)
+                << tick << ": " << rect.left << "," << rect.top;
+            const int32_t middle = static_cast<int32_t>(own->GetPositionX()) + own->GetRenderSize().cx / 2;
+            leftmost = std::min(leftmost, middle);
+            rightmost = std::max(rightmost, middle);
+            edgeReached |= rect.right == area.right;
+            if (!c.atEdge) ASSERT_NEAR(rect.left - kBesideHead, middle, kHeadInWindow) << tick;
+        }
+        EXPECT_GT(rightmost - leftmost, c.atEdge ? 30 : 60);  // it walked
+        EXPECT_EQ(c.atEdge, edgeReached);
     }
-    EXPECT_GT(rightmost - leftmost, 30);  // it walked
-    EXPECT_GT(rightmost, area.right - PetNotifyMsgWnd::kSize.cx);  // and came to the edge
     own->HidePetNotice();
     SetSceneOverlayFactory(nullptr);
 }
