@@ -88,12 +88,11 @@ void QueryChatManager::PlaceWindows() {
     const win::RECT area = Helper::GetTopLevelRect();
     int64_t stack = 0;
     for (win::HWND hwnd : mPlacedWnds) stack += WndMethod::GetWindowRect(hwnd).Height();
-    const int64_t bottom = std::max<int64_t>(std::min<int64_t>(head, area.bottom), area.top + stack);
-    int64_t y = bottom;
+    int64_t y = WndMethod::KeepInside(head - stack, stack, area.top, area.bottom) + stack;
     for (win::HWND hwnd : mPlacedWnds) {
         const win::RECT rect = WndMethod::GetWindowRect(hwnd);
         const int64_t width = rect.Width();
-        const int64_t left = std::max<int64_t>(std::min<int64_t>(x - width / 2, area.right - width), area.left);
+        const int64_t left = WndMethod::KeepInside(x - width / 2, width, area.left, area.right);
         const int64_t top = y - rect.Height();
         if (rect.left != left || rect.top != top)
             WndMethod::MoveTo(hwnd, static_cast<int32_t>(left), static_cast<int32_t>(top));

@@ -140,6 +140,9 @@ void DesktopLogic::Handle(Event* event) {
                 TV_LOG_DEBUG("LEC::" << LEC::Name(code) << "Begin");
                 OnPlayerPreloadFinished(event->GetUserData().Get<int32_t>());
                 TV_LOG_DEBUG("LEC::" << LEC::Name(code) << "End");
+            } else if (code == LEC::FilmEnded) {
+                // A figure does not stop over our windows, wherever its walk took it.
+                if (const int32_t* userId = event->GetPayload2().Get<int32_t>()) MoveFigureOffOurWindows(*userId);
             } else if (code == LEC::IsSelfShow) {
                 TV_LOG_EVENT_BEGIN(LEC::IsSelfShow);
                 if (bool* answer = PointerParam<bool>(event->GetUserData())) *answer = GetShowSelf();
@@ -413,6 +416,19 @@ win::RECT FramedRect(win::HWND hwnd) {
     return {rect.left - frame.left, rect.top - frame.top, rect.right + frame.right, rect.bottom + frame.bottom};
 }
 
+// Our shown windows a member works in, with their frames: not the figures, tags, bubbles and
+// notices (they take no activation), nor a window shaped to show nothing.
+std::vector<win::RECT> OurSolidWindows() {
+    std::vector<win::RECT> rects;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        if (win::IsIconic(hwnd) || (win::GetWindowLongPtr(hwnd, win::GWL_EXSTYLE) & win::WS_EX_NOACTIVATE)) continue;
+        std::vector<win::RECT> shape;
+        if (win::GetWindowRgn(hwnd, &shape) && shape.empty()) continue;
+        if (const win::RECT rect = FramedRect(hwnd); !rect.IsEmpty()) rects.push_back(rect);
+    }
+    return rects;
+}
+
 win::RECT SpriteRect(SceneSprite& sprite) {
     const win::SIZE size = sprite.GetRenderSize();
     const auto left = static_cast<int32_t>(sprite.GetPositionX());
@@ -433,26 +449,35 @@ std::vector<win::RECT> DesktopLogic::FigureRects(int32_t except) const {
 }
 
 win::POINT DesktopLogic::GetIdleSenceSprite(int32_t w, int32_t h) {
-    // A new figure does not stand over the master window.
-    std::vector<win::RECT> ours;
-    if (ui::Wnd* master = DialogManager::GetInstance().GetRegisteredDialog(MasterWnd::kTemplateId, 0)) {
-        if (const win::RECT rect = FramedRect(master->GetSafeHwnd()); !rect.IsEmpty()) ours.push_back(rect);
-    }
-    return FindFigurePlace(FigureRects(0), w, h, Helper::GetTopLevelRect(), ours);
+    // A new figure does not stand over our windows.
+    return FindFigurePlace(FigureRects(0), w, h, Helper::GetTopLevelRect(), OurSolidWindows());
 }
 
 void DesktopLogic::MoveFiguresOffWindow(win::HWND hwnd) {
     const win::RECT window = FramedRect(hwnd);
     if (window.IsEmpty()) return;
+    std::vector<int32_t> covered;
     for (const auto& [userId, logic] : mSceneLogics) {
         SceneSprite* sprite = logic->GetSprite();
-        if (!sprite || Helper::IsSelf(userId) || SpriteRect(*sprite).Intersect(window).IsEmpty()) continue;
-        const std::vector<win::RECT> others = FigureRects(userId);
-        if (others.empty()) continue;  // the grid has no anchor
-        const win::SIZE size = sprite->GetRenderSize();
-        const win::POINT place = FindFigurePlace(others, size.cx, size.cy, Helper::GetTopLevelRect(), {window});
-        sprite->SetPosition(static_cast<float>(place.x), static_cast<float>(place.y));
+        if (sprite && !SpriteRect(*sprite).Intersect(window).IsEmpty()) covered.push_back(userId);
     }
+    for (int32_t userId : covered) MoveFigureOffOurWindows(userId);
+}
+
+void DesktopLogic::MoveFigureOffOurWindows(int32_t userId) {
+    // The member's own figure stands where the member puts it; films of the studio have no figure here.
+    const auto found = mSceneLogics.find(userId);
+    SceneSprite* sprite = found == mSceneLogics.end() || Helper::IsSelf(userId) ? nullptr : found->second->GetSprite();
+    if (!sprite) return;
+    const std::vector<win::RECT> ours = OurSolidWindows();
+    const win::RECT figure = SpriteRect(*sprite);
+    if (std::none_of(ours.begin(), ours.end(), [&](const win::RECT& r) { return !figure.Intersect(r).IsEmpty(); }))
+        return;
+    const std::vector<win::RECT> others = FigureRects(userId);
+    if (others.empty()) return;  // the grid has no anchor
+    const win::SIZE size = sprite->GetRenderSize();
+    const win::POINT place = FindFigurePlace(others, size.cx, size.cy, Helper::GetTopLevelRect(), ours);
+    sprite->SetPosition(static_cast<float>(place.x), static_cast<float>(place.y));
 }
 
 void DesktopLogic::RemovePlayerIfUnused(int32_t userId) {

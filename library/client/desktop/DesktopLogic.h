@@ -134,8 +134,11 @@ private:
     void OnVisitorLoaded(int32_t userId);
     // The free place for a new figure among the existing ones.
     win::POINT GetIdleSenceSprite(int32_t w, int32_t h);
-    // Other members' figures that stand over the shown window move to free places clear of it.
+    // Other members' figures that stand over the shown window move to free places clear of our windows.
     void MoveFiguresOffWindow(win::HWND hwnd);
+    // Another member's figure that stands over one of our shown windows moves to a free place clear
+    // of them; one standing clear, and the member's own figure, stay.
+    void MoveFigureOffOurWindows(int32_t userId);
     void OnNetUsingItemInf(const std::vector<ItemInfo>* items);
     void OnSelfLoaded();
     void OnSpriteLoadFailed();

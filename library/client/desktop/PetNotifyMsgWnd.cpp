@@ -14,7 +14,6 @@ namespace tavlin {
 
 namespace {
 
-constexpr int32_t kTopLeft = 7;
 // Beside the head rather than above it, where the figure's speech bubbles stand: its top-left corner
 // this far right of the pop point and level with it.
 constexpr win::POINT kBesideHead{28, 0};
@@ -67,9 +66,15 @@ int32_t PetNotifyMsgWnd::Execute(int32_t id, uint32_t, uint32_t, int32_t) {
 void PetNotifyMsgWnd::OnSceneSpriteMove(const dx::D3DXVECTOR2&, const dx::D3DXVECTOR2&) {
     if (!mObserved) return;
     dx::D3DXVECTOR2 pop;
-    mObserved->GetPopPoint(pop);
-    WndMethod::MoveAnchored(GetSafeHwnd(), win::POINT{SceneNameWnd::Round(pop.x), SceneNameWnd::Round(pop.y)},
-                            kTopLeft, kBesideHead);
+    mObserved->GetHeadPopPoint(pop);  // beside the head wherever the figure walks
+    // In the work area where the figure walks at its edge.
+    const win::RECT area = Helper::GetTopLevelRect();
+    const win::RECT rect = WndMethod::GetWindowRect(GetSafeHwnd());
+    WndMethod::MoveTo(GetSafeHwnd(),
+                      WndMethod::KeepInside(int64_t{SceneNameWnd::Round(pop.x)} + kBesideHead.x, rect.Width(),
+                                            area.left, area.right),
+                      WndMethod::KeepInside(int64_t{SceneNameWnd::Round(pop.y)} + kBesideHead.y, rect.Height(),
+                                            area.top, area.bottom));
 }
 
 void PetNotifyMsgWnd::OnSceneSpriteShow(bool shown) { ShowWindow(shown ? win::SW_SHOWNOACTIVATE : win::SW_HIDE); }

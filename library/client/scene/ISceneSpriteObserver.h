@@ -11,6 +11,9 @@ class ObservedSceneSprite {
 public:
     // Where tags, bubbles and notices over the figure are anchored (screen coordinates).
     virtual void GetPopPoint(dx::D3DXVECTOR2& point) = 0;
+    // The pop point moved sideways with the figure's head: a walk takes the head away from the place
+    // the figure stands on, where the pop point stays.
+    virtual void GetHeadPopPoint(dx::D3DXVECTOR2& point) = 0;
     virtual void DetachObserver(ISceneSpriteObserver* observer) = 0;
 
 protected:

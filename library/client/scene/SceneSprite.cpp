@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "library/client/render/FrameCache.h"
 #include "library/client/render/RenderItem.h"
@@ -18,6 +19,7 @@
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/TextSprite.h"
 #include "library/client/scene/ViewerBase.h"
+#include "library/client/scene/ViewerMethod.h"
 #include "library/common/ClientClock.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
@@ -330,6 +332,14 @@ d3d::RECT SceneSprite::GetRoleBound() const {
 void SceneSprite::GetPopPoint(dx::D3DXVECTOR2& point) {
     const float half = static_cast<float>(GetRenderSize().cy / 2);
     point = {mHeadPoint.x, half + mHeadPoint.y - (mRoleBoundMax.y - mRoleBoundMin.y)};
+}
+
+// The head's model-space x is its way from the look-at line, one pixel a unit on the figure's plane.
+void SceneSprite::GetHeadPopPoint(dx::D3DXVECTOR2& point) {
+    GetPopPoint(point);
+    RoleSprite* role = GetFirstRoleSprite();
+    if (!role || role->IsLoading()) return;
+    if (const std::optional<dx::D3DXVECTOR3> head = ViewerMethod::FindHeadBone(role)) point.x += head->x;
 }
 
 win::SIZE SceneSprite::GetRenderSize() { return mRenderWrapper ? *mRenderWrapper->GetSize() : win::SIZE{}; }

@@ -88,6 +88,7 @@ public:
     void SetHeadPoint(const dx::D3DXVECTOR2& point);
     void SetRoleBound(const dx::D3DXVECTOR2& minimum, const dx::D3DXVECTOR2& maximum);
     void GetPopPoint(dx::D3DXVECTOR2& point) override;
+    void GetHeadPopPoint(dx::D3DXVECTOR2& point) override;
     win::SIZE GetRenderSize();
     bool IsWndVisible();
     void Show(bool show);

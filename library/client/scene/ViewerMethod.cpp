@@ -1,5 +1,7 @@
 #include "library/client/scene/ViewerMethod.h"
 
+#include <optional>
+
 #include "library/client/render/RenderWrapper.h"
 #include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/Role.h"
@@ -24,15 +26,18 @@ constexpr float kFallbackDistance = 500.0f;
 
 namespace ViewerMethod {
 
-dx::D3DXVECTOR3 GetHeadBone(RoleSprite* role) {
-    if (role->IsLoading()) return {0, 0, 0};
+std::optional<dx::D3DXVECTOR3> FindHeadBone(RoleSprite* role) {
     XP::Bone* bone = role->FindBone("Head_Center");
     if (!bone) bone = role->FindBone("Bip01_Head");
-    if (!bone) {
-        TV_LOG_ERROR("bone is null");
-        return {0, 0, 0};
-    }
+    if (!bone) return std::nullopt;
     return Translation(bone->mCombinedTransform);
+}
+
+dx::D3DXVECTOR3 GetHeadBone(RoleSprite* role) {
+    if (role->IsLoading()) return {0, 0, 0};
+    const std::optional<dx::D3DXVECTOR3> head = FindHeadBone(role);
+    if (!head) TV_LOG_ERROR("bone is null");
+    return head.value_or(dx::D3DXVECTOR3{0, 0, 0});
 }
 
 dx::D3DXVECTOR2 GetTargetSize(SceneSprite* scene) {

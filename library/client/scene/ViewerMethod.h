@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/d3d/Types.h"
 #include "platform/dx/Matrix.h"
 #include "platform/dx/Vector.h"
@@ -16,6 +18,8 @@ namespace ViewerMethod {
 
 // The model-space position of "Head_Center" (else "Bip01_Head"); zero while loading or without one.
 dx::D3DXVECTOR3 GetHeadBone(RoleSprite* role);
+// The same, none without either bone, without a log line.
+std::optional<dx::D3DXVECTOR3> FindHeadBone(RoleSprite* role);
 // Width and height of the scene's render rectangle; zero without a target.
 dx::D3DXVECTOR2 GetTargetSize(SceneSprite* scene);
 d3d::D3DVIEWPORT9 RectToViewport(const d3d::RECT& rect);

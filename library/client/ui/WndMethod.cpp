@@ -193,6 +193,10 @@ void WndMethod::MoveAnchored(win::HWND hwnd, win::POINT target, int32_t kind, wi
     }
 }
 
+int32_t WndMethod::KeepInside(int64_t start, int64_t length, int32_t low, int32_t high) {
+    return static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(start, high - length), low));
+}
+
 win::RECT WndMethod::GetClientRect(win::HWND hwnd) {
     win::RECT rect{};
     win::GetClientRect(hwnd, &rect);

@@ -52,6 +52,9 @@ public:
     // Kind 0 right middle, 1 left middle, 2 bottom middle, 3 top middle, 4 bottom right, 5 top right,
     // 6 bottom left, other top left: that point of the window lands on target + offset.
     static void MoveAnchored(win::HWND hwnd, win::POINT target, int32_t kind, win::POINT offset);
+    // The start of a span of `length` from `start`, moved by the least to lie within [low, high); a
+    // span longer than that starts at low. One axis of a window kept in the work area.
+    static int32_t KeepInside(int64_t start, int64_t length, int32_t low, int32_t high);
     static win::RECT GetClientRect(win::HWND hwnd);
     static win::RECT GetWindowRect(win::HWND hwnd);
     // The window's text measured in the window's font (the default font when it has none).

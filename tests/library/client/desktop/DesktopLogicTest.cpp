@@ -195,6 +195,13 @@ protected:
         DesktopLogic::Instance()->AddPlayer(info, {MakeItem(5, 1, 3, "shirt")});
         resources.AnswerAll();
     }
+    // The own figure and the guest shown through the pets, left of it.
+    SceneSprite* OwnAndShownGuest() {
+        SendRoleInf();
+        codes.petShown = true;
+        AddGuest();
+        return Guest();
+    }
     SceneSprite* Guest() {
         SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(kGuest);
         return logic ? logic->GetSprite() : nullptr;
@@ -356,10 +363,7 @@ TEST_F(DesktopLogicTest, ShowSelfFromTheWindowsIsSavedAndAppliedUnlessInAChatRoo
 }
 
 TEST_F(DesktopLogicTest, AnotherMembersFigureStandsLeftOfTheOwnOneDressedAndNamed) {
-    SendRoleInf();
-    codes.petShown = true;
-    AddGuest();
-    SceneSprite* guest = Guest();
+    SceneSprite* guest = OwnAndShownGuest();
     ASSERT_TRUE(guest);
     EXPECT_EQ(696.0f, guest->GetPositionX());
     EXPECT_EQ(468.0f, guest->GetPositionY());
@@ -427,10 +431,7 @@ TEST_F(DesktopLogicTest, AnotherMembersFigureStandsClearOfTheMasterWindowAndItsF
 
 // The pets come at sign-in, before the master window opens over them: shown, it sends them off.
 TEST_F(DesktopLogicTest, TheMasterWindowShownOverAMembersFigureSendsItToAFreePlace) {
-    SendRoleInf();
-    codes.petShown = true;
-    AddGuest();
-    SceneSprite* guest = Guest();
+    SceneSprite* guest = OwnAndShownGuest();
     ASSERT_TRUE(guest);
     ASSERT_EQ(696.0f, guest->GetPositionX());
     ui::Wnd master;
@@ -445,6 +446,35 @@ TEST_F(DesktopLogicTest, TheMasterWindowShownOverAMembersFigureSendsItToAFreePla
     ASSERT_TRUE(aside.CreateEx(0, kind, "aside", win::WS_POPUP | win::WS_VISIBLE, {0, 0, 200, 200}, nullptr, 0));
     GetSessionHooks().windowShown(aside.GetSafeHwnd());
     EXPECT_EQ(312.0f, guest->GetPositionX());
+}
+
+// A film's end is where a figure stops: another member's figure then standing over one of our
+// windows moves; the member's own figure, and windows that take no activation (tags, bubbles), do not.
+TEST_F(DesktopLogicTest, AMembersFigureWhoseFilmEndsOverOurWindowMovesClearOfIt) {
+    SceneSprite* guest = OwnAndShownGuest();
+    ASSERT_TRUE(guest);
+    ASSERT_EQ(696.0f, guest->GetPositionX());
+    const auto filmEnded = [&](int32_t userId) {
+        Event* event = MakeEventWith(EventType::Logic, LEC::FilmEnded, 1);
+        event->SetPayload2(userId);
+        app.dispatcher.Send(event);
+    };
+    const std::string kind = ui::AfxRegisterWndClass(0, 0, true, 0);
+    ui::Wnd tag;
+    ASSERT_TRUE(tag.CreateEx(win::WS_EX_NOACTIVATE, kind, "tag", win::WS_POPUP | win::WS_VISIBLE, {690, 460, 840, 600},
+                             nullptr, 0));
+    filmEnded(kGuest);
+    EXPECT_EQ(696.0f, guest->GetPositionX());
+    ui::Wnd studio;
+    ASSERT_TRUE(studio.CreateEx(0, kind, "studio", win::WS_POPUP | win::WS_VISIBLE, {600, 400, 1000, 640}, nullptr, 0));
+    filmEnded(kMember);
+    EXPECT_EQ(824.0f, Own()->GetPositionX());
+    EXPECT_EQ(696.0f, guest->GetPositionX());
+    filmEnded(kGuest);
+    EXPECT_EQ(440.0f, guest->GetPositionX());  // the first free cell left of the window
+    EXPECT_EQ(468.0f, guest->GetPositionY());
+    filmEnded(kGuest);  // standing clear, it stays
+    EXPECT_EQ(440.0f, guest->GetPositionX());
 }
 
 TEST_F(DesktopLogicTest, OtherMembersFiguresMoveOnEveryOtherTickTheOwnOneOnEvery) {

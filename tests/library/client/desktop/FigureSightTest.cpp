@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "library/client/chat/ChatSceneOverlays.h"
 #include "library/client/desktop/DesktopLogic.h"
+#include "library/client/desktop/PetNotifyMsgWnd.h"
 #include "library/client/net/ItemInfoMap.h"
 #include "library/client/net/NetworkEvent.h"
 #include "library/client/net/PresenceResponses.h"
@@ -17,9 +20,14 @@
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/scene/SpriteManager.h"
 #include "library/client/scene/Viewers.h"
+#include "library/client/scene/SceneOverlays.h"
+#include "library/client/ui/ImagePiercedWnd.h"
 #include "library/client/ui/PiercedTargetWindow.h"
+#include "library/common/EventType.h"
 #include "library/common/Helper.h"
+#include "library/common/IEventHandler.h"
 #include "library/common/IniConfig.h"
+#include "library/common/LEC.h"
 #include "library/common/NEC.h"
 #include "library/common/Random.h"
 #include "library/common/UserInfo.h"
@@ -181,6 +189,126 @@ TEST_F(FigureSightTest, AFigureOffTheScreenOrUnderAnOpaqueWindowIsNotDrawnAndCom
         EXPECT_TRUE(seen == Pixels(placed)) << hiding.name;
     }
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("figure_back_in_sight.png")));
+}
+
+// Answers that the guest is shown through the pets.
+class PetShown : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() == LEC::IsPetPlayerShow) *PointerParam<bool>(event->GetPayload3()) = true;
+    }
+};
+
+// A member's figure walks where its walk takes it, over our windows too, but does not stop over one:
+// here a window of ours opened over the place it walks from and back to.
+TEST_F(FigureSightTest, AMembersFigureWhoseWalkEndsUnderOurWindowStopsClearOfIt) {
+    constexpr int32_t kGuest = 2000;
+    PetShown pets;
+    app.dispatcher.Register(EventType::Logic, &pets);
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    RoleInfo guest;
+    guest.userId = kGuest;
+    guest.bodyType = 1;
+    guest.name = "guest";
+    DesktopLogic::Instance()->AddPlayer(guest, samplegen::ReadSampleOutfit(ini, "outfit2"));
+    SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(kGuest);
+    ASSERT_TRUE(logic);
+    SceneSprite* figure = logic->GetSprite();
+    const auto dressed = [this, figure] {
+        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading() &&
+               figure->GetFirstRoleSprite() && !figure->GetFirstRoleSprite()->IsLoading();
+    };
+    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+    ASSERT_TRUE(dressed());
+    for (int tick = 0; tick < 3; ++tick) app.Frame();
+    win::RECT start{};
+    ASSERT_TRUE(win::GetWindowRect(figure->GetHwnd(), &start));
+
+    const win::HWND studio = win::CreateWindowEx(0, "render_test_window", "studio", win::WS_POPUP, start.left - 20,
+                                                 start.top - 20, 300, 300, nullptr, 0, nullptr);
+    win::ShowWindow(studio, win::SW_SHOWNOACTIVATE);
+    win::SurfaceView surface;
+    ASSERT_TRUE(win::GetWindowSurface(studio, &surface));
+    for (int32_t y = 0; y < surface.height; ++y)
+        std::fill_n(surface.pixels + size_t(y) * surface.stride, surface.width, 0xFF8090A0u);  // grey-blue
+    win::PresentWindow(studio, nullptr);
+    const ItemInfo walk = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "walk");
+    items.AddIfAbsent(walk.templateId, walk);
+    DesktopLogic::Instance()->PlayAnimation(kGuest, walk.templateId, 0, false, false, 1);
+    win::RECT cover{};
+    ASSERT_TRUE(win::GetWindowRect(studio, &cover));
+    win::RECT now = start;
+    int32_t farthest = 0;  // from the start, while under the window
+    for (int tick = 0; tick < 600 && !now.Intersect(cover).IsEmpty(); ++tick) {
+        app.Frame();
+        win::GetWindowRect(figure->GetHwnd(), &now);
+        if (!now.Intersect(cover).IsEmpty()) farthest = std::max(farthest, std::abs(now.left - start.left));
+    }
+    EXPECT_GT(farthest, 30);  // it walked under the window first
+    EXPECT_TRUE(now.Intersect(cover).IsEmpty()) << now.left << "," << now.top;
+    win::RECT own{};
+    win::GetWindowRect(Own()->GetHwnd(), &own);
+    EXPECT_TRUE(now.Intersect(own).IsEmpty()) << now.left << "," << now.top;
+    const win::RECT area = Helper::GetTopLevelRect();
+    EXPECT_TRUE(now.left >= area.left && now.top >= area.top && now.right <= area.right && now.bottom <= area.bottom);
+    for (int tick = 0; tick < 3; ++tick) app.Frame();
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("figure_stopped_clear_of_window.png")));
+    win::DestroyWindow(studio);
+    app.dispatcher.UnregisterAll(&pets);
+}
+
+// The pet notice beside the own figure's head follows the figure as it walks, in the middle of the
+// screen and at its edge, where the notice stays in the work area.
+TEST_F(FigureSightTest, ThePetNoticeFollowsTheWalkingFigureInsideTheWorkArea) {
+    ChatSceneOverlayFactory overlays;
+    SetSceneOverlayFactory(&overlays);
+    const auto dressed = [this] {
+        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
+    };
+    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+    ASSERT_TRUE(dressed());
+    SceneSprite* own = Own();
+    own->ShowPetNotice();
+    PetNotifyMsgWnd* notice = nullptr;
+    for (win::HWND hwnd : win::GetTopLevelWindows())
+        if (auto* found = dynamic_cast<PetNotifyMsgWnd*>(ui::Wnd::FromHandlePermanent(hwnd))) notice = found;
+    ASSERT_TRUE(notice);
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    const ItemInfo walk = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "walk");
+    items.AddIfAbsent(walk.templateId, walk);
+    const win::RECT area{0, 10, kFullScreen.cx - 30, kFullScreen.cy};  // a panel at the right, a strip at the top
+    ASSERT_TRUE(win::GetDisplayBackend().SetWorkArea(area));
+    constexpr int32_t kBesideHead = 28;  // the notice's left edge right of the head
+    constexpr int32_t kHeadInWindow = 8;  // how far the head may stray from the window's middle
+    struct Case {
+        const char* name;
+        float left;  // the figure's window at the start
+        bool atEdge;
+    };
+    for (const Case& c : {Case{"middle", 400, false}, Case{"edge", kFullScreen.cx - 128.0f, true}}) {
+        SCOPED_TRACE(c.name);
+        own->SetPosition(c.left, 20);
+        for (int tick = 0; tick < 3; ++tick) app.Frame();
+        DesktopLogic::Instance()->PlayAnimation(kMember, walk.templateId, 0, false, false, 1);
+        int32_t leftmost = kFullScreen.cx, rightmost = 0;
+        bool edgeReached = false;
+        for (int tick = 0; tick < 200; ++tick) {
+            app.Frame();
+            const win::RECT rect = notice->GetWindowRect();
+            ASSERT_TRUE(rect.left >= area.left && rect.top >= area.top && rect.right <= area.right &&
+                        rect.bottom <= area.bottom)
+                << tick << ": " << rect.left << "," << rect.top;
+            const int32_t middle = static_cast<int32_t>(own->GetPositionX()) + own->GetRenderSize().cx / 2;
+            leftmost = std::min(leftmost, middle);
+            rightmost = std::max(rightmost, middle);
+            edgeReached |= rect.right == area.right;
+            if (!c.atEdge) ASSERT_NEAR(rect.left - kBesideHead, middle, kHeadInWindow) << tick;
+        }
+        EXPECT_GT(rightmost - leftmost, c.atEdge ? 30 : 60);  // it walked
+        EXPECT_EQ(c.atEdge, edgeReached);
+    }
+    own->HidePetNotice();
+    SetSceneOverlayFactory(nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "library/client/render/DxReset.h"
@@ -93,9 +94,16 @@ public:
     explicit ResizableScreen(const SIZE* size) : mSize(size) {}
     std::string Name() const override { return "headless"; }
     SIZE ScreenSize() const override { return *mSize; }
+    // The whole screen until a test sets one.
+    RECT WorkArea() const override { return mWorkArea.value_or(RECT{0, 0, mSize->cx, mSize->cy}); }
+    bool SetWorkArea(const RECT& area) override {
+        mWorkArea = area;
+        return true;
+    }
 
 private:
     const SIZE* mSize;
+    std::optional<RECT> mWorkArea;
 };
 
 // Scripted device results, put back to the defaults afterwards.

@@ -24,6 +24,7 @@ class PiercedWndTest : public tavlin::test::LayeredFixture {};
 class FakeSprite : public tavlin::ObservedSceneSprite {
 public:
     void GetPopPoint(dx::D3DXVECTOR2& point) override { point = head; }
+    void GetHeadPopPoint(dx::D3DXVECTOR2& point) override { point = head; }
     void DetachObserver(tavlin::ISceneSpriteObserver* observer) override {
         ++detaches;
         observer->mObserved = nullptr;
