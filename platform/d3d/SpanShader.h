@@ -64,7 +64,8 @@ struct PackedPixels {
     alignas(32) int left[kLanes] = {};
     alignas(32) int i[kLanes] = {};
     alignas(32) int triangle[kLanes] = {};
-    int count = 0, triangles = 0;
+    // Triangles whose pixels may wait; the slot of the planes the next triangle takes.
+    int count = 0, triangles = 0, next = 0;
     bool linear = false;
     // The render target's and the depth buffer's first rows and the bytes from a row to the next.
     uint8_t* color = nullptr;

@@ -487,8 +487,7 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     }
 }
 
-// Shades the waiting pixels (fewer than eight); none wait after. The triangles' planes are let go: the caller
-// takes the present one's again.
+// Shades the waiting pixels (fewer than eight); none wait after, and no slot of planes is held.
 template <PixelPipe::FastPath kPath>
 void Flush(const PixelPipe& pipe, PackedPixels& l, const Lanes& w, int& count) {
     l.triangles = 0;
@@ -505,9 +504,11 @@ void Flush(const PixelPipe& pipe, PackedPixels& l) {
     Flush<kPath>(pipe, l, LoadLanes(l), l.count);
 }
 
-// The triangle's planes among the waiting pixels' ones; its index.
+// The triangle's planes in the next slot, round the eight (see SlotHeld); its index.
 int TakePlanes(const SmallTriangle& t, PackedPixels& l) {
-    const int index = l.triangles++;
+    const int index = l.next;
+    l.next = (index + 1) % PackedPixels::kLanes;
+    ++l.triangles;
     for (int k = 0; k < 8; ++k) {
         l.base[k][index] = t.base[k];
         l.step[k][index] = t.step[k];
@@ -552,25 +553,31 @@ struct EdgeLanes {
     }
 };
 
+// Whether one of the first count waiting pixels is of the triangle whose planes are in the slot.
+bool SlotHeld(const Lanes& w, int count, int slot) {
+    const __m256i waiting = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i held = _mm256_and_si256(_mm256_cmpeq_epi32(w.triangle, _mm256_set1_epi32(slot)), waiting);
+    return _mm256_movemask_ps(_mm256_castsi256_ps(held)) != 0;
+}
+
 template <PixelPipe::FastPath kPath>
 void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l, bool linear) {
     Lanes w = LoadLanes(l);
     int waiting = l.count;
     EdgeLanes edges(t);
     // A waiting pixel is shaded before it is taken again: a triangle over one flushes them first, so that its
-    // rows need not look.
-    if (l.linear != linear || l.triangles == PackedPixels::kLanes || (waiting > 0 && edges.Covers(t, w, waiting)))
+    // rows need not look. So are those of the triangle whose slot the next planes take.
+    if (l.linear != linear || (waiting > 0 && (SlotHeld(w, waiting, l.next) || edges.Covers(t, w, waiting))))
         Flush<kPath>(pipe, l, w, waiting);
     l.linear = linear;
     l.color = t.color;
     l.depth = t.depth;
     l.colorPitch = t.colorPitch;
     l.depthPitch = t.depthPitch;
-    int index = TakePlanes(t, l);
+    const __m256i triangle = _mm256_set1_epi32(TakePlanes(t, l));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i(&value)[3] = edges.value;
     const unsigned widthMask = (1u << (t.xMax - t.xMin + 1)) - 1;
-    __m256i triangle = _mm256_set1_epi32(index);
     for (int y = t.yBegin, yEnd = t.yEnd; y < yEnd; ++y) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(value[0], value[1]), value[2]);
         for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], edges.rise[e]);
@@ -593,10 +600,9 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
             else
                 ShadeLanes<kPath, false>(pipe, l, w, PackedPixels::kLanes);
             waiting -= PackedPixels::kLanes;
-            l.triangles = 0;
-            index = TakePlanes(t, l);
-            triangle = _mm256_set1_epi32(index);
-            // The row's pixels past the eighth are the only ones left, all of this triangle.
+            // The row's pixels past the eighth are the only ones left, all of this triangle, its planes in
+            // their slot.
+            l.triangles = 1;
             w = {rowY, rowLeft, _mm256_add_epi32(along, _mm256_set1_epi32(PackedPixels::kLanes)), triangle};
         }
     }

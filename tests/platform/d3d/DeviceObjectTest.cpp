@@ -383,6 +383,49 @@ TEST_F(DeviceTest, SmallTrianglesOverOneAnotherGiveThePixelByPixelPictures) {
     texture->Release();
 }
 
+// A small triangle's pixels left waiting while more small triangles than the loop keeps planes for pass
+// between pixel centres and cover none: the waiting pixels keep their own triangle's planes.
+TEST_F(DeviceTest, PixelsWaitingBehindManyEmptyTrianglesKeepTheirPlanes) {
+    CreateDevice(16, 12);
+    std::vector<RhwLitTexturedVertex> triangles = {{2.2f, 2.2f, 0.4f, 1.0f, 0xC040A0FFu, 0.1f, 0.2f},
+                                                   {4.8f, 2.2f, 0.4f, 0.9f, 0xFF20FF40u, 0.9f, 0.3f},
+                                                   {2.2f, 4.8f, 0.4f, 0.8f, 0x80FF8020u, 0.2f, 0.8f}};
+    for (int k = 0; k < 12; ++k) {
+        // A sliver along a line halfway between two rows of pixel centres: a row in its box, no pixel inside.
+        const float x = 7.6f - 0.3f * float(k % 2), z = 0.2f + 0.05f * float(k);
+        const D3DCOLOR color = 0xFF000000u | uint32_t(25 * k) << 8;
+        triangles.push_back({x, 2.1f, z, 0.5f, color, 5.0f, -3.0f});
+        triangles.push_back({x + 1.8f, 3.9f, z, 2.0f, color, -4.0f, 6.0f});
+        triangles.push_back({x + 1.9f, 3.9f, z, 1.0f, color, 7.0f, 2.0f});
+    }
+    IDirect3DTexture9* texture = MakeTexture(8, 8, FadingTexel);
+    UseScreenTriangles(mDevice, texture);
+    mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (BOOL blend : {FALSE, TRUE}) {
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, blend ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        std::vector<std::vector<uint32_t>> pictures;
+        for (Simd level : SimdLevelsOffered()) {
+            SetSimdLevel(level);
+            mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
+            EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(triangles.size() / 3), triangles.data(),
+                                               sizeof(RhwLitTexturedVertex)),
+                      S_OK);
+            pictures.push_back(ReadBack());
+            EXPECT_EQ(pictures.back(), pictures.front()) << SimdName(level) << " blend " << blend;
+        }
+        const auto drawn = std::count_if(pictures.front().begin(), pictures.front().end(),
+                                         [](uint32_t p) { return p != 0x60102030u; });
+        EXPECT_GE(drawn, 1) << blend;
+        EXPECT_LE(drawn, 7) << blend;
+    }
+    SetSimdLevel(BestSimd());
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 // Opaque triangles under each alpha test: the texture's alpha tested in the lanes at every vector
 // level gives the pixels of the general path (depth test ALWAYS, which passes wherever LESSEQUAL
 // does here: one strip over a cleared depth buffer).
