@@ -14,13 +14,7 @@
 namespace d3d {
 namespace {
 
-constexpr int kSubPixelBits = 4;
-constexpr int kSubPixels = 1 << kSubPixelBits;
 constexpr float kMaxPretransformed = 16384.0f;
-// Screen coordinates past this are refused: fixed-point edge products must stay well inside 64 bits.
-constexpr float kMaxScreen = 1 << 24;
-// Texel coordinates (coordinate times texture size) past this would overflow the sampler's integers.
-constexpr float kMaxTexel = 1 << 30;
 // Lines step in 64-bit integers; their ends may lie far outside, but not this far.
 constexpr float kMaxLineEnd = 1e12f;
 constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
@@ -77,6 +71,7 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     mClipBottom = std::min<int>(mViewport.Y + mViewport.Height, mTarget->Height());
     if (mClipLeft >= mClipRight || mClipTop >= mClipBottom) return false;
     mPretransformed = pretransformed;
+    mEightAtATime = SimdLevel() == Simd::kAvx2;
     mGuardBand = std::max(1.0f, 4096.0f / static_cast<float>(std::max(mViewport.Width, mViewport.Height)));
 
     mDepth = state.depthStencil;
@@ -294,6 +289,12 @@ void Rasterizer::PlaceVertices(size_t first, size_t count) {
     const ClipVertex* const vertices = mVertices;
     size_t i = first;
     const size_t end = first + count;
+#if defined(TAVLIN_D3D_AVX2)
+    if (!mPretransformed && mEightAtATime) {
+        const auto textureSize = static_cast<float>(std::max(mPipe.texture.width, mPipe.texture.height));
+        for (; i + 8 <= end; i += 8) ProjectEight(vertices + i, &mProjected[i], textureSize);
+    }
+#endif
 #if defined(__SSE2__)
     if (!mPretransformed)
         for (; i + 4 <= end; i += 4) ProjectFour(vertices + i, &mProjected[i]);

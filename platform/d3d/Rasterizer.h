@@ -10,6 +10,14 @@
 
 namespace d3d {
 
+// Positions snap to 1/16 pixel.
+inline constexpr int kSubPixelBits = 4;
+inline constexpr int kSubPixels = 1 << kSubPixelBits;
+// Screen coordinates past this are refused: fixed-point edge products must stay well inside 64 bits.
+inline constexpr float kMaxScreen = 1 << 24;
+// Texel coordinates (coordinate times texture size) past this would overflow the sampler's integers.
+inline constexpr float kMaxTexel = 1 << 30;
+
 // A vertex in pixels: z in 0..1, invW = 1/w, attributes already divided by w for perspective.
 struct ScreenVertex {
     float x, y, z, invW;
@@ -51,6 +59,8 @@ private:
 
     ScreenVertex Project(const ClipVertex& v) const;
     void ProjectFour(const ClipVertex* v, Projected* out) const;
+    // Eight as ProjectFour does four, for CPUs with AVX2 (VertexAvx2.cpp); textureSize: the larger side.
+    void ProjectEight(const ClipVertex* v, Projected* out, float textureSize) const;
     Placed Place(const ScreenVertex& s) const;
     int Outcode(const ClipVertex& v) const;
     void ClipAndFill(const ClipVertex* polygon, int count);
@@ -70,6 +80,7 @@ private:
     D3DVIEWPORT9 mViewport;
     int mClipLeft = 0, mClipTop = 0, mClipRight = 0, mClipBottom = 0;  // inclusive-exclusive pixels
     bool mPretransformed = false;
+    bool mEightAtATime = false;  // ProjectEight's vector level
     float mGuardBand = 1.0f;
     DWORD mCull = D3DCULL_CCW;
     bool mFlat = false;
