@@ -36,6 +36,8 @@ public:
     void PlaceVertices(size_t first, size_t count);
     // The triangle of three of those vertices.
     void Triangle(size_t a, size_t b, size_t c);
+    // The triangles of a list, three indices each; those with an index past the vertices are left out.
+    void TriangleList(const uint32_t* indices, size_t count);
     void Line(const ClipVertex& a, const ClipVertex& b);
     void Point(const ClipVertex& p);
     // Shades the pixels of small triangles still waiting; the draw call ends with it.
@@ -66,7 +68,12 @@ private:
     void ClipAndFill(const ClipVertex* polygon, int count);
     // Finite, in front, within maxScreen pixels of the origin, texture coordinates within the sampler's range.
     bool Drawable(const ScreenVertex& s, float maxScreen) const;
+    void OneTriangle(size_t a, size_t b, size_t c);
+    static int64_t Area(const Placed& a, const Placed& b, const Placed& c);
+    bool Culled(int64_t area) const;
     void Fill(const Placed& a, const Placed& b, const Placed& c, bool noCull);
+    // Fill of a triangle of non-zero area that is not culled.
+    void FillFacing(const Placed& a, const Placed& b, const Placed& c, int64_t area);
     // Small triangles find their row ends in vector lanes, the others edge by edge.
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
