@@ -434,12 +434,14 @@ struct PixelOffsets {
 
 // Shades the first count waiting pixels (at most eight) as Prepare and Finish shade a span's octet, each
 // lane from its own row's start in its own triangle's planes; lanes from count on are left alone (they are
-// shaded as lane 0).
-template <PixelPipe::FastPath kPath, bool kLinear>
+// shaded as lane 0). kFull: count is eight.
+template <PixelPipe::FastPath kPath, bool kLinear, bool kFull = false>
 void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, int count) {
     const Lookup lookup(pipe.texture, kLinear);
-    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i valid = kFull ? _mm256_set1_epi32(-1)
+                                : _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const auto load = [&](__m256i lanes) {
+        if (kFull) return lanes;
         return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lanes, _mm256_setzero_si256()), lanes, valid);
     };
     const __m256i triangle = load(w.triangle), left = load(w.left), top = load(w.y), along = load(w.i);
@@ -475,7 +477,8 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     // the lanes from count on, at lane 0's pixel, with lane 0's values.
     const __m256i lane0 = _mm256_and_si256(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), valid);
     const auto written = [&](__m256i old, __m256i shaded) {
-        return _mm256_permutevar8x32_epi32(_mm256_blendv_epi8(old, shaded, p.pass), lane0);
+        const __m256i lanes = _mm256_blendv_epi8(old, shaded, p.pass);
+        return kFull ? lanes : _mm256_permutevar8x32_epi32(lanes, lane0);
     };
     alignas(32) uint32_t colors[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(colors), written(oldColors, out));
@@ -596,9 +599,9 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
         waiting = j + count;
         if (waiting >= PackedPixels::kLanes) {
             if (l.linear)
-                ShadeLanes<kPath, true>(pipe, l, w, PackedPixels::kLanes);
+                ShadeLanes<kPath, true, true>(pipe, l, w, PackedPixels::kLanes);
             else
-                ShadeLanes<kPath, false>(pipe, l, w, PackedPixels::kLanes);
+                ShadeLanes<kPath, false, true>(pipe, l, w, PackedPixels::kLanes);
             waiting -= PackedPixels::kLanes;
             // The row's pixels past the eighth are the only ones left, all of this triangle, its planes in
             // their slot.
