@@ -6,8 +6,9 @@
 
 namespace d3d {
 
-// The vector instructions the hard-wired span paths use: the best the build and the CPU offer, unless
-// the environment holds them to less (TAVLIN_SIMD=off or sse2). The pixels are the same at every level.
+// The vector instructions the hard-wired span paths and the eight-vertex stages use: the best the build and
+// the CPU offer, unless the environment holds them to less (TAVLIN_SIMD=off or sse2). The pixels are the same
+// at every level.
 enum class Simd { kOff, kSse2, kAvx2 };
 Simd SimdLevel();
 Simd BestSimd();
