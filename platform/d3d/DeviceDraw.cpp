@@ -79,12 +79,8 @@ HRESULT IDirect3DDevice9::Draw(D3DPRIMITIVETYPE type, const uint8_t* vertices, U
         }
         case D3DPT_TRIANGLELIST:
             if (fill != D3DFILL_WIREFRAME && fill != D3DFILL_POINT && indices) {
-                // Filled indexed lists, the figures' draws: each triangle straight to the rasteriser.
-                const size_t size = processed.size();
-                for (UINT i = 0; i + 2 < count; i += 3) {
-                    const UINT a = indices[i], b = indices[i + 1], c = indices[i + 2];
-                    if (a < size && b < size && c < size) mRasterizer->Triangle(a, b, c);
-                }
+                // Filled indexed lists, the figures' draws: the triangles straight to the rasteriser.
+                mRasterizer->TriangleList(indices, count);
                 break;
             }
             for (UINT i = 0; i + 2 < count; i += 3) triangle(i, i + 1, i + 2);

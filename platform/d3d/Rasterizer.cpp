@@ -14,13 +14,7 @@
 namespace d3d {
 namespace {
 
-constexpr int kSubPixelBits = 4;
-constexpr int kSubPixels = 1 << kSubPixelBits;
 constexpr float kMaxPretransformed = 16384.0f;
-// Screen coordinates past this are refused: fixed-point edge products must stay well inside 64 bits.
-constexpr float kMaxScreen = 1 << 24;
-// Texel coordinates (coordinate times texture size) past this would overflow the sampler's integers.
-constexpr float kMaxTexel = 1 << 30;
 // Lines step in 64-bit integers; their ends may lie far outside, but not this far.
 constexpr float kMaxLineEnd = 1e12f;
 constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
@@ -77,6 +71,7 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     mClipBottom = std::min<int>(mViewport.Y + mViewport.Height, mTarget->Height());
     if (mClipLeft >= mClipRight || mClipTop >= mClipBottom) return false;
     mPretransformed = pretransformed;
+    mEightAtATime = SimdLevel() == Simd::kAvx2;
     mGuardBand = std::max(1.0f, 4096.0f / static_cast<float>(std::max(mViewport.Width, mViewport.Height)));
 
     mDepth = state.depthStencil;
@@ -294,6 +289,12 @@ void Rasterizer::PlaceVertices(size_t first, size_t count) {
     const ClipVertex* const vertices = mVertices;
     size_t i = first;
     const size_t end = first + count;
+#if defined(TAVLIN_D3D_AVX2)
+    if (!mPretransformed && mEightAtATime) {
+        const auto textureSize = static_cast<float>(std::max(mPipe.texture.width, mPipe.texture.height));
+        for (; i + 8 <= end; i += 8) ProjectEight(vertices + i, &mProjected[i], textureSize);
+    }
+#endif
 #if defined(__SSE2__)
     if (!mPretransformed)
         for (; i + 4 <= end; i += 4) ProjectFour(vertices + i, &mProjected[i]);
@@ -310,7 +311,7 @@ void Rasterizer::PlaceVertices(size_t first, size_t count) {
     }
 }
 
-void Rasterizer::Triangle(size_t a, size_t b, size_t c) {
+[[gnu::always_inline]] inline void Rasterizer::OneTriangle(size_t a, size_t b, size_t c) {
     const Projected &pa = mProjected[a], &pb = mProjected[b], &pc = mProjected[c];
     if (mPretransformed) {
         if ((pa.code | pb.code | pc.code) == 0) Fill(pa.placed, pb.placed, pc.placed, false);
@@ -322,13 +323,21 @@ void Rasterizer::Triangle(size_t a, size_t b, size_t c) {
         ClipAndFill(triangle, 3);
         return;
     }
-    if (pa.placed.placeable && pb.placed.placeable && pc.placed.placeable) {
-        // Fill's first test, here: half of a closed mesh faces away.
-        const int64_t ax = pa.placed.x, ay = pa.placed.y;
-        const int64_t area = (pb.placed.x - ax) * (pc.placed.y - ay) - (pc.placed.x - ax) * (pb.placed.y - ay);
-        if (area == 0 || (mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0)) return;
+    if (!pa.placed.placeable || !pb.placed.placeable || !pc.placed.placeable) return;
+    // Fill's first tests, here: half of a closed mesh faces away.
+    const int64_t area = Area(pa.placed, pb.placed, pc.placed);
+    if (area == 0 || Culled(area)) return;
+    FillFacing(pa.placed, pb.placed, pc.placed, area);
+}
+
+void Rasterizer::Triangle(size_t a, size_t b, size_t c) { OneTriangle(a, b, c); }
+
+void Rasterizer::TriangleList(const uint32_t* indices, size_t count) {
+    const size_t size = mProjected.size();
+    for (size_t i = 0; i + 2 < count; i += 3) {
+        const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+        if (a < size && b < size && c < size) OneTriangle(a, b, c);
     }
-    Fill(pa.placed, pb.placed, pc.placed, false);
 }
 
 void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
@@ -397,18 +406,30 @@ void Rasterizer::ClipAndFill(const ClipVertex* input, int count) {
     return texels < kMaxTexel;
 }
 
+// Twice the signed area of the snapped triangle: positive when clockwise on the screen (y grows downwards).
+[[gnu::always_inline]] inline int64_t Rasterizer::Area(const Placed& a, const Placed& b, const Placed& c) {
+    const int64_t ax = a.x, ay = a.y;
+    return (b.x - ax) * (c.y - ay) - (c.x - ax) * (b.y - ay);
+}
+
+[[gnu::always_inline]] inline bool Rasterizer::Culled(int64_t area) const {
+    return (mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0);
+}
+
 void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool noCull) {
     // Positions first, as snapping needs them; the whole vertices once the triangle is known to face
     // the right way.
     if (!pa.placeable || !pb.placeable || !pc.placeable) return;
+    const int64_t area = Area(pa, pb, pc);
+    if (area == 0 || (!noCull && Culled(area))) return;
+    FillFacing(pa, pb, pc, area);
+}
+
+void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc, int64_t area) {
+    if (!pa.drawable || !pb.drawable || !pc.drawable) return;
     const ScreenVertex &a = pa.s, &b = pb.s, &c = pc.s;
     const ScreenVertex* v[3] = {&a, &b, &c};
     int64_t X[3] = {pa.x, pb.x, pc.x}, Y[3] = {pa.y, pb.y, pc.y};
-    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
-    if (area == 0) return;
-    // Positive area: clockwise on the screen (y grows downwards).
-    if (!noCull && ((mCull == D3DCULL_CCW && area < 0) || (mCull == D3DCULL_CW && area > 0))) return;
-    if (!pa.drawable || !pb.drawable || !pc.drawable) return;
     if (area < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);

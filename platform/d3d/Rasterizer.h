@@ -10,6 +10,14 @@
 
 namespace d3d {
 
+// Positions snap to 1/16 pixel.
+inline constexpr int kSubPixelBits = 4;
+inline constexpr int kSubPixels = 1 << kSubPixelBits;
+// Screen coordinates past this are refused: fixed-point edge products must stay well inside 64 bits.
+inline constexpr float kMaxScreen = 1 << 24;
+// Texel coordinates (coordinate times texture size) past this would overflow the sampler's integers.
+inline constexpr float kMaxTexel = 1 << 30;
+
 // A vertex in pixels: z in 0..1, invW = 1/w, attributes already divided by w for perspective.
 struct ScreenVertex {
     float x, y, z, invW;
@@ -28,6 +36,8 @@ public:
     void PlaceVertices(size_t first, size_t count);
     // The triangle of three of those vertices.
     void Triangle(size_t a, size_t b, size_t c);
+    // The triangles of a list, three indices each; those with an index past the vertices are left out.
+    void TriangleList(const uint32_t* indices, size_t count);
     void Line(const ClipVertex& a, const ClipVertex& b);
     void Point(const ClipVertex& p);
     // Shades the pixels of small triangles still waiting; the draw call ends with it.
@@ -51,12 +61,19 @@ private:
 
     ScreenVertex Project(const ClipVertex& v) const;
     void ProjectFour(const ClipVertex* v, Projected* out) const;
+    // Eight as ProjectFour does four, for CPUs with AVX2 (VertexAvx2.cpp); textureSize: the larger side.
+    void ProjectEight(const ClipVertex* v, Projected* out, float textureSize) const;
     Placed Place(const ScreenVertex& s) const;
     int Outcode(const ClipVertex& v) const;
     void ClipAndFill(const ClipVertex* polygon, int count);
     // Finite, in front, within maxScreen pixels of the origin, texture coordinates within the sampler's range.
     bool Drawable(const ScreenVertex& s, float maxScreen) const;
+    void OneTriangle(size_t a, size_t b, size_t c);
+    static int64_t Area(const Placed& a, const Placed& b, const Placed& c);
+    bool Culled(int64_t area) const;
     void Fill(const Placed& a, const Placed& b, const Placed& c, bool noCull);
+    // Fill of a triangle of non-zero area that is not culled.
+    void FillFacing(const Placed& a, const Placed& b, const Placed& c, int64_t area);
     // Small triangles find their row ends in vector lanes, the others edge by edge.
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
     void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
@@ -70,6 +87,7 @@ private:
     D3DVIEWPORT9 mViewport;
     int mClipLeft = 0, mClipTop = 0, mClipRight = 0, mClipBottom = 0;  // inclusive-exclusive pixels
     bool mPretransformed = false;
+    bool mEightAtATime = false;  // ProjectEight's vector level
     float mGuardBand = 1.0f;
     DWORD mCull = D3DCULL_CCW;
     bool mFlat = false;

@@ -6,8 +6,9 @@
 
 namespace d3d {
 
-// The vector instructions the hard-wired span paths use: the best the build and the CPU offer, unless
-// the environment holds them to less (TAVLIN_SIMD=off or sse2). The pixels are the same at every level.
+// The vector instructions the hard-wired span paths and the eight-vertex stages use: the best the build and
+// the CPU offer, unless the environment holds them to less (TAVLIN_SIMD=off or sse2). The pixels are the same
+// at every level.
 enum class Simd { kOff, kSse2, kAvx2 };
 Simd SimdLevel();
 Simd BestSimd();
@@ -64,7 +65,8 @@ struct PackedPixels {
     alignas(32) int left[kLanes] = {};
     alignas(32) int i[kLanes] = {};
     alignas(32) int triangle[kLanes] = {};
-    int count = 0, triangles = 0;
+    // Triangles whose pixels may wait; the slot of the planes the next triangle takes.
+    int count = 0, triangles = 0, next = 0;
     bool linear = false;
     // The render target's and the depth buffer's first rows and the bytes from a row to the next.
     uint8_t* color = nullptr;

@@ -434,12 +434,14 @@ struct PixelOffsets {
 
 // Shades the first count waiting pixels (at most eight) as Prepare and Finish shade a span's octet, each
 // lane from its own row's start in its own triangle's planes; lanes from count on are left alone (they are
-// shaded as lane 0).
-template <PixelPipe::FastPath kPath, bool kLinear>
+// shaded as lane 0). kFull: count is eight.
+template <PixelPipe::FastPath kPath, bool kLinear, bool kFull = false>
 void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, int count) {
     const Lookup lookup(pipe.texture, kLinear);
-    const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i valid = kFull ? _mm256_set1_epi32(-1)
+                                : _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const auto load = [&](__m256i lanes) {
+        if (kFull) return lanes;
         return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lanes, _mm256_setzero_si256()), lanes, valid);
     };
     const __m256i triangle = load(w.triangle), left = load(w.left), top = load(w.y), along = load(w.i);
@@ -475,7 +477,8 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     // the lanes from count on, at lane 0's pixel, with lane 0's values.
     const __m256i lane0 = _mm256_and_si256(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), valid);
     const auto written = [&](__m256i old, __m256i shaded) {
-        return _mm256_permutevar8x32_epi32(_mm256_blendv_epi8(old, shaded, p.pass), lane0);
+        const __m256i lanes = _mm256_blendv_epi8(old, shaded, p.pass);
+        return kFull ? lanes : _mm256_permutevar8x32_epi32(lanes, lane0);
     };
     alignas(32) uint32_t colors[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(colors), written(oldColors, out));
@@ -487,8 +490,7 @@ void ShadeLanes(const PixelPipe& pipe, const PackedPixels& l, const Lanes& w, in
     }
 }
 
-// Shades the waiting pixels (fewer than eight); none wait after. The triangles' planes are let go: the caller
-// takes the present one's again.
+// Shades the waiting pixels (fewer than eight); none wait after, and no slot of planes is held.
 template <PixelPipe::FastPath kPath>
 void Flush(const PixelPipe& pipe, PackedPixels& l, const Lanes& w, int& count) {
     l.triangles = 0;
@@ -505,9 +507,11 @@ void Flush(const PixelPipe& pipe, PackedPixels& l) {
     Flush<kPath>(pipe, l, LoadLanes(l), l.count);
 }
 
-// The triangle's planes among the waiting pixels' ones; its index.
+// The triangle's planes in the next slot, round the eight (see SlotHeld); its index.
 int TakePlanes(const SmallTriangle& t, PackedPixels& l) {
-    const int index = l.triangles++;
+    const int index = l.next;
+    l.next = (index + 1) % PackedPixels::kLanes;
+    ++l.triangles;
     for (int k = 0; k < 8; ++k) {
         l.base[k][index] = t.base[k];
         l.step[k][index] = t.step[k];
@@ -552,25 +556,31 @@ struct EdgeLanes {
     }
 };
 
+// Whether one of the first count waiting pixels is of the triangle whose planes are in the slot.
+bool SlotHeld(const Lanes& w, int count, int slot) {
+    const __m256i waiting = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i held = _mm256_and_si256(_mm256_cmpeq_epi32(w.triangle, _mm256_set1_epi32(slot)), waiting);
+    return _mm256_movemask_ps(_mm256_castsi256_ps(held)) != 0;
+}
+
 template <PixelPipe::FastPath kPath>
 void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l, bool linear) {
     Lanes w = LoadLanes(l);
     int waiting = l.count;
     EdgeLanes edges(t);
     // A waiting pixel is shaded before it is taken again: a triangle over one flushes them first, so that its
-    // rows need not look.
-    if (l.linear != linear || l.triangles == PackedPixels::kLanes || (waiting > 0 && edges.Covers(t, w, waiting)))
+    // rows need not look. So are those of the triangle whose slot the next planes take.
+    if (l.linear != linear || (waiting > 0 && (SlotHeld(w, waiting, l.next) || edges.Covers(t, w, waiting))))
         Flush<kPath>(pipe, l, w, waiting);
     l.linear = linear;
     l.color = t.color;
     l.depth = t.depth;
     l.colorPitch = t.colorPitch;
     l.depthPitch = t.depthPitch;
-    int index = TakePlanes(t, l);
+    const __m256i triangle = _mm256_set1_epi32(TakePlanes(t, l));
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     __m256i(&value)[3] = edges.value;
     const unsigned widthMask = (1u << (t.xMax - t.xMin + 1)) - 1;
-    __m256i triangle = _mm256_set1_epi32(index);
     for (int y = t.yBegin, yEnd = t.yEnd; y < yEnd; ++y) {
         const __m256i any = _mm256_or_si256(_mm256_or_si256(value[0], value[1]), value[2]);
         for (int e = 0; e < 3; ++e) value[e] = _mm256_add_epi32(value[e], edges.rise[e]);
@@ -589,14 +599,13 @@ void ShadePacked(const PixelPipe& pipe, const SmallTriangle& t, PackedPixels& l,
         waiting = j + count;
         if (waiting >= PackedPixels::kLanes) {
             if (l.linear)
-                ShadeLanes<kPath, true>(pipe, l, w, PackedPixels::kLanes);
+                ShadeLanes<kPath, true, true>(pipe, l, w, PackedPixels::kLanes);
             else
-                ShadeLanes<kPath, false>(pipe, l, w, PackedPixels::kLanes);
+                ShadeLanes<kPath, false, true>(pipe, l, w, PackedPixels::kLanes);
             waiting -= PackedPixels::kLanes;
-            l.triangles = 0;
-            index = TakePlanes(t, l);
-            triangle = _mm256_set1_epi32(index);
-            // The row's pixels past the eighth are the only ones left, all of this triangle.
+            // The row's pixels past the eighth are the only ones left, all of this triangle, its planes in
+            // their slot.
+            l.triangles = 1;
             w = {rowY, rowLeft, _mm256_add_epi32(along, _mm256_set1_epi32(PackedPixels::kLanes)), triangle};
         }
     }

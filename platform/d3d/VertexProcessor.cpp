@@ -8,6 +8,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/d3d/SpanShader.h"
+
 namespace d3d {
 namespace {
 
@@ -114,6 +116,7 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
     mPointMax = FloatFromBits(rs(D3DRS_POINTSIZE_MAX));
     mFourAtATime = !layout.pretransformed && mMatrices == 1 && !mIndexed && mLighting && mFromMaterial &&
                    layout.pointSize < 0 && !mPointScale;
+    mEightAtATime = mFourAtATime && SimdLevel() == Simd::kAvx2;
 }
 
 const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
@@ -365,6 +368,15 @@ void VertexProcessor::ProcessFour(const uint8_t* data, UINT stride, ClipVertex* 
 
 void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, ClipVertex* out) const {
     UINT first = 0;
+#if defined(TAVLIN_D3D_AVX2)
+    if (mEightAtATime) {
+        const float size = std::clamp(mPointSize, mPointMin, std::max(mPointMin, mPointMax));
+        const D3DMATRIX* texTransform = mTexTransform == D3DTTFF_DISABLE ? nullptr : &mState.textureTransforms[0];
+        for (; first + 8 <= count; first += 8)
+            ProcessEight(data + static_cast<size_t>(first) * stride, stride, out + first, mWorldView[0], mLights.data(),
+                         mLights.size(), texTransform, size);
+    }
+#endif
 #if defined(__SSE2__)
     if (mFourAtATime)
         for (; first + 4 <= count; first += 4)

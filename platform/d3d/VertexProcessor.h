@@ -35,6 +35,11 @@ private:
     // Four vertices in the lanes of vectors, for the common set-up (see mFourAtATime), with the operations of
     // Transform, the projection, Light and TexCoords in their order.
     void ProcessFour(const uint8_t* data, UINT stride, ClipVertex* out) const;
+    // Eight as ProcessFour does four, for CPUs with AVX2 (VertexAvx2.cpp), given the world-view matrix, the
+    // lights, the texture transform (null when off) and the point size.
+    void ProcessEight(const uint8_t* data, UINT stride, ClipVertex* out, const D3DMATRIX& worldView,
+                      const DirectionalLight* lights, size_t lightCount, const D3DMATRIX* texTransform,
+                      float pointSize) const;
     // World times view of palette entry i, made on first use: a draw call uses few of the entries.
     const D3DMATRIX& WorldView(size_t i) const;
 
@@ -63,6 +68,7 @@ private:
     float mPointMin = 1.0f, mPointMax = 64.0f;
     // One world matrix, lighting from the material alone and one point size: ProcessFour's set-up.
     bool mFourAtATime = false;
+    bool mEightAtATime = false;  // and ProcessEight's vector level
 };
 
 float FloatFromBits(DWORD bits);

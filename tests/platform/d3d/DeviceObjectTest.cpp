@@ -347,7 +347,8 @@ TEST_F(DeviceTest, NarrowTrianglesGiveThePixelByPixelPictures) {
 
 // Small triangles of one draw call drawn over one another again and again, each a few pixels, blended
 // or depth-tested by their order: pixels that wait to be shaded across triangles give the pixel-by-pixel
-// pictures at every vector level, where a later triangle takes a pixel an earlier one still holds.
+// pictures at every vector level, where a later triangle takes a pixel an earlier one still holds, and
+// where more small triangles than the loop keeps planes for follow them covering no pixel centre.
 TEST_F(DeviceTest, SmallTrianglesOverOneAnotherGiveThePixelByPixelPictures) {
     CreateDevice(16, 12);
     std::vector<RhwLitTexturedVertex> stack;
@@ -359,23 +360,39 @@ TEST_F(DeviceTest, SmallTrianglesOverOneAnotherGiveThePixelByPixelPictures) {
         stack.push_back({x + 2.0f + float(k % 4), y + 0.5f, z + 0.02f, rhw, color ^ 0x0000FFFFu, 0.05f * float(k) + 0.5f, 0.3f});
         stack.push_back({x + 0.5f, y + 2.5f + float(k % 3), z - 0.01f, rhw * 0.9f, color, 0.05f * float(k), 0.9f});
     }
+    std::vector<RhwLitTexturedVertex> behindEmpty = {{2.2f, 2.2f, 0.4f, 1.0f, 0xC040A0FFu, 0.1f, 0.2f},
+                                                     {4.8f, 2.2f, 0.4f, 0.9f, 0xFF20FF40u, 0.9f, 0.3f},
+                                                     {2.2f, 4.8f, 0.4f, 0.8f, 0x80FF8020u, 0.2f, 0.8f}};
+    for (int k = 0; k < 12; ++k) {
+        // A sliver along a line halfway between two rows of pixel centres: a row in its box, no pixel inside.
+        const float x = 7.6f - 0.3f * float(k % 2), z = 0.2f + 0.05f * float(k);
+        const D3DCOLOR color = 0xFF000000u | uint32_t(20 * k) << 8;
+        behindEmpty.push_back({x, 2.1f, z, 0.5f, color, 5.0f, -3.0f});
+        behindEmpty.push_back({x + 1.8f, 3.9f, z, 2.0f, color, -4.0f, 6.0f});
+        behindEmpty.push_back({x + 1.9f, 3.9f, z, 1.0f, color, 7.0f, 2.0f});
+    }
     IDirect3DTexture9* texture = MakeTexture(8, 8, FadingTexel);
     UseScreenTriangles(mDevice, texture);
     mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    for (BOOL blend : {FALSE, TRUE}) {
-        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
-        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, blend ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
-        std::vector<std::vector<uint32_t>> pictures;
-        for (Simd level : SimdLevelsOffered()) {
-            SetSimdLevel(level);
-            mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
-            EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(stack.size() / 3), stack.data(),
-                                               sizeof(RhwLitTexturedVertex)),
-                      S_OK);
-            pictures.push_back(ReadBack());
-            EXPECT_EQ(pictures.back(), pictures.front()) << SimdName(level) << " blend " << blend;
+    for (const std::vector<RhwLitTexturedVertex>* triangles : {&stack, &behindEmpty}) {
+        for (BOOL blend : {FALSE, TRUE}) {
+            mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+            mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, blend ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+            std::vector<std::vector<uint32_t>> pictures;
+            for (Simd level : SimdLevelsOffered()) {
+                SetSimdLevel(level);
+                mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
+                EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(triangles->size() / 3),
+                                                   triangles->data(), sizeof(RhwLitTexturedVertex)),
+                          S_OK);
+                pictures.push_back(ReadBack());
+                EXPECT_EQ(pictures.back(), pictures.front())
+                    << SimdName(level) << " blend " << blend << " behind empty " << (triangles == &behindEmpty);
+            }
+            EXPECT_NE(std::count(pictures.front().begin(), pictures.front().end(), 0x60102030u),
+                      ptrdiff_t(pictures.front().size()));
         }
     }
     SetSimdLevel(BestSimd());

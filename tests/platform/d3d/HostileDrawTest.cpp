@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/d3d/Fvf.h"
 #include "tests/platform/d3d/DeviceFixture.h"
@@ -70,6 +71,51 @@ TEST_F(HostileDrawTest, NonFiniteVerticesDrawNothingAndHugeOnesEndCleanly) {
             EXPECT_EQ(DrawnPixels(), 0u);
         }
     }
+}
+
+// Lit vertices among many, some with a non-finite or huge position or normal: every vector level, which
+// takes them eight or four at a time, gives the same picture.
+TEST_F(HostileDrawTest, HostileVerticesAmongManyGiveThePictureOfEveryLevel) {
+    struct LitVertex {
+        float x, y, z, nx, ny, nz;
+    };
+    std::vector<LitVertex> vertices;
+    const float hostile[] = {kNaN, kInf, -kInf, 1e38f, -1e38f, 0.0f};
+    for (int k = 0; k < 6; ++k) {
+        const float h = hostile[k], left = -0.9f + 0.25f * float(k), z = 0.3f + 0.1f * float(k);
+        // A triangle with the value in a normal, then one with it in a position.
+        vertices.push_back({left, -0.8f, z, h, 0.0f, -1.0f});
+        vertices.push_back({left, 0.8f, z, 0.0f, h, -1.0f});
+        vertices.push_back({left + 0.6f, -0.8f, z, 0.3f, 0.2f, h});
+        vertices.push_back({left, 0.9f, z, 0.0f, 0.0f, -1.0f});
+        vertices.push_back({left + 0.5f, k % 2 ? h : 0.9f, z, 0.0f, 0.0f, -1.0f});
+        vertices.push_back({k % 2 ? left + 0.5f : h, 0.1f, k % 3 ? z : h, 0.0f, 0.0f, -1.0f});
+    }
+    mDevice->SetRenderState(D3DRS_LIGHTING, TRUE);
+    mDevice->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    mDevice->SetRenderState(D3DRS_AMBIENT, 0xFF404040);
+    D3DLIGHT9 light;
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1.0f, 0.8f, 0.6f, 1.0f};
+    light.Direction = {0.2f, -0.3f, 1.0f};
+    mDevice->SetLight(0, &light);
+    mDevice->LightEnable(0, TRUE);
+    D3DMATERIAL9 material;
+    material.Diffuse = material.Ambient = {1, 1, 1, 1};
+    mDevice->SetMaterial(&material);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL);
+    std::vector<std::vector<uint32_t>> pictures;
+    for (Simd level : SimdLevelsOffered()) {
+        SetSimdLevel(level);
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, kClear, 1.0f, 0);
+        EXPECT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(vertices.size() / 3), vertices.data(),
+                                           sizeof(LitVertex)),
+                  S_OK);
+        pictures.push_back(ReadBack());
+        EXPECT_EQ(pictures.back(), pictures.front()) << SimdName(level);
+    }
+    SetSimdLevel(BestSimd());
+    EXPECT_GT(DrawnPixels(), 200u);
 }
 
 TEST_F(HostileDrawTest, FarReachingLineIsClippedToTheViewport) {
