@@ -364,6 +364,14 @@ XP::Bone* RoleSprite::FindAnimationBone(const std::string& boneName) const {
 
 void RoleSprite::VisitBound(CheckBoundPred& visitor) { mModel->CalcBound(visitor); }
 
+bool RoleSprite::HoldPose(const dx::D3DXMATRIX& viewProjection, win::SIZE viewport, float pixels) {
+    if (IsLoading()) {
+        mPoseHold.Forget();
+        return false;
+    }
+    return mPoseHold.Hold(mModel->GetModelSet(), viewProjection, viewport, pixels);
+}
+
 float RoleSprite::GetRotation(int index) const { return index >= 0 && index < 3 ? mRotation[index] : 0.0f; }
 
 void RoleSprite::SetRotation(int index, float value) {

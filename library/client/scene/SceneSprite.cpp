@@ -186,6 +186,10 @@ void SceneSprite::UpdateChildren(uint32_t elapsed) {
     const int64_t step = std::max<int64_t>(periods, 0) * period;
     mUnspentTime -= step;
     Sprite::UpdateChildren(static_cast<uint32_t>(step));
+    if (!mViewer) return;
+    const dx::D3DXMATRIX viewProjection = mViewer->mViewMat * mViewer->mProjection;
+    const win::SIZE* size = mRenderWrapper->GetSize();
+    for (RoleSprite* role : mRoleSprites) role->HoldPose(viewProjection, size ? *size : win::SIZE{}, kHeldPosePixels);
 }
 
 bool SceneSprite::CanRender() {

@@ -45,7 +45,9 @@ public:
     bool CanRender() override;
     // In a target whose frames can be kept, the children's time goes on in whole steps of the frame
     // periods' tick periods, so that a looping animation comes back to the looks it had and its frames
-    // are found again.
+    // are found again. There a figure keeps the pose it was last let through with while its new pose
+    // moves no point of it by kHeldPosePixels on the screen (RoleSprite::HoldPose): such a frame looks
+    // as the one drawn and is not drawn again.
     void UpdateChildren(uint32_t elapsed) override;
     // The tick periods a step of the children's time takes in such a target (1, the default: every
     // tick); a figure that moves on every other tick is drawn at half the tick rate. The children
@@ -120,6 +122,7 @@ public:
     d3d::RECT GetRoleBound() const;
 
     static constexpr uint32_t kStillFrames = 30;
+    static constexpr float kHeldPosePixels = 1.0f;
 
 private:
     void DropRoleSprites();

@@ -183,5 +183,53 @@ TEST_F(FigureSightTest, AFigureOffTheScreenOrUnderAnOpaqueWindowIsNotDrawnAndCom
     EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("figure_back_in_sight.png")));
 }
 
+
+// The idle figure's window: its pixels and whether it holds a picture.
+std::vector<uint32_t> WindowPixels(win::HWND window) {
+    win::WindowImage image;
+    return win::GetWindowImage(window, &image) ? image.pixels : std::vector<uint32_t>{};
+}
+
+TEST_F(FigureSightTest, AnIdleFigureIsDrawnWhenItsPoseMovesAPixelAndNotBetween) {
+    const auto dressed = [this] {
+        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
+    };
+    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+    ASSERT_TRUE(dressed());
+    SceneSprite* own = Own();
+    RoleSprite* role = own->GetFirstRoleSprite();
+    const auto sample = samplegen::ReadSampleItems(IniConfig(program.Path() + "sample/items.ini"));
+    IdleAnimationRsp idle;
+    idle.animation = samplegen::FindSampleItem(sample, "idle");
+    app.dispatcher.Send(MakeNetworkEvent(NEC::IdleAnimation, &idle));
+    for (int tick = 0; tick < 300 && role->GetStateText().find("_idle_") == std::string::npos; ++tick) app.Frame();
+    ASSERT_NE(std::string::npos, role->GetStateText().find("_idle_"));
+    for (int tick = 0; tick < 3; ++tick) app.Frame();
+
+    // One loop of the idle motion (4 s).
+    int drawn = 0;
+    for (int tick = 0; tick < 120; ++tick) {
+        const uint32_t shown = Shown(own);
+        const std::vector<uint32_t> before = WindowPixels(own->GetHwnd());
+        app.Frame();
+        if (Shown(own) != shown) {
+            ++drawn;
+        } else {
+            EXPECT_TRUE(before == WindowPixels(own->GetHwnd())) << tick;
+        }
+    }
+    // The motion plays, a frame where it moves a pixel or more, and is held between.
+    EXPECT_GE(drawn, 4);
+    EXPECT_LE(drawn, 40);
+
+    // A pose a second on is drawn and pushed at once.
+    const uint32_t shown = Shown(own);
+    const std::vector<uint32_t> before = WindowPixels(own->GetHwnd());
+    app.manager.Update(1000);
+    app.manager.Render();
+    EXPECT_EQ(shown + 1, Shown(own));
+    EXPECT_FALSE(before == WindowPixels(own->GetHwnd()));
+}
+
 }  // namespace
 }  // namespace tavlin::test
