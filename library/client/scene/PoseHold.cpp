@@ -90,11 +90,14 @@ const PoseHold::LeafBoxes* PoseHold::BoxesOf(const MeshNode& leaf, size_t index)
         weights.resize(influences);
         if (influences == 0 || d3d::FAILED(skin->GetBoneInfluence(bone, vertices.data(), weights.data())))
             continue;
+        const dx::D3DXMATRIX* offset = leaf.GetBoneOffsetMatrix(bone);
+        if (!offset) continue;
         Box& box = entry.boxes[bone];
         for (d3d::DWORD i = 0; i < influences; ++i) {
             if (vertices[i] >= count || stride < sizeof(dx::D3DXVECTOR3) || !(weights[i] > 0.0f)) continue;
             dx::D3DXVECTOR3 point;
             std::memcpy(&point, bytes + static_cast<size_t>(vertices[i]) * stride, sizeof point);
+            dx::D3DXVec3TransformCoord(&point, &point, offset);  // into the bone's space
             if (!entry.used[bone]) {
                 box = {point, point};
                 entry.used[bone] = true;
@@ -124,17 +127,16 @@ bool PoseHold::Moved(const RoleModelSet& models, const dx::D3DXMATRIX& viewProje
             }
             for (size_t bone = 0; bone < boxes->boxes.size() && !moved; ++bone) {
                 if (!boxes->used[bone]) continue;
-                const dx::D3DXMATRIX* offset = leaf->GetBoneOffsetMatrix(static_cast<unsigned>(bone));
                 const dx::D3DXMATRIX* slot = leaf->GetBoneSlot(static_cast<unsigned>(bone));
                 const auto kept = slot ? mKeptSlots.find(slot) : mKeptSlots.end();
-                if (!offset || kept == mKeptSlots.end()) {
+                if (kept == mKeptSlots.end()) {
                     moved = true;
                     break;
                 }
                 const dx::D3DXMATRIX& was = mKeptPose[kept->second];
                 if (was == *slot) continue;
-                const dx::D3DXMATRIX before = *offset * was * viewProjection;
-                const dx::D3DXMATRIX now = *offset * *slot * viewProjection;
+                const dx::D3DXMATRIX before = was * viewProjection;
+                const dx::D3DXMATRIX now = *slot * viewProjection;
                 const Box& box = boxes->boxes[bone];
                 for (int corner = 0; corner < 8 && !moved; ++corner) {
                     const dx::D3DXVECTOR3 point{(corner & 1) ? box.high.x : box.low.x,

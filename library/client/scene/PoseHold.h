@@ -35,7 +35,8 @@ private:
     struct Box {
         dx::D3DXVECTOR3 low, high;
     };
-    // The bind-pose box of the vertices each skin bone of a leaf moves (empty when it moves none).
+    // The box, in the bone's own space, of the vertices each skin bone of a leaf moves (unused when it
+    // moves none).
     struct LeafBoxes {
         const MeshNode* leaf = nullptr;
         const void* skin = nullptr;
