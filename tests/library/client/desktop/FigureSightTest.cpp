@@ -221,6 +221,7 @@ TEST_F(FigureSightTest, AnIdleFigureIsDrawnWhenItsPoseMovesAPixelAndNotBetween) 
     // The motion plays, a frame where it moves a pixel or more, and is held between.
     EXPECT_GE(drawn, 4);
     EXPECT_LE(drawn, 40);
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("idle_figure_held.png")));
 
     // A pose a second on is drawn and pushed at once.
     const uint32_t shown = Shown(own);
