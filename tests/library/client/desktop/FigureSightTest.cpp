@@ -110,6 +110,14 @@ protected:
         SceneLogicAdapter* logic = DesktopLogic::Instance()->GetDefaultSceneLogic();
         return logic ? logic->GetSprite() : nullptr;
     }
+    // The own figure once dressed (at most 300 ticks on), or null.
+    SceneSprite* DressedOwn() {
+        const auto dressed = [this] {
+            return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
+        };
+        for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+        return dressed() ? Own() : nullptr;
+    }
     static uint32_t Shown(const SceneSprite* scene) {
         return scene->GetDrawnFrames() + scene->GetCachedFrames();
     }
@@ -132,12 +140,8 @@ protected:
 };
 
 TEST_F(FigureSightTest, AFigureOffTheScreenOrUnderAnOpaqueWindowIsNotDrawnAndComesBackWhole) {
-    const auto dressed = [this] {
-        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
-    };
-    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
-    ASSERT_TRUE(dressed());
-    SceneSprite* own = Own();
+    SceneSprite* own = DressedOwn();
+    ASSERT_TRUE(own);
     for (int tick = 0; tick < 3; ++tick) app.Frame();
     win::RECT placed{};
     ASSERT_TRUE(win::GetWindowRect(own->GetHwnd(), &placed));
@@ -191,12 +195,8 @@ std::vector<uint32_t> WindowPixels(win::HWND window) {
 }
 
 TEST_F(FigureSightTest, AnIdleFigureIsDrawnWhenItsPoseMovesAPixelAndNotBetween) {
-    const auto dressed = [this] {
-        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
-    };
-    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
-    ASSERT_TRUE(dressed());
-    SceneSprite* own = Own();
+    SceneSprite* own = DressedOwn();
+    ASSERT_TRUE(own);
     RoleSprite* role = own->GetFirstRoleSprite();
     const auto sample = samplegen::ReadSampleItems(IniConfig(program.Path() + "sample/items.ini"));
     IdleAnimationRsp idle;
