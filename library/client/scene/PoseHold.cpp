@@ -156,15 +156,25 @@ bool PoseHold::Moved(const RoleModelSet& models, const dx::D3DXMATRIX& viewProje
     return moved;
 }
 
+bool PoseHold::WouldMove(const RoleModelSet& models, const dx::D3DXMATRIX& viewProjection, win::SIZE viewport,
+                         float pixels) {
+    CollectBones(models);
+    return mBones.empty() || mBones != mKeptBones || viewport.cx <= 0 || viewport.cy <= 0 ||
+           Moved(models, viewProjection, viewport, pixels);
+}
+
+void PoseHold::Restore() {
+    if (mBones != mKeptBones) return;
+    for (size_t i = 0; i < mKeptBones.size(); ++i) mKeptBones[i]->mCombinedTransform = mKeptPose[i];
+}
+
 bool PoseHold::Hold(const RoleModelSet& models, const dx::D3DXMATRIX& viewProjection, win::SIZE viewport,
                     float pixels) {
-    CollectBones(models);
-    if (mBones.empty() || mBones != mKeptBones || viewport.cx <= 0 || viewport.cy <= 0 ||
-        Moved(models, viewProjection, viewport, pixels)) {
+    if (WouldMove(models, viewProjection, viewport, pixels)) {
         Keep();
         return false;
     }
-    for (size_t i = 0; i < mBones.size(); ++i) mBones[i]->mCombinedTransform = mKeptPose[i];
+    Restore();
     return true;
 }
 

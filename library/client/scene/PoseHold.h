@@ -28,6 +28,12 @@ public:
     // otherwise the pose they have is kept from now on.
     bool Hold(const RoleModelSet& models, const dx::D3DXMATRIX& viewProjection, win::SIZE viewport,
               float pixels);
+    // Whether the bones' pose would be let through (Hold false), without keeping it.
+    bool WouldMove(const RoleModelSet& models, const dx::D3DXMATRIX& viewProjection, win::SIZE viewport,
+                   float pixels);
+    // The bones take the kept pose (the one they had after the last Hold) back; nothing when the bones
+    // last looked at are not those kept.
+    void Restore();
     // The next pose is let through and kept.
     void Forget();
 

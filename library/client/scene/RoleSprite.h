@@ -101,6 +101,11 @@ public:
     // Gives the bones the pose last let through while the new one moves no point of the figure by
     // `pixels` on the screen (PoseHold); true when they took it.
     bool HoldPose(const dx::D3DXMATRIX& viewProjection, win::SIZE viewport, float pixels);
+    // The first of the next `most` updates by a whole number of `period`s after which the figure would
+    // not keep the held pose (or its animation would do more than pose it); most + 1 when it would
+    // keep it throughout. The figure stays as it is.
+    uint32_t TicksUntilPoseMoves(uint32_t period, uint32_t most, const dx::D3DXMATRIX& viewProjection,
+                                 win::SIZE viewport, float pixels);
     void SetRotation(int index, float value);
 
     Role* GetRole() const { return mRole; }

@@ -23,6 +23,7 @@
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
+#include "library/common/Task.h"
 #include "library/common/UEC.h"
 #include "platform/win/Window.h"
 
@@ -190,6 +191,24 @@ void SceneSprite::UpdateChildren(uint32_t elapsed) {
     const dx::D3DXMATRIX viewProjection = mViewer->mViewMat * mViewer->mProjection;
     const win::SIZE* size = mRenderWrapper->GetSize();
     for (RoleSprite* role : mRoleSprites) role->HoldPose(viewProjection, size ? *size : win::SIZE{}, kHeldPosePixels);
+}
+
+uint32_t SceneSprite::FramesUntilChange() {
+    if (mHidden) return ITask::kNoWork;
+    const ClientClock* clock = Helper::GetClock();
+    const uint32_t tick = clock ? clock->GetPeriod() : 0;
+    if (tick == 0 || !mRenderWrapper || !mRenderWrapper->KeepsFrames() || !mViewer || mFramePeriods != 1 ||
+        mFrameOffset != 0 || mFrameLook.empty() || mRoleSprites.empty()) {
+        return 0;
+    }
+    const dx::D3DXMATRIX viewProjection = mViewer->mViewMat * mViewer->mProjection;
+    const win::SIZE* size = mRenderWrapper->GetSize();
+    uint32_t ticks = kMostStillTicks;
+    for (RoleSprite* role : mRoleSprites) {
+        ticks = std::min(ticks, role->TicksUntilPoseMoves(tick, ticks, viewProjection, size ? *size : win::SIZE{},
+                                                          kHeldPosePixels));
+    }
+    return ticks;
 }
 
 bool SceneSprite::CanRender() {

@@ -58,6 +58,11 @@ public:
         mFrameOffset = offset % mFramePeriods;
     }
     uint32_t GetFramePeriods() const { return mFramePeriods; }
+    // Ticks until the scene may look otherwise (ITask::FramesUntilWork; 0 for the next): in a target
+    // whose frames can be kept, a scene whose last frame told its look and whose figures only pose holds
+    // until a figure's pose would move a pixel (RoleSprite::TicksUntilPoseMoves), at most
+    // kMostStillTicks; any other scene changes every tick, a hidden one never.
+    uint32_t FramesUntilChange();
     virtual win::HWND GetHwnd();
 
     bool AfterReset() override { return true; }
@@ -123,6 +128,7 @@ public:
 
     static constexpr uint32_t kStillFrames = 30;
     static constexpr float kHeldPosePixels = 1.0f;
+    static constexpr uint32_t kMostStillTicks = 15;
 
 private:
     void DropRoleSprites();
