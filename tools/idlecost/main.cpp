@@ -1,10 +1,10 @@
 // The signed-in client's idle cost: starts the stand-in service and the client against it in a fresh
 // program folder, waits until the member's figure is dressed (printing how long that took from the
-// client's start) and has settled, then reads the client's CPU time and resident memory from /proc over
-// a window (a minute by default) and prints the share of one core. Two cases, one after the other unless
-// --case names one: "alone", the member's figure only (no visitors, no pets), and "demo", the demo with
-// its visitors and pets. On the headless screen unless TAVLIN_DISPLAY names another; --xpid adds the X
-// server's share over the same window.
+// client's start) and has settled, then reads the client's CPU time, resident memory and its main
+// thread's wake-ups from /proc over a window (a minute by default) and prints the share of one core and
+// the wake-ups a second. Two cases, one after the other unless --case names one: "alone", the member's
+// figure only (no visitors, no pets), and "demo", the demo with its visitors and pets. On the headless
+// screen unless TAVLIN_DISPLAY names another; --xpid adds the X server's share over the same window.
 //
 // usage: idlecost [--seconds N] [--settle N] [--xpid PID] [--case alone|demo|both]
 
@@ -216,8 +216,10 @@ int Measure(const Options& options, bool alone) {
     const double clientStart = CpuSeconds(client);
     const double xStart = options.xServer ? CpuSeconds(options.xServer) : 0;
     const long rssStart = RssKiB(client);
+    const long wakeUpsStart = MainThreadWakeUps(client);
     std::this_thread::sleep_for(std::chrono::seconds(options.seconds));
     const double clientEnd = CpuSeconds(client);
+    const long wakeUpsEnd = MainThreadWakeUps(client);
     const double xEnd = options.xServer ? CpuSeconds(options.xServer) : 0;
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const long rssEnd = RssKiB(client);
@@ -231,6 +233,9 @@ int Measure(const Options& options, bool alone) {
         std::printf("idlecost: %s: client %.2f %% of a core over %.1f s (CPU %.2f s), RSS %ld -> %ld KiB, %d threads\n",
                     name, 100.0 * (clientEnd - clientStart) / wall, wall, clientEnd - clientStart, rssStart, rssEnd,
                     threads);
+        if (wakeUpsStart >= 0 && wakeUpsEnd >= 0)
+            std::printf("idlecost: %s: main thread %.1f wake-ups a second\n", name,
+                        static_cast<double>(wakeUpsEnd - wakeUpsStart) / wall);
         if (options.xServer && xStart >= 0 && xEnd >= 0)
             std::printf("idlecost: %s: X server %.2f %% of a core\n", name, 100.0 * (xEnd - xStart) / wall);
         std::fflush(stdout);

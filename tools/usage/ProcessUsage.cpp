@@ -48,12 +48,23 @@ long StatusRssKiB(const std::string& status) {
     return at == std::string::npos ? 0 : std::atol(status.c_str() + at + 7);
 }
 
+long StatusWakeUps(const std::string& status) {
+    const char key[] = "\nvoluntary_ctxt_switches:";
+    const size_t at = status.find(key);
+    return at == std::string::npos ? -1 : std::atol(status.c_str() + at + sizeof key - 1);
+}
+
 double CpuSeconds(pid_t pid) {
     return StatCpuSeconds(ReadProcText(ProcPath(pid, "stat")), sysconf(_SC_CLK_TCK));
 }
 
 long RssKiB(pid_t pid) {
     return StatusRssKiB(ReadProcText(ProcPath(pid, "status")));
+}
+
+long MainThreadWakeUps(pid_t pid) {
+    const std::string thread = "task/" + std::to_string(pid) + "/status";
+    return StatusWakeUps(ReadProcText(ProcPath(pid, thread.c_str())));
 }
 
 int Threads(pid_t pid) {

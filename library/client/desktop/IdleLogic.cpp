@@ -197,6 +197,18 @@ void IdleLogic::OnGetInterpropIdleId(int32_t userId, int32_t* answer) {
     if (const IdlePlayerInfo* info = Find(userId)) *answer = info->GetInterpropIdleId();
 }
 
+uint32_t IdleLogic::FramesUntilWork() {
+    const uint32_t now = Now();
+    for (const IdlePlayerInfo& info : mIdlePlayerInfos) {
+        if (info.WaitsForRetry() || info.IsHeld(now)) return 0;
+        SceneLogicAdapter* logic = DesktopLogic::Instance()->GetSceneLogic(info.mUserId);
+        SceneSprite* sprite = logic ? logic->GetSprite() : nullptr;
+        const RoleSprite* role = sprite && !sprite->mHidden ? sprite->GetFirstRoleSprite() : nullptr;
+        if (role && (role->IsLoading() || !role->IsAnimationPlaying())) return 0;
+    }
+    return kNoWork;
+}
+
 int32_t IdleLogic::Execute(int32_t id, uint32_t, uint32_t, int32_t) {
     if (id != mTaskId || mTaskId == 0) return 0;
     const uint32_t now = Now();

@@ -28,8 +28,9 @@ public:
     void RemoveIdleAnimation(int32_t userId);
 
     int32_t Execute(int32_t id, uint32_t time, uint32_t frames, int32_t userParam) override;
-    // Work while figures idle (their sprites keep the loop awake as they move).
-    uint32_t FramesUntilWork() override { return mIdlePlayerInfos.empty() ? kNoWork : 0; }
+    // The next frame while a retry waits, a start holds or a shown figure loads or plays nothing; else
+    // none: a playing animation's end comes in its sprite's update, which wakes the loop for it.
+    uint32_t FramesUntilWork() override;
     void Handle(Event* event) override;
 
     // The first entry of the user, or null.

@@ -83,6 +83,10 @@ std::vector<int32_t> IdlePlayerInfo::TakeDueRetries(uint32_t now) {
     return due;
 }
 
+bool IdlePlayerInfo::WaitsForRetry() const {
+    return std::any_of(mRetries.begin(), mRetries.end(), [](const auto& entry) { return entry.second.waiting; });
+}
+
 int32_t IdlePlayerInfo::GetInterpropIdleId() const {
     return IsReady(mBasicId) ? mBasicId : 0;
 }

@@ -35,6 +35,8 @@ public:
     void OnPreloadFailed(const std::vector<int32_t>& ids, uint32_t now);
     // The ids whose retry is due at `now`, each to be preloaded again on its own.
     std::vector<int32_t> TakeDueRetries(uint32_t now);
+    // Whether a retry waits to be due.
+    bool WaitsForRetry() const;
     // The basic id when it is ready, else 0.
     int32_t GetInterpropIdleId() const;
     bool IsReady(int32_t id) const;

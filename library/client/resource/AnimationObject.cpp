@@ -63,6 +63,13 @@ void AnimationObject3d::Update(uint32_t elapsed) {
     if (!IsEnd()) mRoleModel->ApplyAnimation(mElapsed, mItem->name, 1.0f);
 }
 
+bool AnimationObject3d::PoseAfter(uint32_t elapsed) {
+    const uint32_t time = mElapsed + static_cast<uint32_t>(mItem->speed * static_cast<float>(elapsed));
+    if (mFirst || mRoleModel->GetAnimationLength(mItem->name) < time) return false;
+    mRoleModel->ApplyAnimation(time, mItem->name, 1.0f);
+    return true;
+}
+
 // ---- blend ----
 
 AnimationBlendObject::AnimationBlendObject(uint32_t duration, std::string toName, AnimationTarget* roleModel,
@@ -129,6 +136,10 @@ void CompositeAnimation::Update(uint32_t elapsed) {
     AnimationObject& child = *mChildren[mIndex];
     child.Tick(elapsed);
     if (child.IsEnd()) ++mIndex;
+}
+
+bool CompositeAnimation::PoseAfter(uint32_t elapsed) {
+    return !IsEnd() && mChildren[mIndex]->PoseAfter(elapsed);
 }
 
 // ---- repeat ----

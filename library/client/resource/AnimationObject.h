@@ -33,6 +33,9 @@ public:
 
     // Update, then the type to the player once ended.
     void Tick(uint32_t elapsed);
+    // Poses the figure as one update by `elapsed` would, without going on; false when that update would
+    // do more (start, end, blend) or the object cannot tell.
+    virtual bool PoseAfter(uint32_t) { return false; }
 
 protected:
     void Notify(int32_t code);
@@ -73,6 +76,7 @@ public:
     uint32_t GetElapsed() const override { return mElapsed; }
     void Reset() override;
     void Update(uint32_t elapsed) override;
+    bool PoseAfter(uint32_t elapsed) override;
     int32_t GetType() const override { return 3; }
 
 private:
@@ -118,6 +122,8 @@ public:
     void Reset() override;
     void SetPlayer(AnimationPlayer* player) override;
     void Update(uint32_t elapsed) override;
+    // The current child's, while it would not end.
+    bool PoseAfter(uint32_t elapsed) override;
     int32_t GetType() const override { return 4; }
 
 private:
@@ -139,6 +145,8 @@ public:
     void Reset() override;
     void SetPlayer(AnimationPlayer* player) override;
     void Update(uint32_t elapsed) override;
+    // The child's, while it would not end.
+    bool PoseAfter(uint32_t elapsed) override { return !IsEnd() && mChild->PoseAfter(elapsed); }
     int32_t GetType() const override { return 7; }
 
 private:

@@ -35,6 +35,10 @@ void AnimationPlayer::Update(uint32_t elapsed) {
     if (mListener) mListener->OnAnimationEvent(5, finished->GetName());
 }
 
+bool AnimationPlayer::PoseAfter(uint32_t elapsed) {
+    return mCurrent && !mCurrent->IsEnd() && mCurrent->PoseAfter(elapsed);
+}
+
 void AnimationPlayer::Stop() {
     if (!mCurrent) return;
     std::unique_ptr<AnimationObject> stopped = std::move(mCurrent);

@@ -33,6 +33,8 @@ public:
     std::string GetAnimationName() const;
     const AnimationObject* GetCurrent() const { return mCurrent.get(); }
     void Update(uint32_t elapsed);
+    // The current object's AnimationObject::PoseAfter; false without one.
+    bool PoseAfter(uint32_t elapsed);
     // Event 2, then the current object is deleted.
     void Stop();
     // Deletes the current object without an event.

@@ -22,6 +22,9 @@ public:
     virtual bool IsPlaying() const = 0;
     virtual std::string GetAnimationName() const = 0;
     virtual uint32_t GetElapsed() const = 0;
+    // Poses the figure as an update by `elapsed` would, without going on; false when that update would
+    // do more than pose it (an animation starts, ends or blends) or the driver cannot tell.
+    virtual bool PoseAfter(uint32_t) { return false; }
 };
 
 // Turns play requests into queued objects: a request waits behind what plays and then starts as one
@@ -38,6 +41,7 @@ public:
     bool IsPlaying() const override;
     std::string GetAnimationName() const override;
     uint32_t GetElapsed() const override;
+    bool PoseAfter(uint32_t elapsed) override { return mPlayer && mPlayer->PoseAfter(elapsed); }
     void OnAnimationEvent(int32_t code, const std::string& name) override;
 
 private:

@@ -364,6 +364,34 @@ XP::Bone* RoleSprite::FindAnimationBone(const std::string& boneName) const {
 
 void RoleSprite::VisitBound(CheckBoundPred& visitor) { mModel->CalcBound(visitor); }
 
+bool RoleSprite::HoldPose(const dx::D3DXMATRIX& viewProjection, win::SIZE viewport, float pixels) {
+    if (IsLoading()) {
+        mPoseHold.Forget();
+        return false;
+    }
+    return mPoseHold.Hold(mModel->GetModelSet(), viewProjection, viewport, pixels);
+}
+
+uint32_t RoleSprite::TicksUntilPoseMoves(uint32_t period, uint32_t most, const dx::D3DXMATRIX& viewProjection,
+                                         win::SIZE viewport, float pixels) {
+    if (IsLoading()) return 1;
+    uint32_t ticks = 1;
+    bool posed = false;
+    for (; ticks <= most; ++ticks) {
+        if (!mAnimImpl->PoseAfter(ticks * period)) break;
+        posed = true;
+        mModel->Update();
+        if (mPoseHold.WouldMove(mModel->GetModelSet(), viewProjection, viewport, pixels)) break;
+    }
+    if (posed) {
+        // Back to the present time's pose, then to the held one.
+        mAnimImpl->PoseAfter(0);
+        mModel->Update();
+        mPoseHold.Restore();
+    }
+    return ticks;
+}
+
 float RoleSprite::GetRotation(int index) const { return index >= 0 && index < 3 ? mRotation[index] : 0.0f; }
 
 void RoleSprite::SetRotation(int index, float value) {

@@ -7,6 +7,7 @@
 
 #include "library/client/resource/RoleModelOwner.h"
 #include "library/client/resource/SpriteEvent.h"
+#include "library/client/scene/PoseHold.h"
 #include "library/client/scene/Sprite.h"
 
 namespace XP {
@@ -97,6 +98,14 @@ public:
     void VisitBound(CheckBoundPred& visitor);
     // Yaw, pitch and roll by index 0 to 2; other indices read 0 and write nothing.
     float GetRotation(int index) const;
+    // Gives the bones the pose last let through while the new one moves no point of the figure by
+    // `pixels` on the screen (PoseHold); true when they took it.
+    bool HoldPose(const dx::D3DXMATRIX& viewProjection, win::SIZE viewport, float pixels);
+    // The first of the next `most` updates by a whole number of `period`s after which the figure would
+    // not keep the held pose (or its animation would do more than pose it); most + 1 when it would
+    // keep it throughout. The figure stays as it is.
+    uint32_t TicksUntilPoseMoves(uint32_t period, uint32_t most, const dx::D3DXMATRIX& viewProjection,
+                                 win::SIZE viewport, float pixels);
     void SetRotation(int index, float value);
 
     Role* GetRole() const { return mRole; }
@@ -124,6 +133,7 @@ private:
     std::unique_ptr<WearLogic> mWearLogic;
     std::unique_ptr<RoleSpriteModel> mModel;
     std::unique_ptr<AnimationPlayerImpl> mAnimImpl;
+    PoseHold mPoseHold;
     uint64_t mLook = 0;  // a new number at each model notice and face change
 };
 

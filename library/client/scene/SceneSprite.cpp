@@ -25,6 +25,7 @@
 #include "library/common/Helper.h"
 #include "library/common/Logger.h"
 #include "library/common/PerformanceMonitor.h"
+#include "library/common/Task.h"
 #include "library/common/UEC.h"
 #include "platform/win/Window.h"
 
@@ -188,6 +189,28 @@ void SceneSprite::UpdateChildren(uint32_t elapsed) {
     const int64_t step = std::max<int64_t>(periods, 0) * period;
     mUnspentTime -= step;
     Sprite::UpdateChildren(static_cast<uint32_t>(step));
+    if (!mViewer) return;
+    const dx::D3DXMATRIX viewProjection = mViewer->mViewMat * mViewer->mProjection;
+    const win::SIZE* size = mRenderWrapper->GetSize();
+    for (RoleSprite* role : mRoleSprites) role->HoldPose(viewProjection, size ? *size : win::SIZE{}, kHeldPosePixels);
+}
+
+uint32_t SceneSprite::FramesUntilChange() {
+    if (mHidden) return ITask::kNoWork;
+    const ClientClock* clock = Helper::GetClock();
+    const uint32_t tick = clock ? clock->GetPeriod() : 0;
+    if (tick == 0 || !mRenderWrapper || !mRenderWrapper->KeepsFrames() || !mViewer || mFramePeriods != 1 ||
+        mFrameOffset != 0 || mFrameLook.empty() || mRoleSprites.empty()) {
+        return 0;
+    }
+    const dx::D3DXMATRIX viewProjection = mViewer->mViewMat * mViewer->mProjection;
+    const win::SIZE* size = mRenderWrapper->GetSize();
+    uint32_t ticks = kMostStillTicks;
+    for (RoleSprite* role : mRoleSprites) {
+        ticks = std::min(ticks, role->TicksUntilPoseMoves(tick, ticks, viewProjection, size ? *size : win::SIZE{},
+                                                          kHeldPosePixels));
+    }
+    return ticks;
 }
 
 bool SceneSprite::CanRender() {

@@ -45,7 +45,9 @@ public:
     bool CanRender() override;
     // In a target whose frames can be kept, the children's time goes on in whole steps of the frame
     // periods' tick periods, so that a looping animation comes back to the looks it had and its frames
-    // are found again.
+    // are found again. There a figure keeps the pose it was last let through with while its new pose
+    // moves no point of it by kHeldPosePixels on the screen (RoleSprite::HoldPose): such a frame looks
+    // as the one drawn and is not drawn again.
     void UpdateChildren(uint32_t elapsed) override;
     // The tick periods a step of the children's time takes in such a target (1, the default: every
     // tick); a figure that moves on every other tick is drawn at half the tick rate. The children
@@ -56,6 +58,11 @@ public:
         mFrameOffset = offset % mFramePeriods;
     }
     uint32_t GetFramePeriods() const { return mFramePeriods; }
+    // Ticks until the scene may look otherwise (ITask::FramesUntilWork; 0 for the next): in a target
+    // whose frames can be kept, a scene whose last frame told its look and whose figures only pose holds
+    // until a figure's pose would move a pixel (RoleSprite::TicksUntilPoseMoves), at most
+    // kMostStillTicks; any other scene changes every tick, a hidden one never.
+    uint32_t FramesUntilChange();
     virtual win::HWND GetHwnd();
 
     bool AfterReset() override { return true; }
@@ -121,6 +128,8 @@ public:
     d3d::RECT GetRoleBound() const;
 
     static constexpr uint32_t kStillFrames = 30;
+    static constexpr float kHeldPosePixels = 1.0f;
+    static constexpr uint32_t kMostStillTicks = 15;
 
 private:
     void DropRoleSprites();

@@ -55,10 +55,12 @@ void SpriteManager::Update(uint32_t elapsed) {
 
 uint32_t SpriteManager::FramesUntilChange() {
     if (mDragSprite || (mInputManager && !mInputManager->GetMessages().empty())) return 0;
-    const bool shown = std::any_of(mTopSprites.begin(), mTopSprites.end(), [](const SceneSprite* sprite) {
-        return !sprite->mHidden;
-    });
-    return shown ? 0 : ITask::kNoWork;
+    uint32_t frames = ITask::kNoWork;
+    for (SceneSprite* sprite : mTopSprites) {
+        frames = std::min(frames, sprite->FramesUntilChange());
+        if (frames == 0) break;
+    }
+    return frames;
 }
 
 void SpriteManager::Dispatch(const win::MSG& message) {

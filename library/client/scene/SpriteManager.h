@@ -32,8 +32,8 @@ public:
 
     void Update(uint32_t time, uint32_t frames) override;
     void Render(uint32_t time, uint32_t frames) override;
-    // The next frame while input waits, a sprite is dragged or a top sprite shows; else none (a
-    // hidden scene catches up on the time at its next update).
+    // The next frame while input waits or a sprite is dragged; else the soonest change of the top
+    // scenes (SceneSprite::FramesUntilChange; a hidden scene catches up on the time at its next update).
     uint32_t FramesUntilChange() override;
     void Update(uint32_t elapsed);
     void Render();

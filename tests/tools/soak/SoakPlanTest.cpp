@@ -129,6 +129,9 @@ TEST(ProcessUsageTest, ReadsCpuTimeAndMemoryFromTheProcFiles) {
     EXPECT_LT(tools::StatCpuSeconds(stat, 0), 0);
     EXPECT_EQ(tools::StatusRssKiB("Name:\ttavlin\nVmHWM:\t  9000 kB\nVmRSS:\t  8123 kB\n"), 8123);
     EXPECT_EQ(tools::StatusRssKiB("Name:\tkthreadd\n"), 0);
+    EXPECT_EQ(tools::StatusWakeUps("Name:\ttavlin\nvoluntary_ctxt_switches:\t1234\nnonvoluntary_ctxt_switches:\t56\n"),
+              1234);
+    EXPECT_EQ(tools::StatusWakeUps("Name:\ttavlin\nnonvoluntary_ctxt_switches:\t56\n"), -1);
     // This process itself: some CPU time, some memory, at least one thread; a gone process: none.
     EXPECT_GE(tools::CpuSeconds(getpid()), 0);
     EXPECT_GT(tools::RssKiB(getpid()), 0);

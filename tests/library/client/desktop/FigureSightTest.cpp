@@ -118,6 +118,28 @@ protected:
         SceneLogicAdapter* logic = DesktopLogic::Instance()->GetDefaultSceneLogic();
         return logic ? logic->GetSprite() : nullptr;
     }
+    // The own figure once dressed (at most 300 ticks on), or null.
+    SceneSprite* DressedOwn() {
+        const auto dressed = [this] {
+            return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
+        };
+        for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+        return dressed() ? Own() : nullptr;
+    }
+    // The own figure once it plays the sample's idle motion as its idle animation, or null.
+    SceneSprite* IdlingOwn() {
+        SceneSprite* own = DressedOwn();
+        if (!own) return nullptr;
+        RoleSprite* role = own->GetFirstRoleSprite();
+        const auto sample = samplegen::ReadSampleItems(IniConfig(program.Path() + "sample/items.ini"));
+        IdleAnimationRsp idle;
+        idle.animation = samplegen::FindSampleItem(sample, "idle");
+        app.dispatcher.Send(MakeNetworkEvent(NEC::IdleAnimation, &idle));
+        const auto idling = [&] { return role->GetStateText().find("_idle_") != std::string::npos; };
+        for (int tick = 0; tick < 300 && !idling(); ++tick) app.Frame();
+        for (int tick = 0; tick < 3; ++tick) app.Frame();
+        return idling() ? own : nullptr;
+    }
     static uint32_t Shown(const SceneSprite* scene) {
         return scene->GetDrawnFrames() + scene->GetCachedFrames();
     }
@@ -140,12 +162,8 @@ protected:
 };
 
 TEST_F(FigureSightTest, AFigureOffTheScreenOrUnderAnOpaqueWindowIsNotDrawnAndComesBackWhole) {
-    const auto dressed = [this] {
-        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
-    };
-    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
-    ASSERT_TRUE(dressed());
-    SceneSprite* own = Own();
+    SceneSprite* own = DressedOwn();
+    ASSERT_TRUE(own);
     for (int tick = 0; tick < 3; ++tick) app.Frame();
     win::RECT placed{};
     ASSERT_TRUE(win::GetWindowRect(own->GetHwnd(), &placed));
@@ -309,6 +327,72 @@ TEST_F(FigureSightTest, ThePetNoticeFollowsTheWalkingFigureInsideTheWorkArea) {
     }
     own->HidePetNotice();
     SetSceneOverlayFactory(nullptr);
+}
+
+// The idle figure's window: its pixels and whether it holds a picture.
+std::vector<uint32_t> WindowPixels(win::HWND window) {
+    win::WindowImage image;
+    return win::GetWindowImage(window, &image) ? image.pixels : std::vector<uint32_t>{};
+}
+
+TEST_F(FigureSightTest, AnIdleFigureIsDrawnWhenItsPoseMovesAPixelAndNotBetween) {
+    SceneSprite* own = IdlingOwn();
+    ASSERT_TRUE(own);
+
+    // One loop of the idle motion (4 s).
+    int drawn = 0;
+    for (int tick = 0; tick < 120; ++tick) {
+        const uint32_t shown = Shown(own);
+        const std::vector<uint32_t> before = WindowPixels(own->GetHwnd());
+        app.Frame();
+        if (Shown(own) != shown) {
+            ++drawn;
+        } else {
+            EXPECT_TRUE(before == WindowPixels(own->GetHwnd())) << tick;
+        }
+    }
+    // The motion plays, a frame where it moves a pixel or more, and is held between.
+    EXPECT_GE(drawn, 4);
+    EXPECT_LE(drawn, 40);
+    EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("idle_figure_held.png")));
+
+    // A pose a second on is drawn and pushed at once.
+    const uint32_t shown = Shown(own);
+    const std::vector<uint32_t> before = WindowPixels(own->GetHwnd());
+    app.manager.Update(1000);
+    app.manager.Render();
+    EXPECT_EQ(shown + 1, Shown(own));
+    EXPECT_FALSE(before == WindowPixels(own->GetHwnd()));
+}
+
+TEST_F(FigureSightTest, TheLoopSleepsUntilAnIdleFigureWouldMoveAPixel) {
+    SceneSprite* own = IdlingOwn();
+    ASSERT_TRUE(own);
+    const RoleSprite* role = own->GetFirstRoleSprite();
+    int wakes = 0;
+    for (uint32_t ticks = 0; ticks < 120 && role->IsAnimationPlaying();) {
+        // The idle task waits for the animation's end, which the figure's update brings.
+        EXPECT_EQ(SceneSprite::kMostStillTicks, app.scheduler.TicksUntilDue(SceneSprite::kMostStillTicks));
+        const uint32_t shown = Shown(own);
+        const std::vector<uint32_t> before = WindowPixels(own->GetHwnd());
+        const uint32_t frames = app.manager.FramesUntilChange();
+        ASSERT_GE(frames, 1u);
+        ASSERT_LE(frames, SceneSprite::kMostStillTicks);
+        // Asking leaves the figure as it shows.
+        app.manager.Update(0);
+        app.manager.Render();
+        EXPECT_EQ(shown, Shown(own)) << ticks;
+        EXPECT_TRUE(before == WindowPixels(own->GetHwnd())) << ticks;
+        // The loop sleeps through the ticks and updates once: the pose has moved a pixel.
+        app.manager.Update(frames * 33);
+        app.manager.Render();
+        if (frames < SceneSprite::kMostStillTicks && role->IsAnimationPlaying())
+            EXPECT_EQ(shown + 1, Shown(own)) << ticks;
+        ticks += frames;
+        ++wakes;
+    }
+    EXPECT_GE(wakes, 4);
+    EXPECT_LE(wakes, 40);
 }
 
 }  // namespace
