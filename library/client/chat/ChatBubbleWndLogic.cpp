@@ -110,11 +110,8 @@ void ChatBubbleWndLogic::ShowBubbleFrame(int32_t userId, win::POINT head, const 
     const win::RECT client = window->GetClientRect();
     const int32_t w = client.right - client.left;
     const int32_t h = client.bottom - client.top;
-    int32_t x = head.x - w / 2;
-    x = x < 0 ? 0 : std::min(x, screen.cx - w);
-    int32_t y = head.y - h - HeadGap();
-    y = y < 0 ? 0 : std::min(y, screen.cy - h);
-    WndMethod::MoveTo(window->GetSafeHwnd(), x, y);
+    WndMethod::MoveTo(window->GetSafeHwnd(), WndMethod::KeepInside(int64_t{head.x} - w / 2, w, 0, screen.cx),
+                      WndMethod::KeepInside(int64_t{head.y} - h - HeadGap(), h, 0, screen.cy));
 
     bool visible = false;
     Helper::SendEvent(EventType::Logic, LEC::IsChatIsVisible, &visible);
