@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "library/client/chat/BubbleFrameWnd.h"
+#include "library/client/desktop/PetNotifyMsgWnd.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/ClientOptions.h"
@@ -110,8 +111,13 @@ void ChatBubbleWndLogic::ShowBubbleFrame(int32_t userId, win::POINT head, const 
     const win::RECT client = window->GetClientRect();
     const int32_t w = client.right - client.left;
     const int32_t h = client.bottom - client.top;
-    WndMethod::MoveTo(window->GetSafeHwnd(), WndMethod::KeepInside(int64_t{head.x} - w / 2, w, 0, screen.cx),
-                      WndMethod::KeepInside(int64_t{head.y} - h - HeadGap(), h, 0, screen.cy));
+    const int64_t above = int64_t{head.y} - h - HeadGap();
+    const int32_t y = WndMethod::KeepInside(above, h, 0, screen.cy);
+    int64_t x = int64_t{head.x} - w / 2;
+    // The own bubble pushed down by the screen's top leaves the pet notice its place beside the head.
+    if (Helper::IsSelf(userId) && y > above)
+        x = std::min<int64_t>(x, int64_t{head.x} + PetNotifyMsgWnd::kBesideHead.x - w);
+    WndMethod::MoveTo(window->GetSafeHwnd(), WndMethod::KeepInside(x, w, 0, screen.cx), y);
 
     bool visible = false;
     Helper::SendEvent(EventType::Logic, LEC::IsChatIsVisible, &visible);

@@ -359,8 +359,6 @@ TEST_F(FigureSightTest, TheNameTagAndTheBubbleFollowTheWalkingFigure) {
     app.bubbles = std::make_unique<BubbbleWndManager>();
     app.bubbles->Init();
     SceneSprite* own = Own();
-    own->SetPosition(400, 200);
-    for (int tick = 0; tick < 3; ++tick) app.Frame();
     own->ShowSceneName("me", false, false);
     own->ShowPetNotice();
     SceneNameWnd* tag = nullptr;
@@ -371,40 +369,56 @@ TEST_F(FigureSightTest, TheNameTagAndTheBubbleFollowTheWalkingFigure) {
         if (auto* found = dynamic_cast<PetNotifyMsgWnd*>(wnd)) notice = found;
     }
     ASSERT_TRUE(tag && notice);
-    auto chat = std::make_unique<ChatBubbleWndLogic>();
-    dx::D3DXVECTOR2 pop;
-    own->GetHeadPopPoint(pop);  // as the chat room passes it
-    chat->ShowBubbleFrame(kMember, win::POINT{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y)}, "你好!",
-                          false, true);
-    BubbleFrameWnd* bubble = chat->GetUserBubbles(kMember)->back();
-    bubble->SetHoldingTime(60000);  // out the whole walk
+    ChatBubbleWndLogic chat;
     const IniConfig ini(program.Path() + "sample/items.ini");
     const ItemInfo walk = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "walk");
     items.AddIfAbsent(walk.templateId, walk);
-    DesktopLogic::Instance()->PlayAnimation(kMember, walk.templateId, 0, false, false, 1);
     constexpr int32_t kHeadInWindow = 8;  // how far the head may stray from the window's middle
-    struct Follower {
+    struct Case {
         const char* name;
-        win::HWND hwnd;
+        float top;  // the figure's window at the start
+        bool pushedDown;  // the bubble, by the screen's top, to the notice's row, and left of the notice
     };
-    const Follower followers[] = {{"name tag", tag->GetSafeHwnd()}, {"bubble", bubble->GetSafeHwnd()}};
-    int32_t leftmost = kFullScreen.cx, rightmost = 0;
-    for (int tick = 0; tick < 200; ++tick) {
-        app.Frame();
-        const int32_t middle = static_cast<int32_t>(own->GetPositionX()) + own->GetRenderSize().cx / 2;
-        leftmost = std::min(leftmost, middle);
-        rightmost = std::max(rightmost, middle);
-        for (const Follower& f : followers) {
-            const win::RECT rect = WndMethod::GetWindowRect(f.hwnd);
-            ASSERT_NEAR((rect.left + rect.right) / 2, middle, kHeadInWindow) << f.name << " " << tick;
+    for (const Case& c : {Case{"middle", 200, false}, Case{"top", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        own->SetPosition(400, c.top);
+        for (int tick = 0; tick < 3; ++tick) app.Frame();
+        dx::D3DXVECTOR2 pop;
+        own->GetHeadPopPoint(pop);  // as the chat room passes it
+        chat.ShowBubbleFrame(kMember, win::POINT{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y)},
+                             "你好!", false, true);
+        BubbleFrameWnd* bubble = chat.GetUserBubbles(kMember)->back();
+        bubble->SetHoldingTime(60000);  // out the whole walk
+        DesktopLogic::Instance()->PlayAnimation(kMember, walk.templateId, 0, false, false, 1);
+        const int32_t width = WndMethod::GetWindowRect(bubble->GetSafeHwnd()).Width();
+        const int32_t lean = c.pushedDown ? std::max(0, width / 2 - PetNotifyMsgWnd::kBesideHead.x) : 0;
+        struct Follower {
+            const char* name;
+            win::HWND hwnd;
+            int32_t lean;  // its middle left of the head
+        };
+        const Follower followers[] = {{"name tag", tag->GetSafeHwnd(), 0}, {"bubble", bubble->GetSafeHwnd(), lean}};
+        int32_t leftmost = kFullScreen.cx, rightmost = 0;
+        for (int tick = 0; tick < 200; ++tick) {
+            app.Frame();
+            const int32_t middle = static_cast<int32_t>(own->GetPositionX()) + own->GetRenderSize().cx / 2;
+            leftmost = std::min(leftmost, middle);
+            rightmost = std::max(rightmost, middle);
+            for (const Follower& f : followers) {
+                const win::RECT rect = WndMethod::GetWindowRect(f.hwnd);
+                ASSERT_NEAR((rect.left + rect.right) / 2 + f.lean, middle, kHeadInWindow) << f.name << " " << tick;
+            }
+            EXPECT_EQ(c.pushedDown, WndMethod::GetWindowRect(bubble->GetSafeHwnd()).bottom > notice->GetWindowRect().top);
+            ASSERT_TRUE(
+                WndMethod::GetWindowRect(bubble->GetSafeHwnd()).Intersect(notice->GetWindowRect()).IsEmpty())
+                << tick;
+            if (tick == 100) {
+                EXPECT_TRUE(gdi::WriteScreenPng(PicturePath(std::string("figure_walks_with_tag_bubble_notice_") +
+                                                            c.name + ".png")));
+            }
         }
-        ASSERT_TRUE(WndMethod::GetWindowRect(bubble->GetSafeHwnd()).Intersect(notice->GetWindowRect()).IsEmpty())
-            << tick;
-        if (tick == 100) {
-            EXPECT_TRUE(gdi::WriteScreenPng(PicturePath("figure_walks_with_tag_bubble_notice.png")));
-        }
+        EXPECT_GT(rightmost - leftmost, 60);  // it walked
     }
-    EXPECT_GT(rightmost - leftmost, 60);  // it walked
 }
 
 }  // namespace
