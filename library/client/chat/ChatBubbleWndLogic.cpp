@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "library/client/chat/BubbleFrameWnd.h"
+#include "library/client/desktop/PetNotifyMsgWnd.h"
 #include "library/client/scene/SceneSprite.h"
 #include "library/client/ui/WndMethod.h"
 #include "library/common/ClientOptions.h"
@@ -110,11 +111,13 @@ void ChatBubbleWndLogic::ShowBubbleFrame(int32_t userId, win::POINT head, const 
     const win::RECT client = window->GetClientRect();
     const int32_t w = client.right - client.left;
     const int32_t h = client.bottom - client.top;
-    int32_t x = head.x - w / 2;
-    x = x < 0 ? 0 : std::min(x, screen.cx - w);
-    int32_t y = head.y - h - HeadGap();
-    y = y < 0 ? 0 : std::min(y, screen.cy - h);
-    WndMethod::MoveTo(window->GetSafeHwnd(), x, y);
+    const int64_t above = int64_t{head.y} - h - HeadGap();
+    const int32_t y = WndMethod::KeepInside(above, h, 0, screen.cy);
+    int64_t x = int64_t{head.x} - w / 2;
+    // The own bubble pushed down by the screen's top leaves the pet notice its place beside the head.
+    if (Helper::IsSelf(userId) && y > above)
+        x = std::min<int64_t>(x, int64_t{head.x} + PetNotifyMsgWnd::kBesideHead.x - w);
+    WndMethod::MoveTo(window->GetSafeHwnd(), WndMethod::KeepInside(x, w, 0, screen.cx), y);
 
     bool visible = false;
     Helper::SendEvent(EventType::Logic, LEC::IsChatIsVisible, &visible);

@@ -128,7 +128,7 @@ void ChatLogic::ShowChatInf(ServerChatInf inf) {
 
 void ChatLogic::ShowBubble(SceneSprite& sprite, const std::string& text, bool isPrivate, bool readable) {
     dx::D3DXVECTOR2 pop{};
-    sprite.GetPopPoint(pop);
+    sprite.GetHeadPopPoint(pop);
     const win::POINT head{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y)};
     mBubbles->ShowBubbleFrame(sprite.mId, head, text, isPrivate, readable);
 }

@@ -12,14 +12,6 @@
 
 namespace tavlin {
 
-namespace {
-
-// Beside the head rather than above it, where the figure's speech bubbles stand: its top-left corner
-// this far right of the pop point and level with it.
-constexpr win::POINT kBesideHead{28, 0};
-
-}  // namespace
-
 PetNotifyMsgWnd::PetNotifyMsgWnd() = default;
 
 PetNotifyMsgWnd::~PetNotifyMsgWnd() { Helper::TerminateTask(mTaskId); }

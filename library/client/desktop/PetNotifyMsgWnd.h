@@ -20,6 +20,9 @@ public:
     static constexpr int32_t kMaskSkinId = 247;
     static constexpr int32_t kFrameCount = 6;
     static constexpr int32_t kDefaultInterval = 150;
+    // Beside the head rather than above it, where the figure's speech bubbles stand: its top-left
+    // corner this far right of the pop point and level with it.
+    static constexpr win::POINT kBesideHead{28, 0};
 
     PetNotifyMsgWnd();
     ~PetNotifyMsgWnd() override;

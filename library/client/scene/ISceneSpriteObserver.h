@@ -9,10 +9,10 @@ class ISceneSpriteObserver;
 // What an observer reaches of the scene sprite it follows.
 class ObservedSceneSprite {
 public:
-    // Where tags, bubbles and notices over the figure are anchored (screen coordinates).
+    // The point over the place the figure stands on (screen coordinates).
     virtual void GetPopPoint(dx::D3DXVECTOR2& point) = 0;
     // The pop point moved sideways with the figure's head: a walk takes the head away from the place
-    // the figure stands on, where the pop point stays.
+    // the figure stands on, where the pop point stays. Tags, bubbles and notices stand by it.
     virtual void GetHeadPopPoint(dx::D3DXVECTOR2& point) = 0;
     virtual void DetachObserver(ISceneSpriteObserver* observer) = 0;
 

@@ -335,9 +335,16 @@ void SceneSprite::TellObservers(Tell tell) {
 void SceneSprite::SetHeadPoint(const dx::D3DXVECTOR2& point) {
     dx::D3DXVECTOR2 move = point - mHeadPoint;
     mHeadPoint = point;
-    if (std::fabs(move.x) >= FLT_EPSILON || std::fabs(move.y) >= FLT_EPSILON) {
-        Helper::SendEvent(EventType::UserInterface, UEC::SceneSpriteViewCenterChange, UserData(this), UserData(&move),
-                          UserData(&mPosition));
+    // The bubbles go the head's way sideways, which a walk takes from the head point; in whole
+    // pixels, so that the small steps of a walk add up.
+    dx::D3DXVECTOR2 head;
+    GetHeadPopPoint(head);
+    const float headX = std::round(head.x);
+    dx::D3DXVECTOR2 headMove{headX - mToldHeadX, move.y};
+    mToldHeadX = headX;
+    if (std::fabs(headMove.x) >= FLT_EPSILON || std::fabs(headMove.y) >= FLT_EPSILON) {
+        Helper::SendEvent(EventType::UserInterface, UEC::SceneSpriteViewCenterChange, UserData(this),
+                          UserData(&headMove), UserData(&mPosition));
     }
     TellObservers([&](ISceneSpriteObserver& observer) { observer.OnSceneSpriteMove(mHeadPoint, move); });
 }

@@ -161,6 +161,7 @@ private:
     std::list<ISceneSpriteObserver*> mObservers;
     dx::D3DXVECTOR2 mPosition{0, 0};
     dx::D3DXVECTOR2 mHeadPoint{0, 0};
+    float mToldHeadX = 0;  // the head pop point's x last told to the bubbles, whole pixels
     dx::D3DXVECTOR2 mRoleBoundMin{0, 0};
     dx::D3DXVECTOR2 mRoleBoundMax{0, 0};
     std::unique_ptr<RenderHelper> mRenderHelper;

@@ -109,7 +109,7 @@ int32_t SceneNameWnd::Round(float value) {
 void SceneNameWnd::OnSceneSpriteMove(const dx::D3DXVECTOR2&, const dx::D3DXVECTOR2&) {
     if (!mObserved) return;
     dx::D3DXVECTOR2 head;
-    mObserved->GetPopPoint(head);
+    mObserved->GetHeadPopPoint(head);  // over the head wherever the figure walks
     WndMethod::MoveAnchored(GetSafeHwnd(), win::POINT{Round(head.x), Round(head.y)}, kBottomMiddle, win::POINT{0, 0});
 }
 

@@ -264,7 +264,7 @@ protected:
     // The point above the figure's head, as the chat room passes it.
     win::POINT Head(int32_t userId) {
         dx::D3DXVECTOR2 pop;
-        Figure(userId)->GetPopPoint(pop);
+        Figure(userId)->GetHeadPopPoint(pop);
         return win::POINT{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y)};
     }
     // Both figures idle, then an own public line, the guest's public line and a private line between

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "library/client/chat/BubbbleWndManager.h"
+#include "library/client/chat/BubbleFrameWnd.h"
+#include "library/client/chat/ChatBubbleWndLogic.h"
 #include "library/client/chat/ChatSceneOverlays.h"
 #include "library/client/desktop/DesktopLogic.h"
 #include "library/client/desktop/PetNotifyMsgWnd.h"
@@ -23,6 +27,9 @@
 #include "library/client/scene/SceneOverlays.h"
 #include "library/client/ui/ImagePiercedWnd.h"
 #include "library/client/ui/PiercedTargetWindow.h"
+#include "library/client/ui/SkinManager.h"
+#include "library/client/ui/WndMethod.h"
+#include "library/common/ConfigInstance.h"
 #include "library/common/EventType.h"
 #include "library/common/Helper.h"
 #include "library/common/IEventHandler.h"
@@ -71,6 +78,8 @@ public:
     SpriteManager* GetSpriteManager() override { return &manager; }
     ResourceManager* GetResourceManager() override { return resources.get(); }
     Random* GetRandom() override { return &random; }
+    SkinManager* GetSkinManager() override { return &skins; }
+    BubbbleWndManager* GetBubbleWndManager() override { return bubbles.get(); }
 
     // One tick of the loop: loads, clock and tasks, events, the figures' update and drawing.
     void Frame() {
@@ -85,6 +94,8 @@ public:
     std::shared_ptr<ResourceManager> resources = ResourceManager::Create(services, ResourceSettings{});
     SpriteManager manager{nullptr};
     Random random{7};
+    SkinManager skins;
+    std::unique_ptr<BubbbleWndManager> bubbles;
 };
 
 // The member's own figure dressed in outfit 1 from the sample set, standing still (no idle animation
@@ -393,6 +404,105 @@ TEST_F(FigureSightTest, TheLoopSleepsUntilAnIdleFigureWouldMoveAPixel) {
     }
     EXPECT_GE(wakes, 4);
     EXPECT_LE(wakes, 40);
+}
+
+// Answers that the chat is shown.
+class ChatShown : public IEventHandler {
+public:
+    void Handle(Event* event) override {
+        if (event->GetCode() != LEC::IsChatIsVisible) return;
+        if (bool** answer = event->GetUserData().Get<bool*>()) **answer = true;
+    }
+};
+
+// The own figure's name tag and its chat bubble stand over its head as it walks, and the bubble
+// stays clear of the pet notice beside the head.
+TEST_F(FigureSightTest, TheNameTagAndTheBubbleFollowTheWalkingFigure) {
+    ChatShown room;
+    app.dispatcher.Register(EventType::Logic, &room);
+    ChatSceneOverlayFactory overlays;
+    SetSceneOverlayFactory(&overlays);
+    struct Undo {
+        std::function<void()> undo;
+        ~Undo() { undo(); }
+    } undo{[&] {
+        SetSceneOverlayFactory(nullptr);
+        app.dispatcher.UnregisterAll(&room);
+    }};
+    const auto dressed = [this] {
+        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
+    };
+    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
+    ASSERT_TRUE(dressed());
+    const std::string skin = "res/skin/domains/1/tavlin.urf";
+    const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
+    std::filesystem::create_directories(home + "res/skin/domains/1");
+    std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, home + skin,
+                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_TRUE(app.skins.LoadLocalSkinFile(skin));
+    app.bubbles = std::make_unique<BubbbleWndManager>();
+    app.bubbles->Init();
+    SceneSprite* own = Own();
+    own->ShowSceneName("me", false, false);
+    own->ShowPetNotice();
+    SceneNameWnd* tag = nullptr;
+    PetNotifyMsgWnd* notice = nullptr;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        ui::Wnd* wnd = ui::Wnd::FromHandlePermanent(hwnd);
+        if (auto* found = dynamic_cast<SceneNameWnd*>(wnd)) tag = found;
+        if (auto* found = dynamic_cast<PetNotifyMsgWnd*>(wnd)) notice = found;
+    }
+    ASSERT_TRUE(tag && notice);
+    ChatBubbleWndLogic chat;
+    const IniConfig ini(program.Path() + "sample/items.ini");
+    const ItemInfo walk = samplegen::FindSampleItem(samplegen::ReadSampleItems(ini), "walk");
+    items.AddIfAbsent(walk.templateId, walk);
+    constexpr int32_t kHeadInWindow = 8;  // how far the head may stray from the window's middle
+    struct Case {
+        const char* name;
+        float top;  // the figure's window at the start
+        bool pushedDown;  // the bubble, by the screen's top, to the notice's row, and left of the notice
+    };
+    for (const Case& c : {Case{"middle", 200, false}, Case{"top", 0, true}}) {
+        SCOPED_TRACE(c.name);
+        own->SetPosition(400, c.top);
+        for (int tick = 0; tick < 3; ++tick) app.Frame();
+        dx::D3DXVECTOR2 pop;
+        own->GetHeadPopPoint(pop);  // as the chat room passes it
+        chat.ShowBubbleFrame(kMember, win::POINT{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y)},
+                             "你好!", false, true);
+        BubbleFrameWnd* bubble = chat.GetUserBubbles(kMember)->back();
+        bubble->SetHoldingTime(60000);  // out the whole walk
+        DesktopLogic::Instance()->PlayAnimation(kMember, walk.templateId, 0, false, false, 1);
+        const int32_t width = WndMethod::GetWindowRect(bubble->GetSafeHwnd()).Width();
+        const int32_t lean = c.pushedDown ? std::max(0, width / 2 - PetNotifyMsgWnd::kBesideHead.x) : 0;
+        struct Follower {
+            const char* name;
+            win::HWND hwnd;
+            int32_t lean;  // its middle left of the head
+        };
+        const Follower followers[] = {{"name tag", tag->GetSafeHwnd(), 0}, {"bubble", bubble->GetSafeHwnd(), lean}};
+        int32_t leftmost = kFullScreen.cx, rightmost = 0;
+        for (int tick = 0; tick < 200; ++tick) {
+            app.Frame();
+            const int32_t middle = static_cast<int32_t>(own->GetPositionX()) + own->GetRenderSize().cx / 2;
+            leftmost = std::min(leftmost, middle);
+            rightmost = std::max(rightmost, middle);
+            for (const Follower& f : followers) {
+                const win::RECT rect = WndMethod::GetWindowRect(f.hwnd);
+                ASSERT_NEAR((rect.left + rect.right) / 2 + f.lean, middle, kHeadInWindow) << f.name << " " << tick;
+            }
+            EXPECT_EQ(c.pushedDown, WndMethod::GetWindowRect(bubble->GetSafeHwnd()).bottom > notice->GetWindowRect().top);
+            ASSERT_TRUE(
+                WndMethod::GetWindowRect(bubble->GetSafeHwnd()).Intersect(notice->GetWindowRect()).IsEmpty())
+                << tick;
+            if (tick == 100) {
+                EXPECT_TRUE(gdi::WriteScreenPng(PicturePath(std::string("figure_walks_with_tag_bubble_notice_") +
+                                                            c.name + ".png")));
+            }
+        }
+        EXPECT_GT(rightmost - leftmost, 60);  // it walked
+    }
 }
 
 }  // namespace
