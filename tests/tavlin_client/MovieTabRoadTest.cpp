@@ -104,8 +104,9 @@ public:
 
 // A person's eye and hand while a modal box holds the program's loop: every 50 ms the shown box
 // with the text is looked for; once it matches its reference picture (at most 40 looks) the picture
-// is kept and the box's OK pressed. A box still shown 20 looks after the click (the click missed it)
-// is closed, so that the run goes on to fail.
+// is kept and the box's OK pressed. Looks while a desktop figure stands over the box do not count. A
+// box still shown 20 looks after the click (the click missed it) is closed, so that the run goes on
+// to fail.
 class BoxWatcher {
 public:
     BoxWatcher(std::string text, std::string picture) : mText(std::move(text)), mPicture(std::move(picture)) {}
@@ -145,6 +146,7 @@ private:
         if (!box) return;
         win::RECT rect{};
         win::GetWindowRect(box, &rect);
+        if (Covered(box, rect) || !Clickable(ChildWithText(box, "确定"))) return;
         ++mLooks;
         if (UpdatingReferences() ? mLooks < 10 : ShareDiffering(mPicture, rect) > kAllowed && mLooks < 40) return;
         mDiffers = CompareWithReference(mPicture, rect, kAllowed);
@@ -152,6 +154,15 @@ private:
         mAnswered = true;
         mBox = box;
         Click(Centre(RectOf(ChildWithText(box, "确定"))));
+    }
+
+    // Whether a window above the box stands over a part of it.
+    static bool Covered(win::HWND box, const win::RECT& rect) {
+        for (win::HWND hwnd : win::GetTopLevelWindows()) {
+            if (hwnd == box) return false;
+            if (win::IsWindowVisible(hwnd) && !RectOf(hwnd).Intersect(rect).IsEmpty()) return true;
+        }
+        return false;
     }
 
     static constexpr double kAllowed = 0.03;
@@ -261,6 +272,9 @@ protected:
         CursorButton* button = Preview().GetButton(id);
         return button && button->IsWindowVisible() && win::IsWindowEnabled(button->GetSafeHwnd());
     }
+    static bool PreviewButtonClickable(win::UINT id) {
+        return PreviewButtonReady(id) && Clickable(Preview().GetButton(id)->GetSafeHwnd());
+    }
     static ItemEditCtrl* Slot(int32_t index) {
         MovieMakerPanel* tab = MovieTab();
         return tab && index < tab->GetComposePanel().GetItemEditWnd().GetSlotCount()
@@ -302,21 +316,29 @@ protected:
 
     // ---- what the road does, as a person's mouse and keys ----
 
-    static void ClickComponent(int32_t id) {
+    static win::HWND Component(int32_t id) {
         for (const auto& item : Master()->GetActivePanel().GetItems()) {
-            if (item->GetId() == id) Click(Centre(item->GetButton()));
+            if (item->GetId() == id) return item->GetButton().GetSafeHwnd();
         }
+        return nullptr;
     }
-    // The add button of a motion's cell shows while the mouse is over the picture.
+    static void ClickComponent(int32_t id) { Click(Centre(RectOf(Component(id)))); }
+    // The add button of a motion's cell shows while the mouse is over the picture: the mouse is put
+    // there again while a desktop figure stood over the picture.
     void AddMotion(const std::string& caption, size_t count) {
+        const auto picture = [caption] { return Cell(caption)->GetPicture()->GetSafeHwnd(); };
+        const auto hover = [picture] { win::InjectMouseMove(Centre(RectOf(picture()))); };
         mRoad.Add(
-            "the cell of " + caption, [=] { return Cell(caption) != nullptr; },
-            [=] { win::InjectMouseMove(Centre(*Cell(caption)->GetPicture())); });
+            "the cell of " + caption,
+            [=] { return Cell(caption) && ShowsAt(picture(), Centre(RectOf(picture()))); }, hover);
         mRoad.Add(
             "the add button of " + caption,
-            [=] {
+            [=, frames = 0]() mutable {
                 ThumbnailButton* add = Cell(caption)->GetPicture()->GetButton(0);
-                return add && add->IsWindowVisible() && !Cell(caption)->GetPicture()->GetBlockTaskId();
+                if (add && Clickable(add->GetSafeHwnd()) && !Cell(caption)->GetPicture()->GetBlockTaskId())
+                    return true;
+                if (++frames % 30 == 0 && ShowsAt(picture(), Centre(RectOf(picture())))) hover();
+                return false;
             },
             [=] { Click(Centre(*Cell(caption)->GetPicture()->GetButton(0))); });
         mRoad.Add(caption + " in the movie", [=] { return Sequence().size() == count && SceneReady(); });
@@ -371,7 +393,8 @@ protected:
             [] {
                 RoleSprite* figure =
                     DesktopLogic::Instance() ? DesktopLogic::Instance()->GetDefaultRoleSprite() : nullptr;
-                return Master() && Master()->IsWindowVisible() && figure && !figure->IsLoading();
+                return Master() && Master()->IsWindowVisible() && figure && !figure->IsLoading() &&
+                       Clickable(Component(3));
             },
             [] { ClickComponent(3); });
         mRoad.Add("the movie tab with its figure", [] { return MovieTab() && SceneReady(); });
@@ -384,8 +407,7 @@ protected:
         // the click.
         const auto clickable = [] {
             ISubtitleEdit* edit = Slot(0) ? Slot(0)->GetSubtitleEdit() : nullptr;
-            return edit && edit->Window().IsWindowVisible() &&
-                   win::WindowFromPoint(Centre(edit->Window())) == edit->Window().GetSafeHwnd();
+            return edit && Clickable(edit->Window().GetSafeHwnd());
         };
         const auto click = [] { Click(Centre(Slot(0)->GetSubtitleEdit()->Window())); };
         mRoad.Add("the first slot's subtitle edit", clickable, click);
@@ -416,7 +438,7 @@ protected:
         });
         // Music from the program's voice folder.
         mRoad.Add(
-            "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
+            "the music button", [] { return PreviewButtonClickable(MoviePreviewPanel::kMusicId); },
             [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kMusicId))); });
         mRoad.Add("the music track", [this] {
             return !mDialogs.empty() && TabLogic()->GetController()->mMusicChannel &&
@@ -424,7 +446,7 @@ protected:
         });
         // Played to the end.
         mRoad.Add(
-            "the play button", [] { return PreviewButtonReady(MoviePreviewPanel::kPlayId); },
+            "the play button", [] { return PreviewButtonClickable(MoviePreviewPanel::kPlayId); },
             [this] {
                 Helper::GetEventDispatcher()->Register(EventType::Logic, &mEvents);
                 Click(Centre(*Preview().GetButton(MoviePreviewPanel::kPlayId)));
@@ -452,12 +474,14 @@ protected:
             });
         mRoad.Add(
             "the question before closing",
-            [] { return ConfirmBox::IsShown() && ConfirmBox::GetInstance()->GetDlgItem(ui::IDOK); },
+            [] {
+                return ConfirmBox::IsShown() && Clickable(ConfirmBox::GetInstance()->GetDlgItem(ui::IDOK));
+            },
             [] {
                 Click(Centre(*ui::Wnd::FromHandlePermanent(ConfirmBox::GetInstance()->GetDlgItem(ui::IDOK))));
             });
         mRoad.Add(
-            "the studio closed", [] { return Helper::GetTavlinWnd() == nullptr; },
+            "the studio closed", [] { return Helper::GetTavlinWnd() == nullptr && Clickable(Component(3)); },
             [this] {
                 std::string kept;
                 UnsavedScriptKeeper::GetInstance()->GetPath(kept);
@@ -475,10 +499,10 @@ protected:
     // The export button, the export window's "save" and the file dialog; the result box.
     void ExportAnMpg() {
         mRoad.Add(
-            "the export button", [] { return PreviewButtonReady(MoviePreviewPanel::kExportId); },
+            "the export button", [] { return PreviewButtonClickable(MoviePreviewPanel::kExportId); },
             [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kExportId))); });
         mRoad.Add(
-            "the export window", [] { return Find<ExportAnimationWnd>() != nullptr; },
+            "the export window", [] { return ExportButtonClickable(ExportAnimationWnd::kSaveButtonId); },
             [] {
                 ExportAnimationWnd* window = Find<ExportAnimationWnd>();
                 Click(Centre(
@@ -497,17 +521,20 @@ protected:
     // is exported for the upload and sent.
     void UploadTheMovie(const std::string& round) {
         mRoad.Add(
-            "the export button (" + round + ")", [] { return PreviewButtonReady(MoviePreviewPanel::kExportId); },
+            "the export button (" + round + ")",
+            [] { return PreviewButtonClickable(MoviePreviewPanel::kExportId); },
             [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kExportId))); });
         mRoad.Add(
-            "the export window (" + round + ")", [] { return Find<ExportAnimationWnd>() != nullptr; },
+            "the export window (" + round + ")",
+            [] { return ExportButtonClickable(ExportAnimationWnd::kUploadButtonId); },
             [] {
                 ExportAnimationWnd* window = Find<ExportAnimationWnd>();
                 Click(Centre(
                     *ui::Wnd::FromHandlePermanent(window->GetDlgItem(ExportAnimationWnd::kUploadButtonId))));
             });
         mRoad.Add(
-            "the upload form's title (" + round + ")", [] { return FormItem(UploadMediaPanel::kTitleId) != nullptr; },
+            "the upload form's title (" + round + ")",
+            [] { return Clickable(FormItem(UploadMediaPanel::kTitleId)); },
             [] { Click(Centre(RectOf(FormItem(UploadMediaPanel::kTitleId)))); });
         // Nothing (a desktop figure acting) stands over the OK button when it is clicked.
         mRoad.Add(
@@ -521,6 +548,10 @@ protected:
                 Type(U"海边");
                 Click(Centre(RectOf(FormItem(ui::IDOK))));
             });
+    }
+    static bool ExportButtonClickable(int id) {
+        ExportAnimationWnd* window = Find<ExportAnimationWnd>();
+        return window && Clickable(window->GetDlgItem(id));
     }
     // A shown control of the export window's upload form.
     static win::HWND FormItem(int id) {
@@ -585,7 +616,11 @@ TEST_F(MovieTabRoadTest, AFailedUploadIsReportedAndTheMovieIsKept) {
     AddMotion("挥挥手", 1);
     ExportAnMpg();
     mRoad.Add(
-        "the result box's close button (its OK would start a new movie)", [] { return Find<ExportBox>() && Find<ExportBox>()->IsWindowVisible(); },
+        "the result box's close button (its OK would start a new movie)",
+        [] {
+            return Find<ExportBox>() && Find<ExportBox>()->IsWindowVisible() &&
+                   Clickable(Find<ExportBox>()->GetDlgItem(ui::IDCANCEL));
+        },
         [&report] {
             Click(Centre(*ui::Wnd::FromHandlePermanent(Find<ExportBox>()->GetDlgItem(ui::IDCANCEL))));
             report.Start();
@@ -646,7 +681,8 @@ TEST_F(MovieTabOnXvfbTest, TheMovieTabsFirstPictureKeepsNothingOfTheTabBefore) {
         "the master window and the own figure",
         [] {
             RoleSprite* figure = DesktopLogic::Instance() ? DesktopLogic::Instance()->GetDefaultRoleSprite() : nullptr;
-            return Master() && Master()->IsWindowVisible() && figure && !figure->IsLoading();
+            return Master() && Master()->IsWindowVisible() && figure && !figure->IsLoading() &&
+                   Clickable(Component(6));
         },
         [] { ClickComponent(6); });
     mRoad.Add(
@@ -662,9 +698,11 @@ TEST_F(MovieTabOnXvfbTest, TheMovieTabsFirstPictureKeepsNothingOfTheTabBefore) {
             before = Grab();
             WritePicture("outfits_tab_x11.png");
             // The master window over the studio, as the member brings it forward.
-            win::SetWindowPos(Master()->GetSafeHwnd(), win::HWND_TOP, 0, 0, 0, 0, win::SWP_NOMOVE | win::SWP_NOSIZE);
-            ClickComponent(3);
+            win::SetWindowPos(Master()->GetSafeHwnd(), win::HWND_TOP, 0, 0, 0, 0,
+                              win::SWP_NOMOVE | win::SWP_NOSIZE);
         });
+    mRoad.Add(
+        "the movie button", [] { return Clickable(Component(3)); }, [] { ClickComponent(3); });
     mRoad.Add(
         "the movie tab's first picture",
         [&] {
@@ -740,7 +778,7 @@ TEST_F(MovieTabOnXvfbTest, AMusicFileWithAChineseNameFromTheChooserBecomesTheMus
     OpenTheMovieTab();
     AddMotion("挥挥手", 1);
     mRoad.Add(
-        "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
+        "the music button", [] { return PreviewButtonClickable(MoviePreviewPanel::kMusicId); },
         [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kMusicId))); });
     mRoad.Add("the music track", [] {
         return TabLogic()->GetController()->mMusicChannel &&
@@ -877,7 +915,7 @@ TEST_P(DesktopChooserTest, TheMemberChoosesMusicAndWhereTheMovieGoes) {
     std::optional<ChooserOwnerWatch> chooserOwner;
     ::Window studio = 0;
     mRoad.Add(
-        "the music button", [] { return PreviewButtonReady(MoviePreviewPanel::kMusicId); },
+        "the music button", [] { return PreviewButtonClickable(MoviePreviewPanel::kMusicId); },
         [&] {
             const win::HWND button = Preview().GetButton(MoviePreviewPanel::kMusicId)->GetSafeHwnd();
             studio = win::GetDisplayBackend().NativeWindow(win::GetAncestorRoot(button));
@@ -889,10 +927,10 @@ TEST_P(DesktopChooserTest, TheMemberChoosesMusicAndWhereTheMovieGoes) {
         return TabLogic()->GetController()->mMusicChannel && TabLogic()->GetController()->mMusicChannel->GetLength() > 0;
     });
     mRoad.Add(
-        "the export button", [] { return PreviewButtonReady(MoviePreviewPanel::kExportId); },
+        "the export button", [] { return PreviewButtonClickable(MoviePreviewPanel::kExportId); },
         [] { Click(Centre(*Preview().GetButton(MoviePreviewPanel::kExportId))); });
     mRoad.Add(
-        "the export window", [] { return Find<ExportAnimationWnd>() != nullptr; },
+        "the export window", [] { return ExportButtonClickable(ExportAnimationWnd::kSaveButtonId); },
         [&] {
             AtTheChooser("", "电影");
             ExportAnimationWnd* window = Find<ExportAnimationWnd>();

@@ -88,6 +88,16 @@ void Click(win::POINT at) {
     win::InjectMouseButton(win::MouseButton::Left, false);
 }
 
+bool ShowsAt(win::HWND hwnd, win::POINT at) {
+    const win::HWND shown = win::WindowFromPoint(at);
+    return shown && (shown == hwnd || win::IsChild(hwnd, shown));
+}
+
+bool Clickable(win::HWND hwnd) {
+    return hwnd && win::IsWindowVisible(hwnd) && win::IsWindowEnabled(hwnd) &&
+           ShowsAt(hwnd, Centre(RectOf(hwnd)));
+}
+
 void Type(const std::u32string& text) {
     for (char32_t c : text) {
         const win::UINT key = c == U' ' ? win::VK_SPACE : c < 0x80 ? 0x41 : 0xE5;

@@ -72,6 +72,11 @@ win::RECT RectOf(win::HWND hwnd);
 // The first visible child (depth first) whose text is `text`.
 win::HWND ChildWithText(win::HWND parent, const std::string& text);
 void Click(win::POINT at);
+// Whether the screen shows the window (or a child of it) at the point. Desktop figures walk over the
+// program's windows and take the clicks where they stand.
+bool ShowsAt(win::HWND hwnd, win::POINT at);
+// Shown, enabled and what the screen shows at its centre: a click there reaches it.
+bool Clickable(win::HWND hwnd);
 // Letters as the keyboard gives them: space, ASCII on the 'A' key, anything else on the IME key.
 void Type(const std::u32string& text);
 void PressEnter();

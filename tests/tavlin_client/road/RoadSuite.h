@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "library/client/chat/ChatInputWnd.h"
@@ -441,15 +442,16 @@ protected:
         ASSERT_FALSE(mLine.empty()) << mLauncher->Status() << ": " << mLauncher->Said();
         mRoad.Add("the signed-in tray tip", [] { return SignedIn(); });
         mRoad.Add("the master window at sign-in", [] { return Master().has_value(); });
-        // Idling: the own figure's pixels change by themselves.
-        auto first = std::make_shared<std::vector<uint32_t>>();
+        // Idling: the own figure's pixels change by themselves. They are read where the figure first
+        // stood: its window's size follows its pose, and the first pose may never come again.
+        auto first = std::make_shared<std::pair<win::RECT, std::vector<uint32_t>>>();
         mRoad.Add(
             "the own figure drawn", [] { return OwnFigure() && Drawn(OwnFigure()->rect) > 0.05; },
-            [first] { *first = Grab(OwnFigure()->rect); });
-        mRoad.Add("the own figure idles", [first] {
-            const std::vector<uint32_t> now = Grab(OwnFigure()->rect);
-            return now.size() == first->size() && Differing(now, *first) > 50;
-        });
+            [first] {
+                first->first = OwnFigure()->rect;
+                first->second = Grab(first->first);
+            });
+        mRoad.Add("the own figure idles", [first] { return Differing(Grab(first->first), first->second) > 50; });
         AddPicture(
             "own_figure", [] { return OwnFigure() ? std::optional<win::RECT>(OwnFigure()->rect) : std::nullopt; }, 0.10);
     }
