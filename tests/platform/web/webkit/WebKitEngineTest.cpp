@@ -25,6 +25,7 @@
 #include "tests/platform/web/WebTestSupport.h"
 #include "tests/platform/web/webkit/KeptContexts.h"
 #include "tests/platform/web/webkit/WebKitTestSupport.h"
+#include "tests/support/HeapInUse.h"
 #include "tools/usage/ProcessUsage.h"
 
 namespace web {
@@ -440,8 +441,17 @@ TEST_F(WebKitEngineTest, HugeStringsThroughTheBridgeAreRefusedBeforeTheClientRea
     const std::string page = PageUrl("huge.html");
     mEngine->Navigate(page);
     ASSERT_TRUE(PumpUntil([&] { return !mEvents.lines.empty() && mEvents.lines.back() == "document " + page; }));
-    const long rssBefore = tavlin::tools::RssKiB(::getpid());
-    long rssMost = rssBefore;
+    // What the client holds: the checked build keeps freed blocks resident for a while (hundreds of
+    // MB here, though none is held), so there it is the heap in use rather than resident memory.
+    const auto held = [] {
+#if defined(__SANITIZE_ADDRESS__)
+        return static_cast<long>(tavlin::test::HeapInUse() / 1024);
+#else
+        return tavlin::tools::RssKiB(::getpid());
+#endif
+    };
+    const long heldBefore = held();
+    long heldMost = heldBefore;
     std::chrono::nanoseconds longest{0};
     ASSERT_EQ(CallPage("Send", {}), com::Variant("sent"));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
@@ -449,13 +459,13 @@ TEST_F(WebKitEngineTest, HugeStringsThroughTheBridgeAreRefusedBeforeTheClientRea
         const auto cpu = ThreadCpuTime();
         PumpWebKitEngine();
         longest = std::max(longest, ThreadCpuTime() - cpu);
-        rssMost = std::max(rssMost, tavlin::tools::RssKiB(::getpid()));
+        heldMost = std::max(heldMost, held());
         if (sys::ForeignLoop* loop = sys::GetForeignLoop()) loop->WaitFor(-1, 5);
     }
     EXPECT_EQ(mEvents.calls, (std::vector<std::string>{"Foo 2 128 refused,64 refused,frame done"}));
     EXPECT_LT(longest, std::chrono::milliseconds(100))
         << "a tick took " << std::chrono::duration_cast<std::chrono::milliseconds>(longest).count() << " ms";
-    EXPECT_LT(rssMost - rssBefore, 20 * 1024) << "KiB more resident memory";
+    EXPECT_LT(heldMost - heldBefore, 20 * 1024) << "KiB more memory held";
 }
 
 // A server that takes the connection and never answers: the load ends with the headless engine's
