@@ -485,9 +485,8 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
     edge(1, 1, 2);
     edge(2, 2, 0);
 #if defined(__SSE2__)
-    int64_t largest = 0;
-    for (int e = 0; e < 3; ++e) largest = std::max({largest, std::abs(edges[e][0]), std::abs(edges[e][1])});
-    const bool inLanes = largest <= RowEndsInLanes::kMaxCoefficient;
+    // The largest edge coefficient in size: the box's longer side (two vertices lie on each side) times 16.
+    const bool inLanes = std::max(maxX - minX, maxY - minY) * kSubPixels <= RowEndsInLanes::kMaxCoefficient;
     // A small triangle may fall between the pixel centres of its box: it ends before the planes' division.
     if (inLanes && xMax - xMin < kTestedBox && yEnd - yBegin <= kTestedBox &&
         !CoversPixel(edges, yBegin, yEnd, xMin, xMax))
