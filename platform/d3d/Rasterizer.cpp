@@ -56,9 +56,9 @@ ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, float t) {
 // about a third of those triangles cover none, few of the larger ones.
 constexpr int kTestedBox = 4;
 
-// Whether a triangle covers a pixel centre of its box (at most kTestedBox pixels a side), its edge functions in
-// 32-bit lanes as RowEndsInLanes has them (exact under its bound on the coefficients).
-bool CoversPixel(const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax) {
+// The first row of a triangle's box (at most kTestedBox pixels a side) with a pixel centre inside, yEnd when none;
+// its edge functions in 32-bit lanes as RowEndsInLanes has them (exact under its bound on the coefficients).
+int FirstRowCovered(const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax) {
     __m128i value[3], rise[3];
     for (int e = 0; e < 3; ++e) {
         const int64_t A = edges[e][0], B = edges[e][1], C = edges[e][2];
@@ -70,10 +70,10 @@ bool CoversPixel(const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int 
     const int widthMask = (1 << (xMax - xMin + 1)) - 1;
     for (int y = yBegin; y < yEnd; ++y) {
         const __m128i any = _mm_or_si128(_mm_or_si128(value[0], value[1]), value[2]);
-        if (~_mm_movemask_ps(_mm_castsi128_ps(any)) & widthMask) return true;
+        if (~_mm_movemask_ps(_mm_castsi128_ps(any)) & widthMask) return y;
         for (int e = 0; e < 3; ++e) value[e] = _mm_add_epi32(value[e], rise[e]);
     }
-    return false;
+    return yEnd;
 }
 #endif
 
@@ -467,7 +467,7 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     const int xMin = static_cast<int>(std::max<int64_t>(CeilPixel(minX), mClipLeft));
     const int xMax = static_cast<int>(std::min<int64_t>(FloorPixel(maxX), mClipRight - 1));
-    const int yBegin = static_cast<int>(std::max<int64_t>(CeilPixel(minY), mClipTop));
+    int yBegin = static_cast<int>(std::max<int64_t>(CeilPixel(minY), mClipTop));
     const int yEnd = static_cast<int>(std::min<int64_t>(FloorPixel(maxY), mClipBottom - 1)) + 1;
     if (xMin > xMax || yBegin >= yEnd) return;
 
@@ -487,10 +487,12 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
 #if defined(__SSE2__)
     // The largest edge coefficient in size: the box's longer side (two vertices lie on each side) times 16.
     const bool inLanes = std::max(maxX - minX, maxY - minY) * kSubPixels <= RowEndsInLanes::kMaxCoefficient;
-    // A small triangle may fall between the pixel centres of its box: it ends before the planes' division.
-    if (inLanes && xMax - xMin < kTestedBox && yEnd - yBegin <= kTestedBox &&
-        !CoversPixel(edges, yBegin, yEnd, xMin, xMax))
-        return;
+    // A small triangle may fall between the pixel centres of its box: it ends before the planes' division. Rows
+    // above its first pixel are left out.
+    if (inLanes && xMax - xMin < kTestedBox && yEnd - yBegin <= kTestedBox) {
+        yBegin = FirstRowCovered(edges, yBegin, yEnd, xMin, xMax);
+        if (yBegin == yEnd) return;
+    }
 #else
     const bool inLanes = false;
 #endif
