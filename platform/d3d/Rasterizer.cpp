@@ -51,6 +51,32 @@ ClipVertex LerpVertex(const ClipVertex& a, const ClipVertex& b, float t) {
     return r;
 }
 
+#if defined(__SSE2__)
+// Boxes of at most this many pixels a side are tested for a pixel centre inside before the planes are made:
+// about a third of those triangles cover none, few of the larger ones.
+constexpr int kTestedBox = 4;
+
+// The first row of a triangle's box (at most kTestedBox pixels a side) with a pixel centre inside, yEnd when none;
+// its edge functions in 32-bit lanes as RowEndsInLanes has them (exact under its bound on the coefficients).
+int FirstRowCovered(const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax) {
+    __m128i value[3], rise[3];
+    for (int e = 0; e < 3; ++e) {
+        const int64_t A = edges[e][0], B = edges[e][1], C = edges[e][2];
+        const auto a = static_cast<int32_t>(A);
+        value[e] = _mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(A * xMin + B * yBegin + C)),
+                                 _mm_setr_epi32(0, a, 2 * a, 3 * a));
+        rise[e] = _mm_set1_epi32(static_cast<int32_t>(B));
+    }
+    const int widthMask = (1 << (xMax - xMin + 1)) - 1;
+    for (int y = yBegin; y < yEnd; ++y) {
+        const __m128i any = _mm_or_si128(_mm_or_si128(value[0], value[1]), value[2]);
+        if (~_mm_movemask_ps(_mm_castsi128_ps(any)) & widthMask) return y;
+        for (int e = 0; e < 3; ++e) value[e] = _mm_add_epi32(value[e], rise[e]);
+    }
+    return yEnd;
+}
+#endif
+
 }  // namespace
 
 struct Rasterizer::Gradients {
@@ -441,7 +467,7 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     const int xMin = static_cast<int>(std::max<int64_t>(CeilPixel(minX), mClipLeft));
     const int xMax = static_cast<int>(std::min<int64_t>(FloorPixel(maxX), mClipRight - 1));
-    const int yBegin = static_cast<int>(std::max<int64_t>(CeilPixel(minY), mClipTop));
+    int yBegin = static_cast<int>(std::max<int64_t>(CeilPixel(minY), mClipTop));
     const int yEnd = static_cast<int>(std::min<int64_t>(FloorPixel(maxY), mClipBottom - 1)) + 1;
     if (xMin > xMax || yBegin >= yEnd) return;
 
@@ -458,6 +484,18 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
     edge(0, 0, 1);
     edge(1, 1, 2);
     edge(2, 2, 0);
+#if defined(__SSE2__)
+    // The largest edge coefficient in size: the box's longer side (two vertices lie on each side) times 16.
+    const bool inLanes = std::max(maxX - minX, maxY - minY) * kSubPixels <= RowEndsInLanes::kMaxCoefficient;
+    // A small triangle may fall between the pixel centres of its box: it ends before the planes' division. Rows
+    // above its first pixel are left out.
+    if (inLanes && xMax - xMin < kTestedBox && yEnd - yBegin <= kTestedBox) {
+        yBegin = FirstRowCovered(edges, yBegin, yEnd, xMin, xMax);
+        if (yBegin == yEnd) return;
+    }
+#else
+    const bool inLanes = false;
+#endif
 
     // Attribute planes from the snapped positions.
     Gradients g;
@@ -514,34 +552,32 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
     using Path = PixelPipe::FastPath;
     const Path path = mPath;
     if (mTextured && perspective && path == Path::kOpaque)
-        FillSpans<true, true, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, true, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
     else if (mTextured && perspective && path == Path::kBlended)
-        FillSpans<true, true, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, true, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
     else if (mTextured && perspective && path == Path::kTested)
-        FillSpans<true, true, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, true, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
     else if (mTextured && perspective)
-        FillSpans<true, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
     else if (mTextured && path == Path::kOpaque)
-        FillSpans<true, false, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, false, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
     else if (mTextured && path == Path::kBlended)
-        FillSpans<true, false, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, false, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
     else if (mTextured && path == Path::kTested)
-        FillSpans<true, false, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, false, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
     else if (mTextured)
-        FillSpans<true, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, linear);
+        FillSpans<true, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
     else if (perspective)
-        FillSpans<false, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, false);
+        FillSpans<false, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, false);
     else
-        FillSpans<false, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, false);
+        FillSpans<false, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, false);
 }
 
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
 void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
-                           bool linear) {
+                           [[maybe_unused]] bool inLanes, bool linear) {
 #if defined(__SSE2__)
-    int64_t largest = 0;
-    for (int e = 0; e < 3; ++e) largest = std::max({largest, std::abs(edges[e][0]), std::abs(edges[e][1])});
-    if (xMax - xMin < RowEndsInLanes::kLanes && largest <= RowEndsInLanes::kMaxCoefficient) {
+    if (xMax - xMin < RowEndsInLanes::kLanes && inLanes) {
         if (kTextured && kPath != PixelPipe::FastPath::kNone && mPackedShader && xMax - xMin < kPackedWidth) {
             const SmallTriangle t{g.base, g.dx, g.dy, edges, yBegin, yEnd, xMin, xMax,
                                   reinterpret_cast<uint8_t*>(mTarget->Row32(0)),

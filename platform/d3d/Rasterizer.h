@@ -74,9 +74,11 @@ private:
     void Fill(const Placed& a, const Placed& b, const Placed& c, bool noCull);
     // Fill of a triangle of non-zero area that is not culled.
     void FillFacing(const Placed& a, const Placed& b, const Placed& c, int64_t area);
-    // Small triangles find their row ends in vector lanes, the others edge by edge.
+    // Small triangles find their row ends in vector lanes, the others edge by edge; inLanes: no edge coefficient
+    // past RowEndsInLanes::kMaxCoefficient.
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
-    void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool linear);
+    void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool inLanes,
+                   bool linear);
     // Shades rows yBegin to yEnd, their ends from Ends(edges, yBegin, xMin, xMax).Next(left, right).
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
     void ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #include "platform/d3d/Fvf.h"
 #include "platform/win/Constants.h"
@@ -548,16 +549,26 @@ TEST_F(DeviceTest, FilledPixelsAreThoseInsideTheEdgeFunctions) {
         seed = seed * 1664525u + 1013904223u;
         return low + (high - low) * float(seed >> 8) / float(1 << 24);
     };
-    for (int n = 0; n < 300; ++n) {
+    // Slivers whose only pixel centres inside lie on their left or top edges.
+    constexpr DWORD kWhite = 0xFFFFFFFF;
+    const RhwColorVertex slivers[][3] = {{{5.0f, 3.7f, 0, 1, kWhite}, {5.4f, 5.3f, 0, 1, kWhite}, {5.0f, 5.3f, 0, 1, kWhite}},
+                                         {{3.6f, 5.0f, 0, 1, kWhite}, {6.2f, 5.0f, 0, 1, kWhite}, {4.0f, 5.4f, 0, 1, kWhite}},
+                                         {{7.0f, 6.6f, 0, 1, kWhite}, {7.3f, 7.4f, 0, 1, kWhite}, {7.0f, 7.4f, 0, 1, kWhite}}};
+    constexpr int kRandom = 300;
+    for (int n = 0; n < kRandom + int(std::size(slivers)); ++n) {
         RhwColorVertex v[3];
-        const float reach = n % 3 == 0 ? 400.0f : 30.0f;
-        for (RhwColorVertex& p : v) p = {random(-reach, kWidth + reach), random(-reach, kHeight + reach), 0, 1, 0xFFFFFFFF};
-        if (n % 3 == 1) {  // at most 17 pixels across, at the target's edges too
-            const float size = random(0.5f, 17.0f);
-            v[0].x = random(-8.0f, kWidth + 8.0f), v[0].y = random(-8.0f, kHeight + 8.0f);
-            for (int i = 1; i < 3; ++i) v[i].x = v[0].x + random(-size, size), v[i].y = v[0].y + random(-size, size);
+        if (n >= kRandom) {
+            std::copy(std::begin(slivers[n - kRandom]), std::end(slivers[n - kRandom]), v);
+        } else {
+            const float reach = n % 3 == 0 ? 400.0f : 30.0f;
+            for (RhwColorVertex& p : v) p = {random(-reach, kWidth + reach), random(-reach, kHeight + reach), 0, 1, kWhite};
+            if (n % 3 == 1) {  // at most 17 pixels across, at the target's edges too
+                const float size = random(0.5f, 17.0f);
+                v[0].x = random(-8.0f, kWidth + 8.0f), v[0].y = random(-8.0f, kHeight + 8.0f);
+                for (int i = 1; i < 3; ++i) v[i].x = v[0].x + random(-size, size), v[i].y = v[0].y + random(-size, size);
+            }
+            if (n % 5 == 0) v[2] = {v[0].x + random(-0.3f, 0.3f), v[1].y + random(-0.3f, 0.3f), 0, 1, kWhite};
         }
-        if (n % 5 == 0) v[2] = {v[0].x + random(-0.3f, 0.3f), v[1].y + random(-0.3f, 0.3f), 0, 1, 0xFFFFFFFF};
         mDevice->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         ASSERT_EQ(mDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof(RhwColorVertex)), S_OK);
         const std::vector<uint32_t> pixels = ReadBack();
