@@ -311,8 +311,17 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     ASSERT_TRUE(placeStudio(190, 140));
     ASSERT_TRUE(ClickAt(studio, kStudioBlank));
     ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio has no focus";
-    // Moved over the figures, the active studio stands above every desktop window.
-    ASSERT_TRUE(placeStudio(190, 50));
+    // Other members' figures step aside from our windows; the member's own stays where it stands (it
+    // starts at the screen's bottom right). The studio is moved so that its page buttons reach it.
+    win::RECT own{};
+    for (const ::Window window : DesktopWindows(master)) {
+        const win::RECT place = mDesk.Place(window);
+        if (place.Height() >= 100 && place.Contains({864, 548})) own = place;
+    }
+    ASSERT_GT(own.Width(), 0) << "no own figure at the screen's bottom right";
+    const win::POINT over{own.right - kPageButtons.right, (own.top + own.bottom) / 2 - kPageButtons.top};
+    // Moved over the figure, the active studio stands above every desktop window.
+    ASSERT_TRUE(placeStudio(over.x, over.y));
     const win::RECT buttons = Shifted(kPageButtons, mDesk.Place(studio));
     EXPECT_GT(Covered(master, buttons), 0.2) << "no desktop window reaches the page buttons";
     std::vector<::Window> above;
@@ -348,7 +357,7 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     bool agree = false;
     for (int round = 0; round < 4 && !agree; ++round) {
         const bool settled = settledLook(190, 140, clear);
-        const bool settledOver = settledLook(190, 50, covered);
+        const bool settledOver = settledLook(over.x, over.y, covered);
         reach = Covered(master, Shifted(kPageButtons, mDesk.Place(studio)));
         differ = 0;
         for (size_t i = 0; i < covered.size() && i < clear.size(); ++i) differ += !Near(covered[i], clear[i], 8);
