@@ -33,6 +33,9 @@ namespace tavlin {
 
 namespace {
 
+// The viewer's posed (world) points to clip space.
+dx::D3DXMATRIX PosedToClip(const ViewerBase& viewer) { return viewer.mViewMat * viewer.mProjection; }
+
 uint64_t NextSceneSerial() {
     static uint64_t serial = 0;
     return ++serial;
@@ -190,9 +193,9 @@ void SceneSprite::UpdateChildren(uint32_t elapsed) {
     mUnspentTime -= step;
     Sprite::UpdateChildren(static_cast<uint32_t>(step));
     if (!mViewer) return;
-    const dx::D3DXMATRIX viewProjection = mViewer->mViewMat * mViewer->mProjection;
-    const win::SIZE* size = mRenderWrapper->GetSize();
-    for (RoleSprite* role : mRoleSprites) role->HoldPose(viewProjection, size ? *size : win::SIZE{}, kHeldPosePixels);
+    const dx::D3DXMATRIX viewProjection = PosedToClip(*mViewer);
+    const win::SIZE size = GetRenderSize();
+    for (RoleSprite* role : mRoleSprites) role->HoldPose(viewProjection, size, kHeldPosePixels);
 }
 
 uint32_t SceneSprite::FramesUntilChange() {
@@ -203,13 +206,11 @@ uint32_t SceneSprite::FramesUntilChange() {
         mFrameOffset != 0 || mFrameLook.empty() || mRoleSprites.empty()) {
         return 0;
     }
-    const dx::D3DXMATRIX viewProjection = mViewer->mViewMat * mViewer->mProjection;
-    const win::SIZE* size = mRenderWrapper->GetSize();
+    const dx::D3DXMATRIX viewProjection = PosedToClip(*mViewer);
+    const win::SIZE size = GetRenderSize();
     uint32_t ticks = kMostStillTicks;
-    for (RoleSprite* role : mRoleSprites) {
-        ticks = std::min(ticks, role->TicksUntilPoseMoves(tick, ticks, viewProjection, size ? *size : win::SIZE{},
-                                                          kHeldPosePixels));
-    }
+    for (RoleSprite* role : mRoleSprites)
+        ticks = std::min(ticks, role->TicksUntilPoseMoves(tick, ticks, viewProjection, size, kHeldPosePixels));
     return ticks;
 }
 
