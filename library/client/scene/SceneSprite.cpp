@@ -1,5 +1,6 @@
 #include "library/client/scene/SceneSprite.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <functional>
@@ -370,7 +371,11 @@ void SceneSprite::GetHeadPopPoint(dx::D3DXVECTOR2& point) {
     GetPopPoint(point);
     RoleSprite* role = GetFirstRoleSprite();
     if (!role || role->IsLoading()) return;
-    if (const std::optional<dx::D3DXVECTOR3> head = ViewerMethod::FindHeadBone(role)) point.x += head->x;
+    const std::optional<dx::D3DXVECTOR3> head = ViewerMethod::FindHeadBone(role);
+    if (!head || !std::isfinite(head->x)) return;
+    // A motion from outside may take the head anywhere: it stays within the figure's picture.
+    const float most = static_cast<float>(GetRenderSize().cx);
+    point.x += std::clamp(head->x, -most, most);
 }
 
 win::SIZE SceneSprite::GetRenderSize() { return mRenderWrapper ? *mRenderWrapper->GetSize() : win::SIZE{}; }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "library/common/NEC.h"
 #include "library/common/Random.h"
 #include "library/common/UserInfo.h"
+#include "library/xparser/Bone.h"
 #include "platform/gdi/ScreenShot.h"
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
@@ -230,6 +232,29 @@ public:
 
 // A member's figure walks where its walk takes it, over our windows too, but does not stop over one:
 // here a window of ours opened over the place it walks from and back to.
+// A motion that takes the head bone anywhere (huge, infinite) leaves the head pop point within the
+// figure's picture, so tags, bubbles and notices stay by the figure.
+TEST_F(FigureSightTest, AHeadBoneFarAwayKeepsTheHeadPopPointByTheFigure) {
+    SceneSprite* own = DressedOwn();
+    ASSERT_TRUE(own);
+    RoleSprite* role = own->GetFirstRoleSprite();
+    XP::Bone* head = role->FindBone("Head_Center");
+    if (!head) head = role->FindBone("Bip01_Head");
+    ASSERT_TRUE(head);
+    dx::D3DXVECTOR2 pop{};
+    own->GetPopPoint(pop);
+    const float width = static_cast<float>(own->GetRenderSize().cx);
+    for (const float x : {1e30f, -1e30f, std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN()}) {
+        head->mCombinedTransform.m[3][0] = x;
+        dx::D3DXVECTOR2 point{};
+        own->GetHeadPopPoint(point);
+        EXPECT_GE(point.x, pop.x - width) << x;
+        EXPECT_LE(point.x, pop.x + width) << x;
+        EXPECT_EQ(point.y, pop.y) << x;
+    }
+}
+
 TEST_F(FigureSightTest, AMembersFigureWhoseWalkEndsUnderOurWindowStopsClearOfIt) {
     constexpr int32_t kGuest = 2000;
     PetShown pets;
