@@ -94,8 +94,24 @@ void Scheduler::ExecuteTick() {
         ExecuteTickWhenClockPaused(time, frames);
         return;
     }
+    // Records terminated since the last tick go wherever they stand: one behind a record not yet due
+    // would otherwise stay until its own next run, and the loop could not sleep meanwhile.
+    DropTerminatedTasks();
     RunList(mTimeList, time, frames);
     RunList(mFrameList, time, frames);
+}
+
+void Scheduler::DropTerminated(TaskList& list) {
+    // A drop's notice may change the lists: the search starts over after each.
+    for (;;) {
+        auto where = std::find_if(list.begin(), list.end(), [&](const std::unique_ptr<TaskInfo>& record) {
+            return record->mState == TaskInfo::State::Terminated && !IsRunning(record.get());
+        });
+        if (where == list.end()) return;
+        std::unique_ptr<TaskInfo> record = std::move(*where);
+        list.erase(where);
+        Drop(std::move(record));
+    }
 }
 
 uint32_t Scheduler::TicksUntilDue(uint32_t most) {
@@ -224,17 +240,8 @@ void Scheduler::TerminateAllTasks(bool includePreset) {
 }
 
 void Scheduler::DropTerminatedTasks() {
-    for (TaskList* list : {&mTimeList, &mFrameList}) {
-        for (auto where = list->begin(); where != list->end();) {
-            if ((*where)->mState != TaskInfo::State::Terminated || IsRunning(where->get())) {
-                ++where;
-                continue;
-            }
-            std::unique_ptr<TaskInfo> record = std::move(*where);
-            where = list->erase(where);
-            Drop(std::move(record));
-        }
-    }
+    DropTerminated(mTimeList);
+    DropTerminated(mFrameList);
 }
 
 TaskInfo* Scheduler::GetTaskInfo(int32_t id) {

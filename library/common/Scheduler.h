@@ -36,7 +36,8 @@ public:
     // clock is paused or has no period, and while a terminated record waits to be dropped.
     uint32_t TicksUntilDue(uint32_t most);
 
-    // Mark the task terminated; it is dropped unrun when its list next reaches it. Null when none.
+    // Mark the task terminated; it is dropped unrun at the next tick, or once its task returns when
+    // it is running. Null when none.
     TaskInfo* TerminateTask(int32_t id);
     TaskInfo* TerminateTask(const ITask* task);
     // Every time task, every non-preset frame task, and the preset ones when asked.
@@ -58,7 +59,7 @@ protected:
     using TaskList = std::list<std::unique_ptr<TaskInfo>>;
 
     // Calls OnTaskRemoved when asked and deletes an owned task that no other record holds. A record
-    // whose task is running is only marked terminated, and dropped when its list reaches it.
+    // whose task is running is only marked terminated, and dropped at a tick after it returns.
     void DropRecord(TaskList& list, TaskList::iterator where);
     // Runs the task of a record if it is active.
     void RunRecord(TaskInfo& info, uint32_t time, uint32_t frames);
@@ -75,6 +76,8 @@ private:
     // Moves a record of the list to its place by next run, as Insert would, keeping its list node.
     void Reinsert(TaskList& list, TaskList::iterator where);
     void RunList(TaskList& list, uint32_t time, uint32_t frames);
+    // Drops the list's terminated records that no task further up the stack is running.
+    void DropTerminated(TaskList& list);
     void Drop(std::unique_ptr<TaskInfo> record);
     void ScheduleFollowOn(const TaskInfo& expired);
     bool IsHeldByAnotherRecord(const TaskInfo& record) const;

@@ -156,6 +156,23 @@ TEST_F(TickSleepTest, ATerminatedRecordAPausedClockOrNoPeriodTickAtOnce) {
     EXPECT_EQ(scheduler.TicksUntilDue(1), 1u);
 }
 
+// The client's sign-in timeout (30 s), ended by the sign-in long before it was due, behind a timer
+// due sooner: the loop ticks once to drop it, then sleeps again.
+TEST_F(TickSleepTest, ATerminatedRecordBehindOneNotYetDueIsDroppedAtTheNextTick) {
+    IdleTask pump, keepAlive, signInTimeout;
+    Schedule(TaskInfo::Type::Frame, pump, 0, 1);
+    Schedule(TaskInfo::Type::Time, keepAlive, 10000, 10000);
+    Schedule(TaskInfo::Type::Time, signInTimeout, 30000, 1, 1);
+    EXPECT_EQ(scheduler.TicksUntilDue(kMost), kMost);
+    scheduler.TerminateTask(&signInTimeout);
+    EXPECT_EQ(scheduler.TicksUntilDue(kMost), 1u);
+    Turn();
+    EXPECT_EQ(scheduler.GetTaskInfo(&signInTimeout), nullptr);
+    EXPECT_EQ(scheduler.TicksUntilDue(kMost), kMost);
+    EXPECT_TRUE(signInTimeout.ran.empty());
+    EXPECT_TRUE(keepAlive.ran.empty());
+}
+
 TEST_F(TickSleepTest, TheOneTickWaitIsTheInjectedClocksOwn) {
     // A clock that overrides only Wait keeps one period a tick, whatever is asked.
     test::FakeClock plain;
