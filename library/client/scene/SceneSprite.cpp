@@ -179,6 +179,7 @@ bool SceneSprite::BeforeReset() {
 RenderItem* SceneSprite::CreateRenderItem() { return DirectRenderItem::Create(); }
 
 void SceneSprite::UpdateChildren(uint32_t elapsed) {
+    ++mUpdates;
     const ClientClock* clock = Helper::GetClock();
     const uint32_t tick = clock ? clock->GetPeriod() : 0;
     const uint32_t period = tick * mFramePeriods;
@@ -207,11 +208,15 @@ uint32_t SceneSprite::FramesUntilChange() {
         mFrameOffset != 0 || mFrameLook.empty() || mRoleSprites.empty()) {
         return 0;
     }
+    // The update task and the render task both ask before one sleep: the answer stands until the
+    // next update or tick.
+    if (mChangeAnswer.updates == mUpdates && mChangeAnswer.frames == clock->GetFrames()) return mChangeAnswer.ticks;
     const dx::D3DXMATRIX viewProjection = PosedToClip(*mViewer);
     const win::SIZE size = GetRenderSize();
     uint32_t ticks = kMostStillTicks;
     for (RoleSprite* role : mRoleSprites)
         ticks = std::min(ticks, role->TicksUntilPoseMoves(tick, ticks, viewProjection, size, kHeldPosePixels));
+    mChangeAnswer = {mUpdates, clock->GetFrames(), ticks};
     return ticks;
 }
 
@@ -240,7 +245,8 @@ bool SceneSprite::LooksAsDrawn() {
     // A tree told by content shares its frames with every scene of that look; else they are its own.
     const size_t picture = look.size();
     look += 'S';
-    if (!AppendSharedTreeLook(look)) {
+    mSharedFrames = AppendSharedTreeLook(look);
+    if (!mSharedFrames) {
         look.resize(picture);
         look += 'O';
         AppendLookBytes(look, mSerial);
@@ -267,7 +273,7 @@ bool SceneSprite::PresentCachedFrame() {
     uint64_t looks = 0;
     for (const RoleSprite* role : mRoleSprites) looks = looks * 1000003 + role->GetLook();
     if (looks != mRoleLooks) {
-        cache->Forget(mSerial);  // a look that went never comes back
+        cache->Forget(mSerial);  // an own look that went never comes back
         mRoleLooks = looks;
     }
     const size_t hash = std::hash<std::string>()(mFrameLook);
@@ -287,7 +293,9 @@ void SceneSprite::KeepFrame() {
     auto frame = std::make_shared<FrameItem>();
     frame->SetImage(std::move(image));
     frame->SetKey(mFrameLook);
-    frame->SetOwner(mSerial);
+    // A frame told by content serves any scene of that look, this one again after a new look number
+    // too: it is nobody's to let go, and leaves the cache by disuse.
+    frame->SetOwner(mSharedFrames ? 0 : mSerial);
     cache->Put(mFrameIndex, std::move(frame));
 }
 

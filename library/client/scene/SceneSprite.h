@@ -168,7 +168,14 @@ private:
     const uint64_t mSerial;  // no other scene of the process has it: its frames are its own
     std::string mFrameLook;  // what the frame's pixels depend on; empty when the scene cannot tell
     std::string mFrameIndex; // the frame cache's key for it
-    uint64_t mRoleLooks = 0; // of the frames kept; the frames of other looks are let go
+    uint64_t mRoleLooks = 0; // of the frames kept; the own frames of other looks are let go
+    bool mSharedFrames = false;  // the frame look is told by content, not by this scene
+    uint64_t mUpdates = 0;
+    struct {
+        uint64_t updates = UINT64_MAX;
+        uint32_t frames = 0;
+        uint32_t ticks = 0;
+    } mChangeAnswer;  // FramesUntilChange's last answer, at that update and clock frame
     std::string mDrawnLook;
     std::string mLook;  // the frame's, being built
     uint32_t mStillFrames = 0;

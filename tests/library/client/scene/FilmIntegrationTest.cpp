@@ -292,6 +292,14 @@ TEST_F(FilmIntegrationTest, AFrameFromTheFrameCacheIsTheFrameDrawnAtTheSameTime)
     // Every moving frame comes from the cache; the still ones are not drawn at all.
     EXPECT_EQ(scene->GetDrawnFrames(), drawnFrames);
     EXPECT_GT(shown, drawn.size() / 2);
+
+    // A notice of the model's (another motion loaded, say) that leaves the figure as it was keeps
+    // the frames told by content.
+    RoleSprite* role = scene->GetFirstRoleSprite();
+    ASSERT_NE(role, nullptr);
+    role->NotifyListener(SpriteEvent::Loaded, nullptr);
+    EXPECT_EQ(wave(54), drawn);
+    EXPECT_EQ(scene->GetDrawnFrames(), drawnFrames);
 }
 
 // The pixels of a scene's window as they appear, its size first.
