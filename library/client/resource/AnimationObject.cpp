@@ -4,8 +4,25 @@
 #include "library/client/resource/AnimationPlayer.h"
 #include "library/client/resource/Model2d.h"
 #include "library/client/resource/RoleModelOwner.h"
+#include "library/common/ClientClock.h"
+#include "library/common/Helper.h"
 
 namespace tavlin {
+
+namespace {
+
+// The animation time `elapsed` milliseconds move a motion on at `speed`, each update's product
+// truncated: whole clock periods count as that many updates of one period, so that a loop that slept
+// through ticks moves the motion as far as the ticks would have, however the time came.
+uint32_t ScaledTime(float speed, uint32_t elapsed) {
+    const auto scale = [speed](uint32_t ms) { return static_cast<uint32_t>(speed * static_cast<float>(ms)); };
+    const ClientClock* clock = Helper::GetClock();
+    const uint32_t period = clock ? clock->GetPeriod() : 0;
+    if (period == 0 || elapsed <= period || elapsed % period != 0) return scale(elapsed);
+    return elapsed / period * scale(period);
+}
+
+}  // namespace
 
 void AnimationObject::Tick(uint32_t elapsed) {
     Update(elapsed);
@@ -59,12 +76,12 @@ void AnimationObject3d::Update(uint32_t elapsed) {
         Notify(0);
         mFirst = false;
     }
-    mElapsed += static_cast<uint32_t>(mItem->speed * static_cast<float>(elapsed));
+    mElapsed += ScaledTime(mItem->speed, elapsed);
     if (!IsEnd()) mRoleModel->ApplyAnimation(mElapsed, mItem->name, 1.0f);
 }
 
 bool AnimationObject3d::PoseAfter(uint32_t elapsed) {
-    const uint32_t time = mElapsed + static_cast<uint32_t>(mItem->speed * static_cast<float>(elapsed));
+    const uint32_t time = mElapsed + ScaledTime(mItem->speed, elapsed);
     if (mFirst || mRoleModel->GetAnimationLength(mItem->name) < time) return false;
     mRoleModel->ApplyAnimation(time, mItem->name, 1.0f);
     return true;

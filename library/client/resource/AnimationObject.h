@@ -64,8 +64,8 @@ private:
     uint32_t mTimeInFrame = 0;
 };
 
-// One skeletal animation of a figure, advanced by speed x elapsed ticks; it ends once its time
-// passes the animation's length.
+// One skeletal animation of a figure, advanced by speed x elapsed ticks (whole clock periods as
+// one-period updates); it ends once its time passes the animation's length.
 class AnimationObject3d : public AnimationObject {
 public:
     AnimationObject3d(AnimationTarget* roleModel, std::unique_ptr<AnimationPlayItem> item);

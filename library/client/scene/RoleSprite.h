@@ -54,6 +54,9 @@ public:
     // the look holds) do not.
     bool NotifyListener(int32_t code, void* argument) override {
         if (code >= SpriteEvent::Loaded) NewLook();
+        // Each play of a motion holds poses from its own start, whatever came before it: its frames
+        // are then those of every other play, and come from the frame cache.
+        if (code == SpriteEvent::AnimStart) mPoseHold.Forget();
         return Sprite::NotifyListener(code, argument);
     }
 

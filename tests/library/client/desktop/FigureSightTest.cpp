@@ -83,13 +83,18 @@ public:
     SkinManager* GetSkinManager() override { return &skins; }
     BubbbleWndManager* GetBubbleWndManager() override { return bubbles.get(); }
 
-    // One tick of the loop: loads, clock and tasks, events, the figures' update and drawing.
-    void Frame() {
+    // One turn of the loop over `ticks` ticks: loads, clock and tasks, events, the figures' update and
+    // drawing.
+    void Frame(uint32_t ticks = 1) {
         services.Tick();
-        TestApplication::Tick(33);
+        TestApplication::Tick(ticks * 33);
         dispatcher.DispatchAll();
-        manager.Update(33);
+        manager.Update(ticks * 33);
         manager.Render();
+    }
+    // The ticks the loop sleeps through: until the first with work or a figure's pose a pixel on.
+    uint32_t TicksAsleep() {
+        return std::min(scheduler.TicksUntilDue(SceneSprite::kMostStillTicks), manager.FramesUntilChange());
     }
 
     TestServices services;
@@ -139,14 +144,16 @@ protected:
         for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
         return dressed() ? Own() : nullptr;
     }
-    // The own figure once it plays the sample's idle motion as its idle animation, or null.
-    SceneSprite* IdlingOwn() {
+    // The own figure once it plays the sample's idle motion as its idle animation, or null; with the
+    // named extra idle motions between its plays.
+    SceneSprite* IdlingOwn(const std::vector<std::string>& extras = {}) {
         SceneSprite* own = DressedOwn();
         if (!own) return nullptr;
         RoleSprite* role = own->GetFirstRoleSprite();
         const auto sample = samplegen::ReadSampleItems(IniConfig(program.Path() + "sample/items.ini"));
         IdleAnimationRsp idle;
         idle.animation = samplegen::FindSampleItem(sample, "idle");
+        for (const std::string& extra : extras) idle.itemInfos.push_back(samplegen::FindSampleItem(sample, extra));
         app.dispatcher.Send(MakeNetworkEvent(NEC::IdleAnimation, &idle));
         const auto idling = [&] { return role->GetStateText().find("_idle_") != std::string::npos; };
         for (int tick = 0; tick < 300 && !idling(); ++tick) app.Frame();
@@ -429,6 +436,57 @@ TEST_F(FigureSightTest, TheLoopSleepsUntilAnIdleFigureWouldMoveAPixel) {
     }
     EXPECT_GE(wakes, 4);
     EXPECT_LE(wakes, 40);
+}
+
+// A play of the idle motion shows the same frames however the loop's ticks came: asleep until the
+// pose would move, or awake every tick (input, another window). The second play's frames all come from
+// the frame cache.
+TEST_F(FigureSightTest, AnIdlePlayWithTheLoopAwakeShowsTheFramesOfAPlayWithTheLoopAsleep) {
+    SceneSprite* own = IdlingOwn();
+    ASSERT_TRUE(own);
+    RoleSprite* role = own->GetFirstRoleSprite();
+    const auto frameOfPlay = [&] {
+        const std::string text = role->GetStateText();
+        return text.empty() ? -1 : std::atoi(text.c_str() + text.rfind('_') + 1);
+    };
+    // One turn of the loop over the ticks it slept (or one tick); true at the first update of a new play.
+    const auto turn = [&](bool asleep) {
+        const int before = frameOfPlay();
+        app.Frame(asleep ? app.TicksAsleep() : 1);
+        return frameOfPlay() < before;
+    };
+    int turns = 0;
+    while (turns < 600 && !turn(true)) ++turns;  // the rest of the first play
+    ASSERT_LT(turns, 600);
+    turns = 0;
+    while (turns < 600 && !turn(true)) ++turns;  // the second play, asleep
+    ASSERT_LT(turns, 600);
+    const uint32_t drawn = own->GetDrawnFrames(), cached = own->GetCachedFrames();
+    turns = 0;
+    while (turns < 600 && !turn(false)) ++turns;  // the third, awake
+    ASSERT_LT(turns, 600);
+    EXPECT_EQ(drawn, own->GetDrawnFrames());
+    EXPECT_GE(own->GetCachedFrames(), cached + 4);
+}
+
+// The idle motion after an extra one (the wave) holds the poses of its plays before, whatever pose
+// the wave left: it draws no frame of its own.
+TEST_F(FigureSightTest, TheIdleMotionAfterAnExtraOneShowsTheFramesOfItsPlaysBefore) {
+    SceneSprite* own = IdlingOwn({"wave"});
+    ASSERT_TRUE(own);
+    RoleSprite* role = own->GetFirstRoleSprite();
+    const auto playing = [&](const char* name) { return role->GetStateText().find(name) != std::string::npos; };
+    const auto turn = [&] { app.Frame(app.TicksAsleep()); };
+    int turns = 0;
+    while (turns < 3000 && !playing("_wave_")) turn(), ++turns;
+    ASSERT_LT(turns, 3000);
+    while (turns < 3000 && !playing("_idle_")) turn(), ++turns;
+    ASSERT_LT(turns, 3000);
+    const uint32_t drawn = own->GetDrawnFrames(), cached = own->GetCachedFrames();
+    while (turns < 3000 && playing("_idle_")) turn(), ++turns;  // its first play after the wave
+    ASSERT_LT(turns, 3000);
+    EXPECT_EQ(drawn, own->GetDrawnFrames());
+    EXPECT_GE(own->GetCachedFrames(), cached + 4);
 }
 
 // Answers that the chat is shown.
