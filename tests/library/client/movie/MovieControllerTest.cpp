@@ -39,6 +39,7 @@
 #include "platform/snd/NullDevice.h"
 #include "platform/snd/PlaySound.h"
 #include "tests/library/client/export/AudioJournal.h"
+#include "tests/library/client/render/RenderTestSupport.h"
 #include "tests/library/client/resource/ScriptedFigureResources.h"
 #include "tests/library/client/scene/SceneTestSupport.h"
 #include "tests/library/common/LogCapture.h"
@@ -211,6 +212,7 @@ protected:
         controller->SetTransferFactory([this] { return std::make_unique<MovieTransfer>(encoders, options); });
     }
 
+    SystemIni home;  // a program folder of its own: an export's record is kept there
     SoundEngine engine;
     ControllerApp app{engine};
     LogCapture log{LogLevel::Debug};

@@ -134,6 +134,7 @@ protected:
         for (int i = 0; i < 400 && controller->mCtrlStatus != 0; ++i) app.Tick(33);
     }
 
+    SystemIni ini;  // a program folder of its own: the export's record is kept there
     TempFolder program;
     bool written;
     SoundEngine engine;
