@@ -155,7 +155,7 @@ std::vector<win::POINT> DesktopPlaces(int count) {
     while (static_cast<int>(places.size()) < count) {
         const win::POINT last = places.back();
         taken.push_back({last.x, last.y, last.x + w, last.y + h});
-        places.push_back(FindFigurePlace(taken, w, h, kDesktopScreen));
+        places.push_back(FindFigurePlace(taken, w, h, {0, 0, kDesktopScreen.cx, kDesktopScreen.cy}));
     }
     return places;
 }
