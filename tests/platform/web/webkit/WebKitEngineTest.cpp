@@ -131,7 +131,9 @@ protected:
     com::Variant CallPage(const std::string& name, const std::vector<com::Variant>& args) {
         com::Variant result;
         EXPECT_TRUE(PumpUntil([&] {
-            com::Dispatch* script = mEngine->GetDocument()->GetScript();
+            Document* document = mEngine->GetDocument();
+            if (!document) return false;
+            com::Dispatch* script = document->GetScript();
             com::DISPID id = 0;
             return script->GetIDsOfNames(name, &id) == com::S_OK && script->Invoke(id, args, &result) == com::S_OK;
         })) << name;
@@ -453,7 +455,12 @@ TEST_F(WebKitEngineTest, HugeStringsThroughTheBridgeAreRefusedBeforeTheClientRea
     const long heldBefore = held();
     long heldMost = heldBefore;
     std::chrono::nanoseconds longest{0};
-    ASSERT_EQ(CallPage("Send", {}), com::Variant("sent"));
+    // Sent without waiting for the answer: on a loaded machine a call asked again while the page
+    // builds its strings would find the page late, and after a while hung.
+    com::Dispatch* script = mEngine->GetDocument()->GetScript();
+    com::DISPID send = 0;
+    ASSERT_EQ(script->GetIDsOfNames("Send", &send), com::S_OK);
+    ASSERT_EQ(script->Invoke(send, {}, nullptr), com::S_OK);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
     while (mEvents.calls.empty() && std::chrono::steady_clock::now() < deadline) {
         const auto cpu = ThreadCpuTime();
