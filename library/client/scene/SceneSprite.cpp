@@ -346,12 +346,17 @@ void SceneSprite::SetHeadPoint(const dx::D3DXVECTOR2& point) {
     dx::D3DXVECTOR2 move = point - mHeadPoint;
     mHeadPoint = point;
     // The bubbles go the head's way sideways, which a walk takes from the head point; in whole
-    // pixels, so that the small steps of a walk add up.
+    // pixels, so that the small steps of a walk add up. A loading figure's pop point is not taken
+    // from its head point: while it loads, and as it ends, they go the pop point's way up and down too.
+    const bool loading = IsRoleLoading();
+    const bool wasLoading = mToldLoading;
     dx::D3DXVECTOR2 head;
     GetHeadPopPoint(head);
-    const float headX = std::round(head.x);
-    dx::D3DXVECTOR2 headMove{headX - mToldHeadX, move.y};
-    mToldHeadX = headX;
+    const float headX = std::round(head.x), headY = std::round(head.y);
+    dx::D3DXVECTOR2 headMove{headX - mToldHead.x, loading || wasLoading ? headY - mToldHead.y : move.y};
+    mToldHead = {headX, headY};
+    mToldLoading = loading;
+    mHeadTold = true;
     if (std::fabs(headMove.x) >= FLT_EPSILON || std::fabs(headMove.y) >= FLT_EPSILON) {
         Helper::SendEvent(EventType::UserInterface, UEC::SceneSpriteViewCenterChange, UserData(this),
                           UserData(&headMove), UserData(&mPosition));
@@ -369,7 +374,23 @@ d3d::RECT SceneSprite::GetRoleBound() const {
             static_cast<int32_t>(mRoleBoundMax.x), static_cast<int32_t>(mRoleBoundMax.y)};
 }
 
+bool SceneSprite::IsRoleLoading() {
+    RoleSprite* role = GetFirstRoleSprite();
+    return role && role->IsLoading();
+}
+
 void SceneSprite::GetPopPoint(dx::D3DXVECTOR2& point) {
+    // A loading figure has no bound yet: over the middle of its window's top.
+    if (IsRoleLoading()) {
+        point = {mPosition.x + static_cast<float>(GetRenderSize().cx / 2), mPosition.y};
+        // Whoever asks places by it: the next head point moves them on from here. Those placed over
+        // a figure that loads anew are moved here by that head point first.
+        if (mToldLoading || !mHeadTold) {
+            mToldHead = {std::round(point.x), std::round(point.y)};
+            mToldLoading = true;
+        }
+        return;
+    }
     const float half = static_cast<float>(GetRenderSize().cy / 2);
     point = {mHeadPoint.x, half + mHeadPoint.y - (mRoleBoundMax.y - mRoleBoundMin.y)};
 }

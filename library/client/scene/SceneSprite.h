@@ -94,6 +94,7 @@ public:
     float GetPositionY() const { return mPosition.y; }
     void SetHeadPoint(const dx::D3DXVECTOR2& point);
     void SetRoleBound(const dx::D3DXVECTOR2& minimum, const dx::D3DXVECTOR2& maximum);
+    // Over the figure's head; over the middle of its window's top while the figure loads.
     void GetPopPoint(dx::D3DXVECTOR2& point) override;
     void GetHeadPopPoint(dx::D3DXVECTOR2& point) override;
     win::SIZE GetRenderSize();
@@ -132,6 +133,7 @@ public:
     static constexpr uint32_t kMostStillTicks = 15;
 
 private:
+    bool IsRoleLoading();
     void DropRoleSprites();
     // Whether this frame would show what the last one drawn shows; keeps the frame's look otherwise,
     // and its key in the frame cache.
@@ -161,7 +163,9 @@ private:
     std::list<ISceneSpriteObserver*> mObservers;
     dx::D3DXVECTOR2 mPosition{0, 0};
     dx::D3DXVECTOR2 mHeadPoint{0, 0};
-    float mToldHeadX = 0;  // the head pop point's x last told to the bubbles, whole pixels
+    dx::D3DXVECTOR2 mToldHead{0, 0};  // the head pop point last told to the bubbles, whole pixels
+    bool mToldLoading = false;         // whether the figure was loading then
+    bool mHeadTold = false;            // whether a head point was ever told
     dx::D3DXVECTOR2 mRoleBoundMin{0, 0};
     dx::D3DXVECTOR2 mRoleBoundMax{0, 0};
     std::unique_ptr<RenderHelper> mRenderHelper;

@@ -1,5 +1,7 @@
 #include "tests/tavlin_client/road/RoadSuite.h"
 
+#include "library/client/chat/BubbleFrameWnd.h"
+#include "library/client/desktop/MovementWndState.h"
 #include "library/client/net/ChatRecords.h"
 #include "library/client/ui/HtmlView.h"
 #include "library/common/IniConfig.h"
@@ -26,6 +28,13 @@ std::optional<Shown> OwnBubble() {
             return window;
     }
     return std::nullopt;
+}
+
+// The own bubble's window while it moves, or null.
+BubbleFrameWnd* OwnBubbleWnd() {
+    const std::optional<Shown> shown = OwnBubble();
+    auto* bubble = shown ? dynamic_cast<BubbleFrameWnd*>(ui::Wnd::FromHandlePermanent(shown->hwnd)) : nullptr;
+    return bubble && bubble->GetBuilder() ? bubble : nullptr;
 }
 
 // The notice of a pet message beside the own figure's head: a shown figure-layer window of the
@@ -82,16 +91,15 @@ TEST_F(RoadTest, AMemberSaysALineAndSeesItsBubble) {
         });
     mRoad.Add("the line at the chat server",
               [this] { return mChat->Received<ClientChatInf>(ChatProtocol::C_INF_CHAT).size() == 1; });
-    // Risen: in the same place ten frames apart.
-    auto frames = std::make_shared<int>(0);
-    auto last = std::make_shared<win::RECT>();
-    mRoad.Add("the bubble risen over the own figure", [frames, last] {
-        if (++*frames % 10 != 0) return false;
-        const std::optional<Shown> bubble = OwnBubble();
-        const win::RECT before = *last;
-        *last = bubble ? bubble->rect : win::RECT{};
-        return bubble && before.left == last->left && before.top == last->top;
-    });
+    // Risen: the bubble holds. It then holds until the road has looked at it, however slowly a loaded
+    // machine's loop turns.
+    mRoad.Add(
+        "the bubble risen over the own figure",
+        [] {
+            const BubbleFrameWnd* bubble = OwnBubbleWnd();
+            return bubble && dynamic_cast<const MovementWndHolding*>(bubble->GetBuilder()->GetCurrentState());
+        },
+        [] { OwnBubbleWnd()->SetHoldingTime(INT32_MAX); });
     AddPicture(
         "own_bubble", [] { return OwnBubble() ? std::optional<win::RECT>(OwnBubble()->rect) : std::nullopt; }, 0.02);
     mRoad.Add(

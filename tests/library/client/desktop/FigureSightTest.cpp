@@ -160,6 +160,17 @@ protected:
         for (int tick = 0; tick < 3; ++tick) app.Frame();
         return idling() ? own : nullptr;
     }
+    // The skin's speech bubbles.
+    void LoadBubbles() {
+        const std::string skin = "res/skin/domains/1/tavlin.urf";
+        const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
+        std::filesystem::create_directories(home + "res/skin/domains/1");
+        std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, home + skin,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ASSERT_TRUE(app.skins.LoadLocalSkinFile(skin));
+        app.bubbles = std::make_unique<BubbbleWndManager>();
+        app.bubbles->Init();
+    }
     static uint32_t Shown(const SceneSprite* scene) {
         return scene->GetDrawnFrames() + scene->GetCachedFrames();
     }
@@ -363,7 +374,9 @@ TEST_F(FigureSightTest, ThePetNoticeFollowsTheWalkingFigureInsideTheWorkArea) {
             leftmost = std::min(leftmost, middle);
             rightmost = std::max(rightmost, middle);
             edgeReached |= rect.right == area.right;
-            if (!c.atEdge) ASSERT_NEAR(rect.left - kBesideHead, middle, kHeadInWindow) << tick;
+            if (!c.atEdge) {
+                ASSERT_NEAR(rect.left - kBesideHead, middle, kHeadInWindow) << tick;
+            }
         }
         EXPECT_GT(rightmost - leftmost, c.atEdge ? 30 : 60);  // it walked
         EXPECT_EQ(c.atEdge, edgeReached);
@@ -429,8 +442,9 @@ TEST_F(FigureSightTest, TheLoopSleepsUntilAnIdleFigureWouldMoveAPixel) {
         // The loop sleeps through the ticks and updates once: the pose has moved a pixel.
         app.manager.Update(frames * 33);
         app.manager.Render();
-        if (frames < SceneSprite::kMostStillTicks && role->IsAnimationPlaying())
+        if (frames < SceneSprite::kMostStillTicks && role->IsAnimationPlaying()) {
             EXPECT_EQ(shown + 1, Shown(own)) << ticks;
+        }
         ticks += frames;
         ++wakes;
     }
@@ -512,20 +526,9 @@ TEST_F(FigureSightTest, TheNameTagAndTheBubbleFollowTheWalkingFigure) {
         SetSceneOverlayFactory(nullptr);
         app.dispatcher.UnregisterAll(&room);
     }};
-    const auto dressed = [this] {
-        return Own() && Own()->GetFirstRoleSprite() && !Own()->GetFirstRoleSprite()->IsLoading();
-    };
-    for (int tick = 0; tick < 300 && !dressed(); ++tick) app.Frame();
-    ASSERT_TRUE(dressed());
-    const std::string skin = "res/skin/domains/1/tavlin.urf";
-    const std::string home = ConfigInstance::GetInstance()->GetAppDirectory();
-    std::filesystem::create_directories(home + "res/skin/domains/1");
-    std::filesystem::copy_file(std::string(std::getenv("TAVLIN_SOURCE_DIR")) + "/assets/" + skin, home + skin,
-                               std::filesystem::copy_options::overwrite_existing);
-    ASSERT_TRUE(app.skins.LoadLocalSkinFile(skin));
-    app.bubbles = std::make_unique<BubbbleWndManager>();
-    app.bubbles->Init();
-    SceneSprite* own = Own();
+    SceneSprite* own = DressedOwn();
+    ASSERT_TRUE(own);
+    ASSERT_NO_FATAL_FAILURE(LoadBubbles());
     own->ShowSceneName("me", false, false);
     own->ShowPetNotice();
     SceneNameWnd* tag = nullptr;
@@ -586,6 +589,69 @@ TEST_F(FigureSightTest, TheNameTagAndTheBubbleFollowTheWalkingFigure) {
         }
         EXPECT_GT(rightmost - leftmost, 60);  // it walked
     }
+}
+
+// A line said while the figure still loads (just signed in, or dressing anew): its bubble and the
+// name tag stand over the loading figure's window, and over its head once it has loaded, where a
+// bubble said then stands.
+TEST_F(FigureSightTest, ABubbleSaidWhileTheFigureLoadsStandsOverItsHeadOnceLoaded) {
+    ChatShown room;
+    app.dispatcher.Register(EventType::Logic, &room);
+    ChatSceneOverlayFactory overlays;
+    SetSceneOverlayFactory(&overlays);
+    struct Undo {
+        std::function<void()> undo;
+        ~Undo() { undo(); }
+    } undo{[&] {
+        SetSceneOverlayFactory(nullptr);
+        app.dispatcher.UnregisterAll(&room);
+    }};
+    ASSERT_NO_FATAL_FAILURE(LoadBubbles());
+    const auto loading = [this] {
+        return Own() && Own()->GetFirstRoleSprite() && Own()->GetFirstRoleSprite()->IsLoading() &&
+               Own()->GetRenderSize().cx > 0;
+    };
+    for (int tick = 0; tick < 300 && !loading(); ++tick) app.Frame();
+    ASSERT_TRUE(loading());
+    SceneSprite* own = Own();
+    own->ShowSceneName("me", false, false);
+    SceneNameWnd* tag = nullptr;
+    for (win::HWND hwnd : win::GetTopLevelWindows()) {
+        if (auto* found = dynamic_cast<SceneNameWnd*>(ui::Wnd::FromHandlePermanent(hwnd))) tag = found;
+    }
+    ASSERT_TRUE(tag);
+    ChatBubbleWndLogic chat;
+    const auto say = [&](int32_t member) {
+        dx::D3DXVECTOR2 pop;
+        own->GetHeadPopPoint(pop);  // as the chat room passes it
+        chat.ShowBubbleFrame(member, win::POINT{static_cast<int32_t>(pop.x), static_cast<int32_t>(pop.y)}, "你好!",
+                             false, true);
+        BubbleFrameWnd* bubble = chat.GetUserBubbles(member)->back();
+        bubble->SetHoldingTime(60000);
+        return bubble->GetSafeHwnd();
+    };
+    const win::HWND early = say(kMember);
+    const auto over = [&](win::HWND follower, const win::RECT& window) {
+        const win::RECT rect = WndMethod::GetWindowRect(follower);
+        const int32_t middle = (rect.left + rect.right) / 2;
+        return window.left <= middle && middle < window.right && rect.bottom <= window.top + window.Height() / 2;
+    };
+    // Where the figure will stand: its window is drawn once it has loaded.
+    const auto place = [&] {
+        const int32_t x = static_cast<int32_t>(own->GetPositionX()), y = static_cast<int32_t>(own->GetPositionY());
+        return win::RECT{x, y, x + own->GetRenderSize().cx, y + own->GetRenderSize().cy};
+    };
+    EXPECT_TRUE(over(early, place()));
+    EXPECT_TRUE(over(tag->GetSafeHwnd(), place()));
+    for (int tick = 0; tick < 300 && loading(); ++tick) app.Frame();
+    ASSERT_FALSE(loading());
+    for (int tick = 0; tick < 3; ++tick) app.Frame();
+    const win::HWND late = say(kMember + 1);
+    app.Frame();
+    const win::RECT now = WndMethod::GetWindowRect(early), then = WndMethod::GetWindowRect(late);
+    EXPECT_NEAR(now.left, then.left, 1);
+    EXPECT_NEAR(now.top, then.top, 1);
+    EXPECT_TRUE(over(tag->GetSafeHwnd(), place()));
 }
 
 }  // namespace
