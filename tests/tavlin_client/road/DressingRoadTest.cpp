@@ -748,7 +748,9 @@ protected:
         mRoad.Add(
             "the second purchase refused", [this] { return Told(Text(781)) == 1; },
             [title = p.title, asked = "确认使用：[" + p.cell + "]脸型，"] {
-                if (!title.empty()) EXPECT_FALSE(Confirmation(title).has_value());
+                if (!title.empty()) {
+                    EXPECT_FALSE(Confirmation(title).has_value());
+                }
                 EXPECT_FALSE(ConfirmationWith(asked).has_value());
             });
         mRoad.Add(
