@@ -223,6 +223,10 @@ protected:
         FigureLook look;
         for (int i = 0; i < 100; ++i) {
             look = LookAtFigures(ours);
+            // Without a compositing manager one push is an outline, then its picture: a look that the
+            // server takes between the two (a loaded server may) shows the screen under the new
+            // outline. A black picture is still there a moment later.
+            if (look.blackest > 0.2) look = LookAtFigures(ours);
             figures = std::max(figures, look.figures);
             black += look.blackest > 0.2;
             empty += !look.vanished.empty();
