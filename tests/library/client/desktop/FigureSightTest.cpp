@@ -503,29 +503,31 @@ TEST_F(FigureSightTest, TheIdleMotionAfterAnExtraOneShowsTheFramesOfItsPlaysBefo
     EXPECT_GE(own->GetCachedFrames(), cached + 4);
 }
 
-// Answers that the chat is shown.
+// Answers that the chat is shown, with the chat's name tags over the figures, while it lives.
 class ChatShown : public IEventHandler {
 public:
+    explicit ChatShown(EventDispatcher& dispatcher) : mDispatcher(dispatcher) {
+        mDispatcher.Register(EventType::Logic, this);
+        SetSceneOverlayFactory(&mOverlays);
+    }
+    ~ChatShown() override {
+        SetSceneOverlayFactory(nullptr);
+        mDispatcher.UnregisterAll(this);
+    }
     void Handle(Event* event) override {
         if (event->GetCode() != LEC::IsChatIsVisible) return;
         if (bool** answer = event->GetUserData().Get<bool*>()) **answer = true;
     }
+
+private:
+    EventDispatcher& mDispatcher;
+    ChatSceneOverlayFactory mOverlays;
 };
 
 // The own figure's name tag and its chat bubble stand over its head as it walks, and the bubble
 // stays clear of the pet notice beside the head.
 TEST_F(FigureSightTest, TheNameTagAndTheBubbleFollowTheWalkingFigure) {
-    ChatShown room;
-    app.dispatcher.Register(EventType::Logic, &room);
-    ChatSceneOverlayFactory overlays;
-    SetSceneOverlayFactory(&overlays);
-    struct Undo {
-        std::function<void()> undo;
-        ~Undo() { undo(); }
-    } undo{[&] {
-        SetSceneOverlayFactory(nullptr);
-        app.dispatcher.UnregisterAll(&room);
-    }};
+    ChatShown room(app.dispatcher);
     SceneSprite* own = DressedOwn();
     ASSERT_TRUE(own);
     ASSERT_NO_FATAL_FAILURE(LoadBubbles());
@@ -595,17 +597,7 @@ TEST_F(FigureSightTest, TheNameTagAndTheBubbleFollowTheWalkingFigure) {
 // name tag stand over the loading figure's window, and over its head once it has loaded, where a
 // bubble said then stands.
 TEST_F(FigureSightTest, ABubbleSaidWhileTheFigureLoadsStandsOverItsHeadOnceLoaded) {
-    ChatShown room;
-    app.dispatcher.Register(EventType::Logic, &room);
-    ChatSceneOverlayFactory overlays;
-    SetSceneOverlayFactory(&overlays);
-    struct Undo {
-        std::function<void()> undo;
-        ~Undo() { undo(); }
-    } undo{[&] {
-        SetSceneOverlayFactory(nullptr);
-        app.dispatcher.UnregisterAll(&room);
-    }};
+    ChatShown room(app.dispatcher);
     ASSERT_NO_FATAL_FAILURE(LoadBubbles());
     const auto loading = [this] {
         return Own() && Own()->GetFirstRoleSprite() && Own()->GetFirstRoleSprite()->IsLoading() &&
