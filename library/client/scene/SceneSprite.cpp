@@ -349,11 +349,9 @@ void SceneSprite::SetHeadPoint(const dx::D3DXVECTOR2& point) {
     // pixels, so that the small steps of a walk add up. A loading figure's pop point is not taken
     // from its head point: while it loads, and as it ends, they go the pop point's way up and down too.
     const bool loading = IsRoleLoading();
-    const bool wasLoading = mToldLoading;
-    dx::D3DXVECTOR2 head;
-    GetHeadPopPoint(head);
+    const dx::D3DXVECTOR2 head = PopPoint(true);
     const float headX = std::round(head.x), headY = std::round(head.y);
-    dx::D3DXVECTOR2 headMove{headX - mToldHead.x, loading || wasLoading ? headY - mToldHead.y : move.y};
+    dx::D3DXVECTOR2 headMove{headX - mToldHead.x, loading || mToldLoading ? headY - mToldHead.y : move.y};
     mToldHead = {headX, headY};
     mToldLoading = loading;
     mHeadTold = true;
@@ -380,31 +378,37 @@ bool SceneSprite::IsRoleLoading() {
 }
 
 void SceneSprite::GetPopPoint(dx::D3DXVECTOR2& point) {
-    // A loading figure has no bound yet: over the middle of its window's top.
-    if (IsRoleLoading()) {
-        point = {mPosition.x + static_cast<float>(GetRenderSize().cx / 2), mPosition.y};
-        // Whoever asks places by it: the next head point moves them on from here. Those placed over
-        // a figure that loads anew are moved here by that head point first.
-        if (mToldLoading || !mHeadTold) {
-            mToldHead = {std::round(point.x), std::round(point.y)};
-            mToldLoading = true;
-        }
-        return;
-    }
-    const float half = static_cast<float>(GetRenderSize().cy / 2);
-    point = {mHeadPoint.x, half + mHeadPoint.y - (mRoleBoundMax.y - mRoleBoundMin.y)};
+    point = PopPoint(false);
+    KeepLoadingPopTold(point);
+}
+
+void SceneSprite::GetHeadPopPoint(dx::D3DXVECTOR2& point) {
+    point = PopPoint(true);
+    KeepLoadingPopTold(point);
 }
 
 // The head's model-space x is its way from the look-at line, one pixel a unit on the figure's plane.
-void SceneSprite::GetHeadPopPoint(dx::D3DXVECTOR2& point) {
-    GetPopPoint(point);
+dx::D3DXVECTOR2 SceneSprite::PopPoint(bool overHead) {
+    // A loading figure has no bound yet: over the middle of its window's top.
+    if (IsRoleLoading()) return {mPosition.x + static_cast<float>(GetRenderSize().cx / 2), mPosition.y};
+    const float half = static_cast<float>(GetRenderSize().cy / 2);
+    dx::D3DXVECTOR2 point{mHeadPoint.x, half + mHeadPoint.y - (mRoleBoundMax.y - mRoleBoundMin.y)};
     RoleSprite* role = GetFirstRoleSprite();
-    if (!role || role->IsLoading()) return;
+    if (!overHead || !role) return point;
     const std::optional<dx::D3DXVECTOR3> head = ViewerMethod::FindHeadBone(role);
-    if (!head || !std::isfinite(head->x)) return;
+    if (!head || !std::isfinite(head->x)) return point;
     // A motion from outside may take the head anywhere: it stays within the figure's picture.
     const float most = static_cast<float>(GetRenderSize().cx);
     point.x += std::clamp(head->x, -most, most);
+    return point;
+}
+
+void SceneSprite::KeepLoadingPopTold(const dx::D3DXVECTOR2& point) {
+    // Whoever asks while the figure loads places by the point: the next head point moves them on from
+    // there. Those placed over a figure that loads anew are moved there by that head point first.
+    if (!IsRoleLoading() || (!mToldLoading && mHeadTold)) return;
+    mToldHead = {std::round(point.x), std::round(point.y)};
+    mToldLoading = true;
 }
 
 win::SIZE SceneSprite::GetRenderSize() { return mRenderWrapper ? *mRenderWrapper->GetSize() : win::SIZE{}; }

@@ -134,6 +134,9 @@ public:
 
 private:
     bool IsRoleLoading();
+    // The pop point, or the head pop point, without telling anybody.
+    dx::D3DXVECTOR2 PopPoint(bool overHead);
+    void KeepLoadingPopTold(const dx::D3DXVECTOR2& point);
     void DropRoleSprites();
     // Whether this frame would show what the last one drawn shows; keeps the frame's look otherwise,
     // and its key in the frame cache.

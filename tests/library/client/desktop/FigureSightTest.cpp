@@ -635,6 +635,11 @@ TEST_F(FigureSightTest, ABubbleSaidWhileTheFigureLoadsStandsOverItsHeadOnceLoade
     };
     EXPECT_TRUE(over(early, place()));
     EXPECT_TRUE(over(tag->GetSafeHwnd(), place()));
+    // The loading figure's window moves (kept on the screen, say): both go along.
+    own->SetPosition(own->GetPositionX() - 200, own->GetPositionY());
+    own->SetHeadPoint(own->GetHeadPoint());
+    EXPECT_TRUE(over(early, place()));
+    EXPECT_TRUE(over(tag->GetSafeHwnd(), place()));
     for (int tick = 0; tick < 300 && loading(); ++tick) app.Frame();
     ASSERT_FALSE(loading());
     for (int tick = 0; tick < 3; ++tick) app.Frame();
