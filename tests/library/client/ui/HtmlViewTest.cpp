@@ -710,13 +710,13 @@ TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
     std::ofstream(TheHosts().folder + "/flood.html")
         << "<a id=l href='" << elsewhere << "link.html' onclick='Flood()' style='display:block;height:100px;color:black'>"
         << "Click here</a><script>var opens = 0;"
-           "function Flood() { for (let i = 0; i < 1000; ++i) { window.open('" << elsewhere << "w' + i + '.html'); ++opens; } }"
-           "var went = false;"
-           "function Go() { if (!went) setTimeout(() => document.getElementById('l').click(), 0); went = true; return 'ok'; }"
+           "function Flood() { for (let i = 0; i < 1000; ++i) { window.open('" << elsewhere << "w' + i + '.html'); ++opens; }"
+           " setTimeout(() => window.external.Take(String(opens), 0, false), 0); }"
+           "function Go() { setTimeout(() => document.getElementById('l').click(), 0); }"
            "function Opens() { return String(opens); }</script>";
     HtmlView::SetBrowserOpenClock(nullptr);
     RecordingStrategy strategy;
-    HtmlView* view = MakeView(&strategy);
+    TestView* view = MakeView<TestView>(&strategy);
     std::vector<std::string> opened;
     RecordOpens(*view, opened);
     view->Navigate2(WebUrl("flood.html"));
@@ -724,14 +724,18 @@ TEST_F(HtmlViewOnDisplayTest, OnlyAMembersClickOpensTheBrowserOnce) {
     ASSERT_TRUE(screen.Open());
     ASSERT_TRUE(WaitUntilShown(*view, screen));
 
-    // The answer comes after the flood its click starts, which may outlast the client's wait on a
-    // loaded machine: Go clicks once however often it is called.
-    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Go") == "ok"; }));
-    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "1000"; })) << Call(*view, "Opens");
+    // Nothing waits on the page while it floods: on a loaded machine a call left unanswered through
+    // the flood would find it hung. The page tells the count in a task after the click's, so the
+    // link's own navigation has been asked by then and cannot take the member's click below.
+    ASSERT_TRUE(view->CallJScript("Go"));
+    ASSERT_TRUE(LoopUntil([&] { return view->calls == 1; }));
+    EXPECT_EQ(view->received.at(0), Variant(std::string("1000")));
+    EXPECT_EQ(strategy.lines.back(), "before " + elsewhere + "link.html");
     EXPECT_TRUE(opened.empty());
 
     ClickAt(100, 50, 1);
-    ASSERT_TRUE(LoopUntil([&] { return Call(*view, "Opens") == "2000"; })) << Call(*view, "Opens");
+    ASSERT_TRUE(LoopUntil([&] { return view->calls == 2; }));
+    EXPECT_EQ(view->received.at(0), Variant(std::string("2000")));
     // The link's own navigation follows the opens: a round trip through the page after it.
     ASSERT_TRUE(LoopUntil([&] { return !strategy.lines.empty() && strategy.lines.back() == "before " + elsewhere + "link.html"; }));
     std::string opens;
