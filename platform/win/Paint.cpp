@@ -345,11 +345,20 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, 
                               (!colorKeyOn || layered.colorKey == colorKey);
         if (source) {
             POINT from = sourcePoint ? *sourcePoint : POINT{};
-            if (!sameLook) layered.pixels.assign(count, 0);
+            const auto sourceRow = [&](int32_t row) {
+                return source->pixels + static_cast<std::ptrdiff_t>(from.y + row) * source->stride + from.x;
+            };
+            // A new look is taken whole: every pixel is written, none compared.
+            if (!sameLook) {
+                layered.pixels.resize(count);
+                for (int32_t row = 0; row < newSize.cy; ++row)
+                    std::copy_n(sourceRow(row), newSize.cx,
+                                layered.pixels.data() + static_cast<std::ptrdiff_t>(row) * newSize.cx);
+            }
             RECT changed{newSize.cx, newSize.cy, 0, 0};
             bool alphaChanged = !sameLook || layered.alphaSerial == 0;
-            for (int32_t row = 0; row < newSize.cy; ++row) {
-                const uint32_t* in = source->pixels + static_cast<std::ptrdiff_t>(from.y + row) * source->stride + from.x;
+            for (int32_t row = 0; sameLook && row < newSize.cy; ++row) {
+                const uint32_t* in = sourceRow(row);
                 uint32_t* out = layered.pixels.data() + static_cast<std::ptrdiff_t>(row) * newSize.cx;
                 const auto first = std::mismatch(in, in + newSize.cx, out);
                 if (first.first == in + newSize.cx) continue;
