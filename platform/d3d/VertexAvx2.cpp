@@ -45,32 +45,37 @@ void StoreHalves(const __m256 (&rows)[4], T* to, size_t offset) {
 
 }  // namespace
 
-void VertexProcessor::ProcessEight(const uint8_t* data, UINT stride, ClipVertex* out, const D3DMATRIX& m,
-                                   const DirectionalLight* lights, size_t lightCount, const D3DMATRIX* texTransform,
-                                   float size) const {
+void VertexProcessor::ProcessEight(const uint8_t* data, UINT stride, ClipVertex* out, const D3DMATRIX* worldView,
+                                   const float (*made)[8], const DirectionalLight* lights, size_t lightCount,
+                                   const D3DMATRIX* texTransform, float size) const {
     const auto vertex = [&](int i) { return data + static_cast<size_t>(i) * stride; };
-    const auto load = [&](int offset, __m256& a, __m256& b, __m256& c) {
-        __m256 rows[4];
-        for (int i = 0; i < 4; ++i) rows[i] = Halves(Load3(vertex(i) + offset), Load3(vertex(i + 4) + offset));
-        Transpose(rows[0], rows[1], rows[2], rows[3]);
-        a = rows[0], b = rows[1], c = rows[2];
-    };
-    __m256 x, y, z;
-    load(0, x, y, z);
-    __m256 nx = _mm256_setzero_ps(), ny = nx, nz = nx;
-    if (mLayout.normal >= 0) load(mLayout.normal, nx, ny, nz);
-
     const auto column = [](const D3DMATRIX& matrix, int j, __m256 a, __m256 b, __m256 c) {
         const auto at = [&](int i) { return _mm256_set1_ps(matrix.m[i][j]); };
         return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a, at(0)), _mm256_mul_ps(b, at(1))), _mm256_mul_ps(c, at(2)));
     };
     const __m256 zero = _mm256_setzero_ps();
     __m256 p[3], n[3];
-    for (int j = 0; j < 3; ++j) {
-        p[j] = _mm256_add_ps(zero, _mm256_add_ps(column(m, j, x, y, z), _mm256_set1_ps(m.m[3][j])));
-        n[j] = _mm256_add_ps(zero, column(m, j, nx, ny, nz));
+    if (!worldView) {
+        // Transformed and normalized already.
+        for (int j = 0; j < 3; ++j) p[j] = _mm256_load_ps(made[j]), n[j] = _mm256_load_ps(made[3 + j]);
+    } else {
+        const auto load = [&](int offset, __m256& a, __m256& b, __m256& c) {
+            __m256 rows[4];
+            for (int i = 0; i < 4; ++i) rows[i] = Halves(Load3(vertex(i) + offset), Load3(vertex(i + 4) + offset));
+            Transpose(rows[0], rows[1], rows[2], rows[3]);
+            a = rows[0], b = rows[1], c = rows[2];
+        };
+        __m256 x, y, z;
+        load(0, x, y, z);
+        __m256 nx = _mm256_setzero_ps(), ny = nx, nz = nx;
+        if (mLayout.normal >= 0) load(mLayout.normal, nx, ny, nz);
+        const D3DMATRIX& m = *worldView;
+        for (int j = 0; j < 3; ++j) {
+            p[j] = _mm256_add_ps(zero, _mm256_add_ps(column(m, j, x, y, z), _mm256_set1_ps(m.m[3][j])));
+            n[j] = _mm256_add_ps(zero, column(m, j, nx, ny, nz));
+        }
     }
-    if (mNormalize) {
+    if (worldView && mNormalize) {
         const __m256 length = _mm256_sqrt_ps(_mm256_add_ps(
             _mm256_add_ps(_mm256_mul_ps(n[0], n[0]), _mm256_mul_ps(n[1], n[1])), _mm256_mul_ps(n[2], n[2])));
         const __m256 positive = _mm256_cmp_ps(length, zero, _CMP_GT_OQ);

@@ -117,6 +117,8 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
     mFourAtATime = !layout.pretransformed && mMatrices == 1 && !mIndexed && mLighting && mFromMaterial &&
                    layout.pointSize < 0 && !mPointScale;
     mEightAtATime = mFourAtATime && SimdLevel() == Simd::kAvx2;
+    mEightBlended = !layout.pretransformed && (mMatrices > 1 || mIndexed) && mLighting && mFromMaterial &&
+                    layout.pointSize < 0 && !mPointScale && SimdLevel() == Simd::kAvx2;
 }
 
 const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {
@@ -369,12 +371,25 @@ void VertexProcessor::ProcessFour(const uint8_t* data, UINT stride, ClipVertex* 
 void VertexProcessor::Process(const uint8_t* data, UINT count, UINT stride, ClipVertex* out) const {
     UINT first = 0;
 #if defined(TAVLIN_D3D_AVX2)
-    if (mEightAtATime) {
+    if (mEightAtATime || mEightBlended) {
         const float size = std::clamp(mPointSize, mPointMin, std::max(mPointMin, mPointMax));
         const D3DMATRIX* texTransform = mTexTransform == D3DTTFF_DISABLE ? nullptr : &mState.textureTransforms[0];
-        for (; first + 8 <= count; first += 8)
-            ProcessEight(data + static_cast<size_t>(first) * stride, stride, out + first, mWorldView[0], mLights.data(),
-                         mLights.size(), texTransform, size);
+        for (; first + 8 <= count; first += 8) {
+            const uint8_t* eight = data + static_cast<size_t>(first) * stride;
+            if (mEightAtATime) {
+                ProcessEight(eight, stride, out + first, &mWorldView[0], nullptr, mLights.data(), mLights.size(),
+                             texTransform, size);
+                continue;
+            }
+            alignas(32) float made[6][8];
+            for (int i = 0; i < 8; ++i) {
+                float position[3], normal[3];
+                Transform(eight + static_cast<size_t>(i) * stride, position, normal);
+                for (int j = 0; j < 3; ++j) made[j][i] = position[j], made[3 + j][i] = normal[j];
+            }
+            ProcessEight(eight, stride, out + first, nullptr, made, mLights.data(), mLights.size(), texTransform,
+                         size);
+        }
     }
 #endif
 #if defined(__SSE2__)

@@ -36,10 +36,11 @@ private:
     // Transform, the projection, Light and TexCoords in their order.
     void ProcessFour(const uint8_t* data, UINT stride, ClipVertex* out) const;
     // Eight as ProcessFour does four, for CPUs with AVX2 (VertexAvx2.cpp), given the world-view matrix, the
-    // lights, the texture transform (null when off) and the point size.
-    void ProcessEight(const uint8_t* data, UINT stride, ClipVertex* out, const D3DMATRIX& worldView,
-                      const DirectionalLight* lights, size_t lightCount, const D3DMATRIX* texTransform,
-                      float pointSize) const;
+    // lights, the texture transform (null when off) and the point size. Without the matrix the vertices come
+    // transformed by Transform in made: view-space x, y, z, then the normal's, each a row of eight.
+    void ProcessEight(const uint8_t* data, UINT stride, ClipVertex* out, const D3DMATRIX* worldView,
+                      const float (*made)[8], const DirectionalLight* lights, size_t lightCount,
+                      const D3DMATRIX* texTransform, float pointSize) const;
     // World times view of palette entry i, made on first use: a draw call uses few of the entries.
     const D3DMATRIX& WorldView(size_t i) const;
 
@@ -69,6 +70,9 @@ private:
     // One world matrix, lighting from the material alone and one point size: ProcessFour's set-up.
     bool mFourAtATime = false;
     bool mEightAtATime = false;  // and ProcessEight's vector level
+    // ProcessFour's set-up but for blended or indexed world matrices, at ProcessEight's level: Transform one
+    // vertex at a time, the rest eight at a time.
+    bool mEightBlended = false;
 };
 
 float FloatFromBits(DWORD bits);

@@ -1,4 +1,6 @@
+#include <cmath>
 #include <cstring>
+#include <set>
 
 #include "platform/d3d/Fvf.h"
 #include "platform/d3d/SpanShader.h"
@@ -321,6 +323,84 @@ TEST_P(GoldenSceneTest, IndexedVertexBlendingWithTwoBones) {
     mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     DrawBentBar(mDevice, false);
     EXPECT_EQ(ReadBack(), indexed);
+}
+
+// A lit, textured tube bent by three of eight palette matrices, as the figures are skinned: the same pixels
+// at every level as one vertex at a time, with weights of zero and lights from every side.
+TEST_P(GoldenSceneTest, LitIndexedBlendingMatchesPixelByPixel) {
+    struct SkinVertex {
+        float x, y, z;
+        float weights[2];
+        DWORD indices;
+        float nx, ny, nz, u, v;
+    };
+    constexpr DWORD kSkinFvf = D3DFVF_XYZB3 | D3DFVF_LASTBETA_UBYTE4 | D3DFVF_NORMAL | D3DFVF_TEX1;
+    ASSERT_EQ(D3DXGetFVFVertexSize(kSkinFvf), sizeof(SkinVertex));
+    constexpr int kRings = 9, kSlices = 10;
+    std::vector<SkinVertex> vertices;
+    for (int r = 0; r < kRings; ++r) {
+        const float along = float(r) / (kRings - 1);
+        for (int s = 0; s < kSlices; ++s) {
+            const float phi = 2.0f * dx::D3DX_PI * float(s) / kSlices;
+            const float nx = std::cos(phi), nz = std::sin(phi);
+            const float first = r % 3 == 0 ? 0.0f : 1.0f - along, second = s % 4 == 0 ? 0.0f : along * 0.5f;
+            const DWORD indices = DWORD(r % 8) | DWORD((r + 3) % 8) << 8 | DWORD((s + 5) % 8) << 16;
+            vertices.push_back({0.5f * nx, -1.5f + 3.0f * along, 0.5f * nz, {first, second}, indices, nx * 1.5f, 0.0f,
+                                nz * 1.5f, float(s) / kSlices, along});
+        }
+    }
+    std::vector<uint16_t> indices;
+    for (int r = 0; r + 1 < kRings; ++r)
+        for (int s = 0; s < kSlices; ++s) {
+            const auto a = uint16_t(r * kSlices + s), b = uint16_t(r * kSlices + (s + 1) % kSlices);
+            for (uint16_t i : {a, b, uint16_t(a + kSlices), b, uint16_t(b + kSlices), uint16_t(a + kSlices)})
+                indices.push_back(i);
+        }
+    CreateDevice(64, 64);
+    IDirect3DTexture9* texture = MakeTexture(8, 8, Checker);
+    const auto draw = [&] {
+        mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF202020, 1.0f, 0);
+        SetCamera(5.0f);
+        for (DWORD i = 0; i < 8; ++i) {
+            D3DXMATRIX turn;
+            dx::D3DXMatrixRotationYawPitchRoll(&turn, 0.3f * float(i), 0.1f * float(i), -0.2f * float(i));
+            turn._41 = 0.05f * float(i);
+            mDevice->SetTransform(D3DTS_WORLDMATRIX(i), &turn);
+            D3DLIGHT9 light{};
+            light.Type = D3DLIGHT_DIRECTIONAL;
+            light.Diffuse = {0.2f + 0.1f * float(i), 0.4f, 0.3f, 1.0f};
+            light.Ambient = {0.05f, 0.05f, 0.05f, 1.0f};
+            light.Direction = {float(int(i % 3) - 1), float(int(i % 2) * 2 - 1), float(int(i / 4) * 2 - 1)};
+            mDevice->SetLight(i, &light);
+            mDevice->LightEnable(i, TRUE);
+        }
+        D3DMATERIAL9 material{};
+        material.Diffuse = {1, 1, 1, 1};
+        material.Ambient = {1, 1, 1, 1};
+        mDevice->SetMaterial(&material);
+        mDevice->SetRenderState(D3DRS_AMBIENT, 0xFF303030);
+        mDevice->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+        mDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        mDevice->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_2WEIGHTS);
+        mDevice->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, TRUE);
+        mDevice->SetTexture(0, texture);
+        mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        mDevice->SetFVF(kSkinFvf);
+        EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices.size()),
+                                                 UINT(indices.size() / 3), indices.data(), D3DFMT_INDEX16,
+                                                 vertices.data(), sizeof(SkinVertex)),
+                  S_OK);
+        mDevice->SetTexture(0, nullptr);
+        return ReadBack();
+    };
+    const std::vector<uint32_t> atLevel = draw();
+    SetSimdLevel(Simd::kOff);
+    const std::vector<uint32_t> oneByOne = draw();
+    texture->Release();
+    EXPECT_EQ(atLevel, oneByOne);
+    // Not one flat colour: the lights and the texture reach the pixels.
+    EXPECT_GT(std::set<uint32_t>(atLevel.begin(), atLevel.end()).size(), 50u);
 }
 
 TEST_P(GoldenSceneTest, PointSprites) {
