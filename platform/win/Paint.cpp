@@ -350,10 +350,10 @@ bool UpdateLayeredWindow(HWND hwnd, const POINT* destination, const SIZE* size, 
             };
             // A new look is taken whole: every pixel is written, none compared.
             if (!sameLook) {
-                layered.pixels.resize(count);
+                layered.pixels.clear();
+                layered.pixels.reserve(count);
                 for (int32_t row = 0; row < newSize.cy; ++row)
-                    std::copy_n(sourceRow(row), newSize.cx,
-                                layered.pixels.data() + static_cast<std::ptrdiff_t>(row) * newSize.cx);
+                    layered.pixels.insert(layered.pixels.end(), sourceRow(row), sourceRow(row) + newSize.cx);
             }
             RECT changed{newSize.cx, newSize.cy, 0, 0};
             bool alphaChanged = !sameLook || layered.alphaSerial == 0;

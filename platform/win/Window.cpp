@@ -396,7 +396,11 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
                             resized.begin() + static_cast<std::ptrdiff_t>(row) * newRect.Width());
             window->surface.swap(resized);
             if (window->layered.pushed) {
+                // The next push brings the new size's pixels, into the same buffer.
+                std::vector<uint32_t> buffer = std::move(window->layered.pixels);
+                buffer.clear();
                 window->layered = LayeredState{};
+                window->layered.pixels = std::move(buffer);
                 window->layered.resized = true;
             }
         }
