@@ -1,6 +1,7 @@
 #include "library/common/ClientClock.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "library/common/ConfigInstance.h"
 #include "platform/sys/ForeignLoop.h"
@@ -39,8 +40,17 @@ uint32_t ClientClock::WaitPeriods(uint32_t periods) {
     win::DisplayBackend& display = win::GetDisplayBackend();
     display.Flush();
     // The input first: a foreign loop watches only the first descriptor, its wakes stand for the rest.
-    const uint32_t passed = mTimer.WaitPeriods(periods, {display.InputFd(), sys::LoopWakeFd()});
+    const std::vector<int> wakeFds{display.InputFd(), sys::LoopWakeFd()};
+    uint32_t passed = 0;
+    for (;;) {
+        passed += mTimer.SleepPeriods(periods - passed, wakeFds);
+        // Woken sooner: the display's answers to what the last tick sent (a figure's new size and
+        // picture) make no work, and the sleep goes on; anything else ends it.
+        if (passed >= periods || !mTimer.IsSet() || sys::TakeLoopWake() || !display.PollQuiet()) break;
+        display.Flush();
+    }
     sys::TakeLoopWake();  // after the wait: a wake that came before it is not lost
+    if (passed == 0 && mTimer.Wait()) passed = 1;  // woken between two periods: the next one begins
     mSlept = passed * mPeriod;
     return std::max<uint32_t>(passed, 1);
 }

@@ -24,7 +24,8 @@ public:
     uint32_t GetSystemTime() override;
     void Wait() override;
     // Sleeps until the periods pass, or until device input or a wake (sys::WakeForeignLoop) comes and
-    // then the next period begins.
+    // then the next period begins. What the display sends only in answer to our own requests
+    // (DisplayBackend::PollQuiet) is read and slept through.
     uint32_t WaitPeriods(uint32_t periods) override;
 
 protected:

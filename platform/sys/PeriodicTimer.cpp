@@ -78,6 +78,14 @@ uint64_t TakeExpirations(int fd) {
 }  // namespace
 
 uint32_t PeriodicTimer::WaitPeriods(uint32_t periods, const std::vector<int>& wakeFds) {
+    return Sleep(periods, wakeFds, true);
+}
+
+uint32_t PeriodicTimer::SleepPeriods(uint32_t periods, const std::vector<int>& wakeFds) {
+    return Sleep(periods, wakeFds, false);
+}
+
+uint32_t PeriodicTimer::Sleep(uint32_t periods, const std::vector<int>& wakeFds, bool untilNext) {
     if (!mArmed) return 0;
     if (periods <= 1 || !mPeriodic) return Wait() ? 1 : 0;
     uint64_t passed = TakeExpirations(mFd);
@@ -112,7 +120,7 @@ uint32_t PeriodicTimer::WaitPeriods(uint32_t periods, const std::vector<int>& wa
         for (const pollfd& entry : watched) woken = woken || (entry.revents & (POLLIN | POLLHUP | POLLERR)) != 0;
         passed += TakeExpirations(mFd);
     }
-    if (passed == 0) return Wait() ? 1 : 0;  // woken between two expirations: the next one
+    if (passed == 0 && untilNext) return Wait() ? 1 : 0;  // woken between two expirations: the next one
     return static_cast<uint32_t>(std::min<uint64_t>(passed, UINT32_MAX));
 }
 

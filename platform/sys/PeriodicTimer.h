@@ -29,9 +29,14 @@ public:
     // that passed (at least 1; 0 when the timer is not armed or cannot be read). Between expirations
     // nothing wakes the thread but the descriptors (and the thread's foreign loop's wakes).
     uint32_t WaitPeriods(uint32_t periods, const std::vector<int>& wakeFds);
+    // As WaitPeriods, but a descriptor that ends the wait before any expiration passed returns 0 at
+    // once instead of waiting for the next one.
+    uint32_t SleepPeriods(uint32_t periods, const std::vector<int>& wakeFds);
     bool IsSet() const { return mArmed; }
 
 private:
+    uint32_t Sleep(uint32_t periods, const std::vector<int>& wakeFds, bool untilNext);
+
     int mFd = -1;
     bool mArmed = false;
     bool mPeriodic = false;

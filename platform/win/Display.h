@@ -50,6 +50,13 @@ public:
     // from it already and waits for Poll: an idle loop sleeps on the one only without the other.
     virtual int InputFd() { return -1; }
     virtual bool InputWaits() { return false; }
+    // Poll, for an idle loop woken by InputFd: true when something came and all of it was the
+    // display's answer to our own requests (a popup's new place, a picture put and the areas it
+    // covers), which makes no work; then the loop may sleep on.
+    virtual bool PollQuiet() {
+        Poll();
+        return false;
+    }
     // Writes the requests still buffered, before a sleep that would hold them back.
     virtual void Flush() {}
     // A window that answered HTCAPTION starts a move with the left button down; true when the

@@ -423,6 +423,7 @@ public:
         int eventBase = 0, errorBase = 0;
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
         mSharing = XShmQueryExtension(display);
+        if (mSharing) mShmCompletion = XShmGetEventBase(display) + ShmCompletion;
         // Rectangles of one shape request (8 bytes each) within the server's request size.
         const long requestBytes = XMaxRequestSize(display) * 4L - 64;
         mShapeLimit = static_cast<size_t>(std::clamp<long>(requestBytes / 8, 0, kMaxShapeRectangles));
@@ -942,9 +943,15 @@ public:
         return XEventsQueued(mDisplay, QueuedAlready) > 0 || mForThreads.count(GetCurrentThreadId()) != 0;
     }
 
-    void Poll() override {
+    void Poll() override { ReadEvents(); }
+    bool PollQuiet() override { return ReadEvents(); }
+
+    // Reads and handles what came: true when something came and all of it was an echo (PollQuiet).
+    bool ReadEvents() {
         std::vector<XEvent> events;
         bool restack = false;
+        bool echoes = true;
+        size_t read = 0;
         const DWORD self = GetCurrentThreadId();
         {
             std::lock_guard<std::mutex> lock(mMutex);
@@ -952,10 +959,15 @@ public:
             if (auto waiting = mForThreads.find(self); waiting != mForThreads.end()) {
                 events = std::move(waiting->second);
                 mForThreads.erase(waiting);
+                echoes = false;
             }
             while (XPending(mDisplay)) {
                 XEvent event;
                 XNextEvent(mDisplay, &event);
+                ++read;
+                // Only an echo the loop would drop anyway reaches the end of this turn with `echoes` kept.
+                const bool echo = IsEchoLocked(event);
+                if (!echo) echoes = false;
                 if (event.type == MappingNotify) {  // keys remapped (a typing tool adds keysyms)
                     XRefreshKeyboardMapping(&event.xmapping);
                     continue;
@@ -989,7 +1001,7 @@ public:
         std::vector<std::pair<HWND, RECT>> exposed;  // one present a window for all its exposes
         for (XEvent& event : events) {
             if (event.type == Expose) {
-                Exposed(event.xexpose, exposed);
+                if (Exposed(event.xexpose, exposed)) echoes = false;
                 continue;
             }
             focusLeft = Translate(event) || focusLeft;
@@ -997,6 +1009,20 @@ public:
         for (const auto& [hwnd, area] : exposed) Present(hwnd, area);
         if (focusLeft) ForgetFocusWhenOutside();
         if (restack) Restack(true);
+        return echoes && read > 0 && !restack && !focusLeft;
+    }
+
+    // Whether an event only answers our own requests: a picture put from shared memory is read, a
+    // popup we placed has its new place, or an area is exposed (an echo unless a later put leaves it
+    // undrawn, which Exposed tells). The caller holds the lock.
+    bool IsEchoLocked(const XEvent& event) const {
+        if (mSharing && event.type == mShmCompletion) return true;
+        if (event.type == Expose) return mHandles.count(event.xexpose.window) != 0;
+        if (event.type != ConfigureNotify) return false;
+        auto handle = mHandles.find(event.xconfigure.window);
+        if (handle == mHandles.end()) return false;
+        auto window = mWindows.find(handle->second);
+        return window != mWindows.end() && !window->second.managed;
     }
 
 private:
@@ -1611,18 +1637,19 @@ private:
 
     // An exposed area joins its window's; an area that a picture put after it covers is already
     // drawn (a new outline exposes what the put that follows it draws).
-    void Exposed(const XExposeEvent& expose, std::vector<std::pair<HWND, RECT>>& exposed) {
+    // True when the area is to be drawn.
+    bool Exposed(const XExposeEvent& expose, std::vector<std::pair<HWND, RECT>>& exposed) {
         const RECT area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
         HWND hwnd = nullptr;
         {
             std::lock_guard<std::mutex> lock(mMutex);
             auto handle = mHandles.find(expose.window);
-            if (handle == mHandles.end()) return;
+            if (handle == mHandles.end()) return false;
             hwnd = handle->second;
             auto found = mWindows.find(hwnd);
-            if (found == mWindows.end()) return;
+            if (found == mWindows.end()) return false;
             const XWindow& window = found->second;
-            if (expose.serial < window.putSerial && window.putArea.Union(area) == window.putArea) return;
+            if (expose.serial < window.putSerial && window.putArea.Union(area) == window.putArea) return false;
         }
         auto same =
             std::find_if(exposed.begin(), exposed.end(), [hwnd](const auto& e) { return e.first == hwnd; });
@@ -1630,6 +1657,7 @@ private:
             exposed.emplace_back(hwnd, area);
         else
             same->second = same->second.Union(area);
+        return true;
     }
 
     // One X event as the layer's input; true when the focus left one of our windows.
@@ -1730,6 +1758,7 @@ private:
     std::chrono::steady_clock::time_point mCompositorAsked{};
     bool mHasShape = false;
     bool mSharing = false;   // pictures go through shared memory
+    int mShmCompletion = -1;  // the event type that tells a put from it was read
     size_t mShapeLimit = 0;  // more rectangles than this go as a mask
     mutable std::mutex mMutex;
     std::map<HWND, XWindow> mWindows;

@@ -57,5 +57,17 @@ TEST(PeriodicTimerTest, WaitingPeriodsCountsThemAndAWakeEndsTheWait) {
     close(wake);
 }
 
+// Woken before the first expiration, the long wait goes on to it; the sleep returns at once with none.
+TEST(PeriodicTimerTest, ASleepWokenBetweenExpirationsCountsNone) {
+    const int wake = eventfd(1, EFD_CLOEXEC | EFD_NONBLOCK);  // readable
+    ASSERT_GE(wake, 0);
+    PeriodicTimer timer;
+    ASSERT_TRUE(timer.Set(60000, 60000));
+    EXPECT_EQ(timer.SleepPeriods(1000, {wake}), 0u);
+    ASSERT_TRUE(timer.Set(1, 60000));
+    EXPECT_EQ(timer.WaitPeriods(1000, {wake}), 1u);
+    close(wake);
+}
+
 }  // namespace
 }  // namespace sys

@@ -512,6 +512,46 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedAgainOnlyWhenItsAlphaChanges) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// What the server sends back after a popup's picture of a new size (its new place, the areas the
+// resize exposes, the shared picture read) answers our own requests: an idle loop woken by it may
+// sleep on. A click on the popup may not, and neither may a wake with nothing read.
+TEST_F(WindowTest, X11APushsAnswersAreQuietAndAClickIsNot) {
+    if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    win::DisplayBackend& display = win::GetDisplayBackend();
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {40, 40, 80, 60}, win::WS_POPUP);
+    std::vector<uint32_t> pixels = HalfBluePicture();
+    ASSERT_TRUE(PushAndShow(layered, pixels, 40, 20));
+    tavlin::test::PumpMessages();
+    display.Sync();
+    display.Poll();
+
+    for (const auto& [width, height] : {std::pair{48, 24}, std::pair{36, 30}}) {
+        std::vector<uint32_t> picture(static_cast<size_t>(width * height), 0xFF0000FF);
+        ASSERT_TRUE(PushAndShow(layered, picture, width, height));
+        display.Sync();  // its answers are read into the queue
+        EXPECT_TRUE(display.PollQuiet()) << width << 'x' << height;
+        EXPECT_FALSE(display.PollQuiet()) << "nothing came";
+    }
+
+    ASSERT_TRUE(ClickAt(server.Name(), 50, 50));
+    display.Sync();
+    EXPECT_FALSE(display.PollQuiet());
+    bool reached = false;
+    for (int tries = 0; tries < 100 && !reached; ++tries) {
+        tavlin::test::PumpMessages();
+        reached = !Take({win::WM_LBUTTONDOWN}).empty();
+        if (!reached) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(reached) << "the click is still the window's";
+
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 // A picture of many alpha runs (a one-pixel checkerboard) shapes the window's input through a mask:
 // the connection survives, clicks follow the pixels, and later pushes still arrive.
 TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
