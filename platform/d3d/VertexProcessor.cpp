@@ -114,11 +114,12 @@ VertexProcessor::VertexProcessor(const DeviceState& state, const VertexLayout& l
     mPointScaleC = FloatFromBits(rs(D3DRS_POINTSCALE_C));
     mPointMin = FloatFromBits(rs(D3DRS_POINTSIZE_MIN));
     mPointMax = FloatFromBits(rs(D3DRS_POINTSIZE_MAX));
-    mFourAtATime = !layout.pretransformed && mMatrices == 1 && !mIndexed && mLighting && mFromMaterial &&
-                   layout.pointSize < 0 && !mPointScale;
-    mEightAtATime = mFourAtATime && SimdLevel() == Simd::kAvx2;
-    mEightBlended = !layout.pretransformed && (mMatrices > 1 || mIndexed) && mLighting && mFromMaterial &&
-                    layout.pointSize < 0 && !mPointScale && SimdLevel() == Simd::kAvx2;
+    const bool litFromMaterial =
+        !layout.pretransformed && mLighting && mFromMaterial && layout.pointSize < 0 && !mPointScale;
+    const bool avx2 = SimdLevel() == Simd::kAvx2;
+    mFourAtATime = litFromMaterial && mMatrices == 1 && !mIndexed;
+    mEightAtATime = mFourAtATime && avx2;
+    mEightBlended = litFromMaterial && (mMatrices > 1 || mIndexed) && avx2;
 }
 
 const D3DMATRIX& VertexProcessor::WorldView(size_t i) const {

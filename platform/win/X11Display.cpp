@@ -965,9 +965,7 @@ public:
                 XEvent event;
                 XNextEvent(mDisplay, &event);
                 ++read;
-                // Only an echo the loop would drop anyway reaches the end of this turn with `echoes` kept.
-                const bool echo = IsEchoLocked(event);
-                if (!echo) echoes = false;
+                echoes = echoes && IsEchoLocked(event);
                 if (event.type == MappingNotify) {  // keys remapped (a typing tool adds keysyms)
                     XRefreshKeyboardMapping(&event.xmapping);
                     continue;
@@ -1009,7 +1007,7 @@ public:
         for (const auto& [hwnd, area] : exposed) Present(hwnd, area);
         if (focusLeft) ForgetFocusWhenOutside();
         if (restack) Restack(true);
-        return echoes && read > 0 && !restack && !focusLeft;
+        return echoes && read > 0;  // a restack or a focus leaving comes of no echo
     }
 
     // Whether an event only answers our own requests: a picture put from shared memory is read, a
