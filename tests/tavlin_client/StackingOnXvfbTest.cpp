@@ -113,6 +113,14 @@ protected:
         return window;
     }
 
+    // The window with the focus, for a failure's message: its title, size and place.
+    std::string FocusName() {
+        const ::Window focus = Focus();
+        const win::RECT place = mDesk.Place(focus);
+        return "\"" + mDesk.Title(focus) + "\" " + std::to_string(place.Width()) + "x" + std::to_string(place.Height()) +
+               " at " + std::to_string(place.left) + "," + std::to_string(place.top);
+    }
+
     // The program's desktop windows: shown popups on the root of the connection that made `ours`
     // (figures, their names, bubbles, the chat box).
     std::vector<::Window> DesktopWindows(::Window ours) {
@@ -313,7 +321,11 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
         return placed;
     };
     ASSERT_TRUE(placeStudio(190, 140));
-    ASSERT_TRUE(ClickAt(studio, kStudioBlank));
+    // A new studio takes the focus; one that has not is activated through the manager, not clicked:
+    // a desktop window that stands over the place clicked, as a figure coming in does until it is
+    // stacked, takes the click (and a figure clicked opens the chat box, which takes the focus).
+    if (!WaitUntil(10, [&] { return Focus() == studio; }))
+        EXPECT_TRUE(mDesk.Xdotool({"windowactivate", std::to_string(studio)}));
     ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio has no focus";
     // Other members' figures step aside from our windows; the member's own stays where it stands (it
     // starts at the screen's bottom right). The studio is moved so that its page buttons reach it.
@@ -372,7 +384,7 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     EXPECT_TRUE(agree) << differ << " of " << covered.size() << " pixels of the page buttons differ from where nothing "
                        << "covers them; desktop windows reach " << reach * 100 << " % of them; "
                        << AboveAny(studio, {studio}).size() << " desktop windows stand over the studio, which "
-                       << (Focus() == studio ? "has" : "does not have") << " the focus";
+                       << (Focus() == studio ? "has the focus" : "does not have the focus, " + FocusName() + " has");
 
     // The studio's box stands above them too. The revert button shows once the studio has chosen its
     // first list, which takes a while on a loaded machine: clicked again while no new framed window shows.
