@@ -181,12 +181,20 @@ template <bool kLinear>
     const __m256i bias = _mm256_set1_epi8(static_cast<char>(0x80));
     __m256i a, b, c, d;
     if (p.adjacent) {
-        // Each left texel with its right neighbour in one 64-bit load: half the gathered elements.
+        // Each left texel with its right neighbour in one 64-bit load, the eight loads one by one: a gather
+        // takes longer than its loads.
         const auto pairs = [texels](__m256i index, __m256i& left, __m256i& right) {
-            const auto* base = reinterpret_cast<const long long*>(texels);
-            const __m256 first = _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_castsi256_si128(index), 4));
-            const __m256 second =
-                _mm256_castsi256_ps(_mm256_i32gather_epi64(base, _mm256_extracti128_si256(index, 1), 4));
+            alignas(32) int at[8];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+            const auto two = [&](int j) {
+                const __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(texels + at[j]));
+                return _mm_castpd_ps(
+                    _mm_loadh_pd(_mm_castsi128_pd(low), reinterpret_cast<const double*>(texels + at[j + 1])));
+            };
+            const auto four = [&](int j) {
+                return _mm256_insertf128_ps(_mm256_castps128_ps256(two(j)), two(j + 2), 1);
+            };
+            const __m256 first = four(0), second = four(4);
             // Lanes 0 1 4 5 | 2 3 6 7 in 64-bit pairs, put back in order.
             const auto order = [](__m256 v) {
                 return _mm256_permute4x64_epi64(_mm256_castps_si256(v), _MM_SHUFFLE(3, 1, 2, 0));
@@ -421,13 +429,15 @@ struct PixelOffsets {
         store(depth + 4, offsets(xHigh, yHigh, l.depthPitch, 1));
     }
     uint32_t* Color(const PackedPixels& l, int j) const { return reinterpret_cast<uint32_t*>(l.color + color[j]); }
-    // The eight colours in two gathers, taken once the depth test has passed some lane.
+    // The eight colours one by one, taken once the depth test has passed some lane.
     __m256i Colors(const PackedPixels& l) const {
-        const auto* base = reinterpret_cast<const int*>(l.color);
-        const auto half = [&](const int64_t* offsets) {
-            return _mm256_i64gather_epi32(base, _mm256_load_si256(reinterpret_cast<const __m256i*>(offsets)), 1);
+        const auto half = [&](int j) {
+            __m128i v = _mm_cvtsi32_si128(static_cast<int>(*Color(l, j)));
+            v = _mm_insert_epi32(v, static_cast<int>(*Color(l, j + 1)), 1);
+            v = _mm_insert_epi32(v, static_cast<int>(*Color(l, j + 2)), 2);
+            return _mm_insert_epi32(v, static_cast<int>(*Color(l, j + 3)), 3);
         };
-        return _mm256_inserti128_si256(_mm256_castsi128_si256(half(color)), half(color + 4), 1);
+        return _mm256_inserti128_si256(_mm256_castsi128_si256(half(0)), half(4), 1);
     }
     uint16_t* Depth(const PackedPixels& l, int j) const { return reinterpret_cast<uint16_t*>(l.depth + depth[j]); }
 };
