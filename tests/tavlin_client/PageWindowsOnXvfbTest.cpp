@@ -295,9 +295,7 @@ TEST_F(PageWindowsOnXvfbTest, EachPageWindowShowsItsPageOrWhatFailedAndRetries) 
                 const win::RECT at = mDesk.Place(other);
                 if (other != window && at.left < place.right && at.right > place.left &&
                     at.top < place.bottom && at.bottom > place.top)
-                    looked += ", under or over " + std::to_string(at.Width()) + "x" +
-                              std::to_string(at.Height()) + " at " + std::to_string(at.left) + "," +
-                              std::to_string(at.top);
+                    looked += ", under or over " + SizeAt(at);
             }
             std::vector<uint32_t> pixels;
             for (int y = place.top; y < place.bottom; ++y)

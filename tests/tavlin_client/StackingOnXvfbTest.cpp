@@ -116,9 +116,9 @@ protected:
     // The window with the focus, for a failure's message: its title, size and place.
     std::string FocusName() {
         const ::Window focus = Focus();
-        const win::RECT place = mDesk.Place(focus);
-        return "\"" + mDesk.Title(focus) + "\" " + std::to_string(place.Width()) + "x" + std::to_string(place.Height()) +
-               " at " + std::to_string(place.left) + "," + std::to_string(place.top);
+        std::string name = mDesk.Title(focus);
+        name.insert(name.begin(), '"');
+        return name + "\" " + SizeAt(mDesk.Place(focus));
     }
 
     // The program's desktop windows: shown popups on the root of the connection that made `ours`
@@ -205,10 +205,8 @@ protected:
             if (image) XDestroyImage(image);
             if (inside == 0) {
                 ++look.emptyOutlines;
-                const std::string size = std::to_string(place.Width()) + "x" + std::to_string(place.Height());
                 if (mDrawn.contains(window))
-                    look.vanished.push_back(size + " at " + std::to_string(place.left) + "," +
-                                            std::to_string(place.top));
+                    look.vanished.push_back(SizeAt(place));
                 else
                     look.undrawn.insert(window);
             } else {
@@ -324,8 +322,9 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     // A new studio takes the focus; one that has not is activated through the manager, not clicked:
     // a desktop window that stands over the place clicked, as a figure coming in does until it is
     // stacked, takes the click (and a figure clicked opens the chat box, which takes the focus).
-    if (!WaitUntil(10, [&] { return Focus() == studio; }))
+    if (!WaitUntil(10, [&] { return Focus() == studio; })) {
         EXPECT_TRUE(mDesk.Xdotool({"windowactivate", std::to_string(studio)}));
+    }
     ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio has no focus";
     // Other members' figures step aside from our windows; the member's own stays where it stands (it
     // starts at the screen's bottom right). The studio is moved so that its page buttons reach it.

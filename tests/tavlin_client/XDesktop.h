@@ -57,6 +57,12 @@ bool WaitUntil(int seconds, Condition condition) {
     return false;
 }
 
+// A window's size and place for a failure's message: "WxH at x,y".
+inline std::string SizeAt(const win::RECT& place) {
+    return std::to_string(place.Width()) + "x" + std::to_string(place.Height()) + " at " + std::to_string(place.left) +
+           "," + std::to_string(place.top);
+}
+
 // A private X desktop for the client program as a process: Xvfb with a small XEmbed tray owner
 // (a grey panel that docks the icons asked for), the windows shown on it, and a person's mouse and
 // keys through xdotool.
