@@ -43,15 +43,12 @@ class X11FrameTest : public UiTest {
 protected:
     void SetUp() override {
         if (mServer.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+        UiTest::SetUp();
         auto backend = win::CreateX11Backend(mServer.Name());
         ASSERT_TRUE(backend);
         ASSERT_TRUE(win::UseDisplayBackend(std::move(backend)));
         mDisplay = XOpenDisplay(mServer.Name().c_str());
         ASSERT_NE(mDisplay, nullptr);
-        win::WNDCLASS button;
-        button.lpszClassName = "Button";
-        button.lpfnWndProc = &win::DefWindowProc;
-        win::RegisterClass(button);
     }
     void TearDown() override {
         if (mServer.Name().empty()) return;
