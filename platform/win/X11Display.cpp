@@ -38,6 +38,7 @@
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <xkbcommon/xkbcommon.h>
@@ -421,6 +422,18 @@ public:
         mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
         mWmSelection = XInternAtom(display, ("WM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
+        // The owners of the manager selections as the server tells their changes: no round trip to ask.
+        int fixesMajor = 1, fixesMinor = 0;
+        if (XFixesQueryExtension(display, &mFixesEvent, &errorBase) &&
+            XFixesQueryVersion(display, &fixesMajor, &fixesMinor) && fixesMajor >= 1) {
+            for (Atom selection : {mCompositor, mWmSelection})
+                XFixesSelectSelectionInput(display, DefaultRootWindow(display), selection,
+                                           XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                               XFixesSelectionClientCloseNotifyMask);
+            mComposited = XGetSelectionOwner(display, mCompositor) != None;
+            mManaged = XGetSelectionOwner(display, mWmSelection) != None;
+            mSelectionsWatched = true;
+        }
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
         mSharing = XShmQueryExtension(display);
         if (mSharing) mShmCompletion = XShmGetEventBase(display) + ShmCompletion;
@@ -970,6 +983,10 @@ public:
                     XRefreshKeyboardMapping(&event.xmapping);
                     continue;
                 }
+                if (mSelectionsWatched && event.type == mFixesEvent + XFixesSelectionNotify) {
+                    SelectionOwnerChanged(reinterpret_cast<const XFixesSelectionNotifyEvent&>(event));
+                    continue;
+                }
                 if (XFilterEvent(&event, None) || mSelection->Handle(event) || mEmbedder->Handle(event)) continue;
                 if (event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(mDisplay)) {
                     if (event.xproperty.atom == mNetActiveWindow) {
@@ -1468,10 +1485,11 @@ private:
         return bandsOnly ? Outline::Bands : Outline::Whole;
     }
 
-    // Whether a compositing manager blends the windows. Asked again at most once a second, so a
-    // picture that changes every frame costs no round trip for it; one started or stopped later
-    // changes the outline with the next new one.
+    // Whether a compositing manager blends the windows: as the server last told, or (a server without
+    // XFIXES) asked again at most once a second, so a picture that changes every frame costs no round
+    // trip for it. One started or stopped later changes the outline with the next new picture.
     bool Composited() {
+        if (mSelectionsWatched) return mComposited;
         const auto now = std::chrono::steady_clock::now();
         if (now - mCompositorAsked >= std::chrono::seconds(1)) {
             mComposited = XGetSelectionOwner(mDisplay, mCompositor) != None;
@@ -1480,14 +1498,22 @@ private:
         return mComposited;
     }
 
-    // Whether a window manager runs; asked again at most once a second. Under mMutex.
+    // Whether a window manager runs, told or asked as Composited. Under mMutex.
     bool ManagerRuns() {
+        if (mSelectionsWatched) return mManaged;
         const auto now = std::chrono::steady_clock::now();
         if (now - mManagerAsked >= std::chrono::seconds(1)) {
             mManaged = XGetSelectionOwner(mDisplay, mWmSelection) != None;
             mManagerAsked = now;
         }
         return mManaged;
+    }
+
+    // A manager selection's new owner (None: it went). Under mMutex.
+    void SelectionOwnerChanged(const XFixesSelectionNotifyEvent& event) {
+        const bool owned = event.subtype == XFixesSetSelectionOwnerNotify && event.owner != None;
+        if (event.selection == mCompositor) mComposited = owned;
+        if (event.selection == mWmSelection) mManaged = owned;
     }
 
     // An ARGB cursor of a program picture; 0 when the server has none.
@@ -1755,6 +1781,8 @@ private:
     bool mComposited = false;
     std::chrono::steady_clock::time_point mCompositorAsked{};
     bool mHasShape = false;
+    int mFixesEvent = -1;             // XFIXES' first event number
+    bool mSelectionsWatched = false;  // the server tells the manager selections' owners
     bool mSharing = false;   // pictures go through shared memory
     int mShmCompletion = -1;  // the event type that tells a put from it was read
     size_t mShapeLimit = 0;  // more rectangles than this go as a mask

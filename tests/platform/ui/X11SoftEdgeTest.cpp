@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "platform/gdi/ScreenShot.h"
@@ -34,6 +35,21 @@ std::vector<uint32_t> SoftRing() {
         }
     }
     return pixels;
+}
+
+// The ring's X window: the shown one of its size on the root; 0 when there is none.
+::Window RingWindow(::Display* display) {
+    ::Window root = 0, parent = 0, *children = nullptr, window = 0;
+    unsigned count = 0;
+    XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count);
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes found{};
+        if (XGetWindowAttributes(display, children[i], &found) && found.width == kSide &&
+            found.height == kSide && found.map_state == IsViewable)
+            window = children[i];
+    }
+    if (children) XFree(children);
+    return window;
 }
 
 // A layered popup with a soft-edged picture, shown on an X desktop with no compositing manager over
@@ -71,17 +87,7 @@ TEST(X11SoftEdgeTest, ASoftEdgedLayeredPictureShowsNoDarkRimWithoutACompositor) 
     tavlin::test::PumpMessages();
     win::GetDisplayBackend().Sync();
 
-    // The ring's X window: the one of its size on the root.
-    ::Window root = 0, parent = 0, *children = nullptr, window = 0;
-    unsigned count = 0;
-    XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &count);
-    for (unsigned i = 0; i < count; ++i) {
-        XWindowAttributes found{};
-        if (XGetWindowAttributes(other, children[i], &found) && found.width == kSide &&
-            found.height == kSide && found.map_state == IsViewable)
-            window = children[i];
-    }
-    if (children) XFree(children);
+    const ::Window window = RingWindow(other);
     ASSERT_NE(window, 0u);
 
     XImage* image = XGetImage(other, DefaultRootWindow(other), 0, 0, 320, 240, AllPlanes, ZPixmap);
@@ -125,6 +131,75 @@ TEST(X11SoftEdgeTest, ASoftEdgedLayeredPictureShowsNoDarkRimWithoutACompositor) 
     EXPECT_EQ(darker, 0) << "of " << shown << " pixels inside the outline, e.g. " << std::hex << darkest;
     EXPECT_EQ(coreOutside, 0);
     EXPECT_EQ(fringeInside, 0);
+
+    XCloseDisplay(other);
+    win::DestroyWindow(ring);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(640, 480));
+}
+
+// A compositing manager that starts while a layered popup shows takes its outline away with the
+// popup's next picture, one that stops gives it back: the server tells the selection's new owner,
+// and no time has to pass for the layer to ask again.
+TEST(X11SoftEdgeTest, ACompositorStartedOrStoppedLaterChangesTheOutlineWithTheNextPicture) {
+    Xvfb server("320x240x24");
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    win::WNDCLASS popupClass;
+    popupClass.lpszClassName = "soft_ring";
+    popupClass.lpfnWndProc = &win::DefWindowProc;
+    win::RegisterClass(popupClass);
+    win::HWND ring =
+        win::CreateWindowEx(win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE, "soft_ring", "",
+                            win::WS_POPUP, 40, 40, kSide, kSide, nullptr, 0, nullptr);
+    ASSERT_NE(ring, nullptr);
+    std::vector<uint32_t> picture = SoftRing();
+    // Pictures that differ in one pixel's colour, not in alpha: only the manager changes the outline.
+    const auto push = [&](uint32_t centre) {
+        picture[kSide / 2 * kSide + kSide / 2 - 40] = 0xFF000000u | centre;
+        win::BitmapBits bits{picture.data(), kSide, kSide, kSide};
+        win::SIZE size{kSide, kSide};
+        win::POINT origin{0, 0}, place{40, 40};
+        win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+        EXPECT_TRUE(win::UpdateLayeredWindow(ring, &place, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
+        tavlin::test::PumpMessages();
+        win::GetDisplayBackend().Sync();
+    };
+    const auto outlined = [&](::Window window) {
+        XSync(other, False);
+        Bool bounding = False, clip = False;
+        int x = 0, y = 0, xClip = 0, yClip = 0;
+        unsigned width = 0, height = 0, clipWidth = 0, clipHeight = 0;
+        XShapeQueryExtents(other, window, &bounding, &x, &y, &width, &height, &clip, &xClip, &yClip, &clipWidth,
+                           &clipHeight);
+        return bounding == True;
+    };
+    // The server's word on a selection reaches the layer before its next picture.
+    const auto told = [&] {
+        XSync(other, False);
+        win::GetDisplayBackend().Sync();
+        tavlin::test::PumpMessages();
+    };
+    push(0x102030);
+    win::ShowWindow(ring, win::SW_SHOWNOACTIVATE);
+    tavlin::test::PumpMessages();
+    win::GetDisplayBackend().Sync();
+    const ::Window window = RingWindow(other);
+    ASSERT_NE(window, 0u);
+    EXPECT_TRUE(outlined(window)) << "no compositing manager yet";
+
+    const Atom selection = XInternAtom(other, ("_NET_WM_CM_S" + std::to_string(DefaultScreen(other))).c_str(), False);
+    const ::Window manager = XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(other, selection, manager, CurrentTime);
+    told();
+    push(0x203040);
+    EXPECT_FALSE(outlined(window)) << "a compositing manager runs";
+
+    XDestroyWindow(other, manager);  // the manager ends: its selection goes with its window
+    told();
+    push(0x304050);
+    EXPECT_TRUE(outlined(window)) << "the compositing manager has stopped";
 
     XCloseDisplay(other);
     win::DestroyWindow(ring);
