@@ -52,6 +52,16 @@ std::vector<uint32_t> SoftRing() {
     return window;
 }
 
+// A layered popup for the ring at 40,40, not shown yet.
+win::HWND RingPopup() {
+    win::WNDCLASS popupClass;
+    popupClass.lpszClassName = "soft_ring";
+    popupClass.lpfnWndProc = &win::DefWindowProc;
+    win::RegisterClass(popupClass);
+    return win::CreateWindowEx(win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE, "soft_ring", "",
+                               win::WS_POPUP, 40, 40, kSide, kSide, nullptr, 0, nullptr);
+}
+
 // A layered popup with a soft-edged picture, shown on an X desktop with no compositing manager over
 // another program's light grey window: what its outline shows is the picture's own colour, not the
 // darkened premultiplied fringe.
@@ -69,13 +79,7 @@ TEST(X11SoftEdgeTest, ASoftEdgedLayeredPictureShowsNoDarkRimWithoutACompositor) 
     XSync(other, False);
 
     ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
-    win::WNDCLASS popupClass;
-    popupClass.lpszClassName = "soft_ring";
-    popupClass.lpfnWndProc = &win::DefWindowProc;
-    win::RegisterClass(popupClass);
-    win::HWND ring =
-        win::CreateWindowEx(win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE, "soft_ring", "",
-                            win::WS_POPUP, 40, 40, kSide, kSide, nullptr, 0, nullptr);
+    win::HWND ring = RingPopup();
     ASSERT_NE(ring, nullptr);
     std::vector<uint32_t> picture = SoftRing();
     win::BitmapBits bits{picture.data(), kSide, kSide, kSide};
@@ -146,13 +150,7 @@ TEST(X11SoftEdgeTest, ACompositorStartedOrStoppedLaterChangesTheOutlineWithTheNe
     ::Display* other = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(other, nullptr);
     ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
-    win::WNDCLASS popupClass;
-    popupClass.lpszClassName = "soft_ring";
-    popupClass.lpfnWndProc = &win::DefWindowProc;
-    win::RegisterClass(popupClass);
-    win::HWND ring =
-        win::CreateWindowEx(win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE, "soft_ring", "",
-                            win::WS_POPUP, 40, 40, kSide, kSide, nullptr, 0, nullptr);
+    win::HWND ring = RingPopup();
     ASSERT_NE(ring, nullptr);
     std::vector<uint32_t> picture = SoftRing();
     // Pictures that differ in one pixel's colour, not in alpha: only the manager changes the outline.
