@@ -419,20 +419,20 @@ public:
         mNetWmPid = XInternAtom(display, "_NET_WM_PID", False);
         mMotifHints = XInternAtom(display, "_MOTIF_WM_HINTS", False);
         XSelectInput(display, DefaultRootWindow(display), PropertyChangeMask);  // the manager's active window
-        mCompositor = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
-        mWmSelection = XInternAtom(display, ("WM_S" + std::to_string(screen)).c_str(), False);
+        mCompositor.atom = XInternAtom(display, ("_NET_WM_CM_S" + std::to_string(screen)).c_str(), False);
+        mWmSelection.atom = XInternAtom(display, ("WM_S" + std::to_string(screen)).c_str(), False);
         int eventBase = 0, errorBase = 0;
         // The owners of the manager selections as the server tells their changes: no round trip to ask.
         int fixesMajor = 1, fixesMinor = 0;
         if (XFixesQueryExtension(display, &mFixesEvent, &errorBase) &&
             XFixesQueryVersion(display, &fixesMajor, &fixesMinor) && fixesMajor >= 1) {
-            for (Atom selection : {mCompositor, mWmSelection})
-                XFixesSelectSelectionInput(display, DefaultRootWindow(display), selection,
+            for (ManagerSelection* selection : {&mCompositor, &mWmSelection}) {
+                XFixesSelectSelectionInput(display, DefaultRootWindow(display), selection->atom,
                                            XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
                                                XFixesSelectionClientCloseNotifyMask);
-            mComposited = XGetSelectionOwner(display, mCompositor) != None;
-            mManaged = XGetSelectionOwner(display, mWmSelection) != None;
-            mSelectionsWatched = true;
+                selection->owned = XGetSelectionOwner(display, selection->atom) != None;
+                selection->watched = true;
+            }
         }
         mHasShape = XShapeQueryExtension(display, &eventBase, &errorBase);
         mSharing = XShmQueryExtension(display);
@@ -983,7 +983,7 @@ public:
                     XRefreshKeyboardMapping(&event.xmapping);
                     continue;
                 }
-                if (mSelectionsWatched && event.type == mFixesEvent + XFixesSelectionNotify) {
+                if (mCompositor.watched && event.type == mFixesEvent + XFixesSelectionNotify) {
                     SelectionOwnerChanged(reinterpret_cast<const XFixesSelectionNotifyEvent&>(event));
                     continue;
                 }
@@ -1485,35 +1485,18 @@ private:
         return bandsOnly ? Outline::Bands : Outline::Whole;
     }
 
-    // Whether a compositing manager blends the windows: as the server last told, or (a server without
-    // XFIXES) asked again at most once a second, so a picture that changes every frame costs no round
-    // trip for it. One started or stopped later changes the outline with the next new picture.
-    bool Composited() {
-        if (mSelectionsWatched) return mComposited;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - mCompositorAsked >= std::chrono::seconds(1)) {
-            mComposited = XGetSelectionOwner(mDisplay, mCompositor) != None;
-            mCompositorAsked = now;
-        }
-        return mComposited;
-    }
+    // Whether a compositing manager blends the windows. One started or stopped later changes the
+    // outline with the next new picture.
+    bool Composited() { return mCompositor.Owned(mDisplay); }
 
-    // Whether a window manager runs, told or asked as Composited. Under mMutex.
-    bool ManagerRuns() {
-        if (mSelectionsWatched) return mManaged;
-        const auto now = std::chrono::steady_clock::now();
-        if (now - mManagerAsked >= std::chrono::seconds(1)) {
-            mManaged = XGetSelectionOwner(mDisplay, mWmSelection) != None;
-            mManagerAsked = now;
-        }
-        return mManaged;
-    }
+    // Whether a window manager runs. Under mMutex.
+    bool ManagerRuns() { return mWmSelection.Owned(mDisplay); }
 
     // A manager selection's new owner (None: it went). Under mMutex.
     void SelectionOwnerChanged(const XFixesSelectionNotifyEvent& event) {
-        const bool owned = event.subtype == XFixesSetSelectionOwnerNotify && event.owner != None;
-        if (event.selection == mCompositor) mComposited = owned;
-        if (event.selection == mWmSelection) mManaged = owned;
+        for (ManagerSelection* selection : {&mCompositor, &mWmSelection})
+            if (event.selection == selection->atom)
+                selection->owned = event.subtype == XFixesSetSelectionOwnerNotify && event.owner != None;
     }
 
     // An ARGB cursor of a program picture; 0 when the server has none.
@@ -1773,16 +1756,30 @@ private:
     ::Window mLowest = 0;
     HWND mOutsideOwner = nullptr;  // ours, that the focused window of another program is transient for
     std::atomic<bool> mFocusInside{false};  // the focus is in one of our windows
-    Atom mWmSelection = 0;  // owned while a window manager runs
-    bool mManaged = false;
-    std::chrono::steady_clock::time_point mManagerAsked{};
+    // A manager's selection, owned while the manager runs: as the server last told, or (a server
+    // without XFIXES) asked again at most once a second, so a picture that changes every frame costs
+    // no round trip for it.
+    struct ManagerSelection {
+        Atom atom = 0;
+        bool owned = false;
+        bool watched = false;
+        std::chrono::steady_clock::time_point asked{};
+
+        bool Owned(::Display* display) {
+            if (watched) return owned;
+            const auto now = std::chrono::steady_clock::now();
+            if (now - asked >= std::chrono::seconds(1)) {
+                owned = XGetSelectionOwner(display, atom) != None;
+                asked = now;
+            }
+            return owned;
+        }
+    };
+    ManagerSelection mWmSelection;
     std::map<::Window, HWND> mFrames;  // the manager's frames round our windows
-    Atom mCompositor = 0;  // owned while a compositing manager runs
-    bool mComposited = false;
-    std::chrono::steady_clock::time_point mCompositorAsked{};
+    ManagerSelection mCompositor;
     bool mHasShape = false;
-    int mFixesEvent = -1;             // XFIXES' first event number
-    bool mSelectionsWatched = false;  // the server tells the manager selections' owners
+    int mFixesEvent = -1;  // XFIXES' first event number
     bool mSharing = false;   // pictures go through shared memory
     int mShmCompletion = -1;  // the event type that tells a put from it was read
     size_t mShapeLimit = 0;  // more rectangles than this go as a mask

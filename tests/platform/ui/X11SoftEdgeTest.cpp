@@ -62,6 +62,15 @@ win::HWND RingPopup() {
                                win::WS_POPUP, 40, 40, kSide, kSide, nullptr, 0, nullptr);
 }
 
+// The picture, per-pixel alpha, into the ring's popup at 40,40.
+bool PutRing(win::HWND ring, const std::vector<uint32_t>& picture) {
+    win::BitmapBits bits{picture.data(), kSide, kSide, kSide};
+    win::SIZE size{kSide, kSide};
+    win::POINT origin{0, 0}, place{40, 40};
+    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+    return win::UpdateLayeredWindow(ring, &place, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA);
+}
+
 // A layered popup with a soft-edged picture, shown on an X desktop with no compositing manager over
 // another program's light grey window: what its outline shows is the picture's own colour, not the
 // darkened premultiplied fringe.
@@ -82,11 +91,7 @@ TEST(X11SoftEdgeTest, ASoftEdgedLayeredPictureShowsNoDarkRimWithoutACompositor) 
     win::HWND ring = RingPopup();
     ASSERT_NE(ring, nullptr);
     std::vector<uint32_t> picture = SoftRing();
-    win::BitmapBits bits{picture.data(), kSide, kSide, kSide};
-    win::SIZE size{kSide, kSide};
-    win::POINT origin{0, 0}, place{40, 40};
-    win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
-    ASSERT_TRUE(win::UpdateLayeredWindow(ring, &place, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
+    ASSERT_TRUE(PutRing(ring, picture));
     win::ShowWindow(ring, win::SW_SHOWNOACTIVATE);
     tavlin::test::PumpMessages();
     win::GetDisplayBackend().Sync();
@@ -156,11 +161,7 @@ TEST(X11SoftEdgeTest, ACompositorStartedOrStoppedLaterChangesTheOutlineWithTheNe
     // Pictures that differ in one pixel's colour, not in alpha: only the manager changes the outline.
     const auto push = [&](uint32_t centre) {
         picture[kSide / 2 * kSide + kSide / 2 - 40] = 0xFF000000u | centre;
-        win::BitmapBits bits{picture.data(), kSide, kSide, kSide};
-        win::SIZE size{kSide, kSide};
-        win::POINT origin{0, 0}, place{40, 40};
-        win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
-        EXPECT_TRUE(win::UpdateLayeredWindow(ring, &place, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
+        EXPECT_TRUE(PutRing(ring, picture));
         tavlin::test::PumpMessages();
         win::GetDisplayBackend().Sync();
     };
