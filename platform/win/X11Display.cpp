@@ -107,6 +107,8 @@ constexpr long kIconicState = 3;  // WM_STATE
 constexpr long kNormalState = 1;
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 constexpr long kMaxShapeRectangles = 4096;  // _NET_WM_MOVERESIZE_MOVE
+// Pictures of at most this many pixels are put through the socket, larger ones through shared memory.
+constexpr int64_t kSocketPixels = 256 * 256;
 constexpr long kMaxDesktops = 64;  // the work areas read at most
 constexpr size_t kMostKeptEvents = 256;  // events kept for another thread's windows
 
@@ -755,10 +757,15 @@ public:
         XWindow& window = found->second;
         if (partial && !window.managed && (!(window.rect == image.screenRect) || !ShapeSettled(window)))
             return PutOutcome::WantsWhole;
+        // A small picture goes through the socket: copying it there costs less than the wake-up that the
+        // completion of a put from shared memory brings (a figure puts one every frame). A popup's
+        // picture may grow to the whole window with its outline.
+        const RECT& sent = window.managed ? area : RECT{0, 0, width, height};
+        const bool small = int64_t{sent.Width()} * sent.Height() <= kSocketPixels;
         // The server may still be reading the last picture put from the shared memory (its completion
         // tells): what came is read first (unless events wait in the queue), and only then is the server
         // waited for; before any request of this picture, so that its size, outline and pixels come at once.
-        SharedImage* shared = SharedFor(window, width, height);
+        SharedImage* shared = small ? nullptr : SharedFor(window, width, height);
         if (shared && LastKnownRequestProcessed(mDisplay) < window.sharedSerial) {
             // Events read here wait in Xlib's queue, not on the socket a sleeping loop watches.
             if (XEventsQueued(mDisplay, QueuedAfterReading) > 0) sys::WakeForeignLoop();

@@ -552,6 +552,44 @@ TEST_F(WindowTest, X11APushsAnswersAreQuietAndAClickIsNot) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// A figure's next frames, of its size and outline, bring nothing back from the server: an idle loop
+// sleeps on through them rather than waking for the server's answer to each.
+TEST_F(WindowTest, X11AFiguresNextFramesBringNothingBack) {
+    Xvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+    ::Display* other = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(other, nullptr);
+    MapRedWindow(other);
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    win::DisplayBackend& display = win::GetDisplayBackend();
+    constexpr int32_t kWidth = 120, kHeight = 157;  // the sample figure's
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {10, 10, 10 + kWidth, 10 + kHeight}, win::WS_POPUP);
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    const auto paint = [&](uint32_t colour) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            for (int32_t x = kWidth / 2; x < kWidth; ++x) pixels[static_cast<size_t>(y) * kWidth + x] = colour;
+    };
+    paint(0xFF0000FF);
+    ASSERT_TRUE(PushAndShow(layered, pixels, kWidth, kHeight));
+    tavlin::test::PumpMessages();
+    display.Sync();
+    display.Poll();
+
+    for (const uint32_t colour : {0xFF00FF00u, 0xFF0000FFu}) {
+        paint(colour);
+        ASSERT_TRUE(PushAndShow(layered, pixels, kWidth, kHeight));
+        display.Sync();
+        EXPECT_FALSE(display.PollQuiet()) << "nothing came";
+        EXPECT_EQ(ScreenPixel(other, 10 + kWidth - 5, 80), colour & 0xFFFFFF);
+        EXPECT_EQ(ScreenPixel(other, 15, 80), 0xFF0000u) << "the transparent half";
+    }
+
+    XCloseDisplay(other);
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+}
+
 // A picture of many alpha runs (a one-pixel checkerboard) shapes the window's input through a mask:
 // the connection survives, clicks follow the pixels, and later pushes still arrive.
 TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
