@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include "platform/win/Display.h"
 #include "platform/win/Window.h"
@@ -16,6 +17,38 @@ std::string Lower(const std::string& text) {
     std::string out = text;
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
+}
+
+// A top-level window's surface from the old size to the new: its pixels keep their place from the top
+// left and new ones are zero. In the same buffer while that holds the new size and is not far larger:
+// a figure's window changes its size with nearly every frame.
+void ResizeSurface(std::vector<uint32_t>& surface, const RECT& from, const RECT& to) {
+    const int32_t oldWidth = from.Width(), width = to.Width();
+    const size_t size = static_cast<size_t>(width) * to.Height();
+    const int32_t rows = std::min(from.Height(), to.Height()), columns = std::min(oldWidth, width);
+    const bool whole = surface.size() == static_cast<size_t>(oldWidth) * from.Height();
+    if (!whole || size > surface.capacity() || surface.capacity() / 4 > size) {
+        std::vector<uint32_t> resized(size, 0);
+        for (int32_t row = 0; whole && row < rows; ++row)
+            std::copy_n(surface.begin() + static_cast<std::ptrdiff_t>(row) * oldWidth, columns,
+                        resized.begin() + static_cast<std::ptrdiff_t>(row) * width);
+        surface.swap(resized);
+        return;
+    }
+    if (surface.size() < size) surface.resize(size);
+    uint32_t* const pixels = surface.data();
+    const auto at = [](int32_t row, int32_t rowWidth) { return static_cast<size_t>(row) * rowWidth; };
+    if (width <= oldWidth) {  // rows move towards the front: from the top
+        for (int32_t row = 1; row < rows; ++row)
+            std::memmove(pixels + at(row, width), pixels + at(row, oldWidth), columns * sizeof(uint32_t));
+    } else {  // towards the back: from the bottom, each row's new columns cleared
+        for (int32_t row = rows - 1; row >= 0; --row) {
+            std::memmove(pixels + at(row, width), pixels + at(row, oldWidth), columns * sizeof(uint32_t));
+            std::fill(pixels + at(row, width) + columns, pixels + at(row + 1, width), 0u);
+        }
+    }
+    std::fill(pixels + at(rows, width), pixels + size, 0u);
+    surface.resize(size);
 }
 
 size_t FirstNormalIndex(State& state) {
@@ -388,13 +421,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int32_t x, int32_t y, int32_t cx,
         window->rect = newRect;
         topLevel = !window->IsChild();
         if (topLevel && (newRect.Width() != oldRect.Width() || newRect.Height() != oldRect.Height())) {
-            std::vector<uint32_t> resized(static_cast<size_t>(newRect.Width()) * newRect.Height(), 0);
-            int32_t w = std::min(newRect.Width(), oldRect.Width());
-            int32_t h = std::min(newRect.Height(), oldRect.Height());
-            for (int32_t row = 0; row < h; ++row)
-                std::copy_n(window->surface.begin() + static_cast<std::ptrdiff_t>(row) * oldRect.Width(), w,
-                            resized.begin() + static_cast<std::ptrdiff_t>(row) * newRect.Width());
-            window->surface.swap(resized);
+            ResizeSurface(window->surface, oldRect, newRect);
             if (window->layered.pushed) {
                 // The next push brings the new size's pixels, into the same buffer.
                 std::vector<uint32_t> buffer = std::move(window->layered.pixels);

@@ -82,6 +82,37 @@ TEST_F(WindowTest, AnAreaOfAWindowsPictureIsThatPartOfTheWholePicture) {
     }
 }
 
+// A window resized keeps its pixels where they were from its top left, and what the new size adds is
+// clear: wider and narrower, taller and shorter, one way and the other, as a figure's window goes.
+TEST_F(WindowTest, AResizedWindowKeepsItsPixelsAtTheirPlace) {
+    HWND window = Create("plain", 0, {0, 0, 6, 5});
+    const std::pair<int32_t, int32_t> sizes[] = {{9, 3}, {4, 7}, {4, 9}, {7, 9}, {3, 2}, {3, 2}, {10, 8}, {5, 8}, {6, 12}};
+    int32_t width = 6, height = 5;
+    uint32_t stamp = 0;
+    const auto value = [&](int32_t x, int32_t y) { return stamp << 16 | static_cast<uint32_t>(y) << 8 | x; };
+    for (const auto& [newWidth, newHeight] : sizes) {
+        win::SurfaceView view;
+        ASSERT_TRUE(win::GetWindowSurface(window, &view));
+        ASSERT_EQ(view.width, width);
+        for (int32_t y = 0; y < height; ++y)
+            for (int32_t x = 0; x < width; ++x) view.pixels[y * view.stride + x] = value(x, y);
+        ASSERT_TRUE(win::SetWindowPos(window, nullptr, 0, 0, newWidth, newHeight,
+                                      win::SWP_NOMOVE | win::SWP_NOZORDER | win::SWP_NOREDRAW));
+        ASSERT_TRUE(win::GetWindowSurface(window, &view));
+        ASSERT_EQ(view.width, newWidth);
+        ASSERT_EQ(view.height, newHeight);
+        int wrong = 0;
+        for (int32_t y = 0; y < newHeight; ++y)
+            for (int32_t x = 0; x < newWidth; ++x)
+                wrong += view.pixels[y * view.stride + x] != (x < width && y < height ? value(x, y) : 0u);
+        EXPECT_EQ(wrong, 0) << width << 'x' << height << " to " << newWidth << 'x' << newHeight;
+        width = newWidth;
+        height = newHeight;
+        ++stamp;
+    }
+    win::DestroyWindow(window);
+}
+
 // Careless sizes are held to the largest window instead of allocating gigabytes.
 TEST_F(WindowTest, WindowAndLayeredSizesAreClamped) {
     HWND big = Create("plain", win::WS_EX_LAYERED, {0, 0, 200000, 200000});
