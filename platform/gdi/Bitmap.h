@@ -12,8 +12,9 @@ namespace gdi {
 // Row(y) always addresses the picture's row y counted from the top.
 class Bitmap {
 public:
-    // Fails (null) for a size that is not positive or whose byte count overflows.
-    static std::shared_ptr<Bitmap> Create(int32_t width, int32_t height, bool topDown);
+    // Fails (null) for a size that is not positive or whose byte count overflows. All pixels 0, unless
+    // `cleared` is false: then they are what the memory held (for a picture about to be written whole).
+    static std::shared_ptr<Bitmap> Create(int32_t width, int32_t height, bool topDown, bool cleared = true);
     // Top-down rows in memory owned elsewhere (a window's surface), `stride` pixels apart.
     static std::shared_ptr<Bitmap> Wrap(uint32_t* pixels, int32_t width, int32_t height, int32_t stride);
 
@@ -39,13 +40,13 @@ public:
     void Fill(uint32_t value);
 
 private:
-    Bitmap(int32_t width, int32_t height, bool topDown, uint32_t* external, int32_t stride);
+    Bitmap(int32_t width, int32_t height, bool topDown, uint32_t* external, int32_t stride, bool cleared);
     int32_t MemoryRow(int32_t y) const { return mTopDown ? y : mHeight - 1 - y; }
 
     int32_t mWidth;
     int32_t mHeight;
     bool mTopDown;
-    std::vector<uint32_t> mPixels;  // empty for wrapped memory
+    std::unique_ptr<uint32_t[]> mPixels;  // null for wrapped memory
     uint32_t* mBase;
     int32_t mStride;
 };

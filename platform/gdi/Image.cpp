@@ -10,7 +10,7 @@ namespace gdi {
 bool Image::Create(int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags) {
     Destroy();
     if (bitsPerPixel != 32 || height == 0 || height == INT32_MIN) return false;
-    auto bm = Bitmap::Create(width, height < 0 ? -height : height, height < 0);
+    auto bm = Bitmap::Create(width, height < 0 ? -height : height, height < 0, (flags & createUncleared) == 0);
     if (!bm) return false;
     Attach(std::move(bm), (flags & createAlphaChannel) != 0);
     return true;

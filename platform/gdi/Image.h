@@ -16,12 +16,15 @@ namespace gdi {
 class Image {
 public:
     static constexpr uint32_t createAlphaChannel = 0x01;
+    // The pixels are left as the memory held them, not cleared: for a picture about to be written whole.
+    static constexpr uint32_t createUncleared = 0x02;
 
     Image() = default;
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
-    // A negative height makes a top-down picture, a positive one a bottom-up picture. All pixels 0.
+    // A negative height makes a top-down picture, a positive one a bottom-up picture. All pixels 0
+    // (unless createUncleared).
     bool Create(int32_t width, int32_t height, int32_t bitsPerPixel, uint32_t flags = 0);
     // Takes over a bitmap (a DIB section made elsewhere).
     void Attach(BitmapPtr bitmap, bool hasAlphaChannel);

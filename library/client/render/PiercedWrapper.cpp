@@ -229,7 +229,7 @@ std::unique_ptr<CImage> PiercedWrapper::CopyFrame() {
     TV_PROFILE();
     RenderEngine* engine = Engine();
     if (!engine || !mImage || !mFrameRead) return nullptr;
-    std::unique_ptr<CImage> copy = engine->CreateTopDownImage(mSize);
+    std::unique_ptr<CImage> copy = engine->CreateTopDownImage(mSize, true);
     if (copy && !CopyPixels(*mImage, *copy, mSize)) engine->RecycleImage(copy);
     return copy;
 }

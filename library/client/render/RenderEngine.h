@@ -155,8 +155,10 @@ public:
     RenderTexture* CreateRenderTexture(SIZE size);
     RenderTexture* CreateMemRenderTexture(SIZE size);
     void ReleaseRenderTexture(RenderTexture*& texture);
-    std::unique_ptr<CImage> CreateImage(SIZE key);
-    std::unique_ptr<CImage> CreateTopDownImage(SIZE size);
+    // A picture of the size from the pool (its pixels as they were left), else a new one: cleared, unless
+    // the caller writes every pixel (`whole`).
+    std::unique_ptr<CImage> CreateImage(SIZE key, bool whole = false);
+    std::unique_ptr<CImage> CreateTopDownImage(SIZE size, bool whole = false);
     void RecycleImage(std::unique_ptr<CImage>& image);
     // Null (logged) when the bitmap cannot be made.
     gdi::BitmapPtr GetBitmap(int width, int height, void** bits = nullptr);

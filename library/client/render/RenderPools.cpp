@@ -120,22 +120,22 @@ void RenderEngine::ReleaseRenderTexture(RenderTexture*& texture) {
     texture = nullptr;
 }
 
-std::unique_ptr<CImage> RenderEngine::CreateImage(SIZE key) {
+std::unique_ptr<CImage> RenderEngine::CreateImage(SIZE key, bool whole) {
     if (auto found = mCImages.find(key); found != mCImages.end()) {
         std::unique_ptr<CImage> image = std::move(found->second);
         mCImages.erase(found);
         return image;
     }
     auto image = std::make_unique<CImage>();
-    if (!image->Create(key.cx, key.cy, 32, CImage::createAlphaChannel)) {
+    if (!image->Create(key.cx, key.cy, 32, CImage::createAlphaChannel | (whole ? CImage::createUncleared : 0))) {
         TV_LOG_ERROR("create failed");
         return nullptr;
     }
     return image;
 }
 
-std::unique_ptr<CImage> RenderEngine::CreateTopDownImage(SIZE size) {
-    return CreateImage(SIZE{std::abs(size.cx), -std::abs(size.cy)});
+std::unique_ptr<CImage> RenderEngine::CreateTopDownImage(SIZE size, bool whole) {
+    return CreateImage(SIZE{std::abs(size.cx), -std::abs(size.cy)}, whole);
 }
 
 void RenderEngine::RecycleImage(std::unique_ptr<CImage>& image) {
