@@ -204,6 +204,9 @@ TEST_F(GifEncoderTest, ManyColoursStayWithinThePalette) {
 }
 
 TEST_F(GifEncoderTest, QuantisingStepsAreProfiled) {
+#if defined(TAVLIN_NO_PROFILE_SCOPES)
+    GTEST_SKIP() << "this build leaves the profiling scopes out";
+#endif
     PerformanceMonitor::Init();
     GifSettings fast = mSettings;
     fast.mFastEncodeGif = true;
