@@ -566,6 +566,7 @@ public:
         if (filterEvents) XSelectInput(mDisplay, window, attributes.event_mask | filterEvents);
         XWindow created;
         created.id = window;
+        created.eventMask = attributes.event_mask | filterEvents;
         created.managed = managed;
         created.rect = rect;
         created.ic = context;
@@ -782,6 +783,19 @@ public:
         // whole picture.
         if (!window.managed && Shape(window, image, layered) == Outline::Whole) area = RECT{0, 0, width, height};
         if (!window.gc) window.gc = XCreateGC(mDisplay, window.id, 0, nullptr);
+        // A layered popup's picture is kept on the server as its background: the server paints what a
+        // new outline or another window uncovers without asking, and tells nothing of it.
+        const bool backed = layered && !window.managed;
+        if (backed && (!window.picture || window.pictureSize.cx != width || window.pictureSize.cy != height)) {
+            if (window.picture) XFreePixmap(mDisplay, window.picture);
+            window.picture = XCreatePixmap(mDisplay, window.id, static_cast<unsigned>(std::max(width, 1)),
+                                           static_cast<unsigned>(std::max(height, 1)), static_cast<unsigned>(mDepth));
+            window.pictureSize = SIZE{width, height};
+            area = RECT{0, 0, width, height};
+        } else if (!backed && window.picture) {
+            Unback(window);
+        }
+        const Drawable drawn = backed ? window.picture : window.id;
         window.putArea = area;
         const auto areaWidth = static_cast<unsigned>(area.Width());
         const auto areaHeight = static_cast<unsigned>(area.Height());
@@ -798,7 +812,7 @@ public:
             for (int32_t y = area.top; y < area.bottom; ++y)
                 std::memcpy(target->data + static_cast<size_t>(y) * target->bytes_per_line + area.left * 4,
                             image.pixels.data() + static_cast<size_t>(y) * width + area.left, areaWidth * 4);
-            XShmPutImage(mDisplay, window.id, window.gc, target, area.left, area.top, area.left, area.top,
+            XShmPutImage(mDisplay, drawn, window.gc, target, area.left, area.top, area.left, area.top,
                          areaWidth, areaHeight, True);
         } else {
             XImage* ximage =
@@ -807,10 +821,19 @@ public:
                              static_cast<unsigned>(height), 32, width * 4);
             if (!ximage) return PutOutcome::Nothing;
             window.putSerial = NextRequest(mDisplay);
-            XPutImage(mDisplay, window.id, window.gc, ximage, area.left, area.top, area.left, area.top,
+            XPutImage(mDisplay, drawn, window.gc, ximage, area.left, area.top, area.left, area.top,
                       areaWidth, areaHeight);
             ximage->data = nullptr;  // the pixels belong to `image`
             XDestroyImage(ximage);
+        }
+        if (backed) {
+            // Set again with each picture: the server need not show later drawing into a background.
+            XSetWindowBackgroundPixmap(mDisplay, window.id, window.picture);
+            XClearArea(mDisplay, window.id, area.left, area.top, areaWidth, areaHeight, False);
+            if (window.eventMask & ExposureMask) {
+                window.eventMask &= ~ExposureMask;
+                XSelectInput(mDisplay, window.id, window.eventMask);
+            }
         }
         if (wait)
             XSync(mDisplay, False);
@@ -1072,6 +1095,9 @@ private:
         unsigned long putSerial = 0;  // the request of the last picture put, and its area
         RECT putArea;
         GC gc = nullptr;
+        long eventMask = 0;                  // the events selected on the window
+        Pixmap picture = None;               // a layered popup's last picture, its background
+        SIZE pictureSize;
         std::unique_ptr<SharedImage> shared;  // the picture as the server reads it
         unsigned long sharedSerial = 0;       // the last put from it
         ::Window frame = 0;                   // the manager's frame round it
@@ -1171,6 +1197,7 @@ private:
         if (window.gc) XFreeGC(mDisplay, window.gc);
         window.shared.reset();
         XDestroyWindow(mDisplay, window.id);
+        if (window.picture) XFreePixmap(mDisplay, window.picture);
     }
 
     // How the popups stand (the manager stacks the framed windows). Without a framed window of ours
@@ -1423,6 +1450,19 @@ private:
 
     // The window's shared picture, at least of its size; null where the server takes pictures over the
     // connection only.
+    // The window's background as made, and its exposures told again: it no longer shows a kept picture.
+    void Unback(XWindow& window) {
+        if (Composited())
+            XSetWindowBackground(mDisplay, window.id, 0);
+        else
+            XSetWindowBackgroundPixmap(mDisplay, window.id, None);
+        XFreePixmap(mDisplay, window.picture);
+        window.picture = None;
+        window.pictureSize = SIZE{};
+        window.eventMask |= ExposureMask;
+        XSelectInput(mDisplay, window.id, window.eventMask);
+    }
+
     SharedImage* SharedFor(XWindow& window, int32_t width, int32_t height) {
         if (!mSharing) return nullptr;
         if (window.shared && window.shared->Width() >= width && window.shared->Height() >= height)

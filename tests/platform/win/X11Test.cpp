@@ -552,8 +552,9 @@ TEST_F(WindowTest, X11APushsAnswersAreQuietAndAClickIsNot) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
-// A figure's next frames, of its size and outline, bring nothing back from the server: an idle loop
-// sleeps on through them rather than waking for the server's answer to each.
+// A figure's next frames bring nothing back from the server, whether its outline stays or changes: an
+// idle loop sleeps on through them rather than waking for the server's answer to each. What another
+// window uncovers, the server shows again by itself.
 TEST_F(WindowTest, X11AFiguresNextFramesBringNothingBack) {
     Xvfb server;
     if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
@@ -565,26 +566,48 @@ TEST_F(WindowTest, X11AFiguresNextFramesBringNothingBack) {
     constexpr int32_t kWidth = 120, kHeight = 157;  // the sample figure's
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
                                {10, 10, 10 + kWidth, 10 + kHeight}, win::WS_POPUP);
-    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-    const auto paint = [&](uint32_t colour) {
+    std::vector<uint32_t> pixels;
+    // Opaque from column `from` on, clear before it.
+    const auto paint = [&](int32_t from, uint32_t colour) {
+        pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0);
         for (int32_t y = 0; y < kHeight; ++y)
-            for (int32_t x = kWidth / 2; x < kWidth; ++x) pixels[static_cast<size_t>(y) * kWidth + x] = colour;
+            for (int32_t x = from; x < kWidth; ++x) pixels[static_cast<size_t>(y) * kWidth + x] = colour;
     };
-    paint(0xFF0000FF);
+    paint(60, 0xFF0000FF);
     ASSERT_TRUE(PushAndShow(layered, pixels, kWidth, kHeight));
     tavlin::test::PumpMessages();
     display.Sync();
     display.Poll();
 
-    for (const uint32_t colour : {0xFF00FF00u, 0xFF0000FFu}) {
-        paint(colour);
+    const struct {
+        const char* what;
+        int32_t from;
+        uint32_t colour;
+    } frames[] = {{"new colours", 60, 0xFF00FF00}, {"a wider outline", 30, 0xFF0000FF}, {"a narrower one", 70, 0xFF00FF00}};
+    for (const auto& frame : frames) {
+        paint(frame.from, frame.colour);
         ASSERT_TRUE(PushAndShow(layered, pixels, kWidth, kHeight));
         display.Sync();
-        EXPECT_FALSE(display.PollQuiet()) << "nothing came";
-        EXPECT_EQ(ScreenPixel(other, 10 + kWidth - 5, 80), colour & 0xFFFFFF);
-        EXPECT_EQ(ScreenPixel(other, 15, 80), 0xFF0000u) << "the transparent half";
+        EXPECT_FALSE(display.PollQuiet()) << frame.what << ": nothing came";
+        EXPECT_EQ(ScreenPixel(other, 10 + frame.from, 80), frame.colour & 0xFFFFFF) << frame.what;
+        EXPECT_EQ(ScreenPixel(other, 10 + frame.from - 1, 80), 0xFF0000u) << frame.what << ", the clear part";
     }
 
+    // Another program's window over the figure and gone again.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFFFFFF;
+    ::Window cover = XCreateWindow(other, DefaultRootWindow(other), 0, 0, 200, 200, 0, CopyFromParent, InputOutput,
+                                   CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(other, cover);
+    XSync(other, False);
+    ASSERT_EQ(ScreenPixel(other, 100, 80), 0xFFFFFFu);
+    XUnmapWindow(other, cover);
+    XSync(other, False);
+    EXPECT_EQ(ScreenPixel(other, 100, 80), 0x00FF00u) << "uncovered, without the program's help";
+    EXPECT_EQ(ScreenPixel(other, 50, 80), 0xFF0000u) << "the window below";
+
+    XDestroyWindow(other, cover);
     XCloseDisplay(other);
     win::DestroyWindow(layered);
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
