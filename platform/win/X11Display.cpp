@@ -107,6 +107,8 @@ constexpr long kIconicState = 3;  // WM_STATE
 constexpr long kNormalState = 1;
 constexpr long kNetWmStateRemove = 0, kNetWmStateAdd = 1;
 constexpr long kMaxShapeRectangles = 4096;  // _NET_WM_MOVERESIZE_MOVE
+// Events a layered popup that shows its kept picture is not told: the answers to its own requests.
+constexpr long kBackedEvents = ExposureMask | StructureNotifyMask;
 // Pictures of at most this many pixels are put through the socket, larger ones through shared memory.
 constexpr int64_t kSocketPixels = 256 * 256;
 constexpr long kMaxDesktops = 64;  // the work areas read at most
@@ -567,6 +569,7 @@ public:
         XWindow created;
         created.id = window;
         created.eventMask = attributes.event_mask | filterEvents;
+        created.methodEvents = filterEvents;
         created.managed = managed;
         created.rect = rect;
         created.ic = context;
@@ -784,7 +787,8 @@ public:
         if (!window.managed && Shape(window, image, layered) == Outline::Whole) area = RECT{0, 0, width, height};
         if (!window.gc) window.gc = XCreateGC(mDisplay, window.id, 0, nullptr);
         // A layered popup's picture is kept on the server as its background: the server paints what a
-        // new outline or another window uncovers without asking, and tells nothing of it.
+        // new outline or another window uncovers without asking, and tells nothing of it. Nor of the new
+        // places and sizes the popup takes with its pictures: the layer placed it.
         const bool backed = layered && !window.managed;
         if (backed && (!window.picture || window.pictureSize.cx != width || window.pictureSize.cy != height)) {
             if (window.picture) XFreePixmap(mDisplay, window.picture);
@@ -830,9 +834,9 @@ public:
             // Set again with each picture: the server need not show later drawing into a background.
             XSetWindowBackgroundPixmap(mDisplay, window.id, window.picture);
             XClearArea(mDisplay, window.id, area.left, area.top, areaWidth, areaHeight, False);
-            if (window.eventMask & ExposureMask) {
-                window.eventMask &= ~ExposureMask;
-                XSelectInput(mDisplay, window.id, window.eventMask);
+            if (const long mask = (window.eventMask & ~kBackedEvents) | window.methodEvents; mask != window.eventMask) {
+                window.eventMask = mask;
+                XSelectInput(mDisplay, window.id, mask);
             }
         }
         if (wait)
@@ -1096,6 +1100,7 @@ private:
         RECT putArea;
         GC gc = nullptr;
         long eventMask = 0;                  // the events selected on the window
+        long methodEvents = 0;               // of those, the ones the input method asked for
         Pixmap picture = None;               // a layered popup's last picture, its background
         SIZE pictureSize;
         std::unique_ptr<SharedImage> shared;  // the picture as the server reads it
@@ -1459,7 +1464,7 @@ private:
         XFreePixmap(mDisplay, window.picture);
         window.picture = None;
         window.pictureSize = SIZE{};
-        window.eventMask |= ExposureMask;
+        window.eventMask |= kBackedEvents;
         XSelectInput(mDisplay, window.id, window.eventMask);
     }
 

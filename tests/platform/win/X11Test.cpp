@@ -512,10 +512,10 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedAgainOnlyWhenItsAlphaChanges) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
-// What the server sends back after a popup's picture of a new size (its new place, the areas the
-// resize exposes, the shared picture read) answers our own requests: an idle loop woken by it may
-// sleep on. A click on the popup may not, and neither may a wake with nothing read.
-TEST_F(WindowTest, X11APushsAnswersAreQuietAndAClickIsNot) {
+// A popup's picture of a new size brings nothing back from the server (its new place is the layer's
+// own, and the server paints what the resize uncovers): an idle loop sleeps on. A click on the popup
+// wakes it and is not taken for quiet.
+TEST_F(WindowTest, X11APopupsPictureOfANewSizeBringsNothingBackAndAClickDoes) {
     if (::access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "xdotool is not installed";
     Xvfb server;
     if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
@@ -532,9 +532,8 @@ TEST_F(WindowTest, X11APushsAnswersAreQuietAndAClickIsNot) {
     for (const auto& [width, height] : {std::pair{48, 24}, std::pair{36, 30}}) {
         std::vector<uint32_t> picture(static_cast<size_t>(width * height), 0xFF0000FF);
         ASSERT_TRUE(PushAndShow(layered, picture, width, height));
-        display.Sync();  // its answers are read into the queue
-        EXPECT_TRUE(display.PollQuiet()) << width << 'x' << height;
-        EXPECT_FALSE(display.PollQuiet()) << "nothing came";
+        display.Sync();  // anything sent back is read into the queue
+        EXPECT_FALSE(display.PollQuiet()) << width << 'x' << height << ": nothing came";
     }
 
     ASSERT_TRUE(ClickAt(server.Name(), 50, 50));
