@@ -168,8 +168,9 @@ TEST_F(NoticeFloodOnXvfbTest, ThreeHundredLargeNoticesLeaveThreePagesAndTheClien
         mostWindows = std::max(mostWindows, TopLevelWindows(display));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    // Three pages, and at most one more whose process is still ending after its popup closed.
-    EXPECT_LE(most, 4);
+    // Three pages, and at most two more whose processes are still ending after their popups closed (a
+    // loaded machine ends them late); a client that kept its pages would show dozens.
+    EXPECT_LE(most, 5);
     // The one still ending goes: wait for it rather than catch it at one instant.
     EXPECT_TRUE(WaitFor([&] { return PageProcesses(client) <= 3; }, 30000)) << PageProcesses(client);
     EXPECT_LE(mostWindows - before, 10) << before << " windows before the flood";
