@@ -446,15 +446,31 @@ TEST_F(WindowTest, X11ClickGoesToTheWindowTheServerShowsUnderThePointer) {
     win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
+// A private X server whose screen another client's red window covers, and the layer on it: what the
+// layer's windows show is read from the screen through that client.
+class X11OverRedTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
+        other = XOpenDisplay(server.Name().c_str());
+        ASSERT_NE(other, nullptr);
+        MapRedWindow(other);
+        ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+    }
+    void TearDown() override {
+        if (other) XCloseDisplay(other);
+        win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+        WindowTest::TearDown();
+    }
+
+    Xvfb server;
+    ::Display* other = nullptr;
+};
+
 // A layered window hidden by an empty region and shown again gets its outline back: its transparent
 // half shows the window below, not black.
-TEST_F(WindowTest, X11LayeredWindowShownAgainIsShapedAgain) {
-    Xvfb server;
-    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    ::Display* other = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(other, nullptr);
-    MapRedWindow(other);
-    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+TEST_F(X11OverRedTest, X11LayeredWindowShownAgainIsShapedAgain) {
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
                                {40, 40, 80, 60}, win::WS_POPUP);
     std::vector<uint32_t> pixels = HalfBluePicture();
@@ -471,20 +487,12 @@ TEST_F(WindowTest, X11LayeredWindowShownAgainIsShapedAgain) {
     EXPECT_EQ(ScreenPixel(other, 75, 50), 0x0000FFu);
     EXPECT_EQ(ScreenPixel(other, 45, 50), 0xFF0000u) << "the transparent half";
 
-    XCloseDisplay(other);
     win::DestroyWindow(layered);
-    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
 // The outline is made again only for a picture whose alpha changed: new colours keep it, a new alpha
 // moves it.
-TEST_F(WindowTest, X11LayeredWindowIsShapedAgainOnlyWhenItsAlphaChanges) {
-    Xvfb server;
-    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    ::Display* other = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(other, nullptr);
-    MapRedWindow(other);
-    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+TEST_F(X11OverRedTest, X11LayeredWindowIsShapedAgainOnlyWhenItsAlphaChanges) {
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
                                {40, 40, 80, 60}, win::WS_POPUP);
     std::vector<uint32_t> pixels = HalfBluePicture();
@@ -507,9 +515,7 @@ TEST_F(WindowTest, X11LayeredWindowIsShapedAgainOnlyWhenItsAlphaChanges) {
     EXPECT_EQ(ScreenPixel(other, 59, 50), 0x00FF00u) << "the new column";
     EXPECT_EQ(ScreenPixel(other, 58, 50), 0xFF0000u);
 
-    XCloseDisplay(other);
     win::DestroyWindow(layered);
-    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
 // A popup's picture of a new size brings nothing back from the server (its new place is the layer's
@@ -554,13 +560,7 @@ TEST_F(WindowTest, X11APopupsPictureOfANewSizeBringsNothingBackAndAClickDoes) {
 // A figure's next frames bring nothing back from the server, whether its outline stays or changes: an
 // idle loop sleeps on through them rather than waking for the server's answer to each. What another
 // window uncovers, the server shows again by itself.
-TEST_F(WindowTest, X11AFiguresNextFramesBringNothingBack) {
-    Xvfb server;
-    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    ::Display* other = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(other, nullptr);
-    MapRedWindow(other);
-    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+TEST_F(X11OverRedTest, X11AFiguresNextFramesBringNothingBack) {
     win::DisplayBackend& display = win::GetDisplayBackend();
     constexpr int32_t kWidth = 120, kHeight = 157;  // the sample figure's
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
@@ -607,9 +607,7 @@ TEST_F(WindowTest, X11AFiguresNextFramesBringNothingBack) {
     EXPECT_EQ(ScreenPixel(other, 50, 80), 0xFF0000u) << "the window below";
 
     XDestroyWindow(other, cover);
-    XCloseDisplay(other);
     win::DestroyWindow(layered);
-    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
 // A picture of many alpha runs (a one-pixel checkerboard) shapes the window's input through a mask:
@@ -658,13 +656,7 @@ TEST_F(WindowTest, X11LayeredCheckerboardKeepsTheConnection) {
 // A figure's pictures one after another: the outline grows and shrinks, the window moves, then
 // resizes. Each shows exactly (what a new outline uncovers is drawn, what it leaves shows the window
 // below), and the exposures that follow change nothing.
-TEST_F(WindowTest, X11LayeredPicturesInTurnShowExactly) {
-    Xvfb server;
-    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    ::Display* other = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(other, nullptr);
-    MapRedWindow(other);
-    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+TEST_F(X11OverRedTest, X11LayeredPicturesInTurnShowExactly) {
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
                                {40, 40, 80, 60}, win::WS_POPUP);
     struct Step {
@@ -714,18 +706,10 @@ TEST_F(WindowTest, X11LayeredPicturesInTurnShowExactly) {
         }
     }
 
-    XCloseDisplay(other);
     win::DestroyWindow(layered);
-    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
-TEST_F(WindowTest, X11LayeredWindowNeverShowsABlackBackgroundBeforeItsPicture) {
-    Xvfb server;
-    if (server.Name().empty()) GTEST_SKIP() << "Xvfb is not available";
-    ::Display* other = XOpenDisplay(server.Name().c_str());
-    ASSERT_NE(other, nullptr);
-    MapRedWindow(other);
-    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));
+TEST_F(X11OverRedTest, X11LayeredWindowNeverShowsABlackBackgroundBeforeItsPicture) {
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
                                {40, 40, 80, 60}, win::WS_POPUP);
     std::vector<uint32_t> pixels(40 * 20, 0xFF0000FF);
@@ -738,9 +722,7 @@ TEST_F(WindowTest, X11LayeredWindowNeverShowsABlackBackgroundBeforeItsPicture) {
     XClearArea(other, native, 0, 0, 0, 0, False);
     XSync(other, False);
     EXPECT_EQ(ScreenPixel(other, 60, 50), 0x0000FFu);
-    XCloseDisplay(other);
     win::DestroyWindow(layered);
-    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
 }
 
 // An embedded view shown while its window is hidden (a page that loaded before its window faded in)
