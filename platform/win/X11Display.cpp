@@ -785,22 +785,16 @@ public:
         // bands takes only pixels whose alpha changed, so the changed area holds it; any other takes the
         // whole picture.
         if (!window.managed && Shape(window, image, layered) == Outline::Whole) area = RECT{0, 0, width, height};
-        if (!window.gc) {
-            XGCValues values{};
-            values.graphics_exposures = False;  // a copy from the kept picture tells nothing back
-            window.gc = XCreateGC(mDisplay, window.id, GCGraphicsExposures, &values);
-        }
+        if (!window.gc) window.gc = XCreateGC(mDisplay, window.id, 0, nullptr);
         // A layered popup's picture is kept on the server as its background: the server paints what a
         // new outline or another window uncovers without asking, and tells nothing of it. Nor of the new
         // places and sizes the popup takes with its pictures: the layer placed it.
         const bool backed = layered && !window.managed;
-        // Room to grow, as for shared memory: a figure's window changes its size with nearly every frame.
-        if (backed && (!window.picture || window.pictureSize.cx < width || window.pictureSize.cy < height)) {
+        if (backed && (!window.picture || window.pictureSize.cx != width || window.pictureSize.cy != height)) {
             if (window.picture) XFreePixmap(mDisplay, window.picture);
-            const auto roomy = [](int32_t side) { return (std::max(side, 1) + 63) / 64 * 64; };
-            window.pictureSize = SIZE{roomy(width), roomy(height)};
-            window.picture = XCreatePixmap(mDisplay, window.id, static_cast<unsigned>(window.pictureSize.cx),
-                                           static_cast<unsigned>(window.pictureSize.cy), static_cast<unsigned>(mDepth));
+            window.picture = XCreatePixmap(mDisplay, window.id, static_cast<unsigned>(std::max(width, 1)),
+                                           static_cast<unsigned>(std::max(height, 1)), static_cast<unsigned>(mDepth));
+            window.pictureSize = SIZE{width, height};
             area = RECT{0, 0, width, height};
         } else if (!backed && window.picture) {
             Unback(window);
@@ -837,11 +831,9 @@ public:
             XDestroyImage(ximage);
         }
         if (backed) {
-            // Set again with each picture: the server need not show later drawing into a background. The
-            // picture is copied to the window: filling from the background would tile it, which is slower.
+            // Set again with each picture: the server need not show later drawing into a background.
             XSetWindowBackgroundPixmap(mDisplay, window.id, window.picture);
-            XCopyArea(mDisplay, window.picture, window.id, window.gc, area.left, area.top, areaWidth, areaHeight,
-                      area.left, area.top);
+            XClearArea(mDisplay, window.id, area.left, area.top, areaWidth, areaHeight, False);
             if (const long mask = (window.eventMask & ~kBackedEvents) | window.methodEvents; mask != window.eventMask) {
                 window.eventMask = mask;
                 XSelectInput(mDisplay, window.id, mask);
