@@ -569,7 +569,7 @@ public:
         XWindow created;
         created.id = window;
         created.eventMask = attributes.event_mask | filterEvents;
-        created.methodEvents = filterEvents;
+        created.backedEventMask = (attributes.event_mask & ~kBackedEvents) | filterEvents;
         created.managed = managed;
         created.rect = rect;
         created.ic = context;
@@ -764,7 +764,7 @@ public:
         // A small picture goes through the socket: copying it there costs less than the wake-up that the
         // completion of a put from shared memory brings (a figure puts one every frame). A popup's
         // picture may grow to the whole window with its outline.
-        const RECT& sent = window.managed ? area : RECT{0, 0, width, height};
+        const RECT sent = window.managed ? area : RECT{0, 0, width, height};
         const bool small = int64_t{sent.Width()} * sent.Height() <= kSocketPixels;
         // The server may still be reading the last picture put from the shared memory (its completion
         // tells): what came is read first (unless events wait in the queue), and only then is the server
@@ -791,7 +791,10 @@ public:
         // places and sizes the popup takes with its pictures: the layer placed it.
         const bool backed = layered && !window.managed;
         if (backed && (!window.picture || window.pictureSize.cx != width || window.pictureSize.cy != height)) {
-            if (window.picture) XFreePixmap(mDisplay, window.picture);
+            if (window.picture)
+                XFreePixmap(mDisplay, window.picture);
+            else
+                XSelectInput(mDisplay, window.id, window.backedEventMask);
             window.picture = XCreatePixmap(mDisplay, window.id, static_cast<unsigned>(std::max(width, 1)),
                                            static_cast<unsigned>(std::max(height, 1)), static_cast<unsigned>(mDepth));
             window.pictureSize = SIZE{width, height};
@@ -834,10 +837,6 @@ public:
             // Set again with each picture: the server need not show later drawing into a background.
             XSetWindowBackgroundPixmap(mDisplay, window.id, window.picture);
             XClearArea(mDisplay, window.id, area.left, area.top, areaWidth, areaHeight, False);
-            if (const long mask = (window.eventMask & ~kBackedEvents) | window.methodEvents; mask != window.eventMask) {
-                window.eventMask = mask;
-                XSelectInput(mDisplay, window.id, mask);
-            }
         }
         if (wait)
             XSync(mDisplay, False);
@@ -1099,8 +1098,8 @@ private:
         unsigned long putSerial = 0;  // the request of the last picture put, and its area
         RECT putArea;
         GC gc = nullptr;
-        long eventMask = 0;                  // the events selected on the window
-        long methodEvents = 0;               // of those, the ones the input method asked for
+        long eventMask = 0;                  // the events selected on the window as made
+        long backedEventMask = 0;            // and while it shows a kept picture (the input method's kept)
         Pixmap picture = None;               // a layered popup's last picture, its background
         SIZE pictureSize;
         std::unique_ptr<SharedImage> shared;  // the picture as the server reads it
@@ -1453,9 +1452,7 @@ private:
         XSelectInput(mDisplay, window.frame, StructureNotifyMask);
     }
 
-    // The window's shared picture, at least of its size; null where the server takes pictures over the
-    // connection only.
-    // The window's background as made, and its exposures told again: it no longer shows a kept picture.
+    // The window's background and events as made: it no longer shows a kept picture.
     void Unback(XWindow& window) {
         if (Composited())
             XSetWindowBackground(mDisplay, window.id, 0);
@@ -1464,10 +1461,11 @@ private:
         XFreePixmap(mDisplay, window.picture);
         window.picture = None;
         window.pictureSize = SIZE{};
-        window.eventMask |= kBackedEvents;
         XSelectInput(mDisplay, window.id, window.eventMask);
     }
 
+    // The window's shared picture, at least of its size; null where the server takes pictures over the
+    // connection only.
     SharedImage* SharedFor(XWindow& window, int32_t width, int32_t height) {
         if (!mSharing) return nullptr;
         if (window.shared && window.shared->Width() >= width && window.shared->Height() >= height)
