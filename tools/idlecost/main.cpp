@@ -1,18 +1,21 @@
 // The signed-in client's idle cost: starts the stand-in service and the client against it in a fresh
-// program folder, waits until the member's figure is dressed (printing how long that took from the
-// client's start) and has settled, then reads the client's CPU time, resident memory and its main
-// thread's wake-ups from /proc over a window (a minute by default) and prints the share of one core and
-// the wake-ups a second. Two cases, one after the other unless --case names one: "alone", the member's
-// figure only (no visitors, no pets), and "demo", the demo with its visitors and pets. On the headless
-// screen unless TAVLIN_DISPLAY names another; --xpid adds the X server's share over the same window.
+// program folder, waits until the member's figure is dressed and, under X, shows on the screen (printing
+// how long each took from the client's start) and has settled, then reads the client's CPU time, resident
+// memory and its main thread's wake-ups from /proc over a window (a minute by default) and prints the share
+// of one core and the wake-ups a second. Two cases, one after the other unless --case names one: "alone", the
+// member's figure only (no visitors, no pets), and "demo", the demo with its visitors and pets. On the
+// headless screen unless TAVLIN_DISPLAY names another; --xpid adds the X server's share over the same window.
 //
 // usage: idlecost [--seconds N] [--settle N] [--xpid PID] [--case alone|demo|both]
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -113,17 +116,9 @@ std::string WordAfter(const std::string& line, const std::string& key) {
     return {};
 }
 
-bool WaitForText(const std::string& path, const std::string& text, int seconds) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (ReadFile(path).find(text) == std::string::npos) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return true;
-}
-
 // Sets one key of one section of an ini file, adding the section or key where missing.
-void SetOption(const std::string& path, const std::string& section, const std::string& key, const std::string& value) {
+void SetOption(const std::string& path, const std::string& section, const std::string& key,
+               const std::string& value) {
     std::istringstream lines(ReadFile(path));
     std::string out, line;
     bool inside = false, done = false;
@@ -147,6 +142,73 @@ void Stop(pid_t pid) {
     kill(pid, SIGTERM);
     sys::WaitProcess(pid, 10000);
 }
+
+// The screen of the X server the client uses, to see when the figure reaches it: the figure's own window
+// ("PiercedWnd") on screen, showing pixels other than those there before the client started.
+class ScreenWatch {
+public:
+    // Nothing to watch when the client runs headless.
+    ScreenWatch() {
+        const char* chosen = std::getenv("TAVLIN_DISPLAY");
+        if ((chosen && std::string(chosen) != "x11") || !std::getenv("DISPLAY")) return;
+        mDisplay = XOpenDisplay(nullptr);
+        if (!mDisplay) return;
+        mRoot = DefaultRootWindow(mDisplay);
+        XWindowAttributes root;
+        XGetWindowAttributes(mDisplay, mRoot, &root);
+        mWidth = root.width;
+        mHeight = root.height;
+        mBefore = XGetImage(mDisplay, mRoot, 0, 0, static_cast<unsigned>(mWidth),
+                            static_cast<unsigned>(mHeight), AllPlanes, ZPixmap);
+    }
+    ~ScreenWatch() {
+        if (mBefore) XDestroyImage(mBefore);
+        if (mDisplay) XCloseDisplay(mDisplay);
+    }
+    ScreenWatch(const ScreenWatch&) = delete;
+    ScreenWatch& operator=(const ScreenWatch&) = delete;
+
+    bool Watching() const { return mBefore != nullptr; }
+
+    // Whether a figure window on screen shows pixels of its own now.
+    bool FigureShown() {
+        if (!mBefore) return false;
+        Window rootOut, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(mDisplay, mRoot, &rootOut, &parent, &children, &count)) return false;
+        bool shown = false;
+        for (unsigned i = 0; i < count && !shown; ++i) shown = ShowsFigure(children[i]);
+        if (children) XFree(children);
+        return shown;
+    }
+
+private:
+    bool ShowsFigure(Window window) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(mDisplay, window, &a) || a.map_state != IsViewable) return false;
+        char* name = nullptr;
+        const bool figure = XFetchName(mDisplay, window, &name) && name && std::string(name) == "PiercedWnd";
+        if (name) XFree(name);
+        // Placed off screen or a pixel wide, the window is not the figure's yet.
+        const int left = std::max(a.x, 0), top = std::max(a.y, 0);
+        const int right = std::min(a.x + a.width, mWidth), bottom = std::min(a.y + a.height, mHeight);
+        if (!figure || right - left < 16 || bottom - top < 16) return false;
+        XImage* now = XGetImage(mDisplay, mRoot, left, top, static_cast<unsigned>(right - left),
+                                static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
+        if (!now) return false;
+        bool differs = false;
+        for (int y = 0; y < bottom - top && !differs; ++y)
+            for (int x = 0; x < right - left && !differs; ++x)
+                differs = XGetPixel(now, x, y) != XGetPixel(mBefore, left + x, top + y);
+        XDestroyImage(now);
+        return differs;
+    }
+
+    Display* mDisplay = nullptr;
+    Window mRoot = 0;
+    int mWidth = 0, mHeight = 0;
+    XImage* mBefore = nullptr;
+};
 
 // One case: 0 when measured.
 int Measure(const Options& options, bool alone) {
@@ -192,22 +254,39 @@ int Measure(const Options& options, bool alone) {
 
     std::vector<std::string> env = {"TAVLIN_HOME=" + home, "XDG_RUNTIME_DIR=" + home + "run"};
     if (!std::getenv("TAVLIN_DISPLAY") && !std::getenv("DISPLAY")) env.push_back("TAVLIN_DISPLAY=headless");
+    ScreenWatch screen;
     const auto launched = std::chrono::steady_clock::now();
     const pid_t client =
         sys::StartProcess({tavlin::build::kClientProgram, "--host", presence.substr(0, colon), "--port",
                            presence.substr(colon + 1), "--account_id", account, "--session_id", session,
                            "--params", "domain_id=" + domain},
                           env);
-    if (client <= 0 || !WaitForText(home + "client.log", "LEC::FirstUserLoadedBegin", 120)) {
-        std::fprintf(stderr, "idlecost: the client did not dress the member's figure (log: %sclient.log)\n",
-                     home.c_str());
+    // The figure is dressed when the log says so. Under X it is on screen once its window, dressed, shows pixels:
+    // the window may show the loading picture until the figure's first frame, a tick at most.
+    const auto dressed = [&] {
+        return ReadFile(home + "client.log").find("LEC::FirstUserLoadedBegin") != std::string::npos;
+    };
+    double toFigure = -1, toPixels = -1;
+    for (const auto deadline = launched + std::chrono::seconds(120);
+         client > 0 && (toFigure < 0 || (screen.Watching() && toPixels < 0)) &&
+         std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(10))) {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
+        if (toFigure < 0 && dressed()) toFigure = now;
+        if (toFigure >= 0 && toPixels < 0 && screen.FigureShown()) toPixels = now;
+    }
+    if (toFigure < 0 || (screen.Watching() && toPixels < 0)) {
+        std::fprintf(stderr, "idlecost: the client did not %s the member's figure (log: %sclient.log)\n",
+                     toFigure < 0 ? "dress" : "show", home.c_str());
         Stop(client);
         Stop(service.pid);
         return 1;
     }
-    // Within the log's poll of a tenth of a second.
-    const double toFigure = std::chrono::duration<double>(std::chrono::steady_clock::now() - launched).count();
-    std::printf("idlecost: %s: start to figure %.1f s (goal under 1 s)\n", name, toFigure);
+    // Within a poll of a hundredth of a second.
+    std::printf("idlecost: %s: start to figure %.2f s (goal under 1 s)\n", name, toFigure);
+    if (screen.Watching())
+        std::printf("idlecost: %s: start to the figure on screen %.2f s (goal under 1.5 s)\n", name,
+                    toPixels);
     std::fflush(stdout);
     std::this_thread::sleep_for(std::chrono::seconds(options.settle));
 
@@ -230,9 +309,11 @@ int Measure(const Options& options, bool alone) {
         std::fprintf(stderr, "idlecost: the client ended during the window\n");
         status = 1;
     } else {
-        std::printf("idlecost: %s: client %.2f %% of a core over %.1f s (CPU %.2f s), RSS %ld -> %ld KiB, %d threads\n",
-                    name, 100.0 * (clientEnd - clientStart) / wall, wall, clientEnd - clientStart, rssStart, rssEnd,
-                    threads);
+        std::printf(
+            "idlecost: %s: client %.2f %% of a core over %.1f s (CPU %.2f s), RSS %ld -> %ld KiB, %d "
+            "threads\n",
+            name, 100.0 * (clientEnd - clientStart) / wall, wall, clientEnd - clientStart, rssStart, rssEnd,
+            threads);
         if (wakeUpsStart >= 0 && wakeUpsEnd >= 0)
             std::printf("idlecost: %s: main thread %.1f wake-ups a second\n", name,
                         static_cast<double>(wakeUpsEnd - wakeUpsStart) / wall);
@@ -253,7 +334,8 @@ int Measure(const Options& options, bool alone) {
 int main(int argc, char** argv) {
     Options options;
     if (!ReadOptions(argc, argv, options)) {
-        std::fprintf(stderr, "usage: idlecost [--seconds N] [--settle N] [--xpid PID] [--case alone|demo|both]\n");
+        std::fprintf(stderr,
+                     "usage: idlecost [--seconds N] [--settle N] [--xpid PID] [--case alone|demo|both]\n");
         return 2;
     }
     int status = 0;
