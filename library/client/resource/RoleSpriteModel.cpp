@@ -90,14 +90,18 @@ void RoleSpriteModel::ApplyFaceTransform(const dx::D3DXMATRIX* transform) {
 
 void RoleSpriteModel::RemoveItem(const std::string& itemName) {
     std::string name = GetResName(itemName);
+    const bool held = IsLoading();
     mManager->RemoveItem(name);
-    if (!IsLoading()) Notify(&name);
+    if (IsLoading()) return;
+    if (held && Loading()) BindDrawn();
+    Notify(&name);
 }
 
 // ---- arrivals ----
 
 void RoleSpriteModel::OnResourceLoaded(ResourceNode* node) {
     const std::string name = node->GetName();
+    const bool held = IsLoading();
     bool waited = std::erase(mPending, name) != 0;
     if (node->GetConfigContent()) OnConfigLoaded(name, node);
     ForEachWaiting(name, [&](CfgItem* item) { waited = item->OnLoaded(node) || waited; });
@@ -106,7 +110,7 @@ void RoleSpriteModel::OnResourceLoaded(ResourceNode* node) {
     }
     mResources.Recycle(node);
     // A late arrival nothing waits for (an item removed meanwhile) finishes nothing again.
-    if (waited && !Loading()) OnAllDone();
+    if (waited) AfterArrival(held);
 }
 
 void RoleSpriteModel::OnConfigLoaded(const std::string& name, ResourceNode* node) {
@@ -115,11 +119,22 @@ void RoleSpriteModel::OnConfigLoaded(const std::string& name, ResourceNode* node
 }
 
 void RoleSpriteModel::OnLoadedFailed(const std::string& name) {
+    const bool held = IsLoading();
     bool waited = std::erase(mPending, name) != 0;
     ForEachWaiting(name, [&](CfgItem* item) { waited = item->OnFailed(name) || waited; });
     if (!waited) return;
     Fail(name);
-    if (!Loading()) OnAllDone();
+    AfterArrival(held);
+}
+
+void RoleSpriteModel::AfterArrival(bool held) {
+    if (!Loading()) {
+        OnAllDone();
+    } else if (held && !IsLoading()) {
+        // Only loads that do not hold the figure back remain: it is drawn from now on, so what it
+        // has is bound and wears its face already.
+        BindDrawn();
+    }
 }
 
 void RoleSpriteModel::Fail(const std::string& name) {
@@ -152,10 +167,14 @@ void RoleSpriteModel::Notify(void* argument) { mSprite->NotifyListener(SpriteEve
 
 // ---- finishing ----
 
-void RoleSpriteModel::OnAllDone() {
+void RoleSpriteModel::BindDrawn() {
     MapBone();
     MapCamera();
     ApplyFace();
+}
+
+void RoleSpriteModel::OnAllDone() {
+    BindDrawn();
     if (mFailedName.empty()) {
         mSprite->NotifyListener(SpriteEvent::RoleLoaded, nullptr);
         return;

@@ -91,6 +91,9 @@ private:
     bool Loading() const;
     void OnConfigLoaded(const std::string& name, ResourceNode* node);
     void Fail(const std::string& name);
+    // Once nothing that holds the figure back loads any more.
+    void AfterArrival(bool held);
+    void BindDrawn();
     void OnAllDone();
     void MapBone();
     void MapCamera();

@@ -108,6 +108,7 @@ public:
     std::deque<Request> requests;
     d3d::IDirect3DDevice9* meshDevice = nullptr;  // with one, meshes get a drawable quad
     const char* meshTextureFile = nullptr;         // the quad's texture file name
+    std::vector<std::string> meshBones;            // the quad's skin: every vertex on each of these
 
 private:
     std::deque<Request>::iterator Find(const std::string& name) {
@@ -131,8 +132,10 @@ private:
             default: {
                 Model3d* model = MakeModel(request.name);
                 if (request.type == 1 && meshDevice) {
-                    model->GetContent().mSkinMeshes.push_back(
-                        MakeRecord(meshDevice, QuadVertices(), QuadFaces(), {0, 0}, {TestMaterial{meshTextureFile}}));
+                    std::vector<std::vector<float>> weights(meshBones.size(), std::vector<float>(4, 1.0f));
+                    model->GetContent().mSkinMeshes.push_back(MakeRecord(meshDevice, QuadVertices(), QuadFaces(), {0, 0},
+                                                                         {TestMaterial{meshTextureFile}}, meshBones,
+                                                                         weights));
                     model->GenContainer(request.name);
                 }
                 node.SetModel3d(model);

@@ -6,8 +6,12 @@
 
 #include "library/client/net/ItemInfo.h"
 #include "library/client/resource/AnimationPlayItem.h"
+#include "library/client/resource/MeshNode.h"
 #include "library/client/resource/Model2d.h"
+#include "library/client/resource/Model3d.h"
+#include "library/client/resource/RoleModelSet.h"
 #include "library/client/resource/ResourceNode.h"
+#include "library/client/scene/ItemKinds.h"
 #include "library/client/scene/ModelProxy.h"
 #include "library/client/scene/PicAnimSprite.h"
 #include "library/client/scene/Role.h"
@@ -280,6 +284,39 @@ TEST_F(RoleSpriteTest, BackgroundLoadsDoNotShowTheLoadingPicture) {
     sprite->AddAnimation(ItemRecord(2, 3, 0, "wave"));
     proxy->Render();
     EXPECT_TRUE(proxy->GetLoadingSprite()->IsAttached());
+}
+
+// A figure dressed anew is drawn once only its motion ("A_") is still on its way: what it then
+// draws is bound to its skeleton and wears its face, as when everything has arrived.
+TEST_F(RoleSpriteTest, AFigureDrawnWhileItsMotionLoadsIsBoundAndWearsItsFace) {
+    DeviceHook hook;
+    resources.meshDevice = hook.device.Get();
+    resources.meshBones = {"Bip01"};
+    resources.skeletons["body.x"] = {"Bip01"};
+    resources.configs["001_body"] = "[Bone]\nbody.x=\n";
+    resources.configs["001_head"] = "[Mesh]\nhead.x=\n";
+    resources.configs["001_A_idle"] = "[Animation]\nidle.x=\n";
+    role.Wear(ItemRecord(1, ItemKind::kPartItem, ItemKind::kBodyPart, "body"));
+    role.Wear(ItemRecord(2, ItemKind::kPartItem, 2, "head"));
+    role.Wear(ItemRecord(3, ItemKind::kAnimationItem, 0, "A_idle"));
+    role.SetFacePath("face/one.dds");
+    RoleSprite* sprite = MakeSprite();
+    sprite->Rebuild();
+    auto* proxy = dynamic_cast<ModelProxy*>(sprite->GetModel());
+    ASSERT_NE(proxy, nullptr);
+    for (const char* name : {"001_body", "001_head", "001_A_idle", "body.x", "face/one.dds", "head.x"}) {
+        ASSERT_TRUE(resources.Answer(name)) << name;
+    }
+    ASSERT_EQ(resources.Names(), std::vector<std::string>{"idle.x"});
+    proxy->Render();
+    EXPECT_FALSE(proxy->GetLoadingSprite()->IsAttached());
+    const Model3d* head = proxy->GetModelSet().FindMeshModel("head.x");
+    ASSERT_NE(head, nullptr);
+    MeshNode* leaf = head->GetMesh()->GetChild(0)->GetChild(0);
+    ASSERT_NE(leaf->GetSkinInfo(), nullptr);
+    EXPECT_EQ(leaf->GetBoneSlot(0), &proxy->GetModelSet().FindBoneModel("body.x")->FindBone("Bip01")->mCombinedTransform);
+    ASSERT_NE(head->GetTexture(20), nullptr) << "the face";
+    EXPECT_EQ(head->GetTexture(20)->name, "face/one.dds");
 }
 
 // A figure dressed anew (a pet's or a chat member's new outfit, the own one saved) shows the loading
