@@ -93,7 +93,8 @@ void RoleSpriteModel::RemoveItem(const std::string& itemName) {
     const bool held = IsLoading();
     mManager->RemoveItem(name);
     if (IsLoading()) return;
-    if (held && Loading()) BindDrawn();
+    // The figure is drawn from now on: what it has is bound, whether or not something still loads.
+    if (held) BindDrawn();
     Notify(&name);
 }
 

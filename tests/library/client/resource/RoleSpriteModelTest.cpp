@@ -205,6 +205,25 @@ TEST_F(RoleSpriteModelTest, RemovalNotifiesOnlyWhenNothingLoads) {
     EXPECT_EQ((std::vector<Event>{{SpriteEvent::ChangeDone, "001_b"}}), owner.events);
 }
 
+// Removing the last item still on its way leaves a figure that is drawn: its meshes are bound.
+TEST_F(RoleSpriteModelTest, RemovingTheLastLoadingItemBindsWhatArrived) {
+    resources.meshBones = {"Bip01"};
+    resources.skeletons["body.x"] = {"Bip01"};
+    resources.configs["001_body"] = "[Bone]\nbody.x=\n";
+    resources.configs["001_head"] = "[Mesh]\nhead.x=\n";
+    resources.configs["001_shirt"] = "[Mesh]\nshirt.x=\n";
+    model->AddBone(Item("body", 1));
+    model->AddMesh(Item("head"));
+    model->AddMesh(Item("shirt"));
+    for (const char* name : {"001_body", "001_head", "001_shirt", "body.x", "head.x"})
+        ASSERT_TRUE(resources.Answer(name)) << name;
+    ASSERT_TRUE(model->IsLoading());
+    model->DelMesh("shirt");
+    EXPECT_FALSE(model->IsLoading());
+    MeshNode* leaf = Set().FindMeshModel("head.x")->GetMesh()->GetChild(0)->GetChild(0);
+    EXPECT_EQ(leaf->GetBoneSlot(0), &Set().FindBoneModel("body.x")->FindBone("Bip01")->mCombinedTransform);
+}
+
 TEST_F(RoleSpriteModelTest, ItemAddedToCompleteFigureBindsAgainAndNotifiesAgain) {
     resources.skeletons["body.x"] = {"Bip01"};
     resources.configs["001_body"] = "[Bone]\nbody.x=\n";
