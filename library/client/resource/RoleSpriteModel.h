@@ -29,8 +29,9 @@ class RoleModelSet;
 // is made and its configuration requested; this model hears of every resource of the figure, hands
 // each to the items that wait for it and, when nothing loads any more, binds meshes and animations
 // to the skeletons, binds the cameras, puts on the face and tells the owner (34 RoleLoaded, or 36
-// LoadFailed with the first name that failed). Item names given here are plain item names; the
-// resource name puts the owner's body type in front. Main thread only.
+// LoadFailed with the first name that failed). A figure drawn before that (IsLoading false while
+// something still loads) is bound and wears its face from then on. Item names given here are plain
+// item names; the resource name puts the owner's body type in front. Main thread only.
 class RoleSpriteModel : public IResourceManagerListener, public AnimationTarget {
 public:
     RoleSpriteModel(RoleModelOwner* sprite, FigureResources& resources);
