@@ -155,7 +155,7 @@ public:
         if (!mDisplay) return;
         mRoot = DefaultRootWindow(mDisplay);
         XWindowAttributes root;
-        XGetWindowAttributes(mDisplay, mRoot, &root);
+        if (!XGetWindowAttributes(mDisplay, mRoot, &root)) return;
         mWidth = root.width;
         mHeight = root.height;
         mBefore = XGetImage(mDisplay, mRoot, 0, 0, static_cast<unsigned>(mWidth),

@@ -92,8 +92,10 @@ private:
     bool Loading() const;
     void OnConfigLoaded(const std::string& name, ResourceNode* node);
     void Fail(const std::string& name);
-    // Once nothing that holds the figure back loads any more.
+    // After an arrival or a failure (held: IsLoading before it): finishes the figure when nothing
+    // loads any more, else binds it when it has just stopped being held back.
     void AfterArrival(bool held);
+    // Binds meshes, animations and cameras and puts on the face, as finishing does.
     void BindDrawn();
     void OnAllDone();
     void MapBone();

@@ -132,8 +132,10 @@ private:
             default: {
                 Model3d* model = MakeModel(request.name);
                 if (request.type == 1 && meshDevice) {
-                    std::vector<std::vector<float>> weights(meshBones.size(), std::vector<float>(4, 1.0f));
-                    model->GetContent().mSkinMeshes.push_back(MakeRecord(meshDevice, QuadVertices(), QuadFaces(), {0, 0},
+                    const std::vector<TestVertex> quad = QuadVertices();
+                    const std::vector<std::vector<float>> weights(meshBones.size(),
+                                                                  std::vector<float>(quad.size(), 1.0f));
+                    model->GetContent().mSkinMeshes.push_back(MakeRecord(meshDevice, quad, QuadFaces(), {0, 0},
                                                                          {TestMaterial{meshTextureFile}}, meshBones,
                                                                          weights));
                     model->GenContainer(request.name);
