@@ -95,6 +95,9 @@ std::unique_ptr<DisplayBackend> CreateHeadlessBackend(int32_t width = 1024, int3
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName);
 // How many times X11 backends made a layered window's shape from its picture's alpha (for tests).
 uint64_t X11ShapeBuilds();
+// For tests: X11 backends made from now on wait for the server after each request they send and then
+// call `step` on the thread that sent it; an empty one leaves them as usual.
+void StepX11Requests(std::function<void()> step);
 // The backend of a display the program was asked to show itself on: a server that cannot be reached
 // after a few tries over about a second ends the program as the server's going does (the notice
 // hears why, status 1), never leaving it to run unseen.

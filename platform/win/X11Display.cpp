@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -775,26 +776,26 @@ public:
             if (XEventsQueued(mDisplay, QueuedAfterReading) > 0) sys::WakeForeignLoop();
             if (LastKnownRequestProcessed(mDisplay) < window.sharedSerial) XSync(mDisplay, False);
         }
-        if (!window.managed && !(window.rect == image.screenRect)) {  // a layered popup's new size
-            const RECT& rect = image.screenRect;
-            XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(width, 1), std::max(height, 1));
-            window.rect = rect;
-            area = RECT{0, 0, width, height};
-        }
-        // The outline before the pixels: pixels put outside the old outline are lost. A new outline of
-        // bands takes only pixels whose alpha changed, so the changed area holds it; any other takes the
-        // whole picture.
-        if (!window.managed && Shape(window, image, layered) == Outline::Whole) area = RECT{0, 0, width, height};
-        if (!window.gc) window.gc = XCreateGC(mDisplay, window.id, 0, nullptr);
         // A layered popup's picture is kept on the server as its background: the server paints what a
         // new outline or another window uncovers without asking, and tells nothing of it. Nor of the new
         // places and sizes the popup takes with its pictures: the layer placed it.
         const bool backed = layered && !window.managed;
+        const bool placed = !window.managed && !(window.rect == image.screenRect);  // a popup's new place or size
+        // A new outline of bands takes only pixels whose alpha changed, so the changed area holds it; any
+        // other, and a new size, take the whole picture.
+        NewShape outline = window.managed ? NewShape{} : PlanShape(window, image, layered);
+        if (placed || outline.change == Outline::Whole) area = RECT{0, 0, width, height};
+        const bool outlined = outline.change == Outline::Same ? window.outlined : outline.outline;
+        if (!backed) {
+            // Drawn into the window itself: its size and outline first, as pixels put outside them are lost.
+            if (placed) MoveResize(window, image.screenRect);
+            SendShape(window, std::move(outline));
+        }
+        if (!window.gc) window.gc = XCreateGC(mDisplay, window.id, 0, nullptr);
+        Pixmap replaced = None;
         if (backed && (!window.picture || window.pictureSize.cx != width || window.pictureSize.cy != height)) {
-            if (window.picture)
-                XFreePixmap(mDisplay, window.picture);
-            else
-                XSelectInput(mDisplay, window.id, window.backedEventMask);
+            if (!window.picture) XSelectInput(mDisplay, window.id, window.backedEventMask);
+            replaced = window.picture;
             window.picture = XCreatePixmap(mDisplay, window.id, static_cast<unsigned>(std::max(width, 1)),
                                            static_cast<unsigned>(std::max(height, 1)), static_cast<unsigned>(mDepth));
             window.pictureSize = SIZE{width, height};
@@ -807,7 +808,7 @@ public:
         const auto areaWidth = static_cast<unsigned>(area.Width());
         const auto areaHeight = static_cast<unsigned>(area.Height());
         // Shown opaque (no compositing manager), the pixels go unpremultiplied: a soft edge keeps its colour.
-        if (!window.managed && window.outlined)
+        if (!window.managed && outlined)
             for (int32_t y = area.top; y < area.bottom; ++y) {
                 uint32_t* row = image.pixels.data() + static_cast<size_t>(y) * width;
                 for (int32_t x = area.left; x < area.right; ++x)
@@ -826,7 +827,11 @@ public:
                 XCreateImage(mDisplay, mVisual, static_cast<unsigned>(mDepth), ZPixmap, 0,
                              reinterpret_cast<char*>(image.pixels.data()), static_cast<unsigned>(width),
                              static_cast<unsigned>(height), 32, width * 4);
-            if (!ximage) return PutOutcome::Nothing;
+            if (!ximage) {
+                if (replaced) XFreePixmap(mDisplay, replaced);
+                window.shapeSerial = 0;  // the outline planned is not sent: the next picture plans it again
+                return PutOutcome::Nothing;
+            }
             window.putSerial = NextRequest(mDisplay);
             XPutImage(mDisplay, drawn, window.gc, ximage, area.left, area.top, area.left, area.top,
                       areaWidth, areaHeight);
@@ -834,8 +839,16 @@ public:
             XDestroyImage(ximage);
         }
         if (backed) {
-            // Set again with each picture: the server need not show later drawing into a background.
+            // The new picture is whole on the server before the screen changes: as its background (set
+            // again with each picture: the server need not show later drawing into a background), then
+            // the outline, which shows the new picture where it uncovers and keeps the old one's opaque
+            // pixels elsewhere, then the size, which repaints all. A server that shows the screen to
+            // another client between these requests never shows an outline over pixels that are not
+            // yet there (black, without a compositing manager).
             XSetWindowBackgroundPixmap(mDisplay, window.id, window.picture);
+            if (replaced) XFreePixmap(mDisplay, replaced);
+            SendShape(window, std::move(outline));
+            if (placed) MoveResize(window, image.screenRect);
             XClearArea(mDisplay, window.id, area.left, area.top, areaWidth, areaHeight, False);
         }
         if (wait)
@@ -1492,31 +1505,53 @@ private:
                (!window.shaped && !window.outlined && window.shape == AlphaShape{} && window.outline == AlphaShape{});
     }
 
-    Outline Shape(XWindow& window, const WindowImage& image, bool layered) {
-        if (!mHasShape || window.hidden) return Outline::Same;
-        const bool outline = layered && !Composited();
+    void MoveResize(XWindow& window, const RECT& rect) {
+        XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
+                          std::max(rect.Height(), 1));
+        window.rect = rect;
+    }
+
+    // A picture's outline, worked out and not yet sent (SendShape).
+    struct NewShape {
+        Outline change = Outline::Same;
+        bool layered = false, outline = false;
+        AlphaShape input, visible;
+    };
+    NewShape PlanShape(XWindow& window, const WindowImage& image, bool layered) {
+        NewShape next;
+        if (!mHasShape || window.hidden) return next;
+        next.layered = layered;
+        next.outline = layered && !Composited();
         const int32_t width = image.screenRect.Width(), height = image.screenRect.Height();
         // A picture whose alpha is that of the last one shaped leaves the outline as it is.
         if (image.alphaSerial != 0 && image.alphaSerial == window.shapeSerial && layered == window.shaped &&
-            outline == window.outlined && (!layered || (width == window.shape.width && height == window.shape.height)))
-            return Outline::Same;
+            next.outline == window.outlined && (!layered || (width == window.shape.width && height == window.shape.height)))
+            return next;
         window.shapeSerial = image.alphaSerial;
         if (layered) ++gShapeBuilds;
-        AlphaShape input, visible;
-        if (layered) input = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, 1);
-        if (outline) visible = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, kOpaqueEnough);
-        if (layered == window.shaped && outline == window.outlined && input == window.shape &&
-            visible == window.outline)
-            return Outline::Same;
+        if (layered) next.input = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, 1);
+        if (next.outline) next.visible = AlphaShapeOf(image.pixels.data(), width, height, mShapeLimit, kOpaqueEnough);
+        if (layered == window.shaped && next.outline == window.outlined && next.input == window.shape &&
+            next.visible == window.outline)
+            return next;
+        const bool bandsOnly = layered && window.shaped && next.outline == window.outlined && next.input.mask.empty() &&
+                               window.shape.mask.empty() && next.visible.mask.empty() && window.outline.mask.empty() &&
+                               next.input.width == window.shape.width && next.input.height == window.shape.height;
+        next.change = bandsOnly ? Outline::Bands : Outline::Whole;
+        return next;
+    }
+
+    void SendShape(XWindow& window, NewShape&& next) {
+        if (next.change == Outline::Same) return;
         Pixmap mask = None;
-        if (!input.mask.empty())
-            mask = XCreateBitmapFromData(mDisplay, window.id, input.mask.data(),
-                                         static_cast<unsigned>(input.width), static_cast<unsigned>(input.height));
+        if (!next.input.mask.empty())
+            mask = XCreateBitmapFromData(mDisplay, window.id, next.input.mask.data(),
+                                         static_cast<unsigned>(next.input.width), static_cast<unsigned>(next.input.height));
         for (int kind : {ShapeInput, ShapeBounding}) {
-            std::vector<XRectangle>& rectangles = kind == ShapeInput   ? input.bands
-                                                  : visible.mask.empty() ? visible.bands
-                                                                         : visible.hull;
-            if (!(kind == ShapeInput ? layered : outline))
+            std::vector<XRectangle>& rectangles = kind == ShapeInput        ? next.input.bands
+                                                  : next.visible.mask.empty() ? next.visible.bands
+                                                                              : next.visible.hull;
+            if (!(kind == ShapeInput ? next.layered : next.outline))
                 XShapeCombineMask(mDisplay, window.id, kind, 0, 0, None, ShapeSet);
             else if (mask != None && kind == ShapeInput)
                 XShapeCombineMask(mDisplay, window.id, kind, 0, 0, mask, ShapeSet);
@@ -1525,14 +1560,10 @@ private:
                                         static_cast<int>(rectangles.size()), ShapeSet, YXBanded);
         }
         if (mask != None) XFreePixmap(mDisplay, mask);
-        const bool bandsOnly = layered && window.shaped && outline == window.outlined && input.mask.empty() &&
-                               window.shape.mask.empty() && visible.mask.empty() && window.outline.mask.empty() &&
-                               input.width == window.shape.width && input.height == window.shape.height;
-        window.shaped = layered;
-        window.outlined = outline;
-        window.shape = std::move(input);
-        window.outline = std::move(visible);
-        return bandsOnly ? Outline::Bands : Outline::Whole;
+        window.shaped = next.layered;
+        window.outlined = next.outline;
+        window.shape = std::move(next.input);
+        window.outline = std::move(next.visible);
     }
 
     // Whether a compositing manager blends the windows. One started or stopped later changes the
@@ -1865,6 +1896,20 @@ uint64_t X11ShapeBuilds() {
     return gShapeBuilds;
 }
 
+namespace {
+std::function<void()> gRequestStep;
+
+int AfterRequest(::Display* display) {
+    XSync(display, False);
+    if (gRequestStep) gRequestStep();
+    return 0;
+}
+}  // namespace
+
+void StepX11Requests(std::function<void()> step) {
+    gRequestStep = std::move(step);
+}
+
 std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName) {
     static const bool threadsReady = XInitThreads() != 0;
     if (!threadsReady) return nullptr;
@@ -1882,6 +1927,7 @@ std::unique_ptr<DisplayBackend> CreateX11Backend(const std::string& displayName)
     }
     ::Display* display = XOpenDisplay(displayName.empty() ? nullptr : displayName.c_str());
     if (!display) return nullptr;
+    if (gRequestStep) XSetAfterFunction(display, AfterRequest);
     return std::make_unique<X11Backend>(display);
 }
 

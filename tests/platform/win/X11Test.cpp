@@ -709,6 +709,65 @@ TEST_F(X11OverRedTest, X11LayeredPicturesInTurnShowExactly) {
     win::DestroyWindow(layered);
 }
 
+// Without a compositing manager a new outline shows whatever its window holds until the picture comes:
+// a picture's transparent pixels, black. A figure's window turns from one picture into another of
+// another place, size and outline (its loading ring into the figure, and back), and a client that
+// reads the screen between any two of its requests never sees black in it.
+TEST_F(X11OverRedTest, X11LayeredWindowShowsNoBlackBetweenTheRequestsOfItsPictures) {
+    bool watching = false;
+    int blackLooks = 0;
+    std::string firstBlack;
+    const char* now = "";
+    win::StepX11Requests([&] {
+        if (!watching) return;
+        XImage* image = XGetImage(other, DefaultRootWindow(other), 0, 0, 130, 130, AllPlanes, ZPixmap);
+        if (!image) return;
+        int black = 0;
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 130; ++x) black += (XGetPixel(image, x, y) & 0xF8F8F8) == 0;
+        XDestroyImage(image);
+        if (black > 0 && blackLooks++ == 0) firstBlack = std::string(now) + ": " + std::to_string(black) + " pixels";
+    });
+    ASSERT_TRUE(win::UseDisplayBackend(win::CreateX11Backend(server.Name())));  // one that steps
+    win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
+                               {40, 40, 80, 80}, win::WS_POPUP);
+    struct Step {
+        const char* what;
+        win::RECT place;
+        win::RECT opaque;  // of the picture: blue, the rest transparent
+    };
+    const Step steps[] = {
+        {"the ring", {40, 40, 80, 80}, {0, 0, 14, 40}},
+        {"the figure: moved, larger, another outline", {30, 20, 80, 100}, {16, 10, 50, 80}},
+        {"the figure's next frame, another outline", {30, 20, 80, 100}, {0, 30, 30, 80}},
+        {"the figure moved", {50, 30, 100, 110}, {20, 0, 50, 50}},
+        {"the ring again", {60, 60, 100, 100}, {26, 0, 40, 40}},
+    };
+    for (const Step& step : steps) {
+        const int32_t width = step.place.Width(), height = step.place.Height();
+        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        for (int32_t y = step.opaque.top; y < step.opaque.bottom; ++y)
+            for (int32_t x = step.opaque.left; x < step.opaque.right; ++x) pixels[y * width + x] = 0xFF0000FF;
+        win::BitmapBits bits{pixels.data(), width, height, width};
+        win::SIZE size{width, height};
+        win::POINT origin{0, 0}, at{step.place.left, step.place.top};
+        win::BLENDFUNCTION blend{win::AC_SRC_OVER, 0, 255, win::AC_SRC_ALPHA};
+        now = step.what;
+        watching = &step != &steps[0];  // the first picture comes to a window not yet shown
+        ASSERT_TRUE(win::UpdateLayeredWindow(layered, &at, &size, &bits, &origin, 0, &blend, win::ULW_ALPHA));
+        win::ShowWindow(layered, win::SW_SHOWNOACTIVATE);
+        win::GetDisplayBackend().Sync();
+        watching = false;
+        const win::POINT inside{step.place.left + step.opaque.left, step.place.top + step.opaque.top};
+        EXPECT_EQ(ScreenPixel(other, inside.x, inside.y), 0x0000FFu) << step.what;
+    }
+    EXPECT_EQ(blackLooks, 0) << "first: " << firstBlack;
+
+    win::DestroyWindow(layered);
+    win::UseDisplayBackend(win::CreateHeadlessBackend(200, 100));
+    win::StepX11Requests({});
+}
+
 TEST_F(X11OverRedTest, X11LayeredWindowNeverShowsABlackBackgroundBeforeItsPicture) {
     win::HWND layered = Create("rec", win::WS_EX_LAYERED | win::WS_EX_TOPMOST | win::WS_EX_NOACTIVATE,
                                {40, 40, 80, 60}, win::WS_POPUP);
