@@ -1,7 +1,6 @@
 #include "library/client/chat/ChatMessageLogger.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -238,17 +237,9 @@ void ChatMessageLogger::LoadHistory() {
     if (fd < 0) return;
     struct stat status {};
     const size_t size = ::fstat(fd, &status) == 0 ? static_cast<size_t>(std::max<off_t>(status.st_size, 0)) : 0;
-    // The file mapped read-only and deciphered from there, without a copy of it. Only the member's one
-    // client (the lock) writes it, on this thread, so it does not shrink while mapped.
-    void* const mapped = size > 0 ? ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-    if (mapped != MAP_FAILED) {
-        mHistory = std::make_shared<ChatLogRecords>(std::string_view(static_cast<const char*>(mapped), size),
-                                                    ChatLogKey(), size);
-        ::munmap(mapped, size);
-        ::close(fd);
-        return;
-    }
-    // Otherwise the whole file, once: a file that shrinks while it is read is left unread.
+    // Read in stretches into the records' own buffer and deciphered there: the kernel's copy costs
+    // less than mapping the file, whose pages fault in and are unmapped again. A file that shrinks
+    // while it is read is left unread.
     mHistory = ChatLogRecords::Read(
         size,
         [fd](char* to, size_t count) {
