@@ -272,6 +272,16 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     ASSERT_NE(mDesk.Dock(), 0u) << Output();
     const ::Window master = WaitFor(kMasterWidth);
     ASSERT_NE(master, 0u) << Output();
+    // The member's own figure starts at the screen's bottom right, before any other comes. It acts out
+    // its idle motions there, and one of them walks it elsewhere: it is followed by its window.
+    ::Window ownFigure = 0;
+    ASSERT_TRUE(WaitUntil(60, [&] {
+        for (const ::Window window : DesktopWindows(master)) {
+            const win::RECT place = mDesk.Place(window);
+            if (place.Height() >= 100 && place.Contains({864, 548})) ownFigure = window;
+        }
+        return ownFigure != 0;
+    })) << "no own figure at the screen's bottom right\n" << Output();
 
     // ana's invitation, taken: ana and bo come onto the desktop and talk in bubbles; the chat box opens.
     const ::Window invitation = WaitFor(kInvitationWidth, 180);
@@ -326,19 +336,16 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
         EXPECT_TRUE(mDesk.Xdotool({"windowactivate", std::to_string(studio)}));
     }
     ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio has no focus";
-    // Other members' figures step aside from our windows; the member's own stays where it stands (it
-    // starts at the screen's bottom right). The studio is moved so that its page buttons reach it.
-    win::RECT own{};
-    for (const ::Window window : DesktopWindows(master)) {
-        const win::RECT place = mDesk.Place(window);
-        if (place.Height() >= 100 && place.Contains({864, 548})) own = place;
-    }
-    ASSERT_GT(own.Width(), 0) << "no own figure at the screen's bottom right";
-    const win::POINT over{own.right - kPageButtons.right, (own.top + own.bottom) / 2 - kPageButtons.top};
+    // Other members' figures step aside from our windows; the member's own does not. The studio is moved
+    // so that its page buttons reach the own figure where it stands at the time: their right end at its
+    // right, their middle at its middle.
+    const auto overOwn = [&] {
+        const win::RECT own = mDesk.Place(ownFigure);
+        return win::POINT{own.right - kPageButtons.right, (own.top + own.bottom) / 2 - kPageButtons.top};
+    };
+    win::POINT over = overOwn();
     // Moved over the figure, the active studio stands above every desktop window.
     ASSERT_TRUE(placeStudio(over.x, over.y));
-    const win::RECT buttons = Shifted(kPageButtons, mDesk.Place(studio));
-    EXPECT_GT(Covered(master, buttons), 0.2) << "no desktop window reaches the page buttons";
     std::vector<::Window> above;
     EXPECT_TRUE(WaitUntil(60, [&] { return (above = AboveAny(studio, {studio})).empty(); }))
         << above.size() << " desktop windows over the studio";
@@ -372,6 +379,7 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     bool agree = false;
     for (int round = 0; round < 4 && !agree; ++round) {
         const bool settled = settledLook(190, 140, clear);
+        over = overOwn();
         const bool settledOver = settledLook(over.x, over.y, covered);
         reach = Covered(master, Shifted(kPageButtons, mDesk.Place(studio)));
         differ = 0;
