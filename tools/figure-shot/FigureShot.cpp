@@ -153,14 +153,13 @@ void ShotTask::Build() {
 
 void ShotTask::Play() {
     const auto items = samplegen::ReadSampleItems(tavlin::IniConfig(mOptions.itemsIni));
-    const tavlin::ItemInfo motion = samplegen::FindSampleItem(items, Animation());
     const int32_t added = tavlin::Helper::NewSeqId();
     new tavlin::SpriteLoad(
         added,
-        [this, played = motion.resName] {
+        [this] {
             tavlin::AnimationPlayRequest request;
             request.items.push_back(std::make_unique<tavlin::AnimationPlayItem>());
-            request.items.back()->name = played;
+            request.items.back()->name = Animation();
             request.items.back()->speed = gClientConst.ANIMATION_SPEED;
             request.replace = true;
             mLogic.GetSprite()->GetFirstRoleSprite()->PlayAnimation(std::move(request));
@@ -168,7 +167,7 @@ void ShotTask::Play() {
             mDrawnPlaying = false;
         },
         [this] { Finish(1, "the animation failed to load"); });
-    mLogic.AddAnimation(motion, kRole, added);
+    mLogic.AddAnimation(samplegen::FindSampleItem(items, Animation()), kRole, added);
 }
 
 // Copies the last frame into its place on the sheet: a row per outfit and animation, a column per time.
