@@ -339,7 +339,9 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     // Other members' figures step aside from our windows; the member's own does not. The studio is moved
     // so that its page buttons reach the own figure where it stands at the time: their right end at its
     // right, their middle at its middle.
+    // A walking figure's window is narrower than a standing one's: it is waited for to stand.
     const auto overOwn = [&] {
+        WaitUntil(30, [&] { return mDesk.Place(ownFigure).Width() >= 100; });
         const win::RECT own = mDesk.Place(ownFigure);
         return win::POINT{own.right - kPageButtons.right, (own.top + own.bottom) / 2 - kPageButtons.top};
     };
