@@ -204,12 +204,13 @@ TEST_F(SkinManagerTest, DownloadsADamagedFileFromTheWebHostAndChecksItAgain) {
     settings.webHost = [&web] { return web.GetHostOption(); };
     settings.nextRandom = [] { return 4711; };
     settings.localFolder = mHome + "/";
+    // The transfer threads log until they are joined: the logger outlives them.
+    LogCapture log;
     tavlin::TvThreadManager transfers(settings);
     mManager->SetDownloader(
         [&](const std::string& server, const std::string& local, tavlin::DownloadCallbackListener* listener) {
             transfers.DownloadSkin(server, local, listener);
         });
-    LogCapture log;
     auto deliverUntil = [&](const std::function<bool()>& done) {
         for (int tick = 0; tick < 5000 && !done(); ++tick) {
             transfers.DeliverResults();
