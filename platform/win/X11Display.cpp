@@ -648,11 +648,7 @@ public:
             // placement next (Configured) and comes here again with it.
             const bool stale = placing || window.configured != configured;
             const bool moved = !stale && !(window.rect == rect) && !(layered && !window.managed && resized);
-            if (moved) {
-                XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
-                                  std::max(rect.Height(), 1));
-                window.rect = rect;
-            }
+            if (moved) MoveResize(window, rect);
             if (title != window.title) {
                 StoreTitle(window.id, title);
                 window.title = title;
@@ -1505,6 +1501,7 @@ private:
                (!window.shaped && !window.outlined && window.shape == AlphaShape{} && window.outline == AlphaShape{});
     }
 
+    // The window's place and size as the server takes them (at least one pixel each way).
     void MoveResize(XWindow& window, const RECT& rect) {
         XMoveResizeWindow(mDisplay, window.id, rect.left, rect.top, std::max(rect.Width(), 1),
                           std::max(rect.Height(), 1));

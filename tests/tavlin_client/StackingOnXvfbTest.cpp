@@ -337,9 +337,8 @@ TEST_F(StackingOnXvfbTest, TheActiveStudioItsBoxAndChooserStandAboveTheFiguresBu
     }
     ASSERT_TRUE(WaitUntil(60, [&] { return Focus() == studio; })) << "the studio has no focus";
     // Other members' figures step aside from our windows; the member's own does not. The studio is moved
-    // so that its page buttons reach the own figure where it stands at the time: their right end at its
-    // right, their middle at its middle.
-    // A walking figure's window is narrower than a standing one's: it is waited for to stand.
+    // so that its page buttons reach the own figure where it stands at the time, once it stands (a
+    // walking figure's window is too narrow): their right end at its right, their middle at its middle.
     const auto overOwn = [&] {
         WaitUntil(30, [&] { return mDesk.Place(ownFigure).Width() >= 100; });
         const win::RECT own = mDesk.Place(ownFigure);
