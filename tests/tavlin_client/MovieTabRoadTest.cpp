@@ -491,7 +491,7 @@ protected:
                 ClickComponent(3);
             });
         mRoad.Add("the kept movie on the movie tab", [] {
-            return MovieTab() && SceneReady() && Sequence() == std::vector<std::string>{"wave", "dance"} &&
+            return MovieTab() && SceneReady() && Sequence() == std::vector<std::string>{"A_wave", "A_dance"} &&
                    !Scene()->GetSubtitles().empty() && Scene()->GetSubtitles()[0] == "你好";
         });
     }
@@ -630,7 +630,7 @@ TEST_F(MovieTabRoadTest, AFailedUploadIsReportedAndTheMovieIsKept) {
     mRoad.Add(
         "the movie kept", [] { return MovieTab() && SceneReady(); },
         [this] {
-            EXPECT_EQ(Sequence(), std::vector<std::string>{"wave"});
+            EXPECT_EQ(Sequence(), std::vector<std::string>{"A_wave"});
             EXPECT_GT(std::filesystem::file_size(mHome + "movie.mpg"), 0u);
             mWeb->ClearFailure(kUploadPath);  // the demo's site answers with a media id again
         });

@@ -153,13 +153,14 @@ void ShotTask::Build() {
 
 void ShotTask::Play() {
     const auto items = samplegen::ReadSampleItems(tavlin::IniConfig(mOptions.itemsIni));
+    const tavlin::ItemInfo motion = samplegen::FindSampleItem(items, Animation());
     const int32_t added = tavlin::Helper::NewSeqId();
     new tavlin::SpriteLoad(
         added,
-        [this] {
+        [this, played = motion.resName] {
             tavlin::AnimationPlayRequest request;
             request.items.push_back(std::make_unique<tavlin::AnimationPlayItem>());
-            request.items.back()->name = Animation();
+            request.items.back()->name = played;
             request.items.back()->speed = gClientConst.ANIMATION_SPEED;
             request.replace = true;
             mLogic.GetSprite()->GetFirstRoleSprite()->PlayAnimation(std::move(request));
@@ -167,7 +168,7 @@ void ShotTask::Play() {
             mDrawnPlaying = false;
         },
         [this] { Finish(1, "the animation failed to load"); });
-    mLogic.AddAnimation(samplegen::FindSampleItem(items, Animation()), kRole, added);
+    mLogic.AddAnimation(motion, kRole, added);
 }
 
 // Copies the last frame into its place on the sheet: a row per outfit and animation, a column per time.

@@ -855,8 +855,10 @@ void AddAnimations(SetBuilder& set) {
         {"dance", Dance(), false, true, "[ParticleSystem]\nHandDance=\n"},
     };
     for (const Motion& motion : motions) {
+        // "A_" in a motion's resource name: a figure stays drawn while a motion it was given loads.
+        const std::string resName = "A_" + motion.name;
         const std::string checksum = set.PutConfigs(
-            motion.name, {1, 2},
+            resName, {1, 2},
             [&](int bodyType) {
                 const std::string text = AnimationX(motion.name, FigureSkeleton(bodyType), motion.turns);
                 const std::string name = Letter(bodyType) + motion.name + ".x";
@@ -874,7 +876,7 @@ void AddAnimations(SetBuilder& set) {
                 return resources;
             },
             motion.extra);
-        set.AddItem({3, 0, 0, motion.name, motion.name, checksum, ""});
+        set.AddItem({3, 0, 0, motion.name, resName, checksum, ""});
     }
 }
 

@@ -503,6 +503,29 @@ TEST_F(FigureSightTest, TheIdleMotionAfterAnExtraOneShowsTheFramesOfItsPlaysBefo
     EXPECT_GE(own->GetCachedFrames(), cached + 4);
 }
 
+// The sample's motions are marked as loads that do not hold a figure back: the dressed figure never
+// gives way to the loading picture while its idle motions load for their first plays.
+TEST_F(FigureSightTest, ADressedFigureStaysDrawnWhileItsIdleMotionsLoad) {
+    SceneSprite* own = DressedOwn();
+    ASSERT_TRUE(own);
+    RoleSprite* role = own->GetFirstRoleSprite();
+    const auto sample = samplegen::ReadSampleItems(IniConfig(program.Path() + "sample/items.ini"));
+    IdleAnimationRsp idle;
+    idle.animation = samplegen::FindSampleItem(sample, "idle");
+    idle.itemInfos = {samplegen::FindSampleItem(sample, "wave"), samplegen::FindSampleItem(sample, "walk")};
+    app.dispatcher.Send(MakeNetworkEvent(NEC::IdleAnimation, &idle));
+    const auto playing = [&](const char* name) { return role->GetStateText().find(name) != std::string::npos; };
+    int ticks = 0, loading = 0;
+    bool waved = false;
+    for (; ticks < 3000 && !(waved && playing("_idle_")); ++ticks) {
+        app.Frame();
+        loading += role->IsLoading();
+        waved = waved || playing("_wave_");
+    }
+    ASSERT_LT(ticks, 3000);
+    EXPECT_EQ(0, loading) << "ticks the loading picture showed";
+}
+
 // Answers that the chat is shown, with the chat's name tags over the figures, while it lives.
 class ChatShown : public IEventHandler {
 public:

@@ -93,7 +93,7 @@ protected:
         return !owner.events.empty();
     }
     float HandHeight(RoleSpriteModel& model, uint32_t time) {
-        model.ApplyAnimation(time, "wave", 1.0f);
+        model.ApplyAnimation(time, "A_wave", 1.0f);
         model.Update();
         const XP::Bone* hand = model.GetModelSet().FindBoneModel("fskel.x")->FindBone("Bip01_R_Hand");
         return hand->mCombinedTransform.m[3][1];

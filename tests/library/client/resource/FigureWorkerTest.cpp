@@ -85,9 +85,9 @@ void PrintLeaves(MeshNode* node, std::ostream& out) {
 
 // The figure as text: its models (in name order: they join the figure in the order their loads end,
 // which the download or the worker decides), the pose of every bone and leaf slot at a moment of
-// "wave", the leaves' sizes and textures (with their pixels).
+// "A_wave" (the wave), the leaves' sizes and textures (with their pixels).
 std::string Print(RoleSpriteModel& model) {
-    model.ApplyAnimation(1200, "wave", 1.0f);
+    model.ApplyAnimation(1200, "A_wave", 1.0f);
     model.Update();
     std::ostringstream out;
     const RoleModelSet& set = model.GetModelSet();

@@ -56,7 +56,7 @@ inline void DressSampleOutfit(RoleSpriteModel& model, const std::string& sampleF
         }
     }
     for (const auto& [id, item] : items) {
-        if (item.resName == "wave") model.AddAnimation(item);
+        if (item.name == "wave") model.AddAnimation(item);
     }
 }
 

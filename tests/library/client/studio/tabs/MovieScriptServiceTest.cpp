@@ -49,7 +49,7 @@ protected:
         for (const auto& [id, item] : samplegen::ReadSampleItems(IniConfig(webFolder + "sample/items.ini"))) {
             script.items.push_back(item);
             if (item.name == "hat01") hat = item.templateId;
-            if (item.name == "wave" || item.name == "dance") animations.push_back(item.name);
+            if (item.name == "wave" || item.name == "dance") animations.push_back(item.resName);
         }
         script.scriptFile = "sample/movie01.tvs";
         server = std::make_unique<testservice::PresenceServer>(script);
