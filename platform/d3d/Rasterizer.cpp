@@ -488,8 +488,9 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
     // The largest edge coefficient in size: the box's longer side (two vertices lie on each side) times 16.
     const bool inLanes = std::max(maxX - minX, maxY - minY) * kSubPixels <= RowEndsInLanes::kMaxCoefficient;
     // A small triangle may fall between the pixel centres of its box: it ends before the planes' division. Rows
-    // above its first pixel are left out.
-    if (inLanes && xMax - xMin < kTestedBox && yEnd - yBegin <= kTestedBox) {
+    // above its first pixel are left out. The packed loop, which takes such triangles where there is one, passes
+    // over rows without pixels for less than the test costs.
+    if (!mPackedShader && inLanes && xMax - xMin < kTestedBox && yEnd - yBegin <= kTestedBox) {
         yBegin = FirstRowCovered(edges, yBegin, yEnd, xMin, xMax);
         if (yBegin == yEnd) return;
     }
