@@ -17,7 +17,6 @@ namespace {
 constexpr float kMaxPretransformed = 16384.0f;
 // Lines step in 64-bit integers; their ends may lie far outside, but not this far.
 constexpr float kMaxLineEnd = 1e12f;
-constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
 // Triangles narrower than this many pixels go through the packed loop: their rows fill few lanes of a span's
 // eight.
 constexpr int kPackedWidth = 8;
@@ -79,12 +78,6 @@ int FirstRowCovered(const int64_t edges[3][3], int yBegin, int yEnd, int xMin, i
 
 }  // namespace
 
-struct Rasterizer::Gradients {
-    float base[kAttributes];  // value at pixel (0, 0)
-    float dx[kAttributes];
-    float dy[kAttributes];
-};
-
 bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     Flush();
     mTarget = state.renderTarget;
@@ -98,6 +91,9 @@ bool Rasterizer::Begin(const DeviceState& state, bool pretransformed) {
     if (mClipLeft >= mClipRight || mClipTop >= mClipBottom) return false;
     mPretransformed = pretransformed;
     mEightAtATime = SimdLevel() == Simd::kAvx2;
+#if defined(TAVLIN_D3D_AVX2)
+    mPlanesEight = mEightAtATime && !pretransformed && rs(D3DRS_SHADEMODE) != D3DSHADE_FLAT;
+#endif
     mGuardBand = std::max(1.0f, 4096.0f / static_cast<float>(std::max(mViewport.Width, mViewport.Height)));
 
     mDepth = state.depthStencil;
@@ -337,7 +333,8 @@ void Rasterizer::PlaceVertices(size_t first, size_t count) {
     }
 }
 
-[[gnu::always_inline]] inline void Rasterizer::OneTriangle(size_t a, size_t b, size_t c) {
+template <bool kWait>
+[[gnu::always_inline]] inline void Rasterizer::OneTriangle(size_t a, size_t b, size_t c, Waiting* waiting) {
     const Projected &pa = mProjected[a], &pb = mProjected[b], &pc = mProjected[c];
     if (mPretransformed) {
         if ((pa.code | pb.code | pc.code) == 0) Fill(pa.placed, pb.placed, pc.placed, false);
@@ -345,6 +342,7 @@ void Rasterizer::PlaceVertices(size_t first, size_t count) {
     }
     if (pa.code & pb.code & pc.code) return;
     if (pa.code | pb.code | pc.code) {
+        if constexpr (kWait) FillWaiting(*waiting);
         const ClipVertex triangle[3] = {mVertices[a], mVertices[b], mVertices[c]};
         ClipAndFill(triangle, 3);
         return;
@@ -353,16 +351,47 @@ void Rasterizer::PlaceVertices(size_t first, size_t count) {
     // Fill's first tests, here: half of a closed mesh faces away.
     const int64_t area = Area(pa.placed, pb.placed, pc.placed);
     if (area == 0 || Culled(area)) return;
-    FillFacing(pa.placed, pb.placed, pc.placed, area);
+    if constexpr (kWait) {
+        if (!pa.placed.drawable || !pb.placed.drawable || !pc.placed.drawable) return;
+        waiting->triangles[waiting->count++] = area > 0 ? Facing{{&pa.placed, &pb.placed, &pc.placed}}
+                                                        : Facing{{&pa.placed, &pc.placed, &pb.placed}};
+        if (waiting->count == 8) FillWaiting(*waiting);
+    } else {
+        FillFacing(pa.placed, pb.placed, pc.placed, area);
+    }
 }
 
-void Rasterizer::Triangle(size_t a, size_t b, size_t c) { OneTriangle(a, b, c); }
+#if defined(TAVLIN_D3D_AVX2)
+void Rasterizer::FillWaiting(Waiting& waiting) {
+    if (waiting.count == 0) return;
+    PlanesInLanes planes;
+    PlanesEight(waiting.triangles, waiting.count, planes);
+    for (int i = 0; i < waiting.count; ++i) {
+        const PlaneView view{&planes.base[0][i], &planes.dx[0][i], &planes.dy[0][i], 8};
+        FillClockwise(waiting.triangles[i], &view, !((planes.constantW >> i) & 1));
+    }
+    waiting.count = 0;
+}
+#endif
+
+void Rasterizer::Triangle(size_t a, size_t b, size_t c) { OneTriangle<false>(a, b, c, nullptr); }
 
 void Rasterizer::TriangleList(const uint32_t* indices, size_t count) {
     const size_t size = mProjected.size();
+#if defined(TAVLIN_D3D_AVX2)
+    if (mPlanesEight) {
+        Waiting waiting;
+        for (size_t i = 0; i + 2 < count; i += 3) {
+            const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
+            if (a < size && b < size && c < size) OneTriangle<true>(a, b, c, &waiting);
+        }
+        FillWaiting(waiting);
+        return;
+    }
+#endif
     for (size_t i = 0; i + 2 < count; i += 3) {
         const uint32_t a = indices[i], b = indices[i + 1], c = indices[i + 2];
-        if (a < size && b < size && c < size) OneTriangle(a, b, c);
+        if (a < size && b < size && c < size) OneTriangle<false>(a, b, c, nullptr);
     }
 }
 
@@ -453,15 +482,12 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
 
 void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc, int64_t area) {
     if (!pa.drawable || !pb.drawable || !pc.drawable) return;
-    const ScreenVertex &a = pa.s, &b = pb.s, &c = pc.s;
-    const ScreenVertex* v[3] = {&a, &b, &c};
-    int64_t X[3] = {pa.x, pb.x, pc.x}, Y[3] = {pa.y, pb.y, pc.y};
-    if (area < 0) {
-        std::swap(v[1], v[2]);
-        std::swap(X[1], X[2]);
-        std::swap(Y[1], Y[2]);
-        area = -area;
-    }
+    FillClockwise(area > 0 ? Facing{{&pa, &pb, &pc}} : Facing{{&pa, &pc, &pb}}, nullptr, false);
+}
+
+void Rasterizer::FillClockwise(const Facing& t, const PlaneView* planes, bool perspective) {
+    const ScreenVertex* v[3] = {&t.v[0]->s, &t.v[1]->s, &t.v[2]->s};
+    const int64_t X[3] = {t.v[0]->x, t.v[1]->x, t.v[2]->x}, Y[3] = {t.v[0]->y, t.v[1]->y, t.v[2]->y};
 
     const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
@@ -498,17 +524,66 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
     const bool inLanes = false;
 #endif
 
-    // Attribute planes from the snapped positions.
+    Gradients made;
+    PlaneView view;
+    if (!planes) {
+        made = Planes(t);
+        view = {made.base, made.dx, made.dy, 1};
+        planes = &view;
+        perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
+    }
+    const PlaneView& g = *planes;
+
+    bool linear = mTextured && mPipe.texture.linearMag;
+    if (mTextured && mPipe.texture.linearMin != mPipe.texture.linearMag) {
+        // Texels per pixel decides between the magnification and minification filters.
+        const float w = 1.0f / ((v[0]->invW + v[1]->invW + v[2]->invW) / 3.0f);
+        const auto squared = [&](float du, float dv) {
+            const float x = du * w * mPipe.texture.width, y = dv * w * mPipe.texture.height;
+            return x * x + y * y;
+        };
+        const int u = 6 * g.stride, tv = 7 * g.stride;  // where the texture coordinates' planes lie
+        linear = std::max(squared(g.dx[u], g.dx[tv]), squared(g.dy[u], g.dy[tv])) > 1.0f ? mPipe.texture.linearMin
+                                                                                      : mPipe.texture.linearMag;
+    }
+    using Path = PixelPipe::FastPath;
+    const Path path = mPath;
+    if (mTextured && perspective && path == Path::kOpaque)
+        FillSpans<true, true, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
+    else if (mTextured && perspective && path == Path::kBlended)
+        FillSpans<true, true, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
+    else if (mTextured && perspective && path == Path::kTested)
+        FillSpans<true, true, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
+    else if (mTextured && perspective)
+        FillSpans<true, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
+    else if (mTextured && path == Path::kOpaque)
+        FillSpans<true, false, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
+    else if (mTextured && path == Path::kBlended)
+        FillSpans<true, false, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
+    else if (mTextured && path == Path::kTested)
+        FillSpans<true, false, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
+    else if (mTextured)
+        FillSpans<true, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
+    else if (perspective)
+        FillSpans<false, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, false);
+    else
+        FillSpans<false, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, false);
+}
+
+// From the snapped positions.
+Rasterizer::Gradients Rasterizer::Planes(const Facing& t) const {
     Gradients g;
+    const ScreenVertex* v[3] = {&t.v[0]->s, &t.v[1]->s, &t.v[2]->s};
+    const int64_t X[3] = {t.v[0]->x, t.v[1]->x, t.v[2]->x}, Y[3] = {t.v[0]->y, t.v[1]->y, t.v[2]->y};
     const float x0 = X[0] / float(kSubPixels), y0 = Y[0] / float(kSubPixels);
     const float x1 = X[1] / float(kSubPixels) - x0, y1 = Y[1] / float(kSubPixels) - y0;
     const float x2 = X[2] / float(kSubPixels) - x0, y2 = Y[2] / float(kSubPixels) - y0;
     const float inverseArea = 1.0f / (x1 * y2 - x2 * y1);
-    const bool perspective = !(v[0]->invW == v[1]->invW && v[1]->invW == v[2]->invW);
     const float* corner[3] = {&v[0]->z, &v[1]->z, &v[2]->z};
     float flat[3][kAttributes];
     if (mFlat) {
         // Flat shading: the first vertex's colour everywhere (the planes carry colour times 1/w).
+        const ScreenVertex& a = *v[0];
         const float* first = &a.z;
         for (int i = 0; i < 3; ++i) {
             std::memcpy(flat[i], corner[i], sizeof flat[i]);
@@ -539,48 +614,16 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
     }
 #endif
 
-    bool linear = mTextured && mPipe.texture.linearMag;
-    if (mTextured && mPipe.texture.linearMin != mPipe.texture.linearMag) {
-        // Texels per pixel decides between the magnification and minification filters.
-        const float w = 1.0f / ((v[0]->invW + v[1]->invW + v[2]->invW) / 3.0f);
-        const auto squared = [&](float du, float dv) {
-            const float x = du * w * mPipe.texture.width, y = dv * w * mPipe.texture.height;
-            return x * x + y * y;
-        };
-        linear = std::max(squared(g.dx[6], g.dx[7]), squared(g.dy[6], g.dy[7])) > 1.0f ? mPipe.texture.linearMin
-                                                                                      : mPipe.texture.linearMag;
-    }
-    using Path = PixelPipe::FastPath;
-    const Path path = mPath;
-    if (mTextured && perspective && path == Path::kOpaque)
-        FillSpans<true, true, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
-    else if (mTextured && perspective && path == Path::kBlended)
-        FillSpans<true, true, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
-    else if (mTextured && perspective && path == Path::kTested)
-        FillSpans<true, true, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
-    else if (mTextured && perspective)
-        FillSpans<true, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
-    else if (mTextured && path == Path::kOpaque)
-        FillSpans<true, false, Path::kOpaque>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
-    else if (mTextured && path == Path::kBlended)
-        FillSpans<true, false, Path::kBlended>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
-    else if (mTextured && path == Path::kTested)
-        FillSpans<true, false, Path::kTested>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
-    else if (mTextured)
-        FillSpans<true, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, linear);
-    else if (perspective)
-        FillSpans<false, true, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, false);
-    else
-        FillSpans<false, false, Path::kNone>(g, edges, yBegin, yEnd, xMin, xMax, inLanes, false);
+    return g;
 }
 
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
-void Rasterizer::FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
+void Rasterizer::FillSpans(const PlaneView& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                            [[maybe_unused]] bool inLanes, bool linear) {
 #if defined(__SSE2__)
     if (xMax - xMin < RowEndsInLanes::kLanes && inLanes) {
         if (kTextured && kPath != PixelPipe::FastPath::kNone && mPackedShader && xMax - xMin < kPackedWidth) {
-            const SmallTriangle t{g.base, g.dx, g.dy, edges, yBegin, yEnd, xMin, xMax,
+            const SmallTriangle t{g.base, g.dx, g.dy, g.stride, edges, yBegin, yEnd, xMin, xMax,
                                   reinterpret_cast<uint8_t*>(mTarget->Row32(0)),
                                   reinterpret_cast<uint8_t*>(mDepth->Row16(0)),
                                   mTarget->Pitch(), mDepth->Pitch()};
@@ -601,13 +644,18 @@ void Rasterizer::Flush() {
 }
 
 template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
-void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
+void Rasterizer::ShadeRows(const PlaneView& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                            bool linear) {
     Ends ends(edges, yBegin, xMin, xMax);
     const PixelPipe pipe = mPipe;
     const SpanShader vector = kTextured && kPath != PixelPipe::FastPath::kNone ? mSpanShader : nullptr;
     // Locals, so that the row loop keeps them in registers.
-    const Gradients plane = g;
+    Gradients plane;
+    for (int k = 0; k < kAttributes; ++k) {
+        plane.base[k] = g.base[k * g.stride];
+        plane.dx[k] = g.dx[k * g.stride];
+        plane.dy[k] = g.dy[k * g.stride];
+    }
     IDirect3DSurface9* const target = mTarget;
     IDirect3DSurface9* const depthTarget = mDepth;
     const int width = static_cast<int>(target->Width());
@@ -634,7 +682,7 @@ void Rasterizer::ShadeRows(const Gradients& g, const int64_t edges[3][3], int yB
         uint16_t* depth = depthTarget ? depthTarget->Row16(static_cast<UINT>(y)) + left : nullptr;
         const int count = static_cast<int>(right - left + 1);
         if (vector) {
-            batch[batched++] = Span{start, g.dx, count, width - static_cast<int>(left), static_cast<int>(left),
+            batch[batched++] = Span{start, plane.dx, count, width - static_cast<int>(left), static_cast<int>(left),
                                      color, depth};
             if (batched == kBatch) {
                 vector(pipe, batch, batched, linear);

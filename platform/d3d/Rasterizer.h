@@ -44,7 +44,27 @@ public:
     void Flush();
 
 private:
-    struct Gradients;
+    static constexpr int kAttributes = 8;  // z, invW, r, g, b, a, u, v
+    // A triangle's attribute planes.
+    struct Gradients {
+        float base[kAttributes];  // value at pixel (0, 0)
+        float dx[kAttributes];
+        float dy[kAttributes];
+    };
+    // A triangle's planes where they lie: attribute k's at [k * stride] of each.
+    struct PlaneView {
+        const float* base;
+        const float* dx;
+        const float* dy;
+        int stride;
+    };
+    // The planes of eight triangles, triangle i's in lane i of each attribute's.
+    struct PlanesInLanes {
+        alignas(32) float base[kAttributes][8];
+        alignas(32) float dx[kAttributes][8];
+        alignas(32) float dy[kAttributes][8];
+        int constantW;  // bit i: triangle i has the same 1/w at its three vertices
+    };
     // A vertex on the screen with the checks Fill needs.
     struct Placed {
         ScreenVertex s;
@@ -68,20 +88,40 @@ private:
     void ClipAndFill(const ClipVertex* polygon, int count);
     // Finite, in front, within maxScreen pixels of the origin, texture coordinates within the sampler's range.
     bool Drawable(const ScreenVertex& s, float maxScreen) const;
-    void OneTriangle(size_t a, size_t b, size_t c);
+    // A triangle of drawable vertices that faces the right way, its vertices clockwise on the screen.
+    struct Facing {
+        const Placed* v[3];
+    };
+    // Triangles of a list that need no clipping, waiting to have their planes made eight at a time.
+    struct Waiting {
+        Facing triangles[8];
+        int count = 0;
+    };
+    // kWait: a triangle that needs no clipping waits; the waiting ones are filled when eight wait, or before
+    // one that is clipped.
+    template <bool kWait>
+    void OneTriangle(size_t a, size_t b, size_t c, Waiting* waiting);
+    // Fills the waiting triangles in their order; none wait after.
+    void FillWaiting(Waiting& waiting);
+    // The planes of count (1 to 8) triangles as Planes makes them one by one, lanes from count on repeating the
+    // first, for CPUs with AVX2 (TriangleAvx2.cpp).
+    void PlanesEight(const Facing* triangles, int count, PlanesInLanes& planes) const;
     static int64_t Area(const Placed& a, const Placed& b, const Placed& c);
     bool Culled(int64_t area) const;
     void Fill(const Placed& a, const Placed& b, const Placed& c, bool noCull);
     // Fill of a triangle of non-zero area that is not culled.
     void FillFacing(const Placed& a, const Placed& b, const Placed& c, int64_t area);
+    // planes: the triangle's planes made already, with whether it has perspective; null: made here.
+    void FillClockwise(const Facing& t, const PlaneView* planes, bool perspective);
+    Gradients Planes(const Facing& t) const;
     // Small triangles find their row ends in vector lanes, the others edge by edge; inLanes: no edge coefficient
     // past RowEndsInLanes::kMaxCoefficient.
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath>
-    void FillSpans(const Gradients& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool inLanes,
+    void FillSpans(const PlaneView& g, int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax, bool inLanes,
                    bool linear);
     // Shades rows yBegin to yEnd, their ends from Ends(edges, yBegin, xMin, xMax).Next(left, right).
     template <bool kTextured, bool kPerspective, PixelPipe::FastPath kPath, class Ends>
-    void ShadeRows(const Gradients& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
+    void ShadeRows(const PlaneView& g, const int64_t edges[3][3], int yBegin, int yEnd, int xMin, int xMax,
                    bool linear);
 
     IDirect3DSurface9* mTarget = nullptr;
@@ -90,6 +130,7 @@ private:
     int mClipLeft = 0, mClipTop = 0, mClipRight = 0, mClipBottom = 0;  // inclusive-exclusive pixels
     bool mPretransformed = false;
     bool mEightAtATime = false;  // ProjectEight's vector level
+    bool mPlanesEight = false;   // PlanesEight's
     float mGuardBand = 1.0f;
     DWORD mCull = D3DCULL_CCW;
     bool mFlat = false;

@@ -38,11 +38,13 @@ SpanShader ChooseSpanShader(const PixelPipe& pipe, PixelPipe::FastPath path);
 // A small triangle for the packed loop: rows of at most eight pixels (xMax - xMin < 8), edges A*x + B*y + C
 // >= 0 inside with A and B at most RowEndsInLanes::kMaxCoefficient in size. Its attribute planes give pixel
 // i of the row that starts at left (base + step * left + rise * y) + step * i, the value the span loops give
-// it. Row y of colour and depth starts pitch bytes after row y - 1.
+// it; attribute k's lie at [k * planeStride] of each. Row y of colour and depth starts pitch bytes after row
+// y - 1.
 struct SmallTriangle {
     const float* base;
     const float* step;
     const float* rise;
+    int planeStride;
     const int64_t (*edges)[3];
     int yBegin, yEnd, xMin, xMax;
     uint8_t* color;

@@ -523,9 +523,9 @@ int TakePlanes(const SmallTriangle& t, PackedPixels& l) {
     l.next = (index + 1) % PackedPixels::kLanes;
     ++l.triangles;
     for (int k = 0; k < 8; ++k) {
-        l.base[k][index] = t.base[k];
-        l.step[k][index] = t.step[k];
-        l.rise[k][index] = t.rise[k];
+        l.base[k][index] = t.base[k * t.planeStride];
+        l.step[k][index] = t.step[k * t.planeStride];
+        l.rise[k][index] = t.rise[k * t.planeStride];
     }
     return index;
 }

@@ -401,6 +401,80 @@ TEST_F(DeviceTest, SmallTrianglesOverOneAnotherGiveThePixelByPixelPictures) {
     texture->Release();
 }
 
+// An indexed list of small triangles of every size up to a few pixels, in perspective, facing both ways, some
+// through the near plane and some left out by their indices, drawn through each path and filter choice: the
+// planes made eight triangles at a time give the pictures made one triangle at a time.
+TEST_F(DeviceTest, IndexedListsOfSmallTrianglesGiveThePixelByPixelPictures) {
+    CreateDevice(96, 80);
+    SetPerspective(mDevice);
+    uint32_t seed = 12345;
+    const auto next = [&seed](float low, float high) {
+        seed = seed * 1664525u + 1013904223u;
+        return low + (high - low) * float(seed >> 8) / float(1 << 24);
+    };
+    std::vector<LitTexturedVertex> vertices;
+    std::vector<uint16_t> indices;
+    for (int k = 0; k < 2003; ++k) {
+        // In pixels of the target; depth 0.5 is the near plane.
+        const float x = next(-4.0f, 100.0f), y = next(-4.0f, 84.0f), z = next(0.45f, 3.0f), size = next(0.3f, 9.0f);
+        const auto first = uint16_t(vertices.size());
+        for (int corner = 0; corner < 3; ++corner) {
+            const float px = x + next(-size, size), py = y + next(-size, size), pz = z + next(-0.1f, 0.1f);
+            const D3DCOLOR color = uint32_t(next(0.0f, 255.0f)) << 24 | uint32_t(next(0.0f, 255.0f)) << 16 |
+                                   uint32_t(next(0.0f, 255.0f)) << 8 | uint32_t(next(0.0f, 255.0f));
+            vertices.push_back({(px / 48.0f - 1.0f) * pz, (1.0f - py / 40.0f) * pz, pz, color, next(-3.0f, 4.0f),
+                                next(-3.0f, 4.0f)});
+        }
+        // Every seventh shares a vertex with the one before; every thirteenth points past the vertices.
+        const auto shared = uint16_t(k % 7 == 6 ? first - 1 : first);
+        indices.insert(indices.end(), {shared, uint16_t(first + 1), uint16_t(k % 13 == 12 ? 0xFFF0 : first + 2)});
+    }
+    IDirect3DTexture9* texture = MakeTexture(32, 32, [](UINT x, UINT y) { return (x * 97u + y * 1031u) * 2654435761u; });
+    mDevice->SetRenderState(D3DRS_LIGHTING, FALSE);
+    mDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    mDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    mDevice->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    mDevice->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    struct SetUp {
+        const char* name;
+        bool textured;
+        BOOL blend;
+        DWORD cull, magFilter, minFilter;
+    };
+    const SetUp setUps[] = {
+        {"opaque", true, FALSE, D3DCULL_CCW, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+        {"blended", true, TRUE, D3DCULL_CCW, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+        {"both faces", true, TRUE, D3DCULL_NONE, D3DTEXF_POINT, D3DTEXF_POINT},
+        {"filter by texels per pixel", true, TRUE, D3DCULL_CW, D3DTEXF_POINT, D3DTEXF_LINEAR},
+        {"untextured", false, TRUE, D3DCULL_NONE, D3DTEXF_LINEAR, D3DTEXF_LINEAR},
+    };
+    for (const SetUp& setUp : setUps) {
+        mDevice->SetTexture(0, setUp.textured ? texture : nullptr);
+        mDevice->SetRenderState(D3DRS_ALPHABLENDENABLE, setUp.blend);
+        mDevice->SetTextureStageState(0, D3DTSS_ALPHAOP, setUp.blend ? D3DTOP_MODULATE : D3DTOP_SELECTARG1);
+        mDevice->SetRenderState(D3DRS_CULLMODE, setUp.cull);
+        mDevice->SetSamplerState(0, D3DSAMP_MAGFILTER, setUp.magFilter);
+        mDevice->SetSamplerState(0, D3DSAMP_MINFILTER, setUp.minFilter);
+        std::vector<std::vector<uint32_t>> pictures;
+        for (Simd level : SimdLevelsOffered()) {
+            SetSimdLevel(level);
+            mDevice->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x60102030, 1.0f, 0);
+            EXPECT_EQ(mDevice->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(vertices.size()),
+                                                     UINT(indices.size() / 3), indices.data(), D3DFMT_INDEX16,
+                                                     vertices.data(), sizeof(LitTexturedVertex)),
+                      S_OK);
+            pictures.push_back(ReadBack());
+            EXPECT_EQ(pictures.back(), pictures.front()) << SimdName(level) << " " << setUp.name;
+        }
+        const auto drawn = std::count_if(pictures.front().begin(), pictures.front().end(),
+                                         [](uint32_t p) { return p != 0x60102030u; });
+        EXPECT_GT(drawn, 4000) << setUp.name;
+    }
+    SetSimdLevel(BestSimd());
+    mDevice->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 // Opaque triangles under each alpha test: the texture's alpha tested in the lanes at every vector
 // level gives the pixels of the general path (depth test ALWAYS, which passes wherever LESSEQUAL
 // does here: one strip over a cleared depth buffer).
