@@ -367,8 +367,17 @@ void Rasterizer::FillWaiting(Waiting& waiting) {
     PlanesInLanes planes;
     PlanesEight(waiting.triangles, waiting.count, planes);
     for (int i = 0; i < waiting.count; ++i) {
+        if ((planes.empty >> i) & 1) continue;
+        Box box;
+        for (int e = 0; e < 3; ++e)
+            for (int c = 0; c < 3; ++c) box.edges[e][c] = planes.edges[e][c][i];
+        box.xMin = planes.xMin[i];
+        box.xMax = planes.xMax[i];
+        box.yBegin = planes.yBegin[i];
+        box.yEnd = planes.yEnd[i];
+        box.inLanes = (planes.inLanes >> i) & 1;
         const PlaneView view{&planes.base[0][i], &planes.dx[0][i], &planes.dy[0][i], 8};
-        FillClockwise(waiting.triangles[i], &view, !((planes.constantW >> i) & 1));
+        FillBox(waiting.triangles[i], box, &view, !((planes.constantW >> i) & 1));
     }
     waiting.count = 0;
 }
@@ -486,33 +495,45 @@ void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc
 }
 
 void Rasterizer::FillClockwise(const Facing& t, const PlaneView* planes, bool perspective) {
-    const ScreenVertex* v[3] = {&t.v[0]->s, &t.v[1]->s, &t.v[2]->s};
     const int64_t X[3] = {t.v[0]->x, t.v[1]->x, t.v[2]->x}, Y[3] = {t.v[0]->y, t.v[1]->y, t.v[2]->y};
 
     const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const int xMin = static_cast<int>(std::max<int64_t>(CeilPixel(minX), mClipLeft));
-    const int xMax = static_cast<int>(std::min<int64_t>(FloorPixel(maxX), mClipRight - 1));
-    int yBegin = static_cast<int>(std::max<int64_t>(CeilPixel(minY), mClipTop));
-    const int yEnd = static_cast<int>(std::min<int64_t>(FloorPixel(maxY), mClipBottom - 1)) + 1;
-    if (xMin > xMax || yBegin >= yEnd) return;
+    Box box;
+    box.xMin = static_cast<int>(std::max<int64_t>(CeilPixel(minX), mClipLeft));
+    box.xMax = static_cast<int>(std::min<int64_t>(FloorPixel(maxX), mClipRight - 1));
+    box.yBegin = static_cast<int>(std::max<int64_t>(CeilPixel(minY), mClipTop));
+    box.yEnd = static_cast<int>(std::min<int64_t>(FloorPixel(maxY), mClipBottom - 1)) + 1;
+    if (box.xMin > box.xMax || box.yBegin >= box.yEnd) return;
 
     // Edge a->b: E = A*px + B*py + C >= 0 inside, A = -(Yb - Ya), B = Xb - Xa; bias -1 off top-left edges.
-    int64_t edges[3][3];
     const auto edge = [&](int e, int i, int j) {
         const int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
         const bool topLeft = (dy == 0 && dx > 0) || dy < 0;
         const int64_t A = -dy, B = dx;
-        edges[e][0] = A * kSubPixels;
-        edges[e][1] = B * kSubPixels;
-        edges[e][2] = -A * X[i] - B * Y[i] + (topLeft ? 0 : -1);
+        box.edges[e][0] = A * kSubPixels;
+        box.edges[e][1] = B * kSubPixels;
+        box.edges[e][2] = -A * X[i] - B * Y[i] + (topLeft ? 0 : -1);
     };
     edge(0, 0, 1);
     edge(1, 1, 2);
     edge(2, 2, 0);
 #if defined(__SSE2__)
     // The largest edge coefficient in size: the box's longer side (two vertices lie on each side) times 16.
-    const bool inLanes = std::max(maxX - minX, maxY - minY) * kSubPixels <= RowEndsInLanes::kMaxCoefficient;
+    box.inLanes = std::max(maxX - minX, maxY - minY) * kSubPixels <= RowEndsInLanes::kMaxCoefficient;
+#else
+    box.inLanes = false;
+#endif
+    FillBox(t, box, planes, perspective);
+}
+
+void Rasterizer::FillBox(const Facing& t, Box& box, const PlaneView* planes, bool perspective) {
+    const ScreenVertex* v[3] = {&t.v[0]->s, &t.v[1]->s, &t.v[2]->s};
+    int64_t (&edges)[3][3] = box.edges;
+    const int xMin = box.xMin, xMax = box.xMax, yEnd = box.yEnd;
+    int yBegin = box.yBegin;
+    const bool inLanes = box.inLanes;
+#if defined(__SSE2__)
     // A small triangle may fall between the pixel centres of its box: it ends before the planes' division. Rows
     // above its first pixel are left out. The packed loop, which takes such triangles where there is one, passes
     // over rows without pixels for less than the test costs.
@@ -520,8 +541,6 @@ void Rasterizer::FillClockwise(const Facing& t, const PlaneView* planes, bool pe
         yBegin = FirstRowCovered(edges, yBegin, yEnd, xMin, xMax);
         if (yBegin == yEnd) return;
     }
-#else
-    const bool inLanes = false;
 #endif
 
     Gradients made;

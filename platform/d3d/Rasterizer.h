@@ -64,6 +64,18 @@ private:
         alignas(32) float dx[kAttributes][8];
         alignas(32) float dy[kAttributes][8];
         int constantW;  // bit i: triangle i has the same 1/w at its three vertices
+        // Triangle i's Box in lane i; bit i of empty: its box holds no pixel centre, and the rest is unset.
+        alignas(32) int64_t edges[3][3][8];
+        alignas(32) int32_t xMin[8], xMax[8], yBegin[8], yEnd[8];
+        int inLanes;
+        int empty;
+    };
+    // A triangle's edge functions (see FillClockwise), its pixel box clipped to the scissor and whether its
+    // edges fit RowEndsInLanes.
+    struct Box {
+        int64_t edges[3][3];
+        int xMin, xMax, yBegin, yEnd;
+        bool inLanes;
     };
     // A vertex on the screen with the checks Fill needs.
     struct Placed {
@@ -103,8 +115,8 @@ private:
     void OneTriangle(size_t a, size_t b, size_t c, Waiting* waiting);
     // Fills the waiting triangles in their order; none wait after.
     void FillWaiting(Waiting& waiting);
-    // The planes of count (1 to 8) triangles as Planes makes them one by one, lanes from count on repeating the
-    // first, for CPUs with AVX2 (TriangleAvx2.cpp).
+    // The planes and boxes of count (1 to 8) triangles as Planes and FillClockwise make them one by one, lanes
+    // from count on repeating the first, for CPUs with AVX2 (TriangleAvx2.cpp).
     void PlanesEight(const Facing* triangles, int count, PlanesInLanes& planes) const;
     static int64_t Area(const Placed& a, const Placed& b, const Placed& c);
     bool Culled(int64_t area) const;
@@ -113,6 +125,8 @@ private:
     void FillFacing(const Placed& a, const Placed& b, const Placed& c, int64_t area);
     // planes: the triangle's planes made already, with whether it has perspective; null: made here.
     void FillClockwise(const Facing& t, const PlaneView* planes, bool perspective);
+    // The rest of FillClockwise once the triangle's box is known to hold a pixel centre.
+    void FillBox(const Facing& t, Box& box, const PlaneView* planes, bool perspective);
     Gradients Planes(const Facing& t) const;
     // Small triangles find their row ends in vector lanes, the others edge by edge; inLanes: no edge coefficient
     // past RowEndsInLanes::kMaxCoefficient.

@@ -1,8 +1,9 @@
-// The planes of eight triangles at a time, one in each lane; this file alone of them is built for AVX2 and
-// is only called after the CPU has been asked. Each lane has the operations of Rasterizer::Planes in their
-// order, and it calls no inline function shared with other files, so that no copy built for AVX2 can stand
-// in for theirs.
+// The planes and boxes of eight triangles at a time, one in each lane; this file alone of them is built for
+// AVX2 and is only called after the CPU has been asked. Each lane has the operations of Rasterizer::Planes in
+// their order and FillClockwise's integers, and it calls no inline function shared with other files, so that
+// no copy built for AVX2 can stand in for theirs.
 #include "platform/d3d/Rasterizer.h"
+#include "platform/d3d/RowEnds.h"
 
 #if defined(__AVX2__)
 #include <immintrin.h>
@@ -38,6 +39,7 @@ void Rasterizer::PlanesEight(const Facing* triangles, int count, PlanesInLanes& 
         for (int i = 0; i < 8; ++i) vertex[j][i] = triangles[i < count ? i : 0].v[j];
     // The snapped positions in pixels, each snapped x with its y in one 64-bit load.
     __m256 x[3], y[3];
+    __m256i X[3], Y[3];
     for (int j = 0; j < 3; ++j) {
         __m128 pairs[4];  // lanes 2h and 2h + 1
         for (int h = 0; h < 4; ++h) {
@@ -50,9 +52,61 @@ void Rasterizer::PlanesEight(const Facing* triangles, int count, PlanesInLanes& 
             return _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_castps_si256(snapped)),
                                  _mm256_set1_ps(float(kSubPixels)));
         };
-        x[j] = pixels(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
-        y[j] = pixels(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+        X[j] = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(2, 0, 2, 0)));
+        Y[j] = _mm256_castps_si256(_mm256_shuffle_ps(first, second, _MM_SHUFFLE(3, 1, 3, 1)));
+        x[j] = pixels(_mm256_castsi256_ps(X[j]));
+        y[j] = pixels(_mm256_castsi256_ps(Y[j]));
     }
+    // FillClockwise's box and edges. Snapped positions lie within 2^28, so their differences fit 32 bits and
+    // the products with them 64; the pixel bounds are exact in 32 bits.
+    const __m256i zero = _mm256_setzero_si256(), ones = _mm256_set1_epi32(-1);
+    for (int e = 0; e < 3; ++e) {
+        const int i = e, j = e == 2 ? 0 : e + 1;
+        const __m256i dx = _mm256_sub_epi32(X[j], X[i]), dy = _mm256_sub_epi32(Y[j], Y[i]);
+        const __m256i topLeft =
+            _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi32(dy, zero), _mm256_cmpgt_epi32(dx, zero)),
+                            _mm256_cmpgt_epi32(zero, dy));
+        const __m256i bias = _mm256_andnot_si256(topLeft, ones);
+        for (int h = 0; h < 2; ++h) {
+            const auto wide = [&](__m256i v) {
+                return _mm256_cvtepi32_epi64(h ? _mm256_extracti128_si256(v, 1) : _mm256_castsi256_si128(v));
+            };
+            const __m256i DX = wide(dx), DY = wide(dy);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&planes.edges[e][0][4 * h]),
+                               _mm256_sub_epi64(zero, _mm256_slli_epi64(DY, kSubPixelBits)));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&planes.edges[e][1][4 * h]),
+                               _mm256_slli_epi64(DX, kSubPixelBits));
+            const __m256i C =
+                _mm256_sub_epi64(_mm256_mul_epi32(DY, wide(X[i])), _mm256_mul_epi32(DX, wide(Y[i])));
+            _mm256_store_si256(reinterpret_cast<__m256i*>(&planes.edges[e][2][4 * h]),
+                               _mm256_add_epi64(C, wide(bias)));
+        }
+    }
+    const __m256i minX = _mm256_min_epi32(_mm256_min_epi32(X[0], X[1]), X[2]);
+    const __m256i maxX = _mm256_max_epi32(_mm256_max_epi32(X[0], X[1]), X[2]);
+    const __m256i minY = _mm256_min_epi32(_mm256_min_epi32(Y[0], Y[1]), Y[2]);
+    const __m256i maxY = _mm256_max_epi32(_mm256_max_epi32(Y[0], Y[1]), Y[2]);
+    const auto ceilPixel = [&](__m256i a) {
+        return _mm256_sub_epi32(zero, _mm256_srai_epi32(_mm256_sub_epi32(zero, a), kSubPixelBits));
+    };
+    const __m256i xMin = _mm256_max_epi32(ceilPixel(minX), _mm256_set1_epi32(mClipLeft));
+    const __m256i xMax =
+        _mm256_min_epi32(_mm256_srai_epi32(maxX, kSubPixelBits), _mm256_set1_epi32(mClipRight - 1));
+    const __m256i yBegin = _mm256_max_epi32(ceilPixel(minY), _mm256_set1_epi32(mClipTop));
+    const __m256i yEnd = _mm256_add_epi32(
+        _mm256_min_epi32(_mm256_srai_epi32(maxY, kSubPixelBits), _mm256_set1_epi32(mClipBottom - 1)),
+        _mm256_set1_epi32(1));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(planes.xMin), xMin);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(planes.xMax), xMax);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(planes.yBegin), yBegin);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(planes.yEnd), yEnd);
+    const auto bits = [](__m256i mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(mask)); };
+    planes.empty = bits(_mm256_cmpgt_epi32(xMin, xMax)) | (~bits(_mm256_cmpgt_epi32(yEnd, yBegin)) & 0xFF);
+    // A side of d positions gives coefficients of d times 16: at most the bound where d is at most its 16th.
+    const __m256i side = _mm256_max_epi32(_mm256_sub_epi32(maxX, minX), _mm256_sub_epi32(maxY, minY));
+    planes.inLanes =
+        ~bits(_mm256_cmpgt_epi32(side, _mm256_set1_epi32(RowEndsInLanes::kMaxCoefficient / kSubPixels))) &
+        0xFF;
     const __m256 x0 = x[0], y0 = y[0];
     const __m256 x1 = _mm256_sub_ps(x[1], x0), y1 = _mm256_sub_ps(y[1], y0);
     const __m256 x2 = _mm256_sub_ps(x[2], x0), y2 = _mm256_sub_ps(y[2], y0);
