@@ -491,10 +491,10 @@ void Rasterizer::Fill(const Placed& pa, const Placed& pb, const Placed& pc, bool
 
 void Rasterizer::FillFacing(const Placed& pa, const Placed& pb, const Placed& pc, int64_t area) {
     if (!pa.drawable || !pb.drawable || !pc.drawable) return;
-    FillClockwise(area > 0 ? Facing{{&pa, &pb, &pc}} : Facing{{&pa, &pc, &pb}}, nullptr, false);
+    FillClockwise(area > 0 ? Facing{{&pa, &pb, &pc}} : Facing{{&pa, &pc, &pb}});
 }
 
-void Rasterizer::FillClockwise(const Facing& t, const PlaneView* planes, bool perspective) {
+void Rasterizer::FillClockwise(const Facing& t) {
     const int64_t X[3] = {t.v[0]->x, t.v[1]->x, t.v[2]->x}, Y[3] = {t.v[0]->y, t.v[1]->y, t.v[2]->y};
 
     const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
@@ -524,7 +524,7 @@ void Rasterizer::FillClockwise(const Facing& t, const PlaneView* planes, bool pe
 #else
     box.inLanes = false;
 #endif
-    FillBox(t, box, planes, perspective);
+    FillBox(t, box, nullptr, false);
 }
 
 void Rasterizer::FillBox(const Facing& t, Box& box, const PlaneView* planes, bool perspective) {

@@ -123,9 +123,10 @@ private:
     void Fill(const Placed& a, const Placed& b, const Placed& c, bool noCull);
     // Fill of a triangle of non-zero area that is not culled.
     void FillFacing(const Placed& a, const Placed& b, const Placed& c, int64_t area);
-    // planes: the triangle's planes made already, with whether it has perspective; null: made here.
-    void FillClockwise(const Facing& t, const PlaneView* planes, bool perspective);
-    // The rest of FillClockwise once the triangle's box is known to hold a pixel centre.
+    // Makes the triangle's box and edges, then fills it.
+    void FillClockwise(const Facing& t);
+    // The rest of FillClockwise once the triangle's box is known to hold a pixel centre. planes: the
+    // triangle's planes made already, with whether it has perspective; null: made here.
     void FillBox(const Facing& t, Box& box, const PlaneView* planes, bool perspective);
     Gradients Planes(const Facing& t) const;
     // Small triangles find their row ends in vector lanes, the others edge by edge; inLanes: no edge coefficient
